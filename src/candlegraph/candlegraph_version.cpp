@@ -1,0 +1,2 @@
+// Placeholder until this library's first real sources land.
+namespace candlegraph { const char* libraryName() { return "candlegraph"; } }

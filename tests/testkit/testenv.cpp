@@ -1,0 +1,91 @@
+#include "testenv.h"
+
+#include "corekit/apppaths.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+#include <ctime>
+#include <cstdlib>
+
+namespace testkit {
+
+ScopedTestDirs::ScopedTestDirs()
+{
+    QDir root(m_dir.path());
+    for (const char* sub : {"home", "config", "data", "cache", "support", "runtime"})
+        root.mkpath(QString::fromLatin1(sub));
+    setEnv("HOME", home());
+    setEnv("XDG_CONFIG_HOME", m_dir.path() + QStringLiteral("/config"));
+    setEnv("XDG_DATA_HOME", m_dir.path() + QStringLiteral("/data"));
+    setEnv("XDG_CACHE_HOME", cacheDir());
+    corekit::AppPaths::setSupportDirOverride(supportDir());
+    corekit::AppPaths::setCacheDirOverride(cacheDir() + QStringLiteral("/orvanta"));
+}
+
+ScopedTestDirs::~ScopedTestDirs()
+{
+    corekit::AppPaths::setSupportDirOverride({});
+    corekit::AppPaths::setCacheDirOverride({});
+    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+        if (it->had)
+            qputenv(it->name.constData(), it->value);
+        else
+            qunsetenv(it->name.constData());
+    }
+}
+
+void ScopedTestDirs::setEnv(const char* name, const QString& value)
+{
+    m_saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+    qputenv(name, value.toUtf8());
+}
+
+QString ScopedTestDirs::root() const { return m_dir.path(); }
+QString ScopedTestDirs::home() const { return m_dir.path() + QStringLiteral("/home"); }
+QString ScopedTestDirs::supportDir() const { return m_dir.path() + QStringLiteral("/support"); }
+QString ScopedTestDirs::cacheDir() const { return m_dir.path() + QStringLiteral("/cache"); }
+
+ScopedTimeZone::ScopedTimeZone(const char* tz)
+    : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+{
+    qputenv("TZ", tz);
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone()
+{
+    if (m_had)
+        qputenv("TZ", m_old);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+QString saveSnapshot(QWidget* widget, const QString& name)
+{
+    const QString dir = QStringLiteral(ORVANTA_SNAPSHOT_DIR);
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!widget->isVisible()) {
+        widget->setAttribute(Qt::WA_DontShowOnScreen, true);
+        widget->show();
+    }
+    widget->grab().save(path, "PNG");
+    return path;
+}
+
+QString fixturePath(const QString& rel)
+{
+    return QStringLiteral(ORVANTA_TESTS_SOURCE_DIR) + QLatin1Char('/') + rel;
+}
+
+QString simulatorBinary()
+{
+    const QString env = qEnvironmentVariable("QUVIO_SIM_BINARY");
+    if (!env.isEmpty())
+        return env;
+    return QStringLiteral(ORVANTA_BINARY_DIR) + QStringLiteral("/tools/sim/quvio-sim");
+}
+
+} // namespace testkit

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QByteArray>
+#include <memory>
+
+class QWidget;
+
+namespace testkit {
+
+// Gives one test a private home, config, data and cache folder and points the
+// app-support folder there; everything is restored and removed when it dies.
+class ScopedTestDirs {
+public:
+    ScopedTestDirs();
+    ~ScopedTestDirs();
+    ScopedTestDirs(const ScopedTestDirs&) = delete;
+    ScopedTestDirs& operator=(const ScopedTestDirs&) = delete;
+
+    [[nodiscard]] QString root() const;
+    [[nodiscard]] QString home() const;
+    [[nodiscard]] QString supportDir() const;
+    [[nodiscard]] QString cacheDir() const;
+
+private:
+    QTemporaryDir m_dir;
+    struct Saved { QByteArray name; QByteArray value; bool had; };
+    std::vector<Saved> m_saved;
+    void setEnv(const char* name, const QString& value);
+};
+
+// Pins TZ for the life of the object ("Asia/Shanghai", "UTC", "America/New_York").
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz);
+    ~ScopedTimeZone();
+private:
+    QByteArray m_old;
+    bool m_had;
+};
+
+// Renders a widget offscreen to <build>/snapshots/<name>.png and returns the path.
+QString saveSnapshot(QWidget* widget, const QString& name);
+
+// Path of a fixture file next to the test sources: tests/<rel>.
+QString fixturePath(const QString& rel);
+
+// Path of the simulator executable built with the tests.
+QString simulatorBinary();
+
+} // namespace testkit
