@@ -28,13 +28,12 @@ std::optional<qint64> DateTimeUtil::formatToMs(const QString& format, const QStr
     return wall.toMSecsSinceEpoch() - kBeijingOffsetMs;
 }
 
-QString DateTimeUtil::formatToStr(const QString& outFormat, const Source& source)
+QString DateTimeUtil::formatToStr(const QString& outFormat, const QString& inFormat, qint64 ms, const QString& str)
 {
-    qint64 ms = source.ms;
     if (ms < 0) {
-        if (StringUtil::isBlank(source.str) || StringUtil::isBlank(source.inFormat))
+        if (StringUtil::isBlank(str) || StringUtil::isBlank(inFormat))
             return {};
-        const auto parsed = formatToMs(source.inFormat, source.str);
+        const auto parsed = formatToMs(inFormat, str);
         if (!parsed)
             return {};
         ms = *parsed;

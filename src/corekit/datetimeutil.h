@@ -15,13 +15,11 @@ public:
     // when the text does not match the format. The same on machines in every time zone.
     [[nodiscard]] static std::optional<qint64> formatToMs(const QString& format, const QString& text);
 
-    struct Source {
-        qint64 ms = -1;  // an instant, used when >= 0
-        QString str;     // else a Beijing wall-clock text read with inFormat
-        QString inFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    };
-    // The instant of `source` formatted in local time with `outFormat`; empty when there is none.
-    [[nodiscard]] static QString formatToStr(const QString& outFormat, const Source& source);
+    // When ms >= 0 that instant, else `str` read as a Beijing wall-clock text with inFormat,
+    // formatted in local time with outFormat; empty when there is neither.
+    [[nodiscard]] static QString formatToStr(const QString& outFormat,
+                                             const QString& inFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+                                             qint64 ms = -1, const QString& str = {});
 };
 
 } // namespace corekit
