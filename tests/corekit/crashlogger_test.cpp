@@ -127,6 +127,7 @@ struct RotationCase {
     qint64 size;
     bool rotates;
 };
+void PrintTo(const RotationCase& c, std::ostream* os) { *os << c.name; }
 
 class CrashRotationTest : public CrashLoggerTest, public ::testing::WithParamInterface<RotationCase> {};
 
@@ -218,6 +219,7 @@ struct FatalCase {
     const char* type;
     const char* context;
 };
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
 
 class CrashHandlerDeathTest : public ::testing::TestWithParam<FatalCase> {};
 

@@ -20,6 +20,7 @@ struct BeijingCase {
     const char* text;
     QDateTime expected;
 };
+void PrintTo(const BeijingCase& c, std::ostream* os) { *os << c.name; }
 
 class BeiJingTimeToUtcTest : public ::testing::TestWithParam<BeijingCase> {};
 
@@ -64,9 +65,11 @@ TEST(BeijingTime, DisplayOffsetAndFormatting)
 }
 
 struct ZoneCase {
+    const char* name;
     const char* tz;
     qint64 differenceMs;
 };
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.name; }
 
 class TimeZoneDifferenceTest : public ::testing::TestWithParam<ZoneCase> {};
 
@@ -81,8 +84,11 @@ TEST_P(TimeZoneDifferenceTest, IsTheLocalOffsetMinusEightHours)
 }
 
 INSTANTIATE_TEST_SUITE_P(BeijingTime, TimeZoneDifferenceTest,
-                         ::testing::Values(ZoneCase{"Asia/Shanghai", 0}, ZoneCase{"Etc/GMT-2", -21600000},
-                                           ZoneCase{"Asia/Kolkata", -9000000}, ZoneCase{"UTC", -28800000}));
+                         ::testing::Values(ZoneCase{"Beijing", "Asia/Shanghai", 0},
+                                           ZoneCase{"UtcPlus2", "Etc/GMT-2", -21600000},
+                                           ZoneCase{"Kolkata", "Asia/Kolkata", -9000000},
+                                           ZoneCase{"Utc", "UTC", -28800000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DateTimeUtil, FormatToStrFromTextOrInstant)
 {

@@ -16,6 +16,7 @@ struct LanguageCase {
     const char* setting;
     const char* news;
 };
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
 
 class AppLanguageTest : public ::testing::TestWithParam<LanguageCase> {
 protected:

@@ -56,6 +56,7 @@ struct ReadCase {
     const char* expected; // JSON literal of the result, "null" for no value
     const char* logLine;  // expected app-log line (empty: none)
 };
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 ordered_json readAs(const JsonFileStore& s, Kind kind)
 {
@@ -173,6 +174,7 @@ struct DamagedCase {
     const char* fileName;
     QByteArray content;
 };
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedFileTest : public SettingsStoreTest, public ::testing::WithParamInterface<DamagedCase> {};
 
