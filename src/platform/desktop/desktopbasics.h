@@ -27,9 +27,9 @@ public:
 class DesktopProcessLauncher final : public ProcessLauncher {
 public:
     bool startDetached(const QString& program, const QStringList& arguments,
-                       const QString& workingDirectory) override;
+                       const QString& workingDirectory = {}) override;
     void run(const QString& program, const QStringList& arguments, QObject* context, Done done,
-             int timeoutMs) override;
+             int timeoutMs = 30000) override;
 };
 
 class DesktopWindowManager final : public WindowManager {

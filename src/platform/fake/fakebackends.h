@@ -56,9 +56,9 @@ public:
         bool detached = false;
     };
     bool startDetached(const QString& program, const QStringList& arguments,
-                       const QString& workingDirectory) override;
+                       const QString& workingDirectory = {}) override;
     void run(const QString& program, const QStringList& arguments, QObject* context, Done done,
-             int timeoutMs) override;
+             int timeoutMs = 30000) override;
 
     QList<Call> calls;
     // The answer of run(); by default the program "exits" with 0 and no output.
