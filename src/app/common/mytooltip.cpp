@@ -212,8 +212,15 @@ void MyToolTip::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        handlePress();
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        return;
+    // A tap proves the pointer is over the control even if no enter was reported.
+    if (!m_overChild) {
+        m_overChild = true;
+        if (m_region == Region::None)
+            m_region = Region::Child;
+    }
+    handlePress();
 }
 
 void MyToolTip::hideEvent(QHideEvent* event)
@@ -342,11 +349,14 @@ void MyToolTip::removeEntry()
     takeOutOfRegistry(this);
     m_showTimer.stop();
     m_dismissTimer.stop();
-    if (m_entry && !m_isConcealed)
-        m_entry->takeOut();
+    if (m_entry) {
+        if (!m_isConcealed)
+            m_entry->takeOut();
+        // Deferred: this can run inside the host's own hide or destruction.
+        m_entry->deleteLater();
+    }
     m_isConcealed = false;
     m_overBox = false;
-    delete m_entry.data();
     m_entry.clear();
     revealLastTooltip();
 }

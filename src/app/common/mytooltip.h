@@ -54,6 +54,9 @@ public:
     [[nodiscard]] TooltipBox* box() const;
 
 
+    // The pending removal delay in ms, or -1 when none is pending.
+    [[nodiscard]] int pendingDismissMs() const { return m_dismissTimer.isActive() ? m_dismissTimer.interval() : -1; }
+
     [[nodiscard]] static QList<MyToolTip*> openedTooltips();
 
     // Where a box of this size goes for a target point in an overlay of this height.

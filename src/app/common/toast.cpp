@@ -193,6 +193,8 @@ void Toast::paintEvent(QPaintEvent*)
     }
 }
 
+qreal Toast::opacity() const { return m_opacity->opacity(); }
+
 void Toast::start()
 {
     insert();

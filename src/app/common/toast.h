@@ -54,6 +54,8 @@ public:
     // Presses the button with this label as a user would (tests, keyboard).
     bool pressButton(const QString& label);
 
+    [[nodiscard]] qreal opacity() const;
+
     // Fades in, stays, fades out, then deletes itself.
     void start();
     // Removes the toast at once.
