@@ -35,6 +35,7 @@ void LogService::install(RouteTable& routes)
         if (!batch.is_array())
             return HttpReply::json({{"status", 400}, {"message", "body must be a JSON array"}, {"data", nullptr}}, 400);
         m_batches << batch;
+        lastHeaders = call.headers;
         if (onPost)
             onPost(batch);
         return HttpReply::envelope(nullptr, replyStatus, replyStatus == 200 ? QStringLiteral("success")

@@ -31,6 +31,8 @@ public:
     std::function<void(const ordered_json& batch)> onPost;
     // The envelope status to answer with (200 = accepted and kept).
     int replyStatus = 200;
+    // Headers of the last post.
+    QList<QPair<QByteArray, QByteArray>> lastHeaders;
 
 private:
     QList<ordered_json> m_batches;
