@@ -22,8 +22,9 @@ inline ordered_json user(const char* extra = "{}")
 {
     ordered_json u = js(R"({"id":1001,"nick":"tester","avatar":"http://a/1.png","token":"tok-1001",
                            "session":"sess-1","vip_level":2,"location":" Shanghai "})");
-    for (auto& [k, v] : js(extra).items())
-        u[k] = v;
+    const ordered_json more = js(extra);
+    for (auto it = more.begin(); it != more.end(); ++it)
+        u[it.key()] = it.value();
     return u;
 }
 
