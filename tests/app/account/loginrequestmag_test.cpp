@@ -1,4 +1,5 @@
 #include "accounttestutil.h"
+#include "fakeservice.h"
 
 #include "app/account/accountnotify.h"
 #include "app/account/loginrequestmag.h"
@@ -16,22 +17,7 @@ using accounttest::js;
 using accounttest::user;
 
 namespace {
-// Records every request and answers from a queue (nothing = transport failure).
-class FakeService {
-public:
-    QList<AccountRequest> sent;
-    QList<std::optional<ordered_json>> replies;
-
-    FakeService()
-    {
-        AccountHttp::setTransport([this](const AccountRequest& r, QObject* ctx, AccountReply done) {
-            sent << r;
-            std::optional<ordered_json> reply = replies.isEmpty() ? std::nullopt : replies.takeFirst();
-            QTimer::singleShot(0, ctx, [done = std::move(done), reply] { done(reply); });
-        });
-    }
-    ~FakeService() { AccountHttp::setTransport({}); }
-};
+using accounttest::FakeService;
 
 class LoginRequestTest : public ::testing::Test {
 protected:
@@ -50,7 +36,7 @@ protected:
     void TearDown() override { corekit::ToastSink::install({}); }
 
     void settle() { QCoreApplication::processEvents(); QCoreApplication::processEvents(); }
-    static ordered_json ok(const ordered_json& data) { return ordered_json{{"status", 200}, {"message", "ok"}, {"data", data}}; }
+    static ordered_json ok(const ordered_json& data) { return accounttest::ok(data); }
 };
 } // namespace
 
