@@ -1,5 +1,7 @@
 #include "app/account/accounthttp.h"
 
+#include "app/core/net/diohttps.h"
+#include "app/core/net/serviceconfig.h"
 #include "corekit/localstorageutil.h"
 
 #include <QTimer>
@@ -9,18 +11,23 @@ namespace {
 
 AccountTransport& transport() { static AccountTransport t; return t; }
 
-void defaultTransport(const AccountRequest&, QObject* context, AccountReply reply)
+// The app's shared REST client, which turns every failure into its toasts and "nothing".
+void defaultTransport(const AccountRequest& request, QObject* context, AccountReply reply)
 {
-    // No HTTP client wired: the call fails as a transport failure would.
-    QTimer::singleShot(0, context, [reply = std::move(reply)] { reply(std::nullopt); });
+    DioOptions options;
+    options.params = request.params;
+    options.data = request.data;
+    options.showResponse = request.showResponse;
+    for (const auto& [name, value] : request.headers)
+        options.headers.set(name, value);
+    const DioMethod method = request.method == QLatin1String("post") ? DioMethod::Post : DioMethod::Get;
+    DioHttps::instance().request(request.url, method, std::move(options), context, std::move(reply));
 }
 
 struct HostRow { AccountHost host; const char* env; const char* key; const char* def; };
 constexpr HostRow kHosts[] = {
-    {AccountHost::UserCentre, "QUVIO_USER_URL", "svc_user_url", "https://user-api.quvio.com"},
     {AccountHost::Logout, "QUVIO_LOGOUT_URL", "svc_logout_url", "https://passport.quvio.com"},
     {AccountHost::Web, "QUVIO_WEB_URL", "svc_web_url", "https://www.quvio.com"},
-    {AccountHost::Files, "QUVIO_FILES_URL", "svc_files_url", "https://static.quvio.com"},
     {AccountHost::Privacy, "QUVIO_PRIVACY_URL", "svc_privacy_url", "https://user-api.quvio.com"},
     {AccountHost::AppServer, "QUVIO_APPSERVER_URL", "svc_appserver_url", "https://app.quvio.com"},
 };
@@ -61,6 +68,11 @@ void AccountHttp::setTransport(AccountTransport t) { transport() = std::move(t);
 
 QString AccountHosts::baseUrl(AccountHost host)
 {
+    // The shared families come from the networking core's configuration.
+    if (host == AccountHost::UserCentre)
+        return ServiceConfig::baseUrl(ServiceHost::UserCentre);
+    if (host == AccountHost::Files)
+        return ServiceConfig::baseUrl(ServiceHost::Files);
     const auto& r = row(host);
     QString url = configured(r.env, r.key, r.def);
     while (url.endsWith(QLatin1Char('/')))
@@ -73,9 +85,20 @@ QString AccountHosts::url(AccountHost host, const QString& path)
     return baseUrl(host) + (path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path);
 }
 
-QString AccountHosts::envName(AccountHost host) { return QString::fromLatin1(row(host).env); }
-QString AccountHosts::settingsKey(AccountHost host) { return QString::fromLatin1(row(host).key); }
+QString AccountHosts::envName(AccountHost host)
+{
+    if (host == AccountHost::UserCentre) return ServiceConfig::envName(ServiceHost::UserCentre);
+    if (host == AccountHost::Files) return ServiceConfig::envName(ServiceHost::Files);
+    return QString::fromLatin1(row(host).env);
+}
 
-QString AccountHosts::userAppId() { return configured("QUVIO_APPID_USER", "app_id_user", "Hs4VpQe9Yd2GwLc6"); }
+QString AccountHosts::settingsKey(AccountHost host)
+{
+    if (host == AccountHost::UserCentre) return ServiceConfig::settingsKey(ServiceHost::UserCentre);
+    if (host == AccountHost::Files) return ServiceConfig::settingsKey(ServiceHost::Files);
+    return QString::fromLatin1(row(host).key);
+}
+
+QString AccountHosts::userAppId() { return ServiceConfig::appId(HeaderFamily::UserServices); }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "app/account/loginrequestmag.h"
 
 #include "app/account/userinfomag.h"
+#include "app/core/net/socketserver.h"
 #include "corekit/logutils.h"
 #include "corekit/toastsink.h"
 
@@ -305,8 +306,17 @@ void LoginRequestMag::handleSocketMessage(const ordered_json& message)
 
 void LoginRequestMag::initSocketServer(quint16 port)
 {
-    Q_UNUSED(port);
-    // Wired to the loopback server of the networking core.
+    if (m_verifyServer)
+        return;
+    m_verifyServer = new SocketServer([this](const ordered_json& m) { handleSocketMessage(m); }, port, this);
+    // A taken port leaves only the page's script channel for captcha results; no retry.
+    if (!m_verifyServer->start())
+        corekit::LogUtils::e(QStringLiteral("SocketServer 启动失败: ") + m_verifyServer->errorString());
+}
+
+quint16 LoginRequestMag::verifyServerPort() const
+{
+    return m_verifyServer && m_verifyServer->isListening() ? m_verifyServer->port() : 0;
 }
 
 } // namespace app

@@ -39,6 +39,7 @@ public:
     // Port 14044: captcha results from a local sender. Later calls do nothing.
     void initSocketServer(quint16 port = 14044);
     void handleSocketMessage(const ordered_json& message);
+    [[nodiscard]] quint16 verifyServerPort() const; // 0 while not listening
 
     [[nodiscard]] QString pendingPhone() const { return m_pendingPhone; }
     [[nodiscard]] QString pendingCountryCode() const { return m_pendingCountryCode; }

@@ -1,5 +1,6 @@
 #include "app/account/openwebviewmag.h"
 
+#include "app/core/net/socketserver.h"
 #include "corekit/logutils.h"
 
 namespace app {
@@ -13,7 +14,13 @@ OpenWebViewMag& OpenWebViewMag::instance()
 OpenWebViewMag::OpenWebViewMag()
 {
     // No companion program exists on this platform; a backend that can verify one replaces this.
-    m_probe = [] { return CompanionState{}; };
+    m_probe = [] {
+        const bool verified = SocketClient::platformCompanionVerified(SocketClient::kDefaultPort);
+        return CompanionState{verified, verified};
+    };
+    m_sender = [](const ordered_json& command) {
+        SocketClient::sendMessage(command, nullptr, [](bool) {});
+    };
 }
 
 void OpenWebViewMag::launchQuvioWebView(const QString& id, const QString& url, const QString& strTitle)

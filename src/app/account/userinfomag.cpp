@@ -1,10 +1,10 @@
 #include "app/account/userinfomag.h"
 
-#include "app/account/accountnotify.h"
 #include "app/account/openwebviewmag.h"
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
+#include "corekit/notifycenter.h"
 
 namespace app {
 namespace {
@@ -215,7 +215,7 @@ bool UserInfoMag::fromJson(const ordered_json& userJson, const QString& phone, b
 
     if (!phone.isEmpty()) {
         savePhoneToHistory(phone);
-        AccountNotify::post(AccountNotify::kSavePhoneToHistory);
+        corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strSavePhoneToHistory);
     }
 
     m_vipLevel = m_user.vip_level.value_or(0);
@@ -231,7 +231,7 @@ bool UserInfoMag::fromJson(const ordered_json& userJson, const QString& phone, b
         emit flashSocketReconnectRequested();
         emit marketSocketReconnectRequested();
     }
-    AccountNotify::post(AccountNotify::kLoginSucces);
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strLoginSucces);
     emit loginSucceeded();
     corekit::LogUtils::i(QStringLiteral("登录成功后，"));
     emit tokenExpiredCleared();
@@ -275,7 +275,7 @@ void UserInfoMag::clearnUserInfo()
     emit plusEditionResetRequested();
     emit newsHistoryClearRequested();
     emit flashSocketReconnectRequested();
-    AccountNotify::post(AccountNotify::kLoginSucces);
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strLoginSucces);
     emit loggedOut();
 }
 

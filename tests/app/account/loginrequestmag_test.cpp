@@ -1,7 +1,6 @@
 #include "accounttestutil.h"
 #include "fakeservice.h"
 
-#include "app/account/accountnotify.h"
 #include "app/account/loginrequestmag.h"
 #include "app/account/userinfomag.h"
 #include "corekit/logutils.h"

@@ -1,6 +1,6 @@
 #include "accounttestutil.h"
 
-#include "app/account/accountnotify.h"
+#include "corekit/notifycenter.h"
 #include "app/account/openwebviewmag.h"
 #include "app/account/userinfomag.h"
 #include "corekit/logutils.h"
@@ -22,7 +22,13 @@ protected:
 
     void SetUp() override
     {
-        AccountNotify::setObserver([this](const QString& k) { posted << k; steps << k; });
+        using corekit::NotifyKey;
+        for (NotifyKey key : {NotifyKey::strLoginSucces, NotifyKey::strSavePhoneToHistory})
+            m_observers << corekit::NotifyCenter::instance().addObserver(key, [this, key](const QVariant&) {
+                const QString k = QString::fromLatin1(corekit::notifyKeyName(key));
+                posted << k;
+                steps << k;
+            });
         mag = std::make_unique<UserInfoMag>();
         auto step = [this](const char* name) { return [this, name] { steps << QString::fromLatin1(name); }; };
         QObject::connect(mag.get(), &UserInfoMag::newsHistoryClearRequested, step("news"));
@@ -32,7 +38,12 @@ protected:
         QObject::connect(mag.get(), &UserInfoMag::plusEditionResetRequested, step("plus"));
         QObject::connect(mag.get(), &UserInfoMag::tokenExpiredCleared, step("expired"));
     }
-    void TearDown() override { AccountNotify::setObserver({}); }
+    void TearDown() override
+    {
+        for (int id : m_observers)
+            corekit::NotifyCenter::instance().removeCallback(id);
+    }
+    QList<int> m_observers;
 
     static QStringList history()
     {
