@@ -28,7 +28,28 @@ public:
                                   const Value& type) const;
     [[nodiscard]] Value DRAWOVERLAYLINE(const Value& data, const Value& mainData, const Value& title) const;
 
+    [[nodiscard]] Value DRAWLINE3(const Value& c1, const Value& p1, const Value& off1, const Value& c2, const Value& p2,
+                                  const Value& off2, qint64 expand) const;
+
+    // Regions, channels and bands.
+    [[nodiscard]] Value DRAWCHANNEL(const Value& cond, const Value& v1, const Value& v2, const Value& borderColor,
+                                    const Value& borderWidth, const Value& dots, const Value& areaColor) const;
+    [[nodiscard]] Value DRAWBAND(const Value& v1, const Value& c1, const Value& v2, const Value& c2) const;
+    [[nodiscard]] Value FILLRGN(const Value& cond, const Value& v1, const Value& v2) const;
+    [[nodiscard]] Value FILLRGN2(const List& args) const;
+    [[nodiscard]] Value FLOATRGN(const List& args) const;
+    [[nodiscard]] Value FILLBGRGN(qint64 top, const List& args) const;
+    [[nodiscard]] Value FILLVERTICALRGN(const List& args) const;
+    [[nodiscard]] static Value GetDataByIndex(const Value& v, qsizetype index);
+
     // Texts and numbers.
+    [[nodiscard]] Value SUPERDRAWTEXT(const Value& cond, const Value& price, const Value& text, const Value& direction,
+                                      const Value& yOffset) const;
+    [[nodiscard]] Value DRAWTEXT_FIX(const Value& cond, const Value& x, const Value& y, const Value& type,
+                                     const Value& text) const;
+    [[nodiscard]] Value DRAWNUMBER_FIX(const Value& cond, const Value& x, const Value& y, const Value& type,
+                                       const Value& value) const;
+    [[nodiscard]] static QString RemoveZero(const QString& text);
     [[nodiscard]] Value DRAWTEXT(const Value& cond, const Value& price, const Value& text) const;
     [[nodiscard]] Value DRAWTEXTS(const Value& cond, const Value& price, const Value& texts) const;
     [[nodiscard]] Value DRAWTEXTABS(const Value& x, const Value& y, const Value& text, const QString& type) const;
@@ -67,6 +88,7 @@ public:
 
     // Extends the last line of a slot list through its last two values (never below 0).
     static void CalculateDrawDataExtendLine(List& cells, qint64 bound);
+    static void CalculateDrawDataExtendLineDrawLine3(List& cells, qint64 bound);
 
 private:
     [[nodiscard]] qsizetype barCount() const { return m_symbolData->barCount(); }

@@ -452,6 +452,13 @@ Value FormulaExecutor::CallOwnFunction(const QString& name, const List& args, co
             if (!t.isAbsent() && !t.isText()) fail(QStringLiteral("argument 3 is not a list of texts"));
         return drawn(m_draw.DRAWTEXTS(c, p, texts), empty);
     }
+    if (n("DRAWTEXT_FIX")) return drawn(m_draw.DRAWTEXT_FIX(a(1), a(2), a(3), a(4), a(5)), empty);
+    if (n("SUPERDRAWTEXT")) {
+        const Value& c = series(1);
+        const Value& p = a(2);
+        const Value& t = text(3);
+        return drawn(m_draw.SUPERDRAWTEXT(c, p, t, number(4), number(5)), empty);
+    }
     if (n("DRAWICON")) {
         const Value rec = m_draw.DRAWICON(a(1), a(2), a(3));
         return drawn(rec, rec);
@@ -477,6 +484,20 @@ Value FormulaExecutor::CallOwnFunction(const QString& name, const List& args, co
         const Value rec = n("DRAWLINE") ? m_draw.DRAWLINE(c1, p1, c2, p2, expand) : m_draw.DRAWLINE1(c1, p1, c2, p2, expand);
         return drawn(rec, member(rec, "DrawData"));
     }
+    if (n("DRAWLINE3")) {
+        const Value &c1 = series(1), &p1 = series(2), &o1 = a(3), &c2 = series(4), &p2 = series(5), &o2 = a(6);
+        const Value rec = m_draw.DRAWLINE3(c1, p1, o1, c2, p2, o2, truncToInt(a(7)));
+        return drawn(rec, member(rec, "DrawData"));
+    }
+    if (n("DRAWBAND")) return drawn(m_draw.DRAWBAND(a(1), a(2), a(3), a(4)), empty);
+    if (n("FILLRGN")) {
+        if (args.size() < 4) return drawn(m_draw.FILLRGN(a(1), a(2), a(3)), empty);
+        return drawn(m_draw.FILLRGN2(args), empty);
+    }
+    if (n("FLOATRGN")) return drawn(m_draw.FLOATRGN(args), empty);
+    if (n("FILLTOPRGN")) return drawn(m_draw.FILLBGRGN(1, args), empty);
+    if (n("FILLBOTTOMRGN")) return drawn(m_draw.FILLBGRGN(0, args), empty);
+    if (n("FILLVERTICALRGN")) return drawn(m_draw.FILLVERTICALRGN(args), empty);
     if (n("DRAWKLINE") || n("DRAWKLINE1")) return drawn(m_draw.DRAWKLINE(a(1), a(2), a(3), a(4)), empty);
     if (n("DRAWKLINE_IF")) return drawn(m_draw.DRAWKLINE_IF(a(1), a(2), a(3), a(4), a(5)), empty);
     if (n("KLINETYPE")) {
@@ -490,6 +511,11 @@ Value FormulaExecutor::CallOwnFunction(const QString& name, const List& args, co
         const Value rec = m_draw.POLYLINE(a(1), a(2));
         return drawn(rec, member(rec, "DrawData"));
     }
+    if (n("DRAWNUMBER_FIX")) {
+        const Value rec = m_draw.DRAWNUMBER_FIX(a(1), a(2), a(3), a(4), a(5));
+        return drawn(rec, member(member(rec, "DrawData"), "Value"));
+    }
+    if (n("DRAWCHANNEL")) return drawn(m_draw.DRAWCHANNEL(a(1), a(2), a(3), a(4), a(5), a(6), a(7)), empty);
     if (n("DRAWNUMBER")) {
         const Value rec = m_draw.DRAWNUMBER(a(1), a(2), a(3));
         return drawn(rec, member(member(rec, "DrawData"), "Value"));
