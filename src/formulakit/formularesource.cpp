@@ -2,6 +2,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <cctype>
+
 namespace formulakit {
 
 namespace {
@@ -71,8 +74,9 @@ QString colorVarToRGB(const QString& name)
     auto hexColor = [](const QString& digits) {
         int parts[3];
         for (int k = 0; k < 3; ++k) {
-            bool ok = false;
-            parts[k] = digits.mid(k * 2, 2).toInt(&ok, 16);
+            const QString pair = digits.mid(k * 2, 2);
+            bool ok = std::all_of(pair.begin(), pair.end(), [](QChar c) { return isxdigit(c.unicode()) && c.unicode() < 128; });
+            parts[k] = ok ? pair.toInt(&ok, 16) : 0;
             if (!ok) fail(QStringLiteral("For input string: \"") + digits.mid(k * 2, 2) + QStringLiteral("\""));
         }
         return QStringLiteral("rgb(%1,%2,%3)").arg(parts[0]).arg(parts[1]).arg(parts[2]);

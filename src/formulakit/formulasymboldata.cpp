@@ -71,17 +71,19 @@ qint64 FormulaSymbolData::PERIOD() const
 {
     const qint64 unit = chart().iPeriodUint;
     const qint64 value = chart().iPeriodValue;
-    qint64 minutes = value;
+    qint64 factor = 1;
     switch (unit) {
     case 0: return 0;
-    case 3: minutes = value * 60; break;
-    case 4: minutes = value * 1440; break;
-    case 5: minutes = value * 10080; break;
-    case 6: minutes = value * 43200; break;
-    case 7: minutes = value * 172800; break;
-    case 8: minutes = value * 525600; break;
+    case 3: factor = 60; break;
+    case 4: factor = 1440; break;
+    case 5: factor = 10080; break;
+    case 6: factor = 43200; break;
+    case 7: factor = 172800; break;
+    case 8: factor = 525600; break;
     default: break;
     }
+    // Wraps instead of overflowing for absurd period values; such a length matches nothing.
+    const qint64 minutes = qint64(quint64(value) * quint64(factor));
     static const qint64 lengths[] = {1, 3, 5, 10, 15, 30, 60, 1440, 10080, 43200, 525600, 120, 180, 240, 172800};
     for (qint64 i = 0; i < qint64(std::size(lengths)); ++i)
         if (lengths[i] == minutes) return i;
