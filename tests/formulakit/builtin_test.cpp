@@ -119,3 +119,29 @@ TEST(BuiltinFormulas, NoPatternStillGivesTwoRecords)
 }
 
 } // namespace
+
+namespace {
+
+// Scripts nested close to the parser's limit still run: the executor's recursion follows
+// the tree, whose depth the parser bounds.
+TEST(RunEntry, DeepButAllowedNestingRuns)
+{
+    const auto bars = test::sixBars();
+    const QString unary = QStringLiteral("X:") + QString(150, QLatin1Char('-')) + QStringLiteral("C;");
+    auto r = test::run(unary, bars);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.outputs[0]["Data"][0], 10.0);
+
+    const QString calls = QStringLiteral("X:") + QStringLiteral("ABS(").repeated(60) + QStringLiteral("C")
+        + QString(60, QLatin1Char(')')) + QStringLiteral(";");
+    r = test::run(calls, bars);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+
+    const QString tooDeep = QStringLiteral("X:") + QStringLiteral("ABS(").repeated(500) + QStringLiteral("C")
+        + QString(500, QLatin1Char(')')) + QStringLiteral(";");
+    r = test::run(tooDeep, bars);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("脚本编译错误:"))) << r.error.toStdString();
+}
+
+} // namespace
