@@ -69,20 +69,23 @@ Value binaryFrame(qsizetype barCount, const Value& a, const Value& b, bool failO
         const List& x = a.items();
         const List& y = b.items();
         const size_t n = std::min(x.size(), y.size());
-        List out(n);
-        for (size_t i = 0; i < n; ++i) out[i] = itemRule(x[i], y[i], 0);
+        List out;
+        out.reserve(n);
+        for (size_t i = 0; i < n; ++i) out.push_back(itemRule(x[i], y[i], 0));
         return Value::list(std::move(out));
     }
     if (a.isNumber() && b.isList()) {
         const List& y = b.items();
-        List out(y.size());
-        for (size_t i = 0; i < y.size(); ++i) out[i] = itemRule(a, y[i], 1);
+        List out;
+        out.reserve(y.size());
+        for (size_t i = 0; i < y.size(); ++i) out.push_back(itemRule(a, y[i], 1));
         return Value::list(std::move(out));
     }
     if (a.isList() && b.isNumber()) {
         const List& x = a.items();
-        List out(x.size());
-        for (size_t i = 0; i < x.size(); ++i) out[i] = itemRule(x[i], b, 2);
+        List out;
+        out.reserve(x.size());
+        for (size_t i = 0; i < x.size(); ++i) out.push_back(itemRule(x[i], b, 2));
         return Value::list(std::move(out));
     }
     if (failOnOtherKinds) fail(kTypeError);
