@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corekit/json.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -71,6 +73,8 @@ class UsageService {
 public:
     virtual ~UsageService() = default;
     virtual void forceFlush() {}
+    // One usage record (pn, opn, opt, opo, pt, opp, ...).
+    virtual void addEventData(const ordered_json& /*record*/) {}
 };
 
 struct Neighbours {
