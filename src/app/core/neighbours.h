@@ -1,0 +1,102 @@
+#pragma once
+
+#include "corekit/json.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace app {
+
+// What the app core needs of subsystems that may not be wired yet. Each interface has a
+// do-nothing default; the subsystem installs its real service at start-up.
+
+class NewsFeedService {
+public:
+    virtual ~NewsFeedService() = default;
+    virtual void reconnectToNetwork() {}
+    virtual void checkFlashActionExpiration(const QDateTime&) {}
+    virtual void closeSockets() {}
+};
+
+class MarketFeedService {
+public:
+    virtual ~MarketFeedService() = default;
+    virtual void reConnectMarketSocket() {}
+};
+
+// The market bootstrap: symbol list, headers, socket start; fails after 12 s at the latest.
+class MarketBootstrapTask {
+public:
+    using Done = std::function<void(bool ok, const QString& error)>;
+    virtual ~MarketBootstrapTask() = default;
+    // The stand-in succeeds on the next turn of the event loop.
+    virtual void initializeAppWithTimeout(QObject* context, Done done);
+};
+
+class CalendarService {
+public:
+    virtual ~CalendarService() = default;
+    virtual void loadReminders() {}
+    virtual void checkCalenderWarring(const QDateTime&) {}
+    virtual void reqRiliByWeekBySocket() {}
+};
+
+class WallpaperService {
+public:
+    virtual ~WallpaperService() = default;
+    virtual void refreshCurrentStyleForWeekIfNeeded(const QDateTime&) {}
+};
+
+class SubWindowService {
+public:
+    virtual ~SubWindowService() = default;
+    [[nodiscard]] virtual bool hasWindowOfKind(const QString&) const { return false; }
+    [[nodiscard]] virtual QList<qint64> windowIdsOfKind(const QString&) const { return {}; }
+    [[nodiscard]] virtual QList<qint64> getAllWindowIds() const { return {}; }
+    virtual void bringSubWindowToFront(qint64) {}
+    virtual void closeAllWindows() {}
+};
+
+class AccountService {
+public:
+    virtual ~AccountService() = default;
+    virtual void requestUserInfo(bool /*changeSocket*/) {}
+    // Commands to the web-view companion ({"close": "close"}, {"idark": 0|1}).
+    virtual void setQuvioWebViewState(const QString& /*key*/, const QString& /*value*/) {}
+};
+
+class UsageService {
+public:
+    virtual ~UsageService() = default;
+    virtual void forceFlush() {}
+    // One usage record (pn, opn, opt, opo, pt, opp, ...).
+    virtual void addEventData(const ordered_json& /*record*/) {}
+};
+
+struct Neighbours {
+    static NewsFeedService& news();
+    static MarketFeedService& market();
+    static MarketBootstrapTask& marketBootstrap();
+    static CalendarService& calendar();
+    static WallpaperService& wallpaper();
+    static SubWindowService& subWindows();
+    static AccountService& account();
+    static UsageService& usage();
+
+    static void setNews(std::shared_ptr<NewsFeedService> s);
+    static void setMarket(std::shared_ptr<MarketFeedService> s);
+    static void setMarketBootstrap(std::shared_ptr<MarketBootstrapTask> s);
+    static void setCalendar(std::shared_ptr<CalendarService> s);
+    static void setWallpaper(std::shared_ptr<WallpaperService> s);
+    static void setSubWindows(std::shared_ptr<SubWindowService> s);
+    static void setAccount(std::shared_ptr<AccountService> s);
+    static void setUsage(std::shared_ptr<UsageService> s);
+    // Back to the do-nothing defaults (tests).
+    static void resetAll();
+};
+
+} // namespace app
