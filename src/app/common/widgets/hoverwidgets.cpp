@@ -213,7 +213,9 @@ TintedSvgIcon::TintedSvgIcon(QString svg, QColor color, QSize size, QWidget* par
 void TintedSvgIcon::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    drawSvg(p, m_svg, QRectF(rect()), m_color);
+    // An invalid or fully transparent colour draws the asset in its own colours.
+    const bool tinted = m_color.isValid() && m_color.alpha() > 0;
+    drawSvg(p, m_svg, QRectF(rect()), tinted ? std::optional<QColor>(m_color) : std::nullopt);
 }
 
 // ---- HoverBtn ------------------------------------------------------------------------
