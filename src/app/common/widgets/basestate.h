@@ -1,0 +1,29 @@
+#pragma once
+
+#include "corekit/notifycenter.h"
+
+#include <vector>
+
+namespace app {
+
+// Base of screens and panels that follow NotifyCenter keys: subscriptions made with
+// addNotify end when the object is destroyed (or dispose() runs), so a post after that
+// reaches none of its callbacks.
+class BaseState {
+public:
+    explicit BaseState(corekit::NotifyCenter& center = corekit::NotifyCenter::instance());
+    virtual ~BaseState();
+    BaseState(const BaseState&) = delete;
+    BaseState& operator=(const BaseState&) = delete;
+
+    int addNotify(corekit::NotifyKey key, corekit::NotifyCallback callback);
+    // Removes every subscription, in the order they were made.
+    void dispose();
+    [[nodiscard]] const std::vector<int>& notifyIds() const { return m_ids; }
+
+private:
+    corekit::NotifyCenter& m_center;
+    std::vector<int> m_ids;
+};
+
+} // namespace app
