@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+namespace app {
+
+// The view of a route whose screen has not been built yet: an empty page with its key.
+class PlaceholderPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlaceholderPage(QString key, QWidget* parent = nullptr);
+    [[nodiscard]] QString key() const { return m_key; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_key;
+};
+
+// "/notfound": a route name outside the table.
+class NotFoundRoutePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit NotFoundRoutePage(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+} // namespace app
