@@ -1,0 +1,163 @@
+#include "formulaoption.h"
+
+#include <cmath>
+
+namespace formulakit {
+
+using corekit::jsonDouble;
+using corekit::jsonInt;
+
+HistoryData::HistoryData(double close, double high, double low, double open, qint64 volume, qint64 time,
+                         qint64 barNumber)
+    : iTime(time), High(high), Open(open), Low(low), Close(close), Vol(volume), iTimeShareIndex(barNumber)
+{
+    dateTime = QDateTime::fromSecsSinceEpoch(time);
+    const QDate d = dateTime.date();
+    const QTime t = dateTime.time();
+    iHourMinuteTime = t.hour() * 100 + t.minute();
+    Date = qint64(d.year()) * 10000 + d.month() * 100 + d.day();
+}
+
+ordered_json HistoryData::toJson() const
+{
+    ordered_json j;
+    j["iTime"] = iTime;
+    j["High"] = High;
+    j["Open"] = Open;
+    j["Low"] = Low;
+    j["Close"] = Close;
+    j["Vol"] = Vol;
+    j["Position"] = Position;
+    j["Turnover"] = Turnover;
+    j["fPercent"] = fPercent;
+    j["iTimeShareIndex"] = iTimeShareIndex;
+    j["iHourMinuteTime"] = iHourMinuteTime;
+    j["Date"] = Date;
+    return j;
+}
+
+HistoryData HistoryData::fromJson(const ordered_json& j)
+{
+    HistoryData h(jsonDouble(j, "Close"), jsonDouble(j, "High"), jsonDouble(j, "Low"), jsonDouble(j, "Open"),
+                  jsonInt(j, "Vol"), jsonInt(j, "iTime"), jsonInt(j, "iTimeShareIndex"));
+    h.Position = jsonInt(j, "Position");
+    h.Turnover = jsonInt(j, "Turnover");
+    h.fPercent = jsonDouble(j, "fPercent");
+    return h;
+}
+
+ChartData::ChartData(std::vector<HistoryData> bars, qint64 periodUnit, qint64 periodValue, QString symbol)
+    : data(std::move(bars)), strSymbol(std::move(symbol)), iPeriodUint(periodUnit), iPeriodValue(periodValue)
+{
+}
+
+namespace {
+template <typename F>
+Value perBar(const std::vector<HistoryData>& bars, F f)
+{
+    List out;
+    out.reserve(bars.size());
+    for (const HistoryData& b : bars) out.emplace_back(f(b));
+    return Value::list(std::move(out));
+}
+} // namespace
+
+Value ChartData::GetClose() const { return perBar(data, [](const HistoryData& b) { return Value(b.Close); }); }
+Value ChartData::GetOpen() const { return perBar(data, [](const HistoryData& b) { return Value(b.Open); }); }
+Value ChartData::GetHigh() const { return perBar(data, [](const HistoryData& b) { return Value(b.High); }); }
+Value ChartData::GetLow() const { return perBar(data, [](const HistoryData& b) { return Value(b.Low); }); }
+Value ChartData::GetVol() const { return perBar(data, [](const HistoryData& b) { return Value(double(b.Vol) / 1); }); }
+Value ChartData::GetAmount() const { return perBar(data, [](const HistoryData& b) { return Value(b.Turnover); }); }
+Value ChartData::GetPosition() const { return perBar(data, [](const HistoryData& b) { return Value(b.Position); }); }
+Value ChartData::GetIsUp() const
+{
+    return perBar(data, [](const HistoryData& b) { return Value(qint64(b.Close > b.Open ? 1 : 0)); });
+}
+Value ChartData::GetIsDown() const
+{
+    return perBar(data, [](const HistoryData& b) { return Value(qint64(b.Close < b.Open ? 1 : 0)); });
+}
+Value ChartData::GetIsEqual() const
+{
+    return perBar(data, [](const HistoryData& b) { return Value(qint64(b.Close == b.Open ? 1 : 0)); });
+}
+
+ordered_json ChartData::toJson() const
+{
+    ordered_json j;
+    j["strSymbol"] = strSymbol.toStdString();
+    j["strName"] = strName.toStdString();
+    j["iPeriodUint"] = iPeriodUint;
+    j["iPeriodValue"] = iPeriodValue;
+    ordered_json bars = ordered_json::array();
+    for (const HistoryData& b : data) bars.push_back(b.toJson());
+    j["data"] = bars;
+    return j;
+}
+
+ChartData ChartData::fromJson(const ordered_json& j)
+{
+    ChartData c;
+    c.strSymbol = corekit::jsonString(j, "strSymbol");
+    c.strName = corekit::jsonString(j, "strName");
+    c.iPeriodUint = jsonInt(j, "iPeriodUint");
+    c.iPeriodValue = jsonInt(j, "iPeriodValue");
+    auto it = j.find("data");
+    if (it != j.end() && it->is_array())
+        for (const auto& b : *it) c.data.push_back(HistoryData::fromJson(b));
+    return c;
+}
+
+FormulaOption FormulaOption::fromHistoryData(std::vector<HistoryData> bars, qint64 periodUnit, qint64 periodValue,
+                                             const QString& symbol, ordered_json arguments)
+{
+    FormulaOption o;
+    o.chartData = ChartData(std::move(bars), periodUnit, periodValue, symbol);
+    o.vtArguments = arguments.is_array() ? std::move(arguments) : ordered_json::array();
+    return o;
+}
+
+ordered_json FormulaOption::toJson() const
+{
+    ordered_json j;
+    j["vtArguments"] = vtArguments;
+    j["bIsSectionMode"] = bIsSectionMode;
+    j["iStatus"] = iStatus;
+    j["callbackParam"] = callbackParam;
+    j["outNames"] = outNames;
+    j["chartData"] = chartData.toJson();
+    return j;
+}
+
+FormulaOption FormulaOption::fromJson(const ordered_json& j)
+{
+    FormulaOption o;
+    auto args = j.find("vtArguments");
+    if (args != j.end() && args->is_array()) o.vtArguments = *args;
+    o.bIsSectionMode = corekit::jsonBool(j, "bIsSectionMode");
+    o.iStatus = jsonInt(j, "iStatus");
+    if (auto it = j.find("callbackParam"); it != j.end()) o.callbackParam = *it;
+    if (auto it = j.find("outNames"); it != j.end()) o.outNames = *it;
+    if (auto it = j.find("chartData"); it != j.end() && it->is_object()) o.chartData = ChartData::fromJson(*it);
+    return o;
+}
+
+bool FormulaUtil::jsIsTrue(const Value& v)
+{
+    if (v.isBool()) return v.toBool();
+    if (v.isAbsent()) return false;
+    if (v.isInt()) return v.toInt() != 0;
+    if (v.isReal()) {
+        const double d = v.toReal();
+        return d != 0.0 || std::isnan(d);
+    }
+    return true;
+}
+
+bool IFrameSplitOperator::IsPlusNumber(const Value& v)
+{
+    if (v.isAbsent() || v.isNaN() || !v.isNumber()) return false;
+    return v.toReal() > 0;
+}
+
+} // namespace formulakit
