@@ -4,6 +4,7 @@
 #include "platform/desktop/sodiumsecretprotector.h"
 #include "platform/fake/fakeplatform.h"
 
+#include "corekit/secretbox.h"
 #include "dbusfixture.h"
 #include "testenv.h"
 
@@ -45,6 +46,9 @@ TEST(SodiumSecretProtector, SealsForThisUserOnly)
     tampered[tampered.size() - 1] = char(tampered.back() ^ 1);
     EXPECT_FALSE(box.unseal(tampered));
     EXPECT_FALSE(box.unseal(sealed->left(20)));
+
+    // The settings store's sealer shares the key and the format.
+    EXPECT_EQ(corekit::SecretBox(keyFile).open(*sealed), QByteArrayLiteral("token-123"));
 
     const QString otherKey = dirs.root() + QStringLiteral("/other.key");
     platform::desktop::SodiumSecretProtector foreign(otherKey);
