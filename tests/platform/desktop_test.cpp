@@ -4,6 +4,7 @@
 #include "platform/desktop/sodiumsecretprotector.h"
 #include "platform/fake/fakeplatform.h"
 
+#include "corekit/secretbox.h"
 #include "dbusfixture.h"
 #include "testenv.h"
 
@@ -45,6 +46,9 @@ TEST(SodiumSecretProtector, SealsForThisUserOnly)
     tampered[tampered.size() - 1] = char(tampered.back() ^ 1);
     EXPECT_FALSE(box.unseal(tampered));
     EXPECT_FALSE(box.unseal(sealed->left(20)));
+
+    // The settings store's sealer shares the key and the format.
+    EXPECT_EQ(corekit::SecretBox(keyFile).open(*sealed), QByteArrayLiteral("token-123"));
 
     const QString otherKey = dirs.root() + QStringLiteral("/other.key");
     platform::desktop::SodiumSecretProtector foreign(otherKey);
@@ -267,7 +271,7 @@ TEST(DBusNotifier, SendsToTheNotificationServiceAndReplacesItsToast)
     platform::desktop::DBusNotifier notifier(bus.client(QStringLiteral("notify-client")));
     notifier.showToast(QStringLiteral("快讯"), QStringLiteral("first"));
     QTRY_COMPARE_WITH_TIMEOUT(service->seen().size(), 1, 5000);
-    QTest::qWait(100); // the reply carrying the toast id
+    QTRY_COMPARE_WITH_TIMEOUT(notifier.lastToastId(), 101u, 5000);
     notifier.showToast(QStringLiteral("快讯"), QStringLiteral("second"));
     notifier.showLocalNotification(QStringLiteral("日历"), QStringLiteral("reminder"));
     QTRY_COMPARE_WITH_TIMEOUT(service->seen().size(), 3, 5000);

@@ -103,6 +103,7 @@ struct TagCase {
     double speed;
     const char* tag;
 };
+void PrintTo(const TagCase& c, std::ostream* os) { *os << c.tag; }
 class SpeedTag : public ::testing::TestWithParam<TagCase> {};
 TEST_P(SpeedTag, TwoDecimalsWithAnUnderscore)
 {

@@ -1,27 +1,25 @@
 #pragma once
 
+#include "corekit/secretbox.h"
 #include "platform/secretprotector.h"
 
 #include <QString>
 
 namespace platform::desktop {
 
-// Seals with libsodium's crypto_secretbox (XSalsa20-Poly1305) under a random 32-byte key
-// kept in a per-user file of mode 0600, created on first use. Sealed form: nonce || box.
+// Seals with libsodium's crypto_secretbox under the per-user 0600 key file of
+// corekit::SecretBox ("<support>/secret.key"), so values sealed here and by the settings
+// store open with the same key. Sealed form: nonce || box.
 class SodiumSecretProtector final : public SecretProtector {
 public:
-    // "<support>/secret.key"
-    [[nodiscard]] static QString defaultKeyFile();
+    [[nodiscard]] static QString defaultKeyFile() { return corekit::SecretBox::defaultKeyFile(); }
     explicit SodiumSecretProtector(QString keyFile = defaultKeyFile());
-    ~SodiumSecretProtector() override;
 
     [[nodiscard]] std::optional<QByteArray> seal(const QByteArray& plain) override;
     [[nodiscard]] std::optional<QByteArray> unseal(const QByteArray& sealed) override;
 
 private:
-    bool loadKey(bool create);
-    QString m_keyFile;
-    QByteArray m_key;
+    corekit::SecretBox m_box;
 };
 
 } // namespace platform::desktop
