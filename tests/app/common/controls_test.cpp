@@ -386,3 +386,54 @@ TEST(PageStayTracker, ReportsWholeSecondsOfActiveTime)
 }
 
 } // namespace
+
+// ---- modal overlay -------------------------------------------------------------------
+
+#include "app/common/widgets/modaloverlay.h"
+
+namespace {
+
+TEST(ModalOverlay, SlotsReplaceTheirOwnEntryOnly)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    int closes = 0;
+    ModalOverlay::hide(); // an empty slot: nothing
+    ModalOverlay::hideAll();
+    ModalOverlay::show(new QLabel(QStringLiteral("one")), &window, [&] { ++closes; });
+    QPointer<OverlayEntry> first = ModalOverlay::general();
+    ModalOverlay::show(new QLabel(QStringLiteral("two")), &window, [&] { ++closes; });
+    EXPECT_TRUE(!first || !first->isInserted());
+    ASSERT_NE(ModalOverlay::general(), nullptr);
+    ModalOverlay::showVerify(new QLabel(QStringLiteral("verify")), &window, 520);
+    ModalOverlay::hideVerify();
+    EXPECT_NE(ModalOverlay::general(), nullptr);
+    EXPECT_TRUE(ModalOverlay::general()->isInserted());
+    auto* close = ModalOverlay::general()->findChild<QWidget*>(QStringLiteral("overlayClose"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(ModalOverlay::general(), nullptr);
+}
+
+TEST(ModalOverlay, ProfileBarrierSwallowsTheOpeningClickThenCloses)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    ModalOverlay::setProfileSource([] { return ModalOverlay::ProfileInfo{QStringLiteral("小明"), QStringLiteral("10086")}; });
+    ModalOverlay::showProfile(&window, window.mapToGlobal(QPoint(100, 200)), QSize(28, 28));
+    EXPECT_EQ(ModalOverlay::profileCardRect(), QRect(100 + 28 - 8, 200 - 47, 200, 109));
+    testkit::saveSnapshot(&window, QStringLiteral("modal_profile"));
+    // A press before arming (no pointer-up yet, within 500 ms) is swallowed.
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
+    ASSERT_NE(ModalOverlay::profile(), nullptr);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600)); // arms
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
+    EXPECT_EQ(ModalOverlay::profile(), nullptr);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
+    ModalOverlay::setProfileSource({});
+}
+
+} // namespace
