@@ -437,3 +437,52 @@ TEST(ModalOverlay, ProfileBarrierSwallowsTheOpeningClickThenCloses)
 }
 
 } // namespace
+
+// ---- side panels ---------------------------------------------------------------------
+
+#include "app/common/widgets/sidepanels.h"
+
+namespace {
+
+TEST(SidePanel, OneAtATimeAndClosesOnceOnATapOutside)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    int opens = 0, closes = 0;
+    SidePanel::Options o;
+    o.animationDurationMs = 100;
+    o.onOpen = [&] { ++opens; };
+    o.onClose = [&] { ++closes; };
+    SidePanel::close(); // none shown: nothing
+    SidePanel::show(new QLabel(QStringLiteral("more")), &window, 90, -4, 320, 820, o);
+    SidePanel::show(new QLabel(QStringLiteral("second")), &window, 90, -4, 320, 820, o);
+    EXPECT_EQ(opens, 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return SidePanel::panelRect().height() == 320; }, 3000));
+    EXPECT_EQ(SidePanel::panelRect().topLeft(), QPoint(90, 55));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(200, 200)); // inside
+    EXPECT_TRUE(SidePanel::isShown());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(50, 600)); // outside
+    SidePanel::close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !SidePanel::isShown(); }, 3000));
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(RightSlidePopupPanel, SlidesInAtItsWidthAndZeroWidthIsOne)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    QPointer<RightSlidePopupPanel> p = RightSlidePopupPanel::push(&window, new QLabel(QStringLiteral("书签")),
+                                                                  RightSlidePopupPanel::title(QStringLiteral("我的书签")), 414);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->panelRect().x() == 1000 - 414; }, 3000));
+    EXPECT_EQ(p->panelRect().height(), 700);
+    EXPECT_TRUE(p->showLine());
+    testkit::saveSnapshot(&window, QStringLiteral("right_slide_panel"));
+    p->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p; }, 3000));
+    QPointer<RightSlidePopupPanel> thin = RightSlidePopupPanel::push(&window, nullptr, nullptr, 0);
+    EXPECT_EQ(thin->panelWidth(), 1);
+}
+
+} // namespace
