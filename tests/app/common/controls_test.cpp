@@ -486,3 +486,27 @@ TEST(RightSlidePopupPanel, SlidesInAtItsWidthAndZeroWidthIsOne)
 }
 
 } // namespace
+
+#include "app/common/widgets/networkbanner.h"
+
+namespace {
+
+TEST(NetworkStatusBanner, ShowsOnlyWhileOffline)
+{
+    int reconnects = 0;
+    NetworkStatusBanner banner([&] { ++reconnects; });
+    banner.resize(600, 36);
+    banner.show();
+    EXPECT_EQ(banner.height(), 0);
+    banner.setOnline(false);
+    EXPECT_EQ(banner.height(), 36);
+    testkit::saveSnapshot(&banner, QStringLiteral("network_banner"));
+    auto* chip = banner.findChild<QWidget*>(QStringLiteral("reconnect"));
+    ASSERT_NE(chip, nullptr);
+    QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+    EXPECT_EQ(reconnects, 1);
+    banner.setOnline(true);
+    EXPECT_EQ(banner.height(), 0);
+}
+
+} // namespace
