@@ -386,3 +386,127 @@ TEST(PageStayTracker, ReportsWholeSecondsOfActiveTime)
 }
 
 } // namespace
+
+// ---- modal overlay -------------------------------------------------------------------
+
+#include "app/common/widgets/modaloverlay.h"
+
+namespace {
+
+TEST(ModalOverlay, SlotsReplaceTheirOwnEntryOnly)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    int closes = 0;
+    ModalOverlay::hide(); // an empty slot: nothing
+    ModalOverlay::hideAll();
+    ModalOverlay::show(new QLabel(QStringLiteral("one")), &window, [&] { ++closes; });
+    QPointer<OverlayEntry> first = ModalOverlay::general();
+    ModalOverlay::show(new QLabel(QStringLiteral("two")), &window, [&] { ++closes; });
+    EXPECT_TRUE(!first || !first->isInserted());
+    ASSERT_NE(ModalOverlay::general(), nullptr);
+    ModalOverlay::showVerify(new QLabel(QStringLiteral("verify")), &window, 520);
+    ModalOverlay::hideVerify();
+    EXPECT_NE(ModalOverlay::general(), nullptr);
+    EXPECT_TRUE(ModalOverlay::general()->isInserted());
+    auto* close = ModalOverlay::general()->findChild<QWidget*>(QStringLiteral("overlayClose"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(ModalOverlay::general(), nullptr);
+}
+
+TEST(ModalOverlay, ProfileBarrierSwallowsTheOpeningClickThenCloses)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    ModalOverlay::setProfileSource([] { return ModalOverlay::ProfileInfo{QStringLiteral("小明"), QStringLiteral("10086")}; });
+    ModalOverlay::showProfile(&window, window.mapToGlobal(QPoint(100, 200)), QSize(28, 28));
+    EXPECT_EQ(ModalOverlay::profileCardRect(), QRect(100 + 28 - 8, 200 - 47, 200, 109));
+    testkit::saveSnapshot(&window, QStringLiteral("modal_profile"));
+    // A press before arming (no pointer-up yet, within 500 ms) is swallowed.
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
+    ASSERT_NE(ModalOverlay::profile(), nullptr);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600)); // arms
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
+    EXPECT_EQ(ModalOverlay::profile(), nullptr);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
+    ModalOverlay::setProfileSource({});
+}
+
+} // namespace
+
+// ---- side panels ---------------------------------------------------------------------
+
+#include "app/common/widgets/sidepanels.h"
+
+namespace {
+
+TEST(SidePanel, OneAtATimeAndClosesOnceOnATapOutside)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    int opens = 0, closes = 0;
+    SidePanel::Options o;
+    o.animationDurationMs = 100;
+    o.onOpen = [&] { ++opens; };
+    o.onClose = [&] { ++closes; };
+    SidePanel::close(); // none shown: nothing
+    SidePanel::show(new QLabel(QStringLiteral("more")), &window, 90, -4, 320, 820, o);
+    SidePanel::show(new QLabel(QStringLiteral("second")), &window, 90, -4, 320, 820, o);
+    EXPECT_EQ(opens, 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return SidePanel::panelRect().height() == 320; }, 3000));
+    EXPECT_EQ(SidePanel::panelRect().topLeft(), QPoint(90, 55));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(200, 200)); // inside
+    EXPECT_TRUE(SidePanel::isShown());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(50, 600)); // outside
+    SidePanel::close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !SidePanel::isShown(); }, 3000));
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(RightSlidePopupPanel, SlidesInAtItsWidthAndZeroWidthIsOne)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    QPointer<RightSlidePopupPanel> p = RightSlidePopupPanel::push(&window, new QLabel(QStringLiteral("书签")),
+                                                                  RightSlidePopupPanel::title(QStringLiteral("我的书签")), 414);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->panelRect().x() == 1000 - 414; }, 3000));
+    EXPECT_EQ(p->panelRect().height(), 700);
+    EXPECT_TRUE(p->showLine());
+    testkit::saveSnapshot(&window, QStringLiteral("right_slide_panel"));
+    p->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p; }, 3000));
+    QPointer<RightSlidePopupPanel> thin = RightSlidePopupPanel::push(&window, nullptr, nullptr, 0);
+    EXPECT_EQ(thin->panelWidth(), 1);
+}
+
+} // namespace
+
+#include "app/common/widgets/networkbanner.h"
+
+namespace {
+
+TEST(NetworkStatusBanner, ShowsOnlyWhileOffline)
+{
+    int reconnects = 0;
+    NetworkStatusBanner banner([&] { ++reconnects; });
+    banner.resize(600, 36);
+    banner.show();
+    EXPECT_EQ(banner.height(), 0);
+    banner.setOnline(false);
+    EXPECT_EQ(banner.height(), 36);
+    testkit::saveSnapshot(&banner, QStringLiteral("network_banner"));
+    auto* chip = banner.findChild<QWidget*>(QStringLiteral("reconnect"));
+    ASSERT_NE(chip, nullptr);
+    QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+    EXPECT_EQ(reconnects, 1);
+    banner.setOnline(true);
+    EXPECT_EQ(banner.height(), 0);
+}
+
+} // namespace
