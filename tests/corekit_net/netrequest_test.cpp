@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -176,6 +178,49 @@ TEST(NetRequestTimeout, SilentServerGivesMinusOneAndTheRequestReport)
     EXPECT_TRUE(detail.contains(QStringLiteral("异常原因: Receive timeout")));
     EXPECT_TRUE(detail.endsWith(QStringLiteral("请求结果: null")));
     Net::init({});
+}
+
+TEST_F(NetRequestAgainstServer, DownloadWritesTheFile)
+{
+    m_sim.addFile(QStringLiteral("v/version.json"), R"({"version":28})");
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/version.json");
+    const Outcome o = run(Net::instance().download(url("/files/v/version.json"), path));
+    ASSERT_TRUE(o.response);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), R"({"version":28})");
+}
+
+TEST(NetRequestCancel, CancelledRequestReportsCancellation)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held << silent.nextPendingConnection(); });
+    auto request = Net::instance().post(QStringLiteral("http://127.0.0.1:%1/p").arg(silent.serverPort()));
+    std::optional<NetError> error;
+    QObject ctx;
+    request.execute(&ctx, {}, [&](const NetError& e) { error = e; });
+    QTest::qWait(50);
+    request.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error.has_value(); }, 5000));
+    EXPECT_EQ(error->code(), -1);
+    EXPECT_TRUE(error->detail().startsWith(QStringLiteral("请求取消: post ")));
+}
+
+TEST(NetRequestLifetime, DeadContextGetsNoCallback)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    bool called = false;
+    {
+        QObject ctx;
+        Net::instance().get(QStringLiteral("http://127.0.0.1:%1/p").arg(silent.serverPort()))
+            .execute(&ctx, [&](const NetResponse&) { called = true; }, [&](const NetError&) { called = true; });
+    }
+    QTest::qWait(100);
+    EXPECT_FALSE(called);
 }
 
 TEST(NetError, TextFormsWithoutDetail)

@@ -267,7 +267,7 @@ TEST(DBusNotifier, SendsToTheNotificationServiceAndReplacesItsToast)
     platform::desktop::DBusNotifier notifier(bus.client(QStringLiteral("notify-client")));
     notifier.showToast(QStringLiteral("快讯"), QStringLiteral("first"));
     QTRY_COMPARE_WITH_TIMEOUT(service->seen().size(), 1, 5000);
-    QTest::qWait(100); // the reply carrying the toast id
+    QTRY_COMPARE_WITH_TIMEOUT(notifier.lastToastId(), 101u, 5000);
     notifier.showToast(QStringLiteral("快讯"), QStringLiteral("second"));
     notifier.showLocalNotification(QStringLiteral("日历"), QStringLiteral("reminder"));
     QTRY_COMPARE_WITH_TIMEOUT(service->seen().size(), 3, 5000);

@@ -65,8 +65,7 @@ SimServer::SimServer(SimOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_http(std::make_unique<QHttpServer>()),
       m_flash(new FlashSocketService(m_options.seed, this))
 {
-    m_log.install(m_routes);
-    m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
+    installServices();
 
     m_http->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         HttpCall call;
@@ -84,6 +83,12 @@ SimServer::SimServer(SimOptions options, QObject* parent)
 }
 
 SimServer::~SimServer() = default;
+
+void SimServer::installServices()
+{
+    m_log.install(m_routes);
+    m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
+}
 
 bool SimServer::start()
 {

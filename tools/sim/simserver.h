@@ -65,6 +65,8 @@ public:
     [[nodiscard]] static QStringList serviceEnvNames();
 
 private:
+    // Every service family's routes and message ids; a new family adds one line here.
+    void installServices();
     HttpReply serveFile(const HttpCall& call) const;
 
     SimOptions m_options;

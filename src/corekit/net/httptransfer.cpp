@@ -57,6 +57,16 @@ HttpTransfer::HttpTransfer(QObject* parent, Done done)
     });
 }
 
+HttpTransfer::~HttpTransfer()
+{
+    // Dying with the context: the reply goes without reporting to anyone.
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        delete m_reply.data();
+    }
+}
+
 HttpTransfer* HttpTransfer::start(QNetworkAccessManager* nam, const QUrl& url, const QByteArray& verb,
                                   const HeaderMap& headers, const QByteArray& body,
                                   const TransferTimeouts& timeouts, QObject* context, Done done)

@@ -60,6 +60,7 @@ public:
                                const HeaderMap& headers, const QByteArray& body,
                                const TransferTimeouts& timeouts, QObject* context, Done done);
     void cancel();
+    ~HttpTransfer() override;
 
 private:
     HttpTransfer(QObject* parent, Done done);

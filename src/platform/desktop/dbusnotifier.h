@@ -16,6 +16,8 @@ public:
 
     void showToast(const QString& title, const QString& body) override;
     void showLocalNotification(const QString& title, const QString& body) override;
+    // The service's id of the last toast (0 before the first answer).
+    [[nodiscard]] uint lastToastId() const { return m_toastId; }
 
 private:
     QDBusConnection m_bus;
