@@ -1,4 +1,5 @@
 // quvio-sim: serves the service families on loopback for scripts/run and the tests.
+#include "accountservice.h"
 #include "simserver.h"
 
 #include <QCommandLineParser>
@@ -19,7 +20,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption portsFile(QStringLiteral("ports-file"), QStringLiteral("Write KEY=VALUE lines pointing the app at this simulator."), QStringLiteral("path"));
     const QCommandLineOption filesDir(QStringLiteral("files-dir"), QStringLiteral("Folder served under /files/."), QStringLiteral("dir"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the synthetic data."), QStringLiteral("n"), QStringLiteral("20240301"));
-    parser.addOptions({httpPort, flashPort, portsFile, filesDir, seed});
+    const QCommandLineOption accounts(QStringLiteral("accounts"), QStringLiteral("JSON file with the test accounts of the user centre."), QStringLiteral("path"));
+    parser.addOptions({httpPort, flashPort, portsFile, filesDir, seed, accounts});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -36,6 +38,15 @@ int main(int argc, char* argv[])
     options.filesDir = parser.value(filesDir);
 
     sim::SimServer server(options);
+    sim::AccountService accountService;
+    accountService.install(server.routes());
+    if (parser.isSet(accounts)) {
+        QString why;
+        if (!accountService.loadAccounts(parser.value(accounts), &why)) {
+            err << "quvio-sim: cannot read accounts: " << why << "\n";
+            return 2;
+        }
+    }
     if (!server.start()) {
         err << "quvio-sim: cannot bind a port\n";
         return 1;
@@ -47,7 +58,7 @@ int main(int argc, char* argv[])
     if (parser.isSet(portsFile)) {
         // Written whole and renamed, so a reader never sees half a file.
         QSaveFile f(parser.value(portsFile));
-        if (!f.open(QIODevice::WriteOnly) || f.write(server.portsFileText().toUtf8()) < 0 || !f.commit()) {
+        if (!f.open(QIODevice::WriteOnly) || f.write((server.portsFileText() + sim::AccountService::portsFileLines(server.httpBase())).toUtf8()) < 0 || !f.commit()) {
             err << "quvio-sim: cannot write " << parser.value(portsFile) << "\n";
             return 1;
         }

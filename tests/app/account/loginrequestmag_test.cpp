@@ -8,6 +8,9 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -208,4 +211,31 @@ TEST_F(LoginRequestTest, PasswordChangeSignsOut)
     settle();
     EXPECT_FALSE(users.hasUser());
     EXPECT_EQ(toasts, QStringList{QStringLiteral("I:修改密码成功!")});
+}
+
+TEST_F(LoginRequestTest, CaptchaResultArrivesOverTheLoopbackServer)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    mag.initSocketServer(port);
+    ASSERT_EQ(mag.verifyServerPort(), port);
+    mag.initSocketServer(port); // later calls do nothing
+    mag.openCefUrl(QStringLiteral("13700000000"), QStringLiteral("852"));
+    service.replies << js(R"({"status":200})");
+
+    for (const QByteArray& payload : {QByteArray("GET / HTTP/1.1\r\n\r\n"),
+                                      QByteArray(R"({"type":"verify_result","ticket":"tk","randstr":"rs"})")}) {
+        QTcpSocket sender;
+        sender.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(sender.waitForConnected(5000));
+        sender.write(payload);
+        ASSERT_TRUE(sender.waitForBytesWritten(5000));
+        sender.disconnectFromHost();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(service.sent.size(), 1, 10000);
+    EXPECT_EQ((*service.sent[0].data)["ticket"], "tk");
+    EXPECT_EQ((*service.sent[0].data)["country_code"], "852");
+    QTRY_COMPARE(toasts, QStringList{QStringLiteral("I:已发送!")});
 }

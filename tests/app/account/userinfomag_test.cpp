@@ -218,3 +218,22 @@ TEST_F(UserInfoMagTest, FlashLevelsAndTheSubEnginePush)
     sub.applySubEnginePlusMembership(true);
     EXPECT_TRUE(sub.isPlusMember());
 }
+
+TEST(WebLauncher, OpensTheMiniWindowOrAsksTheMainWindow)
+{
+    OpenWebViewMag web;
+    QStringList opened, usage, forwarded;
+    web.setMiniWindowOpener([&](const QString& title, const QString& url) { opened << title + QLatin1Char('|') + url; });
+    web.setUsageRecorder([&](const QString& opn, const QString& pn, const QString& opt, const QString& opp) {
+        usage << opn + QLatin1Char('|') + pn + QLatin1Char('|') + opt + QLatin1Char('|') + opp;
+    });
+    web.setMainWindowRequest([&](const QString& id, const QString& title, const QString& url) {
+        forwarded << id + QLatin1Char('|') + title + QLatin1Char('|') + url;
+    });
+    web.launchQuvioWebView(QStringLiteral("7"), QStringLiteral("https://w/p"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("|https://w/p")}) << "no title: an empty tab title";
+    EXPECT_EQ(usage, QStringList{QStringLiteral("1|webview窗口页|启动webview窗口|{\"id\":\"7\",\"url\":\"https://w/p\"}")});
+    web.launchQuvioWebViewForNewsItem(true, QStringLiteral("8"), QStringLiteral("https://w/q"), QStringLiteral("T"));
+    EXPECT_EQ(forwarded, QStringList{QStringLiteral("8|T|https://w/q")});
+    EXPECT_EQ(usage.size(), 1) << "a floating window records no usage event itself";
+}

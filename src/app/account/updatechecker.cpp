@@ -1,0 +1,337 @@
+#include "app/account/updatechecker.h"
+
+#include "app/account/accounthttp.h"
+#include "corekit/apppaths.h"
+#include "corekit/localstorageutil.h"
+#include "corekit/logutils.h"
+#include "corekit/sputil.h"
+#include "corekit/toastsink.h"
+#include "platform/platform.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTextStream>
+#include <QTimer>
+#include <memory>
+#include <stdexcept>
+
+namespace app {
+namespace {
+
+struct ReadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const ordered_json* present(const ordered_json& j, const char* key)
+{
+    auto it = j.find(key);
+    return (it == j.end() || it->is_null()) ? nullptr : &*it;
+}
+
+[[noreturn]] void wrongType(const char* key, const ordered_json& v)
+{
+    throw ReadError(std::string("\"") + key + "\" has type " + v.type_name());
+}
+
+QString text(const ordered_json& j, const char* key)
+{
+    const ordered_json* v = present(j, key);
+    if (!v) return {};
+    if (!v->is_string()) wrongType(key, *v);
+    return QString::fromStdString(v->get<std::string>());
+}
+
+bool flag(const ordered_json& j, const char* key)
+{
+    const ordered_json* v = present(j, key);
+    if (!v) return false;
+    if (!v->is_boolean()) wrongType(key, *v);
+    return v->get<bool>();
+}
+
+qint64 integer(const ordered_json& j, const char* key)
+{
+    const ordered_json* v = present(j, key);
+    if (!v) return 0;
+    if (!v->is_number_integer() && !v->is_number_unsigned()) wrongType(key, *v);
+    return v->get<qint64>();
+}
+
+QString textForm(const ordered_json& j, const char* key)
+{
+    const ordered_json* v = present(j, key);
+    if (!v) return {};
+    if (v->is_string()) return QString::fromStdString(v->get<std::string>());
+    return QString::fromStdString(v->dump());
+}
+
+std::optional<bool>& supportedOverride() { static std::optional<bool> s; return s; }
+
+QByteArray sha256Of(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result().toHex();
+}
+
+constexpr auto kPrivateDir = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+} // namespace
+
+// ---------------------------------------------------------------- AppVersionModel
+
+std::optional<AppVersionModel> AppVersionModel::read(const ordered_json& j, QString* error)
+{
+    if (!j.is_object()) {
+        if (error) *error = QStringLiteral("version file is not an object");
+        return std::nullopt;
+    }
+    try {
+        AppVersionModel m;
+        m.version = integer(j, "version");
+        m.version_ex = text(j, "version_ex");
+        m.title = text(j, "title");
+        m.download_url = text(j, "download_url");
+        m.force = flag(j, "force");
+        m.newsAdOpen = flag(j, "newsAdOpen");
+        m.data = text(j, "data");
+        m.show_a = flag(j, "show_a");
+        m.policy_id = textForm(j, "policy_id");
+        m.policy_data = textForm(j, "policy_data");
+        auto it = j.find("in_review");
+        m.in_review = parseInReview(it == j.end() ? ordered_json() : *it);
+        (void)text(j, "open_url"); // type-checked only
+        return m;
+    } catch (const std::exception& e) {
+        if (error) *error = QString::fromStdString(e.what());
+        return std::nullopt;
+    }
+}
+
+ordered_json AppVersionModel::toJson() const
+{
+    ordered_json j = ordered_json::object();
+    j["version"] = version;
+    j["title"] = title.toStdString();
+    j["download_url"] = download_url.toStdString();
+    j["force"] = force;
+    j["newsAdOpen"] = newsAdOpen;
+    j["data"] = data.toStdString();
+    j["in_review"] = in_review;
+    return j;
+}
+
+bool AppVersionModel::parseInReview(const ordered_json& v)
+{
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number_integer() || v.is_number_unsigned()) return v.get<qint64>() != 0;
+    if (v.is_string()) {
+        const QString s = QString::fromStdString(v.get<std::string>()).trimmed().toLower();
+        return s == QLatin1String("true") || s == QLatin1String("1");
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- UpdateChecker
+
+UpdateChecker& UpdateChecker::instance()
+{
+    static UpdateChecker s;
+    return s;
+}
+
+UpdateChecker::UpdateChecker(QObject* parent) : QObject(parent) {}
+UpdateChecker::~UpdateChecker() = default;
+
+bool UpdateChecker::init()
+{
+    ensureRemoteVersionInfo(this, [](std::optional<AppVersionModel>, const QString&) {});
+    return isUpdateAvailable();
+}
+
+void UpdateChecker::ensureRemoteVersionInfo(QObject* context, Done done)
+{
+    if (m_cached) {
+        QTimer::singleShot(0, context ? context : this, [rec = m_cached, done = std::move(done)] { done(rec, {}); });
+        return;
+    }
+    m_waiters.push_back({context, context != nullptr, std::move(done)});
+    if (!m_loading)
+        load();
+}
+
+void UpdateChecker::load()
+{
+    m_loading = true;
+    AccountRequest r;
+    r.url = AccountHosts::url(AccountHost::Files, kVersionPath);
+    r.showResponse = true;
+    AccountHttp::send(r, this, [this](std::optional<ordered_json> body) {
+        if (!body) {
+            finishLoad(std::nullopt, {});
+            return;
+        }
+        ordered_json value = *body;
+        if (value.is_string()) {
+            const std::string raw = value.get<std::string>();
+            value = corekit::parseJson(QByteArray(raw.data(), qsizetype(raw.size())));
+            if (value.is_discarded()) {
+                QTextStream(stdout) << "请求失败: version file is not JSON\n";
+                finishLoad(std::nullopt, {});
+                return;
+            }
+        }
+        QString error;
+        auto record = AppVersionModel::read(value, &error);
+        if (!record) {
+            corekit::LogUtils::e(QStringLiteral("版本文件无法解析: ") + error);
+            finishLoad(std::nullopt, error);
+            return;
+        }
+        m_cached = std::move(record);
+        finishLoad(m_cached, {});
+    });
+}
+
+void UpdateChecker::finishLoad(std::optional<AppVersionModel> record, const QString& error)
+{
+    m_loading = false;
+    auto waiters = std::move(m_waiters);
+    m_waiters.clear();
+    for (auto& w : waiters) {
+        if (w.hadContext && !w.context)
+            continue;
+        w.done(record, error);
+    }
+}
+
+// ---------------------------------------------------------------- installer
+
+bool UpdateChecker::installerSupported()
+{
+    if (supportedOverride())
+        return *supportedOverride();
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return false; // releases for this platform come as packages, not as an installer program
+#endif
+}
+
+void UpdateChecker::setInstallerSupportedForTests(std::optional<bool> supported) { supportedOverride() = supported; }
+
+QString UpdateChecker::updatesDir()
+{
+    const QString dir = corekit::AppPaths::cacheDir() + QStringLiteral("/updates");
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, kPrivateDir);
+    return dir;
+}
+
+QString UpdateChecker::installerPath() const
+{
+    const QString version = m_cached ? QString::number(m_cached->version) : QStringLiteral("unknown");
+    return updatesDir() + QStringLiteral("/Quvio桌面") + version + QStringLiteral("Installer.exe");
+}
+
+bool UpdateChecker::isVerified(const QString& path) const
+{
+    QFile manifest(path + QStringLiteral(".verified"));
+    if (!manifest.open(QIODevice::ReadOnly))
+        return false;
+    const ordered_json m = corekit::parseJson(manifest.readAll());
+    if (!m.is_object())
+        return false;
+    return QFileInfo(path).size() == corekit::jsonInt(m, "size", -1)
+        && sha256Of(path) == corekit::jsonString(m, "sha256").toLatin1();
+}
+
+UpdateChecker::UpdateStart UpdateChecker::onPressUpdate()
+{
+    if (!installerSupported())
+        return UpdateStart::NoInstaller;
+    if (!m_cached || m_cached->download_url.isEmpty())
+        return UpdateStart::NoRecord;
+    if (corekit::SpUtil* sp = corekit::SpUtil::getInstance())
+        sp->remove(QStringLiteral("spMarketSymbolListJson"));
+    corekit::LocalStorageUtil::remove(QStringLiteral("strOppKey"));
+    const QString path = installerPath();
+    if (QFile::exists(path) && isVerified(path))
+        return startInstaller(path) ? UpdateStart::Started : UpdateStart::Failed;
+    // Whatever lies there unverified is not ours to run.
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral(".verified"));
+    download(m_cached->download_url, path);
+    corekit::ToastSink::show(corekit::ToastKind::Info, QStringLiteral("开始下载，下载成功后自动安装"));
+    return UpdateStart::Downloading;
+}
+
+void UpdateChecker::download(const QString& url, const QString& path)
+{
+    if (!m_downloads)
+        m_downloads = new QNetworkAccessManager(this);
+    auto part = std::make_shared<QFile>(path + QStringLiteral(".part"));
+    if (!part->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QTextStream(stdout) << "下载初始化失败: " << part->errorString() << '\n';
+        emit installerFailed(part->errorString());
+        return;
+    }
+    part->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QNetworkRequest req{QUrl(url)};
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = m_downloads->get(req);
+    connect(reply, &QNetworkReply::readyRead, this, [reply, part] { part->write(reply->readAll()); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, part, path] {
+        reply->deleteLater();
+        part->write(reply->readAll());
+        part->close();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        QString why;
+        if (reply->error() != QNetworkReply::NoError)
+            why = reply->errorString();
+        else if (status < 200 || status > 299)
+            why = QStringLiteral("HTTP %1").arg(status);
+        else if (!length.isValid() || length.toLongLong() <= 0)
+            why = QStringLiteral("length unknown");
+        else if (part->size() != length.toLongLong())
+            why = QStringLiteral("incomplete: %1 of %2 bytes").arg(part->size()).arg(length.toLongLong());
+        if (!why.isEmpty()) {
+            part->remove();
+            corekit::LogUtils::e(QStringLiteral("安装包下载失败: ") + why);
+            emit installerFailed(why);
+            return;
+        }
+        QFile::remove(path);
+        if (!part->rename(path)) {
+            part->remove();
+            emit installerFailed(QStringLiteral("rename failed"));
+            return;
+        }
+        QFile manifest(path + QStringLiteral(".verified"));
+        if (manifest.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            ordered_json m{{"size", QFileInfo(path).size()}, {"sha256", sha256Of(path).toStdString()}};
+            manifest.write(corekit::dumpJson(m));
+        }
+        startInstaller(path);
+    });
+}
+
+bool UpdateChecker::startInstaller(const QString& path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!platform::Platform::instance().processes().startDetached(path, {QStringLiteral("-update")})) {
+        emit installerFailed(QStringLiteral("start failed"));
+        return false;
+    }
+    emit installerStarted(path);
+    return true;
+}
+
+} // namespace app

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "corekit/json.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace app {
+
+// The version file "/quvioclient/version_windows.txt". Reading is strict: a present value
+// of the wrong type makes the whole record fail; an absent or null key takes its default.
+struct AppVersionModel {
+    qint64 version = 0;
+    QString version_ex;
+    QString title;
+    QString download_url;
+    bool force = false;
+    bool newsAdOpen = false;
+    QString data;
+    bool show_a = false;
+    QString policy_id;   // the value's text form
+    QString policy_data; // the value's text form
+    bool in_review = false;
+
+    static std::optional<AppVersionModel> read(const ordered_json& j, QString* error = nullptr);
+    static AppVersionModel fromJson(const ordered_json& j) { return read(j).value_or(AppVersionModel{}); }
+    [[nodiscard]] ordered_json toJson() const;
+    [[nodiscard]] static bool parseInReview(const ordered_json& v);
+};
+
+// Fetches the version file once per run and keeps the one record; downloads and starts the
+// installer where the platform has one.
+class UpdateChecker : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kBuildNumber = 27;
+    static inline const QString kVersionPath = QStringLiteral("/quvioclient/version_windows.txt");
+
+    static UpdateChecker& instance();
+    explicit UpdateChecker(QObject* parent = nullptr);
+    ~UpdateChecker() override;
+
+    using Done = std::function<void(std::optional<AppVersionModel> record, const QString& error)>;
+    // The cached record at once, else joins the load in flight or starts one. done is
+    // dropped when context dies first.
+    void ensureRemoteVersionInfo(QObject* context, Done done);
+    // Starts the fetch early; the test on what is cached now.
+    bool init();
+
+    [[nodiscard]] const std::optional<AppVersionModel>& cached() const { return m_cached; }
+    [[nodiscard]] bool isUpdateAvailable() const { return m_cached && m_cached->version > kBuildNumber; }
+
+    // --- the installer
+    enum class UpdateStart { Started, Downloading, NoInstaller, NoRecord, Failed };
+    // Reuses a verified earlier download, else downloads into a private folder, checks that
+    // it arrived whole and starts it with "-update" (argument list, no shell).
+    UpdateStart onPressUpdate();
+    [[nodiscard]] static bool installerSupported();
+    static void setInstallerSupportedForTests(std::optional<bool> supported);
+    [[nodiscard]] QString installerPath() const;
+    [[nodiscard]] static QString updatesDir();
+
+signals:
+    void installerStarted(const QString& path);
+    void installerFailed(const QString& why);
+
+private:
+    void load();
+    void finishLoad(std::optional<AppVersionModel> record, const QString& error);
+    void download(const QString& url, const QString& path);
+    bool startInstaller(const QString& path);
+    [[nodiscard]] bool isVerified(const QString& path) const;
+
+    struct Waiter { QPointer<QObject> context; bool hadContext; Done done; };
+    std::optional<AppVersionModel> m_cached;
+    bool m_loading = false;
+    std::vector<Waiter> m_waiters;
+    QNetworkAccessManager* m_downloads = nullptr;
+};
+
+} // namespace app

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "routetable.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace sim {
+
+// One account of the simulated user centre. Accounts are settings of the simulator
+// (a JSON file or added by tests), never part of the program.
+struct SimAccount {
+    QString mobile;
+    QString countryCode = QStringLiteral("86");
+    QString password;                         // clear text of the setting; clients send its MD5
+    QString smsCode = QStringLiteral("000000");
+    ordered_json user = ordered_json::object(); // the user JSON without token and session
+    bool malformed = false;                   // answer logins with a user JSON of the wrong types
+};
+
+// The user-centre routes, the privacy consent report, the country list and the version file.
+class AccountService {
+public:
+    void install(RouteTable& routes);
+
+    void addAccount(SimAccount account);
+    // Reads {"accounts":[{mobile,country_code,password,sms_code,user,malformed}]}.
+    bool loadAccounts(const QString& path, QString* error = nullptr);
+    [[nodiscard]] int accountCount() const { return int(m_accounts.size()); }
+
+    // A one-time browser-login code for the account.
+    QString issueSsoCode(const QString& mobile);
+
+    QByteArray versionFile = R"({"version":27,"version_ex":"1.0.0","title":"","download_url":"","force":false,"data":"","show_a":true,"policy_id":"","policy_data":""})";
+    int versionGets = 0;
+    QList<ordered_json> consentReports;
+    QStringList smsSent; // mobiles
+
+    // KEY=VALUE lines for the account hosts the networking core's list does not carry.
+    [[nodiscard]] static QString portsFileLines(const QString& httpBase);
+
+private:
+    HttpReply loginReply(const SimAccount& a);
+    [[nodiscard]] qint64 userId(const QString& mobile) const;
+    SimAccount* byMobile(const QString& mobile);
+    SimAccount* byToken(const QByteArray& token);
+
+    QList<SimAccount> m_accounts;
+    QHash<QString, QString> m_tokens;   // token -> mobile
+    QHash<QString, QString> m_ssoCodes; // code -> mobile
+    int m_serial = 0;
+};
+
+} // namespace sim
