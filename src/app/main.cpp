@@ -1,3 +1,5 @@
+#include "app/account/loginmanager.h"
+#include "app/account/updatechecker.h"
 #include "app/common/appthemecubit.h"
 #include "app/common/fonttable.h"
 #include "app/common/myglobal.h"
@@ -60,21 +62,24 @@ void initWindowSize(QWidget* window)
     window->setGeometry(logical);
 }
 
-int runMainWindow(const QStringList& args)
+// Everything after the URL-scheme hand-off check.
+void startMainWindow(app::MainWindow* window, const QStringList& args)
 {
     auto& crash = corekit::CrashLogger::instance();
-    int rc = 0;
-    const bool quitAfterFirstFrame = args.contains(QStringLiteral("--quit-after-first-frame"));
-    auto* window = new app::MainWindow;
-    app::registerDesktopWindowBridge(nullptr);
-    app::registerWindowUtilDesktopOps(std::make_shared<app::WindowUtilDesktopOpsImpl>(window));
-
     corekit::LogUtils::init();
     corekit::LogUtils::i(QStringLiteral("主窗口初始化完成"));
     corekit::LogUtils::i(QStringLiteral("主窗口参数: ") + args.join(QLatin1Char(' ')));
 
+    if (!app::SingleInstanceApp::instance().ensureSingleInstance()) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    QObject::connect(&app::SingleInstanceApp::instance(), &app::SingleInstanceApp::showMainWindowRequested,
+                     &app::TrayService::instance(), [] { app::TrayService::instance().showMainWindow(); });
+
     app::AppInit::init();
     app::ScreenInfo::initialize();
+    app::UpdateChecker::instance().init();
 
     auto& scheme = platform::Platform::instance().colorScheme();
     scheme.start();
@@ -97,14 +102,31 @@ int runMainWindow(const QStringList& args)
     app::TrayService::instance().init();
     corekit::LogUtils::i(QStringLiteral("入口程序已启动"));
 
-    if (quitAfterFirstFrame)
-        qApp->installEventFilter(new FirstFrameProbe(qApp));
     window->router()->pushNamed(QStringLiteral("/bootstrapRoute"));
     window->show();
     window->activateWindow();
     corekit::LogUtils::i(QStringLiteral("界面树已启动"));
+}
 
-    crash.runGuarded([&] { rc = qApp->exec(); });
+int runMainWindow(const QStringList& args)
+{
+    auto* window = new app::MainWindow;
+    app::registerDesktopWindowBridge(nullptr);
+    app::registerWindowUtilDesktopOps(std::make_shared<app::WindowUtilDesktopOpsImpl>(window));
+    if (args.contains(QStringLiteral("--quit-after-first-frame")))
+        qApp->installEventFilter(new FirstFrameProbe(qApp));
+
+    // A process started with a callback URL hands it to the running instance and ends.
+    app::MyProtocolHandler::registerProtocol(args, qApp, [window, args](bool handedOver) {
+        if (handedOver) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        corekit::CrashLogger::instance().runGuarded([&] { startMainWindow(window, args); });
+    });
+
+    int rc = 0;
+    corekit::CrashLogger::instance().runGuarded([&] { rc = qApp->exec(); });
     delete window;
     return rc;
 }

@@ -1,5 +1,6 @@
 #include "app/root/approuter.h"
 
+#include "app/common/widgets/networkbanner.h"
 #include "app/root/bootstrappage.h"
 #include "app/root/placeholderpage.h"
 
@@ -42,7 +43,7 @@ void AppRouter::pushNamed(const QString& name)
     QWidget* page = build(name);
     if (!page) {
         shown = QStringLiteral("/notfound");
-        page = new NotFoundRoutePage(this);
+        page = new NotFoundPage([this] { pushNamedAndRemoveUntil(QStringLiteral("/homeRoute")); }, this);
     }
     page->setObjectName(shown);
     addWidget(page);

@@ -18,14 +18,4 @@ private:
     QString m_key;
 };
 
-// "/notfound": a route name outside the table.
-class NotFoundRoutePage : public QWidget {
-    Q_OBJECT
-public:
-    explicit NotFoundRoutePage(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
-
 } // namespace app
