@@ -72,10 +72,12 @@ TEST(ZoomRules, WheelAndOutOfBarRange)
 
 TEST(MenuRules, DropdownHeight)
 {
-    // A 44-high box whose bottom edge has 305 px below it: 300 free after the gap.
+    // Free space is measured under the box's bottom edge; the gap of 5 comes first.
     const QSize overlay(800, 600);
-    EXPECT_EQ(menurules::dropdownListRect(QRect(10, 251, 160, 44), overlay, 160), QRect(10, 300, 160, 200));
-    EXPECT_EQ(menurules::dropdownListRect(QRect(10, 431, 160, 44), overlay, 160).height(), 115);
+    // 300 free -> 200 high.
+    EXPECT_EQ(menurules::dropdownListRect(QRect(10, 256, 160, 44), overlay, 160), QRect(10, 305, 160, 200));
+    // 120 free -> 115 high.
+    EXPECT_EQ(menurules::dropdownListRect(QRect(10, 436, 160, 44), overlay, 160), QRect(10, 485, 160, 115));
     EXPECT_EQ(menurules::dropdownListRect(QRect(10, 560, 160, 44), overlay, 160).height(), 0);
 }
 
