@@ -85,8 +85,8 @@ protected:
 
 void PhoneInputField::setCountryPickerFactory(PickerFactory factory) { pickerFactory() = std::move(factory); }
 
-PhoneInputField::PhoneInputField(QString countryCode, bool showPhoneHistory, QWidget* parent)
-    : QWidget(parent), m_code(std::move(countryCode)), m_showHistoryEnabled(showPhoneHistory)
+PhoneInputField::PhoneInputField(QString countryCode, bool historyEnabled, QWidget* parent)
+    : QWidget(parent), m_code(std::move(countryCode)), m_showHistoryEnabled(historyEnabled)
 {
     setFont(px14(font()));
     m_countryBox = new PaintedTap(

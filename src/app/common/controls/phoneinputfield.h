@@ -24,7 +24,7 @@ public:
                                                  std::function<void()> closed)>;
     static void setCountryPickerFactory(PickerFactory factory);
 
-    PhoneInputField(QString countryCode, bool showPhoneHistory, QWidget* parent = nullptr);
+    PhoneInputField(QString countryCode, bool historyEnabled, QWidget* parent = nullptr);
     ~PhoneInputField() override;
 
     [[nodiscard]] QLineEdit* lineEdit() const { return m_edit; }
