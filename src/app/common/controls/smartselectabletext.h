@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/news/newsitemtype.h"
+#include "app/news/newsmodel.h"
 
 #include <QLabel>
 #include <QList>
