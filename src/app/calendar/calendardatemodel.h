@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace app {
+
+enum class CalendarPublicState { Public, Unpublic };
+
+[[nodiscard]] inline QString calendarPublicStateText(CalendarPublicState s)
+{
+    return s == CalendarPublicState::Public ? QStringLiteral("CalendarPublicState.Public")
+                                            : QStringLiteral("CalendarPublicState.Unpublic");
+}
+
+// One macro-data calendar record; the news engine fills only the fields a flash item carries.
+struct CalendarDateModel {
+    qint64 iDataId = 0;
+    qint64 iStarNum = 0;
+    CalendarPublicState iPubState = CalendarPublicState::Unpublic;
+    double fActual = -10000;
+    std::optional<QString> strConsensus;
+    std::optional<QString> strPrevious;
+    qint64 iAffect = -1;
+    QDateTime tdTime;
+    std::optional<QString> strPer;
+    std::optional<QString> strExpected;
+    std::optional<QString> strPub;
+    std::optional<QString> strFlagUrl;
+};
+
+} // namespace app

@@ -1,0 +1,145 @@
+#include "app/news/flashdispatcher.h"
+
+#include "app/news/newsjson.h"
+#include "app/news/newsmag.h"
+#include "corekit/logutils.h"
+
+namespace app {
+
+using corekit::LogUtils;
+
+FlashMessageSinks& FlashMessageSinks::current()
+{
+    static FlashMessageSinks s;
+    return s;
+}
+
+namespace {
+ordered_json decode(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size()); // throws on bad JSON
+}
+} // namespace
+
+bool WebSocket1MessageDispatcher::isHandled(int id)
+{
+    switch (id) {
+    case 1000: case 1001: case 1005: case 1006: case 1010: case 1100: case 1110: case 1200:
+    case 2006: case 4002: case 4005: case 4007:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WebSocket1MessageDispatcher::dispatch(int id, FlashBodyReader& body, const LoginReply& onLoginReply)
+{
+    switch (id) {
+    case 1000: case 1010: case 1100: WebSocket1FlashHandlers::handleFlashNews(body); return true;
+    case 1001: WebSocket1FlashHandlers::handleEvent(); return true;
+    case 1005: WebSocket1FlashHandlers::handleTopFlashNews(body); return true;
+    case 1006: WebSocket1VoiceHandlers::handleVoiceNewsV2(body); return true;
+    case 1110: WebSocket1FlashHandlers::handleFlashNewsHeat(body); return true;
+    case 1200: WebSocket1FlashHandlers::handleCachedFlashNews(body); return true;
+    case 2006:
+        if (const auto& sink = FlashMessageSinks::current().calendarReply)
+            sink(body);
+        return true;
+    case 4002: WebSocket1AuthHandlers::handleLoginResponse(body, onLoginReply); return true;
+    case 4005: WebSocket1AuthHandlers::handleTokenExpired(); return true;
+    case 4007: WebSocket1VoiceHandlers::handleUserSetSpeaker(body); return true;
+    default: return false;
+    }
+}
+
+void WebSocket1FlashHandlers::handleFlashNews(FlashBodyReader& body)
+{
+    ordered_json item = decode(body.readString());
+    if (!item.is_object())
+        throw NewsFormatError("flash item is not an object");
+    NewsMag& mag = NewsMag::instance();
+    mag.receiveMsg(std::move(item), mag.mainId(), true);
+}
+
+void WebSocket1FlashHandlers::handleEvent()
+{
+    LogUtils::i(QStringLiteral("[WebSocket1] 事件（如直播）"));
+}
+
+void WebSocket1FlashHandlers::handleTopFlashNews(FlashBodyReader& body)
+{
+    const ordered_json actions = decode(body.readString());
+    if (!actions.is_array())
+        throw NewsFormatError("top flash actions are not an array");
+    NewsMag::instance().receFlasshAction(actions);
+    const QString plus = body.readString();
+    if (const auto& sink = FlashMessageSinks::current().plusTopFlashUpdate)
+        sink(plus);
+}
+
+void WebSocket1FlashHandlers::handleFlashNewsHeat(FlashBodyReader& body)
+{
+    const ordered_json obj = decode(body.readString());
+    if (!obj.is_object())
+        throw NewsFormatError("hot update is not an object");
+    const ordered_json* data = newsjson::member(obj, "data");
+    if (!data || !data->is_array())
+        throw NewsFormatError("hot update without a \"data\" array");
+    for (const ordered_json& e : *data)
+        if (e.is_object())
+            NewsMag::instance().receiveMsg(e, -1, false);
+}
+
+void WebSocket1FlashHandlers::handleCachedFlashNews(FlashBodyReader& body)
+{
+    const qint32 count = body.readInt32();
+    QList<ordered_json> items;
+    for (qint32 i = 0; i < count; ++i) {
+        const QString text = body.readString(); // a bad length abandons the whole frame
+        try {
+            ordered_json item = decode(text);
+            if (item.is_object())
+                items.append(std::move(item));
+        } catch (const std::exception& e) {
+            LogUtils::e(QStringLiteral("[WebSocket1] cachedFlashNews parse error: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    LogUtils::i(QStringLiteral("[WebSocket1] cachedFlashNews count=%1 parsed=%2").arg(count).arg(items.size()));
+    NewsMag::instance().applyCachedFlashHistory(std::move(items));
+}
+
+void WebSocket1VoiceHandlers::handleVoiceNewsV2(FlashBodyReader& body)
+{
+    const QString text = body.readString();
+    if (const auto& sink = FlashMessageSinks::current().voiceIntake)
+        sink(text);
+}
+
+void WebSocket1VoiceHandlers::handleUserSetSpeaker(FlashBodyReader& body)
+{
+    LogUtils::i(QStringLiteral("[WebSocket1] 设置语音角色成功: ") + body.readString());
+}
+
+void WebSocket1AuthHandlers::handleLoginResponse(FlashBodyReader& body,
+                                                 const WebSocket1MessageDispatcher::LoginReply& callback)
+{
+    const std::optional<QString> text = body.tryReadString();
+    if (!text) {
+        LogUtils::e(QStringLiteral("[WebSocket1] 登录响应解析失败：无法读取 message 字段"));
+        return;
+    }
+    if (callback)
+        callback(*text);
+    LogUtils::i(QStringLiteral("登录信息返回:") + *text);
+    if (const std::optional<QString> uc = body.tryReadString())
+        LogUtils::i(QStringLiteral("登录UC:") + *uc);
+}
+
+void WebSocket1AuthHandlers::handleTokenExpired()
+{
+    if (const auto& sink = FlashMessageSinks::current().tokenExpired)
+        sink();
+}
+
+} // namespace app

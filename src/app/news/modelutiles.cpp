@@ -1,0 +1,156 @@
+#include "app/news/modelutiles.h"
+
+#include "corekit/clock.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace app {
+
+namespace {
+
+const QTimeZone& beijingZone()
+{
+    static const QTimeZone z = QTimeZone(8 * 3600);
+    return z;
+}
+
+// One pass of an HTML text reader: tags and comments dropped, character references decoded.
+QString htmlText(const QString& in)
+{
+    QString out;
+    out.reserve(in.size());
+    const qsizetype n = in.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = in.at(i);
+        if (c == u'<' && i + 1 < n) {
+            const QChar d = in.at(i + 1);
+            if (d.isLetter() || d == u'/' || d == u'!' || d == u'?') {
+                const bool comment = in.mid(i, 4) == QLatin1String("<!--");
+                const qsizetype end = comment ? in.indexOf(QLatin1String("-->"), i + 4) : in.indexOf(u'>', i + 1);
+                if (end < 0)
+                    break; // an unterminated tag swallows the rest, as a parser does
+                i = end + (comment ? 2 : 0);
+                continue;
+            }
+        }
+        if (c == u'&') {
+            const qsizetype semi = in.indexOf(u';', i + 1);
+            if (semi > i + 1 && semi - i <= 10) {
+                const QString ref = in.mid(i + 1, semi - i - 1);
+                char32_t code = 0;
+                if (ref.startsWith(u'#')) {
+                    bool ok = false;
+                    const uint v = (ref.size() > 1 && (ref.at(1) == u'x' || ref.at(1) == u'X'))
+                        ? ref.mid(2).toUInt(&ok, 16) : ref.mid(1).toUInt(&ok, 10);
+                    if (ok && v > 0 && v <= 0x10FFFF)
+                        code = v;
+                } else {
+                    static const QHash<QString, char32_t> named = {
+                        {QStringLiteral("amp"), U'&'}, {QStringLiteral("lt"), U'<'}, {QStringLiteral("gt"), U'>'},
+                        {QStringLiteral("quot"), U'"'}, {QStringLiteral("apos"), U'\''}, {QStringLiteral("nbsp"), 0xA0},
+                        {QStringLiteral("ldquo"), 0x201C}, {QStringLiteral("rdquo"), 0x201D},
+                        {QStringLiteral("hellip"), 0x2026}, {QStringLiteral("mdash"), 0x2014},
+                    };
+                    code = named.value(ref, 0);
+                }
+                if (code != 0) {
+                    out += QString::fromUcs4(&code, 1);
+                    i = semi;
+                    continue;
+                }
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString attrOfFirst(const QString& html, const QString& tag, const QString& attr)
+{
+    const QRegularExpression tagRe(QStringLiteral("<%1\\b[^>]*>").arg(tag), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = tagRe.match(html);
+    if (!m.hasMatch())
+        return {};
+    const QRegularExpression attrRe(QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))").arg(attr),
+                                    QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch a = attrRe.match(m.captured(0));
+    if (!a.hasMatch())
+        return {};
+    for (int g = 1; g <= 3; ++g)
+        if (a.capturedStart(g) >= 0)
+            return htmlText(a.captured(g));
+    return {};
+}
+
+} // namespace
+
+QStringList ModelUtiles::getImgAndUrlByHTML(const QString& html)
+{
+    return {attrOfFirst(html, QStringLiteral("a"), QStringLiteral("href")),
+            attrOfFirst(html, QStringLiteral("img"), QStringLiteral("src"))};
+}
+
+QString ModelUtiles::removeHtmlString(const QString& html)
+{
+    return htmlText(htmlText(html));
+}
+
+QString ModelUtiles::subTitle(const QString& content)
+{
+    static const QRegularExpression re(QStringLiteral("【([^】]+)】"));
+    const QRegularExpressionMatch m = re.match(content);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+std::optional<QDateTime> ModelUtiles::parseBeijingText(const QString& text)
+{
+    QString t = text.trimmed();
+    t.replace(u'T', u' ');
+    static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?: (\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,6}))?)?)?$"));
+    const QRegularExpressionMatch m = re.match(t);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    int ms = 0;
+    if (m.capturedStart(7) >= 0)
+        ms = int(m.captured(7).left(3).leftJustified(3, u'0').toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, beijingZone()).toUTC();
+}
+
+QDateTime ModelUtiles::beiJingTimeToUtc(const std::optional<QString>& text)
+{
+    if (text) {
+        if (auto t = parseBeijingText(*text)) {
+            QDateTime whole = *t;
+            whole.setTime(QTime(whole.time().hour(), whole.time().minute(), whole.time().second()));
+            return whole;
+        }
+    }
+    const QDateTime now = corekit::Clock::now().toUTC();
+    return QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), QTimeZone::utc());
+}
+
+QString ModelUtiles::toBeijingText(const QDateTime& instant, bool withMs)
+{
+    return instant.toTimeZone(beijingZone())
+        .toString(withMs ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+namespace {
+QString envOr(const char* name, const char* def)
+{
+    const QString v = qEnvironmentVariable(name);
+    return v.isEmpty() ? QString::fromLatin1(def) : v;
+}
+} // namespace
+
+QString NewsUrls::webBase() { return envOr("ORVANTA_WEB_BASE_URL", "https://www.quvio.com"); }
+QString NewsUrls::articleBase() { return envOr("ORVANTA_ARTICLE_BASE_URL", "https://article.quvio.com"); }
+QString NewsUrls::articlePagePrefix() { return envOr("ORVANTA_ARTICLE_PAGE_PREFIX", "https://article.quvio.com/article/"); }
+QString NewsUrls::staticBase() { return envOr("ORVANTA_STATIC_BASE_URL", "https://static.quvio.com"); }
+
+} // namespace app

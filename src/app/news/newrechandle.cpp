@@ -1,0 +1,113 @@
+#include "app/news/newrechandle.h"
+
+#include "app/news/newsbridges.h"
+#include "app/news/newscaches.h"
+#include "app/news/newsmag.h"
+#include "corekit/localstorageutil.h"
+#include "corekit/logutils.h"
+
+#include <QRegularExpression>
+
+namespace app {
+
+NewsSideEffects& NewsSideEffects::current()
+{
+    static NewsSideEffects s;
+    return s;
+}
+
+bool NewRecHandle::hasMarkup(const QString& content)
+{
+    static const QRegularExpression re(QStringLiteral("<[^>]+>"));
+    return re.match(content).hasMatch();
+}
+
+bool NewRecHandle::insertFlashNews(const NewsModelPtr& item, NewsCategoryModel& category)
+{
+    if (!item || hasMarkup(item->content))
+        return false;
+    if (!category.addNews(item, true))
+        return false;
+    NewsModelCache::instance().add(item);
+    return true;
+}
+
+NewsModelPtr NewRecHandle::handleUpdateNews(const NewsModelPtr& item, NewsCategoryModel& category)
+{
+    if (!category.updateNews(item))
+        return nullptr;
+    corekit::LogUtils::i(QStringLiteral("数据list中修改某条快讯id:") + item->id + QStringLiteral("：") + item->content
+                         + QStringLiteral(" : ") + item->time.value_or(QString()));
+    for (const NewsModelPtr& n : category.newsList)
+        if (n && n->id == item->id)
+            return n;
+    return nullptr;
+}
+
+void NewRecHandle::handleDeleteNews(const NewsModelPtr& item, NewsCategoryModel& category)
+{
+    category.removeNewsById(item->id);
+}
+
+QString NewRecHandle::notificationText(const NewsModel& item)
+{
+    QString text = item.content;
+    if (item.newsType == NewsType::eDataContenType && item.calendarMol) {
+        const CalendarDateModel& c = *item.calendarMol;
+        auto v = [](const std::optional<QString>& s) { return s ? *s : QStringLiteral("--"); };
+        const auto& label = NewsSideEffects::current().calendarDisplayText;
+        text += QStringLiteral("\n前值") + v(c.strPer) + QStringLiteral("  预期") + v(c.strExpected)
+            + QStringLiteral("  公布") + v(c.strPub) + QStringLiteral("\n(") + (label ? label(item) : QString())
+            + QStringLiteral(")");
+    }
+    return text;
+}
+
+void NewRecHandle::runAddNewsSideEffects(const NewsModel& item)
+{
+    const NewsSideEffects& fx = NewsSideEffects::current();
+    if (fx.shouldRunUserSideEffects && !fx.shouldRunUserSideEffects(item))
+        return;
+    if (item.newsType == NewsType::eDataContenType)
+        CalendarBridge::current().updateRiliDate(item);
+    const QString title = item.title;
+    const QString text = notificationText(item);
+    const bool important = (item.calendarMol && item.calendarMol->iStarNum >= 3) || item.important > 0;
+    if (corekit::LocalStorageUtil::getBool(QStringLiteral("bNewsSound")).value_or(false) && fx.playChime)
+        fx.playChime();
+    if (!corekit::LocalStorageUtil::getBool(QStringLiteral("bNewsNotify")).value_or(false) || !important)
+        return;
+    if (fx.showNotification)
+        fx.showNotification(title, text);
+}
+
+void NewRecHandle::broadcastNewsModelToSubWindow(const NewsModel& item)
+{
+    SubWindowBridge& bridge = SubWindowBridge::current();
+    const QString kind = QString::fromLatin1(SubWindowBridge::kNewsKind);
+    if (!bridge.hasWindowOfKind(kind))
+        return;
+    try {
+        bridge.broadcastMessageToKind(kind, QString::fromLatin1(kSubWindowMethod), item.toJson());
+    } catch (const std::exception& e) {
+        corekit::LogUtils::e(QStringLiteral("广播 newsModel 到子窗口失败: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QList<NewsModelPtr> NewRecHandle::getQuvioNewsModelsForHandoff()
+{
+    NewsCategoryPtr main = NewsMag::instance().getCategoryModelById(NewsMag::instance().mainId());
+    if (!main || main->newsList.isEmpty())
+        return {};
+    return main->newsList.mid(0, kHandoffLimit);
+}
+
+NewsModelPtr NewRecHandle::getQuvioLatestNewsModel()
+{
+    NewsCategoryPtr main = NewsMag::instance().getCategoryModelById(NewsMag::instance().mainId());
+    if (!main || main->newsList.isEmpty())
+        return nullptr;
+    return main->newsList.first();
+}
+
+} // namespace app

@@ -1,0 +1,98 @@
+#include "app/news/newscaches.h"
+
+#include "app/news/modelutiles.h"
+#include "app/news/newsjson.h"
+
+#include <QRegularExpression>
+
+namespace app {
+
+using namespace newsjson;
+
+NewsJsonCache& NewsJsonCache::instance()
+{
+    static NewsJsonCache s;
+    return s;
+}
+
+void NewsJsonCache::updateFromJson(ordered_json& item, bool bIsHistory)
+{
+    const ordered_json* idJ = member(item, "id");
+    if (!idJ || !idJ->is_string() || idJ->get<std::string>().empty())
+        return;
+    const QString id = corekit::fromStd(idJ->get<std::string>());
+    const ordered_json* actionJ = member(item, "action");
+    if (actionJ == nullptr) {
+        if (!bIsHistory)
+            return;
+        item["action"] = 1;
+        actionJ = member(item, "action");
+    }
+    if (!actionJ->is_number_integer())
+        return;
+    switch (actionJ->get<qint64>()) {
+    case 1:
+        if (!m_map.contains(id))
+            m_map.insert(id, item);
+        break;
+    case 2:
+        if (m_map.contains(id))
+            m_map.replace(id, item);
+        else
+            m_map.insert(id, item);
+        break;
+    case 3:
+        m_map.remove(id);
+        break;
+    default:
+        break;
+    }
+}
+
+NewsModelCache& NewsModelCache::instance()
+{
+    static NewsModelCache s;
+    return s;
+}
+
+void NewsModelCache::add(const NewsModelPtr& item)
+{
+    if (!item || item->id.isEmpty() || m_map.contains(item->id))
+        return;
+    m_map.insert(item->id, item);
+}
+
+FlashActionModel FlashActionModel::fromJson(const ordered_json& j)
+{
+    if (!j.is_object())
+        throw NewsFormatError("top flash action is not an object");
+    FlashActionModel m;
+    if (const ordered_json* a = member(j, "action"); a && a->is_number_integer())
+        m.action = a->get<qint64>();
+    auto timeOf = [&](const char* key, QDateTime& out) {
+        const ordered_json* v = member(j, key);
+        if (v && v->is_string())
+            if (auto t = ModelUtiles::parseBeijingText(corekit::fromStd(v->get<std::string>())))
+                out = *t;
+    };
+    timeOf("display_time", m.displayTime);
+    timeOf("expiration_time", m.expirationTime);
+    if (const ordered_json* f = member(j, "flash_id"); !isNull(f))
+        m.flashId = textForm(*f);
+    if (const ordered_json* t = member(j, "title"); !isNull(t)) {
+        static const QRegularExpression bold(QStringLiteral("</?b>"), QRegularExpression::CaseInsensitiveOption);
+        m.title = textForm(*t).remove(bold);
+    }
+    return m;
+}
+
+ordered_json FlashActionModel::toJson() const
+{
+    return ordered_json{{"action", action},
+                        {"display_time", corekit::toStd(ModelUtiles::toBeijingText(displayTime, true))},
+                        {"expiration_time", corekit::toStd(ModelUtiles::toBeijingText(expirationTime, true))},
+                        {"flash_id", corekit::toStd(flashId)},
+                        {"title", corekit::toStd(title)}};
+}
+
+} // namespace app

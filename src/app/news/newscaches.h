@@ -1,0 +1,115 @@
+#pragma once
+
+#include "app/news/newsmodel.h"
+#include "corekit/json.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QTimeZone>
+#include <QString>
+#include <deque>
+
+namespace app {
+
+// Bounded id -> value map that forgets its oldest insertion first.
+template <typename V>
+class BoundedIdMap {
+public:
+    static constexpr int kCapacity = 1000;
+    [[nodiscard]] bool contains(const QString& id) const { return m_entries.contains(id); }
+    [[nodiscard]] const V* find(const QString& id) const
+    {
+        auto it = m_entries.constFind(id);
+        return it == m_entries.constEnd() ? nullptr : &*it;
+    }
+    [[nodiscard]] V* find(const QString& id)
+    {
+        auto it = m_entries.find(id);
+        return it == m_entries.end() ? nullptr : &*it;
+    }
+    void insert(const QString& id, V value)
+    {
+        while (m_order.size() >= size_t(kCapacity)) {
+            m_entries.remove(m_order.front());
+            m_order.pop_front();
+        }
+        m_entries.insert(id, std::move(value));
+        m_order.push_back(id);
+    }
+    void replace(const QString& id, V value) { m_entries[id] = std::move(value); }
+    void remove(const QString& id)
+    {
+        if (m_entries.remove(id) == 0)
+            return;
+        for (auto it = m_order.begin(); it != m_order.end(); ++it)
+            if (*it == id) {
+                m_order.erase(it);
+                break;
+            }
+    }
+    void clear()
+    {
+        m_entries.clear();
+        m_order.clear();
+    }
+    [[nodiscard]] int length() const { return int(m_entries.size()); }
+    [[nodiscard]] const std::deque<QString>& idOrder() const { return m_order; }
+
+private:
+    QHash<QString, V> m_entries;
+    std::deque<QString> m_order;
+};
+
+// Every live item's raw JSON, by id.
+class NewsJsonCache {
+public:
+    static NewsJsonCache& instance();
+    // Applies the item's action; a history item without "action" is stored as an add
+    // (and the item itself gets "action": 1).
+    void updateFromJson(ordered_json& item, bool bIsHistory = false);
+    [[nodiscard]] ordered_json* lookup(const QString& id) { return m_map.find(id); }
+    void clear() { m_map.clear(); }
+    [[nodiscard]] int length() const { return m_map.length(); }
+    [[nodiscard]] const std::deque<QString>& idOrder() const { return m_map.idOrder(); }
+
+private:
+    BoundedIdMap<ordered_json> m_map;
+};
+
+// The built records, by id; the first stored record of an id stays.
+class NewsModelCache {
+public:
+    static NewsModelCache& instance();
+    void add(const NewsModelPtr& item);
+    void remove(const QString& id) { m_map.remove(id); }
+    [[nodiscard]] bool contains(const QString& id) const { return m_map.contains(id); }
+    [[nodiscard]] NewsModelPtr lookup(const QString& id) const
+    {
+        const NewsModelPtr* p = m_map.find(id);
+        return p ? *p : nullptr;
+    }
+    void clear() { m_map.clear(); }
+    [[nodiscard]] int length() const { return m_map.length(); }
+    [[nodiscard]] const std::deque<QString>& idOrder() const { return m_map.idOrder(); }
+
+private:
+    BoundedIdMap<NewsModelPtr> m_map;
+};
+
+// A top flash headline with its display and expiry instants. The server writes both
+// as Beijing wall-clock texts; they are read as UTC+8 so that expiry does not depend on
+// the machine's zone.
+struct FlashActionModel {
+    qint64 action = 0;
+    QDateTime displayTime = QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
+    QDateTime expirationTime = QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
+    QString flashId;
+    QString title;
+
+    // Throws NewsFormatError when the element is not an object.
+    [[nodiscard]] static FlashActionModel fromJson(const ordered_json& j);
+    // Times as Beijing texts with milliseconds ("yyyy-MM-dd HH:mm:ss.zzz").
+    [[nodiscard]] ordered_json toJson() const;
+};
+
+} // namespace app

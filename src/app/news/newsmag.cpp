@@ -1,0 +1,427 @@
+#include "app/news/newsmag.h"
+
+#include "app/news/newrechandle.h"
+#include "app/news/newsettingmag.h"
+#include "app/news/newsjson.h"
+#include "corekit/clock.h"
+#include "corekit/localstorageutil.h"
+#include "corekit/logutils.h"
+#include "corekit/toastsink.h"
+
+#include <QTimer>
+#include <QTimeZone>
+#include <algorithm>
+
+namespace app {
+
+using namespace newsjson;
+using corekit::LogUtils;
+
+void NewsRestSource::requestNewsChannelList(QObject* context, Reply reply)
+{
+    QTimer::singleShot(0, context, [reply] { reply(std::nullopt); });
+}
+
+void NewsRestSource::requestNewsClassify(QObject* context, Reply reply)
+{
+    QTimer::singleShot(0, context, [reply] { reply(std::nullopt); });
+}
+
+namespace {
+NewsRestSource& defaultRest()
+{
+    static NewsRestSource s;
+    return s;
+}
+
+ordered_json reason(const char* stage, const char* why)
+{
+    return ordered_json{{"stage", stage}, {"reason", why}};
+}
+} // namespace
+
+NewsMag& NewsMag::instance()
+{
+    static NewsMag s;
+    return s;
+}
+
+NewsMag::NewsMag() : m_mainChannelIds(std::make_shared<std::vector<qint64>>(std::vector<qint64>{1, 5}))
+{
+    if (auto hot = corekit::LocalStorageUtil::getList(QStringLiteral("strHotKey")))
+        for (const ordered_json& v : *hot) {
+            const QString s = textForm(v);
+            if (!m_hotLevelSet.contains(s))
+                m_hotLevelSet << s;
+        }
+}
+
+void NewsMag::resetForTests()
+{
+    m_mainId = kInitialMainId;
+    m_mainChannelIds = std::make_shared<std::vector<qint64>>(std::vector<qint64>{1, 5});
+    m_categoryList.clear();
+    m_navClassifyList.clear();
+    m_classifyList.clear();
+    m_curCategory.reset();
+    m_hotLevelSet.clear();
+    m_flashActions.clear();
+    m_rest = nullptr;
+    connectFlashSocket = {};
+    subscribeClassify = {};
+    analyzeHistoryDate = {};
+    isPlusFiltering = {};
+    requestCleanHistory = {};
+    NewsJsonCache::instance().clear();
+    NewsModelCache::instance().clear();
+}
+
+void NewsMag::setRestSource(NewsRestSource* source) { m_rest = source; }
+
+void NewsMag::requestNewsNavBar(std::function<void(const ordered_json&)> callback)
+{
+    auto done = [callback](const ordered_json& r) {
+        if (callback)
+            callback(r);
+    };
+    NewsRestSource& rest = m_rest ? *m_rest : defaultRest();
+    rest.requestNewsChannelList(this, [this, done, callback](std::optional<ordered_json> reply) {
+        if (!reply || !reply->is_object()) {
+            LogUtils::e(QStringLiteral("requestNewsNavBar 返回为空响应"));
+            done(reason("nav", "null_response"));
+            return;
+        }
+        try {
+            const ordered_json* status = member(*reply, "status");
+            if (status && status->is_number_integer() && status->get<qint64>() == 200) {
+                const ordered_json* data = member(*reply, "data");
+                if (!data || !data->is_array())
+                    throw NewsFormatError("channel list without a \"data\" array");
+                if (!data->empty()) {
+                    const ordered_json& first = data->at(0);
+                    const ordered_json* id = member(first, "id");
+                    if (!id || !id->is_number_integer())
+                        throw NewsFormatError("channel without an integer \"id\"");
+                    m_mainId = id->get<qint64>();
+                    if (const ordered_json* real = member(first, "real_channels"); real && real->is_array()) {
+                        m_mainChannelIds->clear();
+                        for (const ordered_json& c : *real)
+                            if (c.is_number_integer())
+                                m_mainChannelIds->push_back(c.get<qint64>());
+                    }
+                }
+                reqNewsClassify(callback);
+            } else {
+                corekit::ToastSink::show(corekit::ToastKind::Error, QStringLiteral("超时...."));
+                ordered_json r = reason("nav", "http_status");
+                r["code"] = status ? *status : ordered_json(nullptr);
+                done(r);
+            }
+        } catch (const std::exception& e) {
+            LogUtils::e(QStringLiteral("requestNewsNavBar 处理响应异常: ") + QString::fromUtf8(e.what()));
+            ordered_json r = reason("nav", "exception");
+            r["error"] = e.what();
+            done(r);
+        }
+    });
+}
+
+void NewsMag::reqNewsClassify(std::function<void(const ordered_json&)> callback)
+{
+    auto done = [callback](const ordered_json& r) {
+        if (callback)
+            callback(r);
+    };
+    if (!m_categoryList.isEmpty()) {
+        reconnectToNetwork();
+        done(true);
+        return;
+    }
+    NewsRestSource& rest = m_rest ? *m_rest : defaultRest();
+    rest.requestNewsClassify(this, [this, done](std::optional<ordered_json> reply) {
+        if (!reply || !reply->is_object()) {
+            LogUtils::e(QStringLiteral("reqNewsClasssify 返回为空响应"));
+            done(reason("classify", "null_response"));
+            return;
+        }
+        try {
+            const ordered_json* status = member(*reply, "status");
+            if (!status || !status->is_number_integer() || status->get<qint64>() != 200) {
+                corekit::ToastSink::show(corekit::ToastKind::Error, QStringLiteral("超时...."));
+                ordered_json r = reason("classify", "http_status");
+                r["code"] = status ? *status : ordered_json(nullptr);
+                done(r);
+                return;
+            }
+            // Read every group before touching the hub, so a bad reply changes nothing.
+            QList<NewsClassifyModel> groups;
+            if (const ordered_json* data = member(*reply, "data"); !isNull(data)) {
+                if (!data->is_array())
+                    throw NewsFormatError("classify \"data\" is not an array");
+                for (const ordered_json& g : *data)
+                    groups.append(NewsClassifyModel::fromJson(g));
+            }
+            m_navClassifyList += groups;
+            m_categoryList.clear();
+            m_classifyList.clear();
+            m_categoryList.append(std::make_shared<NewsCategoryModel>(m_mainChannelIds, m_mainId, QList<NewsModelPtr>{},
+                                                                      kMainName, kMainName));
+            NewsClassifyModel mainEntry;
+            mainEntry.name = kMainName;
+            mainEntry.id = m_mainId;
+            m_classifyList.append(mainEntry);
+            for (NewsClassifyModel& group : m_navClassifyList) {
+                m_classifyList.append(group);
+                for (const NewsCategoryPtr& child : group.categories) {
+                    auto ids = std::make_shared<std::vector<qint64>>(std::vector<qint64>{child->id});
+                    m_categoryList.append(std::make_shared<NewsCategoryModel>(ids, child->id, QList<NewsModelPtr>{},
+                                                                              child->name, group.name));
+                    child->acceptIds = std::make_shared<std::vector<qint64>>(std::vector<qint64>{child->id});
+                }
+            }
+            m_curCategory = m_categoryList.first();
+            LogUtils::i(QStringLiteral("[NewsMag] classify ok count=%1 sel=%2").arg(m_categoryList.size()).arg(m_curCategory->id));
+            emit navBarReady(m_curCategory);
+            newRequestNewsData();
+            done(true);
+        } catch (const std::exception& e) {
+            LogUtils::e(QStringLiteral("reqNewsClasssify 处理响应异常: ") + QString::fromUtf8(e.what()));
+            ordered_json r = reason("classify", "exception");
+            r["error"] = e.what();
+            done(r);
+        }
+    });
+}
+
+void NewsMag::newRequestNewsData()
+{
+    if (!m_curCategory)
+        return;
+    if (m_curCategory->id != m_mainId && subscribeClassify)
+        subscribeClassify(m_curCategory->id);
+    if (connectFlashSocket)
+        connectFlashSocket();
+}
+
+void NewsMag::reconnectToNetwork()
+{
+    cleanHistData();
+    newRequestNewsData();
+}
+
+void NewsMag::cleanHistData()
+{
+    NewsJsonCache::instance().clear();
+    NewsModelCache::instance().clear();
+    for (const NewsCategoryPtr& c : m_categoryList)
+        c->clearNews();
+}
+
+std::optional<qint64> NewsMag::actionOf(const ordered_json& item)
+{
+    return lenientInt(member(item, "action"));
+}
+
+void NewsMag::receiveMsg(ordered_json item, qint64 id, bool broadcastToSub)
+{
+    LogUtils::i(QStringLiteral("快讯推送:") + QString::fromUtf8(corekit::dumpJson(item)));
+    const std::optional<qint64> action = actionOf(item);
+    if (!action || *action < 1 || *action > 3)
+        return;
+    NewsJsonCache::instance().updateFromJson(item);
+
+    if (id == -1) {
+        const NewsModel hotModel = NewsModel::fromJson(item);
+        const ordered_json* idJ = member(item, "id");
+        const QString itemId = idJ ? textForm(*idJ) : QString();
+        ordered_json* cached = NewsJsonCache::instance().lookup(itemId);
+        if (!cached)
+            return;
+        for (const NewsCategoryPtr& c : m_categoryList) {
+            for (const NewsModelPtr& n : c->newsList) {
+                if (n && n->id == itemId) {
+                    n->action = 2;
+                    n->hot = hotModel.hot;
+                    c->lastChangedNews = n;
+                    emit newsChanged(c);
+                    if (c->id == m_mainId)
+                        NewRecHandle::broadcastNewsModelToSubWindow(*n);
+                    return;
+                }
+            }
+        }
+        if (m_hotLevelSet.isEmpty())
+            return;
+        (*cached)["action"] = 1;
+        (*cached)["hot"] = corekit::toStd(hotModel.hot);
+        updateFromJson(*cached, broadcastToSub);
+        return;
+    }
+    updateFromJson(item, broadcastToSub);
+}
+
+void NewsMag::updateFromJson(const ordered_json& item, bool broadcastToSub)
+{
+    auto model = std::make_shared<NewsModel>(NewsModel::fromJson(item));
+    if (model->newsType == NewsType::eImageType)
+        return;
+    const qint64 action = model->action;
+    bool inserted = false;
+    if (broadcastToSub) {
+        if (NewsCategoryPtr main = getCategoryModelById(m_mainId)) {
+            inserted = applyFlashToCategory(item, model, action, main, false, false);
+            syncModelToSubWindow(item, *model);
+        }
+    }
+    if (m_curCategory)
+        inserted = applyFlashToCategory(item, model, action, m_curCategory, true, true) || inserted;
+    if (inserted)
+        NewRecHandle::runAddNewsSideEffects(*model);
+}
+
+bool NewsMag::applyFlashToCategory(const ordered_json& item, const NewsModelPtr& model, qint64 action,
+                                   const NewsCategoryPtr& category, bool bIsLog, bool notifyUi)
+{
+    const bool accepted = NewSettingMag::mbIsAdd(item, *category, bIsLog);
+    if (!accepted && action != 3) {
+        if (bIsLog && action == 1)
+            LogUtils::i(QStringLiteral("不添加 iAction:%1 ").arg(action) + model->content);
+        return false;
+    }
+    bool result = false;
+    if (action == 1) {
+        result = NewRecHandle::insertFlashNews(model, *category);
+        model->action = 1;
+    } else if (action == 2) {
+        if (!NewRecHandle::handleUpdateNews(model, *category)) {
+            result = NewRecHandle::insertFlashNews(model, *category);
+            if (result)
+                model->action = 1;
+        } else {
+            model->action = 2;
+        }
+    } else if (action == 3) {
+        NewRecHandle::handleDeleteNews(model, *category);
+        if (category->id == m_mainId)
+            removeFlashAction(model->id);
+        model->action = 3;
+    }
+    if (notifyUi) {
+        category->lastChangedNews = model;
+        emit newsChanged(category);
+    }
+    return result;
+}
+
+void NewsMag::syncModelToSubWindow(const ordered_json& item, const NewsModel& model)
+{
+    NewsCategoryPtr main = getCategoryModelById(m_mainId);
+    const bool accepted = main && NewSettingMag::mbIsAdd(item, *main);
+    if (model.action == 3 || ((model.action == 1 || model.action == 2) && accepted))
+        NewRecHandle::broadcastNewsModelToSubWindow(model);
+}
+
+void NewsMag::applyCachedFlashHistory(QList<ordered_json> items)
+{
+    NewsCategoryPtr main = getCategoryModelById(m_mainId);
+    if (!items.isEmpty() && main) {
+        QList<ordered_json> usable;
+        for (ordered_json& it : items) {
+            const ordered_json* a = member(it, "action");
+            if (a && a->is_number() && *lenientInt(a) == 3)
+                continue;
+            usable.append(it);
+        }
+        if (!usable.isEmpty()) {
+            const qint64 now = corekit::Clock::nowMs() / 1000;
+            const QDateTime cutoff = QDateTime::fromSecsSinceEpoch(now + 8 * 3600 - 311040000LL, QTimeZone::utc());
+            const bool notify = m_curCategory == main;
+            LogUtils::i(QStringLiteral("[FlashHistory] cachedFlashNews raw=%1 usable=%2 notify=%3")
+                            .arg(items.size()).arg(usable.size()).arg(notify ? QStringLiteral("true") : QStringLiteral("false")));
+            NewsJsonCache::instance().clear();
+            for (ordered_json& it : usable)
+                NewsJsonCache::instance().updateFromJson(it, true);
+            if (analyzeHistoryDate)
+                analyzeHistoryDate(usable, cutoff, main, notify);
+            else
+                defaultAnalyzeHistory(usable, cutoff, main, notify);
+        }
+    }
+    if (isPlusFiltering && isPlusFiltering() && requestCleanHistory && main)
+        requestCleanHistory(main);
+}
+
+// Until the history pager lands: the history replaces the main category's items,
+// newest first, with the main category's rules and day headers.
+void NewsMag::defaultAnalyzeHistory(const QList<ordered_json>& items, const QDateTime& cutoff, NewsCategoryPtr main,
+                                    bool notifyUi)
+{
+    QList<NewsModelPtr> models;
+    for (const ordered_json& it : items) {
+        try {
+            if (!NewSettingMag::mbIsAdd(it, *main))
+                continue;
+            auto m = std::make_shared<NewsModel>(NewsModel::fromJson(it));
+            if (m->newsType == NewsType::eImageType || m->sourceTime < cutoff.addSecs(-8 * 3600)
+                || NewRecHandle::hasMarkup(m->content))
+                continue;
+            models.append(m);
+        } catch (const std::exception& e) {
+            LogUtils::e(QStringLiteral("[FlashHistory] item skipped: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    std::stable_sort(models.begin(), models.end(),
+                     [](const NewsModelPtr& a, const NewsModelPtr& b) { return a->sourceTime > b->sourceTime; });
+    main->clearNews();
+    for (const NewsModelPtr& m : models)
+        if (main->addNews(m))
+            NewsModelCache::instance().add(m);
+    const QList<NewsModelPtr> withHeaders = NewSettingMag::insertDateHeadersExceptToday(main->newsList);
+    main->newsList = withHeaders;
+    main->lastPageCount = int(models.size());
+    if (notifyUi) {
+        main->lastChangedNews.reset();
+        emit newsChanged(main);
+    }
+}
+
+NewsCategoryPtr NewsMag::getCategoryModelById(qint64 id) const
+{
+    for (const NewsCategoryPtr& c : m_categoryList)
+        if (c->id == id)
+            return c;
+    return m_curCategory;
+}
+
+void NewsMag::receFlasshAction(const ordered_json& array)
+{
+    if (!array.is_array() || array.empty())
+        return;
+    QList<FlashActionModel> list;
+    for (const ordered_json& e : array)
+        list.append(FlashActionModel::fromJson(e));
+    std::stable_sort(list.begin(), list.end(),
+                     [](const FlashActionModel& a, const FlashActionModel& b) { return a.displayTime < b.displayTime; });
+    m_flashActions = list;
+    emit topNewsChanged();
+}
+
+void NewsMag::removeFlashAction(const QString& id)
+{
+    m_flashActions.erase(std::remove_if(m_flashActions.begin(), m_flashActions.end(),
+                                        [&](const FlashActionModel& a) { return a.flashId == id; }),
+                         m_flashActions.end());
+    emit topNewsChanged();
+}
+
+void NewsMag::checkFlashActionExpiration()
+{
+    const QDateTime now = corekit::Clock::now();
+    if (now.time().second() != 0)
+        return;
+    m_flashActions.erase(std::remove_if(m_flashActions.begin(), m_flashActions.end(),
+                                        [&](const FlashActionModel& a) { return a.expirationTime < now; }),
+                         m_flashActions.end());
+}
+
+} // namespace app

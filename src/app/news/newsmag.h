@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/news/newscaches.h"
+#include "app/news/newscategory.h"
+#include "corekit/json.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace app {
+
+// The REST replies the hub builds its categories from ("get_channel_list", "/classify").
+// The HTTP family installs the real one; the default answers none.
+class NewsRestSource {
+public:
+    using Reply = std::function<void(std::optional<ordered_json>)>;
+    virtual ~NewsRestSource() = default;
+    virtual void requestNewsChannelList(QObject* context, Reply reply);
+    virtual void requestNewsClassify(QObject* context, Reply reply);
+};
+
+// Owner of the live feed's state: categories, their items, the top flash actions.
+class NewsMag : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kInitialMainId = -8200;
+    static inline const QString kMainName = QStringLiteral("Quvio快讯");
+
+    static NewsMag& instance();
+    NewsMag();
+
+    [[nodiscard]] qint64 mainId() const { return m_mainId; }
+    [[nodiscard]] const AcceptIds& mainChannelIds() const { return m_mainChannelIds; }
+    [[nodiscard]] const QList<NewsCategoryPtr>& categoryList() const { return m_categoryList; }
+    [[nodiscard]] const QList<NewsClassifyModel>& classifyList() const { return m_classifyList; }
+    [[nodiscard]] const QList<NewsClassifyModel>& navClassifyList() const { return m_navClassifyList; }
+    [[nodiscard]] NewsCategoryPtr curCategory() const { return m_curCategory; }
+    void setCurCategory(NewsCategoryPtr c) { m_curCategory = std::move(c); }
+    [[nodiscard]] QStringList& hotLevelSet() { return m_hotLevelSet; }
+    [[nodiscard]] const QList<FlashActionModel>& flashActions() const { return m_flashActions; }
+
+    // Builds the categories once, later calls only refresh; the callback gets true or a
+    // reason map {"stage", "reason", ...}.
+    void requestNewsNavBar(std::function<void(const ordered_json&)> callback = {});
+    void reconnectToNetwork();
+    void cleanHistData();
+    // Live intake; id -1 marks a hot update. A mistyped item throws NewsFormatError.
+    void receiveMsg(ordered_json item, qint64 id, bool broadcastToSub = false);
+    void applyCachedFlashHistory(QList<ordered_json> items);
+    // The first category with the id, else the one on screen (may be null before the build).
+    [[nodiscard]] NewsCategoryPtr getCategoryModelById(qint64 id) const;
+
+    // Top flash actions. An element that is not an object leaves the list unchanged and throws.
+    void receFlasshAction(const ordered_json& array);
+    void checkFlashActionExpiration();
+
+    // Seams filled by the app: the REST source, the sockets, history merging.
+    void setRestSource(NewsRestSource* source);
+    std::function<void()> connectFlashSocket;
+    std::function<void(qint64 classifyId)> subscribeClassify;
+    // Replaces the main category's items with cached history (the history pager's merge).
+    std::function<void(const QList<ordered_json>& items, const QDateTime& cutoff, NewsCategoryPtr main, bool notifyUi)>
+        analyzeHistoryDate;
+    std::function<bool()> isPlusFiltering;
+    std::function<void(NewsCategoryPtr main)> requestCleanHistory;
+
+    // Tests: back to the empty state.
+    void resetForTests();
+
+signals:
+    // strAddNewsKey: a category's items changed (lastChangedNews tells which item).
+    void newsChanged(app::NewsCategoryPtr category);
+    // strSetTopNewsKey
+    void topNewsChanged();
+    // strNewsNaBarKey
+    void navBarReady(app::NewsCategoryPtr current);
+
+private:
+    void reqNewsClassify(std::function<void(const ordered_json&)> callback);
+    void newRequestNewsData();
+    void updateFromJson(const ordered_json& item, bool broadcastToSub);
+    bool applyFlashToCategory(const ordered_json& item, const NewsModelPtr& model, qint64 action,
+                              const NewsCategoryPtr& category, bool bIsLog, bool notifyUi);
+    void syncModelToSubWindow(const ordered_json& item, const NewsModel& model);
+    void removeFlashAction(const QString& id);
+    void defaultAnalyzeHistory(const QList<ordered_json>& items, const QDateTime& cutoff, NewsCategoryPtr main,
+                               bool notifyUi);
+    [[nodiscard]] static std::optional<qint64> actionOf(const ordered_json& item);
+
+    qint64 m_mainId = kInitialMainId;
+    AcceptIds m_mainChannelIds;
+    QList<NewsCategoryPtr> m_categoryList;
+    QList<NewsClassifyModel> m_navClassifyList;
+    QList<NewsClassifyModel> m_classifyList;
+    NewsCategoryPtr m_curCategory;
+    QStringList m_hotLevelSet;
+    QList<FlashActionModel> m_flashActions;
+    NewsRestSource* m_rest = nullptr;
+};
+
+} // namespace app

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/calendar/calendardatemodel.h"
+#include "app/news/remarkmodel.h"
+#include "app/news/voicemodels.h"
+#include "corekit/json.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace app {
+
+enum class NewsType {
+    eNomalContenType, eImageType, eImageAndContenType, eDataContenType,
+    eArticlType, eGroupArticlType, eVpiLock, eVDateHeader,
+};
+[[nodiscard]] QString newsTypeText(NewsType t);
+
+// Where an item view is shown.
+enum class NewsItemType { eNomalNews, eFloatNews, eMarketNews, eBookmarkNews, eMobileRightNews };
+[[nodiscard]] QString newsItemTypeText(NewsItemType t);
+
+// Flat calendar fields of a calendar-type item, each as read.
+struct CalendarSnapshot {
+    std::optional<QString> country, time_period, name, unit;
+    ordered_json actual = nullptr; // text or number, as sent
+    std::optional<QString> previous, consensus;
+    std::optional<qint64> affect, star, data_id;
+
+    [[nodiscard]] ordered_json toJson() const;
+    // Numbers become integers; a non-number where one is expected is a format error.
+    [[nodiscard]] static CalendarSnapshot fromJson(const ordered_json& j);
+};
+
+// One flash news item.
+struct NewsModel {
+    QString id;
+    std::optional<QString> time;
+    QDateTime sourceTime;
+    qint64 type = 0;
+    qint64 important = 0;
+    QString content;
+    std::optional<QString> articl;
+    std::optional<QString> groupArticl;
+    QStringList exclusiveEditions;
+    QString picUrl;
+    QString tag;
+    QString title;
+    std::optional<QList<RemarkModel>> remarkList;
+    qint64 action = 0;
+    NewsType newsType = NewsType::eNomalContenType;
+    QString advLink;
+    QString advImageUrl;
+    QString shareUrl;
+    bool isBold = false;
+    double fStrId = 0.0;
+    QString vipTitle;
+    QString vipDesc;
+    bool isVip = false;
+    std::optional<CalendarDateModel> calendarMol;
+    std::optional<CalendarSnapshot> calendarSnapshot;
+    QString hot;
+    std::optional<NewsFlashVoiceModel> flashVoice;
+
+    // Reads the feed form; a wrong-typed value throws NewsFormatError for the whole item.
+    [[nodiscard]] static NewsModel fromJson(const ordered_json& feed);
+    // The sub-window form (no voice data).
+    [[nodiscard]] ordered_json toJson() const;
+    // Reads the sub-window form back; none on any failure.
+    [[nodiscard]] static std::optional<NewsModel> fromJsonForBroadcast(const ordered_json& j);
+
+    [[nodiscard]] QString uiVipTitle() const;
+    [[nodiscard]] bool isPlusExclusive() const;
+};
+
+using NewsModelPtr = std::shared_ptr<NewsModel>;
+
+} // namespace app
