@@ -2,7 +2,7 @@
 
 #include "app/common/controls/controlrules.h"
 #include "app/common/controls/kitstyle.h"
-#include "app/common/controls/overlayentry.h"
+#include "app/common/controls/paneloverlay.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -138,7 +138,7 @@ QRect CustomDropdownSelect::menuGeometry() const
 void CustomDropdownSelect::showMenu()
 {
     closeMenu();
-    auto* entry = new OverlayEntry(this);
+    auto* entry = new PanelOverlay(this);
     m_entry = entry;
     entry->onOutsidePress = [this] { closeMenu(); };
 

@@ -7,7 +7,7 @@
 
 namespace app {
 
-class OverlayEntry;
+class PanelOverlay;
 
 // A bordered select box; a tap opens a plain list under it (at most 200 high, never past
 // the window's bottom). The owner holds the value and hears each pick through `changed`.
@@ -47,7 +47,7 @@ private:
     ItemLabel m_label;
     double m_borderWidth;
     bool m_hovered = false;
-    QPointer<OverlayEntry> m_entry;
+    QPointer<PanelOverlay> m_entry;
 };
 
 } // namespace app

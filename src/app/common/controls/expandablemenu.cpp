@@ -2,7 +2,7 @@
 
 #include "app/common/controls/controlrules.h"
 #include "app/common/controls/kitstyle.h"
-#include "app/common/controls/overlayentry.h"
+#include "app/common/controls/paneloverlay.h"
 #include "corekit/clock.h"
 
 #include <QEvent>
@@ -193,7 +193,7 @@ void ExpandableMenu::tryShowOverlay()
     m_below = menurules::opensBelow(win->height(), topLeft.y(), height());
     const int panelWidth = int(m_opt.menuWidth.value_or(width()));
 
-    auto* entry = new OverlayEntry(this);
+    auto* entry = new PanelOverlay(this);
     m_entry = entry;
     entry->onOutsidePress = [this] { pressOutside(); };
 

@@ -10,7 +10,7 @@ class QVariantAnimation;
 
 namespace app {
 
-class OverlayEntry;
+class PanelOverlay;
 
 // Lets an owner close its menu from outside.
 class ExpandableMenuController {
@@ -86,7 +86,7 @@ private:
     MenuBuilder m_builder;
     Options m_opt;
     QVariantAnimation* m_anim = nullptr;
-    QPointer<OverlayEntry> m_entry;
+    QPointer<PanelOverlay> m_entry;
     QPointer<QWidget> m_panel;
     int m_panelFullHeight = 0;
     QRect m_panelBase;

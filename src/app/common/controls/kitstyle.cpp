@@ -1,5 +1,7 @@
 #include "app/common/controls/kitstyle.h"
 
+#include "app/common/skinmgr.h"
+
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -7,28 +9,32 @@
 
 namespace app {
 
-// TEMPORARY until the skin module is merged: fixed light palette.
 KitPalette KitPalette::current()
 {
+    const SkinPalette& s = SkinMgr::palette();
     KitPalette k;
-    k.dark = false;
-    k.primary = QColor::fromRgba(0xFF5A82E6);
-    k.onPrimary = QColor::fromRgba(0xFFFFFFFF);
-    k.primaryLight = QColor::fromRgba(0xFFF1F5FF);
-    k.popUpColor = QColor::fromRgba(0xFFFFFFFF);
-    k.surface = QColor::fromRgba(0xFFFFFFFF);
-    k.onSurface = QColor::fromRgba(0xCC000000);
-    k.onSurfaceLow = QColor::fromRgba(0x7F000000);
-    k.hoverColor = QColor::fromRgba(0xFFF5F5F5);
-    k.onInputLow = QColor::fromRgba(0x0A000000);
-    k.outLine = QColor::fromRgba(0x1A000000);
-    k.switchOffColor = QColor::fromRgba(0x14000000);
-    k.onFlat = QColor::fromRgba(0xFFFFFFFF);
-    k.mock = QColor::fromRgba(0x99000000);
+    k.dark = SkinMgr::isDark();
+    k.primary = s.primary;
+    k.onPrimary = s.onPrimary;
+    k.primaryLight = s.primaryLight;
+    k.popUpColor = s.popUpColor;
+    k.surface = s.surface;
+    k.onSurface = s.onSurface;
+    k.onSurfaceLow = s.onSurfaceLow;
+    k.hoverColor = s.hoverColor;
+    k.onInputLow = s.onInputLow;
+    k.outLine = s.outLine;
+    k.switchOffColor = s.switchOffColor;
+    k.onFlat = s.onFlat;
+    k.mock = s.mock;
     return k;
 }
 
-void followSkin(QWidget*, std::function<void()>) {}
+void followSkin(QWidget* owner, std::function<void()> onChange)
+{
+    // Controls read the skin when built; this re-reads it on every switch.
+    SkinMgr::follow(owner, std::move(onChange));
+}
 
 QString kitIcon(const QString& lightPath, const QString& darkPath)
 {

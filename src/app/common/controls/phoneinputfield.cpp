@@ -3,7 +3,7 @@
 #include "app/common/controls/controlrules.h"
 #include "app/common/controls/decimaltextinputformatter.h"
 #include "app/common/controls/kitstyle.h"
-#include "app/common/controls/overlayentry.h"
+#include "app/common/controls/paneloverlay.h"
 #include "app/common/controls/phonehistory.h"
 
 #include <QDebug>
@@ -184,7 +184,7 @@ void PhoneInputField::showPhoneHistory()
     if (m_history.isEmpty())
         return;
     hidePhoneHistory();
-    auto* entry = new OverlayEntry(this);
+    auto* entry = new PanelOverlay(this);
     m_historyEntry = entry;
     entry->onOutsidePress = [this] { hidePhoneHistory(); };
     m_historyShown = true;
@@ -300,7 +300,7 @@ void PhoneInputField::showCountryCodePicker()
     if (!pickerFactory())
         return;
     delete m_pickerEntry.data();
-    auto* entry = new OverlayEntry(this);
+    auto* entry = new PanelOverlay(this);
     entry->setScrim(QColor(0, 0, 0, 138));
     m_pickerEntry = entry;
     QPointer<PhoneInputField> self(this);

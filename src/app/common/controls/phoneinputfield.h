@@ -9,7 +9,7 @@ class QLineEdit;
 
 namespace app {
 
-class OverlayEntry;
+class PanelOverlay;
 
 // The mobile-number row of the sign-in forms: country-code box (opens the picker), the
 // digits-only number field and, when enabled and not empty, the drop-down of numbers of
@@ -62,8 +62,8 @@ private:
     QLineEdit* m_edit = nullptr;
     QWidget* m_countryBox = nullptr;
     QWidget* m_arrow = nullptr;
-    QPointer<OverlayEntry> m_historyEntry;
-    QPointer<OverlayEntry> m_pickerEntry;
+    QPointer<PanelOverlay> m_historyEntry;
+    QPointer<PanelOverlay> m_pickerEntry;
 };
 
 } // namespace app
