@@ -110,8 +110,8 @@ void ExpandableMenu::paintEvent(QPaintEvent*)
         p.translate(arrow.center());
         p.rotate(180.0 * m_arrowTurn);
         p.translate(-arrow.center());
-        paintSvg(p, kitIcon(QStringLiteral("assets/svg/svg_down_arrow.svg"), QStringLiteral("assets/svg/svg_down_arrow.svg")),
-                 arrow);
+        // One arrow asset for both skins, drawn in the title's colour.
+        paintSvgTinted(p, QStringLiteral(":/assets/svg/svg_down_arrow.svg"), arrow, highlighted ? k.primary : k.onSurfaceLow);
         p.restore();
     }
 }

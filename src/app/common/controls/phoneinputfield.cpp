@@ -100,8 +100,8 @@ PhoneInputField::PhoneInputField(QString countryCode, bool historyEnabled, QWidg
             const QRect textRect(8, 0, r.width() - 8 - 2 - 22 - 8, r.height());
             p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                        QFontMetrics(p.font()).elidedText(m_code, Qt::ElideRight, textRect.width()));
-            paintSvg(p, kitIcon(QStringLiteral("assets/svg/svg_down_arrow.svg"), QStringLiteral("assets/svg/svg_down_arrow.svg")),
-                     QRectF(r.width() - 8 - 22, (r.height() - 22) / 2.0, 22, 22));
+            paintSvgTinted(p, QStringLiteral(":/assets/svg/svg_down_arrow.svg"),
+                           QRectF(r.width() - 8 - 22, (r.height() - 22) / 2.0, 22, 22), k.onSurfaceLow);
         },
         [this] { showCountryCodePicker(); }, this);
     m_countryBox->setFixedHeight(32);
@@ -259,7 +259,10 @@ void PhoneInputField::rebuildHistoryPanel()
     // Narrow main window (under 800 wide): the list is 360 wide, else 266.
     const bool narrow = window() && window()->width() < 800;
     const QPoint origin = mapTo(window(), QPoint(0, 62));
-    const int h = std::min(204, int(m_history.size()) * 48);
+    const int rowsHeight = int(m_history.size()) * 48;
+    const int h = std::min(204, rowsHeight);
+    if (rowsHeight <= h)
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_historyEntry->setPanel(panel, QRect(origin, QSize(narrow ? 360 : 266, h)));
 }
 
