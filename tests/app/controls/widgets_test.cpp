@@ -13,6 +13,7 @@
 #include "app/common/controls/zoomcontrolbar.h"
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
+#include "corekit/notifycenter.h"
 #include "corekit/toastsink.h"
 #include "testenv.h"
 
@@ -355,6 +356,11 @@ TEST(ExpandableMenu, CloseGuardAndWhatIsReported)
     EXPECT_FALSE(menu->isOpen());
     EXPECT_EQ(expands, (QList<bool>{true, false, true, true}));
 
+    menu->tapTitle();
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strWindowBlur);
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_EQ(expands.size(), 5); // the blur close reports nothing
+
     menu->move(20, 600 - 24 - 108); // 108 below the bottom edge
     menu->tapTitle();
     EXPECT_FALSE(menu->opensBelow());
@@ -510,6 +516,12 @@ TEST(PhoneField, HistoryDeleteAndReload)
     field->deletePhoneFromHistory(QStringLiteral("13700000000"));
     EXPECT_FALSE(field->isHistoryShown());
     EXPECT_FALSE(field->isArrowVisible());
+
+    // A sign-in elsewhere reloads the list of a field on screen.
+    corekit::LocalStorageUtil::setData(QStringLiteral("phone_history"), ordered_json::array({"13600000000"}));
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strSavePhoneToHistory);
+    EXPECT_TRUE(field->isArrowVisible());
+    EXPECT_EQ(field->history(), QStringList{QStringLiteral("13600000000")});
 
     PhoneInputField off(QStringLiteral("+86"), false);
     EXPECT_FALSE(off.isArrowVisible());

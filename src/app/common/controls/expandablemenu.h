@@ -95,6 +95,7 @@ private:
     bool m_below = true;
     std::optional<qint64> m_openedAt;
     double m_arrowTurn = 0;
+    int m_notifyId = 0;
 };
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include "app/common/controls/kitstyle.h"
 #include "app/common/controls/paneloverlay.h"
 #include "app/common/controls/phonehistory.h"
+#include "corekit/notifycenter.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -145,11 +146,15 @@ PhoneInputField::PhoneInputField(QString countryCode, bool historyEnabled, QWidg
     row->addWidget(m_arrow);
     loadPhoneHistory();
     relayoutRow();
+    // A sign-in elsewhere stores a number: show it here too.
+    m_notifyId = corekit::NotifyCenter::instance().addObserver(corekit::NotifyKey::strSavePhoneToHistory,
+                                                               [this](const QVariant&) { loadPhoneHistory(); });
     followSkin(this, [this] { update(); });
 }
 
 PhoneInputField::~PhoneInputField()
 {
+    corekit::NotifyCenter::instance().removeCallback(m_notifyId);
     delete m_historyEntry.data();
     delete m_pickerEntry.data();
 }

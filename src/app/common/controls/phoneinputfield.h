@@ -64,6 +64,7 @@ private:
     QWidget* m_arrow = nullptr;
     QPointer<PanelOverlay> m_historyEntry;
     QPointer<PanelOverlay> m_pickerEntry;
+    int m_notifyId = 0;
 };
 
 } // namespace app
