@@ -1,6 +1,8 @@
 #include "app/common/controls/imageloader.h"
 
-#include "corekit/logutils.h"
+#include "app/common/imagecacheutil.h"
+
+#include <QFile>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -16,6 +18,23 @@ namespace {
 class HttpImageLoader : public ImageBytesLoader {
 public:
     void load(const QString& url, QObject* context, Done done) override
+    {
+        QPointer<QObject> ctx(context);
+        ImageCacheUtil::downloadImage(url, context, [this, url, ctx, done = std::move(done)](const QString& file) mutable {
+            if (!file.isEmpty()) {
+                QFile f(file);
+                if (f.open(QIODevice::ReadOnly)) {
+                    done(f.readAll(), {});
+                    return;
+                }
+            }
+            if (ctx)
+                get(url, ctx, std::move(done));
+        });
+    }
+
+private:
+    void get(const QString& url, QObject* context, Done done)
     {
         if (!m_nam)
             m_nam = std::make_unique<QNetworkAccessManager>();
@@ -38,19 +57,12 @@ public:
         QObject::connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
     }
 
-private:
     std::unique_ptr<QNetworkAccessManager> m_nam;
 };
 
 std::unique_ptr<ImageBytesLoader>& slot()
 {
     static std::unique_ptr<ImageBytesLoader> s;
-    return s;
-}
-
-ImageSaveHook::Save& saveSlot()
-{
-    static ImageSaveHook::Save s;
     return s;
 }
 
@@ -78,16 +90,6 @@ QString copyImageBytesToClipboard(const QByteArray& bytes)
     if (!data || !data->hasImage())
         return QStringLiteral("剪贴板未接受图片");
     return {};
-}
-
-void ImageSaveHook::install(Save save) { saveSlot() = std::move(save); }
-
-void ImageSaveHook::saveFromUrl(const QString& url)
-{
-    if (saveSlot())
-        saveSlot()(url);
-    else
-        corekit::LogUtils::e(QStringLiteral("image save is not available"));
 }
 
 } // namespace app

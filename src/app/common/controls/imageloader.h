@@ -9,8 +9,8 @@ class QObject;
 
 namespace app {
 
-// Where the image viewer gets image bytes. The default fetches with a plain GET; the app
-// installs one that asks the image cache first. `done` runs on the UI thread, only while
+// Where the image viewer gets image bytes. The default asks the image cache for the file
+// (downloading it into the cache when missing) and falls back to a plain GET; tests install fakes. `done` runs on the UI thread, only while
 // `context` lives; `error` is empty on success.
 class ImageBytesLoader {
 public:
@@ -26,13 +26,5 @@ public:
 // Puts the decoded image on the system clipboard, no shell involved. Returns the reason
 // of a failure, empty on success.
 [[nodiscard]] QString copyImageBytesToClipboard(const QByteArray& bytes);
-
-// The viewer's save action (the image-saving utility of the cache); installed by the app.
-class ImageSaveHook {
-public:
-    using Save = std::function<void(const QString& url)>;
-    static void install(Save save);
-    static void saveFromUrl(const QString& url);
-};
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "app/common/controls/imagescalingwidget.h"
 
 #include "app/common/controls/controlrules.h"
+#include "app/common/imagecacheutil.h"
 #include "app/common/controls/imageloader.h"
 #include "app/common/controls/kitbutton.h"
 #include "app/common/controls/kitstyle.h"
@@ -29,7 +30,7 @@ ImageViewer::ImageViewer(QString thumbnailUrl, QWidget* window)
     m_bar = new ZoomControlBar(m_scale, m_fullUrl, this);
     connect(m_bar, &ZoomControlBar::scaleChangeRequested, this, &ImageViewer::applyScale);
     // The save utility strips "/mini" itself, so it gets the thumbnail's address.
-    connect(m_bar, &ZoomControlBar::saveRequested, this, [this] { ImageSaveHook::saveFromUrl(m_thumbUrl); });
+    connect(m_bar, &ZoomControlBar::saveRequested, this, [this] { ImageSaveUtil::saveFromUrl(m_thumbUrl, this); });
 
     ImageBytesLoader::current().load(m_fullUrl, this, [this](const QByteArray& bytes, const QString& error) {
         if (error.isEmpty())
