@@ -1,0 +1,268 @@
+#include "app/account/usermo.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace app {
+namespace {
+
+// Thrown only inside this file; read() turns it into "no record".
+struct ReadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const ordered_json* field(const ordered_json& j, const char* key)
+{
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+[[noreturn]] void fail(const char* key, const ordered_json& v)
+{
+    throw ReadError(std::string("field \"") + key + "\" has type " + v.type_name());
+}
+
+std::optional<QString> text(const ordered_json& j, const char* key)
+{
+    const ordered_json* v = field(j, key);
+    if (!v) return std::nullopt;
+    if (!v->is_string()) fail(key, *v);
+    return QString::fromStdString(v->get<std::string>());
+}
+
+qint64 truncate(double d, const char* key, const ordered_json& v)
+{
+    if (!std::isfinite(d) || std::fabs(d) > 9.2e18) fail(key, v);
+    return qint64(std::trunc(d));
+}
+
+std::optional<qint64> integer(const ordered_json& j, const char* key)
+{
+    const ordered_json* v = field(j, key);
+    if (!v) return std::nullopt;
+    if (v->is_number_float()) return truncate(v->get<double>(), key, *v);
+    if (v->is_number_unsigned()) return qint64(v->get<quint64>());
+    if (v->is_number_integer()) return v->get<qint64>();
+    fail(key, *v);
+}
+
+std::optional<bool> boolean(const ordered_json& j, const char* key)
+{
+    const ordered_json* v = field(j, key);
+    if (!v) return std::nullopt;
+    if (!v->is_boolean()) fail(key, *v);
+    return v->get<bool>();
+}
+
+// The user id comes as a number or as a text holding one.
+std::optional<qint64> userId(const ordered_json& j)
+{
+    const ordered_json* v = field(j, "id");
+    if (!v) return std::nullopt;
+    if (v->is_number()) return integer(j, "id");
+    if (!v->is_string()) fail("id", *v);
+    const QString s = QString::fromStdString(v->get<std::string>()).trimmed();
+    bool ok = false;
+    const qint64 asInt = s.toLongLong(&ok);
+    if (ok) return asInt;
+    const double asReal = s.toDouble(&ok);
+    if (!ok) throw ReadError("field \"id\" is not a number");
+    return truncate(asReal, "id", *v);
+}
+
+template <typename T>
+std::optional<T> nested(const ordered_json& j, const char* key)
+{
+    const ordered_json* v = field(j, key);
+    if (!v) return std::nullopt;
+    if (!v->is_object()) fail(key, *v);
+    QString error;
+    auto r = T::read(*v, &error);
+    if (!r) throw ReadError(std::string(key) + ": " + error.toStdString());
+    return r;
+}
+
+ordered_json out(const std::optional<QString>& v) { return v ? ordered_json(v->toStdString()) : ordered_json(); }
+ordered_json out(const std::optional<qint64>& v) { return v ? ordered_json(*v) : ordered_json(); }
+ordered_json out(const std::optional<bool>& v) { return v ? ordered_json(*v) : ordered_json(); }
+
+template <typename T, typename Fn>
+std::optional<T> guarded(const ordered_json& j, QString* error, Fn fn)
+{
+    if (!j.is_object()) {
+        if (error) *error = QStringLiteral("not an object");
+        return std::nullopt;
+    }
+    try {
+        return fn();
+    } catch (const std::exception& e) {
+        if (error) *error = QString::fromStdString(e.what());
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<VipInfoItemMo> VipInfoItemMo::read(const ordered_json& j, QString* error)
+{
+    return guarded<VipInfoItemMo>(j, error, [&] {
+        VipInfoItemMo m;
+        m.level = integer(j, "level");
+        m.expiration = text(j, "expiration");
+        m.is_vip = integer(j, "is_vip");
+        m.last_gid = integer(j, "last_gid");
+        m.is_gift = integer(j, "is_gift");
+        m.vip_type = text(j, "vip_type");
+        return m;
+    });
+}
+
+ordered_json VipInfoItemMo::toJson() const
+{
+    ordered_json j = ordered_json::object();
+    j["level"] = out(level);
+    j["expiration"] = out(expiration);
+    j["is_vip"] = out(is_vip);
+    j["last_gid"] = out(last_gid);
+    j["is_gift"] = out(is_gift);
+    j["vip_type"] = out(vip_type);
+    return j;
+}
+
+std::optional<VipInfoMo> VipInfoMo::read(const ordered_json& j, QString* error)
+{
+    return guarded<VipInfoMo>(j, error, [&] {
+        VipInfoMo m;
+        m.ucenter_vip = nested<VipInfoItemMo>(j, "ucenter_vip");
+        m.ucenter_elite = nested<VipInfoItemMo>(j, "ucenter_elite");
+        m.ucenter_super = nested<VipInfoItemMo>(j, "ucenter_super");
+        return m;
+    });
+}
+
+ordered_json VipInfoMo::toJson() const
+{
+    ordered_json j = ordered_json::object();
+    if (ucenter_vip) j["ucenter_vip"] = ucenter_vip->toJson();
+    if (ucenter_elite) j["ucenter_elite"] = ucenter_elite->toJson();
+    if (ucenter_super) j["ucenter_super"] = ucenter_super->toJson();
+    return j;
+}
+
+std::optional<PlusMemberMo> PlusMemberMo::read(const ordered_json& j, QString* error)
+{
+    return guarded<PlusMemberMo>(j, error, [&] {
+        PlusMemberMo m;
+        m.expire_at = text(j, "expire_at");
+        m.enable_at = text(j, "enable_at");
+        m.is_member = integer(j, "is_member");
+        return m;
+    });
+}
+
+ordered_json PlusMemberMo::toJson() const
+{
+    ordered_json j = ordered_json::object();
+    j["expire_at"] = out(expire_at);
+    j["enable_at"] = out(enable_at);
+    j["is_member"] = out(is_member);
+    return j;
+}
+
+std::optional<MemberInfoMo> MemberInfoMo::read(const ordered_json& j, QString* error)
+{
+    return guarded<MemberInfoMo>(j, error, [&] {
+        MemberInfoMo m;
+        m.plus = nested<PlusMemberMo>(j, "plus");
+        m.flash_x = nested<PlusMemberMo>(j, "flash_x");
+        return m;
+    });
+}
+
+ordered_json MemberInfoMo::toJson() const
+{
+    ordered_json j = ordered_json::object();
+    if (plus) j["plus"] = plus->toJson();
+    if (flash_x) j["flash_x"] = flash_x->toJson();
+    return j;
+}
+
+std::optional<ThirdPartyMo> ThirdPartyMo::read(const ordered_json& j, QString* error)
+{
+    return guarded<ThirdPartyMo>(j, error, [&] {
+        ThirdPartyMo m;
+        m.wx = boolean(j, "wx");
+        m.wb = boolean(j, "wb");
+        m.qq = boolean(j, "qq");
+        return m;
+    });
+}
+
+ordered_json ThirdPartyMo::toJson() const
+{
+    ordered_json j = ordered_json::object();
+    j["wx"] = out(wx);
+    j["wb"] = out(wb);
+    j["qq"] = out(qq);
+    return j;
+}
+
+std::optional<UserMo> UserMo::read(const ordered_json& j, QString* error)
+{
+    return guarded<UserMo>(j, error, [&] {
+        UserMo m;
+        m.id = userId(j);
+        m.nick = text(j, "nick");
+        m.country_code = text(j, "country_code");
+        m.mobile_masked = text(j, "mobile_masked");
+        m.avatar = text(j, "avatar");
+        m.update_time = text(j, "update_time");
+        m.create_time = text(j, "create_time");
+        m.last_login_time = text(j, "last_login_time");
+        m.reg_from = integer(j, "reg_from");
+        m.level = integer(j, "level");
+        m.intro = text(j, "intro");
+        m.email = text(j, "email");
+        // Bound accounts are informative only: a value that is no object means "none bound".
+        if (const ordered_json* tp = field(j, "third_party"); tp && tp->is_object())
+            m.third_party = nested<ThirdPartyMo>(j, "third_party");
+        m.location = text(j, "location");
+        m.vip_info = nested<VipInfoMo>(j, "vip_info");
+        m.member_info = nested<MemberInfoMo>(j, "member_info");
+        m.vip_str = text(j, "vip_str");
+        m.vip_level = integer(j, "vip_level");
+        m.vip_expiration = text(j, "vip_expiration");
+        m.token = text(j, "token");
+        return m;
+    });
+}
+
+ordered_json UserMo::toJson() const
+{
+    ordered_json j = ordered_json::object();
+    j["id"] = out(id);
+    j["nick"] = out(nick);
+    j["country_code"] = out(country_code);
+    j["mobile_masked"] = out(mobile_masked);
+    j["avatar"] = out(avatar);
+    j["update_time"] = out(update_time);
+    j["create_time"] = out(create_time);
+    j["last_login_time"] = out(last_login_time);
+    j["reg_from"] = out(reg_from);
+    j["level"] = out(level);
+    j["intro"] = out(intro);
+    j["email"] = out(email);
+    if (third_party) j["third_party"] = third_party->toJson();
+    j["location"] = out(location);
+    if (vip_info) j["vip_info"] = vip_info->toJson();
+    if (member_info) j["member_info"] = member_info->toJson();
+    j["vip_str"] = out(vip_str);
+    j["vip_level"] = out(vip_level);
+    j["vip_expiration"] = out(vip_expiration);
+    j["token"] = out(token);
+    return j;
+}
+
+} // namespace app

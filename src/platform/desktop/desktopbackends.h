@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/platform.h"
+
+// Factories of the Linux desktop backends.
+namespace platform::desktop {
+
+std::unique_ptr<Registry> makeRegistry();
+std::unique_ptr<Wallpaper> makeWallpaper(Platform& platform);
+std::unique_ptr<ShellFolders> makeShellFolders();
+std::unique_ptr<ProcessLauncher> makeProcessLauncher();
+std::unique_ptr<SecretProtector> makeSecretProtector();
+std::unique_ptr<Notifier> makeNotifier();
+std::unique_ptr<TrayIcon> makeTrayIcon();
+std::unique_ptr<WindowManager> makeWindowManager();
+std::unique_ptr<Screens> makeScreens();
+std::unique_ptr<ColorSchemeSource> makeColorSchemeSource(Platform& platform);
+
+} // namespace platform::desktop

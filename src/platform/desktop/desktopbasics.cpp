@@ -1,0 +1,213 @@
+#include "platform/desktop/desktopbasics.h"
+
+#include "corekit/apppaths.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+
+namespace platform::desktop {
+
+// ---- wallpaper ----
+
+bool DesktopWallpaper::setWallpaper(const QString& imagePath)
+{
+    const QFileInfo info(imagePath);
+    if (!info.isFile() || !info.isReadable()) {
+        qWarning().noquote() << "wallpaper: not a readable file:" << imagePath;
+        return false;
+    }
+    const QString path = info.absoluteFilePath();
+    m_platform.registry().setValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue),
+                                   RegValue::string(path));
+
+    // Desktops that keep the picture in GSettings (GNOME, Budgie, Unity) follow it too;
+    // anywhere else the recorded path is all there is.
+    if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
+        return true;
+    const QString uri = QUrl::fromLocalFile(path).toString();
+    for (const char* key : {"picture-uri", "picture-uri-dark"}) {
+        m_platform.processes().run(
+            QStringLiteral("gsettings"),
+            {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"), QString::fromLatin1(key), uri},
+            nullptr, [key](const ProcessResult& r) {
+                if (!r.started || r.exitCode != 0)
+                    qInfo().noquote() << "wallpaper: desktop setting" << key << "not applied:"
+                                      << (r.errorText.isEmpty() ? QString::fromUtf8(r.standardError.trimmed()) : r.errorText);
+            },
+            5000);
+    }
+    return true;
+}
+
+QString DesktopWallpaper::currentWallpaper() const
+{
+    return m_platform.registry()
+        .stringValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue))
+        .value_or(QString());
+}
+
+// ---- shell folders ----
+
+QString DesktopShellFolders::roamingAppData() const { return corekit::AppPaths::supportDir(); }
+QString DesktopShellFolders::temp() const { return corekit::AppPaths::tempDir(); }
+QString DesktopShellFolders::cache() const { return corekit::AppPaths::cacheDir(); }
+
+// ---- process start ----
+
+bool DesktopProcessLauncher::startDetached(const QString& program, const QStringList& arguments,
+                                           const QString& workingDirectory)
+{
+    const bool ok = QProcess::startDetached(program, arguments, workingDirectory);
+    if (!ok)
+        qWarning().noquote() << "process: cannot start" << program;
+    return ok;
+}
+
+void DesktopProcessLauncher::run(const QString& program, const QStringList& arguments, QObject* context,
+                                 Done done, int timeoutMs)
+{
+    const bool guarded = context != nullptr;
+    QPointer<QObject> guard(context);
+    auto* process = new QProcess();
+    auto finished = std::make_shared<bool>(false);
+    auto finish = [process, guard, guarded, done, finished](ProcessResult r) {
+        if (*finished)
+            return;
+        *finished = true;
+        process->deleteLater();
+        if (done && (!guarded || guard))
+            done(r);
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, finish](int code, QProcess::ExitStatus status) {
+        ProcessResult r;
+        r.started = true;
+        r.exitCode = status == QProcess::NormalExit ? code : -1;
+        r.standardOutput = process->readAllStandardOutput();
+        r.standardError = process->readAllStandardError();
+        if (status != QProcess::NormalExit)
+            r.errorText = QStringLiteral("crashed or killed");
+        finish(r);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return; // the finished signal follows
+        ProcessResult r;
+        r.errorText = process->errorString();
+        finish(r);
+    });
+    QTimer::singleShot(timeoutMs, process, [process] {
+        if (process->state() != QProcess::NotRunning)
+            process->kill();
+    });
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->start(QIODevice::ReadOnly);
+}
+
+// ---- window manager ----
+
+namespace {
+// Changing window flags re-creates the native window and hides it; show it again.
+void changeFlags(QWidget* w, Qt::WindowFlags flags, bool on)
+{
+    if (!w)
+        return;
+    const bool visible = w->isVisible();
+    w->setWindowFlags(on ? (w->windowFlags() | flags) : (w->windowFlags() & ~flags));
+    if (visible)
+        w->show();
+}
+} // namespace
+
+void DesktopWindowManager::setFrameless(QWidget* window, bool on) { changeFlags(window, Qt::FramelessWindowHint, on); }
+void DesktopWindowManager::minimize(QWidget* window) { if (window) window->showMinimized(); }
+void DesktopWindowManager::maximize(QWidget* window) { if (window) window->showMaximized(); }
+void DesktopWindowManager::restore(QWidget* window) { if (window) window->showNormal(); }
+bool DesktopWindowManager::isMaximized(const QWidget* window) const { return window && window->isMaximized(); }
+bool DesktopWindowManager::isMinimized(const QWidget* window) const { return window && window->isMinimized(); }
+void DesktopWindowManager::setAlwaysOnTop(QWidget* window, bool on) { changeFlags(window, Qt::WindowStaysOnTopHint, on); }
+
+bool DesktopWindowManager::isAlwaysOnTop(const QWidget* window) const
+{
+    return window && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+// X11 window managers leave tool windows out of the task bar.
+void DesktopWindowManager::setSkipTaskbar(QWidget* window, bool on)
+{
+    if (!window)
+        return;
+    const bool visible = window->isVisible();
+    Qt::WindowFlags flags = window->windowFlags() & ~Qt::WindowType_Mask;
+    flags |= on ? Qt::Tool : Qt::Window;
+    window->setWindowFlags(flags);
+    if (visible)
+        window->show();
+}
+
+bool DesktopWindowManager::skipsTaskbar(const QWidget* window) const
+{
+    return window && (window->windowFlags() & Qt::WindowType_Mask) == Qt::Tool;
+}
+
+bool DesktopWindowManager::startSystemMove(QWidget* window)
+{
+    if (!window || !window->windowHandle())
+        return false;
+    return window->windowHandle()->startSystemMove();
+}
+
+// ---- screens ----
+
+namespace {
+ScreenDesc describe(const QScreen* s)
+{
+    ScreenDesc d;
+    d.name = s->name();
+    d.geometry = s->geometry();
+    d.workArea = s->availableGeometry();
+    d.devicePixelRatio = s->devicePixelRatio();
+    d.logicalDpi = s->logicalDotsPerInch();
+    d.primary = s == QGuiApplication::primaryScreen();
+    return d;
+}
+
+ScreenDesc fallbackScreen()
+{
+    ScreenDesc d;
+    d.name = QStringLiteral("default");
+    d.geometry = d.workArea = QRect(0, 0, 1920, 1080);
+    d.primary = true;
+    return d;
+}
+} // namespace
+
+QList<ScreenDesc> DesktopScreens::screens() const
+{
+    QList<ScreenDesc> out;
+    for (const QScreen* s : QGuiApplication::screens())
+        out << describe(s);
+    return out;
+}
+
+ScreenDesc DesktopScreens::primary() const
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? describe(s) : fallbackScreen();
+}
+
+ScreenDesc DesktopScreens::screenAt(const QPoint& point) const
+{
+    const QScreen* s = QGuiApplication::screenAt(point);
+    return s ? describe(s) : primary();
+}
+
+} // namespace platform::desktop

@@ -1,0 +1,150 @@
+#include "platform/fake/fakebackends.h"
+
+#include <QDir>
+
+namespace platform::fake {
+
+std::optional<RegValue> FakeRegistry::value(const QString& key, const QString& name) const
+{
+    return m_doc.value(key, name);
+}
+
+bool FakeRegistry::setValue(const QString& key, const QString& name, const RegValue& value)
+{
+    if (failWrites)
+        return false;
+    ++writeCount;
+    m_doc.setValue(key, name, value);
+    return true;
+}
+
+bool FakeRegistry::removeValue(const QString& key, const QString& name)
+{
+    if (failWrites)
+        return false;
+    m_doc.removeValue(key, name);
+    return true;
+}
+
+bool FakeRegistry::removeKey(const QString& key)
+{
+    if (failWrites)
+        return false;
+    m_doc.removeKey(key);
+    return true;
+}
+
+QStringList FakeRegistry::valueNames(const QString& key) const { return m_doc.valueNames(key); }
+
+bool FakeWallpaper::setWallpaper(const QString& imagePath)
+{
+    history << imagePath;
+    return m_platform.registry().setValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue),
+                                          RegValue::string(imagePath));
+}
+
+QString FakeWallpaper::currentWallpaper() const
+{
+    return m_platform.registry()
+        .stringValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue))
+        .value_or(QString());
+}
+
+namespace {
+QString made(const QString& dir)
+{
+    QDir().mkpath(dir);
+    return dir;
+}
+} // namespace
+
+QString FakeShellFolders::roamingAppData() const { return made(m_root + QStringLiteral("/roaming")); }
+QString FakeShellFolders::temp() const { return made(m_root + QStringLiteral("/temp")); }
+QString FakeShellFolders::cache() const { return made(m_root + QStringLiteral("/cache")); }
+
+bool FakeProcessLauncher::startDetached(const QString& program, const QStringList& arguments, const QString&)
+{
+    calls.append({program, arguments, true});
+    return detachedResult;
+}
+
+void FakeProcessLauncher::run(const QString& program, const QStringList& arguments, QObject*, Done done, int)
+{
+    const Call call{program, arguments, false};
+    calls.append(call);
+    ProcessResult r;
+    r.started = true;
+    r.exitCode = 0;
+    if (respond)
+        r = respond(call);
+    if (done)
+        done(r);
+}
+
+std::optional<QByteArray> FakeSecretProtector::seal(const QByteArray& plain)
+{
+    if (unavailable)
+        return std::nullopt;
+    QByteArray out = plain;
+    for (char& c : out)
+        c = static_cast<char>(c ^ 0x5a);
+    return QByteArrayLiteral("fake-sealed:") + out;
+}
+
+std::optional<QByteArray> FakeSecretProtector::unseal(const QByteArray& sealed)
+{
+    const QByteArray prefix = QByteArrayLiteral("fake-sealed:");
+    if (unavailable || !sealed.startsWith(prefix))
+        return std::nullopt;
+    QByteArray out = sealed.mid(prefix.size());
+    for (char& c : out)
+        c = static_cast<char>(c ^ 0x5a);
+    return out;
+}
+
+FakeScreens::FakeScreens()
+{
+    ScreenDesc s;
+    s.name = QStringLiteral("fake-0");
+    s.geometry = QRect(0, 0, 1920, 1080);
+    s.workArea = QRect(0, 0, 1920, 1040);
+    s.primary = true;
+    list << s;
+}
+
+ScreenDesc FakeScreens::primary() const
+{
+    for (const ScreenDesc& s : list) {
+        if (s.primary)
+            return s;
+    }
+    return list.isEmpty() ? ScreenDesc{} : list.constFirst();
+}
+
+ScreenDesc FakeScreens::screenAt(const QPoint& point) const
+{
+    for (const ScreenDesc& s : list) {
+        if (s.geometry.contains(point))
+            return s;
+    }
+    return primary();
+}
+
+void FakeColorScheme::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (m_system != ColorScheme::Light)
+        emit changed(m_system);
+}
+
+void FakeColorScheme::setSystemScheme(ColorScheme scheme)
+{
+    const ColorScheme before = current();
+    m_system = scheme;
+    if (m_started && current() != before)
+        emit changed(scheme);
+}
+
+} // namespace platform::fake

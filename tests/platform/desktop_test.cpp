@@ -1,0 +1,293 @@
+#include "platform/desktop/dbusnotifier.h"
+#include "platform/desktop/desktopbasics.h"
+#include "platform/desktop/portalcolorscheme.h"
+#include "platform/desktop/sodiumsecretprotector.h"
+#include "platform/fake/fakeplatform.h"
+
+#include "dbusfixture.h"
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusVariant>
+#include <QFile>
+#include <QImage>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+
+using platform::ColorScheme;
+using platform::RegValue;
+
+// ---- secret protection ----
+
+TEST(SodiumSecretProtector, SealsForThisUserOnly)
+{
+    testkit::ScopedTestDirs dirs;
+    const QString keyFile = dirs.supportDir() + QStringLiteral("/secret.key");
+    EXPECT_EQ(platform::desktop::SodiumSecretProtector::defaultKeyFile(), keyFile);
+    platform::desktop::SodiumSecretProtector box;
+
+    EXPECT_FALSE(box.unseal(QByteArray(64, 'x'))) << "nothing unseals before a key exists";
+    const auto sealed = box.seal(QByteArrayLiteral("token-123"));
+    ASSERT_TRUE(sealed);
+    EXPECT_FALSE(sealed->contains("token-123"));
+    EXPECT_NE(*box.seal(QByteArrayLiteral("token-123")), *sealed) << "a fresh nonce every time";
+    EXPECT_EQ(QFile::permissions(keyFile) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser), 0);
+
+    // Another instance (another process) reads the same key.
+    EXPECT_EQ(platform::desktop::SodiumSecretProtector().unseal(*sealed), QByteArrayLiteral("token-123"));
+    EXPECT_EQ(box.unseal(*box.seal({})), QByteArray());
+
+    QByteArray tampered = *sealed;
+    tampered[tampered.size() - 1] = char(tampered.back() ^ 1);
+    EXPECT_FALSE(box.unseal(tampered));
+    EXPECT_FALSE(box.unseal(sealed->left(20)));
+
+    const QString otherKey = dirs.root() + QStringLiteral("/other.key");
+    platform::desktop::SodiumSecretProtector foreign(otherKey);
+    ASSERT_TRUE(foreign.seal("x"));
+    EXPECT_FALSE(foreign.unseal(*sealed)) << "a value sealed under another key";
+}
+
+// ---- wallpaper and process start ----
+
+TEST(DesktopWallpaper, RecordsThePathInTheRegistryAndAsksTheDesktopWithAnArgumentList)
+{
+    testkit::ScopedTestDirs dirs;
+    platform::fake::FakePlatform fakes(dirs.root());
+    platform::desktop::DesktopWallpaper wallpaper(fakes.platform);
+    const QString image = dirs.root() + QStringLiteral("/it's $(rm -rf) ; a \"pic\".png");
+    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(image, "PNG"));
+
+    EXPECT_FALSE(wallpaper.setWallpaper(dirs.root() + QStringLiteral("/missing.png")));
+    ASSERT_TRUE(wallpaper.setWallpaper(image));
+    EXPECT_EQ(fakes.registry->stringValue(QStringLiteral("Control Panel\\Desktop"), QStringLiteral("Wallpaper")), image);
+    EXPECT_EQ(wallpaper.currentWallpaper(), image);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty()) {
+        EXPECT_TRUE(fakes.processes->calls.isEmpty());
+    } else {
+        ASSERT_EQ(fakes.processes->calls.size(), 2);
+        EXPECT_EQ(fakes.processes->calls[0].program, QStringLiteral("gsettings"));
+        EXPECT_EQ(fakes.processes->calls[0].arguments.size(), 4);
+        EXPECT_EQ(fakes.processes->calls[0].arguments.last(), QUrl::fromLocalFile(image).toString());
+    }
+
+    // A desktop that refuses is not a failure.
+    fakes.processes->respond = [](const auto&) { platform::ProcessResult r; r.started = true; r.exitCode = 1; return r; };
+    EXPECT_TRUE(wallpaper.setWallpaper(image));
+}
+
+TEST(DesktopProcessLauncher, PassesArgumentsVerbatimWithoutAShell)
+{
+    platform::desktop::DesktopProcessLauncher launcher;
+    QObject context;
+    std::optional<platform::ProcessResult> result;
+    const QStringList args{QStringLiteral("$(echo injected); `id` | cat > x"), QStringLiteral("two words")};
+    launcher.run(QStringLiteral("printf"), {QStringLiteral("%s\\n%s"), args[0], args[1]}, &context,
+                 [&](const platform::ProcessResult& r) { result = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+    EXPECT_TRUE(result->started);
+    EXPECT_EQ(result->exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(result->standardOutput), args.join(QLatin1Char('\n')));
+
+    result.reset();
+    launcher.run(QStringLiteral("/nonexistent/program"), {}, &context,
+                 [&](const platform::ProcessResult& r) { result = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+    EXPECT_FALSE(result->started);
+    EXPECT_FALSE(result->errorText.isEmpty());
+    EXPECT_FALSE(launcher.startDetached(QStringLiteral("/nonexistent/program"), {}, {}));
+}
+
+// ---- window manager and screens ----
+
+TEST(DesktopWindowManager, FlagsFollowTheRequests)
+{
+    platform::desktop::DesktopWindowManager wm;
+    QWidget w;
+    w.resize(300, 200);
+    w.show();
+    wm.setFrameless(&w, true);
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(w.isVisible()) << "a flag change keeps the window shown";
+    wm.setAlwaysOnTop(&w, true);
+    EXPECT_TRUE(wm.isAlwaysOnTop(&w));
+    wm.setSkipTaskbar(&w, true);
+    EXPECT_TRUE(wm.skipsTaskbar(&w));
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint)) << "other flags survive";
+    wm.setSkipTaskbar(&w, false);
+    wm.setAlwaysOnTop(&w, false);
+    EXPECT_FALSE(wm.skipsTaskbar(&w));
+    EXPECT_FALSE(wm.isAlwaysOnTop(&w));
+    wm.maximize(&w);
+    EXPECT_TRUE(wm.isMaximized(&w));
+    wm.restore(&w);
+    EXPECT_FALSE(wm.isMaximized(&w));
+    wm.setFrameless(nullptr, true); // harmless
+}
+
+TEST(DesktopScreens, DescribesTheScreensInLogicalPixels)
+{
+    platform::desktop::DesktopScreens screens;
+    const auto all = screens.screens();
+    ASSERT_FALSE(all.isEmpty());
+    const auto primary = screens.primary();
+    EXPECT_TRUE(primary.primary);
+    EXPECT_FALSE(primary.workArea.isEmpty());
+    EXPECT_TRUE(primary.geometry.contains(primary.workArea));
+    EXPECT_GT(primary.logicalDpi, 0);
+    EXPECT_EQ(screens.screenAt(QPoint(-100000, -100000)).name, primary.name);
+}
+
+// ---- colour scheme ----
+
+class FakePortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    void setScheme(uint v)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_value = v;
+        }
+        QMetaObject::invokeMethod(this, [this, v] {
+            emit SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                                QDBusVariant(v));
+        });
+    }
+public slots:
+    QDBusVariant ReadOne(const QString& ns, const QString& key)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (ns == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
+            return QDBusVariant(m_value);
+        return QDBusVariant(QString());
+    }
+signals:
+    void SettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
+
+private:
+    QMutex m_mutex;
+    uint m_value = 1;
+};
+
+TEST(PortalColorScheme, FollowsThePortalSettingAndItsChangeSignal)
+{
+    PrivateBus bus;
+    if (!bus.ok())
+        GTEST_SKIP() << "no dbus-daemon";
+    auto* portal = new FakePortal; // owned by the service thread; freed with the process
+    ASSERT_TRUE(bus.serve(QStringLiteral("org.freedesktop.portal.Desktop"),
+                          QStringLiteral("/org/freedesktop/portal/desktop"), portal));
+    testkit::ScopedTestDirs dirs;
+    platform::fake::FakePlatform fakes(dirs.root());
+    platform::desktop::PortalColorScheme source(fakes.platform, bus.client(QStringLiteral("portal-client")));
+    QSignalSpy spy(&source, &platform::ColorSchemeSource::changed);
+
+    EXPECT_EQ(source.current(), ColorScheme::Light);
+    source.start();
+    EXPECT_TRUE(source.usesPortal());
+    EXPECT_EQ(source.current(), ColorScheme::Dark) << "read once during start";
+    ASSERT_EQ(spy.size(), 1);
+
+    portal->setScheme(2); // prefer light
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 5000);
+    EXPECT_EQ(spy.at(1).at(0).value<ColorScheme>(), ColorScheme::Light);
+    portal->setScheme(0); // no preference is light too: no change to report
+    portal->setScheme(1);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 3, 5000);
+    EXPECT_EQ(source.current(), ColorScheme::Dark);
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal-client"));
+}
+
+TEST(PortalColorScheme, WithoutAPortalFollowsTheRegistryValue)
+{
+    testkit::ScopedTestDirs dirs;
+    platform::fake::FakePlatform fakes(dirs.root());
+    const QString key = QString::fromLatin1(platform::kPersonalizeKey);
+    const QString value = QString::fromLatin1(platform::kAppsUseLightThemeValue);
+    fakes.registry->setValue(key, value, RegValue::dword(0));
+    // A bus address nobody listens on: no portal answers.
+    platform::desktop::PortalColorScheme source(
+        fakes.platform, QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none")));
+    QSignalSpy spy(&source, &platform::ColorSchemeSource::changed);
+    source.start();
+    EXPECT_FALSE(source.usesPortal());
+    EXPECT_EQ(source.current(), ColorScheme::Dark);
+    ASSERT_EQ(spy.size(), 1);
+
+    fakes.registry->setValue(key, value, RegValue::dword(1));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 5000);
+    EXPECT_EQ(source.current(), ColorScheme::Light);
+    fakes.registry->removeValue(key, value); // absent (older systems) counts as light
+    QTest::qWait(platform::desktop::PortalColorScheme::kPollMs * 3);
+    EXPECT_EQ(spy.size(), 2);
+    QDBusConnection::disconnectFromBus(QStringLiteral("none"));
+}
+
+// ---- notifications ----
+
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Seen { QString summary; QString body; uint replaces; int timeout; };
+    QList<Seen> seen() { QMutexLocker lock(&m_mutex); return m_seen; }
+public slots:
+    uint Notify(const QString&, uint replacesId, const QString&, const QString& summary, const QString& body,
+                const QStringList&, const QVariantMap&, int timeout)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_seen.append({summary, body, replacesId, timeout});
+        return 100u + uint(m_seen.size());
+    }
+private:
+    QMutex m_mutex;
+    QList<Seen> m_seen;
+};
+
+TEST(DBusNotifier, SendsToTheNotificationServiceAndReplacesItsToast)
+{
+    PrivateBus bus;
+    if (!bus.ok())
+        GTEST_SKIP() << "no dbus-daemon";
+    {
+        // Before the service exists: nothing is sent and nothing fails.
+        platform::desktop::DBusNotifier early(bus.client(QStringLiteral("early")));
+        early.showToast(QStringLiteral("t"), QStringLiteral("b"));
+    }
+    auto* service = new FakeNotifications;
+    ASSERT_TRUE(bus.serve(QStringLiteral("org.freedesktop.Notifications"),
+                          QStringLiteral("/org/freedesktop/Notifications"), service));
+    platform::desktop::DBusNotifier notifier(bus.client(QStringLiteral("notify-client")));
+    notifier.showToast(QStringLiteral("快讯"), QStringLiteral("first"));
+    QTRY_COMPARE_WITH_TIMEOUT(service->seen().size(), 1, 5000);
+    QTest::qWait(100); // the reply carrying the toast id
+    notifier.showToast(QStringLiteral("快讯"), QStringLiteral("second"));
+    notifier.showLocalNotification(QStringLiteral("日历"), QStringLiteral("reminder"));
+    QTRY_COMPARE_WITH_TIMEOUT(service->seen().size(), 3, 5000);
+    const auto seen = service->seen();
+    EXPECT_EQ(seen[0].summary, QStringLiteral("快讯"));
+    EXPECT_EQ(seen[0].replaces, 0u);
+    EXPECT_EQ(seen[1].replaces, 101u) << "a toast replaces the previous toast";
+    EXPECT_EQ(seen[2].replaces, 0u);
+    EXPECT_EQ(seen[2].timeout, -1);
+    QDBusConnection::disconnectFromBus(QStringLiteral("early"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("notify-client"));
+}
+
+TEST(DBusNotifier, WithoutABusDoesNothing)
+{
+    platform::desktop::DBusNotifier notifier(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nobus")));
+    notifier.showToast(QStringLiteral("a"), QStringLiteral("b"));
+    notifier.showLocalNotification(QStringLiteral("a"), QStringLiteral("b"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("nobus"));
+}
+
+#include "desktop_test.moc"
