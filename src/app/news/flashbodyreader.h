@@ -62,3 +62,44 @@ private:
 };
 
 } // namespace app
+
+namespace app {
+
+// Writes one flash packet into a fixed-size buffer; bytes() gives the written part only.
+class FlashPacketWriter {
+public:
+    explicit FlashPacketWriter(int capacity) { m_bytes.reserve(capacity); m_capacity = capacity; }
+    FlashPacketWriter& writeInt16(qint16 v)
+    {
+        need(2);
+        m_bytes.append(char(v & 0xff)).append(char((quint16(v) >> 8) & 0xff));
+        return *this;
+    }
+    FlashPacketWriter& writeInt32(qint32 v)
+    {
+        need(4);
+        for (int k = 0; k < 4; ++k)
+            m_bytes.append(char((quint32(v) >> (8 * k)) & 0xff));
+        return *this;
+    }
+    FlashPacketWriter& writeString(const QString& s)
+    {
+        const QByteArray utf8 = s.toUtf8();
+        writeInt16(qint16(utf8.size()));
+        need(int(utf8.size()));
+        m_bytes.append(utf8);
+        return *this;
+    }
+    [[nodiscard]] const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    void need(int n) const
+    {
+        if (m_bytes.size() + n > m_capacity)
+            throw std::out_of_range("packet buffer full");
+    }
+    QByteArray m_bytes;
+    int m_capacity = 0;
+};
+
+} // namespace app
