@@ -3,15 +3,22 @@
 #include "corekit/json.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace corekit {
 
 // One flat JSON object on disk, read once and rewritten whole after each change.
 // Public API shared by every subsystem; see localstorageutil.cpp for the file rules.
+//
+// Every rewrite goes to "<file>.tmp" (mode 0600), is flushed and renamed over the file, so a
+// crash leaves either the old or the new file whole. An existing file that cannot be read or
+// parsed is copied aside as "<file>.bad-<yyyyMMdd_HHmmss>" before anything rewrites it.
+// Values under the sealed keys are kept in clear in memory and sealed in the file (SecretBox).
+// All members are safe to call from any thread; rewrites never overlap.
 class JsonFileStore {
 public:
-    explicit JsonFileStore(QString fileName, QString consoleLabel);
+    explicit JsonFileStore(QString fileName, QString consoleLabel, QStringList sealedKeys = {});
     ~JsonFileStore();
     JsonFileStore(const JsonFileStore&) = delete;
     JsonFileStore& operator=(const JsonFileStore&) = delete;
@@ -20,6 +27,8 @@ public:
     void init(const QString& dir);
     [[nodiscard]] bool isInitialised() const;
     [[nodiscard]] QString filePath() const;
+    // Where a damaged file was copied at init (empty when none was).
+    [[nodiscard]] QString damagedCopyPath() const;
 
     // The stored value (null when absent).
     [[nodiscard]] ordered_json value(const QString& key) const;
@@ -28,7 +37,9 @@ public:
     void remove(const QString& key);
     [[nodiscard]] ordered_json all() const;
 
-    // Typed reads with the conversions of the settings store; null on a mismatch.
+    // Typed reads with the conversions of the settings store; null on a mismatch, which
+    // also writes the " 类型不匹配: ..." line to the app log. A number reads as double, a
+    // number as int (cut toward zero), anything as text (its JSON text form).
     [[nodiscard]] std::optional<bool> getBool(const QString& key) const;
     [[nodiscard]] std::optional<qint64> getInt(const QString& key) const;
     [[nodiscard]] std::optional<double> getDouble(const QString& key) const;
@@ -36,8 +47,14 @@ public:
     [[nodiscard]] std::optional<ordered_json> getList(const QString& key) const;
     [[nodiscard]] std::optional<ordered_json> getMap(const QString& key) const;
 
-    // Rewrites the file now (normally done by every change).
-    void save();
+    // Rewrites the file now (normally done by every change). False when the write failed;
+    // the memory content stays either way.
+    bool save();
+    // Whether the latest rewrite (by save, setData or remove) reached the disk.
+    [[nodiscard]] bool lastSaveOk() const;
+
+    // The kind names used in the mismatch line: bool, int, double, String, List, Map, null.
+    [[nodiscard]] static QString kindName(const ordered_json& v);
 
     struct Impl;
 private:

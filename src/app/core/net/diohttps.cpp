@@ -1,0 +1,256 @@
+#include "app/core/net/diohttps.h"
+
+#include "app/core/net/netconsole.h"
+#include "app/core/net/serviceconfig.h"
+#include "corekit/net/net.h"
+#include "corekit/toastsink.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace app {
+namespace {
+
+using corekit::TransferFailure;
+using corekit::TransferResult;
+
+QByteArray verbOf(DioMethod m) { return dioMethodText(m).toUpper().toLatin1(); }
+
+void showError(const QString& text) { corekit::ToastSink::show(corekit::ToastKind::Error, text); }
+
+int& netClientTimeout() { static int ms = 5000; return ms; }
+
+QString queryValue(const ordered_json& v)
+{
+    if (v.is_string())
+        return corekit::fromStd(v.get<std::string>());
+    return QString::fromUtf8(corekit::dumpJson(v));
+}
+
+} // namespace
+
+QString dioMethodText(DioMethod m)
+{
+    switch (m) {
+    case DioMethod::Get: return QStringLiteral("get");
+    case DioMethod::Post: return QStringLiteral("post");
+    case DioMethod::Put: return QStringLiteral("put");
+    case DioMethod::Delete: return QStringLiteral("delete");
+    case DioMethod::Patch: return QStringLiteral("patch");
+    case DioMethod::Head: return QStringLiteral("head");
+    }
+    return {};
+}
+
+HttpException HttpException::create(const TransferResult& f)
+{
+    switch (f.failure) {
+    case TransferFailure::ConnectTimeout: return {-1, QStringLiteral("连接超时")};
+    case TransferFailure::SendTimeout: return {-1, QStringLiteral("请求超时")};
+    case TransferFailure::ReceiveTimeout: return {-1, QStringLiteral("响应超时")};
+    case TransferFailure::Cancelled: return {-1, QStringLiteral("请求取消")};
+    case TransferFailure::BadStatus:
+        switch (f.status) {
+        case 400: return {400, QStringLiteral("请求语法错误")};
+        case 401: return {401, QStringLiteral("没有权限")};
+        case 403: return {403, QStringLiteral("服务器拒绝执行")};
+        case 404: return {404, QStringLiteral("无法连接服务器")};
+        case 500: return {500, QStringLiteral("服务器内部错误")};
+        case 502: return {502, QStringLiteral("无效的请求")};
+        case 503: return {503, QStringLiteral("服务器挂了")};
+        case 505: return {505, QStringLiteral("不支持HTTP协议请求")};
+        default: return {f.status, f.reason};
+        }
+    default:
+        return {500, f.errorText};
+    }
+}
+
+QString HttpException::toString() const
+{
+    return QStringLiteral("HttpError [%1]: %2").arg(code).arg(message);
+}
+
+DioHttps& DioHttps::instance()
+{
+    static DioHttps s;
+    return s;
+}
+
+DioHttps::DioHttps() : m_nam(std::make_unique<QNetworkAccessManager>()) {}
+DioHttps::~DioHttps() = default;
+
+QString DioHttps::baseUrl() const { return ServiceConfig::baseUrl(ServiceHost::MainSite); }
+
+bool DioHttps::usesFullUrlClient(const QString& url)
+{
+    return url.contains(QLatin1String("https:")) || url.contains(QLatin1String("http:"));
+}
+
+bool DioHttps::isValidJson(const QString& text)
+{
+    return !corekit::parseJson(text.toUtf8()).is_discarded();
+}
+
+QString DioHttps::prettyJson(const ordered_json& value)
+{
+    return QString::fromStdString(value.dump(4, ' ', false, ordered_json::error_handler_t::replace));
+}
+
+QString DioHttps::stripLinks(const QString& message)
+{
+    static const QRegularExpression link(QStringLiteral("<a[^>]*>.*?</a>"));
+    QString out = message;
+    out.remove(link);
+    return out;
+}
+
+void DioHttps::request(const QString& url, DioMethod method, DioOptions options, QObject* context, Done done)
+{
+    const bool baseClient = !usesFullUrlClient(url);
+    QUrl target(baseClient ? baseUrl() + (url.startsWith(QLatin1Char('/')) ? url : QLatin1Char('/') + url) : url);
+    if (options.params.is_object() && !options.params.empty()) {
+        QUrlQuery q(target);
+        for (auto it = options.params.begin(); it != options.params.end(); ++it)
+            q.addQueryItem(corekit::fromStd(it.key()), queryValue(*it));
+        target.setQuery(q);
+    }
+    corekit::HeaderMap headers;
+    headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+    headers.merge(options.headers);
+    QByteArray body;
+    if (options.data)
+        body = options.data->is_string() ? QByteArray::fromStdString(options.data->get<std::string>())
+                                         : corekit::dumpJson(*options.data);
+    if (!baseClient) // the full-URL client's request logger
+        NetConsole::write(QStringLiteral("*** Request *** uri: %1 headers: %2").arg(target.toString(), headers.toLogText()));
+
+    const bool show = options.showResponse;
+    corekit::HttpTransfer::start(m_nam.get(), target, verbOf(method), headers, body, m_timeouts, context,
+        [this, baseClient, show, done = std::move(done)](const TransferResult& r) {
+            if (!r.ok()) {
+                reportFailure(r, baseClient);
+                if (done)
+                    done(std::nullopt);
+                return;
+            }
+            if (!baseClient)
+                NetConsole::write(QStringLiteral("*** Response *** uri: %1").arg(r.url.toString()));
+            const std::optional<ordered_json> body = corekit::NetRequest::decodeBody(r);
+            if (show) {
+                QString text;
+                if (body && body->is_string() && isValidJson(corekit::fromStd(body->get<std::string>())))
+                    text = prettyJson(corekit::parseJson(QByteArray::fromStdString(body->get<std::string>())));
+                else if (body && (body->is_object() || body->is_array()))
+                    text = prettyJson(*body);
+                else
+                    text = corekit::bodyText(body);
+                qDebug().noquote() << "********** Response **********\ntime: "
+                                   << QDateTime::currentDateTime().toString(Qt::ISODateWithMs)
+                                   << "\nurl: " << r.url.toString() << "\nstatusMessage: " << r.reason
+                                   << "\nstatusCode: " << r.status << "\ndata:\n" << text;
+            }
+            if (done)
+                done(body.value_or(ordered_json()));
+        });
+}
+
+void DioHttps::reportFailure(const TransferResult& r, bool baseClient)
+{
+    if (baseClient) // HttpInterceptor::onError
+        NetConsole::write(HttpException::create(r).message);
+    else
+        NetConsole::write(QStringLiteral("*** DioError *** uri: %1 %2").arg(r.url.toString(), r.errorText));
+    NetConsole::write(QStringLiteral("error:") + r.errorText);
+    if (!r.hasReply) {
+        switch (r.failure) {
+        case TransferFailure::ConnectTimeout: NetConsole::write(QStringLiteral("Connection timeout")); break;
+        case TransferFailure::ReceiveTimeout: NetConsole::write(QStringLiteral("Receive timeout")); break;
+        case TransferFailure::SendTimeout: NetConsole::write(QStringLiteral("Send timeout")); break;
+        case TransferFailure::ConnectionError:
+            NetConsole::write(QStringLiteral("Connection error - No internet connection"));
+            break;
+        default: break;
+        }
+        return;
+    }
+    const int s = r.status;
+    if (s > 499) {
+        NetConsole::write(QStringLiteral("Server error: ") + QString::number(s));
+        showError(QString::number(s));
+    } else if (s == 401) {
+        NetConsole::write(QStringLiteral("401 Unauthorized - No permission"));
+    } else if (s == 404) {
+        NetConsole::write(QStringLiteral("404 Not Found - API endpoint not found"));
+    }
+    const ordered_json body = corekit::parseJson(r.body);
+    if (body.is_object()) {
+        const QString message = corekit::jsonString(body, "message");
+        if (!message.isEmpty()) {
+            const QString clean = stripLinks(message);
+            NetConsole::write(clean);
+            showError(clean);
+        } else {
+            showError(s == 401 ? QStringLiteral("没有权限") : QString::number(s));
+        }
+    } else {
+        NetConsole::write(QStringLiteral("Non-JSON error response: ") + QString::fromUtf8(r.body));
+    }
+}
+
+void NetClient::setTimeoutMs(int ms) { netClientTimeout() = ms; }
+
+void NetClient::GetWithHeader(const QString& url, const QString& requestId, const corekit::HeaderMap& headers,
+                              QObject* context, Callback callback)
+{
+    static QNetworkAccessManager* nam = new QNetworkAccessManager(qApp);
+    const QUrl parsed(url, QUrl::StrictMode);
+    auto fail = [url](const TransferResult& r) {
+        NetConsole::write(QStringLiteral("NetClient.GetWithHeader error url:  ") + url + r.errorText);
+        NetConsole::write(QStringLiteral("报错信息: ") + r.errorText);
+        showTip(r);
+    };
+    if (!parsed.isValid() || parsed.scheme().isEmpty() || parsed.host().isEmpty()) {
+        TransferResult r;
+        r.failure = TransferFailure::Other;
+        r.errorText = QStringLiteral("Invalid URL");
+        fail(r);
+        return;
+    }
+    corekit::TransferTimeouts t;
+    t.connectMs = 0;
+    t.receiveMs = 0;
+    t.totalMs = netClientTimeout();
+    corekit::HttpTransfer::start(nam, parsed, "GET", headers, {}, t, context,
+        [requestId, fail, callback = std::move(callback)](const TransferResult& r) {
+            // Every status reaches the callback; only a missing reply is a failure here.
+            if (!r.hasReply) {
+                fail(r);
+                return;
+            }
+            try {
+                if (callback)
+                    callback(requestId, Reply{r.status, QString::fromUtf8(r.body)});
+            } catch (const std::exception& e) {
+                TransferResult err = r;
+                err.failure = TransferFailure::Other;
+                err.errorText = QString::fromUtf8(e.what());
+                fail(err);
+            }
+        });
+}
+
+void NetClient::showTip(const TransferResult& failure)
+{
+    if (failure.failure == TransferFailure::ConnectionError)
+        corekit::ToastSink::show(corekit::ToastKind::Warning, QStringLiteral("网络连接不可用"));
+    else
+        NetConsole::write(QStringLiteral("NetClient: ") + failure.errorText);
+}
+
+} // namespace app

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "corekit/json.h"
+#include "corekit/net/headermap.h"
+#include "corekit/net/httptransfer.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace app {
+
+enum class DioMethod { Get, Post, Put, Delete, Patch, Head };
+[[nodiscard]] QString dioMethodText(DioMethod m); // "get", "post", ...
+
+// A failed request as the console and the interceptor describe it.
+struct HttpException {
+    int code = 0;
+    QString message;
+    [[nodiscard]] static HttpException create(const corekit::TransferResult& failure);
+    [[nodiscard]] QString toString() const; // "HttpError [code]: message"
+};
+
+struct DioOptions {
+    ordered_json params = ordered_json::object(); // query parameters
+    std::optional<ordered_json> data;             // request body (sent as JSON)
+    corekit::HeaderMap headers;                   // per-request headers (options1)
+    bool showResponse = false;                    // bIsShowResponse: reply to the debug log
+};
+
+// The app's shared REST client: a full URL ("http:"/"https:") goes to the full-URL client,
+// anything else to the base-URL client (the main site). Failures never reach the caller as
+// errors: it receives nothing, and the console and error toasts have told the user.
+class DioHttps : public QObject {
+    Q_OBJECT
+public:
+    using Done = std::function<void(std::optional<ordered_json> body)>;
+
+    static DioHttps& instance();
+    DioHttps();
+    ~DioHttps() override;
+
+    // done runs on the UI loop unless context died first.
+    void request(const QString& url, DioMethod method, DioOptions options, QObject* context, Done done);
+
+    [[nodiscard]] static bool usesFullUrlClient(const QString& url);
+    [[nodiscard]] static bool isValidJson(const QString& text);
+    [[nodiscard]] static QString prettyJson(const ordered_json& value);
+    // Links removed from a server message: "<a[^>]*>.*?</a>".
+    [[nodiscard]] static QString stripLinks(const QString& message);
+
+    [[nodiscard]] QString baseUrl() const;
+    void setTimeouts(const corekit::TransferTimeouts& t) { m_timeouts = t; }
+
+private:
+    void reportFailure(const corekit::TransferResult& r, bool baseClient);
+
+    std::unique_ptr<QNetworkAccessManager> m_nam;
+    corekit::TransferTimeouts m_timeouts;
+};
+
+// The plain GET client of the calendar and flash modules.
+class NetClient {
+public:
+    struct Reply { int statusCode = 0; QString body; };
+    using Callback = std::function<void(const QString& requestId, const Reply& reply)>;
+
+    // One GET, at most 5 s for the whole reply; the callback gets every status. Failures
+    // are written to the console and reported by showTip; the callback is then not called.
+    static void GetWithHeader(const QString& url, const QString& requestId, const corekit::HeaderMap& headers,
+                              QObject* context, Callback callback);
+    static void showTip(const corekit::TransferResult& failure);
+    static void setTimeoutMs(int ms); // tests
+};
+
+} // namespace app

@@ -1,0 +1,112 @@
+#include "app/core/net/serviceconfig.h"
+
+#include "app/account/userinfomag.h"
+#include "corekit/localstorageutil.h"
+
+namespace app {
+namespace {
+
+struct HostRow { ServiceHost host; const char* env; const char* key; const char* def; };
+constexpr HostRow kHosts[] = {
+    {ServiceHost::MainSite, "QUVIO_MAIN_URL", "svc_main_url", "https://www.quvio.com"},
+    {ServiceHost::UserCentre, "QUVIO_USER_URL", "svc_user_url", "https://user-api.quvio.com"},
+    {ServiceHost::FlashData, "QUVIO_FLASH_URL", "svc_flash_url", "https://flash-api.quvio.com"},
+    {ServiceHost::FlashExtras, "QUVIO_FLASH_EXTRAS_URL", "svc_flash_extras_url", "https://flash-vip.quvio.com"},
+    {ServiceHost::Market, "QUVIO_MARKET_URL", "svc_market_url", "https://market-api.quvio.com"},
+    {ServiceHost::LogCollection, "QUVIO_LOG_URL", "svc_log_url", "https://log.quvio.com"},
+    {ServiceHost::Files, "QUVIO_FILES_URL", "svc_files_url", "https://static.quvio.com"},
+    {ServiceHost::FlashSocket, "QUVIO_FLASH_WS_URL", "svc_flash_ws_url", "wss://flash-ws.quvio.com"},
+};
+
+struct AppIdRow { HeaderFamily family; const char* env; const char* key; const char* def; };
+constexpr AppIdRow kAppIds[] = {
+    {HeaderFamily::FlashData, "QUVIO_APPID_FLASH", "app_id_flash", "Tq7LmWx3Rb8KzNa5"},
+    {HeaderFamily::UserServices, "QUVIO_APPID_USER", "app_id_user", "Hs4VpQe9Yd2GwLc6"},
+    {HeaderFamily::FlashExtras, "QUVIO_APPID_FLASH_EXTRAS", "app_id_flash_extras", "Zr5NkUf8Xj3PtMe7"},
+    {HeaderFamily::Market, "QUVIO_APPID_MARKET", "app_id_market", "Wc2BhRy6Lq9VsKd4"},
+};
+
+const HostRow& row(ServiceHost h)
+{
+    for (const auto& r : kHosts)
+        if (r.host == h)
+            return r;
+    return kHosts[0];
+}
+
+const AppIdRow& row(HeaderFamily f)
+{
+    for (const auto& r : kAppIds)
+        if (r.family == f)
+            return r;
+    return kAppIds[0];
+}
+
+QString configured(const char* env, const char* key, const char* def)
+{
+    const QString fromEnv = qEnvironmentVariable(env).trimmed();
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    if (corekit::LocalStorageUtil::store().isInitialised()) {
+        const QString fromSettings = corekit::LocalStorageUtil::getString(QString::fromLatin1(key)).value_or(QString()).trimmed();
+        if (!fromSettings.isEmpty())
+            return fromSettings;
+    }
+    return QString::fromLatin1(def);
+}
+
+} // namespace
+
+QString ServiceConfig::baseUrl(ServiceHost host)
+{
+    const auto& r = row(host);
+    QString url = configured(r.env, r.key, r.def);
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    return url;
+}
+
+QString ServiceConfig::url(ServiceHost host, const QString& path)
+{
+    if (path.isEmpty())
+        return baseUrl(host);
+    return baseUrl(host) + (path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path);
+}
+
+QString ServiceConfig::envName(ServiceHost host) { return QString::fromLatin1(row(host).env); }
+QString ServiceConfig::settingsKey(ServiceHost host) { return QString::fromLatin1(row(host).key); }
+QString ServiceConfig::defaultUrl(ServiceHost host) { return QString::fromLatin1(row(host).def); }
+
+QString ServiceConfig::appId(HeaderFamily family)
+{
+    const auto& r = row(family);
+    return configured(r.env, r.key, r.def);
+}
+
+QString ServiceConfig::appIdEnvName(HeaderFamily family) { return QString::fromLatin1(row(family).env); }
+QString ServiceConfig::appIdSettingsKey(HeaderFamily family) { return QString::fromLatin1(row(family).key); }
+QString ServiceConfig::defaultAppId(HeaderFamily family) { return QString::fromLatin1(row(family).def); }
+
+corekit::HeaderMap HttpHeaders::myHttpHeaders()
+{
+    return {
+        {QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8")},
+        {QStringLiteral("x-version"), QStringLiteral("1.0.0")},
+        {QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::FlashData)},
+        {QStringLiteral("x-token"), UserInfoMag::instance().token()},
+    };
+}
+
+corekit::HeaderMap HttpHeaders::family(HeaderFamily f, const QString& version, bool withToken, bool postsJson)
+{
+    corekit::HeaderMap h;
+    if (postsJson)
+        h.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
+    h.set(QStringLiteral("x-version"), version);
+    h.set(QStringLiteral("x-app-id"), ServiceConfig::appId(f));
+    if (withToken && UserInfoMag::instance().isLoggedIn())
+        h.set(QStringLiteral("x-token"), UserInfoMag::instance().token());
+    return h;
+}
+
+} // namespace app

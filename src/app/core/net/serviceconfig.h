@@ -1,0 +1,52 @@
+#pragma once
+
+#include "corekit/net/headermap.h"
+
+#include <QString>
+
+namespace app {
+
+// Hosts of the service. Each base address is read from an environment variable, then a
+// settings key, then the production default; scripts/run and the tests point them at quvio-sim.
+enum class ServiceHost {
+    MainSite,      // base-URL client of DioHttps
+    UserCentre,
+    FlashData,
+    FlashExtras,
+    Market,
+    LogCollection, // usage events "/v1/log"
+    Files,         // version file, history files, style images
+    FlashSocket,   // the binary flash WebSocket
+};
+
+// The REST families by their application identifier ("x-app-id").
+enum class HeaderFamily { FlashData, UserServices, FlashExtras, Market };
+
+class ServiceConfig {
+public:
+    [[nodiscard]] static QString baseUrl(ServiceHost host);
+    // baseUrl + path, with exactly one "/" between them.
+    [[nodiscard]] static QString url(ServiceHost host, const QString& path);
+    [[nodiscard]] static QString envName(ServiceHost host);
+    [[nodiscard]] static QString settingsKey(ServiceHost host);
+    [[nodiscard]] static QString defaultUrl(ServiceHost host);
+
+    // Application identifiers: environment, settings, then the deployment default.
+    [[nodiscard]] static QString appId(HeaderFamily family);
+    [[nodiscard]] static QString appIdEnvName(HeaderFamily family);
+    [[nodiscard]] static QString appIdSettingsKey(HeaderFamily family);
+    [[nodiscard]] static QString defaultAppId(HeaderFamily family);
+};
+
+// Header sets of the families.
+class HttpHeaders {
+public:
+    // The flash-data set: built for every request from the current token.
+    [[nodiscard]] static corekit::HeaderMap myHttpHeaders();
+    // "x-version", "x-app-id" and, when withToken and signed in, "x-token";
+    // "Content-Type" for modules that post JSON.
+    [[nodiscard]] static corekit::HeaderMap family(HeaderFamily family, const QString& version = QStringLiteral("1.0.0"),
+                                                   bool withToken = true, bool postsJson = false);
+};
+
+} // namespace app

@@ -1,0 +1,215 @@
+#include "corekit/net/net.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace corekit {
+namespace {
+
+std::unique_ptr<Net>& slot()
+{
+    static std::unique_ptr<Net> s;
+    return s;
+}
+
+QString valueText(const ordered_json& v)
+{
+    if (v.is_string())
+        return fromStd(v.get<std::string>());
+    return QString::fromUtf8(dumpJson(v));
+}
+
+} // namespace
+
+QString httpMethodName(HttpMethod m)
+{
+    switch (m) {
+    case HttpMethod::Get: return QStringLiteral("get");
+    case HttpMethod::Post: return QStringLiteral("post");
+    case HttpMethod::Download: return QStringLiteral("download");
+    }
+    return {};
+}
+
+QString NetResponse::toString() const
+{
+    return QStringLiteral("NetResponse{statusCode: %1, statusMessage: %2, data: %3}")
+        .arg(statusCode ? QString::number(*statusCode) : QStringLiteral("null"),
+             statusMessage.value_or(QStringLiteral("null")), bodyText(data));
+}
+
+Net::Net(NetConfig config)
+    : m_config(std::move(config)), m_client(std::make_unique<QNetworkAccessManager>())
+{
+}
+
+Net::~Net() = default;
+
+Net& Net::init(NetConfig config)
+{
+    slot() = std::make_unique<Net>(std::move(config));
+    return *slot();
+}
+
+Net& Net::instance()
+{
+    if (!slot())
+        init({});
+    return *slot();
+}
+
+void Net::setTimeouts(int connectMs, int receiveMs)
+{
+    m_timeouts.connectMs = connectMs;
+    m_timeouts.receiveMs = receiveMs;
+}
+
+NetRequest Net::get(const QString& url) const { return {m_client.get(), m_timeouts, HttpMethod::Get, url}; }
+NetRequest Net::post(const QString& url) const { return {m_client.get(), m_timeouts, HttpMethod::Post, url}; }
+NetRequest Net::download(const QString& url, const QString& savePath) const
+{
+    return {m_client.get(), m_timeouts, HttpMethod::Download, url, savePath};
+}
+
+NetRequest::NetRequest(QNetworkAccessManager* client, TransferTimeouts timeouts, HttpMethod method,
+                       QString url, QString savePath)
+    : m_client(client), m_timeouts(timeouts), m_method(method), m_url(std::move(url)),
+      m_savePath(std::move(savePath))
+{
+}
+
+NetRequest& NetRequest::addParams(const QString& key, ordered_json value)
+{
+    m_params[toStd(key)] = std::move(value);
+    return *this;
+}
+
+NetRequest& NetRequest::addHeaders(const QString& key, const QString& value)
+{
+    m_headers.set(key, value);
+    return *this;
+}
+
+QString NetRequest::generateCompleteUrl(const QString& url, const ordered_json& params)
+{
+    if (!params.is_object() || params.empty())
+        return url;
+    const bool hasQuery = url.indexOf(QLatin1Char('&'), 1) > 0 || url.indexOf(QLatin1Char('?'), 1) > 0;
+    QString out = url + (hasQuery ? QLatin1Char('&') : QLatin1Char('?'));
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        if (it->is_null())
+            continue;
+        QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(valueText(*it), "!*'()"));
+        encoded.replace(QStringLiteral("%20"), QStringLiteral("+"));
+        out += fromStd(it.key()) + QLatin1Char('=') + encoded + QLatin1Char('&');
+    }
+    out.chop(1);
+    return out;
+}
+
+QString NetRequest::mapText(const ordered_json& map)
+{
+    QString out = QStringLiteral("{");
+    bool first = true;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (!first)
+            out += QStringLiteral(", ");
+        first = false;
+        out += fromStd(it.key()) + QStringLiteral(": ") + valueText(*it);
+    }
+    return out + QLatin1Char('}');
+}
+
+std::optional<ordered_json> NetRequest::decodeBody(const TransferResult& reply)
+{
+    if (!reply.hasReply)
+        return std::nullopt;
+    if (reply.body.isEmpty())
+        return ordered_json();
+    if (reply.saysJson()) {
+        ordered_json j = parseJson(reply.body);
+        if (!j.is_discarded())
+            return j;
+    }
+    return ordered_json(reply.body.toStdString());
+}
+
+NetResponse NetRequest::buildRes(const TransferResult* reply)
+{
+    NetResponse r;
+    if (!reply || !reply->hasReply)
+        return r;
+    r.statusCode = reply->status;
+    r.statusMessage = reply->reason;
+    r.data = decodeBody(*reply).value_or(ordered_json());
+    return r;
+}
+
+void NetRequest::cancel()
+{
+    if (*m_running)
+        (*m_running)->cancel();
+}
+
+void NetRequest::execute(QObject* context, Success onSuccess, Failure onFailure)
+{
+    const Net& net = Net::instance();
+    HeaderMap headers = m_headers;
+    headers.merge(net.config().headers);
+    for (const auto& intercept : net.config().interceptors)
+        headers = intercept(std::move(headers));
+
+    QByteArray verb = "GET";
+    QByteArray body;
+    if (m_method == HttpMethod::Get) {
+        m_url = generateCompleteUrl(m_url, m_params);
+    } else if (m_method == HttpMethod::Post) {
+        verb = "POST";
+        body = dumpJson(m_params);
+        if (!headers.contains(QStringLiteral("Content-Type")))
+            headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+    }
+
+    const QString url = m_url;
+    const HttpMethod method = m_method;
+    const QString savePath = m_savePath;
+    const ordered_json params = m_params;
+    auto finish = [url, method, savePath, params, headers, onSuccess = std::move(onSuccess),
+                   onFailure = std::move(onFailure)](const TransferResult& r) {
+        if (r.ok()) {
+            NetResponse res = buildRes(&r);
+            if (method == HttpMethod::Download) {
+                QSaveFile f(savePath);
+                if (!f.open(QIODevice::WriteOnly) || f.write(r.body) != r.body.size() || !f.commit()) {
+                    // Not a transfer failure of the client: reported without the request report.
+                    if (onFailure)
+                        onFailure(NetError(-1, QStringLiteral("cannot write ") + savePath, std::nullopt));
+                    return;
+                }
+            }
+            if (onSuccess)
+                onSuccess(res);
+            return;
+        }
+        const std::optional<ordered_json> data = decodeBody(r);
+        QStringList lines;
+        lines << (r.failure == TransferFailure::Cancelled ? QStringLiteral("请求取消: ") : QStringLiteral("请求失败: "))
+                + httpMethodName(method) + QLatin1Char(' ') + url + QStringLiteral(" (")
+                + QString::number(r.elapsedMs) + QStringLiteral("ms)");
+        if (!headers.isEmpty())
+            lines << QStringLiteral("请求头部: ") + headers.toLogText();
+        if (!params.empty())
+            lines << QStringLiteral("请求参数: ") + mapText(params);
+        lines << QStringLiteral("异常原因: ") + r.errorText;
+        lines << QStringLiteral("请求结果: ") + bodyText(data);
+        if (onFailure)
+            onFailure(NetError(r.hasReply ? r.status : -1, r.errorText, data, lines.join(QLatin1Char('\n'))));
+    };
+    *m_running = HttpTransfer::start(m_client, QUrl(url), verb, headers, body, m_timeouts, context,
+                                     std::move(finish));
+}
+
+} // namespace corekit

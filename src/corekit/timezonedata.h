@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+
+namespace corekit {
+
+// Converts between instants and Beijing wall-clock values for display.
+class TimeZoneData {
+public:
+    // UTC offsets in hours; entry 68 is Beijing (+8).
+    static const std::array<double, 83> vtUtcTimeZone;
+    static constexpr int kBeijingIndex = 68;
+
+    // Display offset = entry 68 x 3600 = 28800 s. There is no way to pick another zone.
+    void updateTimeZone();
+    [[nodiscard]] int displayOffset() const { return m_offsetSec; }
+
+    // A UTC date-time at (secs + display offset) since the epoch: its fields read as the wall
+    // clock of the display zone.
+    [[nodiscard]] QDateTime getTimeZone(qint64 secsSinceEpoch) const;
+    // "HH:mm:ss" of the instant on the display zone's wall clock (milliseconds dropped).
+    [[nodiscard]] QString formatTime(const QDateTime& t) const;
+
+    // A Beijing wall-clock text ("yyyy-MM-dd HH:mm:ss" or another ISO-8601 form) as a UTC
+    // date-time with whole seconds; the current UTC time when the text does not parse.
+    [[nodiscard]] static QDateTime beiJingTimeToUtc(const QString& text);
+
+private:
+    int m_offsetSec = 0;
+};
+
+} // namespace corekit

@@ -1,0 +1,156 @@
+#include "corekit/net/bytebufferhelper.h"
+#include "corekit/net/xorcryptoutil.h"
+#include "sim/simserver.h"
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebSocket>
+
+using corekit::ByteBufferHelper;
+using corekit::XorCryptoUtil;
+
+namespace {
+
+struct Got { int status = 0; QByteArray body; QByteArray type; };
+
+Got fetch(const QString& url, const QByteArray& verb = "GET", const QByteArray& body = {})
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest req{QUrl(url)};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply* r = nam.sendCustomRequest(req, verb, body);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r->isFinished(); }, 10000));
+    Got g{r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), r->readAll(),
+          r->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
+    delete r;
+    return g;
+}
+
+QMap<QString, QString> readPorts(const QString& path)
+{
+    QMap<QString, QString> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            out.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
+    return out;
+}
+
+TEST(QuvioSim, BinaryStartsOnFreePortsAndWritesThePortsFile)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("files/styles"));
+    QFile img(dir.path() + QStringLiteral("/files/styles/a.png"));
+    ASSERT_TRUE(img.open(QIODevice::WriteOnly));
+    img.write("PNGDATA");
+    img.close();
+    QFile secret(dir.path() + QStringLiteral("/secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("no");
+    secret.close();
+
+    const QString portsFile = dir.path() + QStringLiteral("/sim.ports");
+    QProcess p;
+    p.start(testkit::simulatorBinary(), {QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--flash-ws-port"),
+                                          QStringLiteral("0"), QStringLiteral("--ports-file"), portsFile,
+                                          QStringLiteral("--files-dir"), dir.path() + QStringLiteral("/files")});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(portsFile); }, 10000));
+    const auto ports = readPorts(portsFile);
+    for (const QString& name : sim::SimServer::serviceEnvNames())
+        EXPECT_TRUE(ports.contains(name)) << name.toStdString();
+    const QString base = ports.value(QStringLiteral("QUVIO_LOG_URL"));
+    EXPECT_TRUE(base.startsWith(QStringLiteral("http://127.0.0.1:")));
+    EXPECT_TRUE(ports.value(QStringLiteral("QUVIO_FLASH_WS_URL")).startsWith(QStringLiteral("ws://127.0.0.1:")));
+    ASSERT_TRUE(p.bytesAvailable() > 0 || p.waitForReadyRead(5000));
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("quvio-sim: http ") + base));
+
+    const Got posted = fetch(base + QStringLiteral("/v1/log"), "POST", R"([{"pn":"设置页","opn":"x"}])");
+    EXPECT_EQ(posted.status, 200);
+    EXPECT_EQ(corekit::parseJson(posted.body), (ordered_json{{"status", 200}, {"message", "success"}, {"data", nullptr}}));
+    EXPECT_EQ(fetch(base + QStringLiteral("/v1/log"), "POST", "{}").status, 400);
+    const ordered_json back = corekit::parseJson(fetch(base + QStringLiteral("/__sim/log")).body);
+    ASSERT_EQ(back["data"].size(), 1u);
+    EXPECT_EQ(back["data"][0][0]["pn"], "设置页");
+
+    const QString files = ports.value(QStringLiteral("QUVIO_FILES_URL"));
+    const Got png = fetch(files + QStringLiteral("/styles/a.png"));
+    EXPECT_EQ(png.status, 200);
+    EXPECT_EQ(png.body, "PNGDATA");
+    EXPECT_EQ(png.type, "image/png");
+    EXPECT_EQ(fetch(files + QStringLiteral("/../secret.txt")).status, 404);
+    EXPECT_EQ(fetch(files + QStringLiteral("/%2E%2E/secret.txt")).status, 404);
+    EXPECT_EQ(fetch(base + QStringLiteral("/no/such/route")).status, 404);
+
+    p.terminate();
+    if (!p.waitForFinished(3000))
+        p.kill();
+}
+
+TEST(QuvioSim, FlashSocketSendsKeyFrameThenScramblesBothWays)
+{
+    sim::SimServer s;
+    ASSERT_TRUE(s.start());
+    // Later work registers its message ids the same way.
+    s.flash().registerMessage(4002, [](sim::FlashSession& session, qint16, ByteBufferHelper& reader) {
+        ByteBufferHelper reply(256);
+        reply.writeInt16(4003);
+        reply.writeString(QStringLiteral("你好 ") + reader.readString());
+        session.send(reply.packet());
+    });
+    QWebSocket client;
+    QList<QByteArray> frames;
+    QObject::connect(&client, &QWebSocket::binaryMessageReceived, [&](const QByteArray& f) { frames << f; });
+    client.open(QUrl(s.flashWsUrl()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() == 1; }, 10000));
+    ASSERT_EQ(frames[0].size(), 12);
+    const QString key = XorCryptoUtil::generateKey(frames[0]);
+    ASSERT_FALSE(key.isEmpty());
+    ASSERT_EQ(s.flash().sessions().size(), 1);
+    EXPECT_EQ(s.flash().sessions()[0]->key(), key);
+
+    ByteBufferHelper out(1024);
+    out.writeInt16(4002);
+    out.writeString(QStringLiteral("sim"));
+    client.sendBinaryMessage(XorCryptoUtil::decrypt(out.packet(), key));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() == 2; }, 10000));
+    EXPECT_EQ(s.flash().received().last(), out.packet());
+    auto in = ByteBufferHelper::fromBytes(XorCryptoUtil::decrypt(frames[1], key));
+    EXPECT_EQ(in.readInt16(), 4003);
+    EXPECT_EQ(in.readString(), QStringLiteral("你好 sim"));
+    client.close();
+}
+
+TEST(QuvioSim, RouteTablePrefersExactThenLongestPrefix)
+{
+    sim::RouteTable t;
+    t.addPrefix("GET", QStringLiteral("/a/"), [](const sim::HttpCall& c) { return sim::HttpReply::text("short:" + c.rest.toUtf8()); });
+    t.addPrefix("GET", QStringLiteral("/a/b/"), [](const sim::HttpCall& c) { return sim::HttpReply::text("long:" + c.rest.toUtf8()); });
+    t.add("GET", QStringLiteral("/a/b/c"), [](const sim::HttpCall&) { return sim::HttpReply::text("exact"); });
+    auto body = [&](const char* path, const QByteArray& method = "GET") {
+        sim::HttpCall c;
+        c.method = method;
+        c.path = QString::fromUtf8(path);
+        auto r = t.dispatch(c);
+        return r ? r->body : QByteArray("none");
+    };
+    EXPECT_EQ(body("/a/b/c"), "exact");
+    EXPECT_EQ(body("/a/b/d"), "long:d");
+    EXPECT_EQ(body("/a/x"), "short:x");
+    EXPECT_EQ(body("/a/x", "POST"), "none");
+}
+
+} // namespace

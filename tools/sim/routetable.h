@@ -1,0 +1,58 @@
+#pragma once
+
+#include "corekit/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrlQuery>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+// One HTTP request as the handlers see it.
+struct HttpCall {
+    QByteArray method; // "GET", "POST", ...
+    QString path;      // decoded path without the query
+    QUrlQuery query;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QString rest;      // the part of the path after a prefix route's prefix
+
+    [[nodiscard]] QByteArray header(const QByteArray& name) const;
+    [[nodiscard]] ordered_json json() const { return corekit::parseJson(body); }
+};
+
+struct HttpReply {
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    // The service envelope {status, message, data} with HTTP status 200.
+    static HttpReply envelope(ordered_json data, int status = 200, const QString& message = QStringLiteral("success"));
+    static HttpReply json(const ordered_json& body, int httpStatus = 200);
+    static HttpReply text(const QByteArray& body, int httpStatus = 200, const QByteArray& type = "text/plain");
+    static HttpReply notFound();
+};
+
+using RestHandler = std::function<HttpReply(const HttpCall&)>;
+
+// Exact routes win over prefix routes; the longest prefix wins among those. Later work
+// adds its service's routes here.
+class RouteTable {
+public:
+    void add(const QByteArray& method, const QString& path, RestHandler handler);
+    void addPrefix(const QByteArray& method, const QString& prefix, RestHandler handler);
+    [[nodiscard]] std::optional<HttpReply> dispatch(HttpCall call) const;
+    [[nodiscard]] int size() const { return int(m_routes.size()); }
+
+private:
+    struct Route { QByteArray method; QString path; bool prefix; RestHandler handler; };
+    std::vector<Route> m_routes;
+};
+
+} // namespace sim

@@ -1,0 +1,150 @@
+#include "simserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QHttpServerResponse>
+#include <QMimeDatabase>
+
+namespace sim {
+namespace {
+
+QByteArray methodText(QHttpServerRequest::Method m)
+{
+    switch (m) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    default: return "OTHER";
+    }
+}
+
+} // namespace
+
+void LogService::install(RouteTable& routes)
+{
+    routes.add("POST", QStringLiteral("/v1/log"), [this](const HttpCall& call) {
+        const ordered_json batch = call.json();
+        if (!batch.is_array())
+            return HttpReply::json({{"status", 400}, {"message", "body must be a JSON array"}, {"data", nullptr}}, 400);
+        m_batches << batch;
+        lastHeaders = call.headers;
+        if (onPost)
+            onPost(batch);
+        return HttpReply::envelope(nullptr, replyStatus, replyStatus == 200 ? QStringLiteral("success")
+                                                                           : QStringLiteral("rejected"));
+    });
+    routes.add("GET", QStringLiteral("/__sim/log"), [this](const HttpCall&) {
+        ordered_json all = ordered_json::array();
+        for (const auto& b : m_batches)
+            all.push_back(b);
+        return HttpReply::envelope(all);
+    });
+    routes.add("DELETE", QStringLiteral("/__sim/log"), [this](const HttpCall&) {
+        m_batches.clear();
+        return HttpReply::envelope(nullptr);
+    });
+}
+
+int LogService::recordCount() const
+{
+    int n = 0;
+    for (const auto& b : m_batches)
+        n += int(b.size());
+    return n;
+}
+
+SimServer::SimServer(SimOptions options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_http(std::make_unique<QHttpServer>()),
+      m_flash(new FlashSocketService(m_options.seed, this))
+{
+    installServices();
+
+    m_http->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        HttpCall call;
+        call.method = methodText(request.method());
+        call.path = request.url().path();
+        call.query = request.query();
+        call.headers = request.headers();
+        call.body = request.body();
+        const HttpReply reply = m_routes.dispatch(call).value_or(HttpReply::notFound());
+        QHttpServerResponse response(reply.contentType, reply.body, QHttpServerResponder::StatusCode(reply.status));
+        for (const auto& [name, value] : reply.headers)
+            response.addHeader(name, value);
+        response.write(std::move(responder));
+    });
+}
+
+SimServer::~SimServer() = default;
+
+void SimServer::installServices()
+{
+    m_log.install(m_routes);
+    m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
+}
+
+bool SimServer::start()
+{
+    m_httpPort = m_http->listen(QHostAddress::LocalHost, m_options.httpPort);
+    m_flashPort = m_flash->listen(m_options.flashWsPort);
+    return m_httpPort != 0 && m_flashPort != 0;
+}
+
+QString SimServer::httpBase() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort); }
+QString SimServer::flashWsUrl() const { return QStringLiteral("ws://127.0.0.1:%1").arg(m_flashPort); }
+
+void SimServer::addFile(const QString& path, const QByteArray& bytes) { m_files.insert(path, bytes); }
+
+HttpReply SimServer::serveFile(const HttpCall& call) const
+{
+    const QString rel = QDir::cleanPath(call.rest);
+    if (rel.isEmpty() || rel.startsWith(QLatin1String("..")) || rel.startsWith(QLatin1Char('/'))
+        || rel.contains(QLatin1String("/../")))
+        return HttpReply::notFound();
+    const QString type = QMimeDatabase().mimeTypeForFile(rel, QMimeDatabase::MatchExtension).name();
+    auto it = m_files.constFind(rel);
+    if (it != m_files.constEnd())
+        return HttpReply::text(it.value(), 200, type.toUtf8());
+    if (m_options.filesDir.isEmpty())
+        return HttpReply::notFound();
+    const QString root = QFileInfo(m_options.filesDir).canonicalFilePath();
+    const QFileInfo fi(root + QLatin1Char('/') + rel);
+    const QString real = fi.canonicalFilePath();
+    if (root.isEmpty() || real.isEmpty() || !real.startsWith(root + QLatin1Char('/')) || !fi.isFile())
+        return HttpReply::notFound();
+    QFile f(real);
+    if (!f.open(QIODevice::ReadOnly))
+        return HttpReply::notFound();
+    return HttpReply::text(f.readAll(), 200, type.toUtf8());
+}
+
+QStringList SimServer::serviceEnvNames()
+{
+    return {QStringLiteral("QUVIO_MAIN_URL"), QStringLiteral("QUVIO_USER_URL"), QStringLiteral("QUVIO_FLASH_URL"),
+            QStringLiteral("QUVIO_FLASH_EXTRAS_URL"), QStringLiteral("QUVIO_MARKET_URL"),
+            QStringLiteral("QUVIO_LOG_URL"), QStringLiteral("QUVIO_FILES_URL"), QStringLiteral("QUVIO_FLASH_WS_URL")};
+}
+
+QString SimServer::portsFileText() const
+{
+    QString out;
+    for (const QString& name : serviceEnvNames()) {
+        QString value = httpBase();
+        if (name == QLatin1String("QUVIO_FILES_URL"))
+            value += QStringLiteral("/files");
+        else if (name == QLatin1String("QUVIO_FLASH_WS_URL"))
+            value = flashWsUrl();
+        out += name + QLatin1Char('=') + value + QLatin1Char('\n');
+    }
+    out += QStringLiteral("QUVIO_SIM_HTTP_PORT=%1\nQUVIO_SIM_FLASH_WS_PORT=%2\n").arg(m_httpPort).arg(m_flashPort);
+    return out;
+}
+
+} // namespace sim

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "flashsocketservice.h"
+#include "routetable.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QHttpServer;
+
+namespace sim {
+
+struct SimOptions {
+    quint16 httpPort = 0;    // 0 = any free port
+    quint16 flashWsPort = 0;
+    QString filesDir;        // served under "/files/"; empty = only files added in process
+    quint32 seed = 20240301;
+};
+
+// The usage-log collector: "/v1/log" keeps every posted batch; "/__sim/log" reads them back.
+class LogService {
+public:
+    void install(RouteTable& routes);
+    [[nodiscard]] const QList<ordered_json>& batches() const { return m_batches; }
+    [[nodiscard]] int recordCount() const;
+    void clear() { m_batches.clear(); }
+    // Runs inside the POST handler, while the client still waits for the reply.
+    std::function<void(const ordered_json& batch)> onPost;
+    // The envelope status to answer with (200 = accepted and kept).
+    int replyStatus = 200;
+    // Headers of the last post.
+    QList<QPair<QByteArray, QByteArray>> lastHeaders;
+
+private:
+    QList<ordered_json> m_batches;
+};
+
+// quvio-sim: the local stand-in for the service, on loopback only.
+class SimServer : public QObject {
+    Q_OBJECT
+public:
+    explicit SimServer(SimOptions options = {}, QObject* parent = nullptr);
+    ~SimServer() override;
+
+    // Binds every service; false when a port cannot be bound.
+    bool start();
+    [[nodiscard]] quint16 httpPort() const { return m_httpPort; }
+    [[nodiscard]] quint16 flashWsPort() const { return m_flashPort; }
+    [[nodiscard]] QString httpBase() const;
+    [[nodiscard]] QString flashWsUrl() const;
+
+    [[nodiscard]] RouteTable& routes() { return m_routes; }
+    [[nodiscard]] LogService& log() { return m_log; }
+    [[nodiscard]] FlashSocketService& flash() { return *m_flash; }
+
+    // A file served at "/files/<path>" in addition to the files folder.
+    void addFile(const QString& path, const QByteArray& bytes);
+
+    // KEY=VALUE lines pointing every service family of the app at this simulator.
+    [[nodiscard]] QString portsFileText() const;
+    // The environment variable names in the ports file, one per service family.
+    [[nodiscard]] static QStringList serviceEnvNames();
+
+private:
+    // Every service family's routes and message ids; a new family adds one line here.
+    void installServices();
+    HttpReply serveFile(const HttpCall& call) const;
+
+    SimOptions m_options;
+    std::unique_ptr<QHttpServer> m_http;
+    RouteTable m_routes;
+    LogService m_log;
+    FlashSocketService* m_flash;
+    QHash<QString, QByteArray> m_files;
+    quint16 m_httpPort = 0;
+    quint16 m_flashPort = 0;
+};
+
+} // namespace sim

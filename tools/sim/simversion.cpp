@@ -1,2 +1,0 @@
-// Placeholder until the simulator's services land.
-namespace sim { const char* simName() { return "quvio-sim"; } }
