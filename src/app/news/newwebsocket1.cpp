@@ -8,6 +8,7 @@
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
+#include "corekit/net/xorcryptoutil.h"
 
 #include <QSysInfo>
 
@@ -17,7 +18,8 @@ using corekit::LogUtils;
 
 FlashCodec& FlashCodec::current()
 {
-    static FlashCodec c;
+    static FlashCodec c{[](const QByteArray& k) { return corekit::XorCryptoUtil::generateKey(k); },
+                        [](const QByteArray& f, const QString& key) { return corekit::XorCryptoUtil::decrypt(f, key); }};
     return c;
 }
 
@@ -228,7 +230,7 @@ void NewWebSocket1::processMessage(const QByteArray& frame)
 {
     // A frame that cannot be decoded is abandoned; the connection stays.
     try {
-        FlashBodyReader reader(scramble(frame));
+        FlashBodyReader reader = FlashBodyReader::fromBytes(scramble(frame));
         const int id = reader.readInt16();
         if (id == 1201) {
             if (!m_sessionKey.isEmpty() && m_channel)
@@ -290,17 +292,23 @@ QByteArray NewWebSocket1::loginPacket(const LoginInfo& info)
 {
     bool ok = false;
     const qint32 userId = info.userId.toInt(&ok);
-    FlashPacketWriter w(1024);
-    w.writeInt16(4002).writeInt32(ok ? userId : 0).writeString(info.token).writeString(info.machineId)
-        .writeInt32(info.membershipCode).writeString(QStringLiteral("win")).writeString(QStringLiteral("0"));
-    return w.bytes();
+    corekit::ByteBufferHelper w(1024);
+    w.writeInt16(4002);
+    w.writeInt32(ok ? userId : 0);
+    w.writeString(info.token);
+    w.writeString(info.machineId);
+    w.writeInt32(info.membershipCode);
+    w.writeString(QStringLiteral("win"));
+    w.writeString(QStringLiteral("0"));
+    return w.packet();
 }
 
 QByteArray NewWebSocket1::speakerPacket(const QString& role)
 {
-    FlashPacketWriter w(256);
-    w.writeInt16(4007).writeString(role);
-    return w.bytes();
+    corekit::ByteBufferHelper w(256);
+    w.writeInt16(4007);
+    w.writeString(role);
+    return w.packet();
 }
 
 void NewWebSocket1::setLongInfo()
