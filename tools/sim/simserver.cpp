@@ -87,6 +87,8 @@ SimServer::~SimServer() = default;
 void SimServer::installServices()
 {
     m_log.install(m_routes);
+    m_flashFeed = new FlashFeed(*m_flash, m_options.seed, this);
+    m_flashFeed->install(m_routes);
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flashfeed.h"
 #include "flashsocketservice.h"
 #include "routetable.h"
 
@@ -55,6 +56,7 @@ public:
     [[nodiscard]] RouteTable& routes() { return m_routes; }
     [[nodiscard]] LogService& log() { return m_log; }
     [[nodiscard]] FlashSocketService& flash() { return *m_flash; }
+    [[nodiscard]] FlashFeed& flashFeed() { return *m_flashFeed; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -74,6 +76,7 @@ private:
     RouteTable m_routes;
     LogService m_log;
     FlashSocketService* m_flash;
+    FlashFeed* m_flashFeed = nullptr;
     QHash<QString, QByteArray> m_files;
     quint16 m_httpPort = 0;
     quint16 m_flashPort = 0;

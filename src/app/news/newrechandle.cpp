@@ -5,6 +5,7 @@
 #include "app/news/newsmag.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
+#include "platform/platform.h"
 
 #include <QRegularExpression>
 
@@ -79,6 +80,8 @@ void NewRecHandle::runAddNewsSideEffects(const NewsModel& item)
         return;
     if (fx.showNotification)
         fx.showNotification(title, text);
+    else
+        platform::Platform::instance().notifier().showToast(title, text);
 }
 
 void NewRecHandle::broadcastNewsModelToSubWindow(const NewsModel& item)

@@ -3,6 +3,7 @@
 #include "app/news/newsmodel.h"
 
 #include <QDateTime>
+#include <QMetaType>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -52,3 +53,5 @@ struct NewsClassifyModel {
 };
 
 } // namespace app
+
+Q_DECLARE_METATYPE(app::NewsCategoryPtr)

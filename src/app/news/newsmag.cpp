@@ -6,6 +6,7 @@
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
+#include "corekit/notifycenter.h"
 #include "corekit/toastsink.h"
 
 #include <QTimer>
@@ -182,6 +183,7 @@ void NewsMag::reqNewsClassify(std::function<void(const ordered_json&)> callback)
             m_curCategory = m_categoryList.first();
             LogUtils::i(QStringLiteral("[NewsMag] classify ok count=%1 sel=%2").arg(m_categoryList.size()).arg(m_curCategory->id));
             emit navBarReady(m_curCategory);
+            corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strNewsNaBarKey, QVariant::fromValue(m_curCategory));
             newRequestNewsData();
             done(true);
         } catch (const std::exception& e) {
@@ -244,6 +246,7 @@ void NewsMag::receiveMsg(ordered_json item, qint64 id, bool broadcastToSub)
                     n->hot = hotModel.hot;
                     c->lastChangedNews = n;
                     emit newsChanged(c);
+                    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strAddNewsKey, QVariant::fromValue(c));
                     if (c->id == m_mainId)
                         NewRecHandle::broadcastNewsModelToSubWindow(*n);
                     return;
@@ -309,6 +312,7 @@ bool NewsMag::applyFlashToCategory(const ordered_json& item, const NewsModelPtr&
     if (notifyUi) {
         category->lastChangedNews = model;
         emit newsChanged(category);
+        corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strAddNewsKey, QVariant::fromValue(category));
     }
     return result;
 }
@@ -382,6 +386,7 @@ void NewsMag::defaultAnalyzeHistory(const QList<ordered_json>& items, const QDat
     if (notifyUi) {
         main->lastChangedNews.reset();
         emit newsChanged(main);
+        corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strAddNewsKey, QVariant::fromValue(main));
     }
 }
 
@@ -404,6 +409,7 @@ void NewsMag::receFlasshAction(const ordered_json& array)
                      [](const FlashActionModel& a, const FlashActionModel& b) { return a.displayTime < b.displayTime; });
     m_flashActions = list;
     emit topNewsChanged();
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strSetTopNewsKey);
 }
 
 void NewsMag::removeFlashAction(const QString& id)
@@ -412,6 +418,7 @@ void NewsMag::removeFlashAction(const QString& id)
                                         [&](const FlashActionModel& a) { return a.flashId == id; }),
                          m_flashActions.end());
     emit topNewsChanged();
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strSetTopNewsKey);
 }
 
 void NewsMag::checkFlashActionExpiration()

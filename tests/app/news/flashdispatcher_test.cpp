@@ -10,7 +10,7 @@ struct Body {
     Body& i16(int v) { bytes.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); return *this; }
     Body& i32(qint32 v) { for (int k = 0; k < 4; ++k) bytes.append(char((v >> (8 * k)) & 0xff)); return *this; }
     Body& str(const QByteArray& s) { i16(int(s.size())); bytes.append(s); return *this; }
-    FlashBodyReader reader() const { return FlashBodyReader(bytes); }
+    FlashBodyReader reader() const { return FlashBodyReader::fromBytes(bytes); }
 };
 } // namespace
 
@@ -20,7 +20,7 @@ TEST(FlashDispatcher, UnhandledIdsTouchNothing)
                                           {1201, 2005}, {2007, 4001}, {4003, 4004}, {4006, 4006}, {4008, 5000}};
     for (auto [lo, hi] : ranges) {
         for (int id = lo; id <= hi; ++id) {
-            FlashBodyReader r(QByteArray("\x05\x00", 2));
+            FlashBodyReader r = FlashBodyReader::fromBytes(QByteArray("\x05\x00", 2));
             ASSERT_FALSE(WebSocket1MessageDispatcher::dispatch(id, r, {})) << id;
             ASSERT_EQ(r.position(), 0) << id;
         }
@@ -47,7 +47,7 @@ TEST_F(NewsHubFixture, DispatchedItemsReachTheMainCategory)
     Body shortStr;
     shortStr.i16(40).bytes.append("abc");
     FlashBodyReader s = shortStr.reader();
-    EXPECT_THROW(WebSocket1MessageDispatcher::dispatch(1000, s, {}), std::invalid_argument);
+    EXPECT_THROW(WebSocket1MessageDispatcher::dispatch(1000, s, {}), corekit::BufferFormatError);
 }
 
 TEST_F(NewsHubFixture, CachedBatchSkipsBadJson)

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class QWebSocket;
+
+namespace app {
+
+// One client WebSocket connection under a flash socket. It reports "open" when the
+// first frame arrives (the server speaks first), not when the handshake completes.
+class MyWebSocketChannel : public QObject {
+    Q_OBJECT
+public:
+    using ErrorFn = std::function<void(const QString& reason)>;
+    using OpenFn = std::function<void()>;
+    // A binary frame as bytes, a text frame as text (QVariant holds QByteArray or QString).
+    using MessageFn = std::function<void(const QVariant& frame)>;
+
+    explicit MyWebSocketChannel(QObject* parent = nullptr);
+    ~MyWebSocketChannel() override;
+
+    // Opens the URL; an unparsable URL returns false. param (bytes or text) goes out 1 s later.
+    bool connect(ErrorFn onError, OpenFn onOpen, MessageFn onMessage, const QString& url,
+                 const QVariant& param = {});
+    // True when handed to the connection.
+    bool sendMessage(const QVariant& message);
+    void startHeartbeat(const QByteArray& frame, int intervalMs = 10000);
+    void close();
+
+    [[nodiscard]] bool isConnected() const { return m_isConnected; }
+    [[nodiscard]] bool hasConnection() const { return m_socket != nullptr; }
+
+private:
+    void detach();
+
+    QWebSocket* m_socket = nullptr;
+    bool m_isConnected = false;
+    QTimer* m_heartbeat = nullptr;
+    quint64 m_generation = 0; // frames and errors of older connections reach nobody
+};
+
+} // namespace app

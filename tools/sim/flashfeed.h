@@ -1,0 +1,52 @@
+#pragma once
+
+#include "corekit/json.h"
+#include "routetable.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <random>
+
+namespace sim {
+
+class FlashSocketService;
+
+// The flash feed behind the flash WebSocket: 4002 login check and reply, 4007 speaker
+// acknowledgement, pushes of items (1000/1010/1100), top actions (1005), hot (1110) and
+// cached (1200) batches from a seeded generator; REST "get_channel_list" and "/classify";
+// control routes under "/__sim/flash/" for tests.
+class FlashFeed : public QObject {
+    Q_OBJECT
+public:
+    FlashFeed(FlashSocketService& service, quint32 seed, QObject* parent = nullptr);
+    void install(RouteTable& routes);
+
+    // Sends one item as the given message id (1000, 1010 or 1100) to every session.
+    void pushItem(int messageId, const ordered_json& item);
+    void pushActions(const ordered_json& actions, const QString& plusText);
+    void pushHot(const ordered_json& items);
+    void pushCached(const QList<ordered_json>& items);
+    // A realistic item of the main channels; the same seed gives the same stream.
+    [[nodiscard]] ordered_json generateItem();
+    void dropConnections();
+    // While silent nothing is answered or pushed.
+    void setSilent(bool silent) { m_silent = silent; }
+
+    // The last login the feed accepted, unscrambled: the packet and its fields.
+    QByteArray lastLoginPacket;
+    QString lastToken;
+    int loginCount = 0;
+    // The "status" of the login reply (1 = success).
+    int loginStatus = 1;
+
+private:
+    void sendAll(const QByteArray& packet);
+    FlashSocketService& m_service;
+    std::mt19937 m_rng;
+    int m_nextId = 1;
+    bool m_silent = false;
+};
+
+} // namespace sim
