@@ -111,4 +111,5 @@ TEST_P(SpeedTag, TwoDecimalsWithAnUnderscore)
 }
 INSTANTIATE_TEST_SUITE_P(Tags, SpeedTag,
                          ::testing::Values(TagCase{0.9, "0_90"}, TagCase{1.1, "1_10"}, TagCase{0.1, "0_10"},
-                                           TagCase{3.0, "3_00"}, TagCase{1.25, "1_25"}));
+                                           TagCase{3.0, "3_00"}, TagCase{1.25, "1_25"}),
+                         [](const auto& info) { return std::string(info.param.tag); });

@@ -89,6 +89,13 @@ AppBootstrapPage::AppBootstrapPage(QWidget* parent)
 void AppBootstrapPage::applySkin()
 {
     m_loadingText->setStyleSheet(QStringLiteral("color:%1").arg(SkinMgr::onSurfaceLow().name()));
+    // The failure view takes its colours when built: build it again for the new skin.
+    if (m_failure) {
+        m_body->removeWidget(m_failure);
+        delete m_failure;
+        if (m_phase == Phase::Failed)
+            setPhase(Phase::Failed);
+    }
     update();
 }
 
@@ -119,18 +126,19 @@ void AppBootstrapPage::runBootstrap()
 {
     setPhase(Phase::Loading);
     const int run = ++m_run;
-    // The callback is bound to this page: once the page is gone nothing runs.
-    Neighbours::marketBootstrap().initializeAppWithTimeout(this, [this, run](bool ok, const QString& error) {
-        if (run != m_run)
+    // The page may be gone when the answer comes (the window closed, the stack replaced).
+    QPointer<AppBootstrapPage> self(this);
+    Neighbours::marketBootstrap().initializeAppWithTimeout(this, [self, run](bool ok, const QString& error) {
+        if (!self || run != self->m_run)
             return;
         if (ok) {
-            emit bootstrapSucceeded();
-            if (auto* router = qobject_cast<AppRouter*>(parentWidget()))
+            emit self->bootstrapSucceeded();
+            if (auto* router = qobject_cast<AppRouter*>(self->parentWidget()))
                 router->pushNamedAndRemoveUntil(QStringLiteral("/homeRoute"));
             return;
         }
         corekit::LogUtils::i(QStringLiteral("AppBootstrapPage: init failed ") + error);
-        setPhase(Phase::Failed);
+        self->setPhase(Phase::Failed);
     });
 }
 
