@@ -8,6 +8,7 @@
 #include "app/core/trayservice.h"
 #include "app/core/windowplacement.h"
 #include "app/core/windowutil.h"
+#include "app/news/newsengine.h"
 #include "app/root/approuter.h"
 #include "app/root/mainwindow.h"
 #include "corekit/crashlogger.h"
@@ -78,6 +79,7 @@ void startMainWindow(app::MainWindow* window, const QStringList& args)
                      &app::TrayService::instance(), [] { app::TrayService::instance().showMainWindow(); });
 
     app::AppInit::init();
+    app::wireNewsEngine();
     app::ScreenInfo::initialize();
     app::UpdateChecker::instance().init();
 

@@ -1,6 +1,7 @@
 #include "app/news/newsengine.h"
 
 #include "app/account/userinfomag.h"
+#include "app/core/neighbours.h"
 #include "app/news/flashdispatcher.h"
 #include "app/news/newsmag.h"
 #include "app/news/newwebsocket1.h"
@@ -9,8 +10,18 @@
 
 namespace app {
 
+namespace {
+// What the app core asks of the news feed.
+struct NewsFeedAdapter : NewsFeedService {
+    void reconnectToNetwork() override { NewsMag::instance().reconnectToNetwork(); }
+    void checkFlashActionExpiration(const QDateTime&) override { NewsMag::instance().checkFlashActionExpiration(); }
+    void closeSockets() override { NewWebSocket1::instance().closeSocket1(); }
+};
+} // namespace
+
 void wireNewsEngine()
 {
+    Neighbours::setNews(std::make_shared<NewsFeedAdapter>());
     NewsMag& mag = NewsMag::instance();
     NewWebSocket1& socket = NewWebSocket1::instance();
     UserInfoMag& user = UserInfoMag::instance();

@@ -136,7 +136,9 @@ QString NewWebSocket1::endpoint(FlashSocketTier tier) const
     const QString env = qEnvironmentVariable(QByteArray("ORVANTA_FLASH_WS_" + QByteArray(keys[i]).toUpper()).constData());
     if (!env.isEmpty())
         return env;
-    const QString all = qEnvironmentVariable("ORVANTA_FLASH_WS");
+    QString all = qEnvironmentVariable("ORVANTA_FLASH_WS");
+    if (all.isEmpty())
+        all = qEnvironmentVariable("QUVIO_FLASH_WS_URL"); // the address family set, e.g. by scripts/run
     if (!all.isEmpty())
         return all;
     static const char* const hosts[] = {"wss://flash.quvio.com/", "wss://flash-vip.quvio.com/",
