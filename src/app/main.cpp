@@ -8,7 +8,10 @@
 #include "app/core/trayservice.h"
 #include "app/core/windowplacement.h"
 #include "app/core/windowutil.h"
+#include "app/common/controls/shotwidget.h"
+#include "app/news/newrechandle.h"
 #include "app/news/newsengine.h"
+#include "sdl2/soundmgr.h"
 #include "app/root/approuter.h"
 #include "app/root/mainwindow.h"
 #include "corekit/crashlogger.h"
@@ -80,6 +83,10 @@ void startMainWindow(app::MainWindow* window, const QStringList& args)
 
     app::AppInit::init();
     app::wireNewsEngine();
+    // One chime for the kit's effect sound and for a new flash item.
+    app::SoundEffectPlayer::install([] { sdl2::SoundMgr::instance().playEffect(); });
+    app::NewsSideEffects::current().playChime = [] { sdl2::SoundMgr::instance().playEffect(); };
+    app::MyGlobal::installToastSink();
     app::ScreenInfo::initialize();
     app::UpdateChecker::instance().init();
 

@@ -1,8 +1,10 @@
 #include "app/core/appinit.h"
 
 #include "app/account/loginrequestmag.h"
+#include "app/account/membership.h"
 #include "app/account/userinfomag.h"
 #include "app/common/imagecacheutil.h"
+#include "app/common/widgets/statusviews.h"
 #include "app/core/collectdatamag.h"
 #include "app/core/neighbours.h"
 #include "app/core/systeminfoservice.h"
@@ -45,6 +47,24 @@ void AppInit::injection()
     ImageCacheUtil::autoCleanCacheIfNeeded();
     corekit::CollectStorageUtil::init();
     Neighbours::setUsage(std::make_shared<CollectUsage>());
+    CollectDataMag::instance().setUserProvider([] {
+        const UserInfoMag& u = UserInfoMag::instance();
+        UsageUser user;
+        if (!u.hasUser())
+            return user;
+        user.userId = u.strUserId();
+        user.normalUser = u.isNormalUser();
+        user.vipTypePosition = int(u.getVipTypeEnum());
+        user.vipNameZh = QString::fromUtf8(vipTypeInfo(u.getVipTypeEnum()).name);
+        user.vipNameEn = vipTypeName(u.getVipTypeEnum());
+        return user;
+    });
+    PageStayTracker::setSink([](const QString& page, qint64 seconds) {
+        UsageEventArgs args;
+        args.opt = QStringLiteral("停留时长");
+        args.pt = double(seconds);
+        CollectDataMag::instance().addEventData(QStringLiteral("1"), page, args);
+    });
     corekit::CrashLogger::instance().cleanOldLogs();
 
     writeDefaultIfAbsent(QStringLiteral("bNewsStack"), true);
