@@ -59,14 +59,12 @@ ExpandableMenu::ExpandableMenu(QString title, MenuBuilder menuBuilder, Options o
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { applyAnimation(v.toDouble()); });
     if (m_opt.controller)
         m_opt.controller->m_close = [this] { collapse(); };
-    m_notifyId = corekit::NotifyCenter::instance().addObserver(corekit::NotifyKey::strWindowBlur,
-                                                               [this](const QVariant&) { collapse(); });
+    addNotify(corekit::NotifyKey::strWindowBlur, [this](const QVariant&) { collapse(); });
     followSkin(this, [this] { update(); });
 }
 
 ExpandableMenu::~ExpandableMenu()
 {
-    corekit::NotifyCenter::instance().removeCallback(m_notifyId);
     if (m_opt.controller)
         m_opt.controller->m_close = nullptr;
     if (QWidget* w = window(); w && w != this)

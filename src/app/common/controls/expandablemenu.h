@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/common/widgets/basestate.h"
+
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
@@ -28,7 +30,7 @@ private:
 
 // A clickable title that opens a floating panel below it (above it when 108 px or less
 // remain below). The owner builds the panel content; rows pick through `selectItem`.
-class ExpandableMenu : public QWidget {
+class ExpandableMenu : public QWidget, public BaseState {
     Q_OBJECT
 public:
     using SelectItem = std::function<void(const QString&)>;
@@ -95,7 +97,6 @@ private:
     bool m_below = true;
     std::optional<qint64> m_openedAt;
     double m_arrowTurn = 0;
-    int m_notifyId = 0;
 };
 
 } // namespace app

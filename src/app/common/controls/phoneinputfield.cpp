@@ -147,14 +147,12 @@ PhoneInputField::PhoneInputField(QString countryCode, bool historyEnabled, QWidg
     loadPhoneHistory();
     relayoutRow();
     // A sign-in elsewhere stores a number: show it here too.
-    m_notifyId = corekit::NotifyCenter::instance().addObserver(corekit::NotifyKey::strSavePhoneToHistory,
-                                                               [this](const QVariant&) { loadPhoneHistory(); });
+    addNotify(corekit::NotifyKey::strSavePhoneToHistory, [this](const QVariant&) { loadPhoneHistory(); });
     followSkin(this, [this] { update(); });
 }
 
 PhoneInputField::~PhoneInputField()
 {
-    corekit::NotifyCenter::instance().removeCallback(m_notifyId);
     delete m_historyEntry.data();
     delete m_pickerEntry.data();
 }

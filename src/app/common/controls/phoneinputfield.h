@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/common/widgets/basestate.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -14,7 +16,7 @@ class PanelOverlay;
 // The mobile-number row of the sign-in forms: country-code box (opens the picker), the
 // digits-only number field and, when enabled and not empty, the drop-down of numbers of
 // earlier sign-ins ("phone_history"), each with a delete icon.
-class PhoneInputField : public QWidget {
+class PhoneInputField : public QWidget, public BaseState {
     Q_OBJECT
 public:
     // The country and region picker of the account screens. It calls `chosen(dialCode,
@@ -64,7 +66,6 @@ private:
     QWidget* m_arrow = nullptr;
     QPointer<PanelOverlay> m_historyEntry;
     QPointer<PanelOverlay> m_pickerEntry;
-    int m_notifyId = 0;
 };
 
 } // namespace app

@@ -4,6 +4,8 @@
 #include "app/common/controls/imageloader.h"
 #include "app/common/controls/kitbutton.h"
 #include "app/common/controls/kitstyle.h"
+#include "app/common/myglobal.h"
+#include "app/common/mytooltip.h"
 #include "corekit/toastsink.h"
 
 #include <QDebug>
@@ -65,8 +67,6 @@ ZoomControlBar::ZoomControlBar(double scale, QString imageUrl, QWidget* parent)
         b->setFixedSize(30, 30);
         b->setHoverFill(false);
     }
-    m_out->setToolTip(QStringLiteral("缩小"));
-    m_in->setToolTip(QStringLiteral("放大"));
     m_percent = new QLabel(this);
     m_percent->setFixedWidth(50);
     m_percent->setAlignment(Qt::AlignCenter);
@@ -84,11 +84,11 @@ ZoomControlBar::ZoomControlBar(double scale, QString imageUrl, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addSpacing(5);
-    row->addWidget(m_out);
+    row->addWidget(MyGlobal::getCommonTooltip(QStringLiteral("缩小"), m_out));
     row->addSpacing(6);
     row->addWidget(m_percent);
     row->addSpacing(6);
-    row->addWidget(m_in);
+    row->addWidget(MyGlobal::getCommonTooltip(QStringLiteral("放大"), m_in));
     row->addSpacing(44);
     row->addWidget(m_copy);
     row->addSpacing(12);

@@ -3,6 +3,7 @@
 #include "app/common/fonttable.h"
 #include "app/common/myglobal.h"
 #include "app/common/skinmgr.h"
+#include "app/common/widgets/headwidget.h"
 #include "app/common/widgets/hoverwidgets.h"
 
 #include <QHBoxLayout>
@@ -97,7 +98,7 @@ public:
         col->setSpacing(12);
         auto* top = new QHBoxLayout;
         top->setSpacing(6);
-        top->addWidget(new TintedSvgIcon(QStringLiteral("assets/svg/log_head.svg"), QColor(), QSize(28, 28)));
+        top->addWidget(new HeadWidget(false));
         auto* names = new QVBoxLayout;
         auto* nick = new QLabel(info.nickname);
         nick->setFont(FontTable::uiFont(14));

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/common/widgets/basestate.h"
+#include "app/common/widgets/images.h"
+
+#include <QMargins>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace app {
+
+class HoverLightContainer;
+
+// The signed-in user's round avatar with the membership frame. A tap opens the profile
+// card next to it, or the login page for a guest; a non-clickable one takes no taps.
+class HeadWidget : public QWidget, public BaseState {
+    Q_OBJECT
+public:
+    // What a guest's tap runs, given the avatar as context. The account subsystem
+    // installs it; without one a guest's tap does nothing.
+    using LoginPageRequest = std::function<void(QWidget* context)>;
+    static void setLoginPageRequest(LoginPageRequest request);
+
+    explicit HeadWidget(bool clickable = true, int width = 28, int height = 28, QWidget* parent = nullptr);
+
+    [[nodiscard]] bool clickable() const { return m_clickable; }
+    // The avatar's box (rebuilt on every sign-in).
+    [[nodiscard]] HoverLightContainer* box() const { return m_box; }
+    // The avatar address and frame asset the box was last built with.
+    [[nodiscard]] QString shownAvatar() const { return m_avatar; }
+    [[nodiscard]] QString shownFrame() const { return m_frame; }
+
+private:
+    void rebuild();
+    void onTap();
+
+    bool m_clickable;
+    QSize m_size;
+    HoverLightContainer* m_box = nullptr;
+    QString m_avatar, m_frame;
+};
+
+// A country flag from a URL, stretched to 22 x 14.
+class FlagWidget : public MyCachedNetworkImage {
+    Q_OBJECT
+public:
+    explicit FlagWidget(QString url, QWidget* parent = nullptr);
+};
+
+// A thin box around one child: optional fixed width / height, fill colour, padding and
+// the child's alignment inside it.
+class MyContainer : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        std::optional<Qt::Alignment> alignment;
+        std::optional<QColor> color;
+        std::optional<int> width, height;
+        QMargins padding;
+    };
+    explicit MyContainer(QWidget* child, Options options = {}, QWidget* parent = nullptr);
+    [[nodiscard]] QWidget* child() const { return m_child; }
+    [[nodiscard]] const Options& options() const { return m_o; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* m_child;
+    Options m_o;
+};
+
+} // namespace app
