@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <QUrl>
 #include <QWebSocket>
 
 namespace sim {
@@ -114,13 +115,73 @@ void FlashFeed::dropConnections()
 
 void FlashFeed::install(RouteTable& routes)
 {
-    routes.add("GET", QStringLiteral("/get_channel_list"), [](const HttpCall&) {
-        return HttpReply::envelope(ordered_json::array({{{"id", -8200}, {"name", "Quvio快讯"}, {"real_channels", {1, 5}}}}));
+    routes.add("GET", QStringLiteral("/get_channel_list"), [this](const HttpCall& c) {
+        restCalls.append(c);
+        return HttpReply::envelope(ordered_json::array({{{"id", -8200}, {"name", "Quvio快讯"}, {"real_channels", {1, 5}}}}),
+                                   listStatus);
     });
-    routes.add("GET", QStringLiteral("/classify"), [](const HttpCall&) {
+    routes.add("GET", QStringLiteral("/classify"), [this](const HttpCall& c) {
+        restCalls.append(c);
         return HttpReply::envelope(ordered_json::array(
             {{{"name", "外汇"}, {"id", 3}, {"isNew", false}, {"child", {{{"id", 12}, {"name", "欧元"}}, {{"id", 13}, {"name", "日元"}}}}},
-             {{"name", "商品"}, {"id", 4}, {"isNew", true}, {"child", {{{"id", 21}, {"name", "黄金"}}}}}}));
+             {{"name", "商品"}, {"id", 4}, {"isNew", true}, {"child", {{{"id", 21}, {"name", "黄金"}}}}}}),
+            listStatus);
+    });
+    // Hot labels: one per id, "沸" for every third id, else "".
+    routes.add("POST", QStringLiteral("/flash/hot"), [this](const HttpCall& c) {
+        restCalls.append(c);
+        const ordered_json body = c.json();
+        ordered_json out = ordered_json::array();
+        if (body.is_object() && body.contains("ids") && body["ids"].is_array()) {
+            int n = 0;
+            for (const ordered_json& id : body["ids"])
+                out.push_back(ordered_json{{"id", id}, {"hot", n++ % 3 == 0 ? "沸" : ""}});
+        }
+        return HttpReply::envelope(out);
+    });
+    // Hot history: generated rows older than "max_time", tagged with the asked hot level
+    // and channel or classify ids.
+    routes.add("GET", QStringLiteral("/flash"), [this](const HttpCall& c) {
+        restCalls.append(c);
+        const ordered_json params = corekit::parseJson(c.query.queryItemValue(QStringLiteral("params"), QUrl::FullyDecoded).toUtf8());
+        if (!params.is_object())
+            return HttpReply::envelope(nullptr, 400, QStringLiteral("bad params"));
+        const QString maxTime = params.contains("max_time") && params["max_time"].is_string()
+                                    ? QString::fromStdString(params["max_time"].get<std::string>())
+                                    : QString();
+        QDateTime t = QDateTime::fromString(maxTime, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!t.isValid())
+            return HttpReply::envelope(nullptr, 400, QStringLiteral("bad max_time"));
+        const std::string hot = params.contains("hot") && params["hot"].is_array() && !params["hot"].empty() &&
+                                        params["hot"][0].is_string()
+                                    ? params["hot"][0].get<std::string>()
+                                    : std::string();
+        ordered_json rows = ordered_json::array();
+        for (int i = 0; i < 3; ++i) {
+            ordered_json row = generateItem();
+            t = t.addSecs(-60);
+            row["time"] = t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+            row["hot"] = hot;
+            if (params.contains("classify")) {
+                row["classify"] = params["classify"];
+                row.erase("channel");
+            } else if (params.contains("channel")) {
+                row["channel"] = params["channel"];
+            }
+            rows.push_back(row);
+        }
+        return HttpReply::envelope(rows);
+    });
+    // Item details: an id starting with "gone" has none.
+    routes.add("GET", QStringLiteral("/get_flash_detail"), [this](const HttpCall& c) {
+        restCalls.append(c);
+        const QString id = c.query.queryItemValue(QStringLiteral("flash_id"), QUrl::FullyDecoded);
+        if (id.isEmpty() || id.startsWith(QLatin1String("gone")))
+            return HttpReply::envelope(nullptr, 404, QStringLiteral("not found"));
+        ordered_json item = generateItem();
+        item["id"] = id.toStdString();
+        item["vip"] = 1;
+        return HttpReply::envelope(item);
     });
     // Control: {"id": 1000, "item": {...}} pushes one item; without "item" a generated one.
     routes.add("POST", QStringLiteral("/__sim/flash/push"), [this](const HttpCall& c) {

@@ -15,8 +15,9 @@ class FlashSocketService;
 
 // The flash feed behind the flash WebSocket: 4002 login check and reply, 4007 speaker
 // acknowledgement, pushes of items (1000/1010/1100), top actions (1005), hot (1110) and
-// cached (1200) batches from a seeded generator; REST "get_channel_list" and "/classify";
-// control routes under "/__sim/flash/" for tests.
+// cached (1200) batches from a seeded generator; REST "get_channel_list", "/classify",
+// "/flash/hot", hot history ("/flash" with "params") and "get_flash_detail"; control routes
+// under "/__sim/flash/" for tests.
 class FlashFeed : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +41,10 @@ public:
     int loginCount = 0;
     // The "status" of the login reply (1 = success).
     int loginStatus = 1;
+    // Every flash REST call answered, oldest first.
+    QList<HttpCall> restCalls;
+    // The envelope status of "get_channel_list" and "/classify" (200 = success).
+    int listStatus = 200;
 
 private:
     void sendAll(const QByteArray& packet);

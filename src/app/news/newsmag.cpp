@@ -1,6 +1,7 @@
 #include "app/news/newsmag.h"
 
 #include "app/news/newrechandle.h"
+#include "app/news/newsflashapi.h"
 #include "app/news/newsettingmag.h"
 #include "app/news/newsjson.h"
 #include "corekit/clock.h"
@@ -29,11 +30,7 @@ void NewsRestSource::requestNewsClassify(QObject* context, Reply reply)
 }
 
 namespace {
-NewsRestSource& defaultRest()
-{
-    static NewsRestSource s;
-    return s;
-}
+NewsRestSource& defaultRest() { return NewsFlashApi::instance(); }
 
 ordered_json reason(const char* stage, const char* why)
 {

@@ -14,7 +14,7 @@
 namespace app {
 
 // The REST replies the hub builds its categories from ("get_channel_list", "/classify").
-// The HTTP family installs the real one; the default answers none.
+// The hub uses NewsFlashApi unless one is set; this base answers none.
 class NewsRestSource {
 public:
     using Reply = std::function<void(std::optional<ordered_json>)>;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/news/newsmag.h"
+#include "corekit/json.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace app {
+
+// The feed's flash REST calls over DioHttps. The hosts are the flash data family's base
+// address (flash API and classify service) and the flash extras one (hot-history endpoint);
+// the flash-hot calls use the flash extras application id. Replies arrive bound to the
+// given context; DioHttps has already shown its toasts for a failure.
+class NewsFlashApi : public NewsRestSource {
+public:
+    using ListReply = std::function<void(QList<ordered_json>)>;
+    // None when the reply was not usable (hot labels: an object without an array "data").
+    using HotReply = std::function<void(std::optional<QList<ordered_json>>)>;
+
+    static NewsFlashApi& instance();
+
+    // GET "get_channel_list" with myHttpHeaders; the reply when it is an object.
+    void requestNewsChannelList(QObject* context, Reply reply) override;
+    // GET "/classify", flash-list app id, x-version "1.0", no token.
+    void requestNewsClassify(QObject* context, Reply reply) override;
+
+    // POST "/flash/hot" {"ids": [...]}: the {"id", "hot"} pairs in order; no reply gives an
+    // empty list.
+    virtual void reqFlashHotIdList(const QStringList& ids, QObject* context, HotReply reply);
+    // GET the hot-history endpoint with "params" = {"hot", key: time, "channel"|"classify"}.
+    virtual void requestHotFlashHistory(qint64 categoryId, const std::vector<qint64>& acceptIds,
+                                        const QStringList& hotLevels, qint64 mainId, const QDateTime& time,
+                                        const QString& key, QObject* context, Reply reply);
+    // One "get_flash_detail" per id, all at once; the "data" objects in the order the replies
+    // arrive, failed ones left out. An empty list answers at once without a request.
+    virtual void requestVipDetail(const QStringList& ids, QObject* context, ListReply reply);
+
+    // The params object of a hot-history request (kept for the history pager and tests).
+    [[nodiscard]] static ordered_json hotHistoryParams(qint64 categoryId, const std::vector<qint64>& acceptIds,
+                                                       const QStringList& hotLevels, qint64 mainId,
+                                                       const QDateTime& time, const QString& key);
+};
+
+} // namespace app
