@@ -26,6 +26,8 @@ class MarketFeedService {
 public:
     virtual ~MarketFeedService() = default;
     virtual void reConnectMarketSocket() {}
+    // Quote subscriptions of the quotes board are held only while its tab is shown.
+    virtual void setQuotationTabActive(bool /*active*/) {}
 };
 
 // The market bootstrap: symbol list, headers, socket start; fails after 12 s at the latest.

@@ -1,5 +1,10 @@
 #include "app/core/utils.h"
 
+#include "app/account/autostartmanager.h"
+#include "corekit/localstorageutil.h"
+#include "corekit/logutils.h"
+#include "corekit/notifycenter.h"
+
 #include <QCryptographicHash>
 
 namespace app {
@@ -7,6 +12,21 @@ namespace app {
 QString Utils::MD5(const QString& text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString SettingUtils::setAutoStar()
+{
+    const QString key = QStringLiteral("strWinAutoStart");
+    if (corekit::LocalStorageUtil::getBool(key).value_or(false))
+        return {};
+    corekit::LocalStorageUtil::setData(key, true);
+    const QString error = AutoStartManager::setEnabled(true);
+    if (!error.isEmpty()) {
+        corekit::LogUtils::e(QStringLiteral("开机启动设置失败: ") + error);
+        return error;
+    }
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strAutoStart);
+    return {};
 }
 
 } // namespace app

@@ -9,4 +9,11 @@ struct Utils {
     [[nodiscard]] static QString MD5(const QString& text);
 };
 
+struct SettingUtils {
+    // Turns start-with-the-session on once: stores "strWinAutoStart", writes the autostart
+    // entry, posts strAutoStart. Already on: nothing. The error text of the entry, else empty;
+    // the setting stays true either way.
+    static QString setAutoStar();
+};
+
 } // namespace app

@@ -1,8 +1,12 @@
 #include "app/root/approuter.h"
 
 #include "app/common/widgets/networkbanner.h"
+#include "app/home/bottomnavigation.h"
+#include "app/home/homepage.h"
+#include "app/common/widgets/placeholderpage.h"
 #include "app/root/bootstrappage.h"
-#include "app/root/placeholderpage.h"
+
+#include <QPointer>
 
 namespace app {
 
@@ -15,13 +19,21 @@ AppRouter::AppRouter(std::vector<Route> routes, QWidget* parent)
 std::vector<AppRouter::Route> AppRouter::desktopRoutePages()
 {
     auto empty = [](const QString& key) {
-        return [key](QWidget* parent) -> QWidget* { return new PlaceholderPage(key, parent); };
+        return [key](QWidget* parent, const QVariant&) -> QWidget* { return new PlaceholderPage(key, parent); };
     };
     return {
-        {QStringLiteral("/bootstrapRoute"), [](QWidget* p) -> QWidget* { return new AppBootstrapPage(p); }},
+        {QStringLiteral("/bootstrapRoute"), [](QWidget* p, const QVariant&) -> QWidget* { return new AppBootstrapPage(p); }},
         {QStringLiteral("/loginRoute"), empty({})},
-        {QStringLiteral("/homeRoute"), empty(QStringLiteral("home"))},
-        {QStringLiteral("/miniWindowRoute"), empty(QStringLiteral("miniWindow"))},
+        {QStringLiteral("/homeRoute"), [](QWidget* p, const QVariant&) -> QWidget* { return new HomePage(p); }},
+        {QStringLiteral("/miniWindowRoute"),
+         [](QWidget* p, const QVariant& args) -> QWidget* {
+             QPointer<AppRouter> router = qobject_cast<AppRouter*>(p);
+             auto backHome = [router] {
+                 if (router)
+                     router->pushNamedAndRemoveUntil(QStringLiteral("/homeRoute"));
+             };
+             return new BottomNavigation(args, backHome, p);
+         }},
         {QStringLiteral("/registerRoute"), empty({})},
         {QStringLiteral("/settingRoute"), empty({})},
         {QStringLiteral("/guideRoute"), empty({})},
@@ -29,18 +41,18 @@ std::vector<AppRouter::Route> AppRouter::desktopRoutePages()
     };
 }
 
-QWidget* AppRouter::build(const QString& name)
+QWidget* AppRouter::build(const QString& name, const QVariant& arguments)
 {
     for (const Route& r : m_routes)
         if (r.name == name)
-            return r.build(this);
+            return r.build(this, arguments);
     return nullptr;
 }
 
-void AppRouter::pushNamed(const QString& name)
+void AppRouter::pushNamed(const QString& name, const QVariant& arguments)
 {
     QString shown = name;
-    QWidget* page = build(name);
+    QWidget* page = build(name, arguments);
     if (!page) {
         shown = QStringLiteral("/notfound");
         page = new NotFoundPage([this] { pushNamedAndRemoveUntil(QStringLiteral("/homeRoute")); }, this);
@@ -52,7 +64,7 @@ void AppRouter::pushNamed(const QString& name)
     emit routeChanged(shown);
 }
 
-void AppRouter::pushNamedAndRemoveUntil(const QString& name)
+void AppRouter::pushNamedAndRemoveUntil(const QString& name, const QVariant& arguments)
 {
     while (count() > 0) {
         QWidget* w = widget(0);
@@ -60,7 +72,7 @@ void AppRouter::pushNamedAndRemoveUntil(const QString& name)
         w->deleteLater();
     }
     m_stack.clear();
-    pushNamed(name);
+    pushNamed(name, arguments);
 }
 
 QString AppRouter::currentRoute() const { return m_stack.isEmpty() ? QString() : m_stack.last(); }

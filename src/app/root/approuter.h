@@ -2,6 +2,7 @@
 
 #include <QStackedWidget>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace app {
 class AppRouter : public QStackedWidget {
     Q_OBJECT
 public:
-    using Builder = std::function<QWidget*(QWidget* parent)>;
+    // Builds a route's page with the arguments it was opened with.
+    using Builder = std::function<QWidget*(QWidget* parent, const QVariant& arguments)>;
     struct Route {
         QString name;
         Builder build;
@@ -20,9 +22,9 @@ public:
     explicit AppRouter(std::vector<Route> routes, QWidget* parent = nullptr);
 
     // Pushes a route; a name outside the table opens "/notfound".
-    void pushNamed(const QString& name);
+    void pushNamed(const QString& name, const QVariant& arguments = {});
     // Replaces every page on the stack by the named route.
-    void pushNamedAndRemoveUntil(const QString& name);
+    void pushNamedAndRemoveUntil(const QString& name, const QVariant& arguments = {});
 
     [[nodiscard]] QString currentRoute() const;
     [[nodiscard]] QStringList routeStack() const { return m_stack; }
@@ -32,7 +34,7 @@ signals:
     void routeChanged(const QString& name);
 
 private:
-    QWidget* build(const QString& name);
+    QWidget* build(const QString& name, const QVariant& arguments);
     std::vector<Route> m_routes;
     QStringList m_stack;
 };

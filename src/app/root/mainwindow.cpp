@@ -21,9 +21,13 @@ MainWindow::MainWindow(QWidget* parent)
     m_router = new AppRouter(AppRouter::desktopRoutePages(), this);
     layout->addWidget(m_router);
     MyGlobal::setRootWindow(this);
-    // Until the home page answers close requests itself, the window asks.
+    // The home page asks about closing; before it exists (bootstrap, a failed connection)
+    // the window asks, so the program can always be closed.
     m_destroyObserver = corekit::NotifyCenter::instance().addObserver(
-        corekit::NotifyKey::strWindowDestroy, [this](const QVariant&) { HomeExitConfirmDialog::show(this); });
+        corekit::NotifyKey::strWindowDestroy, [this](const QVariant&) {
+            if (m_router->currentRoute() != QLatin1String("/homeRoute"))
+                HomeExitConfirmDialog::show(this);
+        });
 }
 
 MainWindow::~MainWindow()

@@ -2,7 +2,7 @@
 #include "app/core/neighbours.h"
 #include "app/root/approuter.h"
 #include "app/root/bootstrappage.h"
-#include "app/root/placeholderpage.h"
+#include "app/common/widgets/placeholderpage.h"
 #include "testenv.h"
 
 #include <QLabel>

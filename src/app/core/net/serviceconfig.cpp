@@ -16,6 +16,7 @@ constexpr HostRow kHosts[] = {
     {ServiceHost::LogCollection, "QUVIO_LOG_URL", "svc_log_url", "https://log.quvio.com"},
     {ServiceHost::Files, "QUVIO_FILES_URL", "svc_files_url", "https://static.quvio.com"},
     {ServiceHost::FlashSocket, "QUVIO_FLASH_WS_URL", "svc_flash_ws_url", "wss://flash-ws.quvio.com"},
+    {ServiceHost::DataSite, "QUVIO_DATA_URL", "svc_data_url", "https://data.quvio.com"},
 };
 
 struct AppIdRow { HeaderFamily family; const char* env; const char* key; const char* def; };
@@ -65,6 +66,13 @@ QString ServiceConfig::baseUrl(ServiceHost host)
         url.chop(1);
     return url;
 }
+
+QString ServiceConfig::searchPrefix()
+{
+    return configured("QUVIO_SEARCH_PREFIX", "svc_search_prefix", "https://search.quvio.com/search?keyword=");
+}
+
+QString ServiceConfig::dataSiteUrl() { return baseUrl(ServiceHost::DataSite) + QStringLiteral("/#/?quvio_desktop=1"); }
 
 QString ServiceConfig::url(ServiceHost host, const QString& path)
 {

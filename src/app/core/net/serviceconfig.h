@@ -17,6 +17,7 @@ enum class ServiceHost {
     LogCollection, // usage events "/v1/log"
     Files,         // version file, history files, style images
     FlashSocket,   // the binary flash WebSocket
+    DataSite,      // the data site shown on the database tab
 };
 
 // The REST families by their application identifier ("x-app-id").
@@ -30,6 +31,12 @@ public:
     [[nodiscard]] static QString envName(ServiceHost host);
     [[nodiscard]] static QString settingsKey(ServiceHost host);
     [[nodiscard]] static QString defaultUrl(ServiceHost host);
+
+    // The search site's address up to and including the query key "keyword=":
+    // environment QUVIO_SEARCH_PREFIX, setting "svc_search_prefix", then the default.
+    [[nodiscard]] static QString searchPrefix();
+    // The database tab's page: the data site with the desktop flag in its fragment.
+    [[nodiscard]] static QString dataSiteUrl();
 
     // Application identifiers: environment, settings, then the deployment default.
     [[nodiscard]] static QString appId(HeaderFamily family);

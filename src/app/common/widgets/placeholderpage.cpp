@@ -1,4 +1,4 @@
-#include "app/root/placeholderpage.h"
+#include "app/common/widgets/placeholderpage.h"
 
 #include "app/common/skinmgr.h"
 
@@ -10,6 +10,7 @@ PlaceholderPage::PlaceholderPage(QString key, QWidget* parent)
     : QWidget(parent)
     , m_key(std::move(key))
 {
+    setObjectName(m_key);
     SkinMgr::follow(this, [this] { update(); });
 }
 
@@ -17,6 +18,13 @@ void PlaceholderPage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), SkinMgr::surface());
+}
+
+PlaceholderBar::PlaceholderBar(QString key, QWidget* parent)
+    : QWidget(parent)
+    , m_key(std::move(key))
+{
+    setObjectName(m_key);
 }
 
 } // namespace app

@@ -1,0 +1,10 @@
+#include "app/account/updatepage.h"
+
+namespace app {
+
+UpdatePage::UpdatePage(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("UpdatePage"), parent)
+{
+}
+
+} // namespace app

@@ -1,2 +1,0 @@
-// Placeholder until this library's first real sources land.
-namespace webpane { const char* libraryName() { return "webpane"; } }
