@@ -54,6 +54,7 @@ public:
     bool init();
 
     [[nodiscard]] const std::optional<AppVersionModel>& cached() const { return m_cached; }
+    void setCachedForTests(std::optional<AppVersionModel> record) { m_cached = std::move(record); }
     [[nodiscard]] bool isUpdateAvailable() const { return m_cached && m_cached->version > kBuildNumber; }
 
     // --- the installer

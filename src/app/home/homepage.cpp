@@ -75,6 +75,7 @@ void fillSlot(QWidget* slot, QWidget* content)
 {
     content->setParent(slot);
     slot->layout()->addWidget(content);
+    content->show();
 }
 
 } // namespace
