@@ -8,6 +8,7 @@
 #include "app/core/trayservice.h"
 #include "app/core/windowplacement.h"
 #include "app/core/windowutil.h"
+#include "app/home/homepageindex.h"
 #include "app/common/controls/shotwidget.h"
 #include "app/news/newrechandle.h"
 #include "app/news/newsengine.h"
@@ -82,6 +83,7 @@ void startMainWindow(app::MainWindow* window, const QStringList& args)
                      &app::TrayService::instance(), [] { app::TrayService::instance().showMainWindow(); });
 
     app::AppInit::init();
+    app::AppInit::setHomeTabProvider([] { return app::HomeMag::instance().value(); });
     app::wireNewsEngine();
     // One chime for the kit's effect sound and for a new flash item.
     app::SoundEffectPlayer::install([] { sdl2::SoundMgr::instance().playEffect(); });

@@ -71,7 +71,7 @@ BottomNavigation::BottomNavigation(const QVariant& arguments, std::function<void
         if (m_backHome)
             m_backHome();
     };
-    m_fab = new HoverLightContainer(new TintedSvgIcon(QStringLiteral(":/assets/svg/add.svg"), SkinMgr::onPrimary(), {24, 24}),
+    m_fab = new HoverLightContainer(new TintedSvgIcon(QStringLiteral(":/assets/svg/add_icon.svg"), SkinMgr::onPrimary(), {24, 24}),
                                     std::move(fo), this);
     m_fab->setObjectName(QStringLiteral("back_home"));
 
@@ -127,6 +127,7 @@ void BottomNavigation::rebuildBar()
         auto* tab = new HoverableSvgIcon(std::move(o), m_bar);
         tab->setObjectName(QStringLiteral("bottom_tab_%1").arg(i));
         row->addWidget(tab, 1);
+        tab->show();
     }
     if (m_fab)
         m_fab->raise();
