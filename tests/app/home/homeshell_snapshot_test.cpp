@@ -1,0 +1,71 @@
+#include "app/common/skinmgr.h"
+#include "app/common/widgets/hoverwidgets.h"
+#include "app/core/neighbours.h"
+#include "app/core/windowutil.h"
+#include "app/home/homepage.h"
+#include "corekit/localstorageutil.h"
+#include "corekit/notifycenter.h"
+#include "testenv.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ShellCase {
+    const char* name;
+    bool narrow;
+    bool expanded;
+    int skin;
+};
+
+class HomeShellSnapshot : public ::testing::TestWithParam<ShellCase> {};
+
+TEST_P(HomeShellSnapshot, Renders)
+{
+    const ShellCase c = GetParam();
+    testkit::ScopedTestDirs dirs;
+    qputenv("QUVIO_FILES_URL", "http://127.0.0.1:1");
+    qputenv("QUVIO_LOG_URL", "http://127.0.0.1:1");
+    corekit::LocalStorageUtil::init(dirs.supportDir());
+    corekit::LocalStorageUtil::setData(QStringLiteral("strTipsAutoStart"), true);
+    corekit::LocalStorageUtil::setData(QStringLiteral("strWallpaperTipsDialog"), true);
+    corekit::LocalStorageUtil::setData(QStringLiteral("enable_auto_restore_sub_window"), false);
+    corekit::LocalStorageUtil::setData(QStringLiteral("strMiniWindowType"), c.narrow);
+    app::WindowUtil::instance().setMiniWindows(c.narrow);
+    app::SkinMgr::setSkinIndex(c.skin);
+
+    QWidget window;
+    window.resize(c.narrow ? QSize(420, 720) : QSize(1280, 720));
+    auto* home = new app::HomePage(&window);
+    home->resize(window.size());
+    window.show();
+    QApplication::processEvents();
+    if (c.expanded) {
+        auto* toggle = home->toggleHandle();
+        QEnterEvent enter(QPointF(5, 100), QPointF(5, 100), QPointF(5, 100));
+        QApplication::sendEvent(toggle, &enter);
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(5, 100));
+        ASSERT_TRUE(home->isPanelExpanded());
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(testkit::saveSnapshot(&window, QString::fromLatin1(c.name)).isEmpty());
+
+    delete home;
+    app::SkinMgr::setSkinIndex(0);
+    app::WindowUtil::instance().setMiniWindows(false);
+    corekit::LocalStorageUtil::init(dirs.supportDir() + QStringLiteral("/gone"));
+    qunsetenv("QUVIO_FILES_URL");
+    qunsetenv("QUVIO_LOG_URL");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, HomeShellSnapshot,
+                         ::testing::Values(ShellCase{"home_shell_wide_collapsed_light", false, false, 0},
+                                           ShellCase{"home_shell_wide_expanded_light", false, true, 0},
+                                           ShellCase{"home_shell_narrow_light", true, false, 0},
+                                           ShellCase{"home_shell_wide_collapsed_dark", false, false, 1},
+                                           ShellCase{"home_shell_wide_expanded_dark", false, true, 1},
+                                           ShellCase{"home_shell_narrow_dark", true, false, 1}),
+                         [](const auto& info) { return std::string(info.param.name).substr(11); });
+
+} // namespace
