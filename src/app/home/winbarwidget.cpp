@@ -36,8 +36,6 @@ WinBarWidget::WinBarWidget(QWidget* titleContent, bool narrow, QWidget* takeInBu
     rebuild();
 }
 
-WinBarWidget::~WinBarWidget() { releaseOwnerWidgets(); }
-
 void WinBarWidget::releaseOwnerWidgets()
 {
     for (QWidget* w : {m_title.data(), m_takeIn.data()}) {

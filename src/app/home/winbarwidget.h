@@ -16,7 +16,7 @@ class SearchWidget;
 // The window bar's row, left to right: the logo (narrow window), the title content, the
 // search box, the head picture (narrow window), the take-in button and the three window
 // buttons. The title content and the take-in button are the owner's: the row lays them
-// out and never deletes them.
+// out, keeps them through every rebuild, and gives them back on releaseOwnerWidgets().
 class WinBarWidget : public QWidget {
     Q_OBJECT
 public:
@@ -28,7 +28,6 @@ public:
 
     WinBarWidget(QWidget* titleContent, bool narrow, QWidget* takeInButton, bool maximized,
                  std::function<void(const QString&)> onSearch, bool showSearchBox, QWidget* parent = nullptr);
-    ~WinBarWidget() override;
 
     // New parameters; the row is laid out again (the search box keeps its text).
     void setState(State state);

@@ -172,12 +172,14 @@ WindowAppBar::~WindowAppBar()
     m_tapTimer->stop();
     dispose();
     WindowUtil::instance().removeListener(m_windowListener);
-    m_row->releaseOwnerWidgets();
-    delete m_takeIn;
-    // The title content is the home page's: hand it back rather than take it down with us.
-    if (m_title && parentWidget()) {
-        m_title->hide();
-        m_title->setParent(parentWidget());
+    // The title content is the home page's: hand it back to our parent rather than take it
+    // down with us. While that parent is itself deleting its children (our slot in its list
+    // is already cleared) the whole tree goes, the title with it.
+    QWidget* owner = parentWidget();
+    if (m_title && owner && owner->children().contains(this)) {
+        m_row->releaseOwnerWidgets();
+        delete m_takeIn;
+        m_title->setParent(owner);
     }
 }
 

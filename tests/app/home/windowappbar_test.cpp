@@ -4,6 +4,7 @@
 #include "app/account/userinfomag.h"
 #include "app/common/skinmgr.h"
 #include "app/common/widgets/headwidget.h"
+#include "app/common/widgets/hoverwidgets.h"
 #include "app/core/windowutil.h"
 #include "app/home/homepageindex.h"
 #include "app/home/iconbtnwidget.h"
@@ -155,7 +156,7 @@ TEST_P(TapCounting, TogglesOnExactlyTwoTapsAndAlwaysClosesOverlays)
         QTest::mouseClick(bar->dragArea(), Qt::LeftButton, {}, at);
     EXPECT_EQ(bar->tapCount(), GetParam().taps);
     EXPECT_EQ(count("strRemoveOverlay"), 0) << "nothing happens before the timer";
-    QTRY_COMPARE_WITH_TIMEOUT(count("strRemoveOverlay"), 1, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count("strRemoveOverlay") == 1; }, 3000));
     EXPECT_EQ(ops->toggles, GetParam().toggles);
     EXPECT_EQ(bar->tapCount(), 0);
     QTest::qWait(2 * WindowAppBar::kDoubleTapMs);
@@ -190,7 +191,7 @@ TEST_F(WindowAppBarTest, DragMovesTheWindowAndIsNoTap)
     send(area, QEvent::MouseButtonPress, start, Qt::LeftButton);
     send(area, QEvent::MouseMove, start + QPoint(far, 0), Qt::LeftButton);
     send(area, QEvent::MouseButtonRelease, start + QPoint(far, 0), Qt::NoButton);
-    QTRY_COMPARE_WITH_TIMEOUT(count("strRemoveOverlay"), 1, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count("strRemoveOverlay") == 1; }, 3000));
     EXPECT_EQ(ops->toggles, 0);
     EXPECT_EQ(ops->drags, 2);
 }
