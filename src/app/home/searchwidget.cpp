@@ -34,6 +34,9 @@ SearchWidget::SearchWidget(Options options, QWidget* parent)
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setTextMargins(0, 0, 0, 0);
     m_field->setFont(FontTable::uiFont(14));
+    // Without autofocus the field waits for a click instead of taking the window's first focus.
+    if (!m_o.autofocus)
+        m_field->setFocusPolicy(Qt::ClickFocus);
     layout->addWidget(m_field, 1, Qt::AlignVCenter);
 
     const QSize clearSize(static_cast<int>(SizeHelper::w(16)), static_cast<int>(SizeHelper::h(16)));

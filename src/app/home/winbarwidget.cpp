@@ -150,6 +150,9 @@ void WinBarWidget::rebuild()
     buildWinControlButtons(dark);
 
     m_layout->addItem(SizeHelper::gapW(narrow ? 4 : 8));
+    // The layout would show new children only on the next turn of the event loop.
+    for (QWidget* w : rowWidgets())
+        w->show();
 }
 
 void WinBarWidget::buildWinControlButtons(bool dark)

@@ -318,8 +318,6 @@ QWidget* WindowAppBar::buildMenuItem(const QString& svg, std::function<void()> o
                                      const QString& name) const
 {
     auto* row = new QWidget;
-    // The container centres its content; the row still takes the whole width.
-    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
@@ -337,6 +335,8 @@ QWidget* WindowAppBar::buildMenuItem(const QString& svg, std::function<void()> o
     o.onTap = std::move(onTap);
     auto* item = new HoverLightContainer(row, std::move(o));
     item->setObjectName(name);
+    if (QLayout* inner = item->layout())
+        inner->setAlignment(row, Qt::Alignment()); // the text fills the rest of the entry
     return item;
 }
 

@@ -90,6 +90,9 @@ protected:
     WindowAppBar* makeBar(bool narrow = false, bool showSearch = true)
     {
         title = new QLabel(QStringLiteral("快讯"));
+        QPalette pal = title->palette();
+        pal.setColor(QPalette::WindowText, SkinMgr::onSurface());
+        title->setPalette(pal);
         auto* bar = new WindowAppBar(title, narrow, [this](const QString& k) { searches << k; }, showSearch, &window);
         auto* l = new QVBoxLayout(&window);
         l->setContentsMargins(0, 0, 0, 0);
@@ -428,6 +431,13 @@ TEST_P(WinBarSnapshot, WideAndNarrow)
     window.resize(500, 54);
     QTest::qWait(20);
     testkit::saveSnapshot(&window, QStringLiteral("home_winbar_narrow_") + skin);
+
+    ASSERT_TRUE(UserInfoMag::instance().fromJson(
+        ordered_json::parse(R"({"id":1,"member_info":{"plus":{"is_member":1,"expire_at":"2099-01-01 00:00:00"}}})"), {},
+        false));
+    EXPECT_TRUE(bar->isNarrowPlus());
+    QTest::qWait(20);
+    testkit::saveSnapshot(&window, QStringLiteral("home_winbar_narrow_plus_") + skin);
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, WinBarSnapshot, ::testing::Values(0, 1),
