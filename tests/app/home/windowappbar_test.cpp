@@ -42,6 +42,7 @@ public:
     }
     void toggleMaximize(WindowUtil&) override { ++toggles; }
     void dragWindow() override { ++drags; }
+    void toggleCloseWin() override { ++closes; }
     void setMiniWindow(WindowUtil& util, bool) override
     {
         m_log << QStringLiteral("setMiniWindow");
@@ -56,6 +57,7 @@ public:
     }
     int toggles = 0;
     int drags = 0;
+    int closes = 0;
 
 private:
     QStringList& m_log;
@@ -197,6 +199,21 @@ TEST_F(WindowAppBarTest, DragMovesTheWindowAndIsNoTap)
     EXPECT_TRUE(QTest::qWaitFor([&] { return count("strRemoveOverlay") == 1; }, 3000));
     EXPECT_EQ(ops->toggles, 0);
     EXPECT_EQ(ops->drags, 2);
+}
+
+TEST_F(WindowAppBarTest, WindowButtonsReachTheMainWindow)
+{
+    WindowAppBar* bar = makeBar();
+    showWindow();
+    WinBarWidget* row = bar->row();
+    EXPECT_EQ(row->maximizeButton()->svg(), QStringLiteral(":/assets/svg/svg_max01.svg"));
+    QTest::mouseClick(row->minimizeButton()->box(), Qt::LeftButton);
+    EXPECT_TRUE(fake.windows->isMinimized(&window));
+    QTest::mouseClick(row->maximizeButton()->box(), Qt::LeftButton);
+    EXPECT_EQ(ops->toggles, 1);
+    QTest::mouseClick(row->closeButton()->box(), Qt::LeftButton);
+    EXPECT_EQ(ops->closes, 1);
+    EXPECT_EQ(bar->tapCount(), 0) << "a button press is not a tap on the drag area";
 }
 
 // ---- take-in menu
