@@ -12,6 +12,7 @@
 #include "app/home/leftpanellayoutbuilder.h"
 #include "app/home/menuitembuilder.h"
 #include "corekit/json.h"
+#include "corekit/localstorageutil.h"
 #include "corekit/notifycenter.h"
 #include "testenv.h"
 
@@ -61,6 +62,7 @@ class HomeLeftPanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        corekit::LocalStorageUtil::init(dirs.supportDir());
         MyCachedNetworkImage::setLoader([](const QUrl&, QObject* ctx, auto done) {
             QTimer::singleShot(0, ctx, [done] { done(true, avatarPng()); });
         });
@@ -165,8 +167,9 @@ TEST_P(HomeLeftPanelSwitch, TapPostsTheValueWritesHomeMagAndSelects)
     EXPECT_EQ(panel->selectedTab(), c.tab);
     // The rebuilt menu marks exactly the chosen entry.
     for (HomeTab t : HomePageIndex::values()) {
-        if (MenuItemView* e = entry(t))
+        if (MenuItemView* e = entry(t)) {
             EXPECT_EQ(e->isSelected(), t == c.tab) << int(t);
+        }
     }
 }
 
@@ -260,7 +263,7 @@ TEST_F(HomeLeftPanelTest, NarrowIsABottomBarOfSixLabelledCellsWithoutLogin)
     ASSERT_EQ(panel->bottomCells().size(), 6);
     EXPECT_EQ(panel->loginEntry(), nullptr);
     for (MenuItemView* cell : panel->bottomCells()) {
-        EXPECT_EQ(cell->width(), panel->bottomCells().front()->width());
+        EXPECT_NEAR(cell->width(), panel->width() / 6.0, 1.0); // equal shares of the width
         EXPECT_EQ(cell->margin(), QMargins());
         EXPECT_EQ(cell->iconOptions().direction, Qt::Vertical);
         EXPECT_FALSE(cell->iconOptions().label.isEmpty());
@@ -371,7 +374,7 @@ TEST_F(HomeLeftPanelTest, BecomingPlusTurnsOnTheGradientThroughTheMembershipNoti
     EXPECT_NEAR(end.red(), 230, 1);
     EXPECT_NEAR(end.green(), 249.5, 1);
     EXPECT_NEAR(end.blue(), 254, 1);
-    auto* badge = panel->findChild<TintedSvgIcon*>(QStringLiteral("plusBadge"));
+    auto* badge = panel->body()->findChild<TintedSvgIcon*>(QStringLiteral("plusBadge"));
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->svg(), QStringLiteral("assets/svg/plus01.svg"));
 }
