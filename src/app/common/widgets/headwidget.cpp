@@ -1,5 +1,6 @@
 #include "app/common/widgets/headwidget.h"
 
+#include "app/account/loginpagerequest.h"
 #include "app/account/userinfomag.h"
 #include "app/common/sizehelper.h"
 #include "app/common/svgicon.h"
@@ -12,12 +13,6 @@
 
 namespace app {
 namespace {
-
-HeadWidget::LoginPageRequest& loginPageRequest()
-{
-    static HeadWidget::LoginPageRequest r;
-    return r;
-}
 
 // The membership frame over the avatar; a frame asset that cannot be read draws
 // nothing rather than hiding the avatar under an error box.
@@ -45,7 +40,7 @@ private:
 
 } // namespace
 
-void HeadWidget::setLoginPageRequest(LoginPageRequest request) { loginPageRequest() = std::move(request); }
+void HeadWidget::setLoginPageRequest(LoginPageRequest request) { app::LoginPageRequest::setHandler(std::move(request)); }
 
 HeadWidget::HeadWidget(bool clickable, int width, int height, QWidget* parent)
     : QWidget(parent)
@@ -117,8 +112,7 @@ void HeadWidget::onTap()
         ModalOverlay::showProfile(m_box, at, m_box->size());
         return;
     }
-    if (loginPageRequest())
-        loginPageRequest()(this);
+    app::LoginPageRequest::show(this);
 }
 
 // ---- FlagWidget -------------------------------------------------------------------------

@@ -17,8 +17,8 @@ class HoverLightContainer;
 class HeadWidget : public QWidget, public BaseState {
     Q_OBJECT
 public:
-    // What a guest's tap runs, given the avatar as context. The account subsystem
-    // installs it; without one a guest's tap does nothing.
+    // What a guest's tap runs, given the avatar as context: the app-wide login request
+    // (app::LoginPageRequest), installed here for callers that know only this control.
     using LoginPageRequest = std::function<void(QWidget* context)>;
     static void setLoginPageRequest(LoginPageRequest request);
 
