@@ -1,5 +1,6 @@
 #include "corekit/net/httptransfer.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -59,8 +60,10 @@ HttpTransfer::HttpTransfer(QObject* parent, Done done)
 
 HttpTransfer::~HttpTransfer()
 {
-    // Dying with the context: the reply goes without reporting to anyone.
-    if (m_reply) {
+    // Dying with the context: the reply goes without reporting to anyone. After the
+    // application object is gone (static owners at process exit) its manager may be
+    // destroyed already; the reply is left to the process end.
+    if (m_reply && QCoreApplication::instance()) {
         m_reply->disconnect(this);
         m_reply->abort();
         delete m_reply.data();
