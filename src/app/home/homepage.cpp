@@ -47,20 +47,8 @@ namespace {
 int s_updateCheckDelayMs = 2000;
 int s_restoreDelayMs = 3000;
 
-// Page names of the stay tracker, by tab.
-QString stayName(HomeTab tab)
-{
-    switch (tab) {
-    case HomeTab::news: return QStringLiteral("快讯");
-    case HomeTab::vip: return QStringLiteral("VIP专区");
-    case HomeTab::quotation: return QStringLiteral("行情");
-    case HomeTab::database: return QStringLiteral("数据库");
-    case HomeTab::calendar: return QStringLiteral("日历");
-    case HomeTab::settings: return QStringLiteral("设置");
-    case HomeTab::login: break;
-    }
-    return {};
-}
+// The stay tracker names a page by its tab's label.
+QString stayName(HomeTab tab) { return HomePageIndex::label(tab); }
 
 // A slot of the page stack that can receive its page later (quotes) or anew (calendar).
 QWidget* newSlot(QWidget* parent)
