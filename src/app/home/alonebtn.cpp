@@ -245,7 +245,10 @@ void AloneBtn::withSubWindowOpLock(Op op, Done done)
     mine->generation = s.generation;
     s.tail = mine; // before waiting, so later callers queue behind this one
 
-    whenDone(previous, [op = std::move(op), run = std::make_shared<OpRun>(OpRun{mine, std::move(done)})]() mutable {
+    auto run = std::make_shared<OpRun>();
+    run->gate = mine;
+    run->done = std::move(done);
+    whenDone(previous, [op = std::move(op), run = std::move(run)]() mutable {
         Done finished = [run](const QString& error) { run->finish(error); };
         run.reset(); // from here on only the operation's copies of finished keep it alive
         try {

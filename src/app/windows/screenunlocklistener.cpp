@@ -82,7 +82,7 @@ void ScreenUnlockListener::subscribe(const QString& path)
     bus.connect(kService, path, kSession, QStringLiteral("Lock"), this, SLOT(onSessionLock()));
     bus.connect(kService, path, kSession, QStringLiteral("Unlock"), this, SLOT(onSessionUnlock()));
     bus.connect(kService, path, kProperties, QStringLiteral("PropertiesChanged"), this,
-                SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+                SLOT(onPropertiesChanged(QString,QVariantMap,QStringList)));
 
     QDBusMessage get = QDBusMessage::createMethodCall(kService, path, kProperties, QStringLiteral("Get"));
     get << kSession << QStringLiteral("LockedHint");

@@ -439,8 +439,9 @@ TEST_P(SavedFrame, ReadsTheSavedRecord)
 {
     const auto frame = app::ChildProcessSubWindows::savedFrame(ordered_json::parse(GetParam().state));
     ASSERT_EQ(frame.has_value(), GetParam().frame.has_value());
-    if (frame)
+    if (frame) {
         EXPECT_EQ(QRectF(frame->position, frame->size), *GetParam().frame);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
