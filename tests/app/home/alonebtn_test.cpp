@@ -493,7 +493,7 @@ TEST_F(ChildProcesses, TracksChildrenUntilTheyExit)
 {
     app::ChildProcessSubWindows windows;
     // A stand-in window that ignores its arguments; no shell is involved in the app's own launch.
-    windows.setProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 30"), QStringLiteral("sh")});
+    windows.setProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 30"), QStringLiteral("sh")});
     const auto first = create(windows);
     const auto second = create(windows);
     ASSERT_EQ(first, 1);
