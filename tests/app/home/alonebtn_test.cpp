@@ -433,6 +433,8 @@ struct SavedFrameCase {
     std::optional<QRectF> frame;
 };
 
+void PrintTo(const SavedFrameCase& c, std::ostream* os) { *os << c.name; }
+
 class SavedFrame : public ::testing::TestWithParam<SavedFrameCase> {};
 
 TEST_P(SavedFrame, ReadsTheSavedRecord)
@@ -542,6 +544,7 @@ TEST_F(ChildProcesses, RestoreNeedsAFrameInTheSavedState)
     LocalStorageUtil::setData(QStringLiteral("sub_windows_state"),
                               ordered_json::parse(R"({"position":{"x":5,"y":6},"size":{"width":400,"height":200}})"));
     EXPECT_TRUE(restore().has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windows.getAllWindowIds().isEmpty(); }, 10000));
 }
 
 // --- screen lock events ---
