@@ -15,12 +15,15 @@
 #include "sdl2/soundmgr.h"
 #include "app/root/approuter.h"
 #include "app/root/mainwindow.h"
+#include "app/windows/childprocesssubwindows.h"
 #include "corekit/crashlogger.h"
 #include "corekit/logutils.h"
 #include "platform/platform.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -50,6 +53,13 @@ int runSubWindow(const QStringList& args)
     window->setWindowTitle(QStringLiteral("Quvio"));
     window->setObjectName(QStringLiteral("subWindow:") + (map ? corekit::fromStd(map->dump()) : QString()));
     window->resize(380, 160);
+    // The frame comes in physical pixels of the primary screen.
+    if (const auto frame = map ? app::ChildProcessSubWindows::frameOfCreationArguments(*map) : std::nullopt) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const double dpr = screen ? screen->devicePixelRatio() : 1.0;
+        window->setGeometry(qRound(frame->x() / dpr), qRound(frame->y() / dpr), qRound(frame->width() / dpr),
+                            qRound(frame->height() / dpr));
+    }
     window->show();
     return qApp->exec();
 }

@@ -1,5 +1,7 @@
 #include "corekit/localstorageutil.h"
 
+#include "corekit/atomicfile.h"
+
 #include "corekit/apppaths.h"
 #include "corekit/clock.h"
 #include "corekit/logutils.h"
@@ -83,6 +85,12 @@ void readErrorLine(const QString& key, const QString& error)
 }
 
 } // namespace
+
+bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QString ignored;
+    return writeReplacing(path, bytes, error ? error : &ignored);
+}
 
 struct JsonFileStore::Impl {
     QString fileName;

@@ -9,6 +9,24 @@ void MarketBootstrapTask::initializeAppWithTimeout(QObject* context, Done done)
     QTimer::singleShot(0, context, [done = std::move(done)] { done(true, {}); });
 }
 
+void SubWindowService::restoreSubWindow(const std::optional<ordered_json>&, QObject* context, WindowIdReply reply)
+{
+    QTimer::singleShot(0, context, [reply = std::move(reply)] { reply(std::nullopt); });
+}
+
+void SubWindowService::calculateTopRightWindowPosition(QObject* context, FrameReply reply)
+{
+    QTimer::singleShot(0, context, [reply = std::move(reply)] {
+        reply(SubWindowFrame{QPointF(0, 0), QSizeF(380, 160)}, {});
+    });
+}
+
+void SubWindowService::createSubWindow(const std::optional<ordered_json>&, QPointF, QSizeF, QObject* context,
+                                       WindowIdReply reply)
+{
+    QTimer::singleShot(0, context, [reply = std::move(reply)] { reply(std::nullopt); });
+}
+
 namespace {
 template <class T>
 std::shared_ptr<T>& slot()

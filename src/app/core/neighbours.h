@@ -5,9 +5,12 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointF>
+#include <QSizeF>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace app {
 
@@ -53,14 +56,33 @@ public:
     virtual void refreshCurrentStyleForWeekIfNeeded(const QDateTime&) {}
 };
 
+// A floating window's frame in physical pixels.
+struct SubWindowFrame {
+    QPointF position;
+    QSizeF size;
+};
+
 class SubWindowService {
 public:
+    // A window id, or none when no window was restored or created.
+    using WindowIdReply = std::function<void(std::optional<qint64> windowId)>;
+    // The frame, or none with the reason (no primary screen).
+    using FrameReply = std::function<void(std::optional<SubWindowFrame> frame, const QString& error)>;
+
     virtual ~SubWindowService() = default;
     [[nodiscard]] virtual bool hasWindowOfKind(const QString&) const { return false; }
     [[nodiscard]] virtual QList<qint64> windowIdsOfKind(const QString&) const { return {}; }
     [[nodiscard]] virtual QList<qint64> getAllWindowIds() const { return {}; }
     virtual void bringSubWindowToFront(qint64) {}
     virtual void closeAllWindows() {}
+    virtual void setSubWindowSkipTaskbar(qint64) {}
+
+    // The replies come later, on the event loop, and only while the context lives. The
+    // stand-ins answer "no window" and a default frame.
+    virtual void restoreSubWindow(const std::optional<ordered_json>& news, QObject* context, WindowIdReply reply);
+    virtual void calculateTopRightWindowPosition(QObject* context, FrameReply reply);
+    virtual void createSubWindow(const std::optional<ordered_json>& news, QPointF position, QSizeF size,
+                                 QObject* context, WindowIdReply reply);
 };
 
 class AccountService {
