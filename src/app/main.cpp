@@ -9,6 +9,7 @@
 #include "app/core/windowplacement.h"
 #include "app/core/windowutil.h"
 #include "app/home/homepageindex.h"
+#include "app/windows/childprocesssubwindows.h"
 #include "app/common/controls/shotwidget.h"
 #include "app/news/newrechandle.h"
 #include "app/news/newsengine.h"
@@ -132,7 +133,7 @@ void startMainWindow(app::MainWindow* window, const QStringList& args)
 int runMainWindow(const QStringList& args)
 {
     auto* window = new app::MainWindow;
-    app::registerDesktopWindowBridge(nullptr);
+    app::installDesktopSubWindows();
     app::registerWindowUtilDesktopOps(std::make_shared<app::WindowUtilDesktopOpsImpl>(window));
     if (args.contains(QStringLiteral("--quit-after-first-frame")))
         qApp->installEventFilter(new FirstFrameProbe(qApp));

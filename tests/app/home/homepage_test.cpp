@@ -7,6 +7,7 @@
 #include "app/common/widgets/popuppanel.h"
 #include "app/core/collectdatamag.h"
 #include "app/core/neighbours.h"
+#include "app/home/alonebtn.h"
 #include "app/home/homeleftpanel.h"
 #include "app/home/homepage.h"
 #include "app/home/windowappbar.h"
@@ -288,18 +289,35 @@ TEST_F(HomePageTest, FirstRunPromptsAreOfferedOncePerSettingsFile)
     EXPECT_FALSE(LocalStorageUtil::getBool(QStringLiteral("strWinAutoStart")).value_or(false));
 }
 
+struct CountingWindows : app::SubWindowService {
+    int* n;
+    explicit CountingWindows(int* c) : n(c) {}
+    bool hasWindowOfKind(const QString&) const override { ++*n; return true; }
+};
+
 TEST_F(HomePageTest, NoRestoreWhenTheSettingIsOff)
 {
     int asked = 0;
-    struct CountingWindows : app::SubWindowService {
-        int* n;
-        explicit CountingWindows(int* c) : n(c) {}
-        bool hasWindowOfKind(const QString&) const override { ++*n; return true; }
-    };
+    app::AloneBtn::resetForTests();
     app::Neighbours::setSubWindows(std::make_shared<CountingWindows>(&asked));
     makeHome();
     QTest::qWait(150);
     EXPECT_EQ(asked, 0);
+}
+
+TEST_F(HomePageTest, RestoreStartsAfterTheFirstFrameWhenTheSettingIsAbsent)
+{
+    int asked = 0;
+    app::AloneBtn::resetForTests();
+    LocalStorageUtil::remove(QStringLiteral("enable_auto_restore_sub_window"));
+    app::Neighbours::setSubWindows(std::make_shared<CountingWindows>(&asked));
+    makeHome(false);
+    QTest::qWait(100);
+    EXPECT_EQ(asked, 0) << "not before the first frame";
+    window.show();
+    home->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, 3000));
+    app::AloneBtn::resetForTests();
 }
 
 } // namespace
