@@ -9,6 +9,7 @@
 #include "app/core/neighbours.h"
 #include "app/home/alonebtn.h"
 #include "app/home/homeleftpanel.h"
+#include "app/home/menuitembuilder.h"
 #include "app/home/homepage.h"
 #include "app/home/windowappbar.h"
 #include "app/root/homeexitconfirmdialog.h"
@@ -131,6 +132,28 @@ TEST_F(HomePageTest, SwitchingShowsTheTabAndKeepsTheOtherPagesAlive)
     EXPECT_EQ(home->page(app::HomeTab::database), dataPage);
     EXPECT_EQ(market->tabActive, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(home->leftPanel()->selectedTab(), app::HomeTab::quotation);
+}
+
+// The whole road: a tap in the menu, the notification, the page and bar shown.
+TEST_F(HomePageTest, TappingAMenuEntrySwitchesTheHomePage)
+{
+    makeHome();
+    QApplication::processEvents();
+    QWidget* newsPage = home->page(app::HomeTab::news);
+    for (app::HomeTab tab : {app::HomeTab::database, app::HomeTab::vip, app::HomeTab::news}) {
+        app::MenuItemView* entry = nullptr;
+        for (app::MenuItemView* e : home->leftPanel()->mainEntries())
+            if (e->tab() == tab)
+                entry = e;
+        ASSERT_NE(entry, nullptr);
+        QTest::mouseClick(entry->icon(), Qt::LeftButton, {}, entry->icon()->rect().center());
+        QTest::qWait(0);
+        EXPECT_EQ(home->currentTab(), tab);
+        EXPECT_EQ(app::HomeMag::instance().value(), app::HomePageIndex::value(tab));
+        EXPECT_TRUE(home->visiblePage()->isVisible());
+        EXPECT_TRUE(home->visibleBar()->isVisible());
+    }
+    EXPECT_EQ(home->page(app::HomeTab::news), newsPage);
 }
 
 TEST_F(HomePageTest, UsageEventsOfTheShownAndSwitchedTabs)
