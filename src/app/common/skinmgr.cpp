@@ -19,4 +19,16 @@ QString SkinMgr::assetPath(const QString& lightPath, const QString& darkPath)
     return QStringLiteral(":/") + p;
 }
 
+QColor SkinMgr::blendOver(const QColor& top, const QColor& base)
+{
+    const double ta = top.alphaF();
+    const double ba = base.alphaF();
+    const double a = ta + ba * (1 - ta);
+    if (a <= 0)
+        return QColor(0, 0, 0, 0);
+    const auto channel = [&](double t, double b) { return (t * ta + b * ba * (1 - ta)) / a; };
+    return QColor::fromRgbF(float(channel(top.redF(), base.redF())), float(channel(top.greenF(), base.greenF())),
+                            float(channel(top.blueF(), base.blueF())), float(a));
+}
+
 } // namespace app

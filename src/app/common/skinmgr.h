@@ -30,6 +30,10 @@ public:
     //   SkinMgr::follow(this, [this] { applySkin(); });
     static QMetaObject::Connection follow(QObject* context, std::function<void()> apply);
 
+    // top composed over base (source-over): the plus gradients are drawn as their colours
+    // laid over the panel colour.
+    [[nodiscard]] static QColor blendOver(const QColor& top, const QColor& base);
+
     // Resource path (":/assets/...") of the dark variant when the skin is dark and one is
     // given, else of the light one.
     [[nodiscard]] static QString assetPath(const QString& lightPath, const QString& darkPath = {});

@@ -21,13 +21,13 @@ LeftPanelBackground::LeftPanelBackground(bool isPlusMember, QWidget* parent)
 QColor LeftPanelBackground::startColor() const
 {
     const QColor base = SkinMgr::leftPanelColor();
-    return m_gradient ? LeftPanelLayoutBuilder::blendOver(SkinMgr::plusGradLightStart(), base) : base;
+    return m_gradient ? SkinMgr::blendOver(SkinMgr::plusGradLightStart(), base) : base;
 }
 
 QColor LeftPanelBackground::endColor() const
 {
     const QColor base = SkinMgr::leftPanelColor();
-    return m_gradient ? LeftPanelLayoutBuilder::blendOver(SkinMgr::plusGradLightEnd(), base) : base;
+    return m_gradient ? SkinMgr::blendOver(SkinMgr::plusGradLightEnd(), base) : base;
 }
 
 void LeftPanelBackground::paintEvent(QPaintEvent*)
@@ -51,18 +51,6 @@ LeftPanelLayoutBuilder::LeftPanelLayoutBuilder(bool expanded, bool isPlusMember,
     , m_loginItem(loginItem)
     , m_settingsItem(settingsItem)
 {
-}
-
-QColor LeftPanelLayoutBuilder::blendOver(const QColor& top, const QColor& base)
-{
-    const double ta = top.alphaF();
-    const double ba = base.alphaF();
-    const double a = ta + ba * (1 - ta);
-    if (a <= 0)
-        return QColor(0, 0, 0, 0);
-    const auto channel = [&](double t, double b) { return (t * ta + b * ba * (1 - ta)) / a; };
-    return QColor::fromRgbF(float(channel(top.redF(), base.redF())), float(channel(top.greenF(), base.greenF())),
-                            float(channel(top.blueF(), base.blueF())), float(a));
 }
 
 QWidget* LeftPanelLayoutBuilder::buildLogo() const

@@ -34,8 +34,6 @@ public:
     // result takes the entries as children.
     [[nodiscard]] QWidget* buildWindowsLayout() const;
 
-    // Source-over composition of top (with its alpha) onto base.
-    [[nodiscard]] static QColor blendOver(const QColor& top, const QColor& base);
 
 private:
     [[nodiscard]] QWidget* buildLogo() const;

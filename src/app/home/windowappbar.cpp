@@ -101,15 +101,6 @@ private:
     QColor m_color = Qt::transparent;
 };
 
-// c drawn with its alpha over an opaque background.
-QColor blendOver(const QColor& c, const QColor& background)
-{
-    const qreal a = c.alphaF();
-    return QColor::fromRgbF(float(c.redF() * a + background.redF() * (1 - a)),
-                            float(c.greenF() * a + background.greenF() * (1 - a)),
-                            float(c.blueF() * a + background.blueF() * (1 - a)));
-}
-
 void post(corekit::NotifyKey key) { corekit::NotifyCenter::instance().postNotification(key); }
 } // namespace
 
@@ -219,8 +210,8 @@ void WindowAppBar::paintEvent(QPaintEvent*)
     }
     const QColor base = SkinMgr::leftPanelColor();
     QLinearGradient g(QPointF(0, 0), QPointF(width(), 0));
-    g.setColorAt(0, blendOver(SkinMgr::plusGradLightStart(), base));
-    g.setColorAt(1, blendOver(SkinMgr::plusGradLightEnd(), base));
+    g.setColorAt(0, SkinMgr::blendOver(SkinMgr::plusGradLightStart(), base));
+    g.setColorAt(1, SkinMgr::blendOver(SkinMgr::plusGradLightEnd(), base));
     p.fillRect(rect(), g);
 }
 

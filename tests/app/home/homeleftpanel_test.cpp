@@ -381,15 +381,15 @@ TEST_F(HomeLeftPanelTest, BecomingPlusTurnsOnTheGradientThroughTheMembershipNoti
 
 TEST(LeftPanelLayoutBuilder, BlendOverIsSourceOver)
 {
-    EXPECT_EQ(LeftPanelLayoutBuilder::blendOver(QColor(10, 20, 30, 255), QColor(200, 200, 200)), QColor(10, 20, 30));
-    EXPECT_EQ(LeftPanelLayoutBuilder::blendOver(QColor(10, 20, 30, 0), QColor(200, 100, 50)), QColor(200, 100, 50));
+    EXPECT_EQ(app::SkinMgr::blendOver(QColor(10, 20, 30, 255), QColor(200, 200, 200)), QColor(10, 20, 30));
+    EXPECT_EQ(app::SkinMgr::blendOver(QColor(10, 20, 30, 0), QColor(200, 100, 50)), QColor(200, 100, 50));
     // Dark skin's start: 0x7F44432A over 0xFF2B2B2B.
-    const QColor c = LeftPanelLayoutBuilder::blendOver(QColor(0x44, 0x43, 0x2A, 0x7F), QColor(0x2B, 0x2B, 0x2B));
+    const QColor c = app::SkinMgr::blendOver(QColor(0x44, 0x43, 0x2A, 0x7F), QColor(0x2B, 0x2B, 0x2B));
     EXPECT_EQ(c.alpha(), 255);
     EXPECT_NEAR(c.red(), 0x44 * 127 / 255.0 + 0x2B * 128 / 255.0, 1);
     EXPECT_NEAR(c.blue(), 0x2A * 127 / 255.0 + 0x2B * 128 / 255.0, 1);
     // Over a half-transparent base the result keeps the combined alpha.
-    const QColor half = LeftPanelLayoutBuilder::blendOver(QColor(255, 0, 0, 128), QColor(0, 0, 255, 128));
+    const QColor half = app::SkinMgr::blendOver(QColor(255, 0, 0, 128), QColor(0, 0, 255, 128));
     EXPECT_NEAR(half.alphaF(), 0.75, 0.01);
     EXPECT_NEAR(half.redF(), (0.502 * 1.0) / 0.75, 0.02);
 }
