@@ -105,8 +105,12 @@ void BottomNavigation::rebuildBar()
     if (!m_bar)
         return;
     auto* row = static_cast<QHBoxLayout*>(m_bar->layout());
+    // A rebuild runs inside a tab's own tap: the old tabs go on the next turn.
     while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     row->setContentsMargins(0, 6, 0, 6);

@@ -47,9 +47,6 @@ namespace {
 int s_updateCheckDelayMs = 2000;
 int s_restoreDelayMs = 3000;
 
-// The stay tracker names a page by its tab's label.
-QString stayName(HomeTab tab) { return HomePageIndex::label(tab); }
-
 // A slot of the page stack that can receive its page later (quotes) or anew (calendar).
 QWidget* newSlot(QWidget* parent)
 {
@@ -322,7 +319,7 @@ void HomePage::buildBody()
         m_pages->insertWidget(slot(tab), slotWidget ? slotWidget : page);
         m_bars->insertWidget(slot(tab), bar);
         if (page && tab != HomeTab::login)
-            m_stay[slot(tab)] = new PageStayTracker(stayName(tab), tab == m_current, this);
+            m_stay[slot(tab)] = new PageStayTracker(HomePageIndex::label(tab), tab == m_current, this);
     }
 
     m_appBar = new WindowAppBar(m_bars, m_narrow, [this](const QString& k) { onSearch(k); },
@@ -379,7 +376,7 @@ void HomePage::ensureCalendarForToday()
     m_pageOf[slot(HomeTab::calendar)] = m_calendarPage;
     if (!m_stay[slot(HomeTab::calendar)])
         m_stay[slot(HomeTab::calendar)] =
-            new PageStayTracker(stayName(HomeTab::calendar), m_current == HomeTab::calendar, this);
+            new PageStayTracker(HomePageIndex::label(HomeTab::calendar), m_current == HomeTab::calendar, this);
 }
 
 void HomePage::applyCurrentTab()
@@ -388,7 +385,7 @@ void HomePage::applyCurrentTab()
         auto* quotes = new QuotationHome;
         fillSlot(m_pages->widget(slot(HomeTab::quotation)), quotes);
         m_pageOf[slot(HomeTab::quotation)] = quotes;
-        m_stay[slot(HomeTab::quotation)] = new PageStayTracker(stayName(HomeTab::quotation), false, this);
+        m_stay[slot(HomeTab::quotation)] = new PageStayTracker(HomePageIndex::label(HomeTab::quotation), false, this);
     }
     ensureCalendarForToday();
     m_pages->setCurrentIndex(slot(m_current));
