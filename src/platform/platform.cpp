@@ -15,6 +15,7 @@ struct Platform::Backends {
     std::unique_ptr<WindowManager> windows;
     std::unique_ptr<Screens> screens;
     std::unique_ptr<ColorSchemeSource> colorScheme;
+    std::unique_ptr<AutoStart> autoStart;
     std::unique_ptr<MessagePipe> channels;
 };
 
@@ -50,6 +51,7 @@ ColorSchemeSource& Platform::colorScheme()
 {
     return ensure(m_b->colorScheme, [this] { return desktop::makeColorSchemeSource(*this); });
 }
+AutoStart& Platform::autoStart() { return ensure(m_b->autoStart, desktop::makeAutoStart); }
 MessagePipe& Platform::channels()
 {
     return ensure(m_b->channels, [] { return std::make_unique<MessagePipe>(); });
@@ -65,10 +67,12 @@ void Platform::setTrayIcon(std::unique_ptr<TrayIcon> b) { m_b->trayIcon = std::m
 void Platform::setWindows(std::unique_ptr<WindowManager> b) { m_b->windows = std::move(b); }
 void Platform::setScreens(std::unique_ptr<Screens> b) { m_b->screens = std::move(b); }
 void Platform::setColorScheme(std::unique_ptr<ColorSchemeSource> b) { m_b->colorScheme = std::move(b); }
+void Platform::setAutoStart(std::unique_ptr<AutoStart> b) { m_b->autoStart = std::move(b); }
 
 void Platform::reset()
 {
     // Users of a backend may reach others while dying, so drop them one by one.
+    m_b->autoStart.reset();
     m_b->colorScheme.reset();
     m_b->trayIcon.reset();
     m_b->wallpaper.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/autostart.h"
 #include "platform/binarymessenger.h"
 #include "platform/colorscheme.h"
 #include "platform/notifier.h"
@@ -38,6 +39,7 @@ public:
     [[nodiscard]] WindowManager& windows();
     [[nodiscard]] Screens& screens();
     [[nodiscard]] ColorSchemeSource& colorScheme();
+    [[nodiscard]] AutoStart& autoStart();
     // The channel pipe between app code (hostEnd) and the plug-ins (pluginEnd).
     [[nodiscard]] MessagePipe& channels();
 
@@ -51,6 +53,7 @@ public:
     void setWindows(std::unique_ptr<WindowManager> b);
     void setScreens(std::unique_ptr<Screens> b);
     void setColorScheme(std::unique_ptr<ColorSchemeSource> b);
+    void setAutoStart(std::unique_ptr<AutoStart> b);
 
     // Drops every backend and the channel pipe; the next use creates desktop ones again.
     void reset();

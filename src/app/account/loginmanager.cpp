@@ -24,7 +24,6 @@ namespace {
 void console(const QString& line) { QTextStream(stdout) << line << '\n'; }
 
 MyProtocolHandler::LoginCallback& loginCallback() { static MyProtocolHandler::LoginCallback f; return f; }
-QString& exeOverride() { static QString s; return s; }
 
 LoginManager::UrlLauncher& urlLauncher()
 {
@@ -85,20 +84,6 @@ void runRegRows(std::shared_ptr<QList<RegRow>> rows, QObject* context, std::func
         });
 }
 
-// Desktop-entry Exec quoting: inside double quotes, '"', '`', '$' and '\' take a backslash;
-// the string value then doubles every backslash; '%' is written "%%".
-QString quoteExecArgument(const QString& arg)
-{
-    QString quoted;
-    for (QChar c : arg) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
-    }
-    quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    quoted.replace(QLatin1String("%"), QLatin1String("%%"));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
 
 QString desktopFileText(const QString& exe)
 {
@@ -164,11 +149,11 @@ void MyProtocolHandler::handleProtocol(const QString& url)
     }
 }
 
-void MyProtocolHandler::setExecutablePath(const QString& path) { exeOverride() = path; }
+void MyProtocolHandler::setExecutablePath(const QString& path) { platform::setExecutablePath(path); }
 
 QString MyProtocolHandler::executablePath()
 {
-    return exeOverride().isEmpty() ? QCoreApplication::applicationFilePath() : exeOverride();
+    return platform::executablePath();
 }
 
 QString MyProtocolHandler::windowsCommandData(const QString& exePath)
@@ -182,7 +167,7 @@ QString MyProtocolHandler::desktopExecLine(const QString& exePath)
 {
     if (exePath.isEmpty() || exePath.contains(QLatin1Char('\n')) || exePath.contains(QLatin1Char('\r')))
         return {};
-    return quoteExecArgument(exePath) + QStringLiteral(" %u");
+    return platform::desktopExecQuote(exePath) + QStringLiteral(" %u");
 }
 
 QString MyProtocolHandler::desktopFilePath()

@@ -61,6 +61,7 @@ void UserInfoMag::setToken(const QString& token)
         corekit::LogUtils::i(corekit::Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                              + QStringLiteral(" 登录token已变更"));
         emit tokenChanged(m_token);
+        emit changed();
     }
     corekit::LocalStorageUtil::setData(kTokenKey, m_token.toStdString());
 }
@@ -106,6 +107,33 @@ void UserInfoMag::syncMembershipFromFlashUserLevel(FlashUserLevel level)
     m_vipFlag = tier == FlashSocketTier::vip || tier == FlashSocketTier::plusVip;
     m_plusFlag = tier == FlashSocketTier::plus || tier == FlashSocketTier::plusVip;
     m_tierOverride.reset();
+    emit changed();
+}
+
+void UserInfoMag::forceFlashSocketNormalTier()
+{
+    m_tierOverride = FlashSocketTier::normal;
+    emit changed();
+}
+
+void UserInfoMag::setPlus()
+{
+    m_plusFlag = false;
+    emit changed();
+}
+
+void UserInfoMag::clearVipFlag()
+{
+    m_vipFlag = false;
+    emit changed();
+}
+
+void UserInfoMag::downgradeFlashTier()
+{
+    m_vipFlag = false;
+    m_plusFlag = false;
+    m_tierOverride = FlashSocketTier::normal;
+    emit changed();
 }
 
 void UserInfoMag::setMembership(int v)
@@ -114,6 +142,7 @@ void UserInfoMag::setMembership(int v)
         return;
     m_membership = v;
     emit membershipChanged(v);
+    emit changed();
 }
 
 void UserInfoMag::applySubEnginePlusMembership(bool isPlus)
@@ -127,7 +156,7 @@ void UserInfoMag::applySubEnginePlusMembership(bool isPlus)
     setMembership(v);
 }
 
-void UserInfoMag::ensureQuoteFrequencyLoaded()
+void UserInfoMag::ensureQuoteFrequencyLoaded() const
 {
     if (m_quoteFrequencyLoaded)
         return;
@@ -135,7 +164,7 @@ void UserInfoMag::ensureQuoteFrequencyLoaded()
     loadQuoteFrequencyPreference();
 }
 
-void UserInfoMag::loadQuoteFrequencyPreference()
+void UserInfoMag::loadQuoteFrequencyPreference() const
 {
     if (!corekit::LocalStorageUtil::store().isInitialised())
         return;
@@ -150,7 +179,9 @@ int UserInfoMag::preferredQuoteFrequency()
     return m_quoteFrequencyMs;
 }
 
-int UserInfoMag::iQuoteFrequency()
+int UserInfoMag::iQuoteFrequency() { return quoteFrequencyMs(); }
+
+int UserInfoMag::quoteFrequencyMs() const
 {
     ensureQuoteFrequencyLoaded();
     return QuoteFrequency::effectiveMs(hasUser(), isVipUser(), m_quoteFrequencyMs);
@@ -161,6 +192,7 @@ void UserInfoMag::setQuoteFrequency(int ms)
     ensureQuoteFrequencyLoaded();
     m_quoteFrequencyMs = ms;
     corekit::LocalStorageUtil::setData(kQuoteFrequencyKey, ms);
+    emit changed();
     emit marketSocketReconnectRequested();
 }
 
@@ -225,6 +257,7 @@ bool UserInfoMag::fromJson(const ordered_json& userJson, const QString& phone, b
     m_tierOverride.reset();
     setMembership((m_vipFlag || m_plusFlag) ? 1 : 0);
     m_vipHeadImage = membership().vipHeadImage();
+    emit changed();
 
     if (bChangeScket) {
         emit newsHistoryClearRequested();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/account/flashtier.h"
+#include "app/core/session.h"
 #include "app/account/membership.h"
 #include "app/account/usermo.h"
 
@@ -14,14 +14,14 @@ namespace app {
 // Token listeners connect to tokenChanged (and disconnect in pairs). The steps of the
 // login and logout sequences that belong to other subsystems are signals, emitted in
 // the order of the sequence; those subsystems connect to them.
-class UserInfoMag : public QObject {
+class UserInfoMag : public Session {
     Q_OBJECT
 public:
     static UserInfoMag& instance();
     UserInfoMag();
 
     // --- token and session
-    [[nodiscard]] QString token() const { return m_token; }
+    [[nodiscard]] QString token() const override { return m_token; }
     void setToken(const QString& token);
     // A token is held (possibly not yet confirmed by the user centre).
     [[nodiscard]] bool isLoggedIn() const { return !m_token.isEmpty(); }
@@ -61,10 +61,22 @@ public:
     [[nodiscard]] bool bPlusFlag() const { return m_plusFlag; }
     [[nodiscard]] std::optional<FlashSocketTier> flashSocketTierOverride() const { return m_tierOverride; }
     [[nodiscard]] FlashSocketTier flashSocketTier() const;
-    void forceFlashSocketNormalTier() { m_tierOverride = FlashSocketTier::normal; }
-    void setPlus() { m_plusFlag = false; } // the flash socket's downgrade clears the plus flag
-    void clearVipFlag() { m_vipFlag = false; }
+    void forceFlashSocketNormalTier();
+    void setPlus(); // the flash socket's downgrade clears the plus flag
+    void clearVipFlag();
     void syncMembershipFromFlashUserLevel(FlashUserLevel level);
+
+    // --- the session as requests and feeds see it
+    QString userId() const override { return m_userId; }
+    bool isSignedIn() const override { return isLoggedIn(); }
+    int membershipCode() const override { return getWebSocketLoginVipType(); }
+    FlashSocketTier flashTier() const override { return flashSocketTier(); }
+    bool flashVipFlag() const override { return m_vipFlag; }
+    bool flashPlusFlag() const override { return m_plusFlag; }
+    void downgradeFlashTier() override;
+    void forceNormalFlashTier() override { forceFlashSocketNormalTier(); }
+    void applyFlashUserLevel(FlashUserLevel level) override { syncMembershipFromFlashUserLevel(level); }
+    int quoteFrequencyMs() const override;
 
     // --- membership notifier (1 VIP or plus, 0 otherwise)
     [[nodiscard]] int membershipValue() const { return m_membership; }
@@ -101,12 +113,13 @@ signals:
 private:
     void setMembership(int v);
     void clearUserUtil();
-    void ensureQuoteFrequencyLoaded();
-    void loadQuoteFrequencyPreference();
+    void ensureQuoteFrequencyLoaded() const;
+    void loadQuoteFrequencyPreference() const;
     static void savePhoneToHistory(const QString& phone);
 
-    int m_quoteFrequencyMs;
-    bool m_quoteFrequencyLoaded = false;
+    // Read from the settings on first use.
+    mutable int m_quoteFrequencyMs;
+    mutable bool m_quoteFrequencyLoaded = false;
     QString m_token;
     QString m_session;
     QString m_nick;

@@ -1,9 +1,9 @@
 #include "app/core/utils.h"
 
-#include "app/account/autostartmanager.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
+#include "platform/platform.h"
 
 #include <QCryptographicHash>
 
@@ -20,7 +20,7 @@ QString SettingUtils::setAutoStar()
     if (corekit::LocalStorageUtil::getBool(key).value_or(false))
         return {};
     corekit::LocalStorageUtil::setData(key, true);
-    const QString error = AutoStartManager::setEnabled(true);
+    const QString error = platform::Platform::instance().autoStart().setEnabled(true);
     if (!error.isEmpty()) {
         corekit::LogUtils::e(QStringLiteral("开机启动设置失败: ") + error);
         return error;

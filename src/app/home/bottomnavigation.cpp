@@ -1,8 +1,8 @@
 #include "app/home/bottomnavigation.h"
 
-#include "app/common/skinmgr.h"
-#include "app/common/widgets/hoverwidgets.h"
-#include "app/common/widgets/placeholderpage.h"
+#include "uikit/skinmgr.h"
+#include "uikit/widgets/hoverwidgets.h"
+#include "uikit/widgets/placeholderpage.h"
 #include "app/core/windowutil.h"
 #include "corekit/applanguagecubit.h"
 #include "corekit/localization.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/common/widgets/basestate.h"
+#include "uikit/widgets/basestate.h"
 
 #include <QPointer>
 #include <QWidget>

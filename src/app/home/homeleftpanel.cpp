@@ -2,9 +2,9 @@
 
 #include "app/account/loginpagerequest.h"
 #include "app/account/userinfomag.h"
-#include "app/common/sizehelper.h"
-#include "app/common/skinmgr.h"
-#include "app/common/widgets/modaloverlay.h"
+#include "uikit/sizehelper.h"
+#include "uikit/skinmgr.h"
+#include "uikit/widgets/modaloverlay.h"
 #include "app/core/windowutil.h"
 #include "app/home/leftpanellayoutbuilder.h"
 #include "app/home/menuitembuilder.h"

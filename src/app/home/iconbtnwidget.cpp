@@ -1,6 +1,6 @@
 #include "app/home/iconbtnwidget.h"
 
-#include "app/common/widgets/hoverwidgets.h"
+#include "uikit/widgets/hoverwidgets.h"
 
 #include <QHBoxLayout>
 

@@ -1,8 +1,8 @@
 #include "app/home/leftpanellayoutbuilder.h"
 
-#include "app/common/sizehelper.h"
-#include "app/common/skinmgr.h"
-#include "app/common/widgets/statusviews.h"
+#include "uikit/sizehelper.h"
+#include "uikit/skinmgr.h"
+#include "uikit/widgets/statusviews.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #include "app/home/menuconfigmanager.h"
 
 #include "app/account/userinfomag.h"
-#include "app/common/skinmgr.h"
+#include "uikit/skinmgr.h"
 #include "app/core/windowutil.h"
 
 namespace app {

@@ -1,7 +1,7 @@
 #include "app/home/menuitembuilder.h"
 
-#include "app/common/sizehelper.h"
-#include "app/common/skinmgr.h"
+#include "uikit/sizehelper.h"
+#include "uikit/skinmgr.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>

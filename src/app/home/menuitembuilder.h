@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/common/widgets/hoverwidgets.h"
-#include "app/common/widgets/mytextstyle.h"
+#include "uikit/widgets/hoverwidgets.h"
+#include "uikit/widgets/mytextstyle.h"
 #include "app/home/menuconfigmanager.h"
 
 #include <QMargins>

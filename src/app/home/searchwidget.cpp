@@ -1,9 +1,9 @@
 #include "app/home/searchwidget.h"
 
-#include "app/common/fonttable.h"
-#include "app/common/sizehelper.h"
-#include "app/common/skinmgr.h"
-#include "app/common/widgets/hoverwidgets.h"
+#include "uikit/fonttable.h"
+#include "uikit/sizehelper.h"
+#include "uikit/skinmgr.h"
+#include "uikit/widgets/hoverwidgets.h"
 #include "app/core/windowutil.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/news/newwebsocket1.h"
 
-#include "app/account/userinfomag.h"
+#include "app/core/session.h"
 #include "app/news/flashbodyreader.h"
 #include "app/news/flashdispatcher.h"
 #include "app/news/newsbridges.h"
@@ -117,7 +117,41 @@ NewWebSocket1& NewWebSocket1::instance()
 
 NewWebSocket1::NewWebSocket1(QObject* parent) : QObject(parent)
 {
-    QObject::connect(&m_liveness, &QTimer::timeout, this, &NewWebSocket1::checkLiveness);
+    setTiming(m_timing);
+    FeedConnection::Handlers h;
+    h.onError = [this](const QString& reason) {
+        LogUtils::i(QStringLiteral("[WebSocket1] 连接失败: ") + reason);
+        m_feed.stopLivenessWatch();
+        emit onlineChanged(false);
+        reConnectSocket1();
+    };
+    h.onOpen = [this] {
+        LogUtils::i(QStringLiteral("[WebSocket1] 链接成功 at ") + corekit::Clock::now().toString(Qt::ISODate)
+                    + QStringLiteral(" URL: ") + m_url);
+        emit onlineChanged(true);
+        m_feed.startHeartbeat(QByteArray());
+        m_feed.startLivenessWatch();
+        QTimer::singleShot(m_timing.calendarDelayMs, this, [] { CalendarBridge::current().reqRiliByWeekBySocket(); });
+    };
+    h.onFrame = [this](const QVariant& frame) { onFrame(frame); };
+    h.onReconnectDue = [this] { connectToWebSocket1(); };
+    h.watchApplies = [this] { return !m_sessionKey.isEmpty(); };
+    h.onSilence = [this] {
+        LogUtils::i(QStringLiteral("[WebSocket1] 60s 未收到下行数据，触发自动重连"));
+        emit onlineChanged(false);
+        reConnectSocket1();
+    };
+    h.onRevived = [this] {
+        emit onlineChanged(true);
+        LogUtils::i(QStringLiteral("[WebSocket1] 恢复收包，连接状态恢复在线"));
+    };
+    m_feed.setHandlers(std::move(h));
+}
+
+void NewWebSocket1::setTiming(const Timing& t)
+{
+    m_timing = t;
+    m_feed.setTiming({t.heartbeatMs, t.livenessPeriodMs, t.silenceMs, t.reconnectDelayMs});
 }
 
 NewWebSocket1::~NewWebSocket1()
@@ -148,19 +182,7 @@ QString NewWebSocket1::endpoint(FlashSocketTier tier) const
 
 void NewWebSocket1::setEndpoint(FlashSocketTier tier, const QString& url) { m_endpoints[int(tier)] = url; }
 
-FlashSocketTier NewWebSocket1::chooseTier() const
-{
-    const UserInfoMag& u = UserInfoMag::instance();
-    if (auto o = u.flashSocketTierOverride())
-        return *o;
-    if (u.bVipFlag() && u.bPlusFlag())
-        return FlashSocketTier::plusVip;
-    if (u.bPlusFlag())
-        return FlashSocketTier::plus;
-    if (u.bVipFlag())
-        return FlashSocketTier::vip;
-    return FlashSocketTier::normal;
-}
+FlashSocketTier NewWebSocket1::chooseTier() const { return Session::current().flashTier(); }
 
 QByteArray NewWebSocket1::scramble(const QByteArray& bytes) const
 {
@@ -172,41 +194,18 @@ QByteArray NewWebSocket1::scramble(const QByteArray& bytes) const
 
 void NewWebSocket1::connectToWebSocket1()
 {
-    if (m_channel)
+    if (m_feed.hasChannel())
         return;
     emit onlineChanged(false);
-    m_channel = new MyWebSocketChannel(this);
     m_sessionKey.clear();
     m_connectedTier = chooseTier();
-    const QString url = endpoint(m_connectedTier);
-    const UserInfoMag& u = UserInfoMag::instance();
+    m_url = endpoint(m_connectedTier);
+    const Session& session = Session::current();
     LogUtils::i(QStringLiteral("Quvio快讯 WebSocket tier=%1 url=%2 (vip=%3, plus=%4)")
-                    .arg(flashSocketTierText(m_connectedTier), url, boolText(u.bVipFlag()), boolText(u.bPlusFlag())));
-    MyWebSocketChannel* channel = m_channel;
-    auto onError = [this, channel](const QString& reason) {
-        if (channel != m_channel)
-            return;
-        LogUtils::i(QStringLiteral("[WebSocket1] 连接失败: ") + reason);
-        stopLivenessWatch();
-        emit onlineChanged(false);
-        reConnectSocket1();
-    };
-    auto onOpen = [this, channel, url] {
-        if (channel != m_channel)
-            return;
-        LogUtils::i(QStringLiteral("[WebSocket1] 链接成功 at ") + corekit::Clock::now().toString(Qt::ISODate)
-                    + QStringLiteral(" URL: ") + url);
-        emit onlineChanged(true);
-        channel->startHeartbeat(QByteArray(), m_timing.heartbeatMs);
-        startLivenessWatch();
-        QTimer::singleShot(m_timing.calendarDelayMs, this, [] { CalendarBridge::current().reqRiliByWeekBySocket(); });
-    };
-    auto onMessage = [this, channel](const QVariant& frame) {
-        if (channel == m_channel)
-            onFrame(frame);
-    };
-    if (!m_channel->connect(onError, onOpen, onMessage, url)) {
-        LogUtils::e(QStringLiteral("[WebSocket1] 连接失败: invalid URL ") + url);
+                    .arg(flashSocketTierText(m_connectedTier), m_url, boolText(session.flashVipFlag()),
+                         boolText(session.flashPlusFlag())));
+    if (!m_feed.open(m_url)) {
+        LogUtils::e(QStringLiteral("[WebSocket1] 连接失败: invalid URL ") + m_url);
         reConnectSocket1();
     }
 }
@@ -215,7 +214,6 @@ void NewWebSocket1::onFrame(const QVariant& frame)
 {
     if (frame.typeId() != QMetaType::QByteArray)
         return;
-    touchReceived();
     const QByteArray bytes = frame.toByteArray();
     if (m_sessionKey.isEmpty()) {
         const FlashCodec& c = FlashCodec::current();
@@ -235,8 +233,8 @@ void NewWebSocket1::processMessage(const QByteArray& frame)
         FlashBodyReader reader = FlashBodyReader::fromBytes(scramble(frame));
         const int id = reader.readInt16();
         if (id == 1201) {
-            if (!m_sessionKey.isEmpty() && m_channel)
-                (void)m_channel->sendMessage(QVariant(QByteArray()));
+            if (!m_sessionKey.isEmpty() && m_feed.hasChannel())
+                (void)m_feed.send(QVariant(QByteArray()));
             return;
         }
         if (id == 4003) {
@@ -252,41 +250,21 @@ void NewWebSocket1::processMessage(const QByteArray& frame)
     }
 }
 
-void NewWebSocket1::reConnectSocket1()
-{
-    QTimer::singleShot(m_timing.reconnectDelayMs, this, [this] {
-        stopLivenessWatch();
-        if (m_channel) {
-            m_channel->close();
-            m_channel->deleteLater();
-            m_channel = nullptr;
-        }
-        connectToWebSocket1();
-    });
-}
+void NewWebSocket1::reConnectSocket1() { m_feed.scheduleReconnect(); }
 
 void NewWebSocket1::forceReconnect()
 {
     LogUtils::i(QStringLiteral("[WebSocket1] 手动强制重连 at ") + corekit::Clock::now().toString(Qt::ISODate));
-    stopLivenessWatch();
     emit onlineChanged(false);
-    if (m_channel) {
-        m_channel->close();
-        m_channel->deleteLater();
-        m_channel = nullptr;
-    }
+    // The new channel replaces whatever a pending reconnect would have built.
+    m_feed.close();
     m_sessionKey.clear();
     connectToWebSocket1();
 }
 
 void NewWebSocket1::closeSocket1()
 {
-    if (!m_channel)
-        return;
-    stopLivenessWatch();
-    m_channel->close();
-    m_channel->deleteLater();
-    m_channel = nullptr;
+    m_feed.close();
     m_sessionKey.clear();
 }
 
@@ -315,7 +293,7 @@ QByteArray NewWebSocket1::speakerPacket(const QString& role)
 
 void NewWebSocket1::setLongInfo()
 {
-    if (!m_channel) {
+    if (!m_feed.hasChannel()) {
         LogUtils::i(QStringLiteral("[WebSocket1] 未连接，登录信息未发送"));
         return;
     }
@@ -323,23 +301,23 @@ void NewWebSocket1::setLongInfo()
     if (loginInfoProvider) {
         info = loginInfoProvider();
     } else {
-        const UserInfoMag& u = UserInfoMag::instance();
-        info.userId = u.strUserId();
-        info.token = u.token();
+        const Session& session = Session::current();
+        info.userId = session.userId();
+        info.token = session.token();
         info.machineId = QString::fromLatin1(QSysInfo::machineUniqueId());
-        info.membershipCode = u.getWebSocketLoginVipType();
+        info.membershipCode = session.membershipCode();
     }
     // The token is never written to the log.
     LogUtils::i(QStringLiteral("登录:消息ID4002 >> 用户ID=%1 机器标识=%2 用户类型=%3(0普通/1VIP/3精英) 平台标识=win 语言=0")
                     .arg(info.userId, info.machineId).arg(info.membershipCode));
-    (void)m_channel->sendMessage(QVariant(scramble(loginPacket(info))));
+    (void)m_feed.send(QVariant(scramble(loginPacket(info))));
 }
 
 void NewWebSocket1::sendSetSpeaker(const QString& role)
 {
     if (role.isEmpty())
         return;
-    if (!m_channel || !m_channel->isConnected() || !m_channel->hasConnection()) {
+    if (!m_feed.isConnected() || !m_feed.hasConnection()) {
         LogUtils::i(QStringLiteral("[WebSocket1] 未连接，无法设置语音角色"));
         return;
     }
@@ -347,15 +325,15 @@ void NewWebSocket1::sendSetSpeaker(const QString& role)
         LogUtils::i(QStringLiteral("[WebSocket1] 解密密钥未初始化，无法设置语音角色"));
         return;
     }
-    (void)m_channel->sendMessage(QVariant(scramble(speakerPacket(role))));
+    (void)m_feed.send(QVariant(scramble(speakerPacket(role))));
     LogUtils::i(QStringLiteral("[WebSocket1] 发送设置语音角色: ") + role);
 }
 
 bool NewWebSocket1::sendPacket(const QByteArray& plain)
 {
-    if (!m_channel || m_sessionKey.isEmpty())
+    if (!m_feed.hasChannel() || m_sessionKey.isEmpty())
         return false;
-    return m_channel->sendMessage(QVariant(scramble(plain)));
+    return m_feed.send(QVariant(scramble(plain)));
 }
 
 void NewWebSocket1::handleFlashLoginResponse(const QString& text)
@@ -398,60 +376,21 @@ void NewWebSocket1::handleFlashLoginResponse(const QString& text)
         downgradeFlashMembershipAndReconnect();
     } else {
         LogUtils::i(QStringLiteral("[WebSocket1] 登录失败 status=%1，回退普通服重连").arg(r.status));
-        UserInfoMag::instance().forceFlashSocketNormalTier();
+        Session::current().forceNormalFlashTier();
         reConnectSocket1();
     }
 }
 
 void NewWebSocket1::downgradeFlashMembershipAndReconnect()
 {
-    UserInfoMag& u = UserInfoMag::instance();
-    u.clearVipFlag();
-    u.setPlus();
-    u.forceFlashSocketNormalTier();
+    Session::current().downgradeFlashTier();
     reConnectSocket1();
 }
 
 void NewWebSocket1::syncFlashTierAndReconnect(FlashUserLevel level)
 {
-    UserInfoMag::instance().syncMembershipFromFlashUserLevel(level);
+    Session::current().applyFlashUserLevel(level);
     reConnectSocket1();
-}
-
-void NewWebSocket1::touchReceived()
-{
-    m_lastReceivedAt = corekit::Clock::nowMs();
-    if (m_markedOffline && m_channel) {
-        m_markedOffline = false;
-        emit onlineChanged(true);
-        LogUtils::i(QStringLiteral("[WebSocket1] 恢复收包，连接状态恢复在线"));
-    }
-}
-
-void NewWebSocket1::startLivenessWatch()
-{
-    stopLivenessWatch();
-    m_lastReceivedAt = corekit::Clock::nowMs();
-    m_liveness.start(m_timing.livenessPeriodMs);
-}
-
-void NewWebSocket1::stopLivenessWatch()
-{
-    m_liveness.stop();
-    m_lastReceivedAt.reset();
-    m_markedOffline = false;
-}
-
-void NewWebSocket1::checkLiveness()
-{
-    if (!m_channel || m_sessionKey.isEmpty() || !m_lastReceivedAt)
-        return;
-    if (corekit::Clock::nowMs() - *m_lastReceivedAt > m_timing.silenceMs && !m_markedOffline) {
-        m_markedOffline = true;
-        LogUtils::i(QStringLiteral("[WebSocket1] 60s 未收到下行数据，触发自动重连"));
-        emit onlineChanged(false);
-        reConnectSocket1();
-    }
 }
 
 } // namespace app

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/account/flashtier.h"
-#include "app/news/mywebsocketchannel.h"
+#include "app/core/flashtier.h"
+#include "app/core/net/feedconnection.h"
 #include "corekit/json.h"
 
 #include <QByteArray>
@@ -67,9 +67,9 @@ public:
     // ORVANTA_FLASH_WS (all tiers), else the built-in hosts.
     [[nodiscard]] QString endpoint(FlashSocketTier tier) const;
     void setEndpoint(FlashSocketTier tier, const QString& url);
-    void setTiming(const Timing& t) { m_timing = t; }
+    void setTiming(const Timing& t);
 
-    // Who logs in; defaults read the user-info manager and the machine id.
+    // Who logs in; defaults read the session and the machine id.
     std::function<LoginInfo()> loginInfoProvider;
     std::function<QString()> speakerRoleProvider;
 
@@ -84,7 +84,8 @@ public:
 
     [[nodiscard]] FlashSocketTier connectedTier() const { return m_connectedTier; }
     [[nodiscard]] bool isKeyed() const { return !m_sessionKey.isEmpty(); }
-    [[nodiscard]] bool hasChannel() const { return m_channel != nullptr; }
+    [[nodiscard]] bool hasChannel() const { return m_feed.hasChannel(); }
+    [[nodiscard]] const FeedConnection& connection() const { return m_feed; }
 
     // The login packet before scrambling.
     [[nodiscard]] static QByteArray loginPacket(const LoginInfo& info);
@@ -101,21 +102,15 @@ signals:
 private:
     void onFrame(const QVariant& frame);
     void processMessage(const QByteArray& frame);
-    void touchReceived();
-    void startLivenessWatch();
-    void stopLivenessWatch();
-    void checkLiveness();
     void downgradeFlashMembershipAndReconnect();
     void syncFlashTierAndReconnect(FlashUserLevel level);
     [[nodiscard]] FlashSocketTier chooseTier() const;
     [[nodiscard]] QByteArray scramble(const QByteArray& bytes) const;
 
-    MyWebSocketChannel* m_channel = nullptr;
+    FeedConnection m_feed;
     QString m_sessionKey;
     FlashSocketTier m_connectedTier = FlashSocketTier::normal;
-    QTimer m_liveness;
-    std::optional<qint64> m_lastReceivedAt;
-    bool m_markedOffline = false;
+    QString m_url;
     Timing m_timing;
     std::array<QString, 4> m_endpoints;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/common/widgets/placeholderpage.h"
+#include "uikit/widgets/placeholderpage.h"
 
 namespace app {
 

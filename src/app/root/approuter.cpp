@@ -1,9 +1,9 @@
 #include "app/root/approuter.h"
 
-#include "app/common/widgets/networkbanner.h"
+#include "uikit/widgets/networkbanner.h"
 #include "app/home/bottomnavigation.h"
 #include "app/home/homepage.h"
-#include "app/common/widgets/placeholderpage.h"
+#include "uikit/widgets/placeholderpage.h"
 #include "app/root/bootstrappage.h"
 
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "app/root/bootstrappage.h"
 
-#include "app/common/fonttable.h"
-#include "app/common/skinmgr.h"
+#include "uikit/fonttable.h"
+#include "uikit/skinmgr.h"
 #include "app/core/neighbours.h"
-#include "app/common/widgets/statusviews.h"
+#include "uikit/widgets/statusviews.h"
 #include "app/root/approuter.h"
 #include "corekit/logutils.h"
 

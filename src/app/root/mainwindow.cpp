@@ -1,9 +1,9 @@
 #include "app/root/mainwindow.h"
 
-#include "app/common/myglobal.h"
+#include "uikit/myglobal.h"
 #include "app/core/windowutil.h"
 #include "app/root/approuter.h"
-#include "app/root/homeexitconfirmdialog.h"
+#include "app/home/homeexitconfirmdialog.h"
 #include "corekit/notifycenter.h"
 
 #include <QCloseEvent>

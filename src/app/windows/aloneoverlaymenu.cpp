@@ -1,6 +1,6 @@
 #include "app/windows/aloneoverlaymenu.h"
 
-#include "app/common/skinmgr.h"
+#include "uikit/skinmgr.h"
 
 #include <QMouseEvent>
 #include <QPainter>

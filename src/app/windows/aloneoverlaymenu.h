@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/common/overlayentry.h"
+#include "uikit/overlayentry.h"
 
 #include <QList>
 #include <QPoint>

@@ -2,8 +2,6 @@
 
 #include "app/account/userinfomag.h"
 #include "app/core/windowutil.h"
-#include "app/home/alonebtn.h"
-#include "app/windows/screenunlocklistener.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
 
@@ -33,17 +31,6 @@ std::optional<double> number(const ordered_json& j, const char* key)
         return std::nullopt;
     return it->get<double>();
 }
-
-class NewsFloatBridge : public DesktopWindowBridge {
-public:
-    void openOrRestoreNewsFloatWindow() override
-    {
-        AloneBtn::openOrRestoreNewsFloatWindow([](const QString& error) {
-            if (!error.isEmpty())
-                LogUtils::e(QStringLiteral("打开新闻浮窗失败: ") + error);
-        });
-    }
-};
 
 } // namespace
 
@@ -313,13 +300,6 @@ void ChildProcessSubWindows::calculateTopRightWindowPosition(QObject* context, F
                 + sizeText(frame.size));
     LogUtils::i(QStringLiteral("========== 计算右上角子窗口位置结束 =========="));
     QTimer::singleShot(0, context, [frame, reply = std::move(reply)] { reply(frame, {}); });
-}
-
-void installDesktopSubWindows()
-{
-    Neighbours::setSubWindows(std::make_shared<ChildProcessSubWindows>());
-    registerDesktopWindowBridge(std::make_shared<NewsFloatBridge>());
-    ScreenUnlockListener::instance().startLogindFeed();
 }
 
 } // namespace app

@@ -80,9 +80,4 @@ private:
     QStringList m_leadingArguments;
 };
 
-// Registers the child-process floating windows in Neighbours and a desktop window bridge whose
-// "浮窗" action runs AloneBtn::openOrRestoreNewsFloatWindow, and starts the logind feed of
-// ScreenUnlockListener.
-void installDesktopSubWindows();
-
 } // namespace app

@@ -6,6 +6,7 @@
 #include "platform/desktop/jsonfileregistry.h"
 #include "platform/desktop/portalcolorscheme.h"
 #include "platform/desktop/sodiumsecretprotector.h"
+#include "platform/desktop/xdgautostart.h"
 
 namespace platform::desktop {
 
@@ -22,5 +23,6 @@ std::unique_ptr<ColorSchemeSource> makeColorSchemeSource(Platform& p)
 {
     return std::make_unique<PortalColorScheme>(p);
 }
+std::unique_ptr<AutoStart> makeAutoStart() { return std::make_unique<XdgAutoStart>(); }
 
 } // namespace platform::desktop

@@ -15,5 +15,6 @@ std::unique_ptr<TrayIcon> makeTrayIcon();
 std::unique_ptr<WindowManager> makeWindowManager();
 std::unique_ptr<Screens> makeScreens();
 std::unique_ptr<ColorSchemeSource> makeColorSchemeSource(Platform& platform);
+std::unique_ptr<AutoStart> makeAutoStart();
 
 } // namespace platform::desktop

@@ -1,7 +1,6 @@
 #include "accounttestutil.h"
 #include "fakeservice.h"
 
-#include "app/account/autostartmanager.h"
 #include "app/account/loginmanager.h"
 #include "app/account/privacyconsentmag.h"
 #include "app/account/updatechecker.h"
@@ -45,26 +44,6 @@ TEST(VersionFile, RecordTable)
     std::vector<std::string> keys;
     for (auto it = out.begin(); it != out.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"version", "title", "download_url", "force", "newsAdOpen", "data", "in_review"}));
-}
-
-TEST(AutoStart, XdgEntryInTheUsersConfigFolder)
-{
-    testkit::ScopedTestDirs dirs;
-    MyProtocolHandler::setExecutablePath(QStringLiteral("/opt/orvanta/orvanta_app"));
-    EXPECT_FALSE(AutoStartManager::isEnabled());
-    EXPECT_EQ(AutoStartManager::setEnabled(false), QStringLiteral("取消自启动失败")) << "disabling an absent entry fails";
-    EXPECT_TRUE(AutoStartManager::setEnabled(true).isEmpty());
-    EXPECT_TRUE(AutoStartManager::autostartFilePath().startsWith(dirs.root() + QStringLiteral("/config/autostart/")));
-    QFile f(AutoStartManager::autostartFilePath());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().contains("\nExec=\"/opt/orvanta/orvanta_app\"\n")) << "the path alone, no arguments";
-    f.close();
-    EXPECT_TRUE(AutoStartManager::isEnabled());
-    MyProtocolHandler::setExecutablePath(QStringLiteral("/elsewhere/copy"));
-    EXPECT_TRUE(AutoStartManager::isEnabled()) << "an entry of another copy counts";
-    EXPECT_TRUE(AutoStartManager::setEnabled(false).isEmpty());
-    EXPECT_FALSE(AutoStartManager::isEnabled());
-    MyProtocolHandler::setExecutablePath({});
 }
 
 namespace {

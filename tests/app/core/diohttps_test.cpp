@@ -1,8 +1,8 @@
-#include "app/account/userinfomag.h"
 #include "app/core/net/diohttps.h"
 #include "app/core/net/serviceconfig.h"
 #include "netfixture.h"
 #include "sim/simserver.h"
+#include "support/fakesession.h"
 #include "testenv.h"
 
 #include "corekit/localstorageutil.h"
@@ -216,8 +216,7 @@ TEST(HttpException, Table)
 
 TEST(HttpHeaders, FlashSetFollowsTheCurrentToken)
 {
-    auto& user = app::UserInfoMag::instance();
-    const QString saved = user.token();
+    testsupport::FakeSession user;
     user.setToken(QStringLiteral("first"));
     EXPECT_EQ(app::HttpHeaders::myHttpHeaders().value(QStringLiteral("x-token")), QStringLiteral("first"));
     user.setToken(QString());
@@ -228,7 +227,6 @@ TEST(HttpHeaders, FlashSetFollowsTheCurrentToken)
     EXPECT_EQ(h.value(QStringLiteral("Content-Type")), QStringLiteral("application/json; charset=utf-8"));
     EXPECT_EQ(h.value(QStringLiteral("x-version")), QStringLiteral("1.0.0"));
     EXPECT_EQ(h.value(QStringLiteral("x-app-id")), QStringLiteral("Tq7LmWx3Rb8KzNa5"));
-    user.setToken(saved);
 }
 
 TEST(ServiceConfig, AppIdsAndAddressesAreConfiguration)

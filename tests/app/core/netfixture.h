@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/net/netconsole.h"
+#include "corekit/netconsole.h"
 #include "corekit/toastsink.h"
 
 #include <QList>
@@ -19,12 +19,12 @@ public:
     Captured()
     {
         corekit::ToastSink::install([this](corekit::ToastKind k, const QString& t) { toasts << qMakePair(k, t); });
-        app::NetConsole::setHook([this](const QString& line) { console << line; });
+        corekit::NetConsole::setHook([this](const QString& line) { console << line; });
     }
     ~Captured()
     {
         corekit::ToastSink::install({});
-        app::NetConsole::setHook({});
+        corekit::NetConsole::setHook({});
     }
     [[nodiscard]] QStringList toastTexts() const
     {

@@ -1,4 +1,4 @@
-#include "app/common/skinmgr.h"
+#include "uikit/skinmgr.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/core/windowutil.h"
 #include "app/home/bottomnavigation.h"

@@ -1,8 +1,9 @@
-#include "app/common/skinmgr.h"
-#include "app/common/widgets/hoverwidgets.h"
+#include "uikit/skinmgr.h"
+#include "uikit/widgets/hoverwidgets.h"
 #include "app/core/neighbours.h"
 #include "app/core/windowutil.h"
 #include "app/home/homepage.h"
+#include "app/home/middletogglehandle.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/notifycenter.h"
 #include "testenv.h"
@@ -67,5 +68,32 @@ INSTANTIATE_TEST_SUITE_P(Shell, HomeShellSnapshot,
                                            ShellCase{"home_shell_wide_expanded_dark", false, true, 1},
                                            ShellCase{"home_shell_narrow_dark", true, false, 1}),
                          [](const auto& info) { return std::string(info.param.name).substr(11); });
+
+// The fold strip on the panel's edge shows its arrow only while hovered, pointing the way
+// the panel will go, in both skins.
+TEST(MiddleToggleHandle, HoveredArrowInBothSkins)
+{
+    for (int skin : {0, 1}) {
+        app::SkinMgr::setSkinIndex(skin);
+        QWidget host;
+        host.setFixedSize(50, 60);
+        auto* expanded = new app::MiddleToggleHandle(true, {}, &host);
+        expanded->setGeometry(10, 0, 10, 60);
+        auto* collapsed = new app::MiddleToggleHandle(false, {}, &host);
+        collapsed->setGeometry(30, 0, 10, 60);
+        host.show();
+        for (auto* h : {expanded, collapsed}) {
+            QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+            QApplication::sendEvent(h, &enter);
+            EXPECT_TRUE(h->isHovered());
+        }
+        EXPECT_EQ(expanded->arrowAsset(), skin ? QStringLiteral("assets/dark/dark_expandArrow.png")
+                                               : QStringLiteral("assets/image/expandArrow01.png"));
+        EXPECT_FALSE(testkit::saveSnapshot(&host, skin ? QStringLiteral("home_toggle_handle_dark")
+                                                       : QStringLiteral("home_toggle_handle_light"))
+                         .isEmpty());
+    }
+    app::SkinMgr::setSkinIndex(0);
+}
 
 } // namespace

@@ -2,9 +2,9 @@
 // narrow/wide, toggle by a second click), the row's content in the narrow window, the
 // search box, and snapshots of the bar in both skins.
 #include "app/account/userinfomag.h"
-#include "app/common/skinmgr.h"
-#include "app/common/widgets/headwidget.h"
-#include "app/common/widgets/hoverwidgets.h"
+#include "uikit/skinmgr.h"
+#include "app/account/headwidget.h"
+#include "uikit/widgets/hoverwidgets.h"
 #include "app/core/windowutil.h"
 #include "app/home/homepageindex.h"
 #include "app/home/iconbtnwidget.h"

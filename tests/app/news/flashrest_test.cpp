@@ -1,4 +1,4 @@
-#include "app/account/userinfomag.h"
+#include "support/fakesession.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/news/newsflashapi.h"
 #include "app/news/newsmag.h"
@@ -27,14 +27,13 @@ protected:
         mag().resetForTests();
         ASSERT_TRUE(server.start());
         pointAt(server.httpBase());
-        UserInfoMag::instance().setToken(QStringLiteral("tk1"));
+        session.setToken(QStringLiteral("tk1"));
         mag().connectFlashSocket = [this] { ++socketConnects; };
     }
     void TearDown() override
     {
         qunsetenv("QUVIO_FLASH_URL");
         qunsetenv("QUVIO_FLASH_EXTRAS_URL");
-        UserInfoMag::instance().setToken(QString());
         mag().resetForTests();
     }
     static void pointAt(const QString& base)
@@ -76,6 +75,7 @@ protected:
     }
 
     testkit::ScopedTestDirs m_dirs;
+    testsupport::FakeSession session;
     sim::SimServer server;
     QObject ctx;
     int socketConnects = 0;

@@ -1,4 +1,4 @@
-#include "app/account/userinfomag.h"
+#include "support/fakesession.h"
 #include "app/news/newwebsocket1.h"
 #include "newsfixture.h"
 #include "sim/simserver.h"
@@ -102,4 +102,25 @@ TEST_F(FlashFeedIntegration, LiveRoad)
     const int before = feed().loginCount;
     feed().setSilent(false);
     QTRY_VERIFY_WITH_TIMEOUT(feed().loginCount > before, 5000);
+}
+
+// A membership-expired login reply and a second downgrade right behind it: one reconnect,
+// one new channel, and the session is told both times.
+TEST_F(FlashFeedIntegration, TwoDowngradesWithinTheDelayReconnectOnce)
+{
+    testsupport::FakeSession session;
+    session.setFlags(true, false);
+    socket.connectToWebSocket1();
+    QTRY_VERIFY_WITH_TIMEOUT(socket.isKeyed(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(feed().loginCount, 1, 5000);
+    EXPECT_EQ(socket.connectedTier(), FlashSocketTier::vip);
+
+    socket.handleFlashLoginResponse(QStringLiteral(R"({"status":5})"));
+    socket.handleFlashLoginResponse(QStringLiteral(R"({"status":7})"));
+    EXPECT_EQ(session.downgrades, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(feed().loginCount, 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(socket.isKeyed(), 5000);
+    QTest::qWait(500);
+    EXPECT_EQ(feed().loginCount, 2);
+    EXPECT_EQ(socket.connectedTier(), FlashSocketTier::normal);
 }

@@ -1,8 +1,8 @@
-#include "app/common/skinmgr.h"
+#include "uikit/skinmgr.h"
 #include "app/core/neighbours.h"
 #include "app/root/approuter.h"
 #include "app/root/bootstrappage.h"
-#include "app/common/widgets/placeholderpage.h"
+#include "uikit/widgets/placeholderpage.h"
 #include "testenv.h"
 
 #include <QLabel>

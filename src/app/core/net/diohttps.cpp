@@ -1,6 +1,6 @@
 #include "app/core/net/diohttps.h"
 
-#include "app/core/net/netconsole.h"
+#include "corekit/netconsole.h"
 #include "app/core/net/serviceconfig.h"
 #include "corekit/net/net.h"
 #include "corekit/toastsink.h"
@@ -128,7 +128,7 @@ void DioHttps::request(const QString& url, DioMethod method, DioOptions options,
         body = options.data->is_string() ? QByteArray::fromStdString(options.data->get<std::string>())
                                          : corekit::dumpJson(*options.data);
     if (!baseClient) // the full-URL client's request logger
-        NetConsole::write(QStringLiteral("*** Request *** uri: %1 headers: %2").arg(target.toString(), headers.toLogText()));
+        corekit::NetConsole::write(QStringLiteral("*** Request *** uri: %1 headers: %2").arg(target.toString(), headers.toLogText()));
 
     const bool show = options.showResponse;
     corekit::HttpTransfer::start(m_nam.get(), target, verbOf(method), headers, body, m_timeouts, context,
@@ -140,7 +140,7 @@ void DioHttps::request(const QString& url, DioMethod method, DioOptions options,
                 return;
             }
             if (!baseClient)
-                NetConsole::write(QStringLiteral("*** Response *** uri: %1").arg(r.url.toString()));
+                corekit::NetConsole::write(QStringLiteral("*** Response *** uri: %1").arg(r.url.toString()));
             const std::optional<ordered_json> body = corekit::NetRequest::decodeBody(r);
             if (show) {
                 QString text;
@@ -163,17 +163,17 @@ void DioHttps::request(const QString& url, DioMethod method, DioOptions options,
 void DioHttps::reportFailure(const TransferResult& r, bool baseClient)
 {
     if (baseClient) // HttpInterceptor::onError
-        NetConsole::write(HttpException::create(r).message);
+        corekit::NetConsole::write(HttpException::create(r).message);
     else
-        NetConsole::write(QStringLiteral("*** DioError *** uri: %1 %2").arg(r.url.toString(), r.errorText));
-    NetConsole::write(QStringLiteral("error:") + r.errorText);
+        corekit::NetConsole::write(QStringLiteral("*** DioError *** uri: %1 %2").arg(r.url.toString(), r.errorText));
+    corekit::NetConsole::write(QStringLiteral("error:") + r.errorText);
     if (!r.hasReply) {
         switch (r.failure) {
-        case TransferFailure::ConnectTimeout: NetConsole::write(QStringLiteral("Connection timeout")); break;
-        case TransferFailure::ReceiveTimeout: NetConsole::write(QStringLiteral("Receive timeout")); break;
-        case TransferFailure::SendTimeout: NetConsole::write(QStringLiteral("Send timeout")); break;
+        case TransferFailure::ConnectTimeout: corekit::NetConsole::write(QStringLiteral("Connection timeout")); break;
+        case TransferFailure::ReceiveTimeout: corekit::NetConsole::write(QStringLiteral("Receive timeout")); break;
+        case TransferFailure::SendTimeout: corekit::NetConsole::write(QStringLiteral("Send timeout")); break;
         case TransferFailure::ConnectionError:
-            NetConsole::write(QStringLiteral("Connection error - No internet connection"));
+            corekit::NetConsole::write(QStringLiteral("Connection error - No internet connection"));
             break;
         default: break;
         }
@@ -181,25 +181,25 @@ void DioHttps::reportFailure(const TransferResult& r, bool baseClient)
     }
     const int s = r.status;
     if (s > 499) {
-        NetConsole::write(QStringLiteral("Server error: ") + QString::number(s));
+        corekit::NetConsole::write(QStringLiteral("Server error: ") + QString::number(s));
         showError(QString::number(s));
     } else if (s == 401) {
-        NetConsole::write(QStringLiteral("401 Unauthorized - No permission"));
+        corekit::NetConsole::write(QStringLiteral("401 Unauthorized - No permission"));
     } else if (s == 404) {
-        NetConsole::write(QStringLiteral("404 Not Found - API endpoint not found"));
+        corekit::NetConsole::write(QStringLiteral("404 Not Found - API endpoint not found"));
     }
     const ordered_json body = corekit::parseJson(r.body);
     if (body.is_object()) {
         const QString message = corekit::jsonString(body, "message");
         if (!message.isEmpty()) {
             const QString clean = stripLinks(message);
-            NetConsole::write(clean);
+            corekit::NetConsole::write(clean);
             showError(clean);
         } else {
             showError(s == 401 ? QStringLiteral("没有权限") : QString::number(s));
         }
     } else {
-        NetConsole::write(QStringLiteral("Non-JSON error response: ") + QString::fromUtf8(r.body));
+        corekit::NetConsole::write(QStringLiteral("Non-JSON error response: ") + QString::fromUtf8(r.body));
     }
 }
 
@@ -211,8 +211,8 @@ void NetClient::GetWithHeader(const QString& url, const QString& requestId, cons
     static QNetworkAccessManager* nam = new QNetworkAccessManager(qApp);
     const QUrl parsed(url, QUrl::StrictMode);
     auto fail = [url](const TransferResult& r) {
-        NetConsole::write(QStringLiteral("NetClient.GetWithHeader error url:  ") + url + r.errorText);
-        NetConsole::write(QStringLiteral("报错信息: ") + r.errorText);
+        corekit::NetConsole::write(QStringLiteral("NetClient.GetWithHeader error url:  ") + url + r.errorText);
+        corekit::NetConsole::write(QStringLiteral("报错信息: ") + r.errorText);
         showTip(r);
     };
     if (!parsed.isValid() || parsed.scheme().isEmpty() || parsed.host().isEmpty()) {
@@ -250,7 +250,7 @@ void NetClient::showTip(const TransferResult& failure)
     if (failure.failure == TransferFailure::ConnectionError)
         corekit::ToastSink::show(corekit::ToastKind::Warning, QStringLiteral("网络连接不可用"));
     else
-        NetConsole::write(QStringLiteral("NetClient: ") + failure.errorText);
+        corekit::NetConsole::write(QStringLiteral("NetClient: ") + failure.errorText);
 }
 
 } // namespace app

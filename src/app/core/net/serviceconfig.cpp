@@ -1,6 +1,6 @@
 #include "app/core/net/serviceconfig.h"
 
-#include "app/account/userinfomag.h"
+#include "app/core/session.h"
 #include "corekit/localstorageutil.h"
 
 namespace app {
@@ -101,7 +101,7 @@ corekit::HeaderMap HttpHeaders::myHttpHeaders()
         {QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8")},
         {QStringLiteral("x-version"), QStringLiteral("1.0.0")},
         {QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::FlashData)},
-        {QStringLiteral("x-token"), UserInfoMag::instance().token()},
+        {QStringLiteral("x-token"), Session::current().token()},
     };
 }
 
@@ -112,8 +112,8 @@ corekit::HeaderMap HttpHeaders::family(HeaderFamily f, const QString& version, b
         h.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
     h.set(QStringLiteral("x-version"), version);
     h.set(QStringLiteral("x-app-id"), ServiceConfig::appId(f));
-    if (withToken && UserInfoMag::instance().isLoggedIn())
-        h.set(QStringLiteral("x-token"), UserInfoMag::instance().token());
+    if (withToken && Session::current().isSignedIn())
+        h.set(QStringLiteral("x-token"), Session::current().token());
     return h;
 }
 

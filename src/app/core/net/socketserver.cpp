@@ -1,6 +1,6 @@
 #include "app/core/net/socketserver.h"
 
-#include "app/core/net/netconsole.h"
+#include "corekit/netconsole.h"
 #include "corekit/logutils.h"
 
 #include <QCoreApplication>
@@ -178,7 +178,7 @@ void SocketClient::sendMessage(const ordered_json& message, QObject* context, Do
     if (message.is_object() && message.contains("token")) {
         const bool verified = verifier() ? verifier()(port) : platformCompanionVerified(port);
         if (!verified) {
-            NetConsole::write(QStringLiteral("SocketClient: companion not verified, token not sent"));
+            corekit::NetConsole::write(QStringLiteral("SocketClient: companion not verified, token not sent"));
             QTimer::singleShot(0, context ? context : qApp, [finish] { finish(false); });
             return;
         }
@@ -192,7 +192,7 @@ void SocketClient::sendMessage(const ordered_json& message, QObject* context, Do
         if (*settled)
             return;
         *settled = true;
-        NetConsole::write(QStringLiteral("❌ 发送失败，可能子程序未启动：") + why);
+        corekit::NetConsole::write(QStringLiteral("❌ 发送失败，可能子程序未启动：") + why);
         socket->abort();
         socket->deleteLater();
         finish(false);

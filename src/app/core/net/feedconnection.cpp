@@ -1,0 +1,116 @@
+#include "app/core/net/feedconnection.h"
+
+#include "corekit/clock.h"
+
+namespace app {
+
+FeedConnection::FeedConnection(QObject* parent) : QObject(parent)
+{
+    m_reconnect.setSingleShot(true);
+    QObject::connect(&m_reconnect, &QTimer::timeout, this, [this] {
+        stopLivenessWatch();
+        dropChannel();
+        if (m_h.onReconnectDue)
+            m_h.onReconnectDue();
+    });
+    QObject::connect(&m_liveness, &QTimer::timeout, this, &FeedConnection::checkLiveness);
+}
+
+FeedConnection::~FeedConnection() { close(); }
+
+void FeedConnection::dropChannel()
+{
+    if (!m_channel)
+        return;
+    m_channel->close();
+    m_channel->deleteLater();
+    m_channel = nullptr;
+}
+
+bool FeedConnection::open(const QString& url, const QVariant& param)
+{
+    dropChannel();
+    m_channel = new MyWebSocketChannel(this);
+    const quint64 gen = ++m_generation;
+    // Each callback checks that its channel is still the current one.
+    auto onError = [this, gen](const QString& reason) {
+        if (gen == m_generation && m_h.onError)
+            m_h.onError(reason);
+    };
+    auto onOpen = [this, gen] {
+        if (gen == m_generation && m_h.onOpen)
+            m_h.onOpen();
+    };
+    auto onMessage = [this, gen](const QVariant& frame) {
+        if (gen != m_generation)
+            return;
+        touchReceived();
+        if (m_h.onFrame)
+            m_h.onFrame(frame);
+    };
+    if (!m_channel->connect(onError, onOpen, onMessage, url, param)) {
+        dropChannel();
+        return false;
+    }
+    return true;
+}
+
+void FeedConnection::close()
+{
+    m_reconnect.stop();
+    stopLivenessWatch();
+    dropChannel();
+    ++m_generation;
+}
+
+void FeedConnection::scheduleReconnect()
+{
+    if (m_reconnect.isActive())
+        return;
+    m_reconnect.start(m_timing.reconnectDelayMs);
+}
+
+bool FeedConnection::send(const QVariant& frame) { return m_channel && m_channel->sendMessage(frame); }
+
+void FeedConnection::startHeartbeat(const QByteArray& frame)
+{
+    if (m_channel)
+        m_channel->startHeartbeat(frame, m_timing.heartbeatMs);
+}
+
+void FeedConnection::touchReceived()
+{
+    m_lastReceivedAt = corekit::Clock::nowMs();
+    if (m_markedOffline && m_channel) {
+        m_markedOffline = false;
+        if (m_h.onRevived)
+            m_h.onRevived();
+    }
+}
+
+void FeedConnection::startLivenessWatch()
+{
+    stopLivenessWatch();
+    m_lastReceivedAt = corekit::Clock::nowMs();
+    m_liveness.start(m_timing.livenessPeriodMs);
+}
+
+void FeedConnection::stopLivenessWatch()
+{
+    m_liveness.stop();
+    m_lastReceivedAt.reset();
+    m_markedOffline = false;
+}
+
+void FeedConnection::checkLiveness()
+{
+    if (!m_channel || !m_lastReceivedAt || (m_h.watchApplies && !m_h.watchApplies()))
+        return;
+    if (corekit::Clock::nowMs() - *m_lastReceivedAt > m_timing.silenceMs && !m_markedOffline) {
+        m_markedOffline = true;
+        if (m_h.onSilence)
+            m_h.onSilence();
+    }
+}
+
+} // namespace app

@@ -1,0 +1,327 @@
+#include "app/root/startup.h"
+
+#include "app/account/headwidget.h"
+#include "app/account/loginmanager.h"
+#include "app/account/loginrequestmag.h"
+#include "app/account/membership.h"
+#include "app/account/updatechecker.h"
+#include "app/account/userinfomag.h"
+#include "app/core/collectdatamag.h"
+#include "app/core/neighbours.h"
+#include "app/core/session.h"
+#include "app/core/subwindowargs.h"
+#include "app/core/systeminfoservice.h"
+#include "app/core/trayservice.h"
+#include "app/core/windowplacement.h"
+#include "app/core/windowutil.h"
+#include "app/home/homepageindex.h"
+#include "app/news/flashdispatcher.h"
+#include "app/news/newrechandle.h"
+#include "app/news/newsmag.h"
+#include "app/news/newwebsocket1.h"
+#include "app/root/approuter.h"
+#include "app/root/mainwindow.h"
+#include "app/windows/alonebtn.h"
+#include "app/windows/childprocesssubwindows.h"
+#include "app/windows/screenunlocklistener.h"
+#include "corekit/clock.h"
+#include "corekit/crashlogger.h"
+#include "corekit/localstorageutil.h"
+#include "corekit/logutils.h"
+#include "corekit/notifycenter.h"
+#include "platform/platform.h"
+#include "sdl2/soundmgr.h"
+#include "uikit/appthemecubit.h"
+#include "uikit/controls/shotwidget.h"
+#include "uikit/imagecacheutil.h"
+#include "uikit/myglobal.h"
+#include "uikit/widgets/modaloverlay.h"
+#include "uikit/widgets/statusviews.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+namespace app {
+namespace {
+
+using corekit::LogUtils;
+
+// Quits after the first painted frame of the bootstrap page (start-up benchmark).
+class FirstFrameProbe : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("/bootstrapRoute")) {
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            qApp->removeEventFilter(this);
+        }
+        return false;
+    }
+};
+
+struct CollectUsage : UsageService {
+    void forceFlush() override { CollectDataMag::instance().forceFlush(); }
+    void addEventData(const ordered_json& record) override { CollectDataMag::instance().addEvent(record); }
+};
+
+// What the app core asks of the news feed.
+struct NewsFeedAdapter : NewsFeedService {
+    void reconnectToNetwork() override { NewsMag::instance().reconnectToNetwork(); }
+    void checkFlashActionExpiration(const QDateTime&) override { NewsMag::instance().checkFlashActionExpiration(); }
+    void closeSockets() override { NewWebSocket1::instance().closeSocket1(); }
+};
+
+// The window bar's "浮窗" action.
+class NewsFloatBridge : public DesktopWindowBridge {
+public:
+    void openOrRestoreNewsFloatWindow() override
+    {
+        AloneBtn::openOrRestoreNewsFloatWindow([](const QString& error) {
+            if (!error.isEmpty())
+                LogUtils::e(QStringLiteral("打开新闻浮窗失败: ") + error);
+        });
+    }
+};
+
+void writeDefaultIfAbsent(const QString& key, ordered_json value)
+{
+    if (!corekit::LocalStorageUtil::store().contains(key))
+        corekit::LocalStorageUtil::setData(key, std::move(value));
+}
+
+} // namespace
+
+Startup::Startup(QStringList args) : m_args(std::move(args))
+{
+    // Requests and feeds read the session from their first call on.
+    Session::install(&UserInfoMag::instance());
+    ModalOverlay::setProfileHeadFactory([] { return new HeadWidget(false); });
+}
+
+Startup::~Startup()
+{
+    GlobalTimer::instance().dispose();
+    Session::install(nullptr);
+    ModalOverlay::setProfileHeadFactory({});
+}
+
+int Startup::run() { return isSubWindowProcess(m_args) ? runSubWindow() : runMainWindow(); }
+
+int Startup::runSubWindow()
+{
+    // The floating window itself comes with the sub-window work; for now an empty window of
+    // that kind, so the branch runs end to end.
+    const auto map = parseSubWindowArguments(m_args);
+    LogUtils::init();
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Quvio"));
+    window->setObjectName(QStringLiteral("subWindow:") + (map ? corekit::fromStd(map->dump()) : QString()));
+    window->resize(380, 160);
+    // The frame comes in physical pixels of the primary screen.
+    if (const auto frame = map ? ChildProcessSubWindows::frameOfCreationArguments(*map) : std::nullopt) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const double dpr = screen ? screen->devicePixelRatio() : 1.0;
+        window->setGeometry(qRound(frame->x() / dpr), qRound(frame->y() / dpr), qRound(frame->width() / dpr),
+                            qRound(frame->height() / dpr));
+    }
+    window->show();
+    return qApp->exec();
+}
+
+int Startup::runMainWindow()
+{
+    m_window = new MainWindow;
+    installDesktopSubWindows();
+    registerWindowUtilDesktopOps(std::make_shared<WindowUtilDesktopOpsImpl>(m_window));
+    if (m_args.contains(QStringLiteral("--quit-after-first-frame")))
+        qApp->installEventFilter(new FirstFrameProbe(qApp));
+
+    // A process started with a callback URL hands it to the running instance and ends.
+    MyProtocolHandler::registerProtocol(m_args, qApp, [this](bool handedOver) {
+        if (handedOver) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        corekit::CrashLogger::instance().runGuarded([&] { startMainWindow(); });
+    });
+
+    int rc = 0;
+    corekit::CrashLogger::instance().runGuarded([&] { rc = qApp->exec(); });
+    delete m_window;
+    m_window = nullptr;
+    return rc;
+}
+
+void Startup::initWindowSize()
+{
+    const QRectF frame = MainWindowPositionGuard::startFrame(WindowUtil::instance().loadWindowBounds(),
+                                                             MainWindowPositionGuard::workAreas());
+    const double dpr = m_window->devicePixelRatioF();
+    // Work areas are in screen pixels; widgets are placed in logical ones.
+    const QRect logical(qRound(frame.x() / dpr), qRound(frame.y() / dpr), qRound(frame.width() / dpr),
+                        qRound(frame.height() / dpr));
+    LogUtils::i(QStringLiteral("set frame size: %1,%2 %3x%4, dpi: %5")
+                    .arg(logical.x()).arg(logical.y()).arg(logical.width()).arg(logical.height()).arg(dpr));
+    m_window->setGeometry(logical);
+}
+
+void Startup::startMainWindow()
+{
+    auto& crash = corekit::CrashLogger::instance();
+    LogUtils::init();
+    LogUtils::i(QStringLiteral("主窗口初始化完成"));
+    LogUtils::i(QStringLiteral("主窗口参数: ") + m_args.join(QLatin1Char(' ')));
+
+    if (!SingleInstanceApp::instance().ensureSingleInstance()) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    QObject::connect(&SingleInstanceApp::instance(), &SingleInstanceApp::showMainWindowRequested,
+                     &TrayService::instance(), [] { TrayService::instance().showMainWindow(); });
+
+    injection();
+    wireNewsEngine();
+    installSeams();
+    ScreenInfo::initialize();
+    UpdateChecker::instance().init();
+
+    auto& scheme = platform::Platform::instance().colorScheme();
+    scheme.start();
+    auto* theme = new AppThemeCubit(scheme.current() == platform::ColorScheme::Dark, nullptr, m_window);
+    QObject::connect(&scheme, &platform::ColorSchemeSource::changed, theme,
+                     [theme](platform::ColorScheme s) { theme->onSystemDarkChanged(s == platform::ColorScheme::Dark); });
+
+    crash.init();
+    crash.initZoneErrorHandling();
+
+    WindowUtil::instance().init();
+    const auto saved = WindowUtil::instance().loadWindowBounds();
+    LogUtils::i(QStringLiteral("sWindSize%1x%2")
+                    .arg(saved ? saved->width() : MyGlobal::sInitWindSize.width())
+                    .arg(saved ? saved->height() : MyGlobal::sInitWindSize.height()));
+    platform::Platform::instance().windows().setFrameless(m_window, true);
+    initWindowSize();
+
+    TrayService::instance().setMainWindow(m_window);
+    TrayService::instance().init();
+    LogUtils::i(QStringLiteral("入口程序已启动"));
+
+    m_window->router()->pushNamed(QStringLiteral("/bootstrapRoute"));
+    m_window->show();
+    m_window->activateWindow();
+    LogUtils::i(QStringLiteral("界面树已启动"));
+}
+
+void Startup::injection()
+{
+    corekit::LocalStorageUtil::init();
+    SystemInfoService::initMachineId();
+    ImageCacheUtil::configureImageCache();
+    ImageCacheUtil::autoCleanCacheIfNeeded();
+    corekit::CollectStorageUtil::init();
+    Neighbours::setUsage(std::make_shared<CollectUsage>());
+    CollectDataMag::instance().setUserProvider([] {
+        const UserInfoMag& u = UserInfoMag::instance();
+        UsageUser user;
+        if (!u.hasUser())
+            return user;
+        user.userId = u.strUserId();
+        user.normalUser = u.isNormalUser();
+        user.vipTypePosition = int(u.getVipTypeEnum());
+        user.vipNameZh = QString::fromUtf8(vipTypeInfo(u.getVipTypeEnum()).name);
+        user.vipNameEn = vipTypeName(u.getVipTypeEnum());
+        return user;
+    });
+    PageStayTracker::setSink([](const QString& page, qint64 seconds) {
+        UsageEventArgs args;
+        args.opt = QStringLiteral("停留时长");
+        args.pt = double(seconds);
+        CollectDataMag::instance().addEventData(QStringLiteral("1"), page, args);
+    });
+    corekit::CrashLogger::instance().cleanOldLogs();
+
+    writeDefaultIfAbsent(QStringLiteral("bNewsStack"), true);
+    writeDefaultIfAbsent(QStringLiteral("appVoicePlay"), true);
+    writeDefaultIfAbsent(QStringLiteral("voiceBroadcastOrder"), 0);
+
+    UserInfoMag::instance().setToken(
+        corekit::LocalStorageUtil::getString(QStringLiteral("quvio_token")).value_or(QString()));
+    LoginRequestMag::instance().requestUserInfo(false);
+
+    // The engine is going away: stop the tick, close the crash log's run.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
+        GlobalTimer::instance().dispose();
+        corekit::CrashLogger::instance().logAppShutdown();
+        corekit::CrashLogger::instance().flush();
+        LogUtils::flush();
+    });
+
+    Neighbours::calendar().loadReminders();
+
+    m_tick = std::make_unique<AppTickRoutine>(tickHooks());
+    m_tick->reset(corekit::Clock::now());
+    GlobalTimer::instance().start([this] { m_tick->tick(corekit::Clock::now()); });
+
+    Neighbours::wallpaper().refreshCurrentStyleForWeekIfNeeded(corekit::Clock::now());
+}
+
+AppTickRoutine::Hooks Startup::tickHooks()
+{
+    AppTickRoutine::Hooks h;
+    h.checkReminders = [](const QDateTime& now) { Neighbours::calendar().checkCalenderWarring(now); };
+    h.checkFlashActions = [](const QDateTime& now) { Neighbours::news().checkFlashActionExpiration(now); };
+    h.forceFlush = [] { Neighbours::usage().forceFlush(); };
+    h.requestWeekCalendar = [] { Neighbours::calendar().reqRiliByWeekBySocket(); };
+    h.refreshWallpaperStyle = [](const QDateTime& now) { Neighbours::wallpaper().refreshCurrentStyleForWeekIfNeeded(now); };
+    h.repostHomeTab = [] {
+        corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strHomeSwitch, HomeMag::instance().value());
+    };
+    return h;
+}
+
+void Startup::installSeams()
+{
+    // One chime for the kit's effect sound and for a new flash item.
+    SoundEffectPlayer::install([] { sdl2::SoundMgr::instance().playEffect(); });
+    NewsSideEffects::current().playChime = [] { sdl2::SoundMgr::instance().playEffect(); };
+    MyGlobal::installToastSink();
+}
+
+// The hub opens the flash socket, login and logout clear the history and reconnect, 4005
+// signs the user out, and the flash socket coming back online refreshes the feed.
+void Startup::wireNewsEngine()
+{
+    Neighbours::setNews(std::make_shared<NewsFeedAdapter>());
+    NewsMag& mag = NewsMag::instance();
+    NewWebSocket1& socket = NewWebSocket1::instance();
+    UserInfoMag& user = UserInfoMag::instance();
+    mag.connectFlashSocket = [&socket] { socket.connectToWebSocket1(); };
+    QObject::connect(&user, &UserInfoMag::newsHistoryClearRequested, &mag, [&mag] { mag.cleanHistData(); });
+    QObject::connect(&user, &UserInfoMag::flashSocketReconnectRequested, &socket, [&socket] { socket.reConnectSocket1(); });
+    FlashMessageSinks::current().tokenExpired = [&user] { user.clearnUserInfo(); };
+    // Back online after being offline: clear and subscribe again.
+    auto wasOffline = std::make_shared<bool>(false);
+    QObject::connect(&socket, &NewWebSocket1::onlineChanged, &mag, [wasOffline, &mag](bool online) {
+        if (!online) {
+            *wasOffline = true;
+        } else if (*wasOffline) {
+            *wasOffline = false;
+            mag.reconnectToNetwork();
+        }
+    });
+}
+
+// The child-process floating windows, the desktop window bridge whose "浮窗" action opens
+// or restores the news float window, and the logind feed of the screen-unlock listener.
+void Startup::installDesktopSubWindows()
+{
+    Neighbours::setSubWindows(std::make_shared<ChildProcessSubWindows>());
+    registerDesktopWindowBridge(std::make_shared<NewsFloatBridge>());
+    ScreenUnlockListener::instance().startLogindFeed();
+}
+
+} // namespace app

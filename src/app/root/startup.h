@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/core/globaltimer.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace app {
+
+class MainWindow;
+
+// The one composition root: it creates the engines, installs every seam between the floors
+// and starts the app, in the start-up order of the main window. main() only parses the
+// arguments and hands them here.
+class Startup {
+public:
+    explicit Startup(QStringList args);
+    ~Startup();
+    Startup(const Startup&) = delete;
+    Startup& operator=(const Startup&) = delete;
+
+    // Runs the floating-window branch or the main window until the event loop ends.
+    int run();
+
+    // The hooks of the one-second tick as the running app wires them.
+    [[nodiscard]] static AppTickRoutine::Hooks tickHooks();
+
+private:
+    int runSubWindow();
+    int runMainWindow();
+    // Everything after the URL-scheme hand-off check.
+    void startMainWindow();
+    // The main engine's start-up services, in order, and the one-second tick.
+    void injection();
+    // The seams each floor declares for the floors above it.
+    void installSeams();
+    void wireNewsEngine();
+    void installDesktopSubWindows();
+    void initWindowSize();
+
+    QStringList m_args;
+    MainWindow* m_window = nullptr;
+    std::unique_ptr<AppTickRoutine> m_tick;
+};
+
+} // namespace app

@@ -1,0 +1,152 @@
+#include "uikit/controls/customslider.h"
+
+#include "uikit/controls/controlrules.h"
+#include "uikit/controls/kitstyle.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace app {
+namespace {
+
+void drawThumb(QPainter& p, QPointF centre, double border, double blur)
+{
+    const KitPalette k = KitPalette::current();
+    // A faint shadow, then the knob.
+    for (int i = int(std::ceil(blur)); i >= 1; --i) {
+        QColor c(0, 0, 0, 18);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(centre, 10.0 + i, 10.0 + i);
+    }
+    p.setPen(QPen(k.surface, border));
+    p.setBrush(k.onPrimary);
+    p.drawEllipse(centre, 10.0 - border / 2, 10.0 - border / 2);
+}
+
+} // namespace
+
+CustomSlider::CustomSlider(QStringList labels, int value, QWidget* parent)
+    : QWidget(parent), m_labels(std::move(labels)), m_value(std::clamp(value, 0, 2))
+{
+    setFixedHeight(80);
+    setMinimumWidth(160);
+    followSkin(this, [this] { update(); });
+}
+
+void CustomSlider::updateValueByDx(double x)
+{
+    const int stop = sliderrules::stopForX(x, width());
+    if (stop == m_value)
+        return;
+    m_value = stop;
+    update();
+    emit changed(stop);
+}
+
+void CustomSlider::mousePressEvent(QMouseEvent* e)
+{
+    updateValueByDx(e->position().x());
+    // Presses also reach what lies behind the box.
+    e->ignore();
+}
+
+void CustomSlider::mouseMoveEvent(QMouseEvent* e)
+{
+    if (e->buttons() & Qt::LeftButton)
+        updateValueByDx(e->position().x());
+}
+
+void CustomSlider::paintEvent(QPaintEvent*)
+{
+    const KitPalette k = KitPalette::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = width();
+    const double y = height() / 2.0;
+    p.setPen(QPen(k.outLine, 1));
+    // The track with its two outer pieces of 30 on each side runs edge to edge.
+    p.drawLine(QPointF(0, y), QPointF(w, y));
+    QFont f = font();
+    f.setPixelSize(15);
+    p.setFont(f);
+    const QFontMetricsF fm(f);
+    for (int i = 0; i < 3; ++i) {
+        const double x = sliderrules::stopCentreX(i, w);
+        p.setPen(QPen(k.outLine, 1));
+        p.drawLine(QPointF(x, y - 8), QPointF(x, y));
+        const QString label = m_labels.value(i);
+        const double tw = fm.horizontalAdvance(label);
+        p.setPen(k.onSurface);
+        p.drawText(QRectF(x - tw / 2, 0, tw + 1, fm.height()), Qt::AlignCenter, label);
+    }
+    drawThumb(p, QPointF(sliderrules::stopCentreX(m_value, w), 29.5 + 10), 1, 2);
+}
+
+CustomSlider2::CustomSlider2(int min, int max, int value, QWidget* parent)
+    : QWidget(parent), m_min(min), m_max(std::max(max, min + 1)), m_value(std::clamp(value, min, m_max))
+{
+    setFixedHeight(70);
+    setMinimumWidth(100);
+    followSkin(this, [this] { update(); });
+}
+
+void CustomSlider2::setValue(int value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    update();
+}
+
+void CustomSlider2::updateValueByDx(double x)
+{
+    m_value = sliderrules::valueForX(x, width(), m_min, m_max);
+    update();
+}
+
+void CustomSlider2::press(double x)
+{
+    updateValueByDx(x);
+    emit changed(m_value);
+}
+
+void CustomSlider2::dragTo(double x)
+{
+    m_dragging = true;
+    updateValueByDx(x);
+}
+
+void CustomSlider2::endDrag()
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    emit changed(m_value);
+}
+
+void CustomSlider2::mousePressEvent(QMouseEvent* e) { press(e->position().x()); }
+
+void CustomSlider2::mouseMoveEvent(QMouseEvent* e)
+{
+    if (e->buttons() & Qt::LeftButton)
+        dragTo(e->position().x());
+}
+
+void CustomSlider2::mouseReleaseEvent(QMouseEvent*) { endDrag(); }
+
+void CustomSlider2::paintEvent(QPaintEvent*)
+{
+    const KitPalette k = KitPalette::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = width();
+    const double y = height() / 2.0;
+    p.setPen(QPen(k.outLine, 1));
+    p.drawLine(QPointF(sliderrules::kRangeMargin, y), QPointF(w - sliderrules::kRangeMargin, y));
+    const double cx = sliderrules::thumbCentreX(m_value, w, m_min, m_max);
+    const double left = std::round(cx - 10);
+    drawThumb(p, QPointF(left + 10, 24 + 10), 1.5, 1);
+}
+
+} // namespace app

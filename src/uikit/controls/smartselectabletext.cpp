@@ -1,0 +1,119 @@
+#include "uikit/controls/smartselectabletext.h"
+
+#include <QMouseEvent>
+#include <QTextLayout>
+
+namespace app {
+
+SmartSelectableTextController& SmartSelectableTextController::instance()
+{
+    static SmartSelectableTextController c;
+    return c;
+}
+
+void SmartSelectableTextController::registerText(SmartSelectableText* text)
+{
+    if (!m_texts.contains(text))
+        m_texts.append(text);
+}
+
+void SmartSelectableTextController::unregister(SmartSelectableText* text) { m_texts.removeAll(text); }
+
+void SmartSelectableTextController::clearOthers(SmartSelectableText* keep)
+{
+    const auto copy = m_texts;
+    for (SmartSelectableText* t : copy)
+        if (t != keep)
+            t->clearSelection();
+}
+
+SmartSelectableText::SmartSelectableText(const QString& text, bool selectable, std::optional<int> maxLines,
+                                         QWidget* parent)
+    : QLabel(parent), m_fullText(text), m_selectable(selectable), m_maxLines(maxLines)
+{
+    setWordWrap(true);
+    setText(text);
+    if (selectionEnabled()) {
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFocusPolicy(Qt::ClickFocus);
+        SmartSelectableTextController::instance().registerText(this);
+    } else {
+        setTextInteractionFlags(Qt::NoTextInteraction);
+    }
+}
+
+SmartSelectableText::~SmartSelectableText()
+{
+    if (selectionEnabled())
+        SmartSelectableTextController::instance().unregister(this);
+}
+
+void SmartSelectableText::clearSelection()
+{
+    if (hasSelectedText() || selectionStart() >= 0)
+        setSelection(0, 0);
+    // Re-setting the text drops any selection the label keeps.
+    const QString t = text();
+    QLabel::setText(QString());
+    QLabel::setText(t);
+    if (hasFocus())
+        clearFocus();
+}
+
+void SmartSelectableText::mousePressEvent(QMouseEvent* e)
+{
+    if (selectionEnabled()) {
+        SmartSelectableTextController::instance().clearOthers(this);
+        setFocus(Qt::MouseFocusReason);
+    }
+    QLabel::mousePressEvent(e);
+}
+
+void SmartSelectableText::focusOutEvent(QFocusEvent* e)
+{
+    QLabel::focusOutEvent(e);
+    // A context menu takes focus for a moment; keep the selection for it.
+    if (selectionEnabled() && e->reason() != Qt::PopupFocusReason)
+        clearSelection();
+}
+
+void SmartSelectableText::resizeEvent(QResizeEvent* e)
+{
+    QLabel::resizeEvent(e);
+    if (!selectionEnabled() && m_maxLines)
+        applyElide();
+}
+
+void SmartSelectableText::applyElide()
+{
+    // Cut to maxLines lines with an ellipsis at the end.
+    const QFontMetrics fm(font());
+    const int w = std::max(1, contentsRect().width());
+    QTextLayout layout(m_fullText, font());
+    layout.beginLayout();
+    int lines = 0;
+    int cutAt = -1;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(w);
+        if (++lines == *m_maxLines) {
+            cutAt = line.textStart();
+            QTextLine next = layout.createLine();
+            if (!next.isValid())
+                cutAt = -1;
+            break;
+        }
+    }
+    layout.endLayout();
+    if (cutAt < 0) {
+        QLabel::setText(m_fullText);
+        return;
+    }
+    const QString head = m_fullText.left(cutAt);
+    const QString last = fm.elidedText(m_fullText.mid(cutAt).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight, w);
+    QLabel::setText(head + last);
+}
+
+} // namespace app

@@ -1,0 +1,53 @@
+#include "uikit/fonttable.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+namespace {
+
+struct Substitution {
+    const char* family;
+    const char* substitutes[2];
+};
+
+constexpr Substitution kTable[] = {
+    {FontTable::kUiFamily, {"WenQuanYi Micro Hei", "DejaVu Sans"}},
+    {FontTable::kDigitFamily, {"DejaVu Sans", "WenQuanYi Micro Hei"}},
+};
+
+QFont makeFont(const char* family, double pixelSize, int weight)
+{
+    FontTable::install();
+    QFont f(QString::fromLatin1(family));
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
+    f.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
+    return f;
+}
+
+} // namespace
+
+void FontTable::install()
+{
+    static const bool done = [] {
+        for (const auto& s : kTable) {
+            QStringList subs;
+            for (const char* name : s.substitutes)
+                subs << QString::fromLatin1(name);
+            QFont::insertSubstitutions(QString::fromLatin1(s.family), subs);
+        }
+        return true;
+    }();
+    (void)done;
+}
+
+QStringList FontTable::substitutesOf(const QString& family)
+{
+    install();
+    return QFont::substitutes(family);
+}
+
+QFont FontTable::uiFont(double pixelSize, int weight) { return makeFont(kUiFamily, pixelSize, weight); }
+QFont FontTable::digitFont(double pixelSize, int weight) { return makeFont(kDigitFamily, pixelSize, weight); }
+
+} // namespace app

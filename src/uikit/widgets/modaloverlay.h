@@ -1,0 +1,63 @@
+#pragma once
+
+#include "uikit/overlayentry.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+
+namespace app {
+
+// Full-window modal content in the window's overlay, without a route, in three
+// independent slots (general: the login page; profile: the profile card; verify: the
+// login verification page). Showing into a slot replaces what it held.
+class ModalOverlay {
+public:
+    struct ProfileInfo {
+        QString nickname;
+        QString userId;
+    };
+    // Where the profile card reads the user and what its log-out row does; the account
+    // subsystem installs both.
+    static void setProfileSource(std::function<ProfileInfo()> source);
+    static void setLogOutAction(std::function<void()> action);
+    // The avatar at the card's top left (the account's head picture); a guest head by default.
+    static void setProfileHeadFactory(std::function<QWidget*()> factory);
+
+    static void show(QWidget* content, QWidget* context, std::function<void()> closeAction);
+    static void hide();
+    static void showProfile(QWidget* context, QPoint anchorGlobalTopLeft, QSize anchorSize);
+    static void hideProfile();
+    static void showVerify(QWidget* page, QWidget* context, int height);
+    static void hideVerify();
+    static void hideAll();
+
+    [[nodiscard]] static OverlayEntry* general();
+    [[nodiscard]] static OverlayEntry* profile();
+    [[nodiscard]] static OverlayEntry* verify();
+    // The profile card's rectangle in overlay coordinates (empty without one).
+    [[nodiscard]] static QRect profileCardRect();
+};
+
+// The outside-tap catcher of the profile slot: the click that opened the card cannot
+// close it; it arms after 500 ms or on the first pointer-up, then a press closes the card.
+class ProfileDismissBarrier : public OverlayEntry {
+    Q_OBJECT
+public:
+    explicit ProfileDismissBarrier(QWidget* host);
+    [[nodiscard]] bool armed() const { return m_armed; }
+    [[nodiscard]] QWidget* card() const { return m_card; }
+    void setCard(QWidget* card, QRect geometry);
+    void relayout() override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool m_armed = false;
+    QWidget* m_card = nullptr;
+    QRect m_cardRect;
+};
+
+} // namespace app

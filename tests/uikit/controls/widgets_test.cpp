@@ -1,0 +1,532 @@
+#include "uikit/controls/customdropdownselect.h"
+#include "uikit/controls/customslider.h"
+#include "uikit/controls/customswitchadvanced.h"
+#include "uikit/controls/expandablemenu.h"
+#include "uikit/controls/imageloader.h"
+#include "uikit/controls/kitbutton.h"
+#include "uikit/controls/imagescalingwidget.h"
+#include "uikit/controls/infinitelistview.h"
+#include "uikit/controls/marqueetext.h"
+#include "uikit/controls/numberstepper.h"
+#include "uikit/controls/phoneinputfield.h"
+#include "uikit/controls/verificationcodeinputfield.h"
+#include "uikit/controls/zoomcontrolbar.h"
+#include "corekit/clock.h"
+#include "corekit/localstorageutil.h"
+#include "corekit/notifycenter.h"
+#include "corekit/toastsink.h"
+#include "testenv.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace app;
+
+namespace {
+
+struct ToastRecorder {
+    QStringList texts;
+    ToastRecorder()
+    {
+        corekit::ToastSink::install([this](corekit::ToastKind, const QString& t) { texts << t; });
+    }
+    ~ToastRecorder() { corekit::ToastSink::install({}); }
+};
+
+// Answers every load at once with fixed bytes or a fixed error.
+class FakeLoader : public ImageBytesLoader {
+public:
+    QByteArray bytes;
+    QString error;
+    QStringList urls;
+    void load(const QString& url, QObject*, Done done) override
+    {
+        urls << url;
+        done(bytes, error);
+    }
+};
+
+QByteArray pngBytes()
+{
+    QImage img(8, 8, QImage::Format_ARGB32);
+    img.fill(Qt::red);
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return out;
+}
+
+FakeLoader* installFake()
+{
+    auto fake = std::make_unique<FakeLoader>();
+    FakeLoader* raw = fake.get();
+    ImageBytesLoader::install(std::move(fake));
+    return raw;
+}
+
+// A stepper in a window with a second field to move the focus to.
+struct StepperHost {
+    QWidget window;
+    NumberStepper* stepper;
+    QLineEdit* other;
+    QList<double> reports;
+    StepperHost(double value, double min, double max, double step, bool isInteger)
+    {
+        auto* lay = new QVBoxLayout(&window);
+        stepper = new NumberStepper(value, min, max, step, isInteger);
+        other = new QLineEdit;
+        lay->addWidget(stepper);
+        lay->addWidget(other);
+        QObject::connect(stepper, &NumberStepper::changed, &window, [this](double v) {
+            reports << v;
+            stepper->setValue(v);
+        });
+        window.show();
+        stepper->lineEdit()->setFocus();
+        QApplication::setActiveWindow(&window);
+    }
+    void type(const QString& text)
+    {
+        stepper->lineEdit()->selectAll();
+        QTest::keyClick(stepper->lineEdit(), Qt::Key_Backspace);
+        reports.clear();
+        QTest::keyClicks(stepper->lineEdit(), text);
+    }
+    void blur() { other->setFocus(); }
+};
+
+TEST(NumberStepperWidget, ThresholdBoxClampsOnlyOnBlur)
+{
+    StepperHost h(0, -999, 999, 0.01, false);
+    h.type(QStringLiteral("1234"));
+    ASSERT_FALSE(h.reports.isEmpty());
+    EXPECT_EQ(h.reports.last(), 1234);
+    EXPECT_EQ(h.stepper->text(), QStringLiteral("1234"));
+    h.reports.clear();
+    h.blur();
+    EXPECT_EQ(h.stepper->text(), QStringLiteral("999.00"));
+    EXPECT_EQ(h.reports, QList<double>{999});
+}
+
+TEST(NumberStepperWidget, PeriodBoxRaisesToMinAndRefusesAPoint)
+{
+    StepperHost h(10, 3, 360, 1, true);
+    h.type(QStringLiteral("2"));
+    h.blur();
+    EXPECT_EQ(h.stepper->text(), QStringLiteral("3"));
+    ASSERT_FALSE(h.reports.isEmpty());
+    EXPECT_EQ(h.reports.last(), 3);
+
+    h.stepper->lineEdit()->setFocus();
+    h.type(QStringLiteral("1.5"));
+    EXPECT_EQ(h.stepper->text(), QStringLiteral("15"));
+}
+
+TEST(NumberStepperWidget, OwnerValueWaitsWhileEditingAndPlusAtMaxReportsMax)
+{
+    StepperHost h(10, 3, 360, 1, true);
+    h.type(QStringLiteral("12"));
+    h.stepper->setValue(50);
+    EXPECT_EQ(h.stepper->text(), QStringLiteral("12"));
+    h.blur();
+    EXPECT_EQ(h.stepper->text(), QStringLiteral("12"));
+    h.stepper->setValue(360);
+    EXPECT_EQ(h.stepper->text(), QStringLiteral("360"));
+    h.reports.clear();
+    emit h.stepper->plusButton()->tapped();
+    EXPECT_EQ(h.reports, QList<double>{360});
+}
+
+TEST(VerificationCodeField, OnePressOneRequestThenCountdown)
+{
+    int requests = 0;
+    VerificationCodeInputField::Answer pending;
+    VerificationCodeInputField field([&](VerificationCodeInputField::Answer a) {
+        ++requests;
+        pending = std::move(a);
+    });
+    field.setTickIntervalMs(5);
+    field.pressGetCode();
+    field.pressGetCode(); // still waiting for the owner: ignored
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(field.buttonLabel(), QStringLiteral("获取验证码"));
+    pending(true);
+    EXPECT_EQ(field.secondsLeft(), 60);
+    EXPECT_EQ(field.buttonLabel(), QStringLiteral("60 秒后重试"));
+    field.pressGetCode();
+    EXPECT_EQ(requests, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(field.secondsLeft(), 0, 5000);
+    EXPECT_EQ(field.buttonLabel(), QStringLiteral("获取验证码"));
+    field.pressGetCode();
+    EXPECT_EQ(requests, 2);
+}
+
+TEST(VerificationCodeField, NoOrNothingOrErrorLeavesTheButtonReady)
+{
+    int requests = 0;
+    VerificationCodeInputField::Answer pending;
+    bool fail = false;
+    VerificationCodeInputField field([&](VerificationCodeInputField::Answer a) {
+        ++requests;
+        if (fail)
+            throw std::runtime_error("boom");
+        pending = std::move(a);
+    });
+    field.pressGetCode();
+    pending(false);
+    EXPECT_EQ(field.secondsLeft(), 0);
+    field.pressGetCode();
+    pending(std::nullopt);
+    EXPECT_FALSE(field.isRequesting());
+    fail = true;
+    field.pressGetCode();
+    EXPECT_FALSE(field.isRequesting());
+    fail = false;
+    field.pressGetCode();
+    EXPECT_EQ(requests, 4);
+    // A stale answer after the field is gone does nothing.
+    auto* f2 = new VerificationCodeInputField([&](VerificationCodeInputField::Answer a) { pending = std::move(a); });
+    f2->pressGetCode();
+    delete f2;
+    pending(true);
+}
+
+TEST(VerificationCodeField, DigitsOnly)
+{
+    VerificationCodeInputField field([](VerificationCodeInputField::Answer) {});
+    QTest::keyClicks(field.lineEdit(), QStringLiteral("12a3-4"));
+    EXPECT_EQ(field.lineEdit()->text(), QStringLiteral("1234"));
+}
+
+TEST(ImageViewer, ZoomStepsFromTheOpeningScale)
+{
+    FakeLoader* fake = installFake();
+    fake->bytes = pngBytes();
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QPointer<ImageViewer> v = ImageViewer::open(QStringLiteral("http://127.0.0.1:1/pic.png/mini"), &window);
+    EXPECT_EQ(v->fullSizeUrl(), QStringLiteral("http://127.0.0.1:1/pic.png"));
+    EXPECT_EQ(v->zoomBar()->percentText(), QStringLiteral("80%"));
+    for (int i = 0; i < 3; ++i)
+        v->zoomBar()->zoomOut();
+    EXPECT_EQ(v->zoomBar()->percentText(), QStringLiteral("50%"));
+    v->zoomBar()->zoomOut();
+    EXPECT_EQ(v->zoomBar()->percentText(), QStringLiteral("50%"));
+    v->applyScale(0.8);
+    for (int i = 0; i < 12; ++i)
+        v->zoomBar()->zoomIn();
+    EXPECT_EQ(v->zoomBar()->percentText(), QStringLiteral("200%"));
+    v->zoomBar()->zoomIn();
+    EXPECT_EQ(v->zoomBar()->percentText(), QStringLiteral("200%"));
+
+    // The point under the centre stays there.
+    const QPointF c(400, 300);
+    const QPointF before = v->transform().inverted().map(c);
+    v->wheelZoom(120);
+    EXPECT_NEAR(v->transform().map(before).x(), c.x(), 1e-6);
+    EXPECT_NEAR(v->transform().map(before).y(), c.y(), 1e-6);
+    EXPECT_DOUBLE_EQ(v->scale(), 2.0 * 0.9);
+    v->close();
+    QTRY_VERIFY(v.isNull());
+    ImageBytesLoader::install(nullptr);
+}
+
+TEST(ZoomControlBarCopy, PutsTheDecodedImageOnTheClipboard)
+{
+    ToastRecorder toasts;
+    FakeLoader* fake = installFake();
+    fake->bytes = pngBytes();
+    QGuiApplication::clipboard()->clear();
+    ZoomControlBar bar(0.8, QStringLiteral("http://127.0.0.1:1/a.png"));
+    bar.copyImage();
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasText());
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(8, 8));
+    EXPECT_EQ(toasts.texts, QStringList{QStringLiteral("图片已复制到剪贴板")});
+    EXPECT_TRUE(bar.isCopied());
+    EXPECT_EQ(bar.copyToolTip(), QStringLiteral("复制成功"));
+    ImageBytesLoader::install(nullptr);
+}
+
+TEST(ZoomControlBarCopy, AFailedCopyIsNeverReportedAsSuccess)
+{
+    ToastRecorder toasts;
+    FakeLoader* fake = installFake();
+    QGuiApplication::clipboard()->clear();
+
+    fake->bytes = QByteArray("not an image");
+    ZoomControlBar bar(0.8, QStringLiteral("http://127.0.0.1:1/a.png"));
+    bar.copyImage();
+    ASSERT_EQ(toasts.texts.size(), 1);
+    EXPECT_TRUE(toasts.texts.at(0).startsWith(QStringLiteral("复制图片失败: ")));
+    EXPECT_FALSE(bar.isCopied());
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_FALSE(data && data->hasText() && data->text().startsWith(QStringLiteral("data:image")));
+
+    toasts.texts.clear();
+    fake->bytes.clear();
+    fake->error = QStringLiteral("下载图片失败: 下载图片失败，状态码: 404");
+    bar.copyImage();
+    EXPECT_EQ(toasts.texts, QStringList{QStringLiteral("复制图片失败: 下载图片失败: 下载图片失败，状态码: 404")});
+
+    toasts.texts.clear();
+    ZoomControlBar empty(0.8, QString());
+    empty.copyImage();
+    EXPECT_EQ(toasts.texts, QStringList{QStringLiteral("无法获取图片内容")});
+    ImageBytesLoader::install(nullptr);
+}
+
+TEST(DropdownSelect, ListHeightFollowsTheFreeSpace)
+{
+    const QStringList periods{QStringLiteral("1分"), QStringLiteral("5分"), QStringLiteral("30分"), QStringLiteral("日K"),
+                              QStringLiteral("周K"), QStringLiteral("月K"), QStringLiteral("季K"), QStringLiteral("年K")};
+    QVariantList items;
+    for (const QString& p : periods)
+        items << p;
+    QWidget window;
+    window.resize(400, 600);
+    auto* box = new CustomDropdownSelect(items, items.first(), [](const QVariant& v) { return v.toString(); }, 160, 44,
+                                         0.5, &window);
+    window.show();
+    QSignalSpy spy(box, &CustomDropdownSelect::changed);
+
+    box->move(10, 600 - 300 - 44); // 300 free below the box
+    box->showMenu();
+    EXPECT_EQ(box->menuGeometry(), QRect(10, 305, 160, 200));
+    box->pickRow(0); // the current value is still reported
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("1分"));
+    EXPECT_FALSE(box->isMenuOpen());
+
+    box->move(10, 600 - 120 - 44); // 120 free
+    box->showMenu();
+    EXPECT_EQ(box->menuGeometry().height(), 115);
+    EXPECT_EQ(box->menuGeometry().top(), 600 - 120 + 5);
+}
+
+TEST(ExpandableMenu, CloseGuardAndWhatIsReported)
+{
+    corekit::Clock::setFixed(QDateTime::fromMSecsSinceEpoch(1'000'000));
+    QWidget window;
+    window.resize(600, 600);
+    QList<bool> expands;
+    QStringList picks;
+    ExpandableMenuController controller;
+    ExpandableMenu::SelectItem select;
+    ExpandableMenu::Options o;
+    o.controller = &controller;
+    o.onExpandChanged = [&](bool e) { expands << e; };
+    o.onSelected = [&](const QString& t) { picks << t; };
+    auto* menu = new ExpandableMenu(QStringLiteral("设置"), [&](ExpandableMenu::SelectItem s) {
+        select = s;
+        return new QLabel(QStringLiteral("row"));
+    }, o, &window);
+    menu->setGeometry(20, 20, 80, 24);
+    window.show();
+
+    menu->tapTitle();
+    EXPECT_TRUE(menu->isOpen());
+    EXPECT_TRUE(menu->opensBelow());
+    corekit::Clock::advanceMs(299);
+    menu->pressOutside();
+    EXPECT_TRUE(menu->isOpen());
+    corekit::Clock::advanceMs(1);
+    menu->pressOutside();
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_EQ(expands, (QList<bool>{true, false}));
+
+    menu->tapTitle();
+    select(QString());
+    EXPECT_EQ(menu->selectedText(), QStringLiteral("设置"));
+    EXPECT_EQ(picks, QStringList{QString()});
+    menu->tapTitle();
+    controller.close();
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_EQ(expands, (QList<bool>{true, false, true, true}));
+
+    menu->tapTitle();
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strWindowBlur);
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_EQ(expands.size(), 5); // the blur close reports nothing
+
+    menu->move(20, 600 - 24 - 108); // 108 below the bottom edge
+    menu->tapTitle();
+    EXPECT_FALSE(menu->opensBelow());
+    corekit::Clock::setSource({});
+}
+
+TEST(Sliders, ThreeStopPressesAndRangeDrag)
+{
+    CustomSlider s({QStringLiteral("慢"), QStringLiteral("正常"), QStringLiteral("快")}, 0);
+    s.resize(400, 80);
+    QSignalSpy spy(&s, &CustomSlider::changed);
+    s.updateValueByDx(129);
+    EXPECT_EQ(spy.count(), 0); // already stop 0
+    s.updateValueByDx(130);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 1);
+
+    CustomSlider2 r(13, 43, 20);
+    r.resize(332, 70);
+    QSignalSpy rs(&r, &CustomSlider2::changed);
+    r.press(r.width() / 2.0);
+    EXPECT_EQ(rs.count(), 1);
+    r.dragTo(316);
+    EXPECT_EQ(r.value(), 43);
+    EXPECT_EQ(rs.count(), 1);
+    r.endDrag();
+    ASSERT_EQ(rs.count(), 2);
+    EXPECT_EQ(rs.at(1).at(0).toInt(), 43);
+}
+
+TEST(Switch, AutoRefreshAndOwnerDecides)
+{
+    CustomSwitchAdvanced::Options manual;
+    manual.autoRefresh = false;
+    CustomSwitchAdvanced owner(false, manual);
+    QSignalSpy spy(&owner, &CustomSwitchAdvanced::changed);
+    owner.tap();
+    EXPECT_FALSE(owner.shownValue());
+    EXPECT_FALSE(spy.at(0).at(0).toBool());
+    owner.setValue(true);
+    EXPECT_TRUE(owner.shownValue());
+
+    CustomSwitchAdvanced self(false);
+    self.tap();
+    EXPECT_TRUE(self.shownValue());
+    self.setValue(false); // the owner's unchanged value does not flip it back
+    EXPECT_TRUE(self.shownValue());
+    self.updateState(false);
+    EXPECT_TRUE(self.shownValue());
+    QTRY_VERIFY_WITH_TIMEOUT(!self.shownValue(), 3000);
+
+    auto* gone = new CustomSwitchAdvanced(true);
+    gone->updateState(false);
+    delete gone; // the late update is bound to the switch
+    QTest::qWait(350);
+}
+
+TEST(Marquee, ScrollsOnlyWhenWiderThanItsBox)
+{
+    QFont f;
+    f.setPixelSize(14);
+    const QString text = QStringLiteral("快讯滚动条测试文本，一条比它的框更宽的消息");
+    MarqueeText m(text, {f, Qt::black}, 28, 12);
+    const double w = QFontMetricsF(f).horizontalAdvance(text);
+    m.resize(int(w) - 40, 20);
+    m.show();
+    QTRY_VERIFY(m.isScrolling());
+    EXPECT_DOUBLE_EQ(m.distance(), w + 12);
+    EXPECT_EQ(m.cycleMs(), int(std::clamp(std::round((w + 12) / 28 * 1000), 3000.0, 60000.0)));
+    m.setConfig(text, {f, Qt::black}, 12); // identical: keeps the animation
+    EXPECT_TRUE(m.isScrolling());
+    m.setConfig(text, {f, Qt::red}, 12); // colour only: restarts
+    EXPECT_FALSE(m.isScrolling());
+    QTRY_VERIFY(m.isScrolling());
+    m.resize(int(w) + 50, 20);
+    QTRY_VERIFY(!m.isScrolling());
+}
+
+TEST(InfiniteList, LoadsMoreAt80PercentOnceAtATime)
+{
+    InfiniteListView list([](int i) {
+        auto* l = new QLabel(QString::number(i));
+        l->setFixedHeight(100);
+        return l;
+    }, new QLabel(QStringLiteral("没有更多了")));
+    list.resize(300, 200);
+    int loads = 0;
+    std::function<void()> finish;
+    list.setOnLoadMore([&](std::function<void()> done) {
+        ++loads;
+        finish = std::move(done);
+    });
+    list.setItems(10, true);
+    list.show();
+    QScrollBar* bar = list.verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(int(bar->maximum() * 0.8) - 1);
+    EXPECT_EQ(loads, 0);
+    bar->setValue(int(std::ceil(bar->maximum() * 0.8)));
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(list.footerState(), QStringLiteral("spinner"));
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(loads, 1);
+    finish();
+    list.handleScroll();
+    EXPECT_EQ(loads, 2);
+    finish();
+    list.setItems(10, false);
+    EXPECT_EQ(list.footerState(), QStringLiteral("noMore"));
+    list.handleScroll();
+    EXPECT_EQ(loads, 2);
+
+    int refreshes = 0;
+    list.setOnRefresh([&](std::function<void()> done) {
+        ++refreshes;
+        finish = std::move(done);
+    });
+    list.handleOverscroll(-5);
+    EXPECT_EQ(refreshes, 0);
+    list.handleOverscroll(-6);
+    list.handleOverscroll(-20);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(list.isRefreshing());
+    finish();
+    EXPECT_FALSE(list.isRefreshing());
+}
+
+TEST(PhoneField, HistoryDeleteAndReload)
+{
+    testkit::ScopedTestDirs dirs;
+    corekit::LocalStorageUtil::init(dirs.supportDir());
+    corekit::LocalStorageUtil::setData(QStringLiteral("phone_history"), ordered_json::array({"13800000000", 13900000000LL, "13800000000"}));
+    QWidget window;
+    window.resize(900, 400);
+    auto* field = new PhoneInputField(QStringLiteral("+86"), true, &window);
+    field->setGeometry(20, 20, 360, 32);
+    window.show();
+    EXPECT_EQ(field->history(), (QStringList{QStringLiteral("13800000000"), QStringLiteral("13900000000"), QStringLiteral("13800000000")}));
+    EXPECT_TRUE(field->isArrowVisible());
+    field->showPhoneHistory();
+    ASSERT_TRUE(field->historyPanel());
+    EXPECT_EQ(field->historyPanel()->width(), 266);
+    field->deletePhoneFromHistory(QStringLiteral("13800000000"));
+    EXPECT_EQ(field->history(), (QStringList{QStringLiteral("13900000000"), QStringLiteral("13800000000")}));
+    EXPECT_TRUE(field->isHistoryShown());
+    field->pickHistory(QStringLiteral("13900000000"));
+    EXPECT_EQ(field->lineEdit()->text(), QStringLiteral("13900000000"));
+    EXPECT_FALSE(field->isHistoryShown());
+
+    corekit::LocalStorageUtil::setData(QStringLiteral("phone_history"), ordered_json::array({"13700000000"}));
+    field->loadPhoneHistory();
+    field->showPhoneHistory();
+    field->deletePhoneFromHistory(QStringLiteral("13700000000"));
+    EXPECT_FALSE(field->isHistoryShown());
+    EXPECT_FALSE(field->isArrowVisible());
+
+    // A sign-in elsewhere reloads the list of a field on screen.
+    corekit::LocalStorageUtil::setData(QStringLiteral("phone_history"), ordered_json::array({"13600000000"}));
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strSavePhoneToHistory);
+    EXPECT_TRUE(field->isArrowVisible());
+    EXPECT_EQ(field->history(), QStringList{QStringLiteral("13600000000")});
+
+    PhoneInputField off(QStringLiteral("+86"), false);
+    EXPECT_FALSE(off.isArrowVisible());
+    EXPECT_EQ(off.countryCodeWidth(), std::clamp(QFontMetrics([] { QFont f; f.setPixelSize(14); return f; }())
+                                                         .horizontalAdvance(QStringLiteral("+86")) + 48, 60, 120));
+}
+
+} // namespace

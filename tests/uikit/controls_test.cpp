@@ -1,0 +1,512 @@
+#include "uikit/skinmgr.h"
+#include "uikit/widgets/basestate.h"
+#include "uikit/widgets/dialogs.h"
+#include "uikit/widgets/popup.h"
+#include "uikit/widgets/popuppanel.h"
+#include "uikit/widgets/selection.h"
+#include "uikit/widgets/images.h"
+#include "uikit/widgets/statusviews.h"
+#include "corekit/clock.h"
+#include "corekit/localstorageutil.h"
+#include "corekit/notifycenter.h"
+#include "testenv.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QTimer>
+#include <QCheckBox>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace app;
+using corekit::NotifyKey;
+
+namespace {
+
+// ---- anchored popup ------------------------------------------------------------------
+
+struct PopRow {
+    PopPosition position;
+    QPoint topLeft;
+};
+
+class PopupGeometry : public ::testing::TestWithParam<PopRow> {};
+
+TEST_P(PopupGeometry, SixPositionsAroundTheAnchor)
+{
+    const QRect r = Popup::getRect(QRect(100, 200, 40, 20), QSize(120, 60), GetParam().position);
+    EXPECT_EQ(r.topLeft(), GetParam().topLeft);
+    EXPECT_EQ(r.size(), QSize(120, 60));
+}
+
+INSTANTIATE_TEST_SUITE_P(Anchor100x200, PopupGeometry,
+                         ::testing::Values(PopRow{PopPosition::top, {60, 140}}, PopRow{PopPosition::bottom, {60, 220}},
+                                           PopRow{PopPosition::bottomLeft, {100, 220}}, PopRow{PopPosition::bottomRight, {20, 220}},
+                                           PopRow{PopPosition::left, {-20, 180}}, PopRow{PopPosition::right, {140, 180}}));
+
+TEST(Popup, AClickOnTheLayerClosesIt)
+{
+    QWidget window;
+    window.resize(400, 400);
+    window.show();
+    auto* anchor = new QLabel(QStringLiteral("a"), &window);
+    anchor->setGeometry(100, 200, 40, 20);
+    QPointer<Popup> popup = Popup::show(new QLabel(QStringLiteral("content")), anchor, PopPosition::bottom);
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->content()->geometry().top(), 220);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(!popup || !popup->isInserted());
+}
+
+// ---- popup panel ---------------------------------------------------------------------
+
+struct PanelRow {
+    const char* name;
+    QSize panel;
+    std::optional<QPointF> offset;
+    QPoint expected;
+};
+
+class PanelPlacement : public ::testing::TestWithParam<PanelRow> {};
+
+TEST_P(PanelPlacement, CentredAndClampedBelowTheWindowBar)
+{
+    const PanelRow& r = GetParam();
+    EXPECT_EQ(CommonPopupPanel::placeCentred(QSize(1280, 720), r.panel, r.offset), r.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Area1280x720, PanelPlacement,
+                         ::testing::Values(PanelRow{"centred", {414, 300}, std::nullopt, {433, 210}},
+                                           PanelRow{"offsetPastLeftEdge", {414, 300}, QPointF(-500, 0), {0, 210}},
+                                           PanelRow{"tallStaysBelowBar", {414, 700}, std::nullopt, {433, 54}},
+                                           PanelRow{"offsetUpStopsAt54", {414, 300}, QPointF(0, -400), {433, 54}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DragRow {
+    const char* name;
+    QPointF wanted;
+    QPoint expected;
+};
+
+class PanelDrag : public ::testing::TestWithParam<DragRow> {};
+
+TEST_P(PanelDrag, StaysInsideTheWindow)
+{
+    EXPECT_EQ(CommonPopupPanel::clampDrag(GetParam().wanted, QSize(1280, 720), QSize(414, 300)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Area1280x720, PanelDrag,
+                         ::testing::Values(DragRow{"aboveBar", {100, 10}, {100, 54}}, DragRow{"pastLeft", {-50, 100}, {0, 100}},
+                                           DragRow{"pastRight", {1000, 100}, {866, 100}}, DragRow{"pastBottom", {100, 600}, {100, 420}},
+                                           DragRow{"inside", {200, 300}, {200, 300}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PopupPanel, OpensCentredDragsWithClampAndAllCloseOnRequest)
+{
+    QWidget window;
+    window.resize(1280, 720);
+    window.show();
+    int closed = 0;
+    CommonPopupPanel::Options o;
+    o.title = QStringLiteral("设置");
+    o.fWidth = 414;
+    auto* body = new QLabel(QStringLiteral("body"));
+    body->setFixedHeight(200);
+    QPointer<CommonPopupPanel> a = CommonPopupPanel::push(&window, body, o, [&] { ++closed; });
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->panelRect().x(), 433);
+    EXPECT_EQ(a->panelRect().width(), 414);
+    a->dragStart(a->panelRect().topLeft() + QPoint(10, 10));
+    a->dragUpdate(QPoint(10, 0));
+    EXPECT_EQ(a->panelRect().topLeft(), QPoint(0, 54));
+    a->dragEnd();
+    testkit::saveSnapshot(&window, QStringLiteral("popup_panel"));
+
+    QPointer<CommonPopupPanel> b = CommonPopupPanel::push(&window, new QLabel(QStringLiteral("b")), o, [&] { ++closed; });
+    const int before = corekit::NotifyCenter::instance().observerCount(NotifyKey::ON_CLOSE_ALL_PANEL);
+    corekit::NotifyCenter::instance().postNotification(NotifyKey::ON_CLOSE_ALL_PANEL);
+    EXPECT_TRUE(!a || !a->isInserted());
+    EXPECT_TRUE(!b || !b->isInserted());
+    EXPECT_EQ(corekit::NotifyCenter::instance().observerCount(NotifyKey::ON_CLOSE_ALL_PANEL), before - 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a && !b; }, 2000));
+    EXPECT_EQ(closed, 2);
+    corekit::NotifyCenter::instance().postNotification(NotifyKey::ON_CLOSE_ALL_PANEL);
+    EXPECT_EQ(closed, 2);
+}
+
+TEST(PopupPanel, NotDismissibleIgnoresTapsBesideIt)
+{
+    QWidget window;
+    window.resize(1280, 720);
+    window.show();
+    CommonPopupPanel::Options o;
+    o.isDimissible = false;
+    QPointer<CommonPopupPanel> p = CommonPopupPanel::push(&window, new QLabel(QStringLiteral("x")), o);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 700));
+    EXPECT_TRUE(p->isInserted());
+    auto* close = p->findChild<QWidget*>(QStringLiteral("panelClose"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    EXPECT_TRUE(!p || !p->isInserted());
+}
+
+// ---- resizable row -------------------------------------------------------------------
+
+TEST(ResizablePanelRow, LeftWidthStaysWithin440And600)
+{
+    int builds = 0;
+    auto builder = [&](int) { ++builds; return new QWidget; };
+    ResizablePanelRow row(builder, builder);
+    row.resize(1200, 400);
+    EXPECT_EQ(row.leftWidth(), 440);
+    EXPECT_EQ(builds, 2);
+    row.dragBy(-500);
+    EXPECT_EQ(row.leftWidth(), 440);
+    row.dragBy(500);
+    EXPECT_EQ(row.leftWidth(), 600);
+    EXPECT_EQ(row.rightPanel()->geometry().left(), 606);
+    EXPECT_EQ(builds, 2); // width changes never rebuild the panels
+    row.dragBy(-30);
+    EXPECT_EQ(row.leftWidth(), 570);
+
+    row.setFullscreen(true);
+    EXPECT_EQ(builds, 4);
+    EXPECT_FALSE(row.leftPanel()->isVisibleTo(&row));
+    EXPECT_EQ(row.rightPanel()->geometry(), QRect(0, 0, 1200, 400));
+}
+
+// ---- dialogs -------------------------------------------------------------------------
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        corekit::LocalStorageUtil::init(dirs.supportDir());
+        window.resize(1000, 700);
+        window.show();
+        postsId = corekit::NotifyCenter::instance().addObserver(NotifyKey::askEachClose, [this](const QVariant&) { ++posts; });
+    }
+    void TearDown() override { corekit::NotifyCenter::instance().removeCallback(postsId); }
+    testkit::ScopedTestDirs dirs;
+    QWidget window;
+    int posts = 0;
+    int postsId = 0;
+};
+
+enum class Step { tickBox, tickLabel, confirm, cancel, outside, escape };
+
+struct RememberRow {
+    const char* name;
+    std::vector<Step> steps;
+    ConfirmDialogWithRememberResult expected;
+    bool writesAskFalse;
+};
+
+class RememberDialog : public DialogTest, public ::testing::WithParamInterface<RememberRow> {};
+
+TEST_P(RememberDialog, StoresOnlyADecisionMadeWithTheBoxTicked)
+{
+    const RememberRow& r = GetParam();
+    std::optional<ConfirmDialogWithRememberResult> got;
+    int calls = 0;
+    OverlayDialog* d = DialogUtils::showConfirmDialogWithRemember(QStringLiteral("最小化到托盘"), QStringLiteral("要关闭Quvio吗?"), &window,
+                                                                  [&](auto res) { got = res; ++calls; });
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->remember()); // unticked at every opening
+    for (Step s : r.steps) {
+        switch (s) {
+        case Step::tickBox: QTest::mouseClick(d->rememberBox(), Qt::LeftButton, {}, d->rememberBox()->rect().center()); break;
+        case Step::tickLabel: d->tapRememberLabel(); break;
+        case Step::confirm: d->button(QStringLiteral("最小化到托盘"))->click(); break;
+        case Step::cancel: d->button(QStringLiteral("关闭程序"))->click(); break;
+        case Step::outside: QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5)); break;
+        case Step::escape: QTest::keyClick(d, Qt::Key_Escape); break;
+        }
+    }
+    ASSERT_EQ(calls, 1);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, r.expected);
+    const ordered_json stored = corekit::LocalStorageUtil::getData(QStringLiteral("exit_ask_each_close_enabled"));
+    if (r.writesAskFalse) {
+        EXPECT_EQ(stored, ordered_json(false));
+        EXPECT_EQ(posts, 1);
+    } else {
+        EXPECT_TRUE(stored.is_null()) << stored.dump();
+        EXPECT_EQ(posts, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RememberDialog,
+    ::testing::Values(RememberRow{"tickThenConfirm", {Step::tickBox, Step::confirm}, {DialogResult::confirm, true}, true},
+                      RememberRow{"tickThenCancel", {Step::tickBox, Step::cancel}, {DialogResult::cancel, true}, true},
+                      RememberRow{"labelThenConfirm", {Step::tickLabel, Step::confirm}, {DialogResult::confirm, true}, true},
+                      RememberRow{"tickThenOutside", {Step::tickBox, Step::outside}, {DialogResult::dismiss, false}, false},
+                      RememberRow{"tickThenEscape", {Step::tickBox, Step::escape}, {DialogResult::dismiss, false}, false},
+                      RememberRow{"tickUntickConfirm", {Step::tickBox, Step::tickBox, Step::confirm}, {DialogResult::confirm, false}, false},
+                      RememberRow{"plainConfirm", {Step::confirm}, {DialogResult::confirm, false}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DialogTest, ConfirmDialogBarrierRules)
+{
+    std::vector<std::optional<DialogResult>> results;
+    DialogUtils::ConfirmOptions locked;
+    locked.barrierDismissible = false;
+    OverlayDialog* d = DialogUtils::showConfirmDialog(QStringLiteral("确定删除?"), &window, QStringLiteral("提示"), locked,
+                                                      [&](auto r) { results.push_back(r); });
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_TRUE(results.empty());
+    EXPECT_TRUE(d->isInserted());
+    d->button(QStringLiteral("取消"))->click();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], DialogResult::cancel);
+
+    DialogUtils::ConfirmOptions open;
+    open.dialogWidth = 414;
+    d = DialogUtils::showConfirmDialog(QString(QStringLiteral("很长的说明文字")).repeated(20), &window, QStringLiteral("提示"), open,
+                                       [&](auto r) { results.push_back(r); });
+    EXPECT_LE(d->card()->findChildren<QLabel*>().at(1)->width(), 414);
+    testkit::saveSnapshot(&window, QStringLiteral("dialog_confirm_light"));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[1], DialogResult::dismiss);
+    EXPECT_EQ(toString(DialogResult::dismiss), QStringLiteral("DialogResult.dismiss"));
+}
+
+TEST_F(DialogTest, DialogDestroyedWithoutAnActionCompletesWithNothing)
+{
+    int calls = 0;
+    std::optional<DialogResult> got = DialogResult::confirm;
+    OverlayDialog* d = DialogUtils::showConfirmDialog(QStringLiteral("m"), &window, QStringLiteral("t"), {}, [&](auto r) { got = r; ++calls; });
+    delete d;
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(got.has_value());
+}
+
+// ---- state base ----------------------------------------------------------------------
+
+TEST(BaseState, DropsEverySubscriptionWhenDestroyed)
+{
+    corekit::NotifyCenter center;
+    int calls = 0;
+    {
+        BaseState state(center);
+        state.addNotify(NotifyKey::strLoginSucces, [&](const QVariant&) { ++calls; });
+        state.addNotify(NotifyKey::strLoginSucces, [&](const QVariant&) { ++calls; });
+        state.addNotify(NotifyKey::strOnWinResized, [&](const QVariant&) { ++calls; });
+        EXPECT_EQ(state.notifyIds().size(), 3u);
+        center.postNotification(NotifyKey::strLoginSucces);
+        EXPECT_EQ(calls, 2);
+    }
+    center.postNotification(NotifyKey::strLoginSucces);
+    center.postNotification(NotifyKey::strOnWinResized);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(center.observerCount(NotifyKey::strLoginSucces), 0);
+    EXPECT_EQ(center.observerCount(NotifyKey::strOnWinResized), 0);
+}
+
+// ---- selection, images, tracker ------------------------------------------------------
+
+TEST(SelectableItem, DebounceReportsOneChangeIn300ms)
+{
+    for (bool debounce : {true, false}) {
+        std::vector<bool> changes;
+        SelectableItem item(QStringLiteral("选项"), false, [&](bool v) { changes.push_back(v); }, debounce);
+        item.resize(200, 45);
+        QTest::mouseClick(&item, Qt::LeftButton);
+        QTest::mouseClick(&item, Qt::LeftButton);
+        EXPECT_EQ(changes, (debounce ? std::vector<bool>{true} : std::vector<bool>{true, true}));
+    }
+    SelectableItem custom(QStringLiteral("x"), true, [](bool) {}, false, QStringLiteral("assets/svg/copy.svg"));
+    EXPECT_EQ(custom.iconAsset(), QStringLiteral("assets/svg/copy.svg"));
+    SelectableItem radio(QStringLiteral("x"), true, [](bool) {}, false, QStringLiteral("assets/svg/copy.svg"), true);
+    EXPECT_EQ(radio.iconAsset(), QStringLiteral("assets/svg/checkbox03.svg"));
+}
+
+TEST(MyCachedNetworkImage, LoaderFailureShowsTheErrorImageAndCallsBack)
+{
+    MyCachedNetworkImage::setLoader([](const QUrl& url, QObject* ctx, auto done) {
+        QTimer::singleShot(0, ctx, [done, ok = url.path().endsWith(".png")] {
+            QImage img(4, 4, QImage::Format_ARGB32);
+            img.fill(Qt::red);
+            QByteArray bytes;
+            QBuffer buf(&bytes);
+            img.save(&buf, "PNG");
+            done(ok, ok ? bytes : QByteArray());
+        });
+    });
+    int errors = 0;
+    NetworkImageOptions o;
+    o.errorCallback = [&] { ++errors; };
+    MyCachedNetworkImage empty(QString(), o);
+    EXPECT_EQ(empty.state(), MyCachedNetworkImage::State::Error);
+    MyCachedNetworkImage bad(QStringLiteral("http://127.0.0.1:9/a.jpg"), o);
+    MyCachedNetworkImage good(QStringLiteral("http://127.0.0.1:9/a.png"), o);
+    EXPECT_EQ(bad.state(), MyCachedNetworkImage::State::Loading);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bad.state() != MyCachedNetworkImage::State::Loading && good.state() != MyCachedNetworkImage::State::Loading; }, 3000));
+    EXPECT_EQ(bad.state(), MyCachedNetworkImage::State::Error);
+    EXPECT_EQ(good.state(), MyCachedNetworkImage::State::Loaded);
+    EXPECT_EQ(errors, 1);
+    SkinMgr::setSkinIndex(1);
+    EXPECT_EQ(bad.errorAsset(), QStringLiteral("assets/image/dark_default.png"));
+    SkinMgr::setSkinIndex(0);
+    MyCachedNetworkImage::setLoader({});
+}
+
+TEST(IconStar, LitStarsTurnRedFromThree)
+{
+    IconStar two(2), three(3), none(0);
+    EXPECT_FALSE(two.tintOf(0).has_value());
+    EXPECT_EQ(two.tintOf(2), SkinMgr::onSurface());
+    EXPECT_EQ(three.tintOf(2)->rgba(), 0xFFE14454u);
+    EXPECT_FALSE(none.isLit(0));
+}
+
+TEST(PageStayTracker, ReportsWholeSecondsOfActiveTime)
+{
+    std::vector<std::pair<QString, qint64>> events;
+    PageStayTracker::setSink([&](const QString& p, qint64 s) { events.emplace_back(p, s); });
+    corekit::Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)));
+    {
+        PageStayTracker feed(QStringLiteral("快讯"), true);
+        PageStayTracker quotes(QStringLiteral("行情"), false);
+        corekit::Clock::advanceMs(2900);
+        feed.setActive(false);
+        quotes.setActive(true);
+        corekit::Clock::advanceMs(500);
+        PageStayTracker idle(QStringLiteral("日历"), false);
+    }
+    corekit::Clock::setSource({});
+    PageStayTracker::setSink({});
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], std::make_pair(QStringLiteral("快讯"), qint64(2)));
+    EXPECT_EQ(events[1], std::make_pair(QStringLiteral("行情"), qint64(0)));
+}
+
+} // namespace
+
+// ---- modal overlay -------------------------------------------------------------------
+
+#include "uikit/widgets/modaloverlay.h"
+
+namespace {
+
+TEST(ModalOverlay, SlotsReplaceTheirOwnEntryOnly)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    int closes = 0;
+    ModalOverlay::hide(); // an empty slot: nothing
+    ModalOverlay::hideAll();
+    ModalOverlay::show(new QLabel(QStringLiteral("one")), &window, [&] { ++closes; });
+    QPointer<OverlayEntry> first = ModalOverlay::general();
+    ModalOverlay::show(new QLabel(QStringLiteral("two")), &window, [&] { ++closes; });
+    EXPECT_TRUE(!first || !first->isInserted());
+    ASSERT_NE(ModalOverlay::general(), nullptr);
+    ModalOverlay::showVerify(new QLabel(QStringLiteral("verify")), &window, 520);
+    ModalOverlay::hideVerify();
+    EXPECT_NE(ModalOverlay::general(), nullptr);
+    EXPECT_TRUE(ModalOverlay::general()->isInserted());
+    auto* close = ModalOverlay::general()->findChild<QWidget*>(QStringLiteral("overlayClose"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(ModalOverlay::general(), nullptr);
+}
+
+TEST(ModalOverlay, ProfileBarrierSwallowsTheOpeningClickThenCloses)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    ModalOverlay::setProfileSource([] { return ModalOverlay::ProfileInfo{QStringLiteral("小明"), QStringLiteral("10086")}; });
+    ModalOverlay::showProfile(&window, window.mapToGlobal(QPoint(100, 200)), QSize(28, 28));
+    EXPECT_EQ(ModalOverlay::profileCardRect(), QRect(100 + 28 - 8, 200 - 47, 200, 109));
+    testkit::saveSnapshot(&window, QStringLiteral("modal_profile"));
+    // A press before arming (no pointer-up yet, within 500 ms) is swallowed.
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
+    ASSERT_NE(ModalOverlay::profile(), nullptr);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600)); // arms
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
+    EXPECT_EQ(ModalOverlay::profile(), nullptr);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
+    ModalOverlay::setProfileSource({});
+}
+
+} // namespace
+
+// ---- side panels ---------------------------------------------------------------------
+
+#include "uikit/widgets/sidepanels.h"
+
+namespace {
+
+TEST(SidePanel, OneAtATimeAndClosesOnceOnATapOutside)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    int opens = 0, closes = 0;
+    SidePanel::Options o;
+    o.animationDurationMs = 100;
+    o.onOpen = [&] { ++opens; };
+    o.onClose = [&] { ++closes; };
+    SidePanel::close(); // none shown: nothing
+    SidePanel::show(new QLabel(QStringLiteral("more")), &window, 90, -4, 320, 820, o);
+    SidePanel::show(new QLabel(QStringLiteral("second")), &window, 90, -4, 320, 820, o);
+    EXPECT_EQ(opens, 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return SidePanel::panelRect().height() == 320; }, 3000));
+    EXPECT_EQ(SidePanel::panelRect().topLeft(), QPoint(90, 55));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(200, 200)); // inside
+    EXPECT_TRUE(SidePanel::isShown());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(50, 600)); // outside
+    SidePanel::close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !SidePanel::isShown(); }, 3000));
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(RightSlidePopupPanel, SlidesInAtItsWidthAndZeroWidthIsOne)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    QPointer<RightSlidePopupPanel> p = RightSlidePopupPanel::push(&window, new QLabel(QStringLiteral("书签")),
+                                                                  RightSlidePopupPanel::title(QStringLiteral("我的书签")), 414);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->panelRect().x() == 1000 - 414; }, 3000));
+    EXPECT_EQ(p->panelRect().height(), 700);
+    EXPECT_TRUE(p->showLine());
+    testkit::saveSnapshot(&window, QStringLiteral("right_slide_panel"));
+    p->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p; }, 3000));
+    QPointer<RightSlidePopupPanel> thin = RightSlidePopupPanel::push(&window, nullptr, nullptr, 0);
+    EXPECT_EQ(thin->panelWidth(), 1);
+}
+
+} // namespace
+
+#include "uikit/widgets/networkbanner.h"
+
+namespace {
+
+TEST(NetworkStatusBanner, ShowsOnlyWhileOffline)
+{
+    int reconnects = 0;
+    NetworkStatusBanner banner([&] { ++reconnects; });
+    banner.resize(600, 36);
+    banner.show();
+    EXPECT_EQ(banner.height(), 0);
+    banner.setOnline(false);
+    EXPECT_EQ(banner.height(), 36);
+    testkit::saveSnapshot(&banner, QStringLiteral("network_banner"));
+    auto* chip = banner.findChild<QWidget*>(QStringLiteral("reconnect"));
+    ASSERT_NE(chip, nullptr);
+    QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+    EXPECT_EQ(reconnects, 1);
+    banner.setOnline(true);
+    EXPECT_EQ(banner.height(), 0);
+}
+
+} // namespace
