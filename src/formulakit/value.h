@@ -86,8 +86,20 @@ public:
     [[nodiscard]] bool isEmpty() const { return m_items.empty(); }
     [[nodiscard]] const std::vector<std::pair<QString, Value>>& entries() const { return m_items; }
 
+    // Syntax-tree nodes: the kind and operator that the parser records once (formulanode.h);
+    // 0 for any other map. Not an entry, so the tree's JSON form does not show them.
+    [[nodiscard]] quint8 nodeKind() const { return m_nodeKind; }
+    [[nodiscard]] quint8 nodeOperator() const { return m_nodeOperator; }
+    void setNode(quint8 kind, quint8 op = 0)
+    {
+        m_nodeKind = kind;
+        m_nodeOperator = op;
+    }
+
 private:
     std::vector<std::pair<QString, Value>> m_items;
+    quint8 m_nodeKind = 0;
+    quint8 m_nodeOperator = 0;
 };
 
 // Builds a map value from key/value pairs, keys in the given order.
