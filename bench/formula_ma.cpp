@@ -57,8 +57,29 @@ static void BM_MaScript(benchmark::State& state)
     }
     if (items != size_t(n) * size_t(state.iterations())) state.SkipWithError("wrong output length");
     state.SetItemsProcessed(state.iterations() * n);
+    state.counters["keptJsonItems"] = double(jsonarrays::keptItems());
+    state.counters["keptSeriesMB"] = double(SeriesPool::idleBytes()) / double(1 << 20);
 }
 BENCHMARK(BM_MaScript)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The same run for a caller that takes typed columns: the records as values, no JSON.
+static void BM_MaScriptRecords(benchmark::State& state)
+{
+    const qsizetype n = qsizetype(state.range(0));
+    FormulaOption option = FormulaOption::fromHistoryData(maBars(n), 2, 5, QStringLiteral("600000.SH"),
+                                                          ordered_json::array());
+    const QString script = QStringLiteral("M:MA(CLOSE,20);");
+    size_t items = 0;
+    for (auto _ : state) {
+        const bool ok = FormulaCompiler::executeRecords(
+            script, option, [](const QString&, FormulaOption&, const ordered_json&) {}, [](const QString&) {},
+            [&items](const List& records, FormulaOption&) { items += size_t(records[0].fields().get("Data").length()); });
+        benchmark::DoNotOptimize(ok);
+    }
+    if (items != size_t(n) * size_t(state.iterations())) state.SkipWithError("wrong output length");
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_MaScriptRecords)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // Partner of the end-to-end run: read the closes from the bars, slide, keep the result.
 static void BM_MaPlainLoopFromBars(benchmark::State& state)

@@ -331,7 +331,9 @@ Value FormulaExecutor::GetDynamicScriptIndex(const Value& node, const List& args
 
 Value FormulaExecutor::SingleDataToArrayData(const Value& v) const
 {
-    return Value::list(List(size_t(m_symbolData.barCount()), v));
+    const size_t n = size_t(m_symbolData.barCount());
+    if (v.isNumber() || v.isAbsent()) return Value(Series::filled(n, v));
+    return Value::list(List(n, v));
 }
 
 Value FormulaExecutor::GetOutIconData(const Value& v, const Value& icon)
@@ -340,12 +342,21 @@ Value FormulaExecutor::GetOutIconData(const Value& v, const Value& icon)
     if (!icon.isMap()) return icon;
     const Value drawData = icon.fields().get(QStringLiteral("DrawData"));
     if (!drawData.isList()) return icon;
+    const auto masked = [](const Value& item) {
+        return item.isAbsent() || (item.isNumber() && !(item.toReal() > 0));
+    };
+    if (Series* cells = drawData.series()) {
+        // Masked in place, as a list of values would be.
+        const size_t n = std::min(size_t(v.length()), cells->size());
+        for (size_t i = 0; i < n; ++i)
+            if (masked(v.at(qsizetype(i)))) cells->setAbsent(i);
+        return icon;
+    }
     List& cells = drawData.items();
     const List& items = v.items();
     const size_t n = std::min(items.size(), cells.size());
     for (size_t i = 0; i < n; ++i) {
-        const Value& item = items[i];
-        if (item.isAbsent() || (item.isNumber() && !(item.toReal() > 0))) cells[i] = Value();
+        if (masked(items[i])) cells[i] = Value();
     }
     return icon;
 }
