@@ -785,7 +785,7 @@ Value FormulaDraw::DRAWRECTS1(const Value& cond, const Value& length, const Valu
             if (!equalsNumber(c, 1)) continue;
             Value len = length.isList() ? length.at(i) : length;
             if (len.isAbsent()) len = Value(qint64(0));
-            const qint64 span = truncToInt(len);
+            const qint64 span = truncToCount(len); // a huge count reads to the last bar
             setSlot(cells, i, makeMap({{QStringLiteral("value"), c}, {QStringLiteral("length"), len},
                                        {QStringLiteral("high"), FormulaAlgorithm::getHighst(span, i, highs)},
                                        {QStringLiteral("low"), FormulaAlgorithm::getLowest(span, i, lows)}}));

@@ -214,6 +214,10 @@ Value FormulaExecutor::VisitBinaryExpression(const Value& root)
             out = m_algorithm.Or(a, b);
         }
         m.set(kOut, out);
+        // An operand's value was read just now and by nothing after: let it go, so that a
+        // long chain holds one series at a time rather than one per operator.
+        for (const Value* child : {&left, &right})
+            if (isBinaryKind(kindOf(*child))) child->fields().set(kOut, Value());
     }
     return field(root, kOut);
 }

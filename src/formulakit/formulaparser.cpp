@@ -200,7 +200,9 @@ FormulaParser::Parsed FormulaParser::ParseBinaryExpression()
                                {QStringLiteral("Left"), l.node},
                                {QStringLiteral("Right"), r.node}},
                               nodeOperatorFromText(op));
-        const int depth = std::max(l.depth, r.depth) + 1;
+        // A chain of operators is no nesting: the node is as deep as its deepest operand,
+        // and the executor, the destruction and the JSON form walk chains without recursion.
+        const int depth = std::max(l.depth, r.depth);
         checkDepth(depth);
         return Parsed{Finalize(marker, node), depth, false};
     };

@@ -93,44 +93,74 @@ QString Value::toText() const
     return QString::fromStdString(toJson().dump(-1, ' ', false, ordered_json::error_handler_t::replace));
 }
 
+namespace {
+
+ordered_json seriesJson(const Series& s)
+{
+    // Straight from the words and tags: no value per item on the way.
+    ordered_json arr = ordered_json::array();
+    auto& a = arr.get_ref<ordered_json::array_t&>();
+    a = jsonarrays::take(s.size());
+    const quint8* tags = s.tags();
+    for (size_t i = 0, n = s.size(); i < n; ++i) {
+        switch (tags[i]) {
+        case Series::Real: a.emplace_back(s.real(i)); break;
+        case Series::Int: a.emplace_back(s.integer(i)); break;
+        default: a.emplace_back(nullptr); break;
+        }
+    }
+    return arr;
+}
+
+} // namespace
+
 ordered_json Value::toJson() const
 {
+    // Lists and maps are written with an explicit stack of (value, slot): a syntax tree may
+    // be a hundred thousand nodes deep along an operator chain.
     switch (m_v.index()) {
-    case 0: return nullptr;
+    case 5:
+    case 6: break;
+    case 7: return seriesJson(*std::get<SeriesPtr>(m_v));
+    default: return scalarJson();
+    }
+    ordered_json root;
+    std::vector<std::pair<const Value*, ordered_json*>> stack{{this, &root}};
+    while (!stack.empty()) {
+        const auto [v, out] = stack.back();
+        stack.pop_back();
+        if (const ListPtr* l = std::get_if<ListPtr>(&v->m_v)) {
+            *out = ordered_json::array();
+            auto& a = out->get_ref<ordered_json::array_t&>();
+            a.resize((*l)->size());
+            for (size_t i = 0; i < a.size(); ++i) stack.emplace_back(&(**l)[i], &a[i]);
+        } else if (const MapPtr* m = std::get_if<MapPtr>(&v->m_v)) {
+            *out = ordered_json::object();
+            const auto& entries = (*m)->entries();
+            // Room first: a growing ordered map copies its entries (their pairs cannot
+            // move), and with them every series array already in the record.
+            auto& obj = out->get_ref<ordered_json::object_t&>();
+            obj.reserve(entries.size());
+            for (const auto& e : entries) (*out)[e.first.toStdString()] = nullptr;
+            size_t k = 0;
+            for (auto it = obj.begin(); it != obj.end(); ++it, ++k) stack.emplace_back(&entries[k].second, &it->second);
+        } else if (const SeriesPtr* s = std::get_if<SeriesPtr>(&v->m_v)) {
+            *out = seriesJson(**s);
+        } else {
+            *out = v->scalarJson();
+        }
+    }
+    return root;
+}
+
+ordered_json Value::scalarJson() const
+{
+    switch (m_v.index()) {
     case 1: return std::get<bool>(m_v);
     case 2: return std::get<qint64>(m_v);
     case 3: return std::get<double>(m_v);
     case 4: return std::get<QString>(m_v).toStdString();
-    case 5: {
-        ordered_json arr = ordered_json::array();
-        for (const Value& v : *std::get<ListPtr>(m_v)) arr.push_back(v.toJson());
-        return arr;
-    }
-    case 6: {
-        ordered_json obj = ordered_json::object();
-        const auto& entries = std::get<MapPtr>(m_v)->entries();
-        // Room first: a growing ordered map copies its entries (their pairs cannot move),
-        // and with them every series array already in the record.
-        obj.get_ref<ordered_json::object_t&>().reserve(entries.size());
-        for (const auto& [k, v] : entries) obj[k.toStdString()] = v.toJson();
-        return obj;
-    }
-    default: {
-        // Straight from the words and tags: no value per item on the way.
-        const Series& s = *std::get<SeriesPtr>(m_v);
-        ordered_json arr = ordered_json::array();
-        auto& a = arr.get_ref<ordered_json::array_t&>();
-        a = jsonarrays::take(s.size());
-        const quint8* tags = s.tags();
-        for (size_t i = 0, n = s.size(); i < n; ++i) {
-            switch (tags[i]) {
-            case Series::Real: a.emplace_back(s.real(i)); break;
-            case Series::Int: a.emplace_back(s.integer(i)); break;
-            default: a.emplace_back(nullptr); break;
-            }
-        }
-        return arr;
-    }
+    default: return nullptr;
     }
 }
 
@@ -163,6 +193,34 @@ bool Value::sameRef(const Value& o) const
         return std::get<ListPtr>(m_v) == std::get<ListPtr>(o.m_v);
     if (isMap() && o.isMap()) return std::get<MapPtr>(m_v) == std::get<MapPtr>(o.m_v);
     return false;
+}
+
+void Value::releaseInto(std::vector<Value>& pending)
+{
+    if (ListPtr* l = std::get_if<ListPtr>(&m_v)) {
+        if (l->use_count() == 1) {
+            for (Value& v : **l)
+                if (v.isMap() || std::holds_alternative<ListPtr>(v.m_v)) pending.push_back(std::move(v));
+        }
+    } else if (MapPtr* m = std::get_if<MapPtr>(&m_v)) {
+        if (m->use_count() == 1) {
+            for (auto& e : (*m)->m_items)
+                if (e.second.isMap() || std::holds_alternative<ListPtr>(e.second.m_v)) pending.push_back(std::move(e.second));
+        }
+    }
+}
+
+Map::~Map()
+{
+    std::vector<Value> pending;
+    for (auto& e : m_items)
+        if (e.second.isMap() || (e.second.isList() && !e.second.isSeries())) pending.push_back(std::move(e.second));
+    while (!pending.empty()) {
+        Value v = std::move(pending.back());
+        pending.pop_back();
+        v.releaseInto(pending);
+        // v goes here holding at most plain items: its own destruction recurses no further.
+    }
 }
 
 const Value* Map::find(const QString& key) const

@@ -83,13 +83,26 @@ public:
 
     [[nodiscard]] bool sameRef(const Value& o) const;
 
+    // Moves out the maps and lists that this value alone holds, for a destruction that
+    // takes trees apart without recursion (Map::~Map).
+    void releaseInto(std::vector<Value>& pending);
+
 private:
+    [[nodiscard]] ordered_json scalarJson() const;
+
     std::variant<std::monostate, bool, qint64, double, QString, ListPtr, MapPtr, SeriesPtr> m_v;
 };
 
 // A map that keeps its keys in insertion order. Maps here are small (nodes, records).
 class Map {
 public:
+    Map() = default;
+    Map(const Map&) = default;
+    Map& operator=(const Map&) = default;
+    // Takes a tree of maps and lists apart without recursion: a left-deep chain of a
+    // hundred thousand operator nodes must not need a hundred thousand stack frames.
+    ~Map();
+
     [[nodiscard]] const Value* find(const QString& key) const;
     [[nodiscard]] Value* find(const QString& key);
     [[nodiscard]] Value get(const QString& key) const;        // absent when missing
@@ -111,6 +124,7 @@ public:
     }
 
 private:
+    friend class Value;
     std::vector<std::pair<QString, Value>> m_items;
     quint8 m_nodeKind = 0;
     quint8 m_nodeOperator = 0;
