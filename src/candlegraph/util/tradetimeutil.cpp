@@ -377,11 +377,8 @@ TradeTimeUtil::Keys TradeTimeUtil::keysOf(const QString& symbol)
 
 bool TradeTimeUtil::isSummer(const QString& symbol, qint64 time) const
 {
-    const Keys k = keysOf(symbol);
-    auto it = m_dstConf.constFind(k.exchange);
-    if (it == m_dstConf.cend())
-        it = m_dstConf.constFind(k.symbol);
-    return it != m_dstConf.cend() && daylightSavingTime(time, *it);
+    const DstConf* rule = ruleOf(keysOf(symbol));
+    return rule && daylightSavingTime(time, *rule);
 }
 
 std::vector<TimePeriod> TradeTimeUtil::seasonFiltered(const std::vector<TimePeriod>& list, bool summer)
@@ -483,15 +480,28 @@ bool TradeTimeUtil::daylightSavingTime(qint64 time, const DstConf& rule)
     return start <= u && u <= end;
 }
 
+const DstConf* TradeTimeUtil::ruleOf(const Keys& k) const
+{
+    auto it = m_dstConf.constFind(k.exchange);
+    if (it == m_dstConf.cend())
+        it = m_dstConf.constFind(k.symbol);
+    return it == m_dstConf.cend() ? nullptr : &*it;
+}
+
 bool TradeTimeUtil::isInFirstTradePeriod(const QString& symbol, qint64 time) const
+{
+    const Keys k = keysOf(symbol);
+    return tradesAt(k, timeListOf(symbol), ruleOf(k), time);
+}
+
+bool TradeTimeUtil::tradesAt(const Keys& k, const std::vector<TimePeriod>* list, const DstConf* rule, qint64 time)
 {
     const qint64 d = floorMod(time + kBeijingOffset, kDay);
     const int w = beijingWeekday(time);
-    const Keys k = keysOf(symbol);
     if (k.exchange == QLatin1String("RCT") || k.exchange == QLatin1String("FX$"))
         return true;
-    if (symbol == QLatin1String("COPPER.GOODS") || symbol == QLatin1String("NGAS.GOODS")
-        || symbol == QLatin1String("USOIL.GOODS")) {
+    if (k.symbol == QLatin1String("COPPER.GOODS") || k.symbol == QLatin1String("NGAS.GOODS")
+        || k.symbol == QLatin1String("USOIL.GOODS")) {
         switch (w) {
         case 1: return d >= 25200;
         case 2: case 3: return !(24600 < d && d < 25200);
@@ -508,10 +518,9 @@ bool TradeTimeUtil::isInFirstTradePeriod(const QString& symbol, qint64 time) con
         default: return true;
         }
     }
-    const bool summer = isSummer(symbol, time);
-    const auto* list = timeListOf(symbol);
     if (!list)
         return false;
+    const bool summer = rule && daylightSavingTime(time, *rule);
     for (const auto& p : *list) {
         if ((p.isSeasonal && p.isDst != summer) || p.startTime < 0 || p.endTime < 0)
             continue;
@@ -540,10 +549,13 @@ qint64 TradeTimeUtil::preFirstOpenTime(const QString& symbol, qint64 time) const
     if (!always.contains(k.exchange) && !timeListOf(symbol))
         return 0;
 
-    // Back to a trading moment, an hour at a time, at most 500 hours.
+    // Back to a trading moment, an hour at a time, at most 500 hours. The keys, the list and
+    // the rule are the same at every step; only the moment changes.
+    const auto* timeList = timeListOf(symbol);
+    const DstConf* rule = ruleOf(k);
     qint64 t = time;
     int steps = 0;
-    while (!isInFirstTradePeriod(symbol, t) && steps < 500) {
+    while (!tradesAt(k, timeList, rule, t) && steps < 500) {
         t -= 3600;
         ++steps;
     }

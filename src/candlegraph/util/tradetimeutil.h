@@ -108,6 +108,9 @@ private:
     };
     [[nodiscard]] static Keys keysOf(const QString& symbol);
     [[nodiscard]] bool isSummer(const QString& symbol, qint64 time) const;
+    [[nodiscard]] const DstConf* ruleOf(const Keys& keys) const;
+    [[nodiscard]] static bool tradesAt(const Keys& keys, const std::vector<TimePeriod>* list, const DstConf* rule,
+                                       qint64 time);
     [[nodiscard]] const std::vector<TimePeriod>* timeListOf(const QString& symbol) const;
     [[nodiscard]] static std::vector<TimePeriod> seasonFiltered(const std::vector<TimePeriod>& list, bool summer);
 
