@@ -93,16 +93,10 @@ std::size_t StructureConfigMo::hashCode() const
 
 // --- order blocks -------------------------------------------------------------------------
 
-namespace smc {
-
-ObConfigMo::ObConfigMo(QString n, bool on, quint32 bull, quint32 bear)
-    : IndicatorConfigItemMo(std::move(n), 0, 1, 0, on), bullColor(bull), bearColor(bear)
+template <quint32 BullFallback, quint32 BearFallback>
+ObConfigBase<BullFallback, BearFallback> ObConfigBase<BullFallback, BearFallback>::fromJson(const ordered_json& j)
 {
-}
-
-ObConfigMo ObConfigMo::fromJson(const ordered_json& j)
-{
-    ObConfigMo r(QString(), true, 0xFFFD8081, 0xFF80C4A0);
+    ObConfigBase r(QString(), true, BullFallback, BearFallback);
     r.readItemPart(j);
     guarded([&] {
         const OwnKeys in(j);
@@ -112,7 +106,8 @@ ObConfigMo ObConfigMo::fromJson(const ordered_json& j)
     return r;
 }
 
-ordered_json ObConfigMo::toJson() const
+template <quint32 BullFallback, quint32 BearFallback>
+ordered_json ObConfigBase<BullFallback, BearFallback>::toJson() const
 {
     ordered_json j = IndicatorConfigItemMo::toJson();
     j["bullColor"] = colorJson(bullColor);
@@ -120,59 +115,21 @@ ordered_json ObConfigMo::toJson() const
     return j;
 }
 
-bool ObConfigMo::equals(const IndicatorConfigItemMo& other) const
+template <quint32 BullFallback, quint32 BearFallback>
+bool ObConfigBase<BullFallback, BearFallback>::equals(const IndicatorConfigItemMo& other) const
 {
-    const auto* o = sameClass<ObConfigMo>(other);
+    const auto* o = sameClass<ObConfigBase>(other);
     return o && itemPartEquals(*o) && bullColor == o->bullColor && bearColor == o->bearColor;
 }
 
-std::size_t ObConfigMo::hashCode() const
+template <quint32 BullFallback, quint32 BearFallback>
+std::size_t ObConfigBase<BullFallback, BearFallback>::hashCode() const
 {
     return itemPartHash() ^ std::hash<quint32>()(bullColor) ^ std::hash<quint32>()(bearColor);
 }
 
-} // namespace smc
-
-namespace common {
-
-ObConfigMo::ObConfigMo(QString n, bool on, quint32 bull, quint32 bear)
-    : IndicatorConfigItemMo(std::move(n), 0, 1, 0, on), bullColor(bull), bearColor(bear)
-{
-}
-
-ObConfigMo ObConfigMo::fromJson(const ordered_json& j)
-{
-    // F77C80 and 3179F5 at 20 % opacity (alpha 51).
-    ObConfigMo r(QString(), true, 0x33F77C80, 0x333179F5);
-    r.readItemPart(j);
-    guarded([&] {
-        const OwnKeys in(j);
-        in.color("bullColor", r.bullColor);
-        in.color("bearColor", r.bearColor);
-    });
-    return r;
-}
-
-ordered_json ObConfigMo::toJson() const
-{
-    ordered_json j = IndicatorConfigItemMo::toJson();
-    j["bullColor"] = colorJson(bullColor);
-    j["bearColor"] = colorJson(bearColor);
-    return j;
-}
-
-bool ObConfigMo::equals(const IndicatorConfigItemMo& other) const
-{
-    const auto* o = sameClass<ObConfigMo>(other);
-    return o && itemPartEquals(*o) && bullColor == o->bullColor && bearColor == o->bearColor;
-}
-
-std::size_t ObConfigMo::hashCode() const
-{
-    return itemPartHash() ^ std::hash<quint32>()(bullColor) ^ std::hash<quint32>()(bearColor);
-}
-
-} // namespace common
+template class ObConfigBase<0xFFFD8081, 0xFF80C4A0>;
+template class ObConfigBase<0x33F77C80, 0x333179F5>;
 
 // --- equal highs and lows, fair value gaps -------------------------------------------------
 

@@ -24,35 +24,38 @@ public:
     [[nodiscard]] std::size_t hashCode() const override;
 };
 
-namespace smc {
-// One order-block scale of the smart-money overlay.
-class ObConfigMo : public IndicatorConfigItemMo {
+// One order-block scale: bull and bear colours. The smart-money record and the false-breakout
+// record each have their own kind; the two differ only in what a read without colours gives,
+// and never compare equal to each other.
+template <quint32 BullFallback, quint32 BearFallback>
+class ObConfigBase : public IndicatorConfigItemMo {
 public:
-    quint32 bullColor = 0xFFFD8081; // fallback FFFD8081
-    quint32 bearColor = 0xFF80C4A0; // fallback FF80C4A0
+    quint32 bullColor = 0xFFFD8081;
+    quint32 bearColor = 0xFF80C4A0;
 
-    explicit ObConfigMo(QString name, bool enable = true, quint32 bullColor = 0xFFFD8081, quint32 bearColor = 0xFF80C4A0);
-    [[nodiscard]] static ObConfigMo fromJson(const ordered_json& j);
+    explicit ObConfigBase(QString name, bool enable = true, quint32 bull = 0xFFFD8081, quint32 bear = 0xFF80C4A0)
+        : IndicatorConfigItemMo(std::move(name), 0, 1, 0, enable), bullColor(bull), bearColor(bear)
+    {
+    }
+    [[nodiscard]] static ObConfigBase fromJson(const ordered_json& j);
     [[nodiscard]] ordered_json toJson() const override;
     [[nodiscard]] bool equals(const IndicatorConfigItemMo& other) const override;
     [[nodiscard]] std::size_t hashCode() const override;
 };
+
+// Both kinds are built in the records' source.
+extern template class ObConfigBase<0xFFFD8081, 0xFF80C4A0>;
+extern template class ObConfigBase<0x33F77C80, 0x333179F5>;
+
+namespace smc {
+// The smart-money variant: a read without colours gives FFFD8081 and FF80C4A0.
+using ObConfigMo = ObConfigBase<0xFFFD8081, 0xFF80C4A0>;
 } // namespace smc
 
 namespace common {
-// The order-block setting the false-breakout record uses. Same fields as the smart-money one,
-// other fallbacks: a block read without colours is translucent red and blue.
-class ObConfigMo : public IndicatorConfigItemMo {
-public:
-    quint32 bullColor = 0xFFFD8081; // fallback 33F77C80
-    quint32 bearColor = 0xFF80C4A0; // fallback 333179F5
-
-    explicit ObConfigMo(QString name, bool enable = true, quint32 bullColor = 0xFFFD8081, quint32 bearColor = 0xFF80C4A0);
-    [[nodiscard]] static ObConfigMo fromJson(const ordered_json& j);
-    [[nodiscard]] ordered_json toJson() const override;
-    [[nodiscard]] bool equals(const IndicatorConfigItemMo& other) const override;
-    [[nodiscard]] std::size_t hashCode() const override;
-};
+// The variant the false-breakout record uses: a read without colours gives F77C80 and 3179F5
+// at 20 % opacity (alpha 51), translucent where a constructed one is opaque.
+using ObConfigMo = ObConfigBase<0x33F77C80, 0x333179F5>;
 } // namespace common
 
 // Equal highs and lows over `len` bars.
