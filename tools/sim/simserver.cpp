@@ -1,5 +1,7 @@
 #include "simserver.h"
 
+#include "tradetimefiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,6 +92,7 @@ void SimServer::installServices()
     m_flashFeed = new FlashFeed(*m_flash, m_options.seed, this);
     m_flashFeed->install(m_routes);
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
+    addTradeTimeFiles(*this);
 }
 
 bool SimServer::start()
