@@ -56,7 +56,8 @@ bool SecretBox::loadKey(bool create, int attempt)
         return createKey(attempt);
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (statted && (st.st_mode & 077) != 0)
         ::fchmod(fd, 0600); // someone widened it; the key is ours alone
     // One byte more than a key, to tell a long file from a key.
     QByteArray key(int(crypto_secretbox_KEYBYTES) + 1, '\0');
@@ -82,7 +83,7 @@ bool SecretBox::loadKey(bool create, int attempt)
     }
     // An empty or short file is a key write that never finished (a kill at the wrong
     // moment); nothing sealed under it can be opened. Keep it for a person, start afresh.
-    keepDamagedKey(got);
+    keepDamagedKey(statted ? qint64(st.st_size) : qint64(got));
     return createKey(attempt);
 }
 
