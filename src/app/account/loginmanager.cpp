@@ -343,15 +343,20 @@ void MyProtocolHandler::registerProtocol(const QStringList& arguments, QObject* 
         }, instanceChannel);
     };
     if (!kWindows) {
-        // Decided from the files; registering (xdg-mime) goes on while start-up does. The
+        // Decided from the files; registering (xdg-mime) goes on while start-up does. A
+        // process that may hand over and end waits for it, so it is not cut short. The
         // rest waits for the event loop, where the caller's exit(0) takes effect.
-        QTimer::singleShot(0, context, [context, afterRegistration, registrationDone] {
+        const bool mayHandOver = arguments.value(0).startsWith(QStringLiteral("quviodesktop://"));
+        QTimer::singleShot(0, context, [context, afterRegistration, registrationDone, mayHandOver] {
             if (isSchemeHandlerInstalled()) {
                 console(QStringLiteral("协议已注册"));
+                afterRegistration(true);
+            } else if (mayHandOver) {
+                registerSchemeHandler(context, afterRegistration);
             } else {
                 registerSchemeHandler(context, registrationDone);
+                afterRegistration(true);
             }
-            afterRegistration(true);
         });
         return;
     }
