@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <limits>
+
 // One JSON type everywhere: it keeps member order and integer/real apart.
 using ordered_json = nlohmann::ordered_json;
 
@@ -69,7 +71,14 @@ struct JsonParseResult {
 {
     auto it = j.find(key);
     if (it == j.end() || !it->is_number()) return def;
-    return it->is_number_float() ? qint64(it->get<double>()) : it->get<qint64>();
+    if (it->is_number_float()) {
+        const double d = it->get<double>();
+        // Outside the integer range (2^63 itself included) the cast is undefined: keep the default.
+        return d >= -9223372036854775808.0 && d < 9223372036854775808.0 ? qint64(d) : def;
+    }
+    if (it->is_number_unsigned() && it->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        return def;
+    return it->get<qint64>();
 }
 [[nodiscard]] inline double jsonDouble(const ordered_json& j, const char* key, double def = 0)
 {
