@@ -4,6 +4,7 @@
 #include "fuzzsupport.h"
 
 #include "app/news/flashdispatcher.h"
+#include "app/news/newrechandle.h"
 #include "app/news/newsbridges.h"
 #include "app/news/newsmag.h"
 #include "corekit/apppaths.h"
