@@ -259,7 +259,7 @@ void ChildProcessSubWindows::createSubWindowWithState(const std::optional<ordere
     // The window ends with this process however it ends (kill -9 included), not as an orphan.
     const pid_t parent = ::getpid();
     process->setChildProcessModifier([parent] {
-        ::prctl(PR_SET_DEATHSIG, SIGTERM);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) // gone between the fork and the line above
             ::_exit(0);
     });
