@@ -97,6 +97,7 @@ TEST(StartupSignals, TermIntAndHupQuitInOrderWithTheFloatWindowAndTheRunEndBlock
             FAIL() << "no float window came up\n" << readAllIn(support + QStringLiteral("/log"), QStringLiteral("log_*.txt")).toStdString();
         }
 
+        QTest::qWait(1000); // the app has taken note of its started child by then
         ::kill(pid_t(app.processId()), sig);
         const bool ended = app.waitForFinished(10000);
         if (!ended)
