@@ -88,7 +88,12 @@ TEST(StartupSignals, TermIntAndHupQuitInOrderWithTheFloatWindowAndTheRunEndBlock
         // The home page opens the news float window a few seconds after its first frame.
         QList<qint64> children;
         const bool opened = QTest::qWaitFor([&] {
-            children = childrenOf(app.processId());
+            children.clear();
+            for (qint64 pid : childrenOf(app.processId())) {
+                QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+                if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("multi_window"))
+                    children << pid; // not the background xdg-mime of a first run
+            }
             return !children.isEmpty();
         }, 30000);
         if (!opened) {
@@ -97,7 +102,7 @@ TEST(StartupSignals, TermIntAndHupQuitInOrderWithTheFloatWindowAndTheRunEndBlock
             FAIL() << "no float window came up\n" << readAllIn(support + QStringLiteral("/log"), QStringLiteral("log_*.txt")).toStdString();
         }
 
-        QTest::qWait(1000); // the app has taken note of its started child by then
+        QTest::qWait(500); // the app has taken note of its started child by then
         ::kill(pid_t(app.processId()), sig);
         const bool ended = app.waitForFinished(10000);
         if (!ended)
