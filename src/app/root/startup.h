@@ -36,6 +36,7 @@ private:
     void installSeams();
     void wireNewsEngine();
     void installDesktopSubWindows();
+    void installQuitSignals();
     void initWindowSize();
 
     QStringList m_args;
