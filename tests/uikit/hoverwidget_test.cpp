@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HoverWidgetTaps, ::testing::Values(
 
 TEST(HoverWidget, CursorFollowsWhetherTapsAreTaken)
 {
-    HoverWidget w;
+    QWidget parent; // a window always keeps a cursor of its own
+    HoverWidget& w = *new HoverWidget(&parent);
     EXPECT_FALSE(w.testAttribute(Qt::WA_SetCursor)); // a hover surface: no cursor of its own
     w.setTapEnabled(true);
     EXPECT_EQ(w.cursor().shape(), Qt::PointingHandCursor);
