@@ -15,6 +15,8 @@
 #include "app/core/windowplacement.h"
 #include "app/core/windowutil.h"
 #include "app/home/homepageindex.h"
+#include "app/market/quotesubscriptionmanager.h"
+#include "app/market/socketfactory.h"
 #include "app/news/flashdispatcher.h"
 #include "app/news/newrechandle.h"
 #include "app/news/newsmag.h"
@@ -90,6 +92,25 @@ struct NewsFeedAdapter : NewsFeedService {
     void reconnectToNetwork() override { NewsMag::instance().reconnectToNetwork(); }
     void checkFlashActionExpiration(const QDateTime&) override { NewsMag::instance().checkFlashActionExpiration(); }
     void closeSockets() override { NewWebSocket1::instance().closeSocket1(); }
+};
+
+// What the app core asks of the market feed: forced reconnects (unlock, network back) and
+// the quotation tab's state for the quote subscriptions.
+struct MarketFeedAdapter : MarketFeedService {
+    void reConnectMarketSocket() override { SocketFactory::instance().reConnectMarketSocket(); }
+    void setQuotationTabActive(bool active) override
+    {
+        QuoteSubscriptionManager::instance().setQuotationTabActive(active);
+    }
+};
+
+// Until the market bootstrap proper exists: start the market socket, then succeed.
+struct MarketBootstrapStandIn : MarketBootstrapTask {
+    void initializeAppWithTimeout(QObject* context, Done done) override
+    {
+        SocketFactory::instance().init();
+        MarketBootstrapTask::initializeAppWithTimeout(context, std::move(done));
+    }
 };
 
 // The window bar's "浮窗" action.
@@ -221,6 +242,7 @@ void Startup::startMainWindow()
 
     injection();
     wireNewsEngine();
+    wireMarketFeed();
     installSeams();
     ScreenInfo::initialize();
     // The version fetch opens HTTPS; its prompt comes 2 s after start, so nothing of it
@@ -351,6 +373,16 @@ void Startup::wireNewsEngine()
             mag.reconnectToNetwork();
         }
     });
+}
+
+// The bootstrap starts the market socket; sign-in, sign-out and a new quote refresh
+// interval log in again on a new connection.
+void Startup::wireMarketFeed()
+{
+    Neighbours::setMarket(std::make_shared<MarketFeedAdapter>());
+    Neighbours::setMarketBootstrap(std::make_shared<MarketBootstrapStandIn>());
+    QObject::connect(&UserInfoMag::instance(), &UserInfoMag::marketSocketReconnectRequested, qApp,
+                     [] { SocketFactory::instance().reConnectMarketSocket(); });
 }
 
 // The child-process floating windows, the desktop window bridge whose "浮窗" action opens

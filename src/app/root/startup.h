@@ -35,6 +35,7 @@ private:
     // The seams each floor declares for the floors above it.
     void installSeams();
     void wireNewsEngine();
+    void wireMarketFeed();
     void installDesktopSubWindows();
     void installQuitSignals();
     void initWindowSize();

@@ -302,7 +302,8 @@ TEST(ServiceConfig, AppIdsAndAddressesAreConfiguration)
     // The simulator's ports file names exactly the variables the app reads.
     QStringList names;
     for (auto h : {ServiceHost::MainSite, ServiceHost::UserCentre, ServiceHost::FlashData, ServiceHost::FlashExtras,
-                   ServiceHost::Market, ServiceHost::LogCollection, ServiceHost::Files, ServiceHost::FlashSocket})
+                   ServiceHost::Market, ServiceHost::LogCollection, ServiceHost::Files, ServiceHost::FlashSocket,
+                   ServiceHost::MarketSocket})
         names << ServiceConfig::envName(h);
     EXPECT_EQ(names, sim::SimServer::serviceEnvNames());
     corekit::LocalStorageUtil::init(dirs.supportDir() + QStringLiteral("/unused"));
