@@ -33,6 +33,8 @@ SpUtil& SpUtil::init()
 
 SpUtil* SpUtil::getInstance() { return instanceSlot().get(); }
 
+void SpUtil::resetForTests() { instanceSlot().reset(); }
+
 SpUtil::SpUtil(const QString& dir)
     : m_store(QStringLiteral("shared_preferences.json"), QStringLiteral("SpUtil: "))
 {

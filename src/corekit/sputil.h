@@ -22,6 +22,12 @@ public:
 
     // A store of its own under `dir` (tests; init() uses the support folder).
     explicit SpUtil(const QString& dir);
+    // Drops the instance, so the next init() opens the store again (tests: a restart, or a
+    // fresh support folder).
+    static void resetForTests();
+
+    // Whether anything is stored under the key, of whatever kind.
+    [[nodiscard]] bool containsKey(const QString& key) const { return m_store.contains(key); }
 
     // The stored value, or `def` when nothing is stored. A value of another kind than T is
     // a caller error: it goes to the console logger and `def` is returned.

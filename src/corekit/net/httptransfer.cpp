@@ -72,7 +72,8 @@ HttpTransfer::~HttpTransfer()
 
 HttpTransfer* HttpTransfer::start(QNetworkAccessManager* nam, const QUrl& url, const QByteArray& verb,
                                   const HeaderMap& headers, const QByteArray& body,
-                                  const TransferTimeouts& timeouts, QObject* context, Done done)
+                                  const TransferTimeouts& timeouts, QObject* context, Done done,
+                                  bool withCredentials)
 {
     auto* t = new HttpTransfer(context ? context : nam, std::move(done));
     t->m_timeouts = timeouts;
@@ -82,6 +83,11 @@ HttpTransfer* HttpTransfer::start(QNetworkAccessManager* nam, const QUrl& url, c
     for (const auto& [k, v] : headers.entries())
         req.setRawHeader(k.toUtf8(), v.toUtf8());
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    if (!withCredentials) {
+        req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        req.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    }
     QNetworkReply* reply = body.isEmpty() && (verb == "GET" || verb == "HEAD")
         ? nam->sendCustomRequest(req, verb)
         : nam->sendCustomRequest(req, verb, body);

@@ -56,9 +56,12 @@ class HttpTransfer : public QObject {
 public:
     using Done = std::function<void(const TransferResult&)>;
 
+    // Without credentials the request sends no stored cookies or reused authentication and
+    // stores none from the reply.
     static HttpTransfer* start(QNetworkAccessManager* nam, const QUrl& url, const QByteArray& verb,
                                const HeaderMap& headers, const QByteArray& body,
-                               const TransferTimeouts& timeouts, QObject* context, Done done);
+                               const TransferTimeouts& timeouts, QObject* context, Done done,
+                               bool withCredentials = true);
     void cancel();
     ~HttpTransfer() override;
 

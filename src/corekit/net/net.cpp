@@ -1,5 +1,6 @@
 #include "corekit/net/net.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -42,7 +43,14 @@ QString NetResponse::toString() const
 }
 
 Net::Net(NetConfig config)
-    : m_config(std::move(config)), m_client(std::make_unique<QNetworkAccessManager>())
+    // A replaced client may be inside one of its replies' signals when its last request
+    // lets go of it: it goes on a later turn.
+    : m_config(std::move(config)), m_client(new QNetworkAccessManager, [](QNetworkAccessManager* nam) {
+          if (QCoreApplication::instance())
+              nam->deleteLater();
+          else
+              delete nam;
+      })
 {
 }
 
@@ -67,18 +75,30 @@ void Net::setTimeouts(int connectMs, int receiveMs)
     m_timeouts.receiveMs = receiveMs;
 }
 
-NetRequest Net::get(const QString& url) const { return {m_client.get(), m_timeouts, HttpMethod::Get, url}; }
-NetRequest Net::post(const QString& url) const { return {m_client.get(), m_timeouts, HttpMethod::Post, url}; }
+NetRequest Net::get(const QString& url) const { return {m_client, m_timeouts, HttpMethod::Get, url}; }
+NetRequest Net::post(const QString& url) const { return {m_client, m_timeouts, HttpMethod::Post, url}; }
 NetRequest Net::download(const QString& url, const QString& savePath) const
 {
-    return {m_client.get(), m_timeouts, HttpMethod::Download, url, savePath};
+    return {m_client, m_timeouts, HttpMethod::Download, url, savePath};
 }
 
-NetRequest::NetRequest(QNetworkAccessManager* client, TransferTimeouts timeouts, HttpMethod method,
+NetRequest::NetRequest(std::shared_ptr<QNetworkAccessManager> client, TransferTimeouts timeouts, HttpMethod method,
                        QString url, QString savePath)
-    : m_client(client), m_timeouts(timeouts), m_method(method), m_url(std::move(url)),
+    : m_client(std::move(client)), m_timeouts(timeouts), m_method(method), m_url(std::move(url)),
       m_savePath(std::move(savePath))
 {
+}
+
+NetRequest& NetRequest::setOption(const QString& key, QVariant value)
+{
+    m_options[key] = std::move(value);
+    return *this;
+}
+
+QVariant NetRequest::option(const QString& key) const
+{
+    auto it = m_options.find(key);
+    return it == m_options.end() ? QVariant() : it->second;
 }
 
 NetRequest& NetRequest::addParams(const QString& key, ordered_json value)
@@ -173,6 +193,8 @@ void NetRequest::cancel()
 void NetRequest::execute(QObject* context, Success onSuccess, Failure onFailure)
 {
     const Net& net = Net::instance();
+    for (const auto& intercept : net.config().requestInterceptors)
+        intercept(*this);
     HeaderMap headers = m_headers;
     headers.merge(net.config().headers);
     for (const auto& intercept : net.config().interceptors)
@@ -208,7 +230,8 @@ void NetRequest::execute(QObject* context, Success onSuccess, Failure onFailure)
         if (onFailure)
             onFailure(NetError(r.hasReply ? r.status : -1, r.errorText, data, lines.join(QLatin1Char('\n'))));
     };
-    auto finish = [method, savePath, fail, onSuccess = std::move(onSuccess),
+    // The client stays while this transfer may still report.
+    auto finish = [client = m_client, method, savePath, fail, onSuccess = std::move(onSuccess),
                    onFailure = std::move(onFailure)](const TransferResult& r) {
         if (r.ok()) {
             // A download's body goes to its file as it is; any other is read as the reply.
@@ -233,8 +256,9 @@ void NetRequest::execute(QObject* context, Success onSuccess, Failure onFailure)
         }
         fail(r);
     };
-    *m_running = HttpTransfer::start(m_client, QUrl(url), verb, headers, body, m_timeouts, context,
-                                     std::move(finish));
+    const QVariant withCredentials = option(QString::fromLatin1(kWithCredentials));
+    *m_running = HttpTransfer::start(m_client.get(), QUrl(url), verb, headers, body, m_timeouts, context,
+                                     std::move(finish), !withCredentials.isValid() || withCredentials.toBool());
 }
 
 } // namespace corekit

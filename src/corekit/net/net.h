@@ -6,7 +6,9 @@
 #include "corekit/net/neterror.h"
 
 #include <QString>
+#include <QVariant>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,9 +20,13 @@ namespace corekit {
 enum class HttpMethod { Get, Post, Download };
 [[nodiscard]] QString httpMethodName(HttpMethod m); // "get", "post", "download"
 
+class NetRequest;
+
 struct NetConfig {
     HeaderMap headers; // added to every request, replacing same-named request headers
-    std::vector<std::function<HeaderMap(HeaderMap)>> interceptors; // applied in order
+    std::vector<std::function<HeaderMap(HeaderMap)>> interceptors; // header providers, applied in order
+    // Run on each request before it is sent, in order: they may set its options.
+    std::vector<std::function<void(NetRequest&)>> requestInterceptors;
 };
 
 struct NetResponse {
@@ -29,8 +35,6 @@ struct NetResponse {
     ordered_json data;
     [[nodiscard]] QString toString() const;
 };
-
-class NetRequest;
 
 // The base request layer's process-wide entry: one configuration, one client.
 class Net {
@@ -46,6 +50,9 @@ public:
 
     [[nodiscard]] const NetConfig& config() const { return m_config; }
     [[nodiscard]] QNetworkAccessManager* client() const { return m_client.get(); }
+    // Requests hold the client they were made on, so a client replaced by init() while its
+    // requests run stays until the last of them has reported.
+    [[nodiscard]] const std::shared_ptr<QNetworkAccessManager>& sharedClient() const { return m_client; }
     void setTimeouts(int connectMs, int receiveMs);
     [[nodiscard]] TransferTimeouts timeouts() const { return m_timeouts; }
 
@@ -54,7 +61,7 @@ public:
 
 private:
     NetConfig m_config;
-    std::unique_ptr<QNetworkAccessManager> m_client;
+    std::shared_ptr<QNetworkAccessManager> m_client;
     TransferTimeouts m_timeouts;
 };
 
@@ -65,11 +72,17 @@ public:
     using Success = std::function<void(const NetResponse&)>;
     using Failure = std::function<void(const NetError&)>;
 
-    NetRequest(QNetworkAccessManager* client, TransferTimeouts timeouts, HttpMethod method,
+    NetRequest(std::shared_ptr<QNetworkAccessManager> client, TransferTimeouts timeouts, HttpMethod method,
                QString url, QString savePath = {});
 
     NetRequest& addParams(const QString& key, ordered_json value);
     NetRequest& addHeaders(const QString& key, const QString& value);
+
+    // Per-request options. "withCredentials" (bool, default true): false sends no stored
+    // cookies or reused credentials and keeps none the reply sets.
+    static constexpr const char* kWithCredentials = "withCredentials";
+    NetRequest& setOption(const QString& key, QVariant value);
+    [[nodiscard]] QVariant option(const QString& key) const;
 
     // Runs the request; exactly one of the callbacks is called unless context dies first.
     void execute(QObject* context, Success onSuccess, Failure onFailure);
@@ -92,13 +105,14 @@ public:
     [[nodiscard]] static QString mapText(const ordered_json& map);
 
 private:
-    QNetworkAccessManager* m_client;
+    std::shared_ptr<QNetworkAccessManager> m_client;
     TransferTimeouts m_timeouts;
     HttpMethod m_method;
     QString m_url;
     QString m_savePath;
     HeaderMap m_headers;
     ordered_json m_params = ordered_json::object();
+    std::map<QString, QVariant> m_options;
     std::shared_ptr<QPointer<HttpTransfer>> m_running = std::make_shared<QPointer<HttpTransfer>>();
 };
 
