@@ -18,6 +18,12 @@ constexpr HostRow kHosts[] = {
     {ServiceHost::FlashSocket, "QUVIO_FLASH_WS_URL", "svc_flash_ws_url", "wss://flash-ws.quvio.com"},
     {ServiceHost::DataSite, "QUVIO_DATA_URL", "svc_data_url", "https://data.quvio.com"},
     {ServiceHost::MarketSocket, "QUVIO_MARKET_WS_URL", "svc_market_ws_url", "wss://market-ws.quvio.com/"},
+    // No default of their own: unset, they are the market host.
+    {ServiceHost::MarketDingPan, "QUVIO_MARKET_DINGPAN_URL", "svc_market_dingpan_url", nullptr},
+    {ServiceHost::MarketOrder, "QUVIO_MARKET_ORDER_URL", "svc_market_order_url", nullptr},
+    {ServiceHost::MarketIndicators, "QUVIO_MARKET_INDICATORS_URL", "svc_market_indicators_url", nullptr},
+    {ServiceHost::MarketMsg, "QUVIO_MARKET_MSG_URL", "svc_market_msg_url", nullptr},
+    {ServiceHost::MarketCapitalFlow, "QUVIO_MARKET_CAPITALFLOW_URL", "svc_market_capitalflow_url", nullptr},
 };
 
 struct AppIdRow { HeaderFamily family; const char* env; const char* key; const char* def; };
@@ -62,7 +68,9 @@ QString configured(const char* env, const char* key, const char* def)
 QString ServiceConfig::baseUrl(ServiceHost host)
 {
     const auto& r = row(host);
-    QString url = configured(r.env, r.key, r.def);
+    QString url = configured(r.env, r.key, r.def ? r.def : "");
+    if (url.isEmpty())
+        return baseUrl(ServiceHost::Market);
     while (url.endsWith(QLatin1Char('/')))
         url.chop(1);
     return url;
@@ -84,7 +92,11 @@ QString ServiceConfig::url(ServiceHost host, const QString& path)
 
 QString ServiceConfig::envName(ServiceHost host) { return QString::fromLatin1(row(host).env); }
 QString ServiceConfig::settingsKey(ServiceHost host) { return QString::fromLatin1(row(host).key); }
-QString ServiceConfig::defaultUrl(ServiceHost host) { return QString::fromLatin1(row(host).def); }
+QString ServiceConfig::defaultUrl(ServiceHost host)
+{
+    const auto& r = row(host);
+    return r.def ? QString::fromLatin1(r.def) : defaultUrl(ServiceHost::Market);
+}
 
 QString ServiceConfig::appId(HeaderFamily family)
 {

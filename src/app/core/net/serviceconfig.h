@@ -19,6 +19,12 @@ enum class ServiceHost {
     FlashSocket,   // the binary flash WebSocket
     DataSite,      // the data site shown on the database tab
     MarketSocket,  // the binary market WebSocket (path "/")
+    // The five market REST services; each falls back to the Market host when unset.
+    MarketDingPan,      // quote header configuration
+    MarketOrder,        // order book
+    MarketIndicators,   // indicator data (capital-bomb history)
+    MarketMsg,          // market messages of the detail tabs
+    MarketCapitalFlow,  // capital flow
 };
 
 // The REST families by their application identifier ("x-app-id").
