@@ -1,0 +1,153 @@
+#include "app/market/marketdatamo.h"
+
+#include "app/market/jsonread.h"
+
+#include <limits>
+
+namespace app {
+
+using namespace jsonread;
+
+namespace {
+
+QString lenientText(const ordered_json& j, const char* key) { return corekit::jsonString(j, key); }
+
+int lenientInt(const ordered_json& j, const char* key, int def)
+{
+    const ordered_json& v = at(j, key);
+    if (!v.is_number())
+        return def;
+    const qint64 n = corekit::jsonInt(j, key, def);
+    return n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max() ? def : int(n);
+}
+
+} // namespace
+
+MarketCategoryMo MarketCategoryMo::fromJson(const ordered_json& j)
+{
+    MarketCategoryMo m;
+    if (!j.is_object())
+        return m;
+    m.cn = lenientText(j, "cn");
+    m.code = lenientText(j, "code");
+    m.currency = lenientText(j, "currency");
+    m.decimal = lenientInt(j, "decimal", 2);
+    m.exchange = lenientText(j, "exchange");
+    m.isTrade = lenientInt(j, "is_trade", 0);
+    m.ntype = lenientText(j, "ntype");
+    if (const ordered_json& sub = at(j, "subclass"); sub.is_array()) {
+        for (const ordered_json& e : sub) {
+            if (e.is_number_unsigned()) {
+                if (e.get<quint64>() <= quint64(std::numeric_limits<int>::max()))
+                    m.subclass << int(e.get<quint64>());
+            } else if (e.is_number_integer()) {
+                const qint64 v = e.get<qint64>();
+                if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+                    m.subclass << int(v);
+            }
+        }
+    }
+    m.effect = lenientInt(j, "effect", 0);
+    m.isA = corekit::jsonBool(j, "isA", false);
+    m.DN = lenientText(j, "DN");
+    return m;
+}
+
+ordered_json MarketCategoryMo::toJson() const
+{
+    ordered_json sub = ordered_json::array();
+    for (int s : subclass)
+        sub.push_back(s);
+    return {{"cn", corekit::toStd(cn)},
+            {"code", corekit::toStd(code)},
+            {"currency", corekit::toStd(currency)},
+            {"decimal", decimal},
+            {"exchange", corekit::toStd(exchange)},
+            {"is_trade", isTrade},
+            {"ntype", corekit::toStd(ntype)},
+            {"subclass", std::move(sub)},
+            {"effect", effect},
+            {"isA", isA},
+            {"DN", corekit::toStd(DN)}};
+}
+
+QString MarketCategoryMo::displayCodeOf(const QString& dn, const QString& code)
+{
+    if (dn.trimmed().isEmpty())
+        return code;
+    const QStringList parts = dn.split(QLatin1Char('.'));
+    return parts.size() == 2 ? parts.first() : code;
+}
+
+MarketExchangeMo MarketExchangeMo::fromJson(const ordered_json& j)
+{
+    return {optText(j, "cn"), optText(j, "name")};
+}
+
+ordered_json MarketExchangeMo::toJson() const { return {{"cn", jsonOf(cn)}, {"name", jsonOf(name)}}; }
+
+MarketTypeChildMo MarketTypeChildMo::fromJson(const ordered_json& j)
+{
+    MarketTypeChildMo m;
+    m.exchange = presentTextList(j, "exchange");
+    m.icon = optText(j, "icon");
+    m.showname = optText(j, "showname");
+    return m;
+}
+
+ordered_json MarketTypeChildMo::toJson() const
+{
+    return {{"exchange", jsonOf(exchange)}, {"icon", jsonOf(icon)}, {"showname", jsonOf(showname)}};
+}
+
+MarketTypeMo MarketTypeMo::fromJson(const ordered_json& j)
+{
+    MarketTypeMo m;
+    m.list = optObjectList<MarketTypeChildMo>(j, "list", MarketTypeChildMo::fromJson);
+    m.name = optText(j, "name");
+    m.recommand = presentTextList(j, "recommand");
+    m.recommendStockList = optObjectList<MarketCategoryMo>(j, "recommendStockList", MarketCategoryMo::fromJson)
+                               .value_or(QList<MarketCategoryMo>());
+    return m;
+}
+
+ordered_json MarketTypeMo::toJson() const
+{
+    return {{"list", jsonOfRecords(list)},
+            {"name", jsonOf(name)},
+            {"recommand", jsonOf(recommand)},
+            {"recommendStockList", jsonOfRecords(recommendStockList)}};
+}
+
+MarketDataMo MarketDataMo::fromJson(const ordered_json& j)
+{
+    object(j, "symbol list");
+    MarketDataMo m;
+    m.allExchange = optObjectList<MarketExchangeMo>(j, "all_exchange", MarketExchangeMo::fromJson);
+    m.allStock = optObjectList<MarketCategoryMo>(j, "all_stock", MarketCategoryMo::fromJson);
+    m.allType = optObjectList<MarketTypeMo>(j, "all_type", MarketTypeMo::fromJson);
+    m.version = optText(j, "version");
+    return m;
+}
+
+ordered_json MarketDataMo::toJson() const
+{
+    ordered_json j = ordered_json::object();
+    if (allExchange)
+        j["all_exchange"] = jsonOfRecords(*allExchange);
+    if (allStock)
+        j["all_stock"] = jsonOfRecords(*allStock);
+    if (allType)
+        j["all_type"] = jsonOfRecords(*allType);
+    j["version"] = jsonOf(version);
+    return j;
+}
+
+const QStringList& Constant::bombConfigs()
+{
+    static const QStringList l{QStringLiteral("XAUUSD.GOODS"), QStringLiteral("XAGUSD.GOODS"),
+                               QStringLiteral("USOIL.GOODS")};
+    return l;
+}
+
+} // namespace app
