@@ -1,0 +1,94 @@
+#include "app/market/configutil.h"
+
+#include "app/core/net/serviceconfig.h"
+#include "app/market/debugutil.h"
+#include "candlegraph/core/klineglobal.h"
+#include "corekit/clock.h"
+#include "corekit/net/net.h"
+
+#include <QFile>
+
+namespace app {
+
+ProjectConfigUtil& ProjectConfigUtil::_instance()
+{
+    static ProjectConfigUtil s;
+    return s;
+}
+
+bool ProjectConfigUtil::init(QString* error, const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot open ") + path;
+        return false;
+    }
+    corekit::JsonParseResult parsed = corekit::parseJsonText(f.readAll());
+    if (!parsed.ok() || !parsed.value.is_object()) {
+        if (error)
+            *error = path + QStringLiteral(" is not a JSON object ") + parsed.errorText;
+        return false;
+    }
+    m_map = std::move(parsed.value);
+    return true;
+}
+
+QString ProjectConfigUtil::read() const
+{
+    auto it = m_map.find("buildTime");
+    if (it == m_map.end() || it->is_null())
+        return QString::number(corekit::Clock::nowMs());
+    if (it->is_string())
+        return corekit::fromStd(it->get<std::string>());
+    return QString::fromUtf8(corekit::dumpJson(*it));
+}
+
+ConfigUtil& ConfigUtil::configUtil()
+{
+    static ConfigUtil s;
+    return s;
+}
+
+const AppConfigMo& ConfigUtil::saveAppConfig(AppConfigMo config)
+{
+    m_config = std::move(config);
+    ++m_saves;
+    QStringList spread;
+    if (m_config.marketDetailConfig)
+        for (const StockFuturesMo& pair : m_config.marketDetailConfig->futuresStockDif.enableVarieties)
+            spread << pair.stock;
+    candlegraph::KLineGlobal::fssConfigs() = spread;
+    return m_config;
+}
+
+QString HttpRequest::configUrl()
+{
+    const QString path = DebugUtil::debugUtil().isOpenVelnorConfig() ? QStringLiteral("/app-configs-test.json")
+                                                                     : QStringLiteral("/app-configs.json");
+    return ServiceConfig::url(ServiceHost::Files, path) + QStringLiteral("?t=") + ProjectConfigUtil::_instance().read();
+}
+
+void HttpRequest::getConfig(QObject* context, std::function<void(AppConfigMo)> onDone, MarketFailure onFail)
+{
+    auto request = corekit::Net::instance().get(configUrl());
+    request.execute(
+        context,
+        [onDone, onFail](const corekit::NetResponse& res) {
+            if (!res.data.is_object()) {
+                onFail(std::make_exception_ptr(MarketDecodeError("app configuration: the body is not a JSON object")));
+                return;
+            }
+            std::optional<AppConfigMo> config;
+            try {
+                config = AppConfigMo::fromJson(res.data);
+            } catch (const std::exception& e) {
+                onFail(std::make_exception_ptr(MarketDecodeError(std::string("app configuration: ") + e.what())));
+                return;
+            }
+            onDone(std::move(*config));
+        },
+        [onFail](const corekit::NetError& e) { onFail(std::make_exception_ptr(e)); });
+}
+
+} // namespace app

@@ -1,0 +1,280 @@
+#include "app/market/marketdetailconfigmo.h"
+
+#include "app/market/jsonread.h"
+#include "corekit/logutils.h"
+
+namespace app {
+
+using namespace jsonread;
+
+namespace {
+
+// "When present": the key's presence, even with a null value, reads it.
+template <class T>
+std::optional<T> whenPresent(const ordered_json& j, const char* key)
+{
+    if (!present(j, key))
+        return std::nullopt;
+    return T::fromJson(object(at(j, key), key));
+}
+
+// "When not null": absent and null skip the read.
+template <class T>
+std::optional<T> whenNotNull(const ordered_json& j, const char* key)
+{
+    const ordered_json& v = at(j, key);
+    if (v.is_null())
+        return std::nullopt;
+    return T::fromJson(object(v, key));
+}
+
+QString textFormOf(const ordered_json& v)
+{
+    if (v.is_null())
+        return {};
+    if (v.is_string())
+        return textOf(v);
+    return QString::fromUtf8(corekit::dumpJson(v));
+}
+
+// Errors inside the market detail never fail the document: a console line names the key.
+void printError(const char* key, const std::exception& e)
+{
+    corekit::LogUtil::e(QStringLiteral("MarketDetailConfigMo %1: %2").arg(QLatin1String(key), QString::fromUtf8(e.what())),
+                        QStringLiteral("AppConfig"));
+}
+
+template <class Fn>
+void guarded(const char* key, Fn&& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        printError(key, e);
+    }
+}
+
+template <class T>
+ordered_json jsonOfOpt(const std::optional<T>& r)
+{
+    return r ? r->toJson() : ordered_json();
+}
+
+} // namespace
+
+MarketQihuoAdvMo MarketQihuoAdvMo::fromJson(const ordered_json& j)
+{
+    return {optText(j, "icon"), optText(j, "msg"), optText(j, "url")};
+}
+ordered_json MarketQihuoAdvMo::toJson() const
+{
+    return {{"icon", jsonOf(icon)}, {"msg", jsonOf(msg)}, {"url", jsonOf(url)}};
+}
+
+MarketQihuoTabMo MarketQihuoTabMo::fromJson(const ordered_json& j) { return {optText(j, "name"), optText(j, "url")}; }
+ordered_json MarketQihuoTabMo::toJson() const { return {{"name", jsonOf(name)}, {"url", jsonOf(url)}}; }
+
+MarketQihuoConfigMo MarketQihuoConfigMo::fromJson(const ordered_json& j)
+{
+    return {whenNotNull<MarketQihuoAdvMo>(j, "adv"), whenNotNull<MarketQihuoTabMo>(j, "tab")};
+}
+ordered_json MarketQihuoConfigMo::toJson() const { return {{"adv", jsonOfOpt(adv)}, {"tab", jsonOfOpt(tab)}}; }
+
+MarketQihuoMo MarketQihuoMo::fromJson(const ordered_json& j)
+{
+    return {optText(j, "name"), whenNotNull<MarketQihuoConfigMo>(j, "config")};
+}
+ordered_json MarketQihuoMo::toJson() const { return {{"name", jsonOf(name)}, {"config", jsonOfOpt(config)}}; }
+
+ImgUrlItemMo ImgUrlItemMo::fromJson(const ordered_json& j) { return {text(j, "light"), text(j, "dark")}; }
+ordered_json ImgUrlItemMo::toJson() const { return {{"light", jsonOf(light)}, {"dark", jsonOf(dark)}}; }
+
+ImgUrlMo ImgUrlMo::fromJson(const ordered_json& j)
+{
+    return {whenPresent<ImgUrlItemMo>(j, "android"), whenPresent<ImgUrlItemMo>(j, "ios")};
+}
+ordered_json ImgUrlMo::toJson() const { return {{"android", jsonOfOpt(android)}, {"ios", jsonOfOpt(ios)}}; }
+
+MoneyBombMo MoneyBombMo::fromJson(const ordered_json& j) { return {whenPresent<ImgUrlMo>(j, "img_url")}; }
+ordered_json MoneyBombMo::toJson() const { return {{"img_url", jsonOfOpt(imgUrl)}}; }
+
+ChartIndicatorMo ChartIndicatorMo::fromJson(const ordered_json& j)
+{
+    return {text(j, "location"), text(j, "type"), text(j, "name"), text(j, "url")};
+}
+ordered_json ChartIndicatorMo::toJson() const
+{
+    return {{"location", jsonOf(location)}, {"type", jsonOf(type)}, {"name", jsonOf(name)}, {"url", jsonOf(url)}};
+}
+
+VipIndicatorMo VipIndicatorMo::fromJson(const ordered_json& j)
+{
+    VipIndicatorMo m;
+    if (present(j, "enable_varieties_exchanges"))
+        m.enableVarietiesExchanges = presentTextList(j, "enable_varieties_exchanges");
+    if (present(j, "disable_varieties"))
+        m.disableVarieties = presentTextList(j, "disable_varieties");
+    return m;
+}
+ordered_json VipIndicatorMo::toJson() const
+{
+    return {{"enable_varieties_exchanges", jsonOf(enableVarietiesExchanges)},
+            {"disable_varieties", jsonOf(disableVarieties)}};
+}
+
+WhaleTrackingMo WhaleTrackingMo::fromJson(const ordered_json& j)
+{
+    WhaleTrackingMo m;
+    // The limit counts only beside its list.
+    if (present(j, "enable_varieties")) {
+        m.enableVarieties = presentTextList(j, "enable_varieties");
+        m.limit = optInt(j, "limit").value_or(50);
+    }
+    return m;
+}
+ordered_json WhaleTrackingMo::toJson() const
+{
+    return {{"enable_varieties", jsonOf(enableVarieties)}, {"limit", limit}};
+}
+
+StockFuturesMo StockFuturesMo::fromJson(const ordered_json& j)
+{
+    StockFuturesMo m;
+    if (present(j, "stock"))
+        m.stock = text(j, "stock");
+    if (present(j, "futures"))
+        m.futures = text(j, "futures");
+    return m;
+}
+ordered_json StockFuturesMo::toJson() const { return {{"stock", jsonOf(stock)}, {"futures", jsonOf(futures)}}; }
+
+FuturesStockDifMo FuturesStockDifMo::fromJson(const ordered_json& j)
+{
+    FuturesStockDifMo m;
+    if (present(j, "enable_varieties")) {
+        if (!at(j, "enable_varieties").is_array())
+            fail("enable_varieties", "an array of objects");
+        m.enableVarieties = *optObjectList<StockFuturesMo>(j, "enable_varieties", StockFuturesMo::fromJson);
+    }
+    m.imgUrl = whenPresent<ImgUrlMo>(j, "img_url");
+    m.imgUrlHor = whenPresent<ImgUrlMo>(j, "img_url_hor");
+    return m;
+}
+ordered_json FuturesStockDifMo::toJson() const
+{
+    return {{"enable_varieties", jsonOfRecords(enableVarieties)},
+            {"img_url", jsonOfOpt(imgUrl)},
+            {"img_url_hor", jsonOfOpt(imgUrlHor)}};
+}
+
+DingpanMiniMo DingpanMiniMo::fromJson(const ordered_json& j)
+{
+    return {optText(j, "code"), optText(j, "url"), optText(j, "name"), optText(j, "img"), optText(j, "corner")};
+}
+ordered_json DingpanMiniMo::toJson() const
+{
+    return {{"code", jsonOf(code)}, {"url", jsonOf(url)}, {"name", jsonOf(name)},
+            {"img", jsonOf(img)}, {"corner", jsonOf(corner)}};
+}
+
+OrderbookMo OrderbookMo::fromJson(const ordered_json& j)
+{
+    OrderbookMo m;
+    if (present(j, "exist"))
+        m.exist = presentTextList(j, "exist");
+    return m;
+}
+ordered_json OrderbookMo::toJson() const { return {{"exist", jsonOf(exist)}}; }
+
+MarketHeaderExpandConfigMo MarketHeaderExpandConfigMo::fromJson(const ordered_json& j)
+{
+    return {optTextList(j, "enable_varieties").value_or(QStringList())};
+}
+ordered_json MarketHeaderExpandConfigMo::toJson() const { return {{"enable_varieties", jsonOf(enableVarieties)}}; }
+
+MenuConfigMo MenuConfigMo::fromJson(const ordered_json& j)
+{
+    MenuConfigMo m;
+    m.name = textFormOf(at(j, "name"));
+    const ordered_json& hide = at(j, "hide");
+    if (hide.is_number_integer()) {
+        m.hide = corekit::jsonInt(j, "hide");
+    } else if (!hide.is_null()) {
+        bool ok = false;
+        const qint64 v = textFormOf(hide).toLongLong(&ok, 10);
+        m.hide = ok ? v : 0;
+    }
+    return m;
+}
+ordered_json MenuConfigMo::toJson() const { return {{"name", jsonOf(name)}, {"hide", hide}}; }
+
+MarketDetailConfigMo MarketDetailConfigMo::fromJson(const ordered_json& j)
+{
+    MarketDetailConfigMo m;
+    // Errors in these four are the caller's: the whole market detail is then absent.
+    m.qihuo = optObjectList<MarketQihuoMo>(j, "qihuo", MarketQihuoMo::fromJson).value_or(QList<MarketQihuoMo>());
+    m.moneyBomb = whenPresent<MoneyBombMo>(j, "money_bomb");
+    m.mainChartIndicators = optObjectList<ChartIndicatorMo>(j, "main_chart_indicators", ChartIndicatorMo::fromJson)
+                                .value_or(QList<ChartIndicatorMo>());
+    if (auto vip = whenNotNull<VipIndicatorMo>(j, "vip_indicator"))
+        m.vipIndicator = *vip;
+
+    guarded("expand_configs", [&] { m.expandConfigs = whenNotNull<MarketHeaderExpandConfigMo>(j, "expand_configs"); });
+    guarded("whale_tracking", [&] {
+        if (auto w = whenNotNull<WhaleTrackingMo>(j, "whale_tracking"))
+            m.whaleTracking = *w;
+    });
+    guarded("futures_stock_dif", [&] {
+        if (auto f = whenNotNull<FuturesStockDifMo>(j, "futures_stock_dif"))
+            m.futuresStockDif = *f;
+    });
+    guarded("dingpan_minipm", [&] {
+        const ordered_json& v = at(j, "dingpan_minipm");
+        if (v.is_null())
+            return;
+        if (!v.is_array())
+            fail("dingpan_minipm", "an array of objects");
+        // Entries read before a bad one are kept.
+        for (const ordered_json& e : v)
+            m.dingpanMinipm << DingpanMiniMo::fromJson(object(e, "dingpan_minipm"));
+    });
+    guarded("orderbook", [&] { m.orderbook = whenNotNull<OrderbookMo>(j, "orderbook"); });
+    guarded("capital_flow_direction", [&] {
+        const ordered_json& v = at(j, "capital_flow_direction");
+        if (!v.is_null())
+            m.capitalFlowDirection = object(v, "capital_flow_direction");
+    });
+    guarded("menu_configs", [&] {
+        const ordered_json& v = at(j, "menu_configs");
+        if (v.is_null())
+            return;
+        if (!v.is_array())
+            fail("menu_configs", "an array of objects");
+        QList<MenuConfigMo> list;
+        for (const ordered_json& e : v)
+            list << MenuConfigMo::fromJson(object(e, "menu_configs"));
+        m.menuConfigs = std::move(list);
+    });
+    if (const ordered_json& v = at(j, "pivoting_point"); v.is_array())
+        for (const ordered_json& e : v)
+            m.pivotingPoint << textFormOf(e);
+    return m;
+}
+
+ordered_json MarketDetailConfigMo::toJson() const
+{
+    return {{"qihuo", jsonOfRecords(qihuo)},
+            {"money_bomb", jsonOfOpt(moneyBomb)},
+            {"main_chart_indicators", jsonOfRecords(mainChartIndicators)},
+            {"vip_indicator", vipIndicator.toJson()},
+            {"expand_configs", jsonOfOpt(expandConfigs)},
+            {"whale_tracking", whaleTracking.toJson()},
+            {"futures_stock_dif", futuresStockDif.toJson()},
+            {"dingpan_minipm", jsonOfRecords(dingpanMinipm)},
+            {"orderbook", jsonOfOpt(orderbook)},
+            {"capital_flow_direction", capitalFlowDirection.value_or(ordered_json())},
+            {"menu_configs", jsonOfRecords(menuConfigs)},
+            {"pivoting_point", jsonOf(pivotingPoint)}};
+}
+
+} // namespace app

@@ -1,0 +1,90 @@
+#include "app/market/marketordermo.h"
+
+#include "app/market/jsonread.h"
+
+namespace app {
+
+using namespace jsonread;
+
+namespace {
+
+double realOrZero(const ordered_json& j, const char* key)
+{
+    const ordered_json& v = at(j, key);
+    if (v.is_null())
+        return 0;
+    if (!v.is_number())
+        fail(key, "a number");
+    return v.get<double>();
+}
+
+double requiredReal(const ordered_json& j, const char* key)
+{
+    const ordered_json& v = at(j, key);
+    if (!v.is_number())
+        fail(key, "a number");
+    return v.get<double>();
+}
+
+} // namespace
+
+LevelMo LevelMo::fromJson(const ordered_json& j)
+{
+    return {realOrZero(j, "ol"), realOrZero(j, "os"), realOrZero(j, "pl"), realOrZero(j, "ps"), realOrZero(j, "price")};
+}
+
+ordered_json LevelMo::toJson() const { return {{"ol", ol}, {"os", os}, {"pl", pl}, {"ps", ps}, {"price", price}}; }
+
+MarketOrderMo MarketOrderMo::fromJson(const ordered_json& j)
+{
+    object(j, "order book");
+    MarketOrderMo m;
+    m.pair = optText(j, "pair");
+    m.period = optText(j, "period");
+    if (const ordered_json& t = at(j, "time"); !t.is_null()) {
+        if (!t.is_number_integer())
+            fail("time", "an integer");
+        m.time = corekit::jsonInt(j, "time");
+    }
+    m.price = requiredReal(j, "price");
+    m.min = requiredReal(j, "min");
+    m.max = requiredReal(j, "max");
+    m.step = requiredReal(j, "step");
+    m.view = optText(j, "view");
+    m.source = optText(j, "source");
+    m.levels = optObjectList<LevelMo>(j, "levels", LevelMo::fromJson);
+    return m;
+}
+
+ordered_json MarketOrderMo::toJson() const
+{
+    ordered_json j = {{"pair", jsonOf(pair)}, {"period", jsonOf(period)}, {"time", jsonOf(time)}, {"price", price},
+                      {"min", min},           {"max", max},           {"step", step},          {"view", jsonOf(view)},
+                      {"source", jsonOf(source)}};
+    if (levels)
+        j["levels"] = jsonOfRecords(*levels);
+    return j;
+}
+
+MarketHeaderConfigMo MarketHeaderConfigMo::fromJson(const ordered_json& j)
+{
+    object(j, "header configuration");
+    MarketHeaderConfigMo m;
+    m.type = optText(j, "type");
+    m.groupId = optText(j, "group_id");
+    m.url = optText(j, "url");
+    if (const ordered_json& l = at(j, "list"); !l.is_null()) {
+        if (!l.is_array())
+            fail("list", "an array");
+        m.list = l;
+    }
+    return m;
+}
+
+ordered_json MarketHeaderConfigMo::toJson() const
+{
+    return {{"type", jsonOf(type)}, {"group_id", jsonOf(groupId)}, {"url", jsonOf(url)},
+            {"list", list.value_or(ordered_json())}};
+}
+
+} // namespace app

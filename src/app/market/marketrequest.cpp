@@ -1,0 +1,168 @@
+#include "app/market/marketrequest.h"
+
+#include "app/market/configutil.h"
+#include "app/market/jsonread.h"
+#include "corekit/clock.h"
+
+#include <QTimer>
+
+namespace app {
+
+ResponseData ResponseData::fromJson(const ordered_json& body)
+{
+    if (!body.is_object())
+        throw MarketDecodeError("market reply: the body is not a JSON object");
+    ResponseData r;
+    r.data = corekit::ApiError::checkEnvelope(body);
+    r.status = 200;
+    if (auto it = body.find("message"); it != body.end() && it->is_string())
+        r.message = corekit::fromStd(it->get<std::string>());
+    return r;
+}
+
+corekit::NetRequest BaseRequest::requestDomainBase(const Domain& domain, const QString& path, corekit::HttpMethod method)
+{
+    const QString url = domain.baseUrl + path;
+    corekit::NetRequest r = method == corekit::HttpMethod::Post ? corekit::Net::instance().post(url)
+                                                                : corekit::Net::instance().get(url);
+    r.addHeaders(QStringLiteral("x-version"), domain.version);
+    r.addHeaders(QStringLiteral("x-app-id"), domain.appId);
+    return r;
+}
+
+corekit::NetRequest BaseRequest::requestDomainOrder() { return requestDomainBase(Domains::order, QStringLiteral("/order-book")); }
+
+corekit::NetRequest BaseRequest::requestDomainIndicators(const QString& path)
+{
+    return requestDomainBase(Domains::indicators, path);
+}
+
+corekit::NetRequest BaseRequest::requestDomainCapitalFlow()
+{
+    return requestDomainBase(Domains::capitalFlow, QStringLiteral("/qry_vpm_data"));
+}
+
+corekit::NetRequest BaseRequest::requestDomainDingPan()
+{
+    return requestDomainBase(Domains::dingPan, QStringLiteral("/vip/quote/header/config/app"));
+}
+
+void MarketRequest::run(corekit::NetRequest request, QObject* context, std::function<void(const ordered_json&)> read,
+                        MarketFailure fail)
+{
+    request.execute(
+        context,
+        [read = std::move(read), fail](const corekit::NetResponse& res) {
+            ordered_json data;
+            try {
+                data = ResponseData::fromJson(res.data).data;
+            } catch (...) {
+                fail(std::current_exception());
+                return;
+            }
+            read(data);
+        },
+        [fail](const corekit::NetError& e) { fail(std::make_exception_ptr(e)); });
+}
+
+namespace {
+
+// Decodes the payload, then hands the record on outside the decoding guard: what the
+// caller's callback throws is not a decoding error.
+template <class T, class Read>
+std::function<void(const ordered_json&)> reader(Read readRecord, MarketRequest::Done<T> done, MarketFailure fail)
+{
+    return [readRecord, done, fail](const ordered_json& data) {
+        std::optional<T> record;
+        try {
+            record = readRecord(data);
+        } catch (const jsonread::RecordError& e) {
+            fail(std::make_exception_ptr(MarketDecodeError(e.what())));
+            return;
+        }
+        done(std::move(*record));
+    };
+}
+
+} // namespace
+
+void MarketRequest::getMarketOrder(const QString& pair, QObject* context, Done<MarketOrderMo> done, MarketFailure fail)
+{
+    auto r = BaseRequest::requestDomainOrder();
+    r.addParams(QStringLiteral("pair"), corekit::toStd(pair));
+    run(std::move(r), context, reader<MarketOrderMo>(MarketOrderMo::fromJson, std::move(done), fail), fail);
+}
+
+void MarketRequest::getMarketHeaderConfig(const QString& code, const QString& exchange, QObject* context,
+                                          Done<MarketHeaderConfigMo> done, MarketFailure fail)
+{
+    auto r = BaseRequest::requestDomainDingPan();
+    r.addParams(QStringLiteral("code"), corekit::toStd(code));
+    r.addParams(QStringLiteral("exchange"), corekit::toStd(exchange));
+    run(std::move(r), context, reader<MarketHeaderConfigMo>(MarketHeaderConfigMo::fromJson, std::move(done), fail), fail);
+}
+
+void MarketRequest::getBombList(const QString& code, QObject* context, Done<candlegraph::BombList> done,
+                                MarketFailure fail)
+{
+    const qint64 end = corekit::Clock::nowMs() / 1000 + 900;
+    auto r = BaseRequest::requestDomainIndicators(QStringLiteral("/symbol-historical-transaction/getLatest"));
+    r.addParams(QStringLiteral("code"), corekit::toStd(code));
+    r.addParams(QStringLiteral("start_time"), end - 604800);
+    r.addParams(QStringLiteral("end_time"), end);
+    auto read = [](const ordered_json& data) {
+        if (!data.is_array())
+            jsonread::fail("data", "an array of capital bombs");
+        candlegraph::BombList list;
+        list.reserve(data.size());
+        for (const ordered_json& e : data) {
+            QString why;
+            auto bomb = e.is_object() ? candlegraph::BombMo::fromJson(e, &why) : std::nullopt;
+            if (!bomb)
+                throw jsonread::RecordError("capital bomb: " + (why.isEmpty() ? std::string("not an object") : why.toStdString()));
+            list.push_back(std::make_shared<candlegraph::BombMo>(*bomb));
+        }
+        return list;
+    };
+    run(std::move(r), context, reader<candlegraph::BombList>(read, std::move(done), fail), fail);
+}
+
+void MarketRequest::getTransactionList(const QString& code, std::optional<qint64> start, std::optional<qint64> end,
+                                       QObject* context, Done<candlegraph::TransactionListDataMo> done,
+                                       MarketFailure fail)
+{
+    auto r = BaseRequest::requestDomainIndicators(QStringLiteral("/symbol-historical-transaction/getBombHistoryData"));
+    r.addParams(QStringLiteral("code"), corekit::toStd(code));
+    // The base client leaves null parameters out of the query.
+    r.addParams(QStringLiteral("start"), start ? ordered_json(*start) : ordered_json());
+    r.addParams(QStringLiteral("end"), end ? ordered_json(*end) : ordered_json());
+    auto read = [](const ordered_json& data) {
+        QString why;
+        auto list = data.is_object() ? candlegraph::TransactionListDataMo::fromJson(data, &why) : std::nullopt;
+        if (!list)
+            throw jsonread::RecordError("transaction list: " + (why.isEmpty() ? std::string("not an object") : why.toStdString()));
+        return *list;
+    };
+    run(std::move(r), context, reader<candlegraph::TransactionListDataMo>(read, std::move(done), fail), fail);
+}
+
+MarketOrderExistMo MarketRequest::getMarketOrderExistOnlyLocal(const QString& code, const QString& exchange)
+{
+    const std::optional<MarketDetailConfigMo>& detail = ConfigUtil::configUtil().appConfig().marketDetailConfig;
+    const QStringList exist = detail && detail->orderbook ? detail->orderbook->exist : QStringList();
+    const QStringList enabled = detail ? detail->vipIndicator.enableVarietiesExchanges : QStringList();
+    const QStringList disabled = detail ? detail->vipIndicator.disableVarieties : QStringList();
+    const QString fullCode = code + QLatin1Char('.') + exchange;
+    const int answer = exist.contains(code) && enabled.contains(exchange) && !disabled.contains(fullCode) ? 1 : 0;
+    return MarketOrderExistMo::fromJson({{"exist", answer}}).value_or(MarketOrderExistMo{});
+}
+
+void MarketDao::getMarketOrderExist(const QString& code, const QString& exchange, QObject* context,
+                                    std::function<void(MarketOrderExistMo)> done)
+{
+    QTimer::singleShot(0, context, [code, exchange, done = std::move(done)] {
+        done(MarketRequest::getMarketOrderExistOnlyLocal(code, exchange));
+    });
+}
+
+} // namespace app

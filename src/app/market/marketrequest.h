@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/market/domains.h"
+#include "app/market/marketerror.h"
+#include "app/market/marketordermo.h"
+#include "app/market/marketrecords.h"
+#include "candlegraph/model/bomb/bombmo.h"
+#include "corekit/net/net.h"
+
+#include <QObject>
+#include <functional>
+#include <optional>
+
+namespace app {
+
+// The reply envelope of the market services.
+struct ResponseData {
+    std::optional<int> status;
+    std::optional<QString> message;
+    ordered_json data;
+    // Throws corekit::ApiError when "status" is not 200 (code -1 without one, message ""
+    // without one), MarketDecodeError when the body is not an object.
+    [[nodiscard]] static ResponseData fromJson(const ordered_json& body);
+};
+
+// Requests of the base client on a market domain, with its "x-version" and "x-app-id".
+class BaseRequest {
+public:
+    // POST for Post, GET otherwise.
+    [[nodiscard]] static corekit::NetRequest requestDomainBase(const Domain& domain, const QString& path,
+                                                               corekit::HttpMethod method = corekit::HttpMethod::Get);
+    [[nodiscard]] static corekit::NetRequest requestDomainOrder();
+    [[nodiscard]] static corekit::NetRequest requestDomainIndicators(const QString& path);
+    [[nodiscard]] static corekit::NetRequest requestDomainCapitalFlow();
+    [[nodiscard]] static corekit::NetRequest requestDomainDingPan();
+};
+
+// The market calls of the chart screens and the detail tabs. Each answers once, to a
+// callback bound to the context: the record, or the failure (see MarketFailure). Nothing
+// is retried, logged or shown here.
+class MarketRequest {
+public:
+    template <class T>
+    using Done = std::function<void(T)>;
+
+    static void getMarketOrder(const QString& pair, QObject* context, Done<MarketOrderMo> done, MarketFailure fail);
+    static void getMarketHeaderConfig(const QString& code, const QString& exchange, QObject* context,
+                                      Done<MarketHeaderConfigMo> done, MarketFailure fail);
+    // The capital bombs from seven days before to 15 minutes after now.
+    static void getBombList(const QString& code, QObject* context, Done<candlegraph::BombList> done,
+                            MarketFailure fail);
+    // A missing start or end is left out of the query.
+    static void getTransactionList(const QString& code, std::optional<qint64> start, std::optional<qint64> end,
+                                   QObject* context, Done<candlegraph::TransactionListDataMo> done, MarketFailure fail);
+
+    // From the kept app configuration, no request: 1 when the order book lists the code,
+    // the exchange has the VIP indicators and the full code is not left out of them.
+    [[nodiscard]] static MarketOrderExistMo getMarketOrderExistOnlyLocal(const QString& code, const QString& exchange);
+
+    // Runs a prepared request and hands the envelope's data to read; a failure of the
+    // transfer or the envelope goes to fail.
+    static void run(corekit::NetRequest request, QObject* context, std::function<void(const ordered_json& data)> read,
+                    MarketFailure fail);
+};
+
+class MarketDao {
+public:
+    // The local answer, on a later turn of the event loop.
+    static void getMarketOrderExist(const QString& code, const QString& exchange, QObject* context,
+                                    std::function<void(MarketOrderExistMo)> done);
+};
+
+} // namespace app
