@@ -10,6 +10,7 @@
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
 #include <QMimeDatabase>
+#include <QTimer>
 
 namespace sim {
 namespace {
@@ -77,10 +78,18 @@ SimServer::SimServer(SimOptions options, QObject* parent)
         call.headers = request.headers();
         call.body = request.body();
         const HttpReply reply = m_routes.dispatch(call).value_or(HttpReply::notFound());
-        QHttpServerResponse response(reply.contentType, reply.body, QHttpServerResponder::StatusCode(reply.status));
-        for (const auto& [name, value] : reply.headers)
-            response.addHeader(name, value);
-        response.write(std::move(responder));
+        auto send = [reply](QHttpServerResponder&& r) {
+            QHttpServerResponse response(reply.contentType, reply.body, QHttpServerResponder::StatusCode(reply.status));
+            for (const auto& [name, value] : reply.headers)
+                response.addHeader(name, value);
+            response.write(std::move(r));
+        };
+        if (reply.delayMs <= 0) {
+            send(std::move(responder));
+            return;
+        }
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QTimer::singleShot(reply.delayMs, this, [send, held] { send(std::move(*held)); });
     });
 }
 
@@ -93,6 +102,7 @@ void SimServer::installServices()
     m_flashFeed->install(m_routes);
     m_marketFeed = new MarketFeed(*m_market, m_options.seed, this);
     m_marketFeed->install(m_routes);
+    m_marketRest.install(m_routes);
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
     addTradeTimeFiles(*this);
 }
@@ -139,7 +149,9 @@ QStringList SimServer::serviceEnvNames()
     return {QStringLiteral("QUVIO_MAIN_URL"), QStringLiteral("QUVIO_USER_URL"), QStringLiteral("QUVIO_FLASH_URL"),
             QStringLiteral("QUVIO_FLASH_EXTRAS_URL"), QStringLiteral("QUVIO_MARKET_URL"),
             QStringLiteral("QUVIO_LOG_URL"), QStringLiteral("QUVIO_FILES_URL"), QStringLiteral("QUVIO_FLASH_WS_URL"),
-            QStringLiteral("QUVIO_MARKET_WS_URL")};
+            QStringLiteral("QUVIO_MARKET_WS_URL"), QStringLiteral("QUVIO_MARKET_DINGPAN_URL"),
+            QStringLiteral("QUVIO_MARKET_ORDER_URL"), QStringLiteral("QUVIO_MARKET_INDICATORS_URL"),
+            QStringLiteral("QUVIO_MARKET_MSG_URL"), QStringLiteral("QUVIO_MARKET_CAPITALFLOW_URL")};
 }
 
 QString SimServer::portsFileText() const

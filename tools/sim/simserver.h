@@ -3,6 +3,7 @@
 #include "flashfeed.h"
 #include "flashsocketservice.h"
 #include "marketfeed.h"
+#include "marketrestservice.h"
 #include "marketsocketservice.h"
 #include "routetable.h"
 
@@ -64,6 +65,7 @@ public:
     [[nodiscard]] FlashFeed& flashFeed() { return *m_flashFeed; }
     [[nodiscard]] MarketSocketService& market() { return *m_market; }
     [[nodiscard]] MarketFeed& marketFeed() { return *m_marketFeed; }
+    [[nodiscard]] MarketRestService& marketRest() { return m_marketRest; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -86,6 +88,7 @@ private:
     FlashFeed* m_flashFeed = nullptr;
     MarketSocketService* m_market;
     MarketFeed* m_marketFeed = nullptr;
+    MarketRestService m_marketRest;
     QHash<QString, QByteArray> m_files;
     quint16 m_httpPort = 0;
     quint16 m_flashPort = 0;

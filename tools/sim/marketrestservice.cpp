@@ -1,0 +1,154 @@
+#include "marketrestservice.h"
+
+#include <QDateTime>
+
+namespace sim {
+namespace {
+
+qint64 paramInt(const HttpCall& c, const char* key, qint64 def)
+{
+    bool ok = false;
+    const qint64 v = c.query.queryItemValue(QString::fromLatin1(key)).toLongLong(&ok);
+    return ok ? v : def;
+}
+
+ordered_json orderBook(const QString& pair)
+{
+    const double price = pair.startsWith(QLatin1String("XAG")) ? 31.25 : 2650.5;
+    const double step = price / 1000;
+    ordered_json levels = ordered_json::array();
+    for (int i = -5; i <= 5; ++i)
+        levels.push_back({{"ol", 1.5 + (i + 5) * 0.1}, {"os", 0.8}, {"pl", 0.4}, {"ps", 0.2}, {"price", price + i * step}});
+    return {{"pair", pair.toStdString()}, {"period", "1h"}, {"time", QDateTime::currentSecsSinceEpoch()},
+            {"price", price}, {"min", price - 5 * step}, {"max", price + 5 * step}, {"step", step},
+            {"view", "depth"}, {"source", "sim"}, {"levels", levels}};
+}
+
+ordered_json bombs(qint64 from, qint64 to)
+{
+    ordered_json list = ordered_json::array();
+    const qint64 span = std::max<qint64>(1, (to - from) / 4);
+    for (int i = 0; i < 3; ++i)
+        list.push_back({{"volume", 120 + i * 30}, {"amount", 3000000 + i * 250000}, {"mul_order_tur", 1800000},
+                        {"short_order_tur", 1200000 + i * 1000}, {"mul_per", 0.6}, {"short_per", 0.4},
+                        {"time", from + span * (i + 1)}});
+    return list;
+}
+
+} // namespace
+
+MarketRestService::MarketRestService() : config(seedConfig()) {}
+
+ordered_json MarketRestService::seedConfig()
+{
+    ordered_json detail = ordered_json::object();
+    detail["orderbook"] = {{"exist", {"XAUUSD", "XAGUSD", "USOIL"}}};
+    detail["vip_indicator"] = {{"enable_varieties_exchanges", {"GOODS", "FXCM"}},
+                               {"disable_varieties", {"USOIL.GOODS"}}};
+    detail["futures_stock_dif"] = {{"enable_varieties",
+                                    {{{"stock", "XAUUSD.GOODS"}, {"futures", "Gold.CBF"}},
+                                     {{"stock", "XAGUSD.GOODS"}, {"futures", "Silver.CBF"}}}}};
+    detail["whale_tracking"] = {{"enable_varieties", {"XAUUSD.GOODS"}}, {"limit", 50}};
+    ordered_json doc = ordered_json::object();
+    doc["flashMarketDefault"] = {"XAUUSD.GOODS", "XAGUSD.GOODS", "USOIL.GOODS"};
+    doc["market_detail_config"] = std::move(detail);
+    return doc;
+}
+
+QList<HttpCall> MarketRestService::callsTo(const QString& path) const
+{
+    QList<HttpCall> out;
+    for (const HttpCall& c : calls)
+        if (c.path == path)
+            out << c;
+    return out;
+}
+
+HttpReply MarketRestService::answer(const HttpCall& call, const ordered_json& data)
+{
+    calls << call;
+    const Behaviour b = behaviours.value(call.path);
+    HttpReply reply;
+    const bool document = call.path.startsWith(QLatin1String("/files/"));
+    if (b.nonObject) {
+        reply = HttpReply::json(ordered_json::array({1, 2, 3}));
+    } else if (document) {
+        reply = b.status == 200 ? HttpReply::json(data) : HttpReply::json(ordered_json::object(), b.status);
+    } else if (b.noStatus) {
+        reply = HttpReply::json({{"data", data}});
+    } else if (b.status != 200) {
+        ordered_json j = {{"status", b.status}, {"message", b.message.toStdString()}, {"data", nullptr}};
+        reply = HttpReply::json(j);
+    } else {
+        reply = HttpReply::envelope(data);
+    }
+    reply.delayMs = b.waitMs;
+    return reply;
+}
+
+void MarketRestService::install(RouteTable& routes)
+{
+    // The document ignores "?t=".
+    for (const char* path : {kConfigPath, kTestConfigPath})
+        routes.add("GET", QString::fromLatin1(path), [this](const HttpCall& c) { return answer(c, config); });
+
+    routes.add("GET", QStringLiteral("/order-book"), [this](const HttpCall& c) {
+        return answer(c, orderBook(c.query.queryItemValue(QStringLiteral("pair"))));
+    });
+    routes.add("GET", QStringLiteral("/vip/quote/header/config/app"), [this](const HttpCall& c) {
+        const QString code = c.query.queryItemValue(QStringLiteral("code"));
+        const QString exchange = c.query.queryItemValue(QStringLiteral("exchange"));
+        ordered_json list = ordered_json::array({{{"name", "盘口"}, {"code", (code + "." + exchange).toStdString()}}});
+        return answer(c, {{"type", "mini"}, {"group_id", "g1"}, {"url", "https://h5.quvio.test/dingpan"}, {"list", list}});
+    });
+    routes.add("GET", QStringLiteral("/symbol-historical-transaction/getLatest"), [this](const HttpCall& c) {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        return answer(c, bombs(paramInt(c, "start_time", now - 604800), paramInt(c, "end_time", now)));
+    });
+    routes.add("GET", QStringLiteral("/symbol-historical-transaction/getBombHistoryData"), [this](const HttpCall& c) {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const ordered_json threshold = {{"time", "0-24"}, {"threshold", 1000000}};
+        const ordered_json cfg = {{"bomb", {threshold}}};
+        return answer(c, {{"config", corekit::dumpJson(cfg).toStdString()},
+                          {"data", bombs(paramInt(c, "start", now - 86400), paramInt(c, "end", now))}});
+    });
+    routes.add("GET", QStringLiteral("/qry_vpm_data"), [this](const HttpCall& c) {
+        return answer(c, {{"code", c.query.queryItemValue(QStringLiteral("code")).toStdString()}, {"list", ordered_json::array()}});
+    });
+
+    // Control: POST {"path", "status", "message", "nonObject", "noStatus", "waitMs"} sets a
+    // route's behaviour ("status" 200 and nothing else clears it); "/calls" reads the calls
+    // back; "/reset" clears both.
+    routes.add("POST", QStringLiteral("/__sim/market-rest/behaviour"), [this](const HttpCall& c) {
+        const ordered_json j = c.json();
+        if (!j.is_object() || !j.contains("path") || !j["path"].is_string())
+            return HttpReply::json({{"error", "path missing"}}, 400);
+        Behaviour b;
+        b.status = int(corekit::jsonInt(j, "status", 200));
+        b.message = corekit::jsonString(j, "message");
+        auto flag = [&j](const char* k) { return j.contains(k) && j[k].is_boolean() && j[k].get<bool>(); };
+        b.nonObject = flag("nonObject");
+        b.noStatus = flag("noStatus");
+        b.waitMs = int(corekit::jsonInt(j, "waitMs", 0));
+        behaviours.insert(QString::fromStdString(j["path"].get<std::string>()), b);
+        return HttpReply::json({{"ok", true}});
+    });
+    routes.add("GET", QStringLiteral("/__sim/market-rest/calls"), [this](const HttpCall&) {
+        ordered_json list = ordered_json::array();
+        for (const HttpCall& c : calls) {
+            ordered_json headers = ordered_json::object();
+            for (const auto& [k, v] : c.headers)
+                headers[k.toLower().toStdString()] = v.toStdString();
+            list.push_back({{"path", c.path.toStdString()}, {"query", c.query.toString().toStdString()}, {"headers", headers}});
+        }
+        return HttpReply::json(list);
+    });
+    routes.add("POST", QStringLiteral("/__sim/market-rest/reset"), [this](const HttpCall&) {
+        calls.clear();
+        behaviours.clear();
+        config = seedConfig();
+        return HttpReply::json({{"ok", true}});
+    });
+}
+
+} // namespace sim

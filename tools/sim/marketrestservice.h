@@ -1,0 +1,45 @@
+#pragma once
+
+#include "routetable.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace sim {
+
+// The market REST services and the client configuration document. The document is a bare
+// object on the files host; the market routes answer in the envelope. Every call is kept
+// with its headers; a route can be told to answer another status, a body that is not an
+// object, or to wait.
+class MarketRestService {
+public:
+    static constexpr const char* kConfigPath = "/files/app-configs.json";
+    static constexpr const char* kTestConfigPath = "/files/app-configs-test.json";
+
+    // How one route answers until it is cleared.
+    struct Behaviour {
+        int status = 200;        // the envelope status; for the document, the HTTP status
+        QString message;         // the envelope message with a status other than 200
+        bool nonObject = false;  // answer a JSON array instead
+        bool noStatus = false;   // an envelope without "status"
+        int waitMs = 0;          // answer after this long
+    };
+
+    MarketRestService();
+    void install(RouteTable& routes);
+
+    // The seeded document: an order-book "exist" list, the VIP-indicator lists and two
+    // futures-spot pairs.
+    [[nodiscard]] static ordered_json seedConfig();
+
+    ordered_json config;
+    QList<HttpCall> calls;
+    QHash<QString, Behaviour> behaviours; // by path
+    [[nodiscard]] QList<HttpCall> callsTo(const QString& path) const;
+
+private:
+    [[nodiscard]] HttpReply answer(const HttpCall& call, const ordered_json& data);
+};
+
+} // namespace sim
