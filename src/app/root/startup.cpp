@@ -15,6 +15,7 @@
 #include "app/core/windowplacement.h"
 #include "app/core/windowutil.h"
 #include "app/home/homepageindex.h"
+#include "app/market/initializetask.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/market/socketfactory.h"
 #include "app/news/flashdispatcher.h"
@@ -101,15 +102,6 @@ struct MarketFeedAdapter : MarketFeedService {
     void setQuotationTabActive(bool active) override
     {
         QuoteSubscriptionManager::instance().setQuotationTabActive(active);
-    }
-};
-
-// Until the market bootstrap proper exists: start the market socket, then succeed.
-struct MarketBootstrapStandIn : MarketBootstrapTask {
-    void initializeAppWithTimeout(QObject* context, Done done) override
-    {
-        SocketFactory::instance().init();
-        MarketBootstrapTask::initializeAppWithTimeout(context, std::move(done));
     }
 };
 
@@ -380,7 +372,7 @@ void Startup::wireNewsEngine()
 void Startup::wireMarketFeed()
 {
     Neighbours::setMarket(std::make_shared<MarketFeedAdapter>());
-    Neighbours::setMarketBootstrap(std::make_shared<MarketBootstrapStandIn>());
+    Neighbours::setMarketBootstrap(std::make_shared<InitializeTask>());
     QObject::connect(&UserInfoMag::instance(), &UserInfoMag::marketSocketReconnectRequested, qApp,
                      [] { SocketFactory::instance().reConnectMarketSocket(); });
 }

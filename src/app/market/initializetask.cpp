@@ -1,0 +1,241 @@
+#include "app/market/initializetask.h"
+
+#include "app/core/net/serviceconfig.h"
+#include "app/market/chartconfigmo.h"
+#include "app/market/configutil.h"
+#include "app/market/domains.h"
+#include "app/market/marketcolorutil.h"
+#include "app/market/socketfactory.h"
+#include "app/market/symbolutil.h"
+#include "corekit/localstorageutil.h"
+#include "corekit/logutils.h"
+#include "corekit/net/net.h"
+#include "corekit/sputil.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <zip.h>
+
+#include <memory>
+
+namespace app {
+namespace {
+
+using corekit::LogUtils;
+
+int g_symbolAssetReads = 0;
+
+// Step 2. An unreadable stored configuration is logged and leaves the default colours, as
+// a blank one does: a bad text must not lock every start out.
+void applyStoredColours()
+{
+    corekit::SpUtil& sp = corekit::SpUtil::init();
+    const QString text = sp.get<QString>(QString::fromLatin1(InitializeTask::kChartConfigKey), QString());
+    if (text.trimmed().isEmpty())
+        return;
+    const corekit::JsonParseResult parsed = corekit::parseJsonText(text.toUtf8());
+    try {
+        if (!parsed.ok() || !parsed.value.is_object())
+            throw std::runtime_error("not a JSON object");
+        MarketColorUtil::marketColorUtil().updateColorType(ChartConfigMo::fromJson(parsed.value).riseFallColorType);
+    } catch (const std::exception& e) {
+        LogUtils::e(QStringLiteral("InitializeTask: stored chart configuration unreadable, default colours: ")
+                    + QString::fromUtf8(e.what()));
+    }
+}
+
+// Step 3: the base client every market request goes through.
+void setUpNetwork()
+{
+    Domains::refresh();
+    corekit::NetConfig config;
+    config.headers.set(QStringLiteral("x-udid"), QString());
+    config.headers.set(QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::Market));
+    config.headers.set(QStringLiteral("x-app-ver"), QString::fromLatin1(InitializeTask::kAppVersion));
+    // Read per request, so a sign-in or sign-out needs no new bootstrap.
+    config.interceptors.push_back([](corekit::HeaderMap headers) {
+        headers.set(QStringLiteral("x-token"),
+                    corekit::LocalStorageUtil::getString(QStringLiteral("quvio_token")).value_or(QString()));
+        return headers;
+    });
+    config.requestInterceptors.push_back([](corekit::NetRequest& request) {
+        const bool cdn = QUrl(request.url()).host().contains(QLatin1String("cdn"));
+        request.setOption(QString::fromLatin1(corekit::NetRequest::kWithCredentials), !cdn);
+    });
+    corekit::Net::init(std::move(config)).setTimeouts(10000, 10000);
+}
+
+// Step 5's text: the stored copy when it reads as a symbol list, else the asset's (stored
+// for the next start). Only a broken asset fails.
+MarketDataMo loadSymbolList(const QString& assetPath)
+{
+    corekit::SpUtil& sp = corekit::SpUtil::init();
+    const QString key = QString::fromLatin1(InitializeTask::kSymbolListKey);
+    const QString stored = sp.get<QString>(key, QString());
+    auto decode = [](const QByteArray& text) {
+        const corekit::JsonParseResult parsed = corekit::parseJsonText(text);
+        if (!parsed.ok() || !parsed.value.is_object())
+            throw MarketDecodeError("symbol list: not a JSON object");
+        MarketDataMo data = MarketDataMo::fromJson(parsed.value);
+        if (!data.allStock)
+            throw MarketDecodeError("symbol list: no \"all_stock\"");
+        return data;
+    };
+    if (!stored.trimmed().isEmpty()) {
+        try {
+            return decode(stored.toUtf8());
+        } catch (const std::exception& e) {
+            LogUtils::e(QStringLiteral("InitializeTask: stored symbol list unreadable, reading the asset: ")
+                        + QString::fromUtf8(e.what()));
+        }
+    }
+    LogUtils::i(QStringLiteral("重新加载Quvio品种列表"));
+    ++g_symbolAssetReads;
+    QFile f(assetPath);
+    if (!f.open(QIODevice::ReadOnly))
+        throw MarketDecodeError("symbol list: cannot open " + assetPath.toStdString());
+    const QByteArray text = InitializeTask::symbolListFromZip(f.readAll());
+    if (text.isEmpty())
+        throw MarketDecodeError("symbol list: no list in " + assetPath.toStdString());
+    MarketDataMo data = decode(text);
+    sp.setString(key, QString::fromUtf8(text));
+    return data;
+}
+
+// One run of the six steps. It owns itself and goes once the chain ends.
+class BootstrapRun : public QObject {
+public:
+    BootstrapRun(InitializeTask::Options options, QObject* context, std::function<void(std::exception_ptr)> done)
+        : m_options(std::move(options)), m_context(context), m_done(std::move(done))
+    {
+    }
+
+    void start()
+    {
+        QTimer::singleShot(0, this, [this] { guarded([this] { step1(); }); });
+    }
+
+private:
+    void guarded(const std::function<void()>& step)
+    {
+        try {
+            step();
+        } catch (...) {
+            finish(std::current_exception());
+        }
+    }
+    void finish(std::exception_ptr error)
+    {
+        if (m_context && m_done)
+            m_done(error);
+        m_done = nullptr;
+        deleteLater();
+    }
+
+    void step1()
+    {
+        QString error;
+        if (!ProjectConfigUtil::_instance().init(&error))
+            throw MarketDecodeError(error.toStdString());
+        applyStoredColours();
+        setUpNetwork();
+        HttpRequest::getConfig(
+            this,
+            [this](AppConfigMo config) {
+                ConfigUtil::configUtil().saveAppConfig(std::move(config));
+                guarded([this] { step5(); });
+            },
+            [this](const std::exception_ptr& e) { finish(e); });
+    }
+
+    void step5()
+    {
+        SymbolUtil::symbolUtil().saveMarketData(loadSymbolList(m_options.symbolAsset));
+        SocketFactory::instance().init();
+        finish(nullptr);
+    }
+
+    InitializeTask::Options m_options;
+    QPointer<QObject> m_context;
+    std::function<void(std::exception_ptr)> m_done;
+};
+
+} // namespace
+
+int InitializeTask::symbolAssetReads() { return g_symbolAssetReads; }
+
+QByteArray InitializeTask::symbolListFromZip(const QByteArray& archive)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        return {};
+    }
+    zip_t* za = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (!za) {
+        zip_source_free(source);
+        return {};
+    }
+    QByteArray out;
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n && out.isEmpty(); ++i) {
+        const char* raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!raw)
+            continue;
+        const QString name = QString::fromUtf8(raw);
+        if (name.endsWith(QLatin1Char('/')))
+            continue;
+        if (!name.endsWith(QLatin1String(".json")) && !name.contains(QStringLiteral("Quvio品种列表")))
+            continue;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            continue;
+        // The list is a few megabytes at most; a larger entry is not ours.
+        if (st.size > 256u * 1024 * 1024)
+            continue;
+        zip_file_t* file = zip_fopen_index(za, zip_uint64_t(i), 0);
+        if (!file)
+            continue;
+        QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+        const zip_int64_t got = zip_fread(file, bytes.data(), st.size);
+        zip_fclose(file);
+        if (got == zip_int64_t(st.size))
+            out = bytes;
+    }
+    zip_discard(za);
+    return out;
+}
+
+void InitializeTask::initializeApp(QObject* context, std::function<void(std::exception_ptr)> done) const
+{
+    auto* run = new BootstrapRun(m_options, context, std::move(done));
+    run->start();
+}
+
+void InitializeTask::initializeAppWithTimeout(QObject* context, Done done)
+{
+    // Whichever comes first answers: the chain or the bound.
+    auto answered = std::make_shared<bool>(false);
+    auto shared = std::make_shared<Done>(std::move(done));
+    QTimer::singleShot(m_options.boundMs, context, [answered, shared, ms = m_options.boundMs] {
+        if (*answered)
+            return;
+        *answered = true;
+        LogUtils::i(QStringLiteral("InitializeTask: bootstrap timeout after %1s").arg(ms / 1000));
+        (*shared)(false, QString::fromUtf8(kTimeoutMessage));
+    });
+    initializeApp(context, [answered, shared](std::exception_ptr error) {
+        if (*answered)
+            return;
+        *answered = true;
+        (*shared)(!error, describeError(error));
+    });
+}
+
+} // namespace app
