@@ -1,0 +1,340 @@
+// The market bootstrap and the market REST calls against quvio-sim, from a fresh preference
+// store: the symbol list from the asset and from the stored copy, the saved colours, the
+// bound, the common headers, and the REST replies.
+#include "app/core/net/serviceconfig.h"
+#include "app/market/configutil.h"
+#include "app/market/domains.h"
+#include "app/market/initializetask.h"
+#include "app/market/marketcolorutil.h"
+#include "app/market/marketrequest.h"
+#include "app/market/symbolutil.h"
+#include "candlegraph/core/klineglobal.h"
+#include "corekit/clock.h"
+#include "corekit/localstorageutil.h"
+#include "corekit/net/neterror.h"
+#include "corekit/sputil.h"
+#include "marketfixture.h"
+#include "sim/simserver.h"
+#include "support/fakesession.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace app;
+
+namespace {
+
+struct Outcome {
+    bool done = false;
+    bool ok = false;
+    QString error;
+};
+
+class MarketBootstrap : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MarketSocketLog::resetForTests();
+        session.setUserId(QStringLiteral("42"));
+        session.setToken(QStringLiteral("tk"));
+        ASSERT_TRUE(sim.start());
+        qputenv("QUVIO_MARKET_WS_URL", sim.marketWsUrl().toUtf8());
+        qputenv("QUVIO_MARKET_URL", sim.httpBase().toUtf8());
+        qputenv("QUVIO_FILES_URL", (sim.httpBase() + QStringLiteral("/files")).toUtf8());
+        corekit::LocalStorageUtil::init(dirs.supportDir());
+        corekit::LocalStorageUtil::setData(QStringLiteral("quvio_token"), "tok-1");
+        corekit::SpUtil::resetForTests();
+        MarketColorUtil::marketColorUtil().updateColorType(0);
+    }
+    void TearDown() override
+    {
+        for (const char* name : {"QUVIO_MARKET_WS_URL", "QUVIO_MARKET_URL", "QUVIO_FILES_URL"})
+            qunsetenv(name);
+        corekit::SpUtil::resetForTests();
+        corekit::Clock::setSource({});
+    }
+
+    // One bootstrap run to its answer.
+    Outcome boot(InitializeTask::Options options = {})
+    {
+        auto out = std::make_shared<Outcome>();
+        InitializeTask task(std::move(options));
+        task.initializeAppWithTimeout(&context, [out](bool ok, const QString& error) {
+            out->done = true;
+            out->ok = ok;
+            out->error = error;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return out->done; }, 8000));
+        return *out;
+    }
+    static QString storedList()
+    {
+        return corekit::SpUtil::init().get<QString>(QString::fromLatin1(InitializeTask::kSymbolListKey), QString());
+    }
+    static void store(const char* key, const QString& text)
+    {
+        ASSERT_TRUE(corekit::SpUtil::init().setString(QString::fromLatin1(key), text));
+    }
+
+    testkit::ScopedTestDirs dirs;
+    testsupport::FakeSession session;
+    sim::SimServer sim;
+    QObject context;
+};
+
+} // namespace
+
+TEST_F(MarketBootstrap, FirstStartReadsTheAssetLaterStartsTheStoredCopyUnlessItIsBlankOrBroken)
+{
+    const int reads = InitializeTask::symbolAssetReads();
+    markettest::LogTail log;
+    Outcome first = boot();
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    EXPECT_EQ(InitializeTask::symbolAssetReads(), reads + 1);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("重新加载Quvio品种列表")));
+    EXPECT_TRUE(storedList().contains(QStringLiteral("XAUUSD")));
+    const auto gold = SymbolUtil::symbolUtil().findMarketCategory(QStringLiteral("XAUUSD.GOODS"));
+    ASSERT_TRUE(gold);
+    EXPECT_EQ(gold->cn, QStringLiteral("现货黄金"));
+    EXPECT_TRUE(SymbolUtil::symbolUtil().findMarketCategory(QStringLiteral("600519.SH")));
+    // The configuration was saved, and the socket started and logged in.
+    ASSERT_TRUE(ConfigUtil::configUtil().appConfig().marketDetailConfig);
+    EXPECT_EQ(candlegraph::KLineGlobal::fssConfigs(), (QStringList{"XAUUSD.GOODS", "XAGUSD.GOODS"}));
+    WAIT_UNTIL_MS(sim.marketFeed().loginCount >= 1, 5000);
+
+    // The configuration request with the common headers and the build time.
+    const auto calls = sim.marketRest().callsTo(QString::fromLatin1(sim::MarketRestService::kConfigPath));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].query.queryItemValue(QStringLiteral("t")), QStringLiteral("20261215160000"));
+    EXPECT_EQ(calls[0].header("x-udid"), QByteArray());
+    EXPECT_EQ(calls[0].header("x-app-id"), QByteArray("Wc2BhRy6Lq9VsKd4"));
+    EXPECT_EQ(calls[0].header("x-app-ver"), QByteArray("quvio_desktop_1.0.0"));
+    EXPECT_EQ(calls[0].header("x-token"), QByteArray("tok-1"));
+
+    // Second start: the stored copy, no asset.
+    ASSERT_TRUE(boot().ok);
+    EXPECT_EQ(InitializeTask::symbolAssetReads(), reads + 1);
+
+    // White space, a text that is no JSON, and JSON without the list's shape: the asset
+    // again, its text stored over the bad one, and the start goes on.
+    int expected = reads + 1;
+    for (const QString& bad : {QStringLiteral("  \n\t"), QStringLiteral("{\"all_stock\": [1"), QStringLiteral("{\"version\": \"x\"}"),
+                               QStringLiteral("[1, 2]")}) {
+        store(InitializeTask::kSymbolListKey, bad);
+        const Outcome o = boot();
+        EXPECT_TRUE(o.ok) << bad.toStdString() << ": " << o.error.toStdString();
+        EXPECT_EQ(InitializeTask::symbolAssetReads(), ++expected) << bad.toStdString();
+        EXPECT_TRUE(storedList().contains(QStringLiteral("XAUUSD"))) << bad.toStdString();
+    }
+}
+
+TEST_F(MarketBootstrap, StoredColoursApplyAndAnUnreadableChartConfigurationKeepsTheDefaults)
+{
+    store(InitializeTask::kChartConfigKey, QStringLiteral(R"({"riseFallColorType": 1})"));
+    ASSERT_TRUE(boot().ok);
+    EXPECT_FALSE(MarketColorUtil::marketColorUtil().isRedRise());
+    EXPECT_EQ(MarketColorUtil::marketColorUtil().getRiseColor().rgba(), MarketColorUtil::kGreen);
+
+    MarketColorUtil::marketColorUtil().updateColorType(0);
+    for (const QString& bad : {QStringLiteral("{not json"), QStringLiteral(R"({"riseFallColorType": "1"})")}) {
+        store(InitializeTask::kChartConfigKey, bad);
+        const Outcome o = boot();
+        EXPECT_TRUE(o.ok) << bad.toStdString();
+        EXPECT_TRUE(MarketColorUtil::marketColorUtil().isRedRise()) << bad.toStdString();
+    }
+}
+
+TEST_F(MarketBootstrap, OnlyABrokenAssetOrAFailedConfigurationFailsTheStart)
+{
+    QTemporaryDir tmp;
+    const QString notZip = tmp.path() + QStringLiteral("/list.zip");
+    QFile f(notZip);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not an archive");
+    f.close();
+    Outcome o = boot({InitializeTask::kBoundMs, notZip});
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.error.contains(QStringLiteral("symbol list"))) << o.error.toStdString();
+
+    sim.marketRest().behaviours.insert(QString::fromLatin1(sim::MarketRestService::kConfigPath), {.nonObject = true});
+    o = boot();
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.error.contains(QStringLiteral("not a JSON object"))) << o.error.toStdString();
+}
+
+TEST_F(MarketBootstrap, TheBoundFailsTheAnswerAndTheChainStillCompletes)
+{
+    sim.marketRest().behaviours.insert(QString::fromLatin1(sim::MarketRestService::kConfigPath), {.waitMs = 900});
+    const int saves = ConfigUtil::configUtil().saveCount();
+    const int logins = sim.marketFeed().loginCount;
+    SymbolUtil::symbolUtil() = SymbolUtil();
+    markettest::LogTail log;
+    const Outcome o = boot({300, QString::fromUtf8(InitializeTask::kSymbolAsset)});
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, QStringLiteral("行情服务连接超时"));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("InitializeTask: bootstrap timeout after")));
+    EXPECT_EQ(ConfigUtil::configUtil().saveCount(), saves) << "the reply is still held";
+    // The chain goes on after the bound: configuration, symbols, socket.
+    WAIT_UNTIL_MS(ConfigUtil::configUtil().saveCount() == saves + 1, 5000);
+    EXPECT_TRUE(SymbolUtil::symbolUtil().findMarketCategory(QStringLiteral("XAUUSD.GOODS")));
+    WAIT_UNTIL_MS(sim.marketFeed().loginCount > logins, 5000);
+}
+
+TEST_F(MarketBootstrap, CommonHeadersTokenPerRequestVersionsAndCredentials)
+{
+    ASSERT_TRUE(boot().ok);
+    auto wait = [](bool& flag) { return QTest::qWaitFor([&] { return flag; }, 5000); };
+    bool got = false;
+    // A request's own "x-udid" is replaced by the common one.
+    auto request = BaseRequest::requestDomainOrder();
+    request.addHeaders(QStringLiteral("x-udid"), QStringLiteral("mine"));
+    request.addParams(QStringLiteral("pair"), "XAUUSD");
+    MarketRequest::run(std::move(request), &context, [&](const ordered_json&) { got = true; },
+                       [&](const std::exception_ptr&) { got = true; });
+    ASSERT_TRUE(wait(got));
+    auto last = sim.marketRest().callsTo(QStringLiteral("/order-book")).last();
+    EXPECT_EQ(last.header("x-udid"), QByteArray());
+    EXPECT_EQ(last.header("x-token"), QByteArray("tok-1"));
+    EXPECT_EQ(last.header("x-version"), QByteArray("1.0.0"));
+
+    // A sign-in changes the token without a new bootstrap.
+    corekit::LocalStorageUtil::setData(QStringLiteral("quvio_token"), "tok-2");
+    got = false;
+    MarketRequest::getMarketHeaderConfig(QStringLiteral("XAUUSD"), QStringLiteral("GOODS"), &context,
+                                         [&](MarketHeaderConfigMo) { got = true; }, [&](const std::exception_ptr&) { got = true; });
+    ASSERT_TRUE(wait(got));
+    last = sim.marketRest().callsTo(QStringLiteral("/vip/quote/header/config/app")).last();
+    EXPECT_EQ(last.header("x-token"), QByteArray("tok-2"));
+    EXPECT_EQ(last.header("x-version"), QByteArray("1.0.0"));
+    EXPECT_EQ(last.header("x-app-id"), QByteArray("Wc2BhRy6Lq9VsKd4"));
+
+    // "withCredentials" by host.
+    for (const auto& [url, expected] : {std::pair{"https://cdn.quvio.test/a", false}, std::pair{"http://127.0.0.1/a", true}}) {
+        corekit::NetRequest r = corekit::Net::instance().get(QString::fromLatin1(url));
+        for (const auto& intercept : corekit::Net::instance().config().requestInterceptors)
+            intercept(r);
+        EXPECT_EQ(r.option(QString::fromLatin1(corekit::NetRequest::kWithCredentials)).toBool(), expected) << url;
+    }
+
+    // The version headers with the debug switches off and on.
+    struct V { const Domain* d; const char* off; const char* on; };
+    const V versions[] = {{&Domains::marketMsg, "1.0.0", "0.1.1.1"}, {&Domains::capitalFlow, "1.2", "0.1"},
+                          {&Domains::dingPan, "1.0.0", "99.0.0"}, {&Domains::indicators, "1.0.0", "0.1.0.0"}};
+    for (const V& v : versions)
+        EXPECT_EQ(v.d->version, QString::fromLatin1(v.off));
+    corekit::SpUtil::resetForTests();
+    QFile prefs(dirs.supportDir() + QStringLiteral("/shared_preferences.json"));
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    prefs.write(R"({"spDebugMarketTestServerBool": true, "spDebugIndicatorsTestServerBool": true,
+                   "spDebugDingPanServerBool": true})");
+    prefs.close();
+    corekit::SpUtil::init();
+    Domains::refresh();
+    for (const V& v : versions)
+        EXPECT_EQ(v.d->version, QString::fromLatin1(v.on));
+    EXPECT_EQ(Domains::order.version, QStringLiteral("1.0.0"));
+    EXPECT_EQ(Domains::order.baseUrl, sim.httpBase());
+}
+
+TEST_F(MarketBootstrap, RestRepliesErrorsAndTheLocalOrderBookAnswer)
+{
+    ASSERT_TRUE(boot().ok);
+    std::optional<MarketOrderMo> book;
+    std::exception_ptr error;
+    auto runOrder = [&] {
+        book.reset();
+        error = nullptr;
+        bool done = false;
+        MarketRequest::getMarketOrder(QStringLiteral("XAUUSD"), &context,
+                                      [&](MarketOrderMo m) { book = m; done = true; },
+                                      [&](const std::exception_ptr& e) { error = e; done = true; });
+        return QTest::qWaitFor([&] { return done; }, 5000);
+    };
+    ASSERT_TRUE(runOrder());
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->price, 2650.5);
+    ASSERT_TRUE(book->levels);
+    EXPECT_EQ(book->levels->size(), 11);
+    EXPECT_EQ(sim.marketRest().callsTo(QStringLiteral("/order-book")).last().query.queryItemValue(QStringLiteral("pair")),
+              QStringLiteral("XAUUSD"));
+
+    struct Case { sim::MarketRestService::Behaviour b; int code; const char* message; };
+    const Case cases[] = {
+        {{.status = 500, .message = QStringLiteral("服务异常")}, 500, "服务异常"},
+        {{.noStatus = true}, -1, ""},
+    };
+    for (const Case& c : cases) {
+        sim.marketRest().behaviours.insert(QStringLiteral("/order-book"), c.b);
+        ASSERT_TRUE(runOrder());
+        ASSERT_TRUE(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const corekit::ApiError& e) {
+            EXPECT_EQ(e.code(), c.code);
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        } catch (...) {
+            ADD_FAILURE() << "not an ApiError: " << describeError(error).toStdString();
+        }
+    }
+    sim.marketRest().behaviours.clear();
+
+    // Transactions without a span send only the code; capital bombs ask for a week to 15
+    // minutes ahead of the (injected) clock.
+    bool done = false;
+    MarketRequest::getTransactionList(QStringLiteral("XAUUSD.GOODS"), std::nullopt, std::nullopt, &context,
+                                      [&](candlegraph::TransactionListDataMo l) { done = !l.data.empty(); },
+                                      [&](const std::exception_ptr& e) { ADD_FAILURE() << describeError(e).toStdString(); done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    const auto tx = sim.marketRest().callsTo(QStringLiteral("/symbol-historical-transaction/getBombHistoryData")).last();
+    EXPECT_EQ(tx.query.toString(), QStringLiteral("code=XAUUSD.GOODS"));
+
+    corekit::Clock::setFixed(QDateTime::fromSecsSinceEpoch(1'700'000'000));
+    done = false;
+    MarketRequest::getBombList(QStringLiteral("XAUUSD.GOODS"), &context, [&](candlegraph::BombList l) { done = l.size() == 3; },
+                               [&](const std::exception_ptr& e) { ADD_FAILURE() << describeError(e).toStdString(); done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    const auto bombs = sim.marketRest().callsTo(QStringLiteral("/symbol-historical-transaction/getLatest")).last();
+    EXPECT_EQ(bombs.query.queryItemValue(QStringLiteral("end_time")), QStringLiteral("1700000900"));
+    EXPECT_EQ(bombs.query.queryItemValue(QStringLiteral("start_time")), QString::number(1'700'000'900 - 604800));
+
+    // The local order-book answer from the seeded configuration, and with none.
+    EXPECT_EQ(MarketRequest::getMarketOrderExistOnlyLocal(QStringLiteral("XAUUSD"), QStringLiteral("GOODS")).exist, 1);
+    EXPECT_EQ(MarketRequest::getMarketOrderExistOnlyLocal(QStringLiteral("USOIL"), QStringLiteral("GOODS")).exist, 0);
+    EXPECT_EQ(MarketRequest::getMarketOrderExistOnlyLocal(QStringLiteral("XAUUSD"), QStringLiteral("CBF")).exist, 0);
+    ConfigUtil::configUtil().saveAppConfig(AppConfigMo{});
+    EXPECT_EQ(MarketRequest::getMarketOrderExistOnlyLocal(QStringLiteral("XAUUSD"), QStringLiteral("GOODS")).exist, 0);
+}
+
+TEST(MarketRecords, LevelsAndOrderBooksReadTheirRequiredKeys)
+{
+    EXPECT_EQ(LevelMo::fromJson({{"price", 1.5}, {"ol", 2}}).pl, 0);
+    const ordered_json book = {{"price", 1.0}, {"min", 0.5}, {"max", 2.0}, {"step", 0.1}};
+    EXPECT_NO_THROW((void)MarketOrderMo::fromJson(book));
+    ordered_json noPrice = book;
+    noPrice.erase("price");
+    EXPECT_ANY_THROW((void)MarketOrderMo::fromJson(noPrice));
+}
+
+TEST(SymbolAsset, TheFirstQualifyingFileEntryIsTaken)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(tmp.path() + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(QStringLiteral("readme.txt"), "no");
+    write(QStringLiteral("a.json"), "{\"first\": 1}");
+    write(QStringLiteral("Quvio品种列表.dat"), "{\"second\": 1}");
+    QProcess zip;
+    zip.setWorkingDirectory(tmp.path());
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("x.zip"), QStringLiteral("readme.txt"),
+                                      QStringLiteral("a.json"), QStringLiteral("Quvio品种列表.dat")});
+    if (!zip.waitForFinished(10000) || zip.exitCode() != 0)
+        GTEST_SKIP() << "no zip program";
+    QFile archive(tmp.path() + QStringLiteral("/x.zip"));
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    EXPECT_EQ(InitializeTask::symbolListFromZip(archive.readAll()), QByteArray("{\"first\": 1}"));
+    EXPECT_EQ(InitializeTask::symbolListFromZip("not a zip"), QByteArray());
+}
