@@ -15,6 +15,7 @@ public:
     bool isSignedIn() const override { return !m_token.isEmpty(); }
     int membershipCode() const override { return m_membershipCode; }
     bool isVip() const override { return m_isVip; }
+    bool isYearVip() const override { return m_isYearVip; }
     app::FlashSocketTier flashTier() const override
     {
         if (m_forcedNormal)
@@ -55,6 +56,7 @@ public:
     void setFlags(bool vip, bool plus) { m_vip = vip; m_plus = plus; m_forcedNormal = false; emit changed(); }
     void setQuoteFrequencyMs(int ms) { m_quoteMs = ms; emit changed(); }
     void setVip(bool vip) { m_isVip = vip; emit changed(); }
+    void setYearVip(bool yearVip) { m_isYearVip = yearVip; emit changed(); }
 
     int downgrades = 0;
 
@@ -71,7 +73,7 @@ private:
     }
     QString m_userId, m_token;
     int m_membershipCode = 0;
-    bool m_vip = false, m_plus = false, m_forcedNormal = false, m_isVip = false;
+    bool m_vip = false, m_plus = false, m_forcedNormal = false, m_isVip = false, m_isYearVip = false;
     int m_quoteMs = 3000;
 };
 

@@ -72,6 +72,7 @@ public:
     bool isSignedIn() const override { return isLoggedIn(); }
     int membershipCode() const override { return getWebSocketLoginVipType(); }
     bool isVip() const override { return isVipUser(); }
+    bool isYearVip() const override { return isVipYearUser(); }
     FlashSocketTier flashTier() const override { return flashSocketTier(); }
     bool flashVipFlag() const override { return m_vipFlag; }
     bool flashPlusFlag() const override { return m_plusFlag; }

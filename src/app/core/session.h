@@ -27,6 +27,8 @@ public:
     [[nodiscard]] virtual int membershipCode() const = 0;
     // The user's VIP record marks a VIP (false when signed out).
     [[nodiscard]] virtual bool isVip() const = 0;
+    // A yearly VIP (false when signed out); the yearly indicators need it.
+    [[nodiscard]] virtual bool isYearVip() const { return false; }
 
     // The flash feed's endpoint tier and the two flags it is chosen from.
     [[nodiscard]] virtual FlashSocketTier flashTier() const = 0;

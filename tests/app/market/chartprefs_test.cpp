@@ -1,6 +1,10 @@
 // The chart settings in the preference store: the key rule, the never-failing reads and the
 // column entries.
 #include "app/market/chartpreferencestore.h"
+#include "app/market/chartsession.h"
+#include "app/market/configutil.h"
+#include "app/market/showvipindicatorresolver.h"
+#include "support/fakesession.h"
 #include "corekit/sputil.h"
 #include "testenv.h"
 
@@ -96,4 +100,122 @@ TEST_F(ChartPrefs, ColumnEntriesStandApartFromTheGlobalOnes)
     prefs.saveKLineIndicatorConfigs(params, PreferenceScope::column, c1);
     EXPECT_EQ(prefs.loadKLineIndicatorConfigs(PreferenceScope::column, c1), params);
     EXPECT_TRUE(prefs.loadKLineIndicatorConfigs(PreferenceScope::global).empty());
+}
+
+TEST(VipIndicatorResolver, FalseWithoutExchangeOrConfigurationAndCachedPerSymbol)
+{
+    ConfigUtil::configUtil().saveAppConfig(AppConfigMo{});
+    ShowVipIndicatorResolver r;
+    EXPECT_FALSE(r.resolve(QString(), QStringLiteral("XAUUSD.GOODS")));
+    EXPECT_FALSE(r.resolve(QStringLiteral("GOODS"), QStringLiteral("XAGUSD.GOODS"))) << "no configuration yet";
+    ConfigUtil::configUtil().saveAppConfig(AppConfigMo::fromJson(
+        {{"market_detail_config",
+          {{"vip_indicator", {{"enable_varieties_exchanges", {"GOODS"}}, {"disable_varieties", {"USOIL.GOODS"}}}}}}}));
+    EXPECT_FALSE(r.resolve(QStringLiteral("GOODS"), QStringLiteral("XAUUSD.GOODS"))) << "cached";
+    EXPECT_FALSE(r.resolve(QStringLiteral("GOODS"), QStringLiteral("XAGUSD.GOODS"))) << "cached";
+    EXPECT_TRUE(r.resolve(QStringLiteral("GOODS"), QStringLiteral("GC.GOODS")));
+    EXPECT_FALSE(r.resolve(QStringLiteral("GOODS"), QStringLiteral("USOIL.GOODS")));
+    EXPECT_FALSE(r.resolve(QStringLiteral("CBF"), QStringLiteral("Gold.CBF")));
+    ConfigUtil::configUtil().saveAppConfig(AppConfigMo{});
+}
+
+namespace {
+
+PriIndMo entry(const char* name, bool selected, bool vip = false, bool yearVip = false)
+{
+    return {QString::fromUtf8(name), {}, vip, yearVip, selected, false, false};
+}
+
+} // namespace
+
+TEST_F(ChartPrefs, SessionLoadsFromThePreferencesAndSeedsAColumnFromTheGlobalEntries)
+{
+    EXPECT_EQ(ChartSession::preferenceScopeFor(QStringLiteral("default")), PreferenceScope::global);
+    EXPECT_EQ(ChartSession::preferenceScopeFor(QString()), PreferenceScope::column);
+
+    ChartConfigMo global;
+    global.aiDraws = {QStringLiteral("趋势线")};
+    global.period = 5;
+    prefs.saveChartConfig(global);
+    prefs.saveDefaultPeriod(14);
+    ChartPreferenceStore::instance().savePrimaryIndicators({entry("MA", true)}, PreferenceScope::global);
+    ChartPreferenceStore::instance().saveSecondaryIndicators({}, PreferenceScope::global);
+
+    // The single chart: the stored record with the period of its own entry; drawings dropped
+    // in memory while VIP indicators are hidden.
+    ChartSession single = ChartSession::fromPreferences(QStringLiteral("default"), QStringLiteral("XAUUSD.GOODS"), true, false);
+    EXPECT_EQ(single.config.period, 14);
+    EXPECT_TRUE(single.config.aiDraws.isEmpty());
+    EXPECT_EQ(prefs.loadChartConfig(PreferenceScope::global)->aiDraws, global.aiDraws);
+
+    // A fresh column: period 22, a default record; seeding copies the non-empty global lists
+    // and the drawings.
+    ChartSession column = ChartSession::fromPreferences(QStringLiteral("c2"), QStringLiteral("XAUUSD.GOODS"), true, true);
+    EXPECT_EQ(column.config.period, 22);
+    prefs.saveSecondaryIndicators({}, PreferenceScope::column, QStringLiteral("c3"));
+    column.seedColumnIndicatorsFromGlobalIfNeeded();
+    column.seedColumnDrawSettingsFromGlobalIfNeeded();
+    EXPECT_EQ(prefs.loadPrimaryIndicators(PreferenceScope::column, QStringLiteral("c2")).size(), 1);
+    EXPECT_FALSE(prefs.hasSecondaryIndicators(QStringLiteral("c2"))) << "an empty global list is not copied";
+    EXPECT_EQ(column.config.aiDraws, global.aiDraws);
+    EXPECT_TRUE(prefs.hasChartConfig(QStringLiteral("c2")));
+
+    // A column whose own list exists, even empty, is left alone.
+    ChartPreferenceStore::instance().saveSecondaryIndicators({entry("MACD", true)}, PreferenceScope::global);
+    ChartSession c3(QStringLiteral("c3"), QStringLiteral("XAUUSD.GOODS"));
+    c3.seedColumnIndicatorsFromGlobalIfNeeded();
+    EXPECT_TRUE(prefs.loadSecondaryIndicators(PreferenceScope::column, QStringLiteral("c3")).isEmpty());
+}
+
+TEST_F(ChartPrefs, SelectionsAreGatedByMembershipAndSymbol)
+{
+    testsupport::FakeSession user;
+    user.setVip(true);
+    prefs.savePrimaryIndicators({entry("MA", true), entry("SMC", true, true), entry("AST", true, false, true),
+                                 entry("挂单数据", true, true), entry("三维背离", true), entry("BOLL", false)},
+                                PreferenceScope::global);
+    prefs.saveSecondaryIndicators({entry("资金炸弹", true, true), entry("期现价差", true, true), entry("MACD", true)},
+                                  PreferenceScope::global);
+    struct Case { bool show; bool year; const char* symbol; QStringList main; QStringList sec; };
+    const Case cases[] = {
+        {true, false, "XAUUSD.GOODS", {"MA", "SMC", "挂单数据", "三维背离"}, {"资金炸弹", "期现价差", "MACD"}},
+        {true, true, "XAUUSD.FXCM", {"MA", "SMC", "AST", "挂单数据", "三维背离"}, {"期现价差", "MACD"}},
+        {false, true, "USOIL.GOODS", {"MA", "挂单数据"}, {"资金炸弹", "期现价差", "MACD"}},
+        {false, false, "GC.FFE", {"MA", "挂单数据"}, {"期现价差", "MACD"}},
+    };
+    for (const Case& c : cases) {
+        user.setYearVip(c.year);
+        ChartSession s(QStringLiteral("default"), QString::fromLatin1(c.symbol));
+        s.applyPrimaryIndicators(c.show, QString::fromLatin1(c.symbol));
+        s.applySecondaryIndicators(c.show, QString::fromLatin1(c.symbol));
+        EXPECT_EQ(s.config.mainIndicators, c.main) << c.symbol;
+        EXPECT_EQ(s.config.secondaryCharts, c.sec) << c.symbol;
+    }
+    // An empty stored selection leaves the lists; one with nothing selected empties them.
+    ChartSession s(QStringLiteral("c9"), QStringLiteral("XAUUSD.GOODS"));
+    s.config.mainIndicators = {QStringLiteral("MA")};
+    s.applyPrimaryIndicators(true, s.symbol());
+    EXPECT_EQ(s.config.mainIndicators, QStringList{QStringLiteral("MA")});
+    prefs.savePrimaryIndicators({entry("MA", false)}, PreferenceScope::column, QStringLiteral("c9"));
+    s.applyPrimaryIndicators(true, s.symbol());
+    EXPECT_TRUE(s.config.mainIndicators.isEmpty());
+}
+
+TEST(ChartScope, LookupsWalkTheParents)
+{
+    QObject host;
+    QObject child(&host);
+    QObject grandChild(&child);
+    EXPECT_EQ(ChartSessionScope::maybeOf(&grandChild), nullptr);
+    EXPECT_EQ(ChartSessionScope::symbolFullCodeOf(&grandChild), QString());
+    EXPECT_EQ(ChartSessionScope::marketCategoryOf(&grandChild), MarketCategoryMo{});
+    auto session = std::make_shared<ChartSession>(QStringLiteral("default"), QStringLiteral("NOPE.X"));
+    auto* scope = new ChartSessionScope(session, std::nullopt, std::make_shared<ChartSessionHost>(), &host);
+    EXPECT_EQ(ChartSessionScope::maybeOf(&grandChild), scope);
+    EXPECT_EQ(ChartSessionScope::symbolFullCodeOf(&grandChild), QStringLiteral("NOPE.X"));
+    EXPECT_EQ(ChartSessionScope::marketCategoryOf(&grandChild), MarketCategoryMo{});
+    delete scope;
+    new ChartSessionScope(session, MarketCategoryMo({{}, QStringLiteral("GC"), QStringLiteral("FFE")}),
+                          std::make_shared<ChartSessionHost>(), &child);
+    EXPECT_EQ(ChartSessionScope::symbolFullCodeOf(&grandChild), QStringLiteral("GC.FFE"));
 }
