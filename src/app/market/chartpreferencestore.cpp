@@ -7,6 +7,15 @@
 namespace app {
 namespace {
 
+// Diagnostic fields, set by name.
+template <class F>
+ChartPeriodSwitchLog::PrefFields prefFields(F&& set)
+{
+    ChartPeriodSwitchLog::PrefFields f;
+    set(f);
+    return f;
+}
+
 using namespace jsonread;
 
 corekit::SpUtil& sp() { return corekit::SpUtil::init(); }
@@ -88,8 +97,13 @@ int ChartPreferenceStore::loadDefaultPeriod(PreferenceScope scope, const QString
     const QString key = storageKey(QString::fromLatin1(kDefaultPeriod), scope, sessionId);
     const int period = int(sp().get<qint64>(key, kDefaultPeriodValue));
     ChartPeriodSwitchLog::pref(QStringLiteral("loadDefaultPeriod"), QStringLiteral("STORE_LOAD_PERIOD"),
-                               {.sessionId = sessionId, .scope = preferenceScopeName(scope), .spKey = key,
-                                .period = period, .hasSpKey = sp().containsKey(key)});
+                               prefFields([&](ChartPeriodSwitchLog::PrefFields& f) {
+                                   f.sessionId = sessionId;
+                                   f.scope = preferenceScopeName(scope);
+                                   f.spKey = key;
+                                   f.period = period;
+                                   f.hasSpKey = sp().containsKey(key);
+                               }));
     return period;
 }
 
@@ -97,7 +111,12 @@ void ChartPreferenceStore::saveDefaultPeriod(int period, PreferenceScope scope, 
 {
     const QString key = storageKey(QString::fromLatin1(kDefaultPeriod), scope, sessionId);
     ChartPeriodSwitchLog::pref(QStringLiteral("saveDefaultPeriod"), QStringLiteral("STORE_SAVE_PERIOD"),
-                               {.sessionId = sessionId, .scope = preferenceScopeName(scope), .spKey = key, .period = period});
+                               prefFields([&](ChartPeriodSwitchLog::PrefFields& f) {
+                                   f.sessionId = sessionId;
+                                   f.scope = preferenceScopeName(scope);
+                                   f.spKey = key;
+                                   f.period = period;
+                               }));
     sp().setInt(key, period);
 }
 
@@ -131,7 +150,10 @@ QList<PriIndMo> ChartPreferenceStore::loadList(const char* settingKey, Preferenc
     const bool primary = QLatin1String(settingKey) == QLatin1String(kPrimaryIndicators);
     const QString tag = primary ? QStringLiteral("STORE_LOAD_PRIMARY") : QStringLiteral("STORE_LOAD_SECONDARY");
     const QString key = storageKey(QString::fromLatin1(settingKey), scope, sessionId);
-    ChartPeriodSwitchLog::PrefFields f{.sessionId = sessionId, .scope = preferenceScopeName(scope), .spKey = key};
+    ChartPeriodSwitchLog::PrefFields f;
+    f.sessionId = sessionId;
+    f.scope = preferenceScopeName(scope);
+    f.spKey = key;
     const QString text = textSetting(key);
     if (text.trimmed().isEmpty()) {
         f.hasSpKey = sp().containsKey(key);
@@ -164,7 +186,10 @@ void ChartPreferenceStore::saveList(const char* settingKey, const QList<PriIndMo
 {
     const bool primary = QLatin1String(settingKey) == QLatin1String(kPrimaryIndicators);
     const QString key = storageKey(QString::fromLatin1(settingKey), scope, sessionId);
-    ChartPeriodSwitchLog::PrefFields f{.sessionId = sessionId, .scope = preferenceScopeName(scope), .spKey = key};
+    ChartPeriodSwitchLog::PrefFields f;
+    f.sessionId = sessionId;
+    f.scope = preferenceScopeName(scope);
+    f.spKey = key;
     (primary ? f.selectedMain : f.selectedSecondary) = selectedNames(list);
     ChartPeriodSwitchLog::pref(QStringLiteral("save count=%1").arg(list.size()),
                                primary ? QStringLiteral("STORE_SAVE_PRIMARY") : QStringLiteral("STORE_SAVE_SECONDARY"), f);

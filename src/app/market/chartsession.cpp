@@ -8,6 +8,15 @@
 namespace app {
 namespace {
 
+// Diagnostic fields, set by name.
+template <class F>
+ChartPeriodSwitchLog::PrefFields prefFields(F&& set)
+{
+    ChartPeriodSwitchLog::PrefFields f;
+    set(f);
+    return f;
+}
+
 ChartPreferenceStore& prefs() { return ChartPreferenceStore::instance(); }
 
 const QString kOrderBookData = QStringLiteral("挂单数据");
@@ -43,9 +52,14 @@ ChartSession ChartSession::fromPreferences(const QString& sessionId, const QStri
     }
     s.config.period = prefs().loadDefaultPeriod(scope, sessionId);
     ChartPeriodSwitchLog::pref(QStringLiteral("fromPreferences done"), QStringLiteral("SESSION_FROM_PREFS"),
-                               {.sessionId = sessionId, .scope = preferenceScopeName(scope), .period = s.config.period,
-                                .selectedMain = s.config.mainIndicators, .selectedSecondary = s.config.secondaryCharts,
-                                .symbol = symbol});
+                               prefFields([&](ChartPeriodSwitchLog::PrefFields& f) {
+                                   f.sessionId = sessionId;
+                                   f.scope = preferenceScopeName(scope);
+                                   f.period = s.config.period;
+                                   f.selectedMain = s.config.mainIndicators;
+                                   f.selectedSecondary = s.config.secondaryCharts;
+                                   f.symbol = symbol;
+                               }));
     return s;
 }
 
@@ -58,12 +72,18 @@ void ChartSession::seedColumnIndicatorsFromGlobalIfNeeded()
     ChartPeriodSwitchLog::pref(QStringLiteral("seedColumnIndicators check hasPrimary=%1 hasSecondary=%2")
                                    .arg(hasPrimary ? "true" : "false", hasSecondary ? "true" : "false"),
                                QStringLiteral("SESSION_SEED_IND"),
-                               {.sessionId = m_sessionId, .hasSpKey = hasPrimary || hasSecondary});
+                               prefFields([&](ChartPeriodSwitchLog::PrefFields& f) {
+                                   f.sessionId = m_sessionId;
+                                   f.hasSpKey = hasPrimary || hasSecondary;
+                               }));
     if (!hasPrimary) {
         const QList<PriIndMo> global = prefs().loadPrimaryIndicators(PreferenceScope::global);
         if (!global.isEmpty()) {
             ChartPeriodSwitchLog::pref(QStringLiteral("copy global -> column primary"), QStringLiteral("SESSION_SEED_IND"),
-                                       {.sessionId = m_sessionId, .selectedMain = selectedNames(global)});
+                                       prefFields([&](ChartPeriodSwitchLog::PrefFields& f) {
+                                           f.sessionId = m_sessionId;
+                                           f.selectedMain = selectedNames(global);
+                                       }));
             prefs().savePrimaryIndicators(global, PreferenceScope::column, m_sessionId);
         }
     }
@@ -71,7 +91,10 @@ void ChartSession::seedColumnIndicatorsFromGlobalIfNeeded()
         const QList<PriIndMo> global = prefs().loadSecondaryIndicators(PreferenceScope::global);
         if (!global.isEmpty()) {
             ChartPeriodSwitchLog::pref(QStringLiteral("copy global -> column secondary"), QStringLiteral("SESSION_SEED_IND"),
-                                       {.sessionId = m_sessionId, .selectedSecondary = selectedNames(global)});
+                                       prefFields([&](ChartPeriodSwitchLog::PrefFields& f) {
+                                           f.sessionId = m_sessionId;
+                                           f.selectedSecondary = selectedNames(global);
+                                       }));
             prefs().saveSecondaryIndicators(global, PreferenceScope::column, m_sessionId);
         }
     }
@@ -89,7 +112,9 @@ void ChartSession::seedColumnDrawSettingsFromGlobalIfNeeded()
     config.aiDraws = global->aiDraws;
     config.isShowDrawLine = global->isShowDrawLine;
     ChartPeriodSwitchLog::pref(QStringLiteral("copy global aiDraws/isShowDrawLine -> column"),
-                               QStringLiteral("SESSION_SEED_DRAW"), {.sessionId = m_sessionId});
+                               QStringLiteral("SESSION_SEED_DRAW"), prefFields([&](ChartPeriodSwitchLog::PrefFields& f) {
+                                   f.sessionId = m_sessionId;
+                               }));
     persistChartConfig();
 }
 
@@ -112,7 +137,10 @@ void ChartSession::applyPrimaryIndicators(bool showVipIndicator, const QString& 
     const QList<PriIndMo> stored = prefs().loadPrimaryIndicators(preferenceScope(), m_sessionId);
     if (stored.isEmpty()) {
         ChartPeriodSwitchLog::pref(QStringLiteral("skip: saved list empty"), QStringLiteral("SESSION_APPLY_PRIMARY"),
-                                   {.sessionId = m_sessionId, .symbol = symbol});
+                                   prefFields([&](ChartPeriodSwitchLog::PrefFields& f) {
+                                       f.sessionId = m_sessionId;
+                                       f.symbol = symbol;
+                                   }));
         return;
     }
     QStringList names = gated(stored, showVipIndicator, {kOrderBookData});
@@ -120,7 +148,11 @@ void ChartSession::applyPrimaryIndicators(bool showVipIndicator, const QString& 
         names.removeAll(kDivergence);
     config.mainIndicators = names;
     ChartPeriodSwitchLog::pref(QStringLiteral("applyPrimaryIndicators"), QStringLiteral("SESSION_APPLY_PRIMARY"),
-                               {.sessionId = m_sessionId, .selectedMain = names, .symbol = symbol});
+                               prefFields([&](ChartPeriodSwitchLog::PrefFields& f) {
+                                   f.sessionId = m_sessionId;
+                                   f.selectedMain = names;
+                                   f.symbol = symbol;
+                               }));
 }
 
 void ChartSession::applySecondaryIndicators(bool showVipIndicator, const QString& symbol)
@@ -128,7 +160,10 @@ void ChartSession::applySecondaryIndicators(bool showVipIndicator, const QString
     const QList<PriIndMo> stored = prefs().loadSecondaryIndicators(preferenceScope(), m_sessionId);
     if (stored.isEmpty()) {
         ChartPeriodSwitchLog::pref(QStringLiteral("skip: saved list empty"), QStringLiteral("SESSION_APPLY_SECONDARY"),
-                                   {.sessionId = m_sessionId, .symbol = symbol});
+                                   prefFields([&](ChartPeriodSwitchLog::PrefFields& f) {
+                                       f.sessionId = m_sessionId;
+                                       f.symbol = symbol;
+                                   }));
         return;
     }
     QStringList names = gated(stored, showVipIndicator, {kCapitalBomb, kSpread});
@@ -136,7 +171,11 @@ void ChartSession::applySecondaryIndicators(bool showVipIndicator, const QString
         names.removeAll(kCapitalBomb);
     config.secondaryCharts = names;
     ChartPeriodSwitchLog::pref(QStringLiteral("applySecondaryIndicators"), QStringLiteral("SESSION_APPLY_SECONDARY"),
-                               {.sessionId = m_sessionId, .selectedSecondary = names, .symbol = symbol});
+                               prefFields([&](ChartPeriodSwitchLog::PrefFields& f) {
+                                   f.sessionId = m_sessionId;
+                                   f.selectedSecondary = names;
+                                   f.symbol = symbol;
+                               }));
 }
 
 void ChartSession::persistPeriod() { prefs().saveDefaultPeriod(config.period, preferenceScope(), m_sessionId); }

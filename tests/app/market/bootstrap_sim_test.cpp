@@ -156,7 +156,9 @@ TEST_F(MarketBootstrap, OnlyABrokenAssetOrAFailedConfigurationFailsTheStart)
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.error.contains(QStringLiteral("symbol list"))) << o.error.toStdString();
 
-    sim.marketRest().behaviours.insert(QString::fromLatin1(sim::MarketRestService::kConfigPath), {.nonObject = true});
+    sim::MarketRestService::Behaviour nonObject;
+    nonObject.nonObject = true;
+    sim.marketRest().behaviours.insert(QString::fromLatin1(sim::MarketRestService::kConfigPath), nonObject);
     o = boot();
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.error.contains(QStringLiteral("not a JSON object"))) << o.error.toStdString();
@@ -164,7 +166,9 @@ TEST_F(MarketBootstrap, OnlyABrokenAssetOrAFailedConfigurationFailsTheStart)
 
 TEST_F(MarketBootstrap, TheBoundFailsTheAnswerAndTheChainStillCompletes)
 {
-    sim.marketRest().behaviours.insert(QString::fromLatin1(sim::MarketRestService::kConfigPath), {.waitMs = 900});
+    sim::MarketRestService::Behaviour held;
+    held.waitMs = 900;
+    sim.marketRest().behaviours.insert(QString::fromLatin1(sim::MarketRestService::kConfigPath), held);
     const int saves = ConfigUtil::configUtil().saveCount();
     const int logins = sim.marketFeed().loginCount;
     SymbolUtil::symbolUtil() = SymbolUtil();
@@ -259,10 +263,11 @@ TEST_F(MarketBootstrap, RestRepliesErrorsAndTheLocalOrderBookAnswer)
               QStringLiteral("XAUUSD"));
 
     struct Case { sim::MarketRestService::Behaviour b; int code; const char* message; };
-    const Case cases[] = {
-        {{.status = 500, .message = QStringLiteral("服务异常")}, 500, "服务异常"},
-        {{.noStatus = true}, -1, ""},
-    };
+    sim::MarketRestService::Behaviour failing, bare;
+    failing.status = 500;
+    failing.message = QStringLiteral("服务异常");
+    bare.noStatus = true;
+    const Case cases[] = {{failing, 500, "服务异常"}, {bare, -1, ""}};
     for (const Case& c : cases) {
         sim.marketRest().behaviours.insert(QStringLiteral("/order-book"), c.b);
         ASSERT_TRUE(runOrder());
