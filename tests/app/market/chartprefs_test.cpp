@@ -3,6 +3,8 @@
 #include "app/market/chartpreferencestore.h"
 #include "app/market/chartsession.h"
 #include "app/market/configutil.h"
+#include "app/market/indicatorconfigmanager.h"
+#include "candlegraph/core/klineglobal.h"
 #include "app/market/showvipindicatorresolver.h"
 #include "support/fakesession.h"
 #include "corekit/sputil.h"
@@ -218,4 +220,86 @@ TEST(ChartScope, LookupsWalkTheParents)
     new ChartSessionScope(session, MarketCategoryMo({{}, QStringLiteral("GC"), QStringLiteral("FFE")}),
                           std::make_shared<ChartSessionHost>(), &child);
     EXPECT_EQ(ChartSessionScope::symbolFullCodeOf(&grandChild), QStringLiteral("GC.FFE"));
+}
+
+namespace {
+
+// The controller, recording what the manager asks of it.
+class RecordingController : public IndicatorChartController {
+public:
+    void changeConfig(const candlegraph::KLineConfigMo& c) override
+    {
+        ++changes;
+        main = *c.mainIndicators;
+        secondary = *c.secondaryIndicators;
+        draws = *c.aiDraws;
+    }
+    void setupIndicatorConfig(const QString& key, std::shared_ptr<candlegraph::BaseConfigMo> r) override
+    {
+        records[key] = r->toJson();
+    }
+    void computeData() override { ++computes; }
+    void addMainIndicator(const candlegraph::MainIndicatorEnum* k) override { toggles << "+" + k->name; }
+    void removeMainIndicator(const candlegraph::MainIndicatorEnum* k) override { toggles << "-" + k->name; }
+    void addSecondaryIndicator(const candlegraph::AbsSecondaryIndicatorEnum* k) override { toggles << "+" + k->name; }
+    void removeSecondaryIndicator(const candlegraph::AbsSecondaryIndicatorEnum* k) override { toggles << "-" + k->name; }
+
+    int changes = 0, computes = 0;
+    candlegraph::MainIndicatorList main;
+    candlegraph::SecondaryIndicatorList secondary;
+    candlegraph::AiDrawList draws;
+    std::map<QString, ordered_json> records;
+    QStringList toggles;
+};
+
+} // namespace
+
+TEST_F(ChartPrefs, IndicatorManagerAppliesNamesAndKeepsParametersPerScope)
+{
+    RecordingController controller;
+    candlegraph::KLineConfigMo kline;
+    ChartConfigMo record;
+    QString symbol = QStringLiteral("xauusd.goods");
+    std::unique_ptr<ChartSession> session;
+    IndicatorConfigManager manager(controller, kline,
+                                   {[&]() -> ChartConfigMo& { return record; }, [&] { return symbol; },
+                                    [&] { return session.get(); }, [] { return true; }, [&] { return symbol; }});
+    candlegraph::KLineGlobal::fssConfigs() = {"XAUUSD.GOODS", "Gold.CBF", "XAGUSD.GOODS", "Silver.CBF"};
+
+    record.mainIndicators = {QStringLiteral("挂单数据"), QStringLiteral("nothing")};
+    record.secondaryCharts = {QStringLiteral("期现价差")};
+    record.aiDraws = {QStringLiteral("趋势线"), QStringLiteral("其他")};
+    record.isShowDrawLine = false;
+    manager.applyToController();
+    EXPECT_TRUE(controller.main.empty());
+    EXPECT_EQ(controller.secondary.size(), 1u);
+    ASSERT_EQ(controller.draws.size(), 1u);
+    EXPECT_TRUE(controller.draws[0].isHide);
+    for (const char* other : {"Silver.CBF", "GC.FFE"}) {
+        symbol = QString::fromLatin1(other);
+        manager.applyToController();
+        EXPECT_EQ(controller.secondary.size(), symbol == QLatin1String("Silver.CBF") ? 1u : 0u) << other;
+    }
+
+    // Stored parameters replace only the stored keys.
+    prefs.saveKLineIndicatorConfigs({{"rsiConfig", candlegraph::RsiConfigMo{}.toJson()}}, PreferenceScope::global);
+    manager.loadIndicatorParams();
+    EXPECT_EQ(controller.records.size(), 1u);
+    EXPECT_TRUE(controller.records.count(QStringLiteral("rsiConfig")));
+
+    // Saving in a column keeps the column's other keys and leaves the global map alone.
+    session = std::make_unique<ChartSession>(QStringLiteral("c1"), symbol);
+    prefs.saveKLineIndicatorConfigs({{"kdjConfig", {{"x", 1}}}}, PreferenceScope::column, QStringLiteral("c1"));
+    manager.saveIndicatorParam(QStringLiteral("macdConfig"), candlegraph::MacdConfigMo{});
+    EXPECT_EQ(controller.computes, 1);
+    const ordered_json column = prefs.loadKLineIndicatorConfigs(PreferenceScope::column, QStringLiteral("c1"));
+    EXPECT_TRUE(column.contains("kdjConfig"));
+    EXPECT_TRUE(column.contains("macdConfig"));
+    EXPECT_FALSE(prefs.loadKLineIndicatorConfigs(PreferenceScope::global).contains("macdConfig"));
+    EXPECT_TRUE(record.macdConfig.has_value());
+    EXPECT_THROW(manager.saveIndicatorParam(QStringLiteral("fooConfig"), candlegraph::MacdConfigMo{}), std::invalid_argument);
+
+    manager.toggleIndicator({QStringLiteral("MACD"), {}, false, false, true, false, false});
+    manager.toggleIndicator({QStringLiteral("nothing"), {}, false, false, true, false, false});
+    EXPECT_EQ(controller.toggles, QStringList{QStringLiteral("+MACD")});
 }
