@@ -8,6 +8,15 @@
 
 namespace app {
 
+// The names a row is made with.
+struct MineChooseFields {
+    QString name;
+    QString code;
+    QString codeWithEx; // code "." exchange
+    QString dn;         // display code
+    int d = 2;          // decimals of the price and change texts
+};
+
 // One row of a quote list: the symbol's names and its latest price, change and percent as
 // display texts, with the colour they are drawn in. "--" means no quote yet. changed() is
 // emitted only when one of the four display fields changed, so a list repaints a row only
@@ -17,13 +26,7 @@ class MineChooseMo : public QObject {
 public:
     static constexpr const char* kNoQuote = "--";
 
-    struct Fields {
-        QString name;
-        QString code;
-        QString codeWithEx; // code "." exchange
-        QString dn;         // display code
-        int d = 2;          // decimals of the price and change texts
-    };
+    using Fields = MineChooseFields;
     explicit MineChooseMo(Fields f = {}, QObject* parent = nullptr);
 
     [[nodiscard]] const QString& name() const { return m_f.name; }

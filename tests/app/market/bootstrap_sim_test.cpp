@@ -18,6 +18,7 @@
 #include "support/fakesession.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace app;

@@ -46,8 +46,9 @@ TEST(SymbolStore, LookupsByFullCodeDisplayCodeAndTheUpperCaseScan)
     for (const Case& c : cases) {
         const auto found = store.findMarketCategory(QString::fromLatin1(c.key));
         EXPECT_EQ(found.has_value(), c.found) << c.key;
-        if (found && *c.expectName)
+        if (found && *c.expectName) {
             EXPECT_EQ(found->cn, QString::fromLatin1(c.expectName)) << c.key;
+        }
     }
     // A later save adds keys and takes none away.
     ASSERT_TRUE(store.saveMarketData(listOf({symbol("GC", "FFE")})));
