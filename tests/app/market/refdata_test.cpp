@@ -182,7 +182,9 @@ TEST(RemoteConfig, ReadingRulesOfTheMarketDetail)
     EXPECT_EQ(detailOf({{"pivoting_point", {"p1", 2}}})->pivotingPoint, (QStringList{"p1", "2"}));
 
     ConfigUtil holder;
-    holder.saveAppConfig(AppConfigMo::fromJson({{"market_detail_config", d->toJson()}}));
+    AppConfigMo withSpread;
+    withSpread.marketDetailConfig = d;
+    holder.saveAppConfig(withSpread);
     EXPECT_EQ(candlegraph::KLineGlobal::fssConfigs(), (QStringList{"XAUUSD.GOODS", "XAGUSD.GOODS"}));
     holder.saveAppConfig(AppConfigMo{});
     EXPECT_TRUE(candlegraph::KLineGlobal::fssConfigs().isEmpty());
