@@ -100,8 +100,10 @@ Value FormulaAlgorithm::MOD1(const Value& a, const Value& b)
         const double r = std::fabs(std::fabs(y) * (std::floor(std::fabs(x) / std::fabs(y)) + 1) - std::fabs(x));
         return Value(bNeg ? -r : r);
     }
+    const double rest = x - std::floor(x / y) * y;
+    if (!std::isfinite(rest)) return Value(rest); // an infinite divisor
     // Rounded to one decimal as the text functions round, and read back.
-    return Value(fixedDecimals(x - std::floor(x / y) * y, 1).toDouble());
+    return Value(fixedDecimals(rest, 1).toDouble());
 }
 
 Value FormulaAlgorithm::MOD(const Value& a, const Value& b) const

@@ -15,6 +15,8 @@ using namespace seriesmath;
 
 QString seriesmath::fixedDecimals(double v, int decimals)
 {
+    if (!std::isfinite(v)) return formatReal(v);
+    decimals = std::clamp(decimals, 0, 1074);
     // The exact decimal expansion of |v| has at most 53 - e digits after the point (v =
     // m * 2^e, 0.5 <= m < 1); one more than the kept digits decides the rounding.
     int e = 0;

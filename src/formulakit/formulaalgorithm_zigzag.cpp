@@ -219,6 +219,8 @@ Value FormulaAlgorithm::ZigZagWithHighLow(qint64 depth, qint64 deviation, qint64
     const qint64 n = qint64(h.size());
     std::vector<double> result(h.size(), 0.0);
     if (n < depth || backstep >= depth) return realSeries(result);
+    // The first window would start past the newest bar.
+    if (depth < 1) fail(QStringLiteral("ZIG2: a depth below 1"));
     const double dev = double(deviation) * 0.00001;
     std::vector<double> lowMarks(h.size(), 0.0), highMarks(h.size(), 0.0);
     // Clears the marks of the next `backstep` bars that the new extreme beats.

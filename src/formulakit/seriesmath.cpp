@@ -53,6 +53,7 @@ Num pickNum(const Num& a, const Num& b, bool max)
 SeriesView::SeriesView(const Value& v)
 {
     if (Series* s = v.series()) {
+        m_value = v;
         m_s = s;
         return;
     }

@@ -92,6 +92,7 @@ public:
 
 private:
     SeriesView() = default;
+    Value m_value; // keeps a series read in place alive as long as the view
     SeriesPtr m_held;
     const Series* m_s = nullptr;
 };
