@@ -140,14 +140,30 @@ void DeviationWindow::exact(size_t end)
     const size_t first = end + 1 - m_w;
     double sum = 0;
     for (size_t k = first; k <= end; ++k) sum += m_y[k];
-    m_mean = sum / double(m_w);
+    const double mean = sum / double(m_w);
     double s = 0;
     for (size_t k = first; k <= end; ++k) {
-        const double d = m_y[k] - m_mean;
+        const double d = m_y[k] - mean;
         s += d * d;
     }
     m_m2 = s;
     m_sinceExact = 0;
+    // The running sums start again about this window's mean.
+    m_base = std::isfinite(mean) ? mean : 0;
+    m_s1 = m_c1 = m_s2 = m_c2 = 0;
+    for (size_t k = first; k <= end; ++k) add(m_y[k], 1);
+}
+
+void DeviationWindow::add(double v, double sign)
+{
+    const double d = v - m_base;
+    double e = 0;
+    m_s1 = twoSum(m_s1, sign * d, e);
+    m_c1 += e;
+    const double sq = d * d;
+    const double sqErr = std::fma(d, d, -sq);
+    m_s2 = twoSum(m_s2, sign * sq, e);
+    m_c2 += e + sign * sqErr;
 }
 
 void DeviationWindow::moveTo(size_t end)
@@ -160,7 +176,7 @@ void DeviationWindow::moveTo(size_t end)
         exact(end);
         return;
     }
-    bool stale = false; // the state does not describe a finite window one step back
+    bool stale = false; // the sums do not describe a finite window
     while (m_end < end) {
         stale |= m_nonFinite > 0;
         const double leaving = m_y[m_end + 1 - m_w];
@@ -168,21 +184,27 @@ void DeviationWindow::moveTo(size_t end)
         m_nonFinite += (std::isfinite(entering) ? 0 : 1) - (std::isfinite(leaving) ? 0 : 1);
         ++m_end;
         ++m_sinceExact;
-        if (m_end != end) {
-            stale = true;
-            continue;
+        if (!stale && m_nonFinite == 0) {
+            add(leaving, -1);
+            add(entering, 1);
         }
-        if (stale || m_nonFinite > 0 || m_sinceExact >= m_w) {
-            exact(end);
-            continue;
-        }
-        // One value out, one in: the mean moves by their difference over w, and the sum of
-        // squares by (in - out) * (in + out - old mean - new mean).
-        const double oldMean = m_mean;
-        m_mean += (entering - leaving) / double(m_w);
-        m_m2 += (entering - leaving) * (entering + leaving - oldMean - m_mean);
-        if (m_m2 < 0) m_m2 = 0;
     }
+    if (stale || m_nonFinite > 0 || m_sinceExact >= m_w) {
+        exact(end);
+        return;
+    }
+    const double s1 = m_s1 + m_c1, s2 = m_s2 + m_c2;
+    if (s2 == 0) { // every value equals the base
+        m_m2 = 0;
+        return;
+    }
+    const double m2 = s2 - s1 * (s1 / double(m_w));
+    // Too much cancelled (or values far beyond the range the sums keep): sum outright.
+    if (!(m2 > 1e-6 * s2) || !std::isfinite(s2)) {
+        exact(end);
+        return;
+    }
+    m_m2 = m2;
 }
 
 } // namespace formulakit::seriesmath

@@ -176,26 +176,31 @@ private:
 // True when every value is finite and small enough for a LinearWindow of p values.
 [[nodiscard]] bool fitsLinearWindow(const std::vector<double>& y, size_t p);
 
-// The sum of squared deviations from the mean over a sliding window of w values: the
-// window's mean and sum move with one update a step, and both are recomputed outright every
-// w steps (and while a NaN or an infinity is inside), so rounding cannot pile up.
+// The sum of squared deviations from the mean over a sliding window of w values. The sums
+// of the values and of their squares, taken about a base near the data, move by the
+// entering and the leaving value; the window is summed outright instead every w steps
+// (which moves the base), while a NaN or an infinity is inside, and whenever the sums
+// cancel so far that the difference would keep too few digits (a flat stretch far from
+// the base), so a flat window gives exactly 0.
 class DeviationWindow {
 public:
     DeviationWindow(const std::vector<double>& y, size_t w) : m_y(y), m_w(w) {}
     // The window ending at `end` (end >= w - 1); ends must be visited in increasing order.
     void moveTo(size_t end);
-    [[nodiscard]] double mean() const { return m_mean; }
     [[nodiscard]] double squares() const { return m_m2; }
 
 private:
     void exact(size_t end);
+    void add(double v, double sign);
     const std::vector<double>& m_y;
     size_t m_w;
     size_t m_end = 0;
     bool m_valid = false;
     size_t m_sinceExact = 0;
     qint64 m_nonFinite = 0;
-    double m_mean = 0, m_m2 = 0;
+    double m_base = 0;
+    double m_s1 = 0, m_c1 = 0, m_s2 = 0, m_c2 = 0;
+    double m_m2 = 0;
 };
 
 // v (finite) in fixed-point notation with `decimals` digits after the point: the exact
