@@ -213,7 +213,8 @@ Value FormulaAlgorithm::XMA(const Value& x, const Value& n) const
     const size_t f = xs.firstNumber();
     // Bar b averages the bars k = b - s - 1 … while k < b + N - s - 1 that exist; both ends
     // move by one bar a step, so the window sum slides.
-    auto bound = [len](double v) { return v <= 0 ? size_t(0) : (v >= double(len) ? len : size_t(v)); };
+    // A bar index clipped to the series; an infinite N has no window at all (NaN bounds).
+    auto bound = [len](double v) { return !(v > 0) ? size_t(0) : (v >= double(len) ? len : size_t(v)); };
     WindowSum sum;
     qint64 count = 0;
     size_t lo = 0, hi = 0; // the bars [lo, hi) are in the sum
