@@ -17,34 +17,9 @@ template <typename Read>
 void slideMean(size_t f, size_t p, size_t len, Read y, Series& out)
 {
     const double div = double(p);
+    if (slideFiniteSum(f, p, len, y, out, div)) return;
     quint64* ow = out.words();
     quint8* ot = out.tags();
-    // Main road: every value finite and small enough that no window sum can overflow. The
-    // window moves by one exact difference a step, and what rounding drops is carried
-    // apart, so the sum does not drift over a million bars.
-    const double limit = 1e300 / div;
-    bool plain = true;
-    for (size_t j = f; j < len; ++j) plain &= std::fabs(y(j)) < limit;
-    if (plain) {
-        double s = 0, c = 0, e = 0, dl = 0;
-        for (size_t j = f; j + 1 < f + p; ++j) {
-            s = twoSum(s, y(j), e);
-            c += e;
-        }
-        for (size_t i = f + p - 1; i < len; ++i) {
-            if (i == f + p - 1) {
-                s = twoSum(s, y(i), e);
-                c += e;
-            } else {
-                const double d = twoSum(y(i), -y(i - p), dl);
-                s = twoSum(s, d, e);
-                c += e + dl;
-            }
-            ow[i] = std::bit_cast<quint64>((s + c) / div);
-            ot[i] = Series::Real;
-        }
-        return;
-    }
     WindowSum sum;
     for (size_t j = f; j + 1 < f + p; ++j) sum.add(y(j));
     for (size_t i = f + p - 1; i < len; ++i) {
@@ -162,11 +137,9 @@ Value FormulaAlgorithm::WMA(const Value& x, const Value& n) const
         std::vector<double> v = filledFrom(xs, f);
         const double weights = double(p) * double(p + 1) / 2;
         if (fitsLinearWindow(v, p)) {
-            LinearWindow win(v.data() + f, p);
-            for (size_t i = f + p - 1; i < len; ++i) {
-                if (i > f + p - 1) win.slide(v[i - p], v[i]);
-                out->setReal(i, win.weighted() / weights);
-            }
+            Series& o = *out;
+            slideLinear(v.data() + f, p, (f + p - 1 < len ? len - (f + p - 1) : 0),
+                        [&o, weights, first = f + p - 1](size_t k, double, double t) { o.setReal(first + k, t / weights); });
             return Value(std::move(out));
         }
         for (size_t i = f + p - 1; i < len; ++i) {
@@ -274,12 +247,9 @@ Value FormulaAlgorithm::TSMA(const Value& x, const Value& n) const
         out->setReal(j, slope * cd + (my - mx * slope) + slope);
     };
     if (fitsLinearWindow(y, c)) {
-        LinearWindow win(y.data() + f, c);
-        for (size_t j = f + c - 1; j < len; ++j) {
-            if (j > f + c - 1) win.slide(y[j - c], y[j]);
-            // Σ (x - mx)(y - my) = Σ x·y - mx·Σ y
-            write(j, win.sum(), win.weighted() - mx * win.sum());
-        }
+        // Σ (x - mx)(y - my) = Σ x·y - mx·Σ y
+        slideLinear(y.data() + f, c, (f + c - 1 < len ? len - (f + c - 1) : 0),
+                    [&](size_t k, double sy, double sxy) { write(f + c - 1 + k, sy, sxy - mx * sy); });
         return Value(std::move(out));
     }
     for (size_t j = f + c - 1; j < len; ++j) {

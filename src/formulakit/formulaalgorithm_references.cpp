@@ -246,6 +246,11 @@ Value FormulaAlgorithm::SUM(const Value& x, const Value& n) const
         out->setReal(i, prev + xs.d(i));
     }
     if (p > len) return Value(std::move(out));
+    if (xs.allReal()) {
+        const quint64* w = xs.series().words();
+        if (slideFiniteSum(0, p, len, [w](size_t j) { return std::bit_cast<double>(w[j]); }, *out, 1.0))
+            return Value(std::move(out));
+    }
     // Full windows: the integers of the window summed apart (they wrap, as the operators
     // do) and the reals in a compensated sliding sum; any real makes the sum a real.
     qint64 ints = 0;

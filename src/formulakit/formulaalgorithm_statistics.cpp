@@ -201,11 +201,8 @@ Value FormulaAlgorithm::regression(const Value& x, const Value& n, bool forecast
         out->setReal(j, forecast ? b * cd + (my - mx * b) : b);
     };
     if (fitsLinearWindow(y, c)) {
-        LinearWindow win(y.data() + f0, c);
-        for (size_t j = f0 + c - 1; j < len; ++j) {
-            if (j > f0 + c - 1) win.slide(y[j - c], y[j]);
-            write(j, win.sum(), win.weighted() - mx * win.sum());
-        }
+        slideLinear(y.data() + f0, c, (f0 + c - 1 < len ? len - (f0 + c - 1) : 0),
+                    [&](size_t k, double sy, double sxy) { write(f0 + c - 1 + k, sy, sxy - mx * sy); });
         return Value(std::move(out));
     }
     for (size_t j = f0 + c - 1; j < len; ++j) {

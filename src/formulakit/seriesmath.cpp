@@ -1,5 +1,7 @@
 #include "seriesmath.h"
 
+#include <algorithm>
+
 namespace formulakit::seriesmath {
 
 Num arithNum(Arith op, const Num& x, const Num& y)
@@ -96,35 +98,19 @@ bool isNumberList(const Value& v)
     return true;
 }
 
-LinearWindow::LinearWindow(const double* y, size_t p) : m_p(double(p))
+void linearSums(const double* y, size_t p, double& sum, double& weighted)
 {
-    double e = 0;
+    double s = 0, sc = 0, t = 0, tc = 0, e = 0;
     for (size_t j = 0; j < p; ++j) {
-        m_s = twoSum(m_s, y[j], e);
-        m_sc += e;
+        s = twoSum(s, y[j], e);
+        sc += e;
         const double prod = double(j + 1) * y[j];
         const double pe = std::fma(double(j + 1), y[j], -prod);
-        m_t = twoSum(m_t, prod, e);
-        m_tc += e + pe;
+        t = twoSum(t, prod, e);
+        tc += e + pe;
     }
-}
-
-void LinearWindow::slide(double leaving, double entering)
-{
-    // Every weight drops by one (the leaving value's to 0) and the entering value gets p:
-    // T' = T - S + p * entering, then S' = S - leaving + entering.
-    double e = 0;
-    m_tc -= m_sc;
-    m_t = twoSum(m_t, -m_s, e);
-    m_tc += e;
-    const double prod = m_p * entering;
-    const double pe = std::fma(m_p, entering, -prod);
-    m_t = twoSum(m_t, prod, e);
-    m_tc += e + pe;
-    m_s = twoSum(m_s, -leaving, e);
-    m_sc += e;
-    m_s = twoSum(m_s, entering, e);
-    m_sc += e;
+    sum = s + sc;
+    weighted = t + tc;
 }
 
 bool fitsLinearWindow(const std::vector<double>& y, size_t p)

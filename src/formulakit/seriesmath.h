@@ -158,22 +158,72 @@ private:
     qint64 m_nan = 0, m_posInf = 0, m_negInf = 0;
 };
 
-// A sliding window of p finite values with its sum and its linearly weighted sum (weight 1
-// for the oldest value up to p for the newest): both move by exact differences a step, the
-// rounding carried apart. Callers keep the values well inside the double range.
-class LinearWindow {
-public:
-    // The first window: y[0] … y[p-1].
-    LinearWindow(const double* y, size_t p);
-    void slide(double leaving, double entering);
-    [[nodiscard]] double sum() const { return m_s + m_sc; }
-    [[nodiscard]] double weighted() const { return m_t + m_tc; }
+// The sum of the p values ending at each i from f + p - 1 on, divided by div, written as
+// reals; y(j) reads value j. Only for values all finite and small enough that no window sum
+// can overflow (false, nothing written, otherwise). The window moves by one exact
+// difference a step, and what rounding drops is carried apart, so the sum does not drift
+// over a million bars.
+template <typename Read>
+bool slideFiniteSum(size_t f, size_t p, size_t len, Read y, Series& out, double div)
+{
+    const double limit = 1e300 / double(p);
+    bool plain = true;
+    for (size_t j = f; j < len; ++j) plain &= std::fabs(y(j)) < limit;
+    if (!plain) return false;
+    quint64* ow = out.words();
+    quint8* ot = out.tags();
+    double s = 0, c = 0, e = 0, dl = 0;
+    for (size_t j = f; j + 1 < f + p; ++j) {
+        s = twoSum(s, y(j), e);
+        c += e;
+    }
+    for (size_t i = f + p - 1; i < len; ++i) {
+        if (i == f + p - 1) {
+            s = twoSum(s, y(i), e);
+            c += e;
+        } else {
+            const double d = twoSum(y(i), -y(i - p), dl);
+            s = twoSum(s, d, e);
+            c += e + dl;
+        }
+        ow[i] = std::bit_cast<quint64>((s + c) / div);
+        ot[i] = Series::Real;
+    }
+    return true;
+}
 
-private:
-    double m_p;
-    double m_s = 0, m_sc = 0, m_t = 0, m_tc = 0;
-};
-// True when every value is finite and small enough for a LinearWindow of p values.
+// The sum and the linearly weighted sum (weight 1 for the oldest value up to p for the
+// newest) of the p values y[0 … p-1], summed outright with the rounding carried apart.
+void linearSums(const double* y, size_t p, double& sum, double& weighted);
+
+// The sums above for each of `windows` windows of p values, window k being y[k … k+p-1],
+// handed to write(k, sum, weighted). A step moves both sums by plain differences (kept in
+// registers); every few windows they are summed outright, so they do not drift over a
+// million bars. Callers keep the values well inside the double range.
+template <typename Write>
+void slideLinear(const double* y, size_t p, size_t windows, Write write)
+{
+    if (windows == 0) return;
+    const size_t resync = std::max<size_t>(8 * p, 256);
+    const double pd = double(p);
+    double s = 0, t = 0;
+    linearSums(y, p, s, t);
+    write(size_t(0), s, t);
+    size_t since = 0;
+    for (size_t k = 1; k < windows; ++k) {
+        if (++since >= resync) {
+            linearSums(y + k, p, s, t);
+            since = 0;
+        } else {
+            // Every weight drops by one (the leaving value's to 0) and the entering value gets p.
+            const double entering = y[k + p - 1];
+            t += pd * entering - s;
+            s += entering - y[k - 1];
+        }
+        write(k, s, t);
+    }
+}
+// True when every value is finite and small enough for slideLinear over p values.
 [[nodiscard]] bool fitsLinearWindow(const std::vector<double>& y, size_t p);
 
 // The sum of squared deviations from the mean over a sliding window of w values. The sums
