@@ -2,6 +2,7 @@
 
 #include "formulaoption.h"
 #include "formulasymboldata.h"
+#include "seriesmath.h"
 
 #include <bit>
 #include <cmath>
@@ -9,14 +10,11 @@
 
 namespace formulakit {
 
+using namespace seriesmath;
+
 namespace {
 
 const QString kTypeError = QStringLiteral("输入的数据类型不正确");
-
-// Integer arithmetic wraps instead of overflowing.
-qint64 wrapAdd(qint64 a, qint64 b) { return qint64(quint64(a) + quint64(b)); }
-qint64 wrapSub(qint64 a, qint64 b) { return qint64(quint64(a) - quint64(b)); }
-qint64 wrapMul(qint64 a, qint64 b) { return qint64(quint64(a) * quint64(b)); }
 
 bool isZero(const Value& v) { return v.isInt() ? v.toInt() == 0 : v.toReal() == 0.0; }
 
@@ -36,7 +34,6 @@ int cmpKind(const Value& a, const Value& b, bool& unordered)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-enum class Arith { Add, Sub, Mul, Div };
 enum class Cmp { GT, GTE, LT, LTE, EQ, NEQ };
 
 Value arith(Arith op, const Value& a, const Value& b)
@@ -181,27 +178,6 @@ Value pick(const Value& a, const Value& b, bool max)
 // are series or numbers. Each returns no value when an operand is of another form (a list of
 // values, a text…), and the caller takes the general road.
 
-struct Num {
-    quint8 tag = Series::Absent;
-    quint64 w = 0;
-    [[nodiscard]] bool present() const { return tag != Series::Absent; }
-    [[nodiscard]] bool isInt() const { return tag == Series::Int; }
-    [[nodiscard]] qint64 i() const { return qint64(w); }
-    [[nodiscard]] double d() const { return tag == Series::Int ? double(qint64(w)) : std::bit_cast<double>(w); }
-    [[nodiscard]] bool isNaN() const { return tag == Series::Real && std::isnan(std::bit_cast<double>(w)); }
-    [[nodiscard]] bool isZero() const { return tag == Series::Int ? qint64(w) == 0 : d() == 0.0; }
-    [[nodiscard]] bool truth() const { return tag == Series::Int ? qint64(w) != 0 : (d() != 0.0 || std::isnan(d())); }
-};
-
-Num numOf(const Value& v)
-{
-    if (v.isInt()) return {Series::Int, quint64(v.toInt())};
-    if (v.isReal()) return {Series::Real, std::bit_cast<quint64>(v.toReal())};
-    return {};
-}
-Num realNum(double d) { return {Series::Real, std::bit_cast<quint64>(d)}; }
-Num intNum(qint64 i) { return {Series::Int, quint64(i)}; }
-
 // A series operand or a number operand; anything else does not take the series road.
 bool seriesOrNumber(const Value& v) { return v.isSeries() || v.isNumber(); }
 
@@ -228,38 +204,6 @@ Value zipSeries(const Value& a, const Value& b, Rule rule)
     return Value(std::move(out));
 }
 
-Num arithNum(Arith op, const Num& x, const Num& y)
-{
-    if (op == Arith::Div) {
-        if (y.isZero()) return intNum(0);
-        return realNum(x.d() / y.d());
-    }
-    if (x.isInt() && y.isInt()) {
-        switch (op) {
-        case Arith::Add: return intNum(wrapAdd(x.i(), y.i()));
-        case Arith::Sub: return intNum(wrapSub(x.i(), y.i()));
-        default: return intNum(wrapMul(x.i(), y.i()));
-        }
-    }
-    switch (op) {
-    case Arith::Add: return realNum(x.d() + y.d());
-    case Arith::Sub: return realNum(x.d() - y.d());
-    default: return realNum(x.d() * y.d());
-    }
-}
-
-int cmpNum(const Num& a, const Num& b, bool& unordered)
-{
-    unordered = false;
-    if (a.isInt() && b.isInt()) return a.i() < b.i() ? -1 : (a.i() > b.i() ? 1 : 0);
-    const double x = a.d(), y = b.d();
-    if (std::isnan(x) || std::isnan(y)) {
-        unordered = true;
-        return 0;
-    }
-    return x < y ? -1 : (x > y ? 1 : 0);
-}
-
 bool cmpTestNum(Cmp op, const Num& a, const Num& b)
 {
     bool unordered = false;
@@ -272,22 +216,6 @@ bool cmpTestNum(Cmp op, const Num& a, const Num& b)
     case Cmp::EQ: return !unordered && c == 0;
     default: return unordered || c != 0;
     }
-}
-
-Num pickNum(const Num& a, const Num& b, bool max)
-{
-    if (a.isNaN()) return a;
-    if (b.isNaN()) return b;
-    if (a.isZero() && b.isZero()) {
-        const bool aNeg = a.tag == Series::Real && std::signbit(a.d());
-        const bool bNeg = b.tag == Series::Real && std::signbit(b.d());
-        if (max) return (aNeg && !bNeg) ? b : a;
-        return (!aNeg && bNeg) ? b : a;
-    }
-    bool unordered = false;
-    const int c = cmpNum(a, b, unordered);
-    if (max) return c < 0 ? b : a;
-    return c > 0 ? b : a;
 }
 
 Value arithmeticSeries(Arith op, const Value& a, const Value& b)
@@ -328,48 +256,6 @@ bool takesSeriesRoad(const Value& a, const Value& b)
 
 } // namespace
 
-// ---- registry ---------------------------------------------------------------------
-
-const FunctionRegistry& FunctionRegistry::instance()
-{
-    static const FunctionRegistry registry;
-    return registry;
-}
-
-const FunctionRegistry::Entry* FunctionRegistry::find(const QString& name) const
-{
-    auto it = m_entries.constFind(name);
-    return it == m_entries.constEnd() ? nullptr : &it.value();
-}
-
-void FunctionRegistry::add(const QString& name, int minArgs, Routine routine)
-{
-    m_entries.insert(name, Entry{minArgs, std::move(routine)});
-}
-
-FunctionRegistry::FunctionRegistry()
-{
-    using A = FormulaAlgorithm;
-    const auto maxFn = [](A& a, const List& args) { return a.MAX(args); };
-    const auto minFn = [](A& a, const List& args) { return a.MIN(args); };
-    const auto refxFn = [](A& a, const List& args) { return a.REFX(A::arg(args, 0), A::arg(args, 1)); };
-    const auto ifFn = [](A& a, const List& args) { return a.IF(A::arg(args, 0), A::arg(args, 1), A::arg(args, 2)); };
-    add(QStringLiteral("MAX"), -1, maxFn);
-    add(QStringLiteral("MAX6"), -1, maxFn);
-    add(QStringLiteral("MIN"), -1, minFn);
-    add(QStringLiteral("MIN6"), -1, minFn);
-    add(QStringLiteral("REF"), 2, [](A& a, const List& args) { return a.REF(A::arg(args, 0), A::arg(args, 1)); });
-    add(QStringLiteral("REFX"), 2, refxFn);
-    add(QStringLiteral("REFX1"), 2, refxFn);
-    add(QStringLiteral("ABS"), 1, [](A& a, const List& args) { return a.ABS(A::arg(args, 0)); });
-    add(QStringLiteral("MA"), 2, [](A& a, const List& args) { return a.MA(A::arg(args, 0), A::arg(args, 1)); });
-    add(QStringLiteral("IF"), 3, ifFn);
-    add(QStringLiteral("IFF"), 3, ifFn);
-    add(QStringLiteral("IFELSE"), 3, ifFn);
-    add(QStringLiteral("IFN"), 3,
-        [](A& a, const List& args) { return a.IF(A::arg(args, 0), A::arg(args, 2), A::arg(args, 1)); });
-}
-
 // ---- library object ---------------------------------------------------------------
 
 FormulaAlgorithm::FormulaAlgorithm(const FormulaSymbolData* symbolData, ErrorHandler* errorHandler)
@@ -388,12 +274,13 @@ const Value& FormulaAlgorithm::arg(const List& args, qsizetype i)
 Value FormulaAlgorithm::CallFunction(const QString& name, const List& args, const Value& node)
 {
     if (args.empty()) fail(name + QStringLiteral(" Error: 参数个数不能为0"));
-    if (const FunctionRegistry::Entry* entry = FunctionRegistry::instance().find(name)) {
-        if (entry->minArgs >= 0) {
+    if (const FunctionRegistry::Row* row = FunctionRegistry::instance().find(name)) {
+        if (row->minArgs >= 0) {
             const Value marker = node.isMap() ? node.fields().get(QStringLiteral("Marker")) : Value();
-            ErrorHandler::paramLength(name, entry->minArgs, args, marker);
+            ErrorHandler::paramLength(name, row->minArgs, args, marker);
         }
-        return entry->routine(*this, args);
+        if (row->marks[0] == '\0') return row->routine(*this, args);
+        return row->routine(*this, FunctionRegistry::convert(*row, args));
     }
     qint64 index = 0, line = 0;
     if (node.isMap()) {
@@ -429,6 +316,35 @@ Value FormulaAlgorithm::NEQ(const Value& a, const Value& b) const { return compa
 Value FormulaAlgorithm::And(const Value& a, const Value& b) const { return logical(barCount(), true, a, b); }
 Value FormulaAlgorithm::Or(const Value& a, const Value& b) const { return logical(barCount(), false, a, b); }
 
+Value FormulaAlgorithm::NOT(const Value& x) const
+{
+    if (x.isNumber()) return Value(qint64(isZero(x) ? 1 : 0)); // NaN is not 0
+    if (x.isAbsent() || x.isBool() || !(x.isList() || x.isText())) fail(QStringLiteral("NOT: not a number or a list"));
+    const SeriesView v = SeriesView::listOrText(x);
+    SeriesPtr out = Series::make(v.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v.has(i)) out->setInt(i, v.num(i).isZero() ? 1 : 0);
+    return Value(std::move(out));
+}
+
+bool FormulaAlgorithm::isNumNot_0(const Value& v) { return v.isNumber() && !isZero(v); }
+
+qsizetype FormulaAlgorithm::getFirstValidIndex(const Value& list)
+{
+    const List& items = list.items();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].isNumber()) return qsizetype(i);
+    return qsizetype(items.size());
+}
+
+qsizetype FormulaAlgorithm::_getFirstValidIndex(const Value& list)
+{
+    const List& items = list.items();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!items[i].isAbsent()) return qsizetype(i);
+    return qsizetype(items.size());
+}
+
 bool FormulaAlgorithm::IFC(const Value& c)
 {
     Value v = c;
@@ -441,76 +357,50 @@ bool FormulaAlgorithm::IFC(const Value& c)
     return v.toReal() > 0;
 }
 
-double FormulaAlgorithm::getHighst(qint64 count, qint64 start, const std::vector<double>& values)
+namespace {
+
+// The forward search of getHighst and friends: the value and the bar of the extreme of
+// values[start] … values[start + count - 1], an index past the end read as the last value.
+// Equal values keep the earlier bar.
+std::pair<double, qint64> forwardExtreme(qint64 count, qint64 start, const std::vector<double>& values, bool high)
 {
-    if (start < 0 || start >= qint64(values.size())) fail(QStringLiteral("getHighst: start index out of range"));
+    if (start < 0 || start >= qint64(values.size())) fail(QStringLiteral("window start out of range"));
     double cur = values[size_t(start)];
+    qint64 pos = start;
     const qint64 last = qint64(values.size()) - 1;
     for (qint64 k = 0; k < count; ++k) {
         const qint64 j = std::min(start + k, last);
         const double v = values[size_t(j)];
-        if (!(cur > v)) cur = v;
+        if (high ? v > cur : v < cur) pos = j;
+        if (!(high ? cur > v : cur < v)) cur = v;
         if (j == last) break; // every further step reads the last value again
     }
-    return cur;
+    return {cur, pos};
+}
+
+} // namespace
+
+qint64 FormulaAlgorithm::getHighstIndex(qint64 count, qint64 start, const std::vector<double>& values)
+{
+    return forwardExtreme(count, start, values, true).second;
+}
+
+qint64 FormulaAlgorithm::getLowestIndex(qint64 count, qint64 start, const std::vector<double>& values)
+{
+    return forwardExtreme(count, start, values, false).second;
+}
+
+double FormulaAlgorithm::getHighst(qint64 count, qint64 start, const std::vector<double>& values)
+{
+    return forwardExtreme(count, start, values, true).first;
 }
 
 double FormulaAlgorithm::getLowest(qint64 count, qint64 start, const std::vector<double>& values)
 {
-    if (start < 0 || start >= qint64(values.size())) fail(QStringLiteral("getLowest: start index out of range"));
-    double cur = values[size_t(start)];
-    const qint64 last = qint64(values.size()) - 1;
-    for (qint64 k = 0; k < count; ++k) {
-        const qint64 j = std::min(start + k, last);
-        const double v = values[size_t(j)];
-        if (!(cur < v)) cur = v;
-        if (j == last) break;
-    }
-    return cur;
+    return forwardExtreme(count, start, values, false).first;
 }
 
 // ---- named functions --------------------------------------------------------------
-
-Value FormulaAlgorithm::IF(const Value& c, const Value& a, const Value& b) const
-{
-    if (c.isAbsent()) return Value::absentList(barCount());
-    if (c.isNumber()) return FormulaUtil::jsIsTrue(c) ? a : b;
-    if (const Series* cs = c.series(); cs && !(a.isList() && !a.isSeries()) && !(b.isList() && !b.isSeries())) {
-        // Series road: the branches are numbers, series, or give empty items.
-        const size_t n = cs->size();
-        const Series* as = a.series();
-        const Series* bs = b.series();
-        const Num an = numOf(a), bn = numOf(b);
-        SeriesPtr out = Series::make(n);
-        for (size_t i = 0; i < n; ++i) {
-            const Num ci{cs->tags()[i], cs->words()[i]};
-            if (!ci.present()) continue;
-            const bool zero = ci.isZero();
-            const Series* bs_ = zero ? bs : as;
-            if (bs_) {
-                if (i >= bs_->size())
-                    fail(QStringLiteral("index %1 out of range for length %2").arg(i).arg(bs_->size()));
-                out->setRaw(i, bs_->tags()[i], bs_->words()[i]);
-            } else {
-                const Num& v = zero ? bn : an;
-                if (v.present()) out->setRaw(i, v.tag, v.w);
-            }
-        }
-        return Value(std::move(out));
-    }
-    const qsizetype n = c.length();
-    if (n < 0) fail(QStringLiteral("IF: condition is not a series"));
-    List out(static_cast<size_t>(n));
-    for (qsizetype i = 0; i < n; ++i) {
-        const Value ci = c.at(i);
-        if (ci.isAbsent()) continue;
-        const bool zero = ci.isNumber() && isZero(ci);
-        const Value& branch = zero ? b : a;
-        if (branch.isNumber()) out[size_t(i)] = branch;
-        else if (branch.isList()) out[size_t(i)] = branch.at(i);
-    }
-    return Value::list(std::move(out));
-}
 
 Value FormulaAlgorithm::extreme(const List& args, bool max, const char* name) const
 {
@@ -612,291 +502,5 @@ Value FormulaAlgorithm::extremeSeries(const List& args, bool max, const char* na
 
 Value FormulaAlgorithm::MAX(const List& args) const { return extreme(args, true, "MAX"); }
 Value FormulaAlgorithm::MIN(const List& args) const { return extreme(args, false, "MIN"); }
-
-Value FormulaAlgorithm::REF(const Value& x, const Value& n) const
-{
-    if (x.isAbsent()) return Value::absentList(barCount());
-    if (n.isNumber() && x.isNumber()) {
-        const qsizetype count = barCount();
-        if (n.isNaN() || n.toReal() < 0) return Value::absentList(count);
-        const double from = std::trunc(n.toReal());
-        SeriesPtr out = Series::make(size_t(count));
-        const Num v = numOf(x);
-        for (qsizetype i = 0; i < count; ++i)
-            if (double(i) >= from) out->setRaw(size_t(i), v.tag, v.w);
-        return Value(std::move(out));
-    }
-    if (const Series* xs = x.series(); xs && n.isNumber()) {
-        const qsizetype len = qsizetype(xs->size());
-        if (len == 0) return Value::list();
-        if (n.isNaN() || n.toReal() < 0) fail(QStringLiteral("REF: negative offset"));
-        const double off = n.toReal();
-        if (off >= double(len)) return Value::absentList(len);
-        const qsizetype gap = qsizetype(std::ceil(off));
-        const qsizetype keep = len - qsizetype(std::trunc(off));
-        SeriesPtr out = Series::make(size_t(gap + keep));
-        out->copyFrom(*xs, 0, size_t(gap), size_t(keep));
-        return Value(std::move(out));
-    }
-    if (n.isNumber() && x.isList()) {
-        const List& xs = x.items();
-        const qsizetype len = qsizetype(xs.size());
-        if (len == 0) return Value::list();
-        if (n.isNaN() || n.toReal() < 0) fail(QStringLiteral("REF: negative offset"));
-        const double off = n.toReal();
-        if (off >= double(len)) return Value::absentList(len);
-        const qsizetype gap = qsizetype(std::ceil(off));
-        const qsizetype keep = len - qsizetype(std::trunc(off));
-        List out(static_cast<size_t>(gap));
-        out.insert(out.end(), xs.begin(), xs.begin() + keep);
-        return Value::list(std::move(out));
-    }
-    if (n.isList() && x.isList()) {
-        const List& xs = x.items();
-        const List& ns = n.items();
-        const size_t len = xs.size();
-        List out(len);
-        for (size_t i = 0; i < len; ++i) {
-            if (i >= ns.size()) continue;
-            const Value& o = ns[i];
-            if (o.isNumber() && !o.isNaN() && o.toReal() >= 0 && o.toReal() <= double(i)) {
-                out[i] = xs[i - size_t(truncToInt(o))];
-            } else {
-                out[i] = i == 0 ? xs[0] : out[i - 1];
-            }
-        }
-        return Value::list(std::move(out));
-    }
-    fail(QStringLiteral("REF: unsupported arguments"));
-}
-
-Value FormulaAlgorithm::REFX(const Value& x, const Value& n) const
-{
-    if (!x.isList()) fail(QStringLiteral("REFX: the first argument must be a series"));
-    if (const Series* s = x.series(); s && n.isNumber()) {
-        const size_t len = s->size();
-        if (len == 0) return Value::list();
-        if (n.isNaN() || n.toReal() < 0) fail(QStringLiteral("REFX: negative offset"));
-        const double off = n.toReal();
-        if (off >= double(len)) return s->at(len - 1);
-        const size_t shift = size_t(std::trunc(off));
-        SeriesPtr out = Series::make(len);
-        out->copyFrom(*s, shift, 0, len - shift);
-        for (size_t i = len - shift; i < len; ++i) out->setRaw(i, s->tags()[len - 1], s->words()[len - 1]);
-        return Value(std::move(out));
-    }
-    const List& xs = x.items();
-    const qsizetype len = qsizetype(xs.size());
-    if (n.isNumber()) {
-        if (len == 0) return Value::list();
-        if (n.isNaN() || n.toReal() < 0) fail(QStringLiteral("REFX: negative offset"));
-        const double off = n.toReal();
-        if (off >= double(len)) return xs.back();
-        const qsizetype shift = qsizetype(std::trunc(off));
-        List out(xs.begin() + shift, xs.end());
-        out.insert(out.end(), size_t(shift), xs.back());
-        return Value::list(std::move(out));
-    }
-    if (n.isList()) {
-        const List& ns = n.items();
-        List out(static_cast<size_t>(len));
-        for (qsizetype i = 0; i < len; ++i) {
-            if (i >= qsizetype(ns.size())) continue;
-            const Value& o = ns[size_t(i)];
-            if (o.isNumber() && !o.isNaN() && o.toReal() >= 0 && double(i) + o.toReal() < double(len)) {
-                out[size_t(i)] = xs[size_t(i + truncToInt(o))];
-            } else {
-                out[size_t(i)] = i == 0 ? xs[0] : out[size_t(i - 1)];
-            }
-        }
-        return Value::list(std::move(out));
-    }
-    fail(QStringLiteral("REFX: unsupported offset"));
-}
-
-Value FormulaAlgorithm::ABS(const Value& x) const
-{
-    if (!x.isList()) fail(QStringLiteral("ABS: the argument must be a series"));
-    if (const Series* s = x.series()) {
-        SeriesPtr out = Series::make(s->size());
-        for (size_t i = 0; i < s->size(); ++i) {
-            const Num v{s->tags()[i], s->words()[i]};
-            if (v.isInt()) out->setInt(i, v.i() < 0 ? wrapSub(0, v.i()) : v.i());
-            else if (v.present()) out->setReal(i, std::fabs(v.d()));
-        }
-        return Value(std::move(out));
-    }
-    const List& xs = x.items();
-    List out(xs.size());
-    for (size_t i = 0; i < xs.size(); ++i) {
-        const Value& v = xs[i];
-        if (v.isInt()) out[i] = Value(v.toInt() < 0 ? wrapSub(0, v.toInt()) : v.toInt());
-        else if (v.isReal()) out[i] = Value(std::fabs(v.toReal()));
-    }
-    return Value::list(std::move(out));
-}
-
-namespace {
-
-// Sum of a sliding window of finite doubles, compensated (Neumaier) so that adding and
-// taking out the same values leaves no drift; NaN and infinities are counted apart, as a
-// plain sum over the window would let them decide the result.
-class WindowSum {
-public:
-    void add(double v)
-    {
-        if (!std::isfinite(v)) {
-            count(v, 1);
-            return;
-        }
-        const double t = m_s + v;
-        m_c += std::fabs(m_s) >= std::fabs(v) ? (m_s - t) + v : (v - t) + m_s;
-        m_s = t;
-    }
-    void remove(double v)
-    {
-        if (!std::isfinite(v)) {
-            count(v, -1);
-            return;
-        }
-        add(-v);
-    }
-    // The window's sum; nullopt when the finite part overflowed (the caller sums plainly).
-    [[nodiscard]] std::optional<double> value() const
-    {
-        if (m_nan > 0 || (m_posInf > 0 && m_negInf > 0)) return std::numeric_limits<double>::quiet_NaN();
-        if (m_posInf > 0) return std::numeric_limits<double>::infinity();
-        if (m_negInf > 0) return -std::numeric_limits<double>::infinity();
-        const double r = m_s + m_c;
-        if (!std::isfinite(r)) return std::nullopt;
-        return r;
-    }
-
-private:
-    void count(double v, int d)
-    {
-        if (std::isnan(v)) m_nan += d;
-        else if (v > 0) m_posInf += d;
-        else m_negInf += d;
-    }
-    double m_s = 0, m_c = 0;
-    qint64 m_nan = 0, m_posInf = 0, m_negInf = 0;
-};
-
-// The mean of the p items ending at each i from f + p - 1 on, item j read by y(j).
-// a + b rounded, and in err what the rounding dropped (Knuth's two-sum).
-inline double twoSum(double a, double b, double& err)
-{
-    const double t = a + b;
-    const double bp = t - a;
-    err = (a - (t - bp)) + (b - bp);
-    return t;
-}
-
-template <typename Read>
-void slideMean(size_t f, size_t p, size_t len, Read y, Series& out)
-{
-    const double div = double(p);
-    quint64* ow = out.words();
-    quint8* ot = out.tags();
-    // Main road: every value finite and small enough that no window sum can overflow. The
-    // window moves by one exact difference a step, and what rounding drops is carried
-    // apart, so the sum does not drift over a million bars.
-    const double limit = 1e300 / div;
-    bool plain = true;
-    for (size_t j = f; j < len; ++j) plain &= std::fabs(y(j)) < limit;
-    if (plain) {
-        double s = 0, c = 0, e = 0, dl = 0;
-        for (size_t j = f; j + 1 < f + p; ++j) {
-            s = twoSum(s, y(j), e);
-            c += e;
-        }
-        for (size_t i = f + p - 1; i < len; ++i) {
-            if (i == f + p - 1) {
-                s = twoSum(s, y(i), e);
-                c += e;
-            } else {
-                const double d = twoSum(y(i), -y(i - p), dl);
-                s = twoSum(s, d, e);
-                c += e + dl;
-            }
-            ow[i] = std::bit_cast<quint64>((s + c) / div);
-            ot[i] = Series::Real;
-        }
-        return;
-    }
-    WindowSum sum;
-    for (size_t j = f; j + 1 < f + p; ++j) sum.add(y(j));
-    for (size_t i = f + p - 1; i < len; ++i) {
-        sum.add(y(i));
-        std::optional<double> total = sum.value();
-        if (!total) {
-            double plain = 0;
-            for (size_t j = i + 1 - p; j <= i; ++j) plain += y(j);
-            total = plain;
-        }
-        ow[i] = std::bit_cast<quint64>(*total / div);
-        ot[i] = Series::Real;
-        sum.remove(y(i + 1 - p));
-    }
-}
-
-} // namespace
-
-Value FormulaAlgorithm::MA(const Value& x, const Value& n) const
-{
-    ErrorHandler::isList(QStringLiteral("MA"), x);
-    ErrorHandler::isListOrNum(QStringLiteral("MA"), n);
-    SeriesPtr held;
-    const Series* xs = x.series();
-    if (!xs) {
-        held = Series::numbersOf(x.items()); // a text or truth item counts as empty
-        xs = held.get();
-    }
-    const size_t len = xs->size();
-    SeriesPtr out = Series::make(len);
-    if (n.isNumber()) {
-        if (!n.isNaN() && n.toReal() <= 0) return Value(std::move(out));
-        // A period beyond the series leaves every item empty, however large it is.
-        const qint64 b = std::max<qint64>(truncToCount(n), 1);
-        size_t f = 0;
-        while (f < len && !xs->present(f)) ++f;
-        if (f >= len || quint64(len - f) < quint64(b)) return Value(std::move(out));
-        const size_t p = size_t(b);
-        if (p == 1) {
-            // A window of one: the item, and 0.0 for an empty item after the first number.
-            for (size_t i = f; i < len; ++i) out->setReal(i, xs->present(i) ? xs->number(i) : 0.0);
-            return Value(std::move(out));
-        }
-        // From the first number on, an empty item takes the value before it.
-        if (xs->allReal(f)) {
-            const quint64* w = xs->words();
-            slideMean(f, p, len, [w](size_t j) { return std::bit_cast<double>(w[j]); }, *out);
-        } else {
-            std::vector<double> filled(len);
-            double last = 0;
-            for (size_t i = f; i < len; ++i) {
-                if (xs->present(i)) last = xs->number(i);
-                filled[i] = last;
-            }
-            const double* y = filled.data();
-            slideMean(f, p, len, [y](size_t j) { return y[j]; }, *out);
-        }
-        return Value(std::move(out));
-    }
-    const List& ns = n.items();
-    for (size_t i = 0; i < len; ++i) {
-        if (i >= ns.size() || !ns[i].isNumber() || ns[i].isNaN() || ns[i].toReal() <= 0) continue;
-        const double want = ns[i].toReal();
-        double sum = 0;
-        qint64 taken = 0;
-        for (qint64 j = qint64(i); j >= 0 && double(taken) < want; --j, ++taken) {
-            if (!xs->present(size_t(j))) fail(QStringLiteral("MA: empty item inside a window"));
-            sum += xs->number(size_t(j));
-        }
-        out->setReal(i, sum / double(taken));
-    }
-    return Value(std::move(out));
-}
 
 } // namespace formulakit

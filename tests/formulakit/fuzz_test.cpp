@@ -3,6 +3,9 @@
 #include "fixture.h"
 
 #include "formulakit/builtinformulas.h"
+#include "formulakit/customerror.h"
+#include "formulakit/formulaalgorithm.h"
+#include "formulakit/formulasymboldata.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,95 @@ TEST(Fuzz, MutatedBuiltinScripts)
         if (run % 3 == 0) args[0]["Value"] = int(rng() % 40) - 5;
         SCOPED_TRACE(script.toStdString());
         expectRunEnds(script, run % 7 == 0 ? bars(rng() % 3) : b, args);
+        if (HasFailure()) return;
+    }
+}
+
+// A random value of any kind the library may meet: numbers of both kinds at their edges,
+// texts, truth values, no value, series with gaps and NaN, lists of texts and truth values.
+Value randomValue(std::mt19937& rng)
+{
+    const auto pick = [&rng](size_t n) { return size_t(rng() % n); };
+    const qint64 ints[] = {0, 1, 2, 3, -1, -7, 5, 1099511627776, std::numeric_limits<qint64>::max(),
+                           std::numeric_limits<qint64>::min()};
+    const double reals[] = {0.0, -0.0, 0.5, 1.0, 2.5, -3.7, 3.0, 1e18, 1e300, -1e300, 1e-300, std::nan(""),
+                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const char* texts[] = {"", "a", "3", "12.5", "价格", "x$y"};
+    switch (pick(10)) {
+    case 0: return Value(ints[pick(std::size(ints))]);
+    case 1: case 2: return Value(reals[pick(std::size(reals))]);
+    case 3: return Value(QString::fromUtf8(texts[pick(std::size(texts))]));
+    case 4: return pick(2) ? Value(true) : Value();
+    case 5: {
+        List items(pick(8));
+        for (Value& v : items) {
+            switch (pick(4)) {
+            case 0: v = Value(QString::fromUtf8(texts[pick(std::size(texts))])); break;
+            case 1: v = Value(pick(2) == 0); break;
+            case 2: v = Value(reals[pick(std::size(reals))]); break;
+            default: break;
+            }
+        }
+        return Value::list(std::move(items));
+    }
+    default: {
+        SeriesPtr s = Series::make(pick(4) == 0 ? pick(3) : 12 + pick(20));
+        for (size_t i = 0; i < s->size(); ++i) {
+            switch (pick(8)) {
+            case 0: break;
+            case 1: s->setInt(i, ints[pick(std::size(ints))]); break;
+            case 2: s->setReal(i, reals[pick(std::size(reals))]); break;
+            case 3: s->setInt(i, qint64(pick(3))); break;
+            default: s->setReal(i, 10 + double(pick(40)) / 4); break;
+            }
+        }
+        return Value(s);
+    }
+    }
+}
+
+TEST(Fuzz, EveryLibraryFunctionWithRandomArguments)
+{
+    std::mt19937 rng(20261216);
+    auto b = bars(12);
+    FormulaOption option = FormulaOption::fromHistoryData(b, 2, 5, "X", ordered_json::array());
+    FormulaSymbolData symbols(&option, {});
+    ErrorHandler errors;
+    FormulaAlgorithm lib(&symbols, &errors);
+    const Value node = makeMap({{"Marker", makeMap({{"Line", qint64(1)}, {"Column", qint64(0)}, {"Index", qint64(2)}})}});
+    for (const FunctionRegistry::Row& row : FunctionRegistry::instance().rows()) {
+        SCOPED_TRACE(row.name.toStdString());
+        for (int call = 0; call < 400; ++call) {
+            List args(rng() % 6);
+            for (Value& a : args) a = randomValue(rng);
+            try {
+                const Value out = lib.CallFunction(row.name, args, node);
+                (void)out.toJson();
+            } catch (const CustomError&) {
+            } catch (const FormulaFailure&) {
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "escaped: " << e.what();
+                return;
+            }
+        }
+    }
+}
+
+TEST(Fuzz, LibraryCallsInScripts)
+{
+    std::mt19937 rng(99);
+    const char* operands[] = {"C", "O", "H", "L", "V", "C>O", "BARPOS", "DRAWNULL", "N", "X", "1", "0", "-1", "2.5", "0x3",
+                              "1e19", "1e400", "'a'", "''", "NULL", "C-REF(C,1)", "MA(C,3)", "0x7FFFFFFFFFFFFFFF"};
+    const auto& rows = FunctionRegistry::instance().rows();
+    const auto b = bars(25);
+    const ordered_json args = ordered_json::parse(R"([{"Name":"N","Value":3},{"Name":"X","Value":1.5}])");
+    for (int run = 0; run < 3000; ++run) {
+        const FunctionRegistry::Row& row = rows[rng() % rows.size()];
+        QStringList list;
+        for (int k = int(rng() % 6); k > 0; --k) list << QString::fromLatin1(operands[rng() % std::size(operands)]);
+        const QString script = QStringLiteral("A:") + row.name + QLatin1Char('(') + list.join(QLatin1Char(',')) + QStringLiteral(");");
+        SCOPED_TRACE(script.toStdString());
+        expectRunEnds(script, run % 9 == 0 ? bars(rng() % 3) : b, args);
         if (HasFailure()) return;
     }
 }

@@ -1,0 +1,612 @@
+// Averages: the window means (MA, WMA, XMA, TSMA, HARMEAN, TRMA, CalculateAverage) and
+// the recursive ones (EMA, EMA2, SMA, DMA, EXPMA, EXPMEMA, MEMA, TMA, AMA).
+#include "formulaalgorithm.h"
+
+#include "seriesmath.h"
+
+#include <cmath>
+
+namespace formulakit {
+
+using namespace seriesmath;
+
+namespace {
+
+// The mean of the p items ending at each i from f + p - 1 on, item j read by y(j).
+template <typename Read>
+void slideMean(size_t f, size_t p, size_t len, Read y, Series& out)
+{
+    const double div = double(p);
+    if (slideFiniteSum(f, p, len, y, out, div)) return;
+    quint64* ow = out.words();
+    quint8* ot = out.tags();
+    WindowSum sum;
+    for (size_t j = f; j + 1 < f + p; ++j) sum.add(y(j));
+    for (size_t i = f + p - 1; i < len; ++i) {
+        sum.add(y(i));
+        std::optional<double> total = sum.value();
+        if (!total) {
+            double plain = 0;
+            for (size_t j = i + 1 - p; j <= i; ++j) plain += y(j);
+            total = plain;
+        }
+        ow[i] = std::bit_cast<quint64>(*total / div);
+        ot[i] = Series::Real;
+        sum.remove(y(i + 1 - p));
+    }
+}
+
+} // namespace
+
+Value FormulaAlgorithm::MA(const Value& x, const Value& n) const
+{
+    ErrorHandler::isList(QStringLiteral("MA"), x);
+    ErrorHandler::isListOrNum(QStringLiteral("MA"), n);
+    SeriesPtr held;
+    const Series* xs = x.series();
+    if (!xs) {
+        held = Series::numbersOf(x.items()); // a text or truth item counts as empty
+        xs = held.get();
+    }
+    const size_t len = xs->size();
+    SeriesPtr out = Series::make(len);
+    if (n.isNumber()) {
+        if (!n.isNaN() && n.toReal() <= 0) return Value(std::move(out));
+        // A period beyond the series leaves every item empty, however large it is.
+        const qint64 b = std::max<qint64>(truncToCount(n), 1);
+        size_t f = 0;
+        while (f < len && !xs->present(f)) ++f;
+        if (f >= len || quint64(len - f) < quint64(b)) return Value(std::move(out));
+        const size_t p = size_t(b);
+        if (p == 1) {
+            // A window of one: the item, and 0.0 for an empty item after the first number.
+            for (size_t i = f; i < len; ++i) out->setReal(i, xs->present(i) ? xs->number(i) : 0.0);
+            return Value(std::move(out));
+        }
+        // From the first number on, an empty item takes the value before it.
+        if (xs->allReal(f)) {
+            const quint64* w = xs->words();
+            slideMean(f, p, len, [w](size_t j) { return std::bit_cast<double>(w[j]); }, *out);
+        } else {
+            std::vector<double> filled(len);
+            double last = 0;
+            for (size_t i = f; i < len; ++i) {
+                if (xs->present(i)) last = xs->number(i);
+                filled[i] = last;
+            }
+            const double* y = filled.data();
+            slideMean(f, p, len, [y](size_t j) { return y[j]; }, *out);
+        }
+        return Value(std::move(out));
+    }
+    const List& ns = n.items();
+    for (size_t i = 0; i < len; ++i) {
+        if (i >= ns.size() || !ns[i].isNumber() || ns[i].isNaN() || ns[i].toReal() <= 0) continue;
+        const double want = ns[i].toReal();
+        double sum = 0;
+        qint64 taken = 0;
+        for (qint64 j = qint64(i); j >= 0 && double(taken) < want; --j, ++taken) {
+            if (!xs->present(size_t(j))) fail(QStringLiteral("MA: empty item inside a window"));
+            sum += xs->number(size_t(j));
+        }
+        out->setReal(i, sum / double(taken));
+    }
+    return Value(std::move(out));
+}
+
+namespace {
+
+qint64 countOf(const Value& n, size_t len) { return clampCount(truncToCount(n), qint64(len) + 2); }
+
+// The items from `from` on as doubles, an empty item taking the value before it (the
+// copy that MA and WMA average over); the first item must hold a number.
+std::vector<double> filledFrom(const SeriesView& xs, size_t from)
+{
+    std::vector<double> y(xs.size(), 0.0);
+    double last = 0;
+    for (size_t i = from; i < xs.size(); ++i) {
+        if (xs.has(i)) last = xs.d(i);
+        y[i] = last;
+    }
+    return y;
+}
+
+} // namespace
+
+Value FormulaAlgorithm::WMA(const Value& x, const Value& n) const
+{
+    if (x.isAbsent()) return Value(Series::make(0));
+    const SeriesView xs(x);
+    const size_t len = xs.size();
+    if (len == 0) return Value(Series::make(0));
+    if (n.isNumber()) {
+        if (n.isNaN()) fail(QStringLiteral("WMA: the period is NaN"));
+        if (!(n.toReal() > 0)) return Value(Series::make(0));
+        SeriesPtr out = Series::make(len);
+        // A fractional period counts its whole bars, and one of less than a bar is one bar.
+        const size_t p = size_t(std::clamp<qint64>(countOf(n, len), 1, qint64(len) + 1));
+        const size_t f = xs.firstNumber();
+        if (f >= len || len - f < p) return Value(std::move(out));
+        if (p == 1) {
+            for (size_t i = f; i < len; ++i) {
+                if (!xs.has(i)) fail(QStringLiteral("WMA: an empty item has no value before it in its window"));
+                out->setReal(i, xs.d(i));
+            }
+            return Value(std::move(out));
+        }
+        std::vector<double> v = filledFrom(xs, f);
+        const double weights = double(p) * double(p + 1) / 2;
+        if (fitsLinearWindow(v, p)) {
+            Series& o = *out;
+            slideLinear(v.data() + f, p, (f + p - 1 < len ? len - (f + p - 1) : 0),
+                        [&o, weights, first = f + p - 1](size_t k, double, double t) { o.setReal(first + k, t / weights); });
+            return Value(std::move(out));
+        }
+        for (size_t i = f + p - 1; i < len; ++i) {
+            double s = 0;
+            for (size_t w = 1; w <= p; ++w) s += double(w) * v[i + w - p];
+            out->setReal(i, s / weights);
+        }
+        return Value(std::move(out));
+    }
+    if (!n.isList()) fail(QStringLiteral("WMA: the period is neither a number nor a series"));
+    const SeriesView ns(n);
+    const size_t m = std::min(len, ns.size());
+    SeriesPtr out = Series::make(m);
+    for (size_t k = 0; k < m; ++k) {
+        if (!ns.has(k)) fail(QStringLiteral("WMA: an empty per-bar period"));
+        const double c = ns.d(k);
+        if (!(c > 0)) {
+            if (std::isnan(c)) fail(QStringLiteral("WMA: a NaN per-bar period"));
+            continue;
+        }
+        if (c != std::trunc(c) || c > double(k + 1)) fail(QStringLiteral("WMA: a per-bar window outside the series"));
+        const size_t p = size_t(c);
+        double s = 0;
+        for (size_t w = 1; w <= p; ++w) {
+            const size_t j = k + w - p;
+            if (!xs.has(j)) fail(QStringLiteral("WMA: an empty item inside a per-bar window"));
+            s += double(w) * xs.d(j);
+        }
+        out->setReal(k, s / (double(p) * double(p + 1) / 2));
+    }
+    return Value(std::move(out));
+}
+
+Value FormulaAlgorithm::XMA(const Value& x, const Value& n) const
+{
+    if (!x.isList() || !n.isNumber()) fail(QStringLiteral("XMA: takes a series and a number"));
+    const SeriesView xs(x);
+    const size_t len = xs.size();
+    SeriesPtr out = Series::make(len);
+    const double want = n.toReal();
+    if (std::isnan(want)) fail(QStringLiteral("XMA: the window length is NaN"));
+    if (!(want > 0)) return Value(std::move(out));
+    const double s = std::trunc((want - 2) / 2);
+    const size_t f = xs.firstNumber();
+    // Bar b averages the bars k = b - s - 1 … while k < b + N - s - 1 that exist; both ends
+    // move by one bar a step, so the window sum slides.
+    // A bar index clipped to the series; an infinite N has no window at all (NaN bounds).
+    auto bound = [len](double v) { return !(v > 0) ? size_t(0) : (v >= double(len) ? len : size_t(v)); };
+    WindowSum sum;
+    qint64 count = 0;
+    size_t lo = 0, hi = 0; // the bars [lo, hi) are in the sum
+    auto add = [&](size_t k) {
+        if (!xs.has(k)) return;
+        sum.add(xs.d(k));
+        ++count;
+    };
+    for (size_t b = f; b < len; ++b) {
+        const size_t from = bound(double(b) - s - 1);
+        const size_t to = bound(std::ceil(double(b) + want - s - 1));
+        if (from >= hi) {
+            sum = WindowSum();
+            count = 0;
+            lo = hi = from;
+        }
+        for (; lo < from; ++lo) {
+            if (!xs.has(lo)) continue;
+            sum.remove(xs.d(lo));
+            --count;
+        }
+        for (; hi < to; ++hi) add(hi);
+        if (count == 0) continue;
+        std::optional<double> total = sum.value();
+        if (!total) {
+            double plain = 0;
+            for (size_t k = lo; k < hi; ++k)
+                if (xs.has(k)) plain += xs.d(k);
+            total = plain;
+        }
+        out->setReal(b, *total / double(count));
+    }
+    return Value(std::move(out));
+}
+
+Value FormulaAlgorithm::TSMA(const Value& x, const Value& n) const
+{
+    const SeriesView xs(x);
+    const size_t len = xs.size();
+    SeriesPtr out = Series::make(len);
+    const qint64 cc = countOf(n, len);
+    if (cc <= 0 || cc >= qint64(len)) return Value(std::move(out));
+    const size_t c = size_t(cc);
+    const size_t f = xs.firstNumber();
+    if (f >= len || len - f < c) return Value(std::move(out));
+    std::vector<double> y(len, 0.0);
+    for (size_t i = 0; i < len; ++i)
+        if (xs.has(i)) y[i] = xs.d(i);
+    // Positions 1 (oldest) … c (newest); the line through the window, read one bar beyond.
+    const double cd = double(c);
+    const double mx = (cd * (cd + 1) / 2) / cd;
+    double sxx = 0;
+    for (size_t x = c; x >= 1; --x) sxx += (double(x) - mx) * (double(x) - mx);
+    auto write = [&](size_t j, double sy, double sxy) {
+        const double my = sy / cd;
+        const double slope = sxy / sxx;
+        out->setReal(j, slope * cd + (my - mx * slope) + slope);
+    };
+    if (fitsLinearWindow(y, c)) {
+        // Σ (x - mx)(y - my) = Σ x·y - mx·Σ y
+        slideLinear(y.data() + f, c, (f + c - 1 < len ? len - (f + c - 1) : 0),
+                    [&](size_t k, double sy, double sxy) { write(f + c - 1 + k, sy, sxy - mx * sy); });
+        return Value(std::move(out));
+    }
+    for (size_t j = f + c - 1; j < len; ++j) {
+        double sy = 0;
+        for (size_t k = 0; k < c; ++k) sy += y[j - k];
+        const double my = sy / cd;
+        double sxy = 0;
+        for (size_t k = 0; k < c; ++k) sxy += (double(c - k) - mx) * (y[j - k] - my);
+        write(j, sy, sxy);
+    }
+    return Value(std::move(out));
+}
+
+Value FormulaAlgorithm::HARMEAN(const Value& x, const Value& n) const
+{
+    if (!x.isList() || !n.isNumber()) return Value(Series::make(0));
+    const SeriesView xs(x);
+    const size_t len = xs.size();
+    const qint64 cc = countOf(n, len);
+    if (cc <= 0) return Value(Series::make(0));
+    SeriesPtr out = Series::make(len);
+    if (cc > qint64(len)) return Value(std::move(out));
+    const size_t c = size_t(cc);
+    // A window with an empty item or a 0 gives no value; the others slide a sum of reciprocals.
+    auto bad = [&xs](size_t k) { return !xs.has(k) || xs.num(k).isZero(); };
+    WindowSum sum;
+    qint64 badCount = 0;
+    for (size_t i = 0; i < len; ++i) {
+        if (bad(i)) ++badCount;
+        else sum.add(1.0 / xs.d(i));
+        if (i + 1 < c) continue;
+        if (badCount == 0) {
+            std::optional<double> total = sum.value();
+            if (!total) {
+                double plain = 0;
+                for (size_t k = i + 1 - c; k <= i; ++k) plain += 1.0 / xs.d(k);
+                total = plain;
+            }
+            out->setReal(i, 1.0 / (*total / double(c)));
+        }
+        const size_t leaving = i + 1 - c;
+        if (bad(leaving)) --badCount;
+        else sum.remove(1.0 / xs.d(leaving));
+    }
+    return Value(std::move(out));
+}
+
+Value FormulaAlgorithm::TRMA(const Value& x, const Value& n) const
+{
+    if (!n.isNumber() || !(n.toReal() > 0)) return Value(Series::make(0));
+    const qint64 a = truncToCount(n);
+    const qint64 first = a % 2 ? a / 2 + 1 : a / 2;
+    const qint64 second = a / 2 + 1;
+    return MA(MA(x, Value(first)), Value(second));
+}
+
+Value FormulaAlgorithm::CalculateAverage(const Value& s, qint64 n)
+{
+    const SeriesView xs(s);
+    const size_t len = xs.size();
+    SeriesPtr out = Series::make(len);
+    if (n <= 0) return Value(std::move(out));
+    if (len == 0) fail(QStringLiteral("CalculateAverage: no items"));
+    const size_t f = xs.firstNumber();
+    const size_t e = std::max<size_t>(f, size_t(std::min<qint64>(n, qint64(len)))) - 1;
+    const double div = double(n);
+    double sum = 0;
+    for (size_t k = f; k <= e; ++k)
+        if (xs.has(k)) sum += xs.d(k);
+    out->setReal(e, sum / div);
+    for (size_t i = e + 1; i < len; ++i) {
+        if (qint64(i) >= n && xs.has(i - size_t(n))) sum -= xs.d(i - size_t(n));
+        if (xs.has(i)) sum += xs.d(i);
+        out->setReal(i, sum / div);
+    }
+    return Value(std::move(out));
+}
+
+// ---- recursive averages -------------------------------------------------------------
+
+namespace {
+
+// The first bar whose item is neither empty nor NaN; len when none is.
+size_t seedBar(const SeriesView& xs)
+{
+    for (size_t i = 0; i < xs.size(); ++i)
+        if (xs.has(i) && !xs.num(i).isNaN()) return i;
+    return xs.size();
+}
+
+// A recursion started afresh over the numbers of the window of c bars ending at bar i:
+// the first is the seed (kept as it is), each further value v gives step(E, v).
+template <typename Step>
+void windowRecursion(const SeriesView& xs, size_t i, size_t c, Series& out, Step step)
+{
+    Num e;
+    for (size_t j = i + 1 - c; j <= i; ++j) {
+        if (!xs.has(j)) continue;
+        e = e.present() ? realNum(step(e.d(), xs.d(j))) : xs.num(j);
+    }
+    put(out, i, e);
+}
+
+} // namespace
+
+Value FormulaAlgorithm::emaFamily(const Value& x, const Value& n, const Value* m, const char* name) const
+{
+    const QString routine = QString::fromLatin1(name);
+    ErrorHandler::isList(routine, x);
+    ErrorHandler::isListOrNum(routine, n);
+    const SeriesView xs(x);
+    const size_t len = xs.size();
+    SeriesPtr out = Series::make(len);
+    if (len == 0) return Value(std::move(out));
+    if (n.isNumber()) {
+        const qint64 a = countOf(n, len);
+        if (a <= 0) return Value(std::move(out));
+        const size_t f = seedBar(xs);
+        if (f >= len) return Value(std::move(out));
+        const double ad = double(a);
+        const double mw = m ? m->toReal() : 1.0;
+        const double keep = ad - mw, div = ad + mw;
+        put(*out, f, xs.num(f));
+        double y = xs.d(f);
+        if (xs.allReal(f)) {
+            // Bar columns: the words are the doubles.
+            const quint64* w = xs.series().words();
+            quint64* ow = out->words();
+            quint8* ot = out->tags();
+            for (size_t j = f + 1; j < len; ++j) {
+                y = (2 * std::bit_cast<double>(w[j]) + keep * y) / div;
+                ow[j] = std::bit_cast<quint64>(y);
+                ot[j] = Series::Real;
+            }
+            return Value(std::move(out));
+        }
+        for (size_t j = f + 1; j < len; ++j) {
+            if (!xs.has(j)) fail(routine + QStringLiteral(": an empty item after the first value"));
+            y = (2 * xs.d(j) + keep * y) / div;
+            out->setReal(j, y);
+        }
+        return Value(std::move(out));
+    }
+    const SeriesView ns(n);
+    if (ns.size() > len) fail(routine + QStringLiteral(": the per-bar period is longer than the series"));
+    for (size_t i = 0; i < ns.size(); ++i) {
+        if (!ns.has(i)) continue;
+        const qint64 c = std::min<qint64>(countOf(ns.num(i).value(), len), qint64(i) + 1);
+        if (c <= 0) continue;
+        const double alpha = 2.0 / double(c + 1), beta = double(c - 1) / double(c + 1);
+        windowRecursion(xs, i, size_t(c), *out, [alpha, beta](double e, double v) { return alpha * v + beta * e; });
+    }
+    return Value(std::move(out));
+}
+
+Value FormulaAlgorithm::EMA(const Value& x, const Value& n) const { return emaFamily(x, n, nullptr, "EMA"); }
+
+Value FormulaAlgorithm::EMA2(const Value& x, const Value& n, const Value& m) const
+{
+    return emaFamily(x, n, &m, "EMA2");
+}
+
+Value FormulaAlgorithm::SMA(const Value& x, const Value& n, const Value& m) const
+{
+    const SeriesView xs(x);
+    const size_t len = xs.size();
+    if (n.isList()) {
+        const SeriesView ns(n);
+        if (ns.size() > len) fail(QStringLiteral("SMA: the per-bar period is longer than the series"));
+        SeriesPtr out = Series::make(ns.size());
+        for (size_t i = 0; i < ns.size(); ++i) {
+            if (!ns.has(i)) continue;
+            const qint64 c = std::min<qint64>(countOf(ns.num(i).value(), len), qint64(i) + 1);
+            if (c <= 0) continue;
+            const double weight = m.toReal(), cd = double(c);
+            windowRecursion(xs, i, size_t(c), *out,
+                            [weight, cd](double e, double v) { return (weight * v + (cd - weight) * e) / cd; });
+        }
+        return Value(std::move(out));
+    }
+    SeriesPtr out = Series::make(len);
+    const double nd = n.toReal(); // used as it is: 0 divides by zero
+    const size_t f = seedBar(xs);
+    if (f >= len) return Value(std::move(out));
+    const double weight = m.toReal();
+    put(*out, f, xs.num(f));
+    double y = xs.d(f);
+    for (size_t j = f + 1; j < len; ++j) {
+        if (!xs.has(j)) fail(QStringLiteral("SMA: an empty item after the first value"));
+        y = (weight * xs.d(j) + (nd - weight) * y) / nd;
+        out->setReal(j, y);
+    }
+    return Value(std::move(out));
+}
+
+Value FormulaAlgorithm::DMA(const Value& x, const Value& a) const
+{
+    if (!a.isList()) fail(QStringLiteral("DMA: the weights must be a series"));
+    const SeriesView xs(x), as(a);
+    const size_t len = xs.size();
+    SeriesPtr out = Series::make(len);
+    if (as.size() != len) return Value(std::move(out));
+    size_t f = 0;
+    while (f < len && !(xs.has(f) && as.has(f) && !xs.num(f).isNaN() && !as.num(f).isNaN())) ++f;
+    if (f >= len) return Value(std::move(out));
+    put(*out, f, xs.num(f));
+    const Num one = intNum(1);
+    for (size_t j = f + 1; j < len; ++j) {
+        if (!xs.has(j) || !as.has(j)) continue;
+        const Num w = as.num(j), v = xs.num(j);
+        if (!(w.d() < 1)) { // 1 and more, or NaN: the value itself
+            put(*out, j, v);
+            continue;
+        }
+        if (!out->present(j - 1)) continue;
+        const Num prev = itemOf(*out, j - 1);
+        put(*out, j, arithNum(Arith::Add, arithNum(Arith::Mul, w, v),
+                              arithNum(Arith::Mul, arithNum(Arith::Sub, one, w), prev)));
+    }
+    return Value(std::move(out));
+}
+
+Value FormulaAlgorithm::EXPMA(const Value& x, const Value& n) const
+{
+    if (!n.isNumber()) fail(QStringLiteral("EXPMA: the period must be a number"));
+    const SeriesView xs(x);
+    const size_t len = xs.size();
+    SeriesPtr out = Series::make(len);
+    const double nd = n.toReal();
+    if (std::isnan(nd)) fail(QStringLiteral("EXPMA: the period is NaN"));
+    if (nd >= double(len)) return Value(std::move(out));
+    if (nd < 0) fail(QStringLiteral("EXPMA: a negative period"));
+    const size_t f = xs.firstNumber(size_t(countOf(n, len))); // NaN items are not skipped
+    if (f >= len) return Value(std::move(out));
+    put(*out, f, xs.num(f));
+    for (size_t j = f + 1; j < len; ++j) {
+        if (!xs.has(j)) {
+            put(*out, j, itemOf(*out, j - 1));
+            continue;
+        }
+        out->setReal(j, (2 * xs.d(j) + (nd - 1) * out->number(j - 1)) / (nd + 1));
+    }
+    return Value(std::move(out));
+}
+
+Value FormulaAlgorithm::EXPMEMA(const Value& x, const Value& n) const
+{
+    if (!n.isNumber()) fail(QStringLiteral("EXPMEMA: the period must be a number"));
+    const SeriesView xs(x);
+    const size_t len = xs.size();
+    SeriesPtr out = Series::make(len);
+    const double nd = n.toReal();
+    if (std::isnan(nd)) fail(QStringLiteral("EXPMEMA: the period is NaN"));
+    // A period of no bars would put its seed before the first value: nothing to average.
+    if (nd >= double(len) || nd <= 0) return Value(std::move(out));
+    const size_t f = seedBar(xs);
+    double sum = 0;
+    size_t last = len - 1; // with no usable item the seed 0 / N lands on the newest bar
+    size_t taken = 0;
+    for (size_t k = f; k < len && double(taken) < nd; ++k, ++taken) {
+        if (xs.has(k) && !xs.num(k).isNaN()) {
+            sum += xs.d(k);
+        } else {
+            if (!xs.has(k - 1)) fail(QStringLiteral("EXPMEMA: two empty items in a row in the first window"));
+            sum += xs.d(k - 1);
+        }
+        last = k;
+    }
+    out->setReal(last, sum / nd);
+    for (size_t j = last + 1; j < len; ++j) {
+        if (!xs.has(j)) {
+            put(*out, j, itemOf(*out, j - 1));
+            continue;
+        }
+        out->setReal(j, (2 * xs.d(j) + (nd - 1) * out->number(j - 1)) / (nd + 1));
+    }
+    return Value(std::move(out));
+}
+
+Value FormulaAlgorithm::MEMA(const Value& x, const Value& n) const
+{
+    if (x.isAbsent()) return Value(Series::make(0));
+    const SeriesView xs(x);
+    const size_t len = xs.size();
+    if (len == 0) return Value(Series::make(0));
+    if (!n.isNumber()) fail(QStringLiteral("MEMA: the period must be a number"));
+    const double nd = n.toReal();
+    if (std::isnan(nd)) fail(QStringLiteral("MEMA: the period is NaN"));
+    const size_t f = xs.firstNumber();
+    if (nd < 1 || double(f) + nd >= double(len)) return Value(Series::make(f));
+    SeriesPtr out = Series::make(len);
+    double sum = 0, carried = 0;
+    size_t k = f;
+    for (size_t taken = 0; double(taken) < nd; ++taken, ++k) {
+        if (xs.has(k)) carried = xs.d(k);
+        sum += carried;
+    }
+    const size_t last = k - 1;
+    out->setReal(last, sum / nd);
+    for (size_t j = last + 1; j < len; ++j) {
+        if (!xs.has(j)) {
+            put(*out, j, itemOf(*out, j - 1));
+            continue;
+        }
+        out->setReal(j, (xs.d(j) + (nd - 1) * out->number(j - 1)) / nd);
+    }
+    return Value(std::move(out));
+}
+
+Value FormulaAlgorithm::TMA(const Value& x, const Value& a, const Value& b) const
+{
+    if (!a.isNumber() || !b.isNumber() || !(a.toReal() <= 1) || !(b.toReal() < 1)) return Value(Series::make(0));
+    const SeriesView xs(x);
+    const size_t len = xs.size();
+    SeriesPtr out = Series::make(len);
+    const size_t f = xs.firstNumber();
+    if (f >= len) return Value(std::move(out));
+    const Num an = numOf(a), bn = numOf(b);
+    put(*out, f, arithNum(Arith::Mul, an, xs.num(f)));
+    for (size_t j = f + 1; j < len; ++j) {
+        if (!xs.has(j)) continue;
+        if (!out->present(j - 1)) fail(QStringLiteral("TMA: a value after an empty item"));
+        put(*out, j, arithNum(Arith::Add, arithNum(Arith::Mul, an, itemOf(*out, j - 1)),
+                              arithNum(Arith::Mul, bn, xs.num(j))));
+    }
+    return Value(std::move(out));
+}
+
+Value FormulaAlgorithm::AMA(const Value& x, const Value& a) const
+{
+    const SeriesView xs(x);
+    const size_t len = xs.size();
+    SeriesPtr out = Series::make(len);
+    Num factor;
+    if (a.isList()) {
+        const SeriesView as(a);
+        if (as.size() < len) fail(QStringLiteral("AMA: the factor series is shorter than the series"));
+        for (size_t j = len; j-- > 0;) {
+            if (as.has(j)) {
+                factor = as.num(j);
+                break;
+            }
+        }
+    } else {
+        factor = numOf(a);
+    }
+    if (!factor.present() || factor.d() > 1) return Value(std::move(out));
+    const size_t f = xs.firstNumber();
+    if (f >= len) return Value(std::move(out));
+    if (xs.isInt(f)) fail(QStringLiteral("AMA: the first value must be a real number"));
+    put(*out, f, xs.num(f));
+    for (size_t j = f + 1; j < len; ++j) {
+        if (!xs.has(j)) fail(QStringLiteral("AMA: an empty item after the first value"));
+        const Num prev = itemOf(*out, j - 1);
+        put(*out, j, arithNum(Arith::Add, prev, arithNum(Arith::Mul, factor, arithNum(Arith::Sub, xs.num(j), prev))));
+    }
+    return Value(std::move(out));
+}
+
+} // namespace formulakit

@@ -1,0 +1,261 @@
+#pragma once
+
+// What the library routines share for reading and writing series: one item as a tagged
+// word, the number rules on items, a read-only numeric view of any list value, and the
+// window accumulators that let windowed routines slide in one pass.
+#include "value.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace formulakit::seriesmath {
+
+// Integer arithmetic wraps instead of overflowing, as the operators do.
+inline qint64 wrapAdd(qint64 a, qint64 b) { return qint64(quint64(a) + quint64(b)); }
+inline qint64 wrapSub(qint64 a, qint64 b) { return qint64(quint64(a) - quint64(b)); }
+inline qint64 wrapMul(qint64 a, qint64 b) { return qint64(quint64(a) * quint64(b)); }
+
+// One item of a series: its tag and its word.
+struct Num {
+    quint8 tag = Series::Absent;
+    quint64 w = 0;
+    [[nodiscard]] bool present() const { return tag != Series::Absent; }
+    [[nodiscard]] bool isInt() const { return tag == Series::Int; }
+    [[nodiscard]] qint64 i() const { return qint64(w); }
+    [[nodiscard]] double d() const { return tag == Series::Int ? double(qint64(w)) : std::bit_cast<double>(w); }
+    [[nodiscard]] bool isNaN() const { return tag == Series::Real && std::isnan(std::bit_cast<double>(w)); }
+    [[nodiscard]] bool isZero() const { return tag == Series::Int ? qint64(w) == 0 : d() == 0.0; }
+    // A number other than 0 (NaN included); an empty item is false.
+    [[nodiscard]] bool truth() const { return present() && (tag == Series::Int ? qint64(w) != 0 : !(d() == 0.0)); }
+    [[nodiscard]] Value value() const
+    {
+        if (tag == Series::Int) return Value(i());
+        if (tag == Series::Real) return Value(d());
+        return Value();
+    }
+};
+
+[[nodiscard]] inline Num realNum(double d) { return {Series::Real, std::bit_cast<quint64>(d)}; }
+[[nodiscard]] inline Num intNum(qint64 i) { return {Series::Int, quint64(i)}; }
+[[nodiscard]] inline Num numOf(const Value& v)
+{
+    if (v.isInt()) return intNum(v.toInt());
+    if (v.isReal()) return realNum(v.toReal());
+    return {};
+}
+[[nodiscard]] inline Num itemOf(const Series& s, size_t i) { return {s.tags()[i], s.words()[i]}; }
+inline void put(Series& s, size_t i, Num n) { s.setRaw(i, n.tag, n.w); }
+
+enum class Arith { Add, Sub, Mul, Div };
+// The operator result of two present numbers (the kind rules: two integers stay integers,
+// a quotient is a double, a zero divisor gives the integer 0).
+[[nodiscard]] Num arithNum(Arith op, const Num& x, const Num& y);
+// Ordering by value across integers and reals; unordered when either is NaN.
+[[nodiscard]] int cmpNum(const Num& a, const Num& b, bool& unordered);
+[[nodiscard]] inline bool greater(const Num& a, const Num& b)
+{
+    bool u = false;
+    return cmpNum(a, b, u) > 0 && !u;
+}
+[[nodiscard]] inline bool less(const Num& a, const Num& b)
+{
+    bool u = false;
+    return cmpNum(a, b, u) < 0 && !u;
+}
+// The larger (smaller) of two numbers: NaN wins, +0.0 is larger than -0.0, ties keep the first.
+[[nodiscard]] Num pickNum(const Num& a, const Num& b, bool max);
+
+// A list value read as numbers: a series as it is, or the numbers of a list of values,
+// every other item (a text, a truth value) reading as an empty item. Never copies a series.
+class SeriesView {
+public:
+    // The value must be a list; anything else fails.
+    explicit SeriesView(const Value& v);
+    // A list as above, or a text as that many empty items (a text reads as its characters,
+    // none of which is a number); anything else fails.
+    [[nodiscard]] static SeriesView listOrText(const Value& v);
+
+    [[nodiscard]] size_t size() const { return m_s->size(); }
+    [[nodiscard]] bool has(size_t i) const { return m_s->present(i); }
+    [[nodiscard]] bool isInt(size_t i) const { return m_s->isInt(i); }
+    [[nodiscard]] double d(size_t i) const { return m_s->number(i); }
+    [[nodiscard]] Num num(size_t i) const { return itemOf(*m_s, i); }
+    // Item i, or a failure when i lies outside the series.
+    [[nodiscard]] Num at(qint64 i) const;
+    [[nodiscard]] const Series& series() const { return *m_s; }
+    // The first index holding a number; size() when none does.
+    [[nodiscard]] size_t firstNumber(size_t from = 0) const;
+    [[nodiscard]] bool allReal(size_t from = 0) const { return m_s->allReal(from); }
+
+private:
+    SeriesView() = default;
+    Value m_value; // keeps a series read in place alive as long as the view
+    SeriesPtr m_held;
+    const Series* m_s = nullptr;
+};
+
+// True for a series, or a list of values whose items are numbers or empty.
+[[nodiscard]] bool isNumberList(const Value& v);
+
+// A count of bars held within [-limit, limit], so that sums and differences with bar
+// indexes cannot overflow; a count beyond the series acts as one just past it.
+[[nodiscard]] inline qint64 clampCount(qint64 c, qint64 limit) { return std::clamp<qint64>(c, -limit, limit); }
+
+// a + b rounded, and in err what the rounding dropped (Knuth's two-sum).
+inline double twoSum(double a, double b, double& err)
+{
+    const double t = a + b;
+    const double bp = t - a;
+    err = (a - (t - bp)) + (b - bp);
+    return t;
+}
+
+// Sum of a sliding window of doubles, compensated (Neumaier) so that adding and taking out
+// the same values leaves no drift; NaN and infinities are counted apart, as a plain sum over
+// the window would let them decide the result.
+class WindowSum {
+public:
+    void add(double v)
+    {
+        if (!std::isfinite(v)) {
+            count(v, 1);
+            return;
+        }
+        const double t = m_s + v;
+        m_c += std::fabs(m_s) >= std::fabs(v) ? (m_s - t) + v : (v - t) + m_s;
+        m_s = t;
+    }
+    void remove(double v)
+    {
+        if (!std::isfinite(v)) {
+            count(v, -1);
+            return;
+        }
+        add(-v);
+    }
+    // The window's sum; nullopt when the finite part overflowed (the caller sums plainly).
+    [[nodiscard]] std::optional<double> value() const
+    {
+        if (m_nan > 0 || (m_posInf > 0 && m_negInf > 0)) return std::numeric_limits<double>::quiet_NaN();
+        if (m_posInf > 0) return std::numeric_limits<double>::infinity();
+        if (m_negInf > 0) return -std::numeric_limits<double>::infinity();
+        const double r = m_s + m_c;
+        if (!std::isfinite(r)) return std::nullopt;
+        return r;
+    }
+
+private:
+    void count(double v, int d)
+    {
+        if (std::isnan(v)) m_nan += d;
+        else if (v > 0) m_posInf += d;
+        else m_negInf += d;
+    }
+    double m_s = 0, m_c = 0;
+    qint64 m_nan = 0, m_posInf = 0, m_negInf = 0;
+};
+
+// The sum of the p values ending at each i from f + p - 1 on, divided by div, written as
+// reals; y(j) reads value j. Only for values all finite and small enough that no window sum
+// can overflow (false, nothing written, otherwise). The window moves by one exact
+// difference a step, and what rounding drops is carried apart, so the sum does not drift
+// over a million bars.
+template <typename Read>
+bool slideFiniteSum(size_t f, size_t p, size_t len, Read y, Series& out, double div)
+{
+    const double limit = 1e300 / double(p);
+    bool plain = true;
+    for (size_t j = f; j < len; ++j) plain &= std::fabs(y(j)) < limit;
+    if (!plain) return false;
+    quint64* ow = out.words();
+    quint8* ot = out.tags();
+    double s = 0, c = 0, e = 0, dl = 0;
+    for (size_t j = f; j + 1 < f + p; ++j) {
+        s = twoSum(s, y(j), e);
+        c += e;
+    }
+    for (size_t i = f + p - 1; i < len; ++i) {
+        if (i == f + p - 1) {
+            s = twoSum(s, y(i), e);
+            c += e;
+        } else {
+            const double d = twoSum(y(i), -y(i - p), dl);
+            s = twoSum(s, d, e);
+            c += e + dl;
+        }
+        ow[i] = std::bit_cast<quint64>((s + c) / div);
+        ot[i] = Series::Real;
+    }
+    return true;
+}
+
+// The sum and the linearly weighted sum (weight 1 for the oldest value up to p for the
+// newest) of the p values y[0 … p-1], summed outright with the rounding carried apart.
+void linearSums(const double* y, size_t p, double& sum, double& weighted);
+
+// The sums above for each of `windows` windows of p values, window k being y[k … k+p-1],
+// handed to write(k, sum, weighted). A step moves both sums by plain differences (kept in
+// registers); every few windows they are summed outright, so they do not drift over a
+// million bars. Callers keep the values well inside the double range.
+template <typename Write>
+void slideLinear(const double* y, size_t p, size_t windows, Write write)
+{
+    if (windows == 0) return;
+    const size_t resync = std::max<size_t>(8 * p, 256);
+    const double pd = double(p);
+    double s = 0, t = 0;
+    linearSums(y, p, s, t);
+    write(size_t(0), s, t);
+    size_t since = 0;
+    for (size_t k = 1; k < windows; ++k) {
+        if (++since >= resync) {
+            linearSums(y + k, p, s, t);
+            since = 0;
+        } else {
+            // Every weight drops by one (the leaving value's to 0) and the entering value gets p.
+            const double entering = y[k + p - 1];
+            t += pd * entering - s;
+            s += entering - y[k - 1];
+        }
+        write(k, s, t);
+    }
+}
+// True when every value is finite and small enough for slideLinear over p values.
+[[nodiscard]] bool fitsLinearWindow(const std::vector<double>& y, size_t p);
+
+// The sum of squared deviations from the mean over a sliding window of w values. The sums
+// of the values and of their squares, taken about a base near the data, move by the
+// entering and the leaving value; the window is summed outright instead every w steps
+// (which moves the base), while a NaN or an infinity is inside, and whenever the sums
+// cancel so far that the difference would keep too few digits (a flat stretch far from
+// the base), so a flat window gives exactly 0.
+class DeviationWindow {
+public:
+    DeviationWindow(const std::vector<double>& y, size_t w) : m_y(y), m_w(w) {}
+    // The window ending at `end` (end >= w - 1); ends must be visited in increasing order.
+    void moveTo(size_t end);
+    [[nodiscard]] double squares() const { return m_m2; }
+
+private:
+    void exact(size_t end);
+    void add(double v, double sign);
+    const std::vector<double>& m_y;
+    size_t m_w;
+    size_t m_end = 0;
+    bool m_valid = false;
+    size_t m_sinceExact = 0;
+    qint64 m_nonFinite = 0;
+    double m_base = 0;
+    double m_s1 = 0, m_c1 = 0, m_s2 = 0, m_c2 = 0;
+    double m_m2 = 0;
+};
+
+// v (finite) in fixed-point notation with `decimals` digits after the point: the exact
+// binary value rounded to the nearest such text, an exact half away from zero (1.25 gives
+// "1.3"; 1.45, just below 1.45 as a double, gives "1.4"). A result of zero has no sign.
+[[nodiscard]] QString fixedDecimals(double v, int decimals);
+
+} // namespace formulakit::seriesmath
