@@ -2,6 +2,7 @@
 
 #include "corekit/apppaths.h"
 #include "corekit/clock.h"
+#include "corekit/console.h"
 #include "corekit/stringutil.h"
 
 #include <QCoreApplication>
@@ -67,7 +68,7 @@ void LogUtils::e(const QString& text) { collect(QLatin1Char('E'), text); }
 void LogUtils::init()
 {
     const QString support = AppPaths::supportDir();
-    qInfo().noquote() << QStringLiteral("日志系统路径:") + support;
+    Console::info(QStringLiteral("日志系统路径:") + support);
     const QString dir = logDir();
     QDir().mkpath(dir);
     {
@@ -188,7 +189,7 @@ void LogUtil::e(const QString& message, const QString& tag)
     Q_UNUSED(message);
     Q_UNUSED(tag);
 #else
-    qWarning().noquote() << compose(message, tag);
+    Console::warning(compose(message, tag));
 #endif
 }
 

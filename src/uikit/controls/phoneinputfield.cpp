@@ -1,5 +1,6 @@
 #include "uikit/controls/phoneinputfield.h"
 
+#include "corekit/console.h"
 #include "uikit/controls/controlrules.h"
 #include "uikit/controls/decimaltextinputformatter.h"
 #include "uikit/controls/kitstyle.h"
@@ -227,7 +228,7 @@ void PhoneInputField::rebuildHistoryPanel()
                 p.drawText(r.adjusted(16, 0, -48, 0), Qt::AlignVCenter | Qt::AlignLeft, number);
             },
             [this, number] {
-                qDebug().noquote() << QStringLiteral("onTap: ") + number;
+                corekit::Console::debug(QStringLiteral("onTap: ") + number);
                 pickHistory(number);
             },
             content);
@@ -243,7 +244,7 @@ void PhoneInputField::rebuildHistoryPanel()
                          QRectF(r).adjusted(2, 2, -2, -2));
             },
             [this, number] {
-                qDebug().noquote() << QStringLiteral("删除: ") + number;
+                corekit::Console::debug(QStringLiteral("删除: ") + number);
                 deletePhoneFromHistory(number);
             },
             rowW);
@@ -290,7 +291,7 @@ void PhoneInputField::deletePhoneFromHistory(const QString& number)
         return;
     const auto result = PhoneHistory::remove(number);
     if (!result.ok()) {
-        qDebug().noquote() << QStringLiteral("删除手机号历史记录失败: ") + result.error;
+        corekit::Console::debug(QStringLiteral("删除手机号历史记录失败: ") + result.error);
         return;
     }
     m_history = result.list;

@@ -1,5 +1,6 @@
 #include "uikit/controls/zoomcontrolbar.h"
 
+#include "corekit/console.h"
 #include "uikit/controls/controlrules.h"
 #include "uikit/controls/imageloader.h"
 #include "uikit/controls/kitbutton.h"
@@ -50,7 +51,7 @@ void TintedIconItem::leaveEvent(QEvent*) { m_hovered = false; update(); }
 void TintedIconItem::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
-        qDebug().noquote() << QStringLiteral("点击了-----------------------");
+        corekit::Console::debug(QStringLiteral("点击了-----------------------"));
         emit tapped();
     }
 }
