@@ -83,7 +83,7 @@ void WebSocket1FlashHandlers::handleFlashNewsHeat(FlashBodyReader& body)
     const ordered_json obj = decode(body.readString());
     if (!obj.is_object())
         throw NewsFormatError("hot update is not an object");
-    const ordered_json* data = newsjson::member(obj, "data");
+    const ordered_json* data = corekit::jsonfield::member(obj, "data");
     if (!data || !data->is_array())
         throw NewsFormatError("hot update without a \"data\" array");
     for (const ordered_json& e : *data)

@@ -1,8 +1,9 @@
 #include "app/news/newrechandle.h"
 
-#include "app/news/newsbridges.h"
+#include "app/core/neighbours.h"
 #include "app/news/newscaches.h"
 #include "app/news/newsmag.h"
+#include "corekit/coreassert.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
 #include "platform/platform.h"
@@ -25,7 +26,8 @@ bool NewRecHandle::hasMarkup(const QString& content)
 
 bool NewRecHandle::insertFlashNews(const NewsModelPtr& item, NewsCategoryModel& category)
 {
-    if (!item || hasMarkup(item->content))
+    CORE_ASSERT(item, return false);
+    if (hasMarkup(item->content))
         return false;
     if (!category.addNews(item, true))
         return false;
@@ -35,6 +37,7 @@ bool NewRecHandle::insertFlashNews(const NewsModelPtr& item, NewsCategoryModel& 
 
 NewsModelPtr NewRecHandle::handleUpdateNews(const NewsModelPtr& item, NewsCategoryModel& category)
 {
+    CORE_ASSERT(item, return nullptr);
     if (!category.updateNews(item))
         return nullptr;
     corekit::LogUtils::i(QStringLiteral("数据list中修改某条快讯id:") + item->id + QStringLiteral("：") + item->content
@@ -47,6 +50,7 @@ NewsModelPtr NewRecHandle::handleUpdateNews(const NewsModelPtr& item, NewsCatego
 
 void NewRecHandle::handleDeleteNews(const NewsModelPtr& item, NewsCategoryModel& category)
 {
+    CORE_ASSERT(item, return);
     category.removeNewsById(item->id);
 }
 
@@ -70,7 +74,7 @@ void NewRecHandle::runAddNewsSideEffects(const NewsModel& item)
     if (fx.shouldRunUserSideEffects && !fx.shouldRunUserSideEffects(item))
         return;
     if (item.newsType == NewsType::eDataContenType)
-        CalendarBridge::current().updateRiliDate(item);
+        Neighbours::calendar().updateRiliDate(item.toJson());
     const QString title = item.title;
     const QString text = notificationText(item);
     const bool important = (item.calendarMol && item.calendarMol->iStarNum >= 3) || item.important > 0;
@@ -86,8 +90,8 @@ void NewRecHandle::runAddNewsSideEffects(const NewsModel& item)
 
 void NewRecHandle::broadcastNewsModelToSubWindow(const NewsModel& item)
 {
-    SubWindowBridge& bridge = SubWindowBridge::current();
-    const QString kind = QString::fromLatin1(SubWindowBridge::kNewsKind);
+    SubWindowService& bridge = Neighbours::subWindows();
+    const QString kind = QString::fromLatin1(SubWindowService::kNewsKind);
     if (!bridge.hasWindowOfKind(kind))
         return;
     try {

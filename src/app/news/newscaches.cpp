@@ -2,12 +2,13 @@
 
 #include "app/news/modelutiles.h"
 #include "app/news/newsjson.h"
+#include "corekit/coreassert.h"
 
 #include <QRegularExpression>
 
 namespace app {
 
-using namespace newsjson;
+using namespace corekit::jsonfield;
 
 NewsJsonCache& NewsJsonCache::instance()
 {
@@ -57,7 +58,8 @@ NewsModelCache& NewsModelCache::instance()
 
 void NewsModelCache::add(const NewsModelPtr& item)
 {
-    if (!item || item->id.isEmpty() || m_map.contains(item->id))
+    CORE_ASSERT(item, return);
+    if (item->id.isEmpty() || m_map.contains(item->id))
         return;
     m_map.insert(item->id, item);
 }

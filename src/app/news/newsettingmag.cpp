@@ -14,7 +14,7 @@
 
 namespace app {
 
-using namespace newsjson;
+using namespace corekit::jsonfield;
 
 namespace {
 QSet<QString>& stack()

@@ -16,7 +16,7 @@
 
 namespace app {
 
-using namespace newsjson;
+using namespace corekit::jsonfield;
 using corekit::LogUtils;
 
 void NewsRestSource::requestNewsChannelList(QObject* context, Reply reply)
@@ -329,7 +329,7 @@ void NewsMag::applyCachedFlashHistory(QList<ordered_json> items)
         QList<ordered_json> usable;
         for (ordered_json& it : items) {
             const ordered_json* a = member(it, "action");
-            if (a && a->is_number() && *lenientInt(a) == 3)
+            if (a && a->is_number() && lenientInt(a) == 3)
                 continue;
             usable.append(it);
         }
