@@ -13,8 +13,10 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -26,9 +28,15 @@ constexpr qint64 kKeepMs = 2LL * 24 * 3600 * 1000;
 
 struct LogState {
     std::mutex mutex;
-    QString pending;
+    // UTF-8, as the file takes it. The buffers keep their memory from one tick to the next:
+    // fresh memory costs a page fault per page, more than the lines written into it.
+    std::string pending;
+    std::string writing;   // the batch being appended, owned by whoever holds flushMutex
+    std::mutex flushMutex;           // appends never overlap
+    std::atomic<bool> appending{false}; // a tick's append runs
     QString filePath;
     QPointer<QTimer> timer;
+    QPointer<QObject> zoneWatch;
 };
 
 LogState& state()
@@ -37,9 +45,17 @@ LogState& state()
     return s;
 }
 
+// A registered value, its mask and both in UTF-8 for lines that are bytes already.
+struct Secret {
+    QString value;
+    QString mask;
+    QByteArray valueUtf8;
+    QByteArray maskUtf8;
+};
+
 struct SecretList {
     std::mutex mutex;
-    std::vector<QString> values; // longest first, so a value containing another is masked whole
+    std::vector<Secret> values; // longest first, so a value containing another is masked whole
 };
 
 SecretList& secrets()
@@ -48,22 +64,86 @@ SecretList& secrets()
     return s;
 }
 
-void collect(QChar level, const QString& text)
+void redactUtf8(QByteArray& text)
 {
-    const QString line = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-        + QStringLiteral(" [") + level + QStringLiteral("] ") + LogUtils::redact(text)
-        + QLatin1Char('\n');
+    SecretList& s = secrets();
+    std::lock_guard lock(s.mutex);
+    for (const Secret& v : s.values)
+        if (text.contains(v.valueUtf8))
+            text.replace(v.valueUtf8, v.maskUtf8);
+}
+
+// One line, formed in place at the end of the pending text: stamp, level, the caller's text
+// with registered values masked, line feed.
+void collect(char level, QByteArray text)
+{
+    redactUtf8(text);
     LogState& s = state();
     std::lock_guard lock(s.mutex);
-    s.pending += line;
+    Clock::appendLocalStamp(s.pending);
+    s.pending.append(" [", 2);
+    s.pending.push_back(level);
+    s.pending.append("] ", 2);
+    s.pending.append(text.constData(), size_t(text.size()));
+    s.pending.push_back('\n');
 }
 
 QString logDir() { return AppPaths::supportDir() + QStringLiteral("/log"); }
 
+// Moves the pending text into the batch; false when there is nothing to append (or no file
+// yet: lines collected before init stay pending until there is one). Holds flushMutex.
+bool takeBatch(LogState& s, QString* path)
+{
+    std::lock_guard lock(s.mutex);
+    if (s.pending.empty() || s.filePath.isEmpty())
+        return false;
+    s.writing.swap(s.pending);
+    *path = s.filePath;
+    return true;
+}
+
+// Appends the batch to the file and gives its memory back. Holds flushMutex.
+void appendBatch(LogState& s, const QString& path)
+{
+    // A failed append loses this batch only; the next tick tries again with new lines.
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write(s.writing.data(), qint64(s.writing.size()));
+    s.writing.clear(); // keeps its memory for the next batch
+    std::lock_guard lock(s.mutex);
+    if (s.pending.empty() && s.writing.capacity() > s.pending.capacity())
+        s.pending.swap(s.writing); // the larger buffer takes the next lines
+}
+
+// The 5 s tick: the append runs off the UI thread, so no line waits for the disk. A tick
+// that comes while the previous append still runs leaves the text for the next tick.
+void tick()
+{
+    LogState& s = state();
+    if (s.appending.exchange(true))
+        return;
+    (void)QtConcurrent::run([&s] {
+        {
+            std::lock_guard appending(s.flushMutex);
+            QString path;
+            if (takeBatch(s, &path))
+                appendBatch(s, path);
+        }
+        s.appending = false;
+    });
+}
+
 } // namespace
 
-void LogUtils::i(const QString& text) { collect(QLatin1Char('I'), text); }
-void LogUtils::e(const QString& text) { collect(QLatin1Char('E'), text); }
+void LogUtils::i(const QString& text) { collect('I', text.toUtf8()); }
+void LogUtils::e(const QString& text) { collect('E', text.toUtf8()); }
+
+void LogUtils::i(QStringView head, QByteArrayView utf8)
+{
+    QByteArray text = head.toUtf8();
+    text.append(utf8);
+    collect('I', std::move(text));
+}
 
 void LogUtils::init()
 {
@@ -84,35 +164,29 @@ void LogUtils::init()
         // Owned by the application so it dies with the event loop it runs on.
         s.timer = new QTimer(QCoreApplication::instance());
         s.timer->setInterval(kAppendIntervalMs);
-        QObject::connect(s.timer, &QTimer::timeout, s.timer, [] { flush(); });
+        QObject::connect(s.timer, &QTimer::timeout, s.timer, [] { tick(); });
         s.timer->start();
+    }
+    if (!s.zoneWatch && QCoreApplication::instance()) {
+        // Line stamps keep the zone's offset; a change of the machine's zone drops it.
+        s.zoneWatch = Clock::watchZone(QCoreApplication::instance());
     }
 }
 
 void LogUtils::flush()
 {
-    QString text;
+    LogState& s = state();
+    std::lock_guard appending(s.flushMutex); // waits for an append that is still running
     QString path;
-    {
-        LogState& s = state();
-        std::lock_guard lock(s.mutex);
-        // Lines collected before init stay pending until there is a file.
-        if (s.pending.isEmpty() || s.filePath.isEmpty())
-            return;
-        text.swap(s.pending);
-        path = s.filePath;
-    }
-    // A failed append loses this batch only; the next tick tries again with new lines.
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write(text.toUtf8());
+    if (takeBatch(s, &path))
+        appendBatch(s, path);
 }
 
 QString LogUtils::pendingText()
 {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
-    return s.pending;
+    return QString::fromUtf8(s.pending.data(), qsizetype(s.pending.size()));
 }
 
 QString LogUtils::currentFilePath()
@@ -147,18 +221,20 @@ void LogUtils::registerSecret(const QString& value)
         return;
     SecretList& s = secrets();
     std::lock_guard lock(s.mutex);
-    if (std::find(s.values.begin(), s.values.end(), value) != s.values.end())
+    if (std::any_of(s.values.begin(), s.values.end(), [&](const Secret& v) { return v.value == value; }))
         return;
-    s.values.push_back(value);
+    const QString mask = StringUtil::maskSecret(value);
+    s.values.push_back({value, mask, value.toUtf8(), mask.toUtf8()});
     std::stable_sort(s.values.begin(), s.values.end(),
-                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+                     [](const Secret& a, const Secret& b) { return a.value.size() > b.value.size(); });
 }
 
 void LogUtils::unregisterSecret(const QString& value)
 {
     SecretList& s = secrets();
     std::lock_guard lock(s.mutex);
-    s.values.erase(std::remove(s.values.begin(), s.values.end(), value), s.values.end());
+    s.values.erase(std::remove_if(s.values.begin(), s.values.end(), [&](const Secret& v) { return v.value == value; }),
+                   s.values.end());
 }
 
 QString LogUtils::redact(const QString& text)
@@ -168,9 +244,9 @@ QString LogUtils::redact(const QString& text)
     if (s.values.empty())
         return text;
     QString out = text;
-    for (const QString& v : s.values) {
-        if (out.contains(v))
-            out.replace(v, StringUtil::maskSecret(v));
+    for (const Secret& v : s.values) {
+        if (out.contains(v.value))
+            out.replace(v.value, v.mask);
     }
     return out;
 }
