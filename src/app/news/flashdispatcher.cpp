@@ -55,11 +55,13 @@ bool WebSocket1MessageDispatcher::dispatch(int id, FlashBodyReader& body, const 
 
 void WebSocket1FlashHandlers::handleFlashNews(FlashBodyReader& body)
 {
-    ordered_json item = decode(body.readString());
+    // The frame's UTF-8 as it is: parsed once, and the hub's log line can use it as it stands.
+    const QByteArrayView text = body.readStringUtf8();
+    ordered_json item = ordered_json::parse(text.begin(), text.end()); // throws on bad JSON
     if (!item.is_object())
         throw NewsFormatError("flash item is not an object");
     NewsMag& mag = NewsMag::instance();
-    mag.receiveMsg(std::move(item), mag.mainId(), true);
+    mag.receiveMsg(std::move(item), mag.mainId(), true, text);
 }
 
 void WebSocket1FlashHandlers::handleEvent()

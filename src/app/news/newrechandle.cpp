@@ -8,8 +8,6 @@
 #include "corekit/logutils.h"
 #include "platform/platform.h"
 
-#include <QRegularExpression>
-
 namespace app {
 
 NewsSideEffects& NewsSideEffects::current()
@@ -20,8 +18,15 @@ NewsSideEffects& NewsSideEffects::current()
 
 bool NewRecHandle::hasMarkup(const QString& content)
 {
-    static const QRegularExpression re(QStringLiteral("<[^>]+>"));
-    return re.match(content).hasMatch();
+    // A "<", at least one character that is not ">", then ">".
+    for (qsizetype open = content.indexOf(u'<'); open >= 0; open = content.indexOf(u'<', open + 1)) {
+        const qsizetype close = content.indexOf(u'>', open + 1);
+        if (close < 0)
+            return false;
+        if (close > open + 1)
+            return true;
+    }
+    return false;
 }
 
 bool NewRecHandle::insertFlashNews(const NewsModelPtr& item, NewsCategoryModel& category)
@@ -42,10 +47,7 @@ NewsModelPtr NewRecHandle::handleUpdateNews(const NewsModelPtr& item, NewsCatego
         return nullptr;
     corekit::LogUtils::i(QStringLiteral("数据list中修改某条快讯id:") + item->id + QStringLiteral("：") + item->content
                          + QStringLiteral(" : ") + item->time.value_or(QString()));
-    for (const NewsModelPtr& n : category.newsList)
-        if (n && n->id == item->id)
-            return n;
-    return nullptr;
+    return item; // what the list holds now in the updated place
 }
 
 void NewRecHandle::handleDeleteNews(const NewsModelPtr& item, NewsCategoryModel& category)
