@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace corekit {
@@ -26,13 +27,21 @@ namespace {
 constexpr int kAppendIntervalMs = 5000;
 constexpr qint64 kKeepMs = 2LL * 24 * 3600 * 1000;
 
+// Pending text is kept in blocks: a line goes to the end of the last block without moving
+// what is already there, and written blocks keep their memory for later lines (fresh memory
+// costs a page fault per page, more than the lines written into it).
+constexpr size_t kBlockBytes = size_t(1) << 20;
+constexpr size_t kSpareBlocks = 8; // memory kept after a burst, at most
+// A burst that fills this many blocks before the tick is appended at once, so its blocks come
+// back for the lines that follow instead of the pending text growing into fresh memory.
+constexpr size_t kEarlyAppendBlocks = 4;
+
 struct LogState {
     std::mutex mutex;
-    // UTF-8, as the file takes it. The buffers keep their memory from one tick to the next:
-    // fresh memory costs a page fault per page, more than the lines written into it.
-    std::string pending;
-    std::string writing;   // the batch being appended, owned by whoever holds flushMutex
-    std::mutex flushMutex;           // appends never overlap
+    std::vector<std::string> pending; // UTF-8, as the file takes it
+    std::vector<std::string> spare;   // empty blocks with their memory
+    std::vector<std::string> writing; // the batch being appended, owned by whoever holds flushMutex
+    std::mutex flushMutex;              // appends never overlap
     std::atomic<bool> appending{false}; // a tick's append runs
     QString filePath;
     QPointer<QTimer> timer;
@@ -73,19 +82,42 @@ void redactUtf8(QByteArray& text)
             text.replace(v.valueUtf8, v.maskUtf8);
 }
 
+// A block at the end of the pending text with room for `bytes` more. Holds the state's mutex.
+std::string& blockWithRoom(LogState& s, size_t bytes)
+{
+    if (!s.pending.empty() && s.pending.back().capacity() - s.pending.back().size() >= bytes)
+        return s.pending.back();
+    if (!s.spare.empty() && s.spare.back().capacity() >= bytes) {
+        s.pending.push_back(std::move(s.spare.back()));
+        s.spare.pop_back();
+    } else {
+        s.pending.emplace_back();
+        s.pending.back().reserve(std::max(kBlockBytes, bytes));
+    }
+    return s.pending.back();
+}
+
 // One line, formed in place at the end of the pending text: stamp, level, the caller's text
 // with registered values masked, line feed.
+void tick();
+
 void collect(char level, QByteArray text)
 {
     redactUtf8(text);
     LogState& s = state();
-    std::lock_guard lock(s.mutex);
-    Clock::appendLocalStamp(s.pending);
-    s.pending.append(" [", 2);
-    s.pending.push_back(level);
-    s.pending.append("] ", 2);
-    s.pending.append(text.constData(), size_t(text.size()));
-    s.pending.push_back('\n');
+    std::unique_lock lock(s.mutex);
+    // The stamp is 19 characters; room for a longer one (a year past 9999) all the same.
+    std::string& out = blockWithRoom(s, size_t(text.size()) + 64);
+    Clock::appendLocalStamp(out);
+    out.append(" [", 2);
+    out.push_back(level);
+    out.append("] ", 2);
+    out.append(text.constData(), size_t(text.size()));
+    out.push_back('\n');
+    const bool early = s.pending.size() >= kEarlyAppendBlocks && !s.filePath.isEmpty();
+    lock.unlock();
+    if (early)
+        tick();
 }
 
 QString logDir() { return AppPaths::supportDir() + QStringLiteral("/log"); }
@@ -102,21 +134,27 @@ bool takeBatch(LogState& s, QString* path)
     return true;
 }
 
-// Appends the batch to the file and gives its memory back. Holds flushMutex.
+// Appends the batch to the file and keeps some of its blocks for later lines. Holds flushMutex.
 void appendBatch(LogState& s, const QString& path)
 {
     // A failed append loses this batch only; the next tick tries again with new lines.
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write(s.writing.data(), qint64(s.writing.size()));
-    s.writing.clear(); // keeps its memory for the next batch
+        for (const std::string& block : s.writing)
+            f.write(block.data(), qint64(block.size()));
     std::lock_guard lock(s.mutex);
-    if (s.pending.empty() && s.writing.capacity() > s.pending.capacity())
-        s.pending.swap(s.writing); // the larger buffer takes the next lines
+    for (std::string& block : s.writing) {
+        if (s.spare.size() >= kSpareBlocks)
+            break;
+        block.clear();
+        s.spare.push_back(std::move(block));
+    }
+    s.writing.clear();
 }
 
-// The 5 s tick: the append runs off the UI thread, so no line waits for the disk. A tick
-// that comes while the previous append still runs leaves the text for the next tick.
+// The 5 s tick (or a burst's early append): the append runs off the UI thread, so no line
+// waits for the disk. A tick that comes while the previous append still runs leaves the text
+// for the next tick.
 void tick()
 {
     LogState& s = state();
@@ -186,7 +224,10 @@ QString LogUtils::pendingText()
 {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
-    return QString::fromUtf8(s.pending.data(), qsizetype(s.pending.size()));
+    std::string text;
+    for (const std::string& block : s.pending)
+        text += block;
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 QString LogUtils::currentFilePath()
