@@ -4,6 +4,10 @@
 #include "corekittestutil.h"
 #include "testenv.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace corekit;
@@ -56,4 +60,28 @@ TEST(LogUtils, ALineFromUtf8TextIsTheLineOfTheSameText)
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("2024-03-05 09:15:02 [I] 快讯推送:{\"id\":\"b1\"")));
     EXPECT_FALSE(lines[0].contains(token));
     EXPECT_TRUE(lines[0].contains(StringUtil::maskSecret(token)));
+}
+
+TEST(LogUtils, ABurstReachesTheFileBeforeTheTickWholeAndInOrder)
+{
+    testkit::ScopedTestDirs dirs;
+    corekit_test::ScopedClock clock(QDateTime(QDate(2024, 3, 5), QTime(9, 15, 2)));
+    LogUtils::init();
+    LogUtils::flush(); // lines left by earlier tests
+    const QString path = LogUtils::currentFilePath();
+    QFile::remove(path);
+
+    // Over 4 MB of lines, then no tick: the early append must write them, every line once.
+    const QByteArray body(200, 'x');
+    const int lines = 30000;
+    for (int n = 0; n < lines; ++n)
+        LogUtils::i(u"burst ", QByteArray::number(n) + ' ' + body);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path).size() > 4 * 1024 * 1024; }, 3000))
+        << "a burst waits for the 5 s tick";
+    LogUtils::flush();
+    const QList<QByteArray> written = corekit_test::readAll(path).split('\n');
+    ASSERT_EQ(written.size(), lines + 1);
+    for (int n = 0; n < lines; n += 997)
+        EXPECT_EQ(written[n], "2024-03-05 09:15:02 [I] burst " + QByteArray::number(n) + ' ' + body) << n;
+    EXPECT_EQ(written.back(), QByteArray());
 }
