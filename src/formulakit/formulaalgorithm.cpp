@@ -3,7 +3,9 @@
 #include "formulaoption.h"
 #include "formulasymboldata.h"
 
+#include <bit>
 #include <cmath>
+#include <limits>
 
 namespace formulakit {
 
@@ -35,6 +37,7 @@ int cmpKind(const Value& a, const Value& b, bool& unordered)
 }
 
 enum class Arith { Add, Sub, Mul, Div };
+enum class Cmp { GT, GTE, LT, LTE, EQ, NEQ };
 
 Value arith(Arith op, const Value& a, const Value& b)
 {
@@ -92,8 +95,14 @@ Value binaryFrame(qsizetype barCount, const Value& a, const Value& b, bool failO
     return Value();
 }
 
+Value arithmeticSeries(Arith op, const Value& a, const Value& b);
+Value compareSeries(Cmp op, const Value& a, const Value& b);
+Value logicalSeries(bool isAnd, const Value& a, const Value& b);
+bool takesSeriesRoad(const Value& a, const Value& b);
+
 Value arithmetic(qsizetype barCount, Arith op, const Value& a, const Value& b)
 {
+    if (takesSeriesRoad(a, b)) return arithmeticSeries(op, a, b);
     return binaryFrame(
         barCount, a, b, op == Arith::Div, [op](const Value& x, const Value& y) { return arith(op, x, y); },
         [op](const Value& x, const Value& y, int) {
@@ -101,8 +110,6 @@ Value arithmetic(qsizetype barCount, Arith op, const Value& a, const Value& b)
             return arith(op, x, y);
         });
 }
-
-enum class Cmp { GT, GTE, LT, LTE, EQ, NEQ };
 
 bool cmpTest(Cmp op, const Value& a, const Value& b)
 {
@@ -120,6 +127,7 @@ bool cmpTest(Cmp op, const Value& a, const Value& b)
 
 Value compare(qsizetype barCount, Cmp op, const Value& a, const Value& b)
 {
+    if (takesSeriesRoad(a, b)) return compareSeries(op, a, b);
     const bool textFails = op == Cmp::GTE || op == Cmp::LT || op == Cmp::LTE;
     return binaryFrame(
         barCount, a, b, true, [op](const Value& x, const Value& y) { return Value(qint64(cmpTest(op, x, y) ? 1 : 0)); },
@@ -140,6 +148,7 @@ Value compare(qsizetype barCount, Cmp op, const Value& a, const Value& b)
 
 Value logical(qsizetype barCount, bool isAnd, const Value& a, const Value& b)
 {
+    if (takesSeriesRoad(a, b)) return logicalSeries(isAnd, a, b);
     auto combine = [isAnd](bool x, bool y) { return Value(qint64((isAnd ? (x && y) : (x || y)) ? 1 : 0)); };
     return binaryFrame(
         barCount, a, b, true,
@@ -165,6 +174,156 @@ Value pick(const Value& a, const Value& b, bool max)
     const int c = cmpKind(a, b, unordered);
     if (max) return c < 0 ? b : a;
     return c > 0 ? b : a;
+}
+
+// ---- series kernels -----------------------------------------------------------------
+// The same rules as above, item by item on the words and tags of series, for operands that
+// are series or numbers. Each returns no value when an operand is of another form (a list of
+// values, a text…), and the caller takes the general road.
+
+struct Num {
+    quint8 tag = Series::Absent;
+    quint64 w = 0;
+    [[nodiscard]] bool present() const { return tag != Series::Absent; }
+    [[nodiscard]] bool isInt() const { return tag == Series::Int; }
+    [[nodiscard]] qint64 i() const { return qint64(w); }
+    [[nodiscard]] double d() const { return tag == Series::Int ? double(qint64(w)) : std::bit_cast<double>(w); }
+    [[nodiscard]] bool isNaN() const { return tag == Series::Real && std::isnan(std::bit_cast<double>(w)); }
+    [[nodiscard]] bool isZero() const { return tag == Series::Int ? qint64(w) == 0 : d() == 0.0; }
+    [[nodiscard]] bool truth() const { return tag == Series::Int ? qint64(w) != 0 : (d() != 0.0 || std::isnan(d())); }
+};
+
+Num numOf(const Value& v)
+{
+    if (v.isInt()) return {Series::Int, quint64(v.toInt())};
+    if (v.isReal()) return {Series::Real, std::bit_cast<quint64>(v.toReal())};
+    return {};
+}
+Num realNum(double d) { return {Series::Real, std::bit_cast<quint64>(d)}; }
+Num intNum(qint64 i) { return {Series::Int, quint64(i)}; }
+
+// A series operand or a number operand; anything else does not take the series road.
+bool seriesOrNumber(const Value& v) { return v.isSeries() || v.isNumber(); }
+
+// Runs rule(x, y, shape) over the items of a and b (at least one a series): shape 0 both
+// series (the shorter length), 1 number and series, 2 series and number.
+template <typename Rule>
+Value zipSeries(const Value& a, const Value& b, Rule rule)
+{
+    const Series* sa = a.series();
+    const Series* sb = b.series();
+    const int shape = sa && sb ? 0 : (sb ? 1 : 2);
+    const size_t n = shape == 0 ? std::min(sa->size(), sb->size()) : (sa ? sa->size() : sb->size());
+    const Num ca = sa ? Num{} : numOf(a), cb = sb ? Num{} : numOf(b);
+    SeriesPtr out = Series::make(n);
+    quint64* ow = out->words();
+    quint8* ot = out->tags();
+    for (size_t i = 0; i < n; ++i) {
+        const Num x = sa ? Num{sa->tags()[i], sa->words()[i]} : ca;
+        const Num y = sb ? Num{sb->tags()[i], sb->words()[i]} : cb;
+        const Num r = rule(x, y, shape);
+        ow[i] = r.w;
+        ot[i] = r.tag;
+    }
+    return Value(std::move(out));
+}
+
+Num arithNum(Arith op, const Num& x, const Num& y)
+{
+    if (op == Arith::Div) {
+        if (y.isZero()) return intNum(0);
+        return realNum(x.d() / y.d());
+    }
+    if (x.isInt() && y.isInt()) {
+        switch (op) {
+        case Arith::Add: return intNum(wrapAdd(x.i(), y.i()));
+        case Arith::Sub: return intNum(wrapSub(x.i(), y.i()));
+        default: return intNum(wrapMul(x.i(), y.i()));
+        }
+    }
+    switch (op) {
+    case Arith::Add: return realNum(x.d() + y.d());
+    case Arith::Sub: return realNum(x.d() - y.d());
+    default: return realNum(x.d() * y.d());
+    }
+}
+
+int cmpNum(const Num& a, const Num& b, bool& unordered)
+{
+    unordered = false;
+    if (a.isInt() && b.isInt()) return a.i() < b.i() ? -1 : (a.i() > b.i() ? 1 : 0);
+    const double x = a.d(), y = b.d();
+    if (std::isnan(x) || std::isnan(y)) {
+        unordered = true;
+        return 0;
+    }
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+bool cmpTestNum(Cmp op, const Num& a, const Num& b)
+{
+    bool unordered = false;
+    const int c = cmpNum(a, b, unordered);
+    switch (op) {
+    case Cmp::GT: return !unordered && c > 0;
+    case Cmp::GTE: return !unordered && c >= 0;
+    case Cmp::LT: return !unordered && c < 0;
+    case Cmp::LTE: return !unordered && c <= 0;
+    case Cmp::EQ: return !unordered && c == 0;
+    default: return unordered || c != 0;
+    }
+}
+
+Num pickNum(const Num& a, const Num& b, bool max)
+{
+    if (a.isNaN()) return a;
+    if (b.isNaN()) return b;
+    if (a.isZero() && b.isZero()) {
+        const bool aNeg = a.tag == Series::Real && std::signbit(a.d());
+        const bool bNeg = b.tag == Series::Real && std::signbit(b.d());
+        if (max) return (aNeg && !bNeg) ? b : a;
+        return (!aNeg && bNeg) ? b : a;
+    }
+    bool unordered = false;
+    const int c = cmpNum(a, b, unordered);
+    if (max) return c < 0 ? b : a;
+    return c > 0 ? b : a;
+}
+
+Value arithmeticSeries(Arith op, const Value& a, const Value& b)
+{
+    return zipSeries(a, b, [op](const Num& x, const Num& y, int) {
+        if (!x.present() || !y.present()) return Num{};
+        return arithNum(op, x, y);
+    });
+}
+
+Value compareSeries(Cmp op, const Value& a, const Value& b)
+{
+    return zipSeries(a, b, [op](const Num& x, const Num& y, int shape) {
+        if (!x.present() || !y.present()) {
+            if (op == Cmp::EQ) return shape == 0 ? realNum(0.0) : intNum(0);
+            if (op == Cmp::NEQ) return intNum(0);
+            return Num{};
+        }
+        const bool r = cmpTestNum(op, x, y);
+        if (shape == 0 && (op == Cmp::LTE || op == Cmp::EQ)) return realNum(r ? 1.0 : 0.0);
+        return intNum(r ? 1 : 0);
+    });
+}
+
+Value logicalSeries(bool isAnd, const Value& a, const Value& b)
+{
+    return zipSeries(a, b, [isAnd](const Num& x, const Num& y, int) {
+        if (!x.present() || !y.present()) return Num{};
+        const bool p = x.truth(), q = y.truth();
+        return intNum((isAnd ? (p && q) : (p || q)) ? 1 : 0);
+    });
+}
+
+bool takesSeriesRoad(const Value& a, const Value& b)
+{
+    return (a.isSeries() || b.isSeries()) && seriesOrNumber(a) && seriesOrNumber(b);
 }
 
 } // namespace
@@ -316,6 +475,29 @@ Value FormulaAlgorithm::IF(const Value& c, const Value& a, const Value& b) const
 {
     if (c.isAbsent()) return Value::absentList(barCount());
     if (c.isNumber()) return FormulaUtil::jsIsTrue(c) ? a : b;
+    if (const Series* cs = c.series(); cs && !(a.isList() && !a.isSeries()) && !(b.isList() && !b.isSeries())) {
+        // Series road: the branches are numbers, series, or give empty items.
+        const size_t n = cs->size();
+        const Series* as = a.series();
+        const Series* bs = b.series();
+        const Num an = numOf(a), bn = numOf(b);
+        SeriesPtr out = Series::make(n);
+        for (size_t i = 0; i < n; ++i) {
+            const Num ci{cs->tags()[i], cs->words()[i]};
+            if (!ci.present()) continue;
+            const bool zero = ci.isZero();
+            const Series* bs_ = zero ? bs : as;
+            if (bs_) {
+                if (i >= bs_->size())
+                    fail(QStringLiteral("index %1 out of range for length %2").arg(i).arg(bs_->size()));
+                out->setRaw(i, bs_->tags()[i], bs_->words()[i]);
+            } else {
+                const Num& v = zero ? bn : an;
+                if (v.present()) out->setRaw(i, v.tag, v.w);
+            }
+        }
+        return Value(std::move(out));
+    }
     const qsizetype n = c.length();
     if (n < 0) fail(QStringLiteral("IF: condition is not a series"));
     List out(static_cast<size_t>(n));
@@ -337,6 +519,10 @@ Value FormulaAlgorithm::extreme(const List& args, bool max, const char* name) co
         if (!args[0].isList()) fail(QString::fromLatin1(name) + QStringLiteral(": a single argument must be a series"));
         return args[0];
     }
+    bool seriesRoad = true;
+    for (const Value& a : args)
+        if (a.isList() && !a.isSeries()) seriesRoad = false;
+    if (seriesRoad) return extremeSeries(args, max, name);
     std::optional<Value> number;
     std::optional<List> series;
     for (const Value& a : args) {
@@ -376,6 +562,54 @@ Value FormulaAlgorithm::extreme(const List& args, bool max, const char* name) co
     return Value::list(std::move(*series));
 }
 
+// extreme() over series and numbers only, on words and tags.
+Value FormulaAlgorithm::extremeSeries(const List& args, bool max, const char* name) const
+{
+    std::optional<Num> number;
+    SeriesPtr run;
+    for (const Value& a : args) {
+        if (a.isNumber()) {
+            const Num v = numOf(a);
+            number = number ? pickNum(*number, v, max) : v;
+        } else if (const Series* l = a.series()) {
+            if (!run) {
+                run = Series::make(l->size());
+                run->copyFrom(*l, 0, 0, l->size());
+                continue;
+            }
+            if (l->size() > run->size()) fail(QString::fromLatin1(name) + QStringLiteral(": series longer than the first"));
+            for (size_t i = 0; i < l->size(); ++i) {
+                const Num r{run->tags()[i], run->words()[i]};
+                const Num v{l->tags()[i], l->words()[i]};
+                if (!r.present() || !v.present()) {
+                    run->setRaw(i, Series::Absent, 0);
+                    continue;
+                }
+                const Num p = pickNum(r, v, max);
+                run->setRaw(i, p.tag, p.w);
+            }
+        }
+    }
+    if (!number && !run) fail(QString::fromLatin1(name) + QStringLiteral(": no number or series"));
+    if (!run) {
+        run = Series::make(size_t(barCount()));
+        for (size_t i = 0; i < run->size(); ++i) run->setRaw(i, number->tag, number->w);
+        return Value(std::move(run));
+    }
+    if (number) {
+        for (size_t i = 0; i < run->size(); ++i) {
+            const Num r{run->tags()[i], run->words()[i]};
+            if (!r.present()) {
+                run->setRaw(i, Series::Absent, 0);
+                continue;
+            }
+            const Num p = pickNum(r, *number, max);
+            run->setRaw(i, p.tag, p.w);
+        }
+    }
+    return Value(std::move(run));
+}
+
 Value FormulaAlgorithm::MAX(const List& args) const { return extreme(args, true, "MAX"); }
 Value FormulaAlgorithm::MIN(const List& args) const { return extreme(args, false, "MIN"); }
 
@@ -386,10 +620,23 @@ Value FormulaAlgorithm::REF(const Value& x, const Value& n) const
         const qsizetype count = barCount();
         if (n.isNaN() || n.toReal() < 0) return Value::absentList(count);
         const double from = std::trunc(n.toReal());
-        List out(static_cast<size_t>(count));
+        SeriesPtr out = Series::make(size_t(count));
+        const Num v = numOf(x);
         for (qsizetype i = 0; i < count; ++i)
-            if (double(i) >= from) out[size_t(i)] = x;
-        return Value::list(std::move(out));
+            if (double(i) >= from) out->setRaw(size_t(i), v.tag, v.w);
+        return Value(std::move(out));
+    }
+    if (const Series* xs = x.series(); xs && n.isNumber()) {
+        const qsizetype len = qsizetype(xs->size());
+        if (len == 0) return Value::list();
+        if (n.isNaN() || n.toReal() < 0) fail(QStringLiteral("REF: negative offset"));
+        const double off = n.toReal();
+        if (off >= double(len)) return Value::absentList(len);
+        const qsizetype gap = qsizetype(std::ceil(off));
+        const qsizetype keep = len - qsizetype(std::trunc(off));
+        SeriesPtr out = Series::make(size_t(gap + keep));
+        out->copyFrom(*xs, 0, size_t(gap), size_t(keep));
+        return Value(std::move(out));
     }
     if (n.isNumber() && x.isList()) {
         const List& xs = x.items();
@@ -426,6 +673,18 @@ Value FormulaAlgorithm::REF(const Value& x, const Value& n) const
 Value FormulaAlgorithm::REFX(const Value& x, const Value& n) const
 {
     if (!x.isList()) fail(QStringLiteral("REFX: the first argument must be a series"));
+    if (const Series* s = x.series(); s && n.isNumber()) {
+        const size_t len = s->size();
+        if (len == 0) return Value::list();
+        if (n.isNaN() || n.toReal() < 0) fail(QStringLiteral("REFX: negative offset"));
+        const double off = n.toReal();
+        if (off >= double(len)) return s->at(len - 1);
+        const size_t shift = size_t(std::trunc(off));
+        SeriesPtr out = Series::make(len);
+        out->copyFrom(*s, shift, 0, len - shift);
+        for (size_t i = len - shift; i < len; ++i) out->setRaw(i, s->tags()[len - 1], s->words()[len - 1]);
+        return Value(std::move(out));
+    }
     const List& xs = x.items();
     const qsizetype len = qsizetype(xs.size());
     if (n.isNumber()) {
@@ -458,6 +717,15 @@ Value FormulaAlgorithm::REFX(const Value& x, const Value& n) const
 Value FormulaAlgorithm::ABS(const Value& x) const
 {
     if (!x.isList()) fail(QStringLiteral("ABS: the argument must be a series"));
+    if (const Series* s = x.series()) {
+        SeriesPtr out = Series::make(s->size());
+        for (size_t i = 0; i < s->size(); ++i) {
+            const Num v{s->tags()[i], s->words()[i]};
+            if (v.isInt()) out->setInt(i, v.i() < 0 ? wrapSub(0, v.i()) : v.i());
+            else if (v.present()) out->setReal(i, std::fabs(v.d()));
+        }
+        return Value(std::move(out));
+    }
     const List& xs = x.items();
     List out(xs.size());
     for (size_t i = 0; i < xs.size(); ++i) {
@@ -468,33 +736,153 @@ Value FormulaAlgorithm::ABS(const Value& x) const
     return Value::list(std::move(out));
 }
 
+namespace {
+
+// Sum of a sliding window of finite doubles, compensated (Neumaier) so that adding and
+// taking out the same values leaves no drift; NaN and infinities are counted apart, as a
+// plain sum over the window would let them decide the result.
+class WindowSum {
+public:
+    void add(double v)
+    {
+        if (!std::isfinite(v)) {
+            count(v, 1);
+            return;
+        }
+        const double t = m_s + v;
+        m_c += std::fabs(m_s) >= std::fabs(v) ? (m_s - t) + v : (v - t) + m_s;
+        m_s = t;
+    }
+    void remove(double v)
+    {
+        if (!std::isfinite(v)) {
+            count(v, -1);
+            return;
+        }
+        add(-v);
+    }
+    // The window's sum; nullopt when the finite part overflowed (the caller sums plainly).
+    [[nodiscard]] std::optional<double> value() const
+    {
+        if (m_nan > 0 || (m_posInf > 0 && m_negInf > 0)) return std::numeric_limits<double>::quiet_NaN();
+        if (m_posInf > 0) return std::numeric_limits<double>::infinity();
+        if (m_negInf > 0) return -std::numeric_limits<double>::infinity();
+        const double r = m_s + m_c;
+        if (!std::isfinite(r)) return std::nullopt;
+        return r;
+    }
+
+private:
+    void count(double v, int d)
+    {
+        if (std::isnan(v)) m_nan += d;
+        else if (v > 0) m_posInf += d;
+        else m_negInf += d;
+    }
+    double m_s = 0, m_c = 0;
+    qint64 m_nan = 0, m_posInf = 0, m_negInf = 0;
+};
+
+// The mean of the p items ending at each i from f + p - 1 on, item j read by y(j).
+// a + b rounded, and in err what the rounding dropped (Knuth's two-sum).
+inline double twoSum(double a, double b, double& err)
+{
+    const double t = a + b;
+    const double bp = t - a;
+    err = (a - (t - bp)) + (b - bp);
+    return t;
+}
+
+template <typename Read>
+void slideMean(size_t f, size_t p, size_t len, Read y, Series& out)
+{
+    const double div = double(p);
+    quint64* ow = out.words();
+    quint8* ot = out.tags();
+    // Main road: every value finite and small enough that no window sum can overflow. The
+    // window moves by one exact difference a step, and what rounding drops is carried
+    // apart, so the sum does not drift over a million bars.
+    const double limit = 1e300 / div;
+    bool plain = true;
+    for (size_t j = f; j < len; ++j) plain &= std::fabs(y(j)) < limit;
+    if (plain) {
+        double s = 0, c = 0, e = 0, dl = 0;
+        for (size_t j = f; j + 1 < f + p; ++j) {
+            s = twoSum(s, y(j), e);
+            c += e;
+        }
+        for (size_t i = f + p - 1; i < len; ++i) {
+            if (i == f + p - 1) {
+                s = twoSum(s, y(i), e);
+                c += e;
+            } else {
+                const double d = twoSum(y(i), -y(i - p), dl);
+                s = twoSum(s, d, e);
+                c += e + dl;
+            }
+            ow[i] = std::bit_cast<quint64>((s + c) / div);
+            ot[i] = Series::Real;
+        }
+        return;
+    }
+    WindowSum sum;
+    for (size_t j = f; j + 1 < f + p; ++j) sum.add(y(j));
+    for (size_t i = f + p - 1; i < len; ++i) {
+        sum.add(y(i));
+        std::optional<double> total = sum.value();
+        if (!total) {
+            double plain = 0;
+            for (size_t j = i + 1 - p; j <= i; ++j) plain += y(j);
+            total = plain;
+        }
+        ow[i] = std::bit_cast<quint64>(*total / div);
+        ot[i] = Series::Real;
+        sum.remove(y(i + 1 - p));
+    }
+}
+
+} // namespace
+
 Value FormulaAlgorithm::MA(const Value& x, const Value& n) const
 {
     ErrorHandler::isList(QStringLiteral("MA"), x);
     ErrorHandler::isListOrNum(QStringLiteral("MA"), n);
-    const List& xs = x.items();
-    const size_t len = xs.size();
-    List out(len);
+    SeriesPtr held;
+    const Series* xs = x.series();
+    if (!xs) {
+        held = Series::numbersOf(x.items()); // a text or truth item counts as empty
+        xs = held.get();
+    }
+    const size_t len = xs->size();
+    SeriesPtr out = Series::make(len);
     if (n.isNumber()) {
-        if (!n.isNaN() && n.toReal() <= 0) return Value::list(std::move(out));
-        const qint64 b = std::max<qint64>(truncToInt(n), 1);
+        if (!n.isNaN() && n.toReal() <= 0) return Value(std::move(out));
+        // A period beyond the series leaves every item empty, however large it is.
+        const qint64 b = std::max<qint64>(truncToCount(n), 1);
         size_t f = 0;
-        while (f < len && !xs[f].isNumber()) ++f;
-        if (f >= len || qint64(len - f) < b) return Value::list(std::move(out));
-        // A private copy in which a gap takes the value before it, window by window.
-        std::vector<std::optional<double>> copy(len);
-        for (size_t i = 0; i < len; ++i)
-            if (xs[i].isNumber()) copy[i] = xs[i].toReal();
-        for (size_t i = f + size_t(b) - 1; i < len; ++i) {
-            const size_t first = i + 1 - size_t(b);
-            double sum = 0;
-            for (size_t j = first; j <= i; ++j) {
-                if (!copy[j] && j > first && copy[j - 1]) copy[j] = copy[j - 1];
-                if (copy[j]) sum += *copy[j];
-            }
-            out[i] = Value(sum / double(b));
+        while (f < len && !xs->present(f)) ++f;
+        if (f >= len || quint64(len - f) < quint64(b)) return Value(std::move(out));
+        const size_t p = size_t(b);
+        if (p == 1) {
+            // A window of one: the item, and 0.0 for an empty item after the first number.
+            for (size_t i = f; i < len; ++i) out->setReal(i, xs->present(i) ? xs->number(i) : 0.0);
+            return Value(std::move(out));
         }
-        return Value::list(std::move(out));
+        // From the first number on, an empty item takes the value before it.
+        if (xs->allReal(f)) {
+            const quint64* w = xs->words();
+            slideMean(f, p, len, [w](size_t j) { return std::bit_cast<double>(w[j]); }, *out);
+        } else {
+            std::vector<double> filled(len);
+            double last = 0;
+            for (size_t i = f; i < len; ++i) {
+                if (xs->present(i)) last = xs->number(i);
+                filled[i] = last;
+            }
+            const double* y = filled.data();
+            slideMean(f, p, len, [y](size_t j) { return y[j]; }, *out);
+        }
+        return Value(std::move(out));
     }
     const List& ns = n.items();
     for (size_t i = 0; i < len; ++i) {
@@ -503,12 +891,12 @@ Value FormulaAlgorithm::MA(const Value& x, const Value& n) const
         double sum = 0;
         qint64 taken = 0;
         for (qint64 j = qint64(i); j >= 0 && double(taken) < want; --j, ++taken) {
-            if (!xs[size_t(j)].isNumber()) fail(QStringLiteral("MA: empty item inside a window"));
-            sum += xs[size_t(j)].toReal();
+            if (!xs->present(size_t(j))) fail(QStringLiteral("MA: empty item inside a window"));
+            sum += xs->number(size_t(j));
         }
-        out[i] = Value(sum / double(taken));
+        out->setReal(i, sum / double(taken));
     }
-    return Value::list(std::move(out));
+    return Value(std::move(out));
 }
 
 } // namespace formulakit

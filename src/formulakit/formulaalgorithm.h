@@ -72,6 +72,7 @@ public:
 
 private:
     [[nodiscard]] Value extreme(const List& args, bool max, const char* name) const;
+    [[nodiscard]] Value extremeSeries(const List& args, bool max, const char* name) const;
 
     const FormulaSymbolData* m_symbolData;
     ErrorHandler* m_errorHandler;

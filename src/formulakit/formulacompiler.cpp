@@ -10,6 +10,19 @@ namespace formulakit {
 bool FormulaCompiler::execute(const QString& script, FormulaOption& option, const ErrorCallback& onError,
                               const PeriodDataCallback& onPeriodData, const ResultCallback& onResult)
 {
+    return run(script, option, onError, onPeriodData, onResult, {});
+}
+
+bool FormulaCompiler::executeRecords(const QString& script, FormulaOption& option, const ErrorCallback& onError,
+                                     const PeriodDataCallback& onPeriodData, const RecordsCallback& onRecords)
+{
+    return run(script, option, onError, onPeriodData, {}, onRecords);
+}
+
+bool FormulaCompiler::run(const QString& script, FormulaOption& option, const ErrorCallback& onError,
+                          const PeriodDataCallback& onPeriodData, const ResultCallback& onResult,
+                          const RecordsCallback& onRecords)
+{
     auto report = [&](const QString& message, qint64 line, qint64 index) {
         option.iStatus = 0;
         ordered_json position;
@@ -19,6 +32,7 @@ bool FormulaCompiler::execute(const QString& script, FormulaOption& option, cons
         return false;
     };
     ordered_json outputs;
+    List records;
     try {
         option.iStatus = 1;
         FormulaParser parser(script);
@@ -35,7 +49,8 @@ bool FormulaCompiler::execute(const QString& script, FormulaOption& option, cons
         executor.AppendJob(kJobRunScript);
         option.iStatus = 3;
         executor.Execute();
-        outputs = Value::list(executor.outputs()).toJson();
+        if (onRecords) records = executor.outputs();
+        else outputs = Value::list(executor.outputs()).toJson();
     } catch (const CustomError& e) {
         return report(QStringLiteral("脚本编译错误:") + e.toString(), e.line(), e.index());
     } catch (const FormulaFailure& e) {
@@ -46,7 +61,9 @@ bool FormulaCompiler::execute(const QString& script, FormulaOption& option, cons
         return report(QStringLiteral("编译出错:") + QString::fromUtf8(e.what()), -1, -1);
     }
     option.iStatus = 0;
-    if (onResult) onResult(outputs, option);
+    if (onRecords) onRecords(records, option);
+    else if (onResult) onResult(outputs, option);
+    jsonarrays::recycle(outputs);
     return true;
 }
 

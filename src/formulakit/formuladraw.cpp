@@ -554,27 +554,47 @@ qint64 FormulaDraw::iconId(const Value& icon)
 Value FormulaDraw::DRAWICON(const Value& cond, const Value& price, const Value& icon) const
 {
     const QString symbol = FormulaResource::iconSymbol(iconId(icon));
-    List cells(static_cast<size_t>(barCount()));
+    // Only numbers are written, so the slots are a series.
+    SeriesPtr cells = Series::make(size_t(barCount()));
+    const auto slot = [&cells](qsizetype i, const Value& v) {
+        if (i < 0 || i >= qint64(cells->size())) fail(QStringLiteral("slot %1 out of range").arg(i));
+        cells->set(size_t(i), v);
+    };
     if (cond.length() != 0) {
         if (cond.isList()) {
             const qsizetype n = cond.length();
+            const Series* cs = cond.series();
+            const Series* ps = price.series();
             for (qsizetype i = 0; i < n; ++i) {
-                if (!truthy(cond.at(i))) continue;
+                if (cs) {
+                    const size_t k = size_t(i);
+                    const bool t = cs->isInt(k) ? cs->integer(k) != 0
+                                                : cs->present(k) && (cs->real(k) != 0.0 || std::isnan(cs->real(k)));
+                    if (!t) continue;
+                } else if (!truthy(cond.at(i))) {
+                    continue;
+                }
                 if (price.isNumber()) {
-                    setSlot(cells, i, price);
+                    slot(i, price);
+                } else if (ps) {
+                    if (i >= qsizetype(ps->size())) fail(QStringLiteral("index %1 out of range").arg(i));
+                    if (ps->present(size_t(i))) {
+                        if (i >= qsizetype(cells->size())) fail(QStringLiteral("slot %1 out of range").arg(i));
+                        cells->setRaw(size_t(i), ps->tags()[i], ps->words()[i]);
+                    }
                 } else {
                     const Value p = price.at(i);
-                    if (p.isNumber()) setSlot(cells, i, p);
+                    if (p.isNumber()) slot(i, p);
                 }
             }
         } else if (cond.isNumber() && truthy(cond)) {
-            for (qsizetype i = 0; i < qsizetype(cells.size()); ++i) {
-                if (price.isNumber()) cells[size_t(i)] = price;
-                else if (price.isList() && i < price.length() && price.at(i).isNumber()) cells[size_t(i)] = price.at(i);
+            for (qsizetype i = 0; i < qsizetype(cells->size()); ++i) {
+                if (price.isNumber()) cells->set(size_t(i), price);
+                else if (price.isList() && i < price.length() && price.at(i).isNumber()) cells->set(size_t(i), price.at(i));
             }
         }
     }
-    return makeMap({{kDrawData, Value::list(std::move(cells))}, {kDrawType, QStringLiteral("DRAWICON")},
+    return makeMap({{kDrawData, Value(std::move(cells))}, {kDrawType, QStringLiteral("DRAWICON")},
                     {QStringLiteral("Icon"), makeMap({{QStringLiteral("Symbol"), symbol}})},
                     {QStringLiteral("IconType"), icon}});
 }
@@ -582,14 +602,14 @@ Value FormulaDraw::DRAWICON(const Value& cond, const Value& price, const Value& 
 Value FormulaDraw::ICON(const Value& position, const Value& icon) const
 {
     const QString symbol = FormulaResource::iconSymbol(iconId(icon));
-    List cells(static_cast<size_t>(barCount()));
+    SeriesPtr cells = Series::make(size_t(barCount()));
     const bool low = equalsNumber(position, 0);
     const bool high = equalsNumber(position, 1);
     if (low || high) {
         const auto& b = bars();
-        for (size_t i = 0; i < b.size(); ++i) cells[i] = Value(low ? b[i].Low : b[i].High);
+        for (size_t i = 0; i < b.size(); ++i) cells->setReal(i, low ? b[i].Low : b[i].High);
     }
-    return makeMap({{kDrawData, Value::list(std::move(cells))}, {kDrawType, QStringLiteral("ICON")},
+    return makeMap({{kDrawData, Value(std::move(cells))}, {kDrawType, QStringLiteral("ICON")},
                     {QStringLiteral("Icon"), makeMap({{QStringLiteral("Symbol"), symbol}})}});
 }
 
@@ -765,7 +785,7 @@ Value FormulaDraw::DRAWRECTS1(const Value& cond, const Value& length, const Valu
             if (!equalsNumber(c, 1)) continue;
             Value len = length.isList() ? length.at(i) : length;
             if (len.isAbsent()) len = Value(qint64(0));
-            const qint64 span = truncToInt(len);
+            const qint64 span = truncToCount(len); // a huge count reads to the last bar
             setSlot(cells, i, makeMap({{QStringLiteral("value"), c}, {QStringLiteral("length"), len},
                                        {QStringLiteral("high"), FormulaAlgorithm::getHighst(span, i, highs)},
                                        {QStringLiteral("low"), FormulaAlgorithm::getLowest(span, i, lows)}}));

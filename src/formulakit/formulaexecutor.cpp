@@ -1,5 +1,6 @@
 #include "formulaexecutor.h"
 
+#include "formulanode.h"
 #include "formularesource.h"
 
 #include <QSet>
@@ -16,11 +17,17 @@ const QString kOut = QStringLiteral("Out");
 const QString kDraw = QStringLiteral("Draw");
 const QString kData = QStringLiteral("Data");
 const QString kMarker = QStringLiteral("Marker");
+const QString kValue = QStringLiteral("Value");
+const QString kLeft = QStringLiteral("Left");
+const QString kRight = QStringLiteral("Right");
+const QString kArgument = QStringLiteral("Argument");
+const QString kExpression = QStringLiteral("Expression");
+const QString kOperator = QStringLiteral("Operator");
+const QString kNoneName = QStringLiteral("NoneName");
 
-QString typeOf(const Value& node) { return node.isMap() ? node.fields().get(kType).toText() : QString(); }
 Value field(const Value& node, const QString& key) { return node.isMap() ? node.fields().get(key) : Value(); }
-bool is(const QString& s, const char* t) { return s == QLatin1String(t); }
-bool isBinaryType(const QString& t) { return is(t, "BinaryExpression") || is(t, "LogicalExpression"); }
+bool isBinaryKind(NodeKind k) { return k == NodeKind::BinaryExpression || k == NodeKind::LogicalExpression; }
+bool isDefineOperator(const Value& node) { return field(node, kOperator).toText() == QLatin1String(":"); }
 
 // Entry of a record field: absent for an absent value, a failure for a non-map.
 Value member(const Value& v, const char* key)
@@ -114,47 +121,45 @@ void FormulaExecutor::ThrowUnexpectedNode(const Value& node, const QString& mess
 
 void FormulaExecutor::VisitNode(const Value& node)
 {
-    const QString t = typeOf(node);
-    if (is(t, "SequenceExpression")) {
-        const Value items = field(node, QStringLiteral("Expression"));
-        const List list = items.items();
+    switch (kindOf(node)) {
+    case NodeKind::SequenceExpression: {
+        const List list = field(node, kExpression).items();
         for (const Value& item : list) VisitNode(item);
-    } else if (is(t, "ExpressionStatement")) {
-        VisitNode(field(node, QStringLiteral("Expression")));
-    } else if (is(t, "AssignmentExpression")) {
-        VisitAssignmentExpression(node);
-    } else if (isBinaryType(t)) {
-        (void)VisitBinaryExpression(node);
-    } else if (is(t, "CallExpression")) {
-        (void)VisitCallExpression(node);
-    } else if (is(t, "UnaryExpression")) {
-        (void)VisitUnaryExpression(node);
+        break;
+    }
+    case NodeKind::ExpressionStatement: VisitNode(field(node, kExpression)); break;
+    case NodeKind::AssignmentExpression: VisitAssignmentExpression(node); break;
+    case NodeKind::BinaryExpression:
+    case NodeKind::LogicalExpression: (void)VisitBinaryExpression(node); break;
+    case NodeKind::CallExpression: (void)VisitCallExpression(node); break;
+    case NodeKind::UnaryExpression: (void)VisitUnaryExpression(node); break;
+    default: break;
     }
 }
 
 void FormulaExecutor::VisitAssignmentExpression(const Value& node)
 {
-    const Value left = field(node, QStringLiteral("Left"));
-    if (!is(typeOf(left), "Identifier")) ThrowUnexpectedNode(node);
+    const Value left = field(node, kLeft);
+    if (kindOf(left) != NodeKind::Identifier) ThrowUnexpectedNode(node);
     const QString name = field(left, kName).toText();
-    const Value right = field(node, QStringLiteral("Right"));
-    const QString t = typeOf(right);
+    const Value right = field(node, kRight);
     Value value;
     Value draw;
-    if (isBinaryType(t)) {
-        value = VisitBinaryExpression(right);
-    } else if (is(t, "CallExpression")) {
+    switch (kindOf(right)) {
+    case NodeKind::BinaryExpression:
+    case NodeKind::LogicalExpression: value = VisitBinaryExpression(right); break;
+    case NodeKind::CallExpression:
         value = VisitCallExpression(right);
         draw = field(right, kDraw);
-    } else if (is(t, "Literal")) {
-        value = field(right, QStringLiteral("Value"));
+        break;
+    case NodeKind::Literal:
+        value = field(right, kValue);
         if (textHasDollarAfterFirst(value)) value = Value::list();
-    } else if (is(t, "Identifier")) {
-        value = ReadVariable(field(right, kName).toText(), right);
-    } else if (is(t, "MemberExpression")) {
-        value = ReadMemberVariable(right);
-    } else if (is(t, "UnaryExpression")) {
-        value = VisitUnaryExpression(right);
+        break;
+    case NodeKind::Identifier: value = ReadVariable(field(right, kName).toText(), right); break;
+    case NodeKind::MemberExpression: value = ReadMemberVariable(right); break;
+    case NodeKind::UnaryExpression: value = VisitUnaryExpression(right); break;
+    default: break;
     }
     if (!draw.isAbsent() && !m_drawVariables.contains(name)) m_drawVariables.insert(name, draw);
     setVariableIfAbsent(name, value);
@@ -167,10 +172,10 @@ Value FormulaExecutor::VisitBinaryExpression(const Value& root)
     Value last;
     while (!stack.empty()) {
         const Value top = stack.back();
-        const Value left = field(top, QStringLiteral("Left"));
-        const Value right = field(top, QStringLiteral("Right"));
-        const bool hasLeft = top.isMap() && top.fields().contains(QStringLiteral("Left"));
-        const bool hasRight = top.isMap() && top.fields().contains(QStringLiteral("Right"));
+        const Value left = field(top, kLeft);
+        const Value right = field(top, kRight);
+        const bool hasLeft = top.isMap() && top.fields().contains(kLeft);
+        const bool hasRight = top.isMap() && top.fields().contains(kRight);
         if (hasLeft && !last.sameRef(left) && !last.sameRef(right)) {
             stack.push_back(left);
             continue;
@@ -181,82 +186,88 @@ Value FormulaExecutor::VisitBinaryExpression(const Value& root)
         }
         stack.pop_back();
         last = top;
-        const QString t = typeOf(top);
-        if (!isBinaryType(t)) continue;
+        const NodeKind kind = kindOf(top);
+        if (kind != NodeKind::BinaryExpression && kind != NodeKind::LogicalExpression) continue;
         const Value a = GetNodeValue(left);
         const Value b = GetNodeValue(right);
         Map& m = top.fields();
         m.set(kOut, Value());
-        const QString op = m.get(QStringLiteral("Operator")).toText();
+        const NodeOperator op = operatorOf(top);
         Value out;
-        if (is(t, "BinaryExpression")) {
-            if (is(op, "-")) out = m_algorithm.Subtract(a, b);
-            else if (is(op, "*")) out = m_algorithm.multiply(a, b);
-            else if (is(op, "/")) out = m_algorithm.divide(a, b);
-            else if (is(op, "+")) out = m_algorithm.Add(a, b);
-            else if (is(op, ">")) out = m_algorithm.GT(a, b);
-            else if (is(op, ">=")) out = m_algorithm.GTE(a, b);
-            else if (is(op, "<")) out = m_algorithm.LT(a, b);
-            else if (is(op, "<=")) out = m_algorithm.LTE(a, b);
-            else if (is(op, "==") || is(op, "=")) out = m_algorithm.EQ(a, b);
-            else if (is(op, "!=") || is(op, "<>")) out = m_algorithm.NEQ(a, b);
-        } else {
-            if (is(op, "&&") || is(op, "AND")) out = m_algorithm.And(a, b);
-            else if (is(op, "||") || is(op, "OR")) out = m_algorithm.Or(a, b);
+        if (kind == NodeKind::BinaryExpression) {
+            switch (op) {
+            case NodeOperator::Subtract: out = m_algorithm.Subtract(a, b); break;
+            case NodeOperator::Multiply: out = m_algorithm.multiply(a, b); break;
+            case NodeOperator::Divide: out = m_algorithm.divide(a, b); break;
+            case NodeOperator::Add: out = m_algorithm.Add(a, b); break;
+            case NodeOperator::Greater: out = m_algorithm.GT(a, b); break;
+            case NodeOperator::GreaterEqual: out = m_algorithm.GTE(a, b); break;
+            case NodeOperator::Less: out = m_algorithm.LT(a, b); break;
+            case NodeOperator::LessEqual: out = m_algorithm.LTE(a, b); break;
+            case NodeOperator::Equal: out = m_algorithm.EQ(a, b); break;
+            case NodeOperator::NotEqual: out = m_algorithm.NEQ(a, b); break;
+            default: break;
+            }
+        } else if (op == NodeOperator::And) {
+            out = m_algorithm.And(a, b);
+        } else if (op == NodeOperator::Or) {
+            out = m_algorithm.Or(a, b);
         }
         m.set(kOut, out);
+        // An operand's value was read just now and by nothing after: let it go, so that a
+        // long chain holds one series at a time rather than one per operator.
+        for (const Value* child : {&left, &right})
+            if (isBinaryKind(kindOf(*child))) child->fields().set(kOut, Value());
     }
     return field(root, kOut);
 }
 
 Value FormulaExecutor::GetNodeValue(const Value& node)
 {
-    const QString t = typeOf(node);
-    if (is(t, "Literal")) return field(node, QStringLiteral("Value"));
-    if (is(t, "UnaryExpression")) return VisitUnaryExpression(node);
-    if (is(t, "Identifier")) return ReadVariable(field(node, kName).toText(), node);
-    if (isBinaryType(t)) return field(node, kOut);
-    if (is(t, "CallExpression")) return VisitCallExpression(node);
-    if (is(t, "MemberExpression")) return ReadMemberVariable(node);
-    ThrowUnexpectedNode(node);
+    switch (kindOf(node)) {
+    case NodeKind::Literal: return field(node, kValue);
+    case NodeKind::UnaryExpression: return VisitUnaryExpression(node);
+    case NodeKind::Identifier: return ReadVariable(field(node, kName).toText(), node);
+    case NodeKind::BinaryExpression:
+    case NodeKind::LogicalExpression: return field(node, kOut);
+    case NodeKind::CallExpression: return VisitCallExpression(node);
+    case NodeKind::MemberExpression: return ReadMemberVariable(node);
+    default: ThrowUnexpectedNode(node);
+    }
 }
 
 Value FormulaExecutor::GetNodeValueEx(const Value& node)
 {
-    if (isBinaryType(typeOf(node))) return VisitBinaryExpression(node);
+    if (isBinaryKind(kindOf(node))) return VisitBinaryExpression(node);
     return GetNodeValue(node);
 }
 
 Value FormulaExecutor::VisitUnaryExpression(const Value& node)
 {
-    const Value v = GetNodeValueEx(field(node, QStringLiteral("Argument")));
-    if (field(node, QStringLiteral("Operator")).toText() == QLatin1String("-"))
-        return m_algorithm.Subtract(Value(qint64(0)), v);
+    const Value v = GetNodeValueEx(field(node, kArgument));
+    if (operatorOf(node) == NodeOperator::Subtract) return m_algorithm.Subtract(Value(qint64(0)), v);
     return v;
 }
 
 bool FormulaExecutor::ReadUnaryExpression(const Value& node, Value& outVar)
 {
-    const Value arg = field(node, QStringLiteral("Argument"));
-    const QString t = typeOf(arg);
+    const Value arg = field(node, kArgument);
     Value v;
-    if (is(t, "Literal")) {
-        v = field(arg, QStringLiteral("Value"));
-    } else if (is(t, "Identifier")) {
-        v = ReadVariable(field(arg, kName).toText(), arg);
-    } else if (is(t, "BinaryExpression")) {
-        v = field(arg, kOut);
-    } else if (is(t, "CallExpression")) {
+    switch (kindOf(arg)) {
+    case NodeKind::Literal: v = field(arg, kValue); break;
+    case NodeKind::Identifier: v = ReadVariable(field(arg, kName).toText(), arg); break;
+    case NodeKind::BinaryExpression: v = field(arg, kOut); break;
+    case NodeKind::CallExpression: {
         const QString name = calleeName(arg);
         if (FormulaDraw::IsDrawFunction(name)) return false;
         if (name == QLatin1String("IFC") && FormulaUtil::jsIsTrue(field(arg, kDraw))) return false;
         v = field(arg, kOut);
-    } else {
-        return false;
+        break;
+    }
+    default: return false;
     }
     if (!v.isList()) v = SingleDataToArrayData(v);
-    if (field(node, QStringLiteral("Operator")).toText() == QLatin1String("-"))
-        v = m_algorithm.Subtract(Value(qint64(0)), v);
+    if (operatorOf(node) == NodeOperator::Subtract) v = m_algorithm.Subtract(Value(qint64(0)), v);
     outVar = v;
     return true;
 }
@@ -284,9 +295,9 @@ Value FormulaExecutor::ReadMemberVariable(const Value& node)
 {
     const Value object = field(node, QStringLiteral("Object"));
     const QString property = field(field(node, QStringLiteral("Property")), kName).toText();
-    const QString t = typeOf(object);
-    if (isBinaryType(t) || is(t, "CallExpression")) {
-        const Value v = isBinaryType(t) ? VisitBinaryExpression(object) : VisitCallExpression(object);
+    const NodeKind kind = kindOf(object);
+    if (isBinaryKind(kind) || kind == NodeKind::CallExpression) {
+        const Value v = isBinaryKind(kind) ? VisitBinaryExpression(object) : VisitCallExpression(object);
         if (v.isAbsent()) return Value();
         const Value entry = v.fields().get(property);
         if (!entry.isAbsent() && !entry.isText()) fail(QStringLiteral("member entry is not a text"));
@@ -324,7 +335,9 @@ Value FormulaExecutor::GetDynamicScriptIndex(const Value& node, const List& args
 
 Value FormulaExecutor::SingleDataToArrayData(const Value& v) const
 {
-    return Value::list(List(size_t(m_symbolData.barCount()), v));
+    const size_t n = size_t(m_symbolData.barCount());
+    if (v.isNumber() || v.isAbsent()) return Value(Series::filled(n, v));
+    return Value::list(List(n, v));
 }
 
 Value FormulaExecutor::GetOutIconData(const Value& v, const Value& icon)
@@ -333,21 +346,30 @@ Value FormulaExecutor::GetOutIconData(const Value& v, const Value& icon)
     if (!icon.isMap()) return icon;
     const Value drawData = icon.fields().get(QStringLiteral("DrawData"));
     if (!drawData.isList()) return icon;
+    const auto masked = [](const Value& item) {
+        return item.isAbsent() || (item.isNumber() && !(item.toReal() > 0));
+    };
+    if (Series* cells = drawData.series()) {
+        // Masked in place, as a list of values would be.
+        const size_t n = std::min(size_t(v.length()), cells->size());
+        for (size_t i = 0; i < n; ++i)
+            if (masked(v.at(qsizetype(i)))) cells->setAbsent(i);
+        return icon;
+    }
     List& cells = drawData.items();
     const List& items = v.items();
     const size_t n = std::min(items.size(), cells.size());
     for (size_t i = 0; i < n; ++i) {
-        const Value& item = items[i];
-        if (item.isAbsent() || (item.isNumber() && !(item.toReal() > 0))) cells[i] = Value();
+        if (masked(items[i])) cells[i] = Value();
     }
     return icon;
 }
 
 Value FormulaExecutor::EvaluateArgument(const Value& node)
 {
-    const QString t = typeOf(node);
-    if (isBinaryType(t)) return VisitBinaryExpression(node);
-    if (is(t, "CallExpression")) return VisitCallExpression(node);
+    const NodeKind kind = kindOf(node);
+    if (isBinaryKind(kind)) return VisitBinaryExpression(node);
+    if (kind == NodeKind::CallExpression) return VisitCallExpression(node);
     return GetNodeValue(node);
 }
 
@@ -357,14 +379,15 @@ Value FormulaExecutor::VisitCallExpression(const Value& node)
     const Value callee = m.get(QStringLiteral("Callee"));
     const QString name = calleeName(node);
     const List argNodes = m.get(QStringLiteral("Arguments")).items();
-    const bool isIfc = name == QLatin1String("IFC") && is(typeOf(callee), "Identifier");
+    const NodeKind calleeKind = kindOf(callee);
+    const bool isIfc = name == QLatin1String("IFC") && calleeKind == NodeKind::Identifier;
     List args;
     for (size_t i = 0; i < argNodes.size(); ++i) {
         args.push_back(EvaluateArgument(argNodes[i]));
         if (isIfc) break;
     }
 
-    if (is(typeOf(callee), "Literal")) {
+    if (calleeKind == NodeKind::Literal) {
         m.set(kOut, Value::list());
         m.set(kDraw, Value());
         const Value r = GetDynamicScriptIndex(node, args);
@@ -382,9 +405,7 @@ Value FormulaExecutor::VisitCallExpression(const Value& node)
         if (!draw.isAbsent()) m.set(kDraw, draw);
         return v;
     }
-    bool handled = false;
-    const Value own = CallOwnFunction(name, args, node, handled);
-    if (handled) return own;
+    if (const OwnFunction* own = findOwnFunction(name)) return CallOwnFunction(*own, name, args, m);
 
     Value out;
     try {
@@ -402,250 +423,220 @@ Value FormulaExecutor::VisitCallExpression(const Value& node)
     return out;
 }
 
-Value FormulaExecutor::CallOwnFunction(const QString& name, const List& args, const Value& node, bool& handled)
-{
-    Map& m = node.fields();
-    handled = true;
-    const auto a = [&args](qsizetype position) -> const Value& { return FormulaAlgorithm::arg(args, position - 1); };
-    const auto series = [&a](qsizetype position) -> const Value& {
-        const Value& v = a(position);
-        if (!v.isList()) fail(QStringLiteral("argument %1 is not a series").arg(position));
-        return v;
-    };
-    const auto number = [&a](qsizetype position) -> const Value& {
-        const Value& v = a(position);
-        if (!v.isNumber()) fail(QStringLiteral("argument %1 is not a number").arg(position));
-        return v;
-    };
-    const auto real = [&a](qsizetype position) -> const Value& {
-        const Value& v = a(position);
-        if (!v.isReal()) fail(QStringLiteral("argument %1 is not a real number").arg(position));
-        return v;
-    };
-    const auto text = [&a](qsizetype position) -> const Value& {
-        const Value& v = a(position);
-        if (!v.isText()) fail(QStringLiteral("argument %1 is not a text").arg(position));
-        return v;
-    };
-    const auto drawn = [&m](const Value& rec, const Value& out) {
-        m.set(kDraw, rec);
-        m.set(kOut, out);
-        return out;
-    };
-    const Value empty = Value::list();
-    auto n = [&name](const char* s) { return name == QLatin1String(s); };
+// ---- the executor's own names: one table row per name -------------------------------
 
-    if (n("DYNAINFO") || n("DRAWTEXT_LINE")) return m.get(kOut);
-    if (n("STICKLINE")) {
-        const Value& c = a(1);
-        const Value &p1 = a(2), &p2 = a(3);
-        return drawn(m_draw.STICKLINE(c, p1, p2, number(4), number(5)), empty);
-    }
-    if (n("DRAWTEXT")) {
-        const Value &c = a(1), &p = a(2);
-        return drawn(m_draw.DRAWTEXT(c, p, text(3)), empty);
-    }
-    if (n("DRAWTEXTS")) {
-        const Value &c = a(1), &p = a(2);
-        const Value& texts = series(3);
-        for (const Value& t : texts.items())
-            if (!t.isAbsent() && !t.isText()) fail(QStringLiteral("argument 3 is not a list of texts"));
-        return drawn(m_draw.DRAWTEXTS(c, p, texts), empty);
-    }
-    if (n("DRAWTEXT_FIX")) return drawn(m_draw.DRAWTEXT_FIX(a(1), a(2), a(3), a(4), a(5)), empty);
-    if (n("SUPERDRAWTEXT")) {
-        const Value& c = series(1);
-        const Value& p = a(2);
-        const Value& t = text(3);
-        return drawn(m_draw.SUPERDRAWTEXT(c, p, t, number(4), number(5)), empty);
-    }
-    if (n("DRAWICON")) {
-        const Value rec = m_draw.DRAWICON(a(1), a(2), a(3));
-        return drawn(rec, rec);
-    }
-    if (n("ICON")) {
-        const Value rec = m_draw.ICON(a(1), a(2));
-        return drawn(rec, rec);
-    }
-    if (n("TIPICON")) return drawn(m_draw.TIPICON(a(1), a(2), a(3), a(4)), empty);
-    if (n("BACKGROUND")) {
-        (void)a(6);
-        return drawn(m_draw.BACKGROUND(args), empty);
-    }
-    if (n("CKLINE")) return drawn(m_draw.CKLINE(a(1), a(2), a(3), a(4)), empty);
-    if (n("DRAWLINE0")) {
-        const Value &c1 = series(1), &p1 = a(2), &c2 = series(3), &p2 = a(4);
-        const Value rec = m_draw.DRAWLINE0(c1, p1, c2, p2, a(5));
-        return drawn(rec, member(rec, "DrawData"));
-    }
-    if (n("DRAWLINE") || n("DRAWLINE1")) {
-        const Value &c1 = series(1), &p1 = a(2), &c2 = series(3), &p2 = a(4);
-        const qint64 expand = truncToInt(a(5));
-        const Value rec = n("DRAWLINE") ? m_draw.DRAWLINE(c1, p1, c2, p2, expand) : m_draw.DRAWLINE1(c1, p1, c2, p2, expand);
-        return drawn(rec, member(rec, "DrawData"));
-    }
-    if (n("DRAWLINE3")) {
-        const Value &c1 = series(1), &p1 = series(2), &o1 = a(3), &c2 = series(4), &p2 = series(5), &o2 = a(6);
-        const Value rec = m_draw.DRAWLINE3(c1, p1, o1, c2, p2, o2, truncToInt(a(7)));
-        return drawn(rec, member(rec, "DrawData"));
-    }
-    if (n("DRAWBAND")) return drawn(m_draw.DRAWBAND(a(1), a(2), a(3), a(4)), empty);
-    if (n("FILLRGN")) {
-        if (args.size() < 4) return drawn(m_draw.FILLRGN(a(1), a(2), a(3)), empty);
-        return drawn(m_draw.FILLRGN2(args), empty);
-    }
-    if (n("FLOATRGN")) return drawn(m_draw.FLOATRGN(args), empty);
-    if (n("FILLTOPRGN")) return drawn(m_draw.FILLBGRGN(1, args), empty);
-    if (n("FILLBOTTOMRGN")) return drawn(m_draw.FILLBGRGN(0, args), empty);
-    if (n("FILLVERTICALRGN")) return drawn(m_draw.FILLVERTICALRGN(args), empty);
-    if (n("DRAWKLINE") || n("DRAWKLINE1")) return drawn(m_draw.DRAWKLINE(a(1), a(2), a(3), a(4)), empty);
-    if (n("DRAWKLINE_IF")) return drawn(m_draw.DRAWKLINE_IF(a(1), a(2), a(3), a(4), a(5)), empty);
-    if (n("KLINETYPE")) {
-        const Value v = a(1);
-        m.set(kOut, v);
-        return v;
-    }
-    if (n("DRAWOVERLAYKLINE")) return drawn(m_draw.DRAWOVERLAYKLINE(a(1), a(2), a(3), a(4)), empty);
-    if (n("DRAWCOLORKLINE")) return drawn(m_draw.DRAWCOLORKLINE(a(1), a(2), a(3)), empty);
-    if (n("PLOYLINE") || n("POLYLINE")) {
-        const Value rec = m_draw.POLYLINE(a(1), a(2));
-        return drawn(rec, member(rec, "DrawData"));
-    }
-    if (n("DRAWNUMBER_FIX")) {
-        const Value rec = m_draw.DRAWNUMBER_FIX(a(1), a(2), a(3), a(4), a(5));
-        return drawn(rec, member(member(rec, "DrawData"), "Value"));
-    }
-    if (n("DRAWCHANNEL")) return drawn(m_draw.DRAWCHANNEL(a(1), a(2), a(3), a(4), a(5), a(6), a(7)), empty);
-    if (n("DRAWNUMBER")) {
-        const Value rec = m_draw.DRAWNUMBER(a(1), a(2), a(3));
-        return drawn(rec, member(member(rec, "DrawData"), "Value"));
-    }
-    if (n("RGB")) {
-        const Value v = FormulaDraw::RGB(a(1), a(2), a(3));
-        m.set(kOut, v);
-        return v;
-    }
-    if (n("RGBA")) {
-        const Value v = FormulaDraw::RGBA(a(1), a(2), a(3), a(4));
-        m.set(kOut, v);
-        return v;
-    }
-    if (n("UPCOLOR") || n("PANX") || n("DOWNCOLOR") || n("XMOVE") || n("YMOVE") || n("FIRSTDRAW")) {
-        const Value v = a(1);
-        m.set(kOut, v);
-        return v;
-    }
-    if (n("PARTLINE")) return drawn(m_draw.PARTLINE(args), empty);
-    if (n("DRAWCOLORLINE")) {
-        const Value &c = series(1), &d = series(2);
-        return drawn(m_draw.DRAWCOLORLINE(c, d, a(3), a(4)), empty);
-    }
-    if (n("DRAWGBK")) return drawn(m_draw.DRAWGBK(a(1), a(2), a(3), a(4)), empty);
-    if (n("DRAWGBK2")) return drawn(m_draw.DRAWGBK2(a(1), a(2), a(3), a(4)), empty);
-    if (n("DRAWGBK_DIV")) return drawn(m_draw.DRAWGBK_DIV(a(1), a(2), a(3), a(4), a(5)), empty);
-    if (n("DRAWRECTREL") || n("DRAWRECTREL_PRICE")) {
-        const Value &l = real(1), &t = real(2), &r = real(3), &b = real(4);
-        return drawn(m_draw.DRAWRECTREL(l, t, r, b, a(5), name), empty);
-    }
-    if (n("DRAWHORLINE_PRICE")) {
-        const Value& p = number(1);
-        return drawn(m_draw.DRAWHORLINE_PRICE(p, a(2)), empty);
-    }
-    if (n("DRAWTEXTREL") || n("DRAWTEXTABS")) return drawn(m_draw.DRAWTEXTABS(a(1), a(2), a(3), name), empty);
-    if (n("DRAWOVERLAYLINE")) {
-        const Value rec = m_draw.DRAWOVERLAYLINE(a(1), a(2), a(3));
-        return drawn(rec, member(member(rec, "DrawData"), "Data"));
-    }
-    if (n("DRAWSL")) {
-        for (qsizetype k = 3; k <= 5; ++k) {
-            const Value& v = a(k);
+namespace {
+
+using A = FormulaAlgorithm;
+const Value& at(const List& args, qsizetype position) { return A::arg(args, position - 1); }
+
+// Argument checks of a row, one mark per argument from the first: '-' not checked, 'A' must
+// be given, 'S' a series, 'N' a number, 'R' a real number, 'X' a text, 'T' a series of texts
+// (or empty items), 'd' a real number or no value (else the formula error "DRAWSL").
+void checkArguments(const char* marks, const List& args)
+{
+    for (qsizetype k = 1; marks[k - 1] != '\0'; ++k) {
+        const char mark = marks[k - 1];
+        if (mark == '-') continue;
+        const Value& v = at(args, k);
+        switch (mark) {
+        case 'S':
+            if (!v.isList()) fail(QStringLiteral("argument %1 is not a series").arg(k));
+            break;
+        case 'N':
+            if (!v.isNumber()) fail(QStringLiteral("argument %1 is not a number").arg(k));
+            break;
+        case 'R':
+            if (!v.isReal()) fail(QStringLiteral("argument %1 is not a real number").arg(k));
+            break;
+        case 'X':
+            if (!v.isText()) fail(QStringLiteral("argument %1 is not a text").arg(k));
+            break;
+        case 'T':
+            if (!v.isList()) fail(QStringLiteral("argument %1 is not a series").arg(k));
+            for (qsizetype i = 0, n = v.length(); i < n; ++i) {
+                const Value t = v.at(i);
+                if (!t.isAbsent() && !t.isText()) fail(QStringLiteral("argument %1 is not a list of texts").arg(k));
+            }
+            break;
+        case 'd':
             if (!v.isReal() && !v.isAbsent()) ErrorHandler::ThrowError(0, 0, QStringLiteral("DRAWSL"));
+            break;
+        default: break;
         }
-        return drawn(m_draw.DRAWSL(a(1), a(2), a(3), a(4), a(5)), empty);
     }
-    if (n("VERTLINE")) {
-        const Value rec = m_draw.VERTLINE(a(1), a(2));
-        return drawn(rec, member(member(rec, "DrawData"), "Data"));
+}
+
+using O = FormulaExecutor::OwnOutput;
+using D = const FormulaDraw&;
+using L = const List&;
+using N = const QString&;
+
+// name, argument checks, which part of the handler's record is the call's value, handler.
+const std::vector<std::pair<const char*, FormulaExecutor::OwnFunction>>& ownFunctionRows()
+{
+    static const std::vector<std::pair<const char*, FormulaExecutor::OwnFunction>> rows = {
+        {"DYNAINFO", {"", O::Kept, nullptr}},
+        {"DRAWTEXT_LINE", {"", O::Kept, nullptr}},
+        {"STICKLINE", {"AAANN", O::Empty, [](D d, L a, N) { return d.STICKLINE(at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5)); }}},
+        {"DRAWTEXT", {"AAX", O::Empty, [](D d, L a, N) { return d.DRAWTEXT(at(a, 1), at(a, 2), at(a, 3)); }}},
+        {"DRAWTEXTS", {"AAT", O::Empty, [](D d, L a, N) { return d.DRAWTEXTS(at(a, 1), at(a, 2), at(a, 3)); }}},
+        {"DRAWTEXT_FIX", {"AAAAA", O::Empty, [](D d, L a, N) { return d.DRAWTEXT_FIX(at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5)); }}},
+        {"SUPERDRAWTEXT", {"SAXNN", O::Empty, [](D d, L a, N) { return d.SUPERDRAWTEXT(at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5)); }}},
+        {"DRAWICON", {"AAA", O::Record, [](D d, L a, N) { return d.DRAWICON(at(a, 1), at(a, 2), at(a, 3)); }}},
+        {"ICON", {"AA", O::Record, [](D d, L a, N) { return d.ICON(at(a, 1), at(a, 2)); }}},
+        {"TIPICON", {"AAAA", O::Empty, [](D d, L a, N) { return d.TIPICON(at(a, 1), at(a, 2), at(a, 3), at(a, 4)); }}},
+        {"BACKGROUND", {"-----A", O::Empty, [](D d, L a, N) { return d.BACKGROUND(a); }}},
+        {"CKLINE", {"AAAA", O::Empty, [](D d, L a, N) { return d.CKLINE(at(a, 1), at(a, 2), at(a, 3), at(a, 4)); }}},
+        {"DRAWLINE0", {"SASAA", O::DrawData, [](D d, L a, N) { return d.DRAWLINE0(at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5)); }}},
+        {"DRAWLINE", {"SASAA", O::DrawData, [](D d, L a, N) { return d.DRAWLINE(at(a, 1), at(a, 2), at(a, 3), at(a, 4), truncToInt(at(a, 5))); }}},
+        {"DRAWLINE1", {"SASAA", O::DrawData, [](D d, L a, N) { return d.DRAWLINE1(at(a, 1), at(a, 2), at(a, 3), at(a, 4), truncToInt(at(a, 5))); }}},
+        {"DRAWLINE3", {"SSASSAA", O::DrawData, [](D d, L a, N) { return d.DRAWLINE3(at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5), at(a, 6), truncToInt(at(a, 7))); }}},
+        {"DRAWBAND", {"AAAA", O::Empty, [](D d, L a, N) { return d.DRAWBAND(at(a, 1), at(a, 2), at(a, 3), at(a, 4)); }}},
+        {"FILLRGN", {"", O::Empty, [](D d, L a, N) { return a.size() < 4 ? d.FILLRGN(at(a, 1), at(a, 2), at(a, 3)) : d.FILLRGN2(a); }}},
+        {"FLOATRGN", {"", O::Empty, [](D d, L a, N) { return d.FLOATRGN(a); }}},
+        {"FILLTOPRGN", {"", O::Empty, [](D d, L a, N) { return d.FILLBGRGN(1, a); }}},
+        {"FILLBOTTOMRGN", {"", O::Empty, [](D d, L a, N) { return d.FILLBGRGN(0, a); }}},
+        {"FILLVERTICALRGN", {"", O::Empty, [](D d, L a, N) { return d.FILLVERTICALRGN(a); }}},
+        {"DRAWKLINE", {"AAAA", O::Empty, [](D d, L a, N) { return d.DRAWKLINE(at(a, 1), at(a, 2), at(a, 3), at(a, 4)); }}},
+        {"DRAWKLINE1", {"AAAA", O::Empty, [](D d, L a, N) { return d.DRAWKLINE(at(a, 1), at(a, 2), at(a, 3), at(a, 4)); }}},
+        {"DRAWKLINE_IF", {"AAAAA", O::Empty, [](D d, L a, N) { return d.DRAWKLINE_IF(at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5)); }}},
+        {"KLINETYPE", {"A", O::Value, [](D, L a, N) { return at(a, 1); }}},
+        {"DRAWOVERLAYKLINE", {"AAAA", O::Empty, [](D d, L a, N) { return d.DRAWOVERLAYKLINE(at(a, 1), at(a, 2), at(a, 3), at(a, 4)); }}},
+        {"DRAWCOLORKLINE", {"AAA", O::Empty, [](D d, L a, N) { return d.DRAWCOLORKLINE(at(a, 1), at(a, 2), at(a, 3)); }}},
+        {"PLOYLINE", {"AA", O::DrawData, [](D d, L a, N) { return d.POLYLINE(at(a, 1), at(a, 2)); }}},
+        {"POLYLINE", {"AA", O::DrawData, [](D d, L a, N) { return d.POLYLINE(at(a, 1), at(a, 2)); }}},
+        {"DRAWNUMBER_FIX", {"AAAAA", O::DrawDataValue, [](D d, L a, N) { return d.DRAWNUMBER_FIX(at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5)); }}},
+        {"DRAWCHANNEL", {"AAAAAAA", O::Empty, [](D d, L a, N) { return d.DRAWCHANNEL(at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5), at(a, 6), at(a, 7)); }}},
+        {"DRAWNUMBER", {"AAA", O::DrawDataValue, [](D d, L a, N) { return d.DRAWNUMBER(at(a, 1), at(a, 2), at(a, 3)); }}},
+        {"RGB", {"AAA", O::Value, [](D, L a, N) { return FormulaDraw::RGB(at(a, 1), at(a, 2), at(a, 3)); }}},
+        {"RGBA", {"AAAA", O::Value, [](D, L a, N) { return FormulaDraw::RGBA(at(a, 1), at(a, 2), at(a, 3), at(a, 4)); }}},
+        {"UPCOLOR", {"A", O::Value, [](D, L a, N) { return at(a, 1); }}},
+        {"PANX", {"A", O::Value, [](D, L a, N) { return at(a, 1); }}},
+        {"DOWNCOLOR", {"A", O::Value, [](D, L a, N) { return at(a, 1); }}},
+        {"XMOVE", {"A", O::Value, [](D, L a, N) { return at(a, 1); }}},
+        {"YMOVE", {"A", O::Value, [](D, L a, N) { return at(a, 1); }}},
+        {"FIRSTDRAW", {"A", O::Value, [](D, L a, N) { return at(a, 1); }}},
+        {"PARTLINE", {"", O::Empty, [](D d, L a, N) { return d.PARTLINE(a); }}},
+        {"DRAWCOLORLINE", {"SSAA", O::Empty, [](D d, L a, N) { return d.DRAWCOLORLINE(at(a, 1), at(a, 2), at(a, 3), at(a, 4)); }}},
+        {"DRAWGBK", {"AAAA", O::Empty, [](D d, L a, N) { return d.DRAWGBK(at(a, 1), at(a, 2), at(a, 3), at(a, 4)); }}},
+        {"DRAWGBK2", {"AAAA", O::Empty, [](D d, L a, N) { return d.DRAWGBK2(at(a, 1), at(a, 2), at(a, 3), at(a, 4)); }}},
+        {"DRAWGBK_DIV", {"AAAAA", O::Empty, [](D d, L a, N) { return d.DRAWGBK_DIV(at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5)); }}},
+        {"DRAWRECTREL", {"RRRRA", O::Empty, [](D d, L a, N n) { return d.DRAWRECTREL(at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5), n); }}},
+        {"DRAWRECTREL_PRICE", {"RRRRA", O::Empty, [](D d, L a, N n) { return d.DRAWRECTREL(at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5), n); }}},
+        {"DRAWHORLINE_PRICE", {"NA", O::Empty, [](D d, L a, N) { return d.DRAWHORLINE_PRICE(at(a, 1), at(a, 2)); }}},
+        {"DRAWTEXTREL", {"AAA", O::Empty, [](D d, L a, N n) { return d.DRAWTEXTABS(at(a, 1), at(a, 2), at(a, 3), n); }}},
+        {"DRAWTEXTABS", {"AAA", O::Empty, [](D d, L a, N n) { return d.DRAWTEXTABS(at(a, 1), at(a, 2), at(a, 3), n); }}},
+        {"DRAWOVERLAYLINE", {"AAA", O::DrawDataData, [](D d, L a, N) { return d.DRAWOVERLAYLINE(at(a, 1), at(a, 2), at(a, 3)); }}},
+        {"DRAWSL", {"AAddd", O::Empty, [](D d, L a, N) { return d.DRAWSL(at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5)); }}},
+        {"VERTLINE", {"AA", O::DrawDataData, [](D d, L a, N) { return d.VERTLINE(at(a, 1), at(a, 2)); }}},
+        {"HORLINE", {"AAAA", O::DrawDataData, [](D d, L a, N) { return d.HORLINE(at(a, 1), at(a, 2), at(a, 3), at(a, 4)); }}},
+        {"DRAWHORLINE_PRICEANDNUM", {"AAAA", O::DrawDataData, [](D d, L a, N) { return d.DRAWHORLINE_PRICEANDNUM(at(a, 1), at(a, 2), at(a, 3), at(a, 4)); }}},
+        {"DRAWHORLINE_PRICEANDNUM1", {"AAAA", O::DrawDataData, [](D d, L a, N) { return d.DRAWHORLINE_PRICEANDNUM1(at(a, 1), at(a, 2), at(a, 3), at(a, 4)); }}},
+        {"DRAWRECTS", {"AAAAA", O::DrawDataData, [](D d, L a, N) { return d.DRAWRECTS(at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5)); }}},
+        {"DRAWRECTS1", {"SAA", O::DrawDataDataOrEmpty, [](D d, L a, N) { return d.DRAWRECTS1(at(a, 1), at(a, 2), at(a, 3)); }}},
+        // Names that keep the call's value as it is.
+        {"CODELIKE", {"", O::Kept, nullptr}}, {"NAMELIKE", {"", O::Kept, nullptr}},
+        {"NAMEINCLUDE", {"", O::Kept, nullptr}}, {"REFDATE", {"", O::Kept, nullptr}},
+        {"FINANCE", {"", O::Kept, nullptr}}, {"FINVALUE", {"", O::Kept, nullptr}},
+        {"FINONE", {"", O::Kept, nullptr}}, {"GPJYVALUE", {"", O::Kept, nullptr}},
+        {"SCJYVALUE", {"", O::Kept, nullptr}}, {"MARGIN", {"", O::Kept, nullptr}},
+        {"HK2SHSZ", {"", O::Kept, nullptr}}, {"NEWS", {"", O::Kept, nullptr}},
+        {"UPCOUNT", {"", O::Kept, nullptr}}, {"DOWNCOUNT", {"", O::Kept, nullptr}},
+        {"SF", {"", O::Kept, nullptr}}, {"LOADAPIDATA", {"", O::Kept, nullptr}},
+        {"STKINDI", {"", O::Kept, nullptr}}, {"CALCSTOCKINDEX", {"", O::Kept, nullptr}},
+        {"SOUND", {"", O::Kept, nullptr}}, {"PLAYSOUND", {"", O::Kept, nullptr}},
+        {"CLOSE", {"", O::Kept, nullptr}}, {"C", {"", O::Kept, nullptr}},
+        {"VOL", {"", O::Kept, nullptr}}, {"V", {"", O::Kept, nullptr}},
+        {"OPEN", {"", O::Kept, nullptr}}, {"O", {"", O::Kept, nullptr}},
+        {"HIGH", {"", O::Kept, nullptr}}, {"H", {"", O::Kept, nullptr}},
+        {"LOW", {"", O::Kept, nullptr}}, {"L", {"", O::Kept, nullptr}},
+    };
+    return rows;
+}
+
+} // namespace
+
+const FormulaExecutor::OwnFunction* FormulaExecutor::findOwnFunction(const QString& name)
+{
+    static const QHash<QString, OwnFunction> table = [] {
+        QHash<QString, OwnFunction> t;
+        for (const auto& [n, row] : ownFunctionRows()) t.insert(QString::fromLatin1(n), row);
+        return t;
+    }();
+    auto it = table.constFind(name);
+    return it == table.constEnd() ? nullptr : &it.value();
+}
+
+Value FormulaExecutor::CallOwnFunction(const OwnFunction& row, const QString& name, const List& args, Map& m)
+{
+    if (row.output == OwnOutput::Kept) return m.get(kOut);
+    checkArguments(row.checks, args);
+    const Value result = row.handler(m_draw, args, name);
+    if (row.output == OwnOutput::Value) {
+        m.set(kOut, result);
+        return result;
     }
-    if (n("HORLINE")) {
-        const Value rec = m_draw.HORLINE(a(1), a(2), a(3), a(4));
-        return drawn(rec, member(member(rec, "DrawData"), "Data"));
+    Value out;
+    switch (row.output) {
+    case OwnOutput::Record: out = result; break;
+    case OwnOutput::DrawData: out = member(result, "DrawData"); break;
+    case OwnOutput::DrawDataValue: out = member(member(result, "DrawData"), "Value"); break;
+    case OwnOutput::DrawDataData: out = member(member(result, "DrawData"), "Data"); break;
+    case OwnOutput::DrawDataDataOrEmpty: {
+        const Value data = member(member(result, "DrawData"), "Data");
+        out = data.isAbsent() ? Value::list() : data;
+        break;
     }
-    if (n("DRAWHORLINE_PRICEANDNUM") || n("DRAWHORLINE_PRICEANDNUM1")) {
-        const Value rec = n("DRAWHORLINE_PRICEANDNUM") ? m_draw.DRAWHORLINE_PRICEANDNUM(a(1), a(2), a(3), a(4))
-                                                       : m_draw.DRAWHORLINE_PRICEANDNUM1(a(1), a(2), a(3), a(4));
-        return drawn(rec, member(member(rec, "DrawData"), "Data"));
+    default: out = Value::list(); break;
     }
-    if (n("DRAWRECTS")) {
-        const Value rec = m_draw.DRAWRECTS(a(1), a(2), a(3), a(4), a(5));
-        return drawn(rec, member(member(rec, "DrawData"), "Data"));
-    }
-    if (n("DRAWRECTS1")) {
-        const Value& c = series(1);
-        const Value rec = m_draw.DRAWRECTS1(c, a(2), a(3));
-        const Value data = member(member(rec, "DrawData"), "Data");
-        return drawn(rec, data.isAbsent() ? empty : data);
-    }
-    static const QSet<QString> inert = {
-        "CODELIKE", "NAMELIKE", "NAMEINCLUDE", "REFDATE", "FINANCE", "FINVALUE", "FINONE", "GPJYVALUE",
-        "SCJYVALUE", "MARGIN", "HK2SHSZ", "NEWS", "UPCOUNT", "DOWNCOUNT", "SF", "LOADAPIDATA", "STKINDI",
-        "CALCSTOCKINDEX", "SOUND", "PLAYSOUND", "CLOSE", "C", "VOL", "V", "OPEN", "O", "HIGH", "H", "LOW", "L"};
-    if (inert.contains(name)) return m.get(kOut);
-    handled = false;
-    return Value();
+    m.set(kDraw, result);
+    m.set(kOut, out);
+    return out;
 }
 
 // ---- output step --------------------------------------------------------------------
 
+FormulaExecutor::ClassifiedOutput FormulaExecutor::classifyOutput(const Value& v, TextOutput texts) const
+{
+    if (v.isMap() && v.fields().get(QStringLiteral("__Type__")).isMap()) return {v, 1000};
+    if (v.isList()) return {v, 0};
+    if (v.isText()) {
+        bool ok = false;
+        const double d = v.text().trimmed().toDouble(&ok);
+        if (ok) return {SingleDataToArrayData(Value(d)), 0};
+        if (texts == TextOutput::NumberOnly) fail(QStringLiteral("Invalid double"));
+        return {SingleDataToArrayData(v), 1001};
+    }
+    return {SingleDataToArrayData(v), 0};
+}
+
 void FormulaExecutor::OutputStatement(const Value& statement, qsizetype i)
 {
-    if (!is(typeOf(statement), "ExpressionStatement")) return;
-    const Value expr = field(statement, QStringLiteral("Expression"));
-    const QString t = typeOf(expr);
+    if (kindOf(statement) != NodeKind::ExpressionStatement) return;
+    const Value expr = field(statement, kExpression);
     const QString si = QString::number(i);
     auto temp = [&](const QString& name, const Value& data) {
-        m_outputs.push_back(makeMap({{kName, name}, {kData, data}, {kType, Value(qint64(0))},
-                                     {QStringLiteral("NoneName"), true}}));
+        m_outputs.push_back(makeMap({{kName, name}, {kData, data}, {kType, Value(qint64(0))}, {kNoneName, true}}));
     };
     auto drawRecord = [&](const QString& name, const Value& draw) {
         m_outputs.push_back(makeMap({{kName, name}, {kDraw, draw}, {kType, Value(qint64(1))}}));
     };
 
-    if (is(t, "SequenceExpression")) {
-        OutputSequence(field(expr, QStringLiteral("Expression")).items(), i);
-        return;
-    }
-    if (is(t, "AssignmentExpression")) {
-        if (field(expr, QStringLiteral("Operator")).toText() != QLatin1String(":")) return;
-        const QString name = field(field(expr, QStringLiteral("Left")), kName).toText();
+    switch (kindOf(expr)) {
+    case NodeKind::SequenceExpression: OutputSequence(field(expr, kExpression).items(), i); return;
+    case NodeKind::AssignmentExpression: {
+        if (!isDefineOperator(expr)) return;
+        const QString name = field(field(expr, kLeft), kName).toText();
         if (auto d = m_drawVariables.constFind(name); d != m_drawVariables.constEnd()) {
             drawRecord(name, d.value());
             return;
         }
-        const Value v = m_variables.value(name);
-        Value data;
-        qint64 type = 0;
-        if (v.isMap() && v.fields().get(QStringLiteral("__Type__")).isMap()) {
-            data = v;
-            type = 1000;
-        } else if (v.isList()) {
-            data = v;
-        } else if (v.isText()) {
-            bool ok = false;
-            const double d = v.text().trimmed().toDouble(&ok);
-            if (ok) {
-                data = SingleDataToArrayData(Value(d));
-            } else {
-                data = SingleDataToArrayData(v);
-                type = 1001;
-            }
-        } else {
-            data = SingleDataToArrayData(v);
-        }
-        m_outputs.push_back(makeMap({{kName, name}, {kData, data}, {kType, Value(type)}}));
+        const ClassifiedOutput out = classifyOutput(m_variables.value(name), TextOutput::TitleText);
+        m_outputs.push_back(makeMap({{kName, name}, {kData, out.data}, {kType, Value(out.type)}}));
         return;
     }
-    if (is(t, "CallExpression")) {
+    case NodeKind::CallExpression: {
         const QString name = calleeName(expr);
         if (FormulaDraw::IsDrawFunction(name)) {
             const Value draw = field(expr, kDraw);
@@ -663,59 +654,44 @@ void FormulaExecutor::OutputStatement(const Value& statement, qsizetype i)
         temp(QStringLiteral("__temp_c_") + name + QLatin1Char('_') + si + QStringLiteral("__"), widen(field(expr, kOut)));
         return;
     }
-    if (is(t, "Identifier")) {
-        const Value v = ReadVariable(field(expr, kName).toText(), expr);
-        Value data;
-        qint64 type = 0;
-        if (v.isMap() && v.fields().get(QStringLiteral("__Type__")).isMap()) {
-            data = v;
-            type = 1000;
-        } else if (v.isList()) {
-            data = v;
-        } else if (v.isText()) {
-            bool ok = false;
-            const double d = v.text().trimmed().toDouble(&ok);
-            if (!ok) fail(QStringLiteral("Invalid double"));
-            data = SingleDataToArrayData(Value(d));
-        } else {
-            data = SingleDataToArrayData(v);
-        }
-        m_outputs.push_back(makeMap({{kName, QStringLiteral("__temp_i_") + si + QStringLiteral("__")}, {kData, data},
-                                     {kType, Value(type)}, {QStringLiteral("NoneName"), true}}));
+    case NodeKind::Identifier: {
+        const ClassifiedOutput out =
+            classifyOutput(ReadVariable(field(expr, kName).toText(), expr), TextOutput::NumberOnly);
+        m_outputs.push_back(makeMap({{kName, QStringLiteral("__temp_i_") + si + QStringLiteral("__")},
+                                     {kData, out.data}, {kType, Value(out.type)}, {kNoneName, true}}));
         return;
     }
-    if (is(t, "Literal")) {
-        Value v = field(expr, QStringLiteral("Value"));
+    case NodeKind::Literal: {
+        Value v = field(expr, kValue);
         if (textHasDollarAfterFirst(v)) v = Value::list();
         temp(QStringLiteral("__temp_li_") + si + QStringLiteral("__"), widen(v));
         return;
     }
-    if (is(t, "BinaryExpression")) {
+    case NodeKind::BinaryExpression:
         temp(QStringLiteral("__temp_b_") + si + QStringLiteral("__"), widen(field(expr, kOut)));
         return;
-    }
-    if (is(t, "LogicalExpression")) {
+    case NodeKind::LogicalExpression:
         temp(QStringLiteral("__temp_l_") + si + QStringLiteral("__"), widen(field(expr, kOut)));
         return;
-    }
-    if (is(t, "UnaryExpression")) {
+    case NodeKind::UnaryExpression: {
         Value outVar;
         if (ReadUnaryExpression(expr, outVar)) temp(QStringLiteral("__temp_l_") + si + QStringLiteral("__"), outVar);
         return;
     }
-    if (is(t, "MemberExpression")) {
+    case NodeKind::MemberExpression: {
         const Value v = ReadMemberVariable(expr);
         if (!v.isAbsent()) temp(QStringLiteral("__temp_di_") + si + QStringLiteral("__"), SingleDataToArrayData(v));
+        return;
+    }
+    default: return;
     }
 }
 
-void FormulaExecutor::OutputSequence(const List& items, qsizetype i)
-{
-    const QString si = QString::number(i);
-    std::optional<QString> name;
-    Value draw;
-    QString drawName;
-    bool generated = false;
+namespace {
+
+// The attributes of one output sequence: the attribute words and the attribute calls
+// after its first item, read once.
+struct OutputAttributes {
     Value color, lineWidth, upColor, downColor, panX, xOffset, yOffset, kLineType, background, verticalLine;
     bool hasColor = false, hasLineWidth = false, hasUpColor = false, hasDownColor = false, hasPanX = false;
     std::optional<bool> firstDraw;
@@ -725,7 +701,9 @@ void FormulaExecutor::OutputSequence(const List& items, qsizetype i)
          hasBackground = false, hasVerticalLine = false;
     qint64 align = -1, valign = -1, fontSize = -1;
 
-    auto attributeWord = [&](const QString& w) -> bool {
+    // An attribute word; false when the word is none.
+    bool readWord(const QString& w)
+    {
         auto eq = [&w](const char* s) { return w == QLatin1String(s); };
         auto starts = [&w](const char* s) { return w.startsWith(QLatin1String(s)); };
         if (eq("COLORSTICK")) colorStick = true;
@@ -759,16 +737,29 @@ void FormulaExecutor::OutputSequence(const List& items, qsizetype i)
             if (!ok) fail(QStringLiteral("For input string: \"") + w.mid(8) + QStringLiteral("\""));
         } else return false;
         return true;
-    };
+    }
+};
+
+} // namespace
+
+void FormulaExecutor::OutputSequence(const List& items, qsizetype i)
+{
+    const QString si = QString::number(i);
+    std::optional<QString> name;
+    Value draw;
+    QString drawName;
+    bool generated = false;
+    OutputAttributes at;
 
     for (size_t j = 0; j < items.size(); ++j) {
         const Value item = items[j];
-        const QString t = typeOf(item);
-        if (is(t, "Identifier") && attributeWord(field(item, kName).toText())) continue;
+        const NodeKind kind = kindOf(item);
+        if (kind == NodeKind::Identifier && at.readWord(field(item, kName).toText())) continue;
         if (j == 0) {
-            if (is(t, "AssignmentExpression")) {
-                if (field(item, QStringLiteral("Operator")).toText() != QLatin1String(":")) continue;
-                const QString n = field(field(item, QStringLiteral("Left")), kName).toText();
+            switch (kind) {
+            case NodeKind::AssignmentExpression: {
+                if (!isDefineOperator(item)) break;
+                const QString n = field(field(item, kLeft), kName).toText();
                 name = n;
                 if (auto d = m_drawVariables.constFind(n); d != m_drawVariables.constEnd()) {
                     draw = d.value();
@@ -777,7 +768,9 @@ void FormulaExecutor::OutputSequence(const List& items, qsizetype i)
                     const Value v = m_variables.value(n);
                     if (!v.isList()) setVariable(n, SingleDataToArrayData(v));
                 }
-            } else if (is(t, "CallExpression")) {
+                break;
+            }
+            case NodeKind::CallExpression: {
                 const QString f = calleeName(item);
                 if (FormulaDraw::IsDrawFunction(f)) {
                     draw = field(item, kDraw);
@@ -788,58 +781,69 @@ void FormulaExecutor::OutputSequence(const List& items, qsizetype i)
                     setVariableIfAbsent(*name, field(item, kOut));
                     generated = true;
                 }
-            } else if (is(t, "BinaryExpression")) {
+                break;
+            }
+            case NodeKind::BinaryExpression:
                 name = QStringLiteral("__temp_sb_") + si + QStringLiteral("__");
                 setVariable(*name, field(item, kOut));
                 generated = true;
-            } else if (is(t, "UnaryExpression")) {
+                break;
+            case NodeKind::UnaryExpression: {
                 name = QStringLiteral("__temp_su_") + si + QStringLiteral("__");
                 Value outVar;
                 if (ReadUnaryExpression(item, outVar)) {
                     setVariableIfAbsent(*name, outVar);
                     generated = true;
                 }
-            } else if (is(t, "MemberExpression")) {
+                break;
+            }
+            case NodeKind::MemberExpression: {
                 const Value v = ReadMemberVariable(item);
                 if (v.isText()) {
                     name = QStringLiteral("__temp_di_") + si + QStringLiteral("__");
                     setVariableIfAbsent(*name, SingleDataToArrayData(v));
                     generated = true;
                 }
-            } else if (is(t, "Literal")) {
-                const Value v = field(item, QStringLiteral("Value"));
+                break;
+            }
+            case NodeKind::Literal: {
+                const Value v = field(item, kValue);
                 name = v.toText();
                 setVariableIfAbsent(*name, widen(v));
-            } else if (is(t, "Identifier")) {
+                break;
+            }
+            case NodeKind::Identifier:
                 name = QStringLiteral("__temp_si_") + si + QStringLiteral("__");
                 setVariable(*name, widen(ReadVariable(field(item, kName).toText(), item)));
                 generated = true;
+                break;
+            default: break;
             }
             continue;
         }
-        if (!is(t, "CallExpression")) continue;
+        if (kind != NodeKind::CallExpression) continue;
         const QString f = calleeName(item);
         const Value out = field(item, kOut);
         if (f == QLatin1String("RGB") || f == QLatin1String("RGBA")) {
-            color = out;
-            hasColor = true;
+            at.color = out;
+            at.hasColor = true;
         } else if (f == QLatin1String("UPCOLOR")) {
-            upColor = out;
-            hasUpColor = true;
+            at.upColor = out;
+            at.hasUpColor = true;
         } else if (f == QLatin1String("DOWNCOLOR")) {
-            downColor = out;
-            hasDownColor = true;
+            at.downColor = out;
+            at.hasDownColor = true;
         } else if (f == QLatin1String("XMOVE")) {
-            xOffset = out;
+            at.xOffset = out;
         } else if (f == QLatin1String("PANX")) {
-            panX = out;
-            hasPanX = true;
+            at.panX = out;
+            at.hasPanX = true;
         } else if (f == QLatin1String("YMOVE")) {
-            yOffset = out;
+            at.yOffset = out;
         } else if (f == QLatin1String("KLINETYPE")) {
-            kLineType = out;
+            at.kLineType = out;
         } else if (f == QLatin1String("FIRSTDRAW")) {
-            firstDraw = !(out.isNumber() && out.toReal() == 0.0);
+            at.firstDraw = !(out.isNumber() && out.toReal() == 0.0);
         } else if (f == QLatin1String("SOUND")) {
             name.reset();
         } else if (f == QLatin1String("ICON")) {
@@ -856,12 +860,12 @@ void FormulaExecutor::OutputSequence(const List& items, qsizetype i)
             }
             name.reset();
         } else if (f == QLatin1String("BACKGROUND")) {
-            background = field(item, kDraw);
-            hasBackground = true;
+            at.background = field(item, kDraw);
+            at.hasBackground = true;
             name.reset();
         } else if (f == QLatin1String("CKLINE")) {
-            verticalLine = field(item, kDraw);
-            hasVerticalLine = true;
+            at.verticalLine = field(item, kDraw);
+            at.hasVerticalLine = true;
             name.reset();
         }
     }
@@ -873,78 +877,78 @@ void FormulaExecutor::OutputSequence(const List& items, qsizetype i)
     auto styles = [&](std::initializer_list<const char*> keys) {
         for (const char* key : keys) {
             const QString k = QString::fromLatin1(key);
-            if (k == QLatin1String("Color") && hasColor) put(key, color);
-            else if (k == QLatin1String("LineWidth") && hasLineWidth) put(key, lineWidth);
-            else if (k == QLatin1String("UpColor") && hasUpColor) put(key, upColor);
-            else if (k == QLatin1String("DownColor") && hasDownColor) put(key, downColor);
-            else if (k == QLatin1String("IsShow") && noDraw) put(key, false);
-            else if (k == QLatin1String("IsExData") && exData) put(key, true);
-            else if (k == QLatin1String("IsDotLine") && dotLine) put(key, true);
-            else if (k == QLatin1String("IsOverlayLine") && overlay) put(key, true);
+            if (k == QLatin1String("Color") && at.hasColor) put(key, at.color);
+            else if (k == QLatin1String("LineWidth") && at.hasLineWidth) put(key, at.lineWidth);
+            else if (k == QLatin1String("UpColor") && at.hasUpColor) put(key, at.upColor);
+            else if (k == QLatin1String("DownColor") && at.hasDownColor) put(key, at.downColor);
+            else if (k == QLatin1String("IsShow") && at.noDraw) put(key, false);
+            else if (k == QLatin1String("IsExData") && at.exData) put(key, true);
+            else if (k == QLatin1String("IsDotLine") && at.dotLine) put(key, true);
+            else if (k == QLatin1String("IsOverlayLine") && at.overlay) put(key, true);
             else if (k == QLatin1String("NoneName") && generated) put(key, true);
-            else if (k == QLatin1String("IsShowTitle") && noTitle) put(key, false);
-            else if (k == QLatin1String("panX") && hasPanX) put(key, panX);
+            else if (k == QLatin1String("IsShowTitle") && at.noTitle) put(key, false);
+            else if (k == QLatin1String("panX") && at.hasPanX) put(key, at.panX);
         }
     };
 
-    if (name && (pointDot || circleDot)) {
+    if (name && (at.pointDot || at.circleDot)) {
         put("Name", *name);
         put("Data", widen(stored()));
-        put("Radius", pointDot ? FormulaResource::pointDotRadius() : FormulaResource::circleDotRadius());
+        put("Radius", at.pointDot ? FormulaResource::pointDotRadius() : FormulaResource::circleDotRadius());
         put("Type", qint64(3));
         styles({"Color", "LineWidth"});
-    } else if (name && upDownDot) {
+    } else if (name && at.upDownDot) {
         put("Name", *name);
         put("Data", widen(stored()));
         put("Radius", FormulaResource::circleDotRadius());
         put("Type", qint64(3));
         put("UpDownDot", true);
         styles({"Color", "LineWidth", "UpColor", "DownColor"});
-    } else if (name && (lineStick || stick)) {
+    } else if (name && (at.lineStick || at.stick)) {
         put("Name", *name);
         put("Data", stored());
-        put("Type", qint64(lineStick ? 4 : 5));
+        put("Type", qint64(at.lineStick ? 4 : 5));
         styles({"Color", "LineWidth"});
-    } else if (name && (volStick || lineArea)) {
+    } else if (name && (at.volStick || at.lineArea)) {
         put("Name", *name);
         put("Data", stored());
-        put("Type", qint64(volStick ? 6 : 9));
+        put("Type", qint64(at.volStick ? 6 : 9));
         styles({"Color", "UpColor", "DownColor", "LineWidth"});
-    } else if (name && colorStick) {
+    } else if (name && at.colorStick) {
         put("Name", *name);
         put("Data", stored());
         put("Type", qint64(2));
-        put("Color", color);
+        put("Color", at.color);
         styles({"LineWidth", "UpColor", "DownColor"});
-    } else if (name && hasColor && draw.isAbsent()) {
+    } else if (name && at.hasColor && draw.isAbsent()) {
         put("Name", *name);
         put("Data", widen(stored()));
-        put("Color", color);
-        put("Type", qint64(stepLine ? 7 : 0));
+        put("Color", at.color);
+        put("Type", qint64(at.stepLine ? 7 : 0));
         styles({"LineWidth", "IsShow", "IsExData", "IsDotLine", "IsOverlayLine", "NoneName", "IsShowTitle", "panX"});
     } else if (name && draw.isAbsent()) {
         put("Name", *name);
         put("Data", stored());
-        put("Type", qint64(stepLine ? 7 : 0));
+        put("Type", qint64(at.stepLine ? 7 : 0));
         styles({"LineWidth", "panX", "IsShow", "IsExData", "IsDotLine", "IsOverlayLine", "IsShowTitle"});
     } else if (!draw.isAbsent()) {
         put("Name", drawName);
         put("Draw", draw);
         put("Type", qint64(1));
         styles({"Color", "IsDotLine", "LineWidth"});
-        if (drawAbove) put("IsDrawAbove", true);
-        if (drawCenter) put("IsDrawCenter", true);
-        if (drawBelow) put("IsDrawBelow", true);
-        if (align >= 0) put("DrawAlign", align);
-        if (valign >= 0) put("DrawVAlign", valign);
-        if (fontSize > 0) put("DrawFontSize", fontSize);
-        if (hasBackground) put("Background", background);
-        if (hasVerticalLine) put("VerticalLine", verticalLine);
+        if (at.drawAbove) put("IsDrawAbove", true);
+        if (at.drawCenter) put("IsDrawCenter", true);
+        if (at.drawBelow) put("IsDrawBelow", true);
+        if (at.align >= 0) put("DrawAlign", at.align);
+        if (at.valign >= 0) put("DrawVAlign", at.valign);
+        if (at.fontSize > 0) put("DrawFontSize", at.fontSize);
+        if (at.hasBackground) put("Background", at.background);
+        if (at.hasVerticalLine) put("VerticalLine", at.verticalLine);
         styles({"panX"});
-        if (xOffset.isNumber()) put("XOffset", xOffset);
-        if (yOffset.isNumber()) put("YOffset", yOffset);
-        if (firstDraw) put("IsFirstDraw", *firstDraw);
-        if (kLineType.isNumber()) put("KLineType", kLineType);
+        if (at.xOffset.isNumber()) put("XOffset", at.xOffset);
+        if (at.yOffset.isNumber()) put("YOffset", at.yOffset);
+        if (at.firstDraw) put("IsFirstDraw", *at.firstDraw);
+        if (at.kLineType.isNumber()) put("KLineType", at.kLineType);
     } else {
         return;
     }

@@ -25,6 +25,20 @@ public:
     void RunNextJob();
     [[nodiscard]] const List& outputs() const { return m_outputs; }
 
+    // Which part of an own function's result becomes the call's value ("Out"): Kept leaves
+    // the call's value as it is; Value is the handler's value itself (no drawing record);
+    // the others keep the handler's record as the call's drawing ("Draw") and take as the
+    // value an empty list, the record, its "DrawData", its "DrawData"."Value", its
+    // "DrawData"."Data", or that "Data" with an empty list in place of no value.
+    enum class OwnOutput : quint8 { Kept, Value, Empty, Record, DrawData, DrawDataValue, DrawDataData, DrawDataDataOrEmpty };
+    // One row of the executor's own names (drawing functions, colours and the rest).
+    struct OwnFunction {
+        const char* checks;  // argument checks, one mark per argument (see checkArguments)
+        OwnOutput output;
+        Value (*handler)(const FormulaDraw& draw, const List& args, const QString& name);
+    };
+    [[nodiscard]] static const OwnFunction* findOwnFunction(const QString& name);
+
 private:
     void Run();
     void RunAST();
@@ -34,7 +48,7 @@ private:
     [[nodiscard]] Value VisitUnaryExpression(const Value& node);
     [[nodiscard]] bool ReadUnaryExpression(const Value& node, Value& outVar);
     [[nodiscard]] Value VisitCallExpression(const Value& node);
-    [[nodiscard]] Value CallOwnFunction(const QString& name, const List& args, const Value& node, bool& handled);
+    [[nodiscard]] Value CallOwnFunction(const OwnFunction& row, const QString& name, const List& args, Map& node);
     [[nodiscard]] Value ReadVariable(const QString& name, const Value& node);
     [[nodiscard]] Value ReadMemberVariable(const Value& node);
     [[nodiscard]] Value GetNodeValue(const Value& node);
@@ -45,6 +59,16 @@ private:
     [[nodiscard]] Value widen(const Value& v) const { return v.isList() ? v : SingleDataToArrayData(v); }
     [[nodiscard]] static Value GetOutIconData(const Value& v, const Value& icon);
     [[noreturn]] static void ThrowUnexpectedNode(const Value& node, const QString& message = {});
+
+    // How an output of a name writes a text: a number text becomes a series of the
+    // number either way; any other text is a text record (1001) or a failure.
+    enum class TextOutput : quint8 { TitleText, NumberOnly };
+    struct ClassifiedOutput {
+        Value data;
+        qint64 type = 0;
+    };
+    // The one classification of a named output's value into its "Data" and "Type".
+    [[nodiscard]] ClassifiedOutput classifyOutput(const Value& v, TextOutput texts) const;
 
     void OutputStatement(const Value& statement, qsizetype i);
     void OutputSequence(const List& items, qsizetype i);

@@ -52,34 +52,38 @@ ChartData::ChartData(std::vector<HistoryData> bars, qint64 periodUnit, qint64 pe
 }
 
 namespace {
+// One column of the bars, read straight into a series (no value per bar).
 template <typename F>
 Value perBar(const std::vector<HistoryData>& bars, F f)
 {
-    List out;
-    out.reserve(bars.size());
-    for (const HistoryData& b : bars) out.emplace_back(f(b));
-    return Value::list(std::move(out));
+    SeriesPtr out = Series::make(bars.size());
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const auto v = f(bars[i]);
+        if constexpr (std::is_floating_point_v<decltype(v)>) out->setReal(i, v);
+        else out->setInt(i, qint64(v));
+    }
+    return Value(std::move(out));
 }
 } // namespace
 
-Value ChartData::GetClose() const { return perBar(data, [](const HistoryData& b) { return Value(b.Close); }); }
-Value ChartData::GetOpen() const { return perBar(data, [](const HistoryData& b) { return Value(b.Open); }); }
-Value ChartData::GetHigh() const { return perBar(data, [](const HistoryData& b) { return Value(b.High); }); }
-Value ChartData::GetLow() const { return perBar(data, [](const HistoryData& b) { return Value(b.Low); }); }
-Value ChartData::GetVol() const { return perBar(data, [](const HistoryData& b) { return Value(double(b.Vol) / 1); }); }
-Value ChartData::GetAmount() const { return perBar(data, [](const HistoryData& b) { return Value(b.Turnover); }); }
-Value ChartData::GetPosition() const { return perBar(data, [](const HistoryData& b) { return Value(b.Position); }); }
+Value ChartData::GetClose() const { return perBar(data, [](const HistoryData& b) { return b.Close; }); }
+Value ChartData::GetOpen() const { return perBar(data, [](const HistoryData& b) { return b.Open; }); }
+Value ChartData::GetHigh() const { return perBar(data, [](const HistoryData& b) { return b.High; }); }
+Value ChartData::GetLow() const { return perBar(data, [](const HistoryData& b) { return b.Low; }); }
+Value ChartData::GetVol() const { return perBar(data, [](const HistoryData& b) { return double(b.Vol) / 1; }); }
+Value ChartData::GetAmount() const { return perBar(data, [](const HistoryData& b) { return b.Turnover; }); }
+Value ChartData::GetPosition() const { return perBar(data, [](const HistoryData& b) { return b.Position; }); }
 Value ChartData::GetIsUp() const
 {
-    return perBar(data, [](const HistoryData& b) { return Value(qint64(b.Close > b.Open ? 1 : 0)); });
+    return perBar(data, [](const HistoryData& b) { return qint64(b.Close > b.Open ? 1 : 0); });
 }
 Value ChartData::GetIsDown() const
 {
-    return perBar(data, [](const HistoryData& b) { return Value(qint64(b.Close < b.Open ? 1 : 0)); });
+    return perBar(data, [](const HistoryData& b) { return qint64(b.Close < b.Open ? 1 : 0); });
 }
 Value ChartData::GetIsEqual() const
 {
-    return perBar(data, [](const HistoryData& b) { return Value(qint64(b.Close == b.Open ? 1 : 0)); });
+    return perBar(data, [](const HistoryData& b) { return qint64(b.Close == b.Open ? 1 : 0); });
 }
 
 ordered_json ChartData::toJson() const

@@ -1,9 +1,10 @@
 #include "formulaparser.h"
 
+#include "formulanode.h"
+
 namespace formulakit {
 
 namespace {
-const QString kType = QStringLiteral("Type");
 const QString kMarker = QStringLiteral("Marker");
 
 struct RecursionGuard {
@@ -14,7 +15,7 @@ struct RecursionGuard {
 
 Value identifierNode(const QString& name)
 {
-    return makeMap({{kType, QStringLiteral("Identifier")}, {QStringLiteral("Name"), name}});
+    return makeNode(NodeKind::Identifier, {{QStringLiteral("Name"), name}});
 }
 } // namespace
 
@@ -107,7 +108,7 @@ Value FormulaParser::ParseScript()
     List body;
     while (m_lookAhead.type == TokenType::String) body.push_back(ParseDirective());
     while (m_lookAhead.type != TokenType::EOFToken) body.push_back(ParseStatement());
-    Value program = makeMap({{kType, QStringLiteral("Program")},
+    Value program = makeNode(NodeKind::Program, {
                              {QStringLiteral("Body"), Value::list(std::move(body))},
                              {QStringLiteral("SourceType"), QStringLiteral("公式脚本")}});
     return Finalize(marker, program);
@@ -119,12 +120,12 @@ Value FormulaParser::ParseDirective()
     const Token token = m_lookAhead;
     Parsed expr = ParseExpression();
     QString directive;
-    if (expr.node.isMap() && expr.node.fields().get(kType).toText() == QLatin1String("Literal")) {
+    if (kindOf(expr.node) == NodeKind::Literal) {
         const QString raw = GetTokenRaw(token);
         directive = raw.mid(1, raw.size() - 2);
     }
     ConsumeSemicolon();
-    Value node = makeMap({{kType, QStringLiteral("ExpressionStatement")}, {QStringLiteral("Expression"), expr.node}});
+    Value node = makeNode(NodeKind::ExpressionStatement, {{QStringLiteral("Expression"), expr.node}});
     if (!directive.isEmpty()) node.fields().set(QStringLiteral("Directive"), directive);
     return Finalize(marker, node);
 }
@@ -134,12 +135,12 @@ Value FormulaParser::ParseStatement()
     const Value marker = m_startMarker;
     if (Match(u";")) {
         NextToken();
-        return Finalize(marker, makeMap({{kType, QStringLiteral("EmptyStatement")}}));
+        return Finalize(marker, makeNode(NodeKind::EmptyStatement, {}));
     }
     Parsed expr = ParseExpression();
     ConsumeSemicolon();
     return Finalize(marker,
-                    makeMap({{kType, QStringLiteral("ExpressionStatement")}, {QStringLiteral("Expression"), expr.node}}));
+                    makeNode(NodeKind::ExpressionStatement, {{QStringLiteral("Expression"), expr.node}}));
 }
 
 FormulaParser::Parsed FormulaParser::ParseExpression()
@@ -155,7 +156,7 @@ FormulaParser::Parsed FormulaParser::ParseExpression()
         depth = std::max(depth, next.depth);
         parts.push_back(next.node);
     }
-    Value seq = makeMap({{kType, QStringLiteral("SequenceExpression")},
+    Value seq = makeNode(NodeKind::SequenceExpression, {
                          {QStringLiteral("Expression"), Value::list(std::move(parts))}});
     return {Finalize(marker, seq), depth + 1, false};
 }
@@ -177,7 +178,7 @@ FormulaParser::Parsed FormulaParser::ParseAssignmentExpression()
     Parsed right = ParseAssignmentExpression();
     const int depth = std::max(left.depth, right.depth) + 1;
     checkDepth(depth);
-    Value node = makeMap({{kType, QStringLiteral("AssignmentExpression")},
+    Value node = makeNode(NodeKind::AssignmentExpression, {
                           {QStringLiteral("Operator"), op.value},
                           {QStringLiteral("Left"), left.node},
                           {QStringLiteral("Right"), right.node}});
@@ -194,11 +195,14 @@ FormulaParser::Parsed FormulaParser::ParseBinaryExpression()
     auto build = [this](const Value& marker, const QString& op, const Parsed& l, const Parsed& r) {
         const bool logical = op == QLatin1String("||") || op == QLatin1String("&&") || op == QLatin1String("AND")
             || op == QLatin1String("OR");
-        Value node = makeMap({{kType, logical ? QStringLiteral("LogicalExpression") : QStringLiteral("BinaryExpression")},
-                              {QStringLiteral("Operator"), op},
-                              {QStringLiteral("Left"), l.node},
-                              {QStringLiteral("Right"), r.node}});
-        const int depth = std::max(l.depth, r.depth) + 1;
+        Value node = makeNode(logical ? NodeKind::LogicalExpression : NodeKind::BinaryExpression,
+                              {{QStringLiteral("Operator"), op},
+                               {QStringLiteral("Left"), l.node},
+                               {QStringLiteral("Right"), r.node}},
+                              nodeOperatorFromText(op));
+        // A chain of operators is no nesting: the node is as deep as its deepest operand,
+        // and the executor, the destruction and the JSON form walk chains without recursion.
+        const int depth = std::max(l.depth, r.depth);
         checkDepth(depth);
         return Parsed{Finalize(marker, node), depth, false};
     };
@@ -261,10 +265,11 @@ FormulaParser::Parsed FormulaParser::ParseUnaryExpression()
         Parsed arg = ParseUnaryExpression();
         const int depth = arg.depth + 1;
         checkDepth(depth);
-        Value node = makeMap({{kType, QStringLiteral("UnaryExpression")},
+        Value node = makeNode(NodeKind::UnaryExpression, {
                               {QStringLiteral("Operator"), op.value},
                               {QStringLiteral("Argument"), arg.node},
-                              {QStringLiteral("Prefix"), true}});
+                              {QStringLiteral("Prefix"), true}},
+                             nodeOperatorFromText(op.value.toText()));
         return {Finalize(marker, node), depth, false};
     }
     return ParseLeftHandSideExpressionAllowCall();
@@ -278,14 +283,14 @@ FormulaParser::Parsed FormulaParser::ParseLeftHandSideExpressionAllowCall()
         if (Match(u".")) {
             NextToken();
             Value property = ParseMemberIdentifierName();
-            Value node = makeMap({{kType, QStringLiteral("MemberExpression")},
+            Value node = makeNode(NodeKind::MemberExpression, {
                                   {QStringLiteral("Computed"), false},
                                   {QStringLiteral("Object"), expr.node},
                                   {QStringLiteral("Property"), property}});
             expr = {Finalize(marker, node), expr.depth + 1, true};
         } else if (Match(u"(")) {
             auto [args, argDepth] = ParseArguments();
-            Value node = makeMap({{kType, QStringLiteral("CallExpression")},
+            Value node = makeNode(NodeKind::CallExpression, {
                                   {QStringLiteral("Callee"), expr.node},
                                   {QStringLiteral("Arguments"), args}});
             expr = {Finalize(marker, node), std::max(expr.depth, argDepth) + 1, false};
@@ -335,7 +340,7 @@ FormulaParser::Parsed FormulaParser::ParsePrimaryExpression()
     case TokenType::Number:
     case TokenType::String: {
         const Token token = NextToken();
-        Value node = makeMap({{kType, QStringLiteral("Literal")},
+        Value node = makeNode(NodeKind::Literal, {
                               {QStringLiteral("Value"), token.value},
                               {QStringLiteral("Raw"), GetTokenRaw(token)}});
         return {Finalize(marker, node), 1, false};

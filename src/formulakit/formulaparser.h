@@ -5,8 +5,9 @@
 namespace formulakit {
 
 // Recursive descent with a precedence table for binary operators. The tree is made of
-// plain maps ("Type", …, "Marker" last). Nesting is bounded so that no script can
-// exhaust the stack of the parser, the executor or the tree's destruction.
+// plain maps ("Type", …, "Marker" last). Real nesting (parentheses, calls, unary signs,
+// assignments) is bounded so that no script can exhaust the stack of the parser or the
+// executor; a flat chain of operators is not nesting and has no bound.
 class FormulaParser {
 public:
     static constexpr int kMaxDepth = 200;

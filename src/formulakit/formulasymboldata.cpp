@@ -31,13 +31,13 @@ FormulaSymbolData::FormulaSymbolData(const FormulaOption* option, std::function<
 }
 
 namespace {
+// A per-bar series of numbers, written straight into a series.
 template <typename F>
 Value perBar(const std::vector<HistoryData>& bars, F f)
 {
-    List out;
-    out.reserve(bars.size());
-    for (size_t i = 0; i < bars.size(); ++i) out.emplace_back(f(bars[i], i));
-    return Value::list(std::move(out));
+    SeriesPtr out = Series::make(bars.size());
+    for (size_t i = 0; i < bars.size(); ++i) out->set(i, f(bars[i], i));
+    return Value(std::move(out));
 }
 
 bool oneOf(const QString& name, std::initializer_list<const char*> names)
@@ -198,11 +198,11 @@ Value FormulaSymbolData::read(const QString& name) const
         return perBar(bars, [](const HistoryData& b, size_t) { return Value(b.iHourMinuteTime / 100); });
     if (name == QLatin1String("CURRENTDATE")) {
         const qint64 d = machineDate();
-        return Value::list(List(size_t(n), Value(d)));
+        return Value(Series::filled(size_t(n), Value(d)));
     }
     if (name == QLatin1String("CURRENTTIME")) {
         const qint64 t = machineTime();
-        return Value::list(List(size_t(n), Value(t)));
+        return Value(Series::filled(size_t(n), Value(t)));
     }
     if (name == QLatin1String("MINUTE"))
         return perBar(bars, [](const HistoryData& b, size_t) { return Value(b.iHourMinuteTime % 100); });

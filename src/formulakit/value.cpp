@@ -37,14 +37,9 @@ const QString& Value::text() const
 
 List& Value::items() const
 {
-    if (!isList()) fail(QStringLiteral("value is not a list"));
-    return *std::get<ListPtr>(m_v);
-}
-
-const ListPtr& Value::listPtr() const
-{
-    if (!isList()) fail(QStringLiteral("value is not a list"));
-    return std::get<ListPtr>(m_v);
+    if (const ListPtr* l = std::get_if<ListPtr>(&m_v)) return **l;
+    if (const SeriesPtr* s = std::get_if<SeriesPtr>(&m_v)) return (*s)->list();
+    fail(QStringLiteral("value is not a list"));
 }
 
 Map& Value::fields() const
@@ -61,13 +56,19 @@ const MapPtr& Value::mapPtr() const
 
 qsizetype Value::length() const
 {
-    if (isList()) return qsizetype(std::get<ListPtr>(m_v)->size());
+    if (const ListPtr* l = std::get_if<ListPtr>(&m_v)) return qsizetype((*l)->size());
+    if (const SeriesPtr* s = std::get_if<SeriesPtr>(&m_v)) return qsizetype((*s)->size());
     if (isText()) return std::get<QString>(m_v).size();
     return -1;
 }
 
 Value Value::at(qsizetype i) const
 {
+    if (const SeriesPtr* s = std::get_if<SeriesPtr>(&m_v)) {
+        if (i < 0 || i >= qsizetype((*s)->size()))
+            fail(QStringLiteral("index %1 out of range for length %2").arg(i).arg((*s)->size()));
+        return (*s)->at(size_t(i));
+    }
     if (isList()) {
         const List& l = *std::get<ListPtr>(m_v);
         if (i < 0 || i >= qsizetype(l.size()))
@@ -92,24 +93,74 @@ QString Value::toText() const
     return QString::fromStdString(toJson().dump(-1, ' ', false, ordered_json::error_handler_t::replace));
 }
 
+namespace {
+
+ordered_json seriesJson(const Series& s)
+{
+    // Straight from the words and tags: no value per item on the way.
+    ordered_json arr = ordered_json::array();
+    auto& a = arr.get_ref<ordered_json::array_t&>();
+    a = jsonarrays::take(s.size());
+    const quint8* tags = s.tags();
+    for (size_t i = 0, n = s.size(); i < n; ++i) {
+        switch (tags[i]) {
+        case Series::Real: a.emplace_back(s.real(i)); break;
+        case Series::Int: a.emplace_back(s.integer(i)); break;
+        default: a.emplace_back(nullptr); break;
+        }
+    }
+    return arr;
+}
+
+} // namespace
+
 ordered_json Value::toJson() const
 {
+    // Lists and maps are written with an explicit stack of (value, slot): a syntax tree may
+    // be a hundred thousand nodes deep along an operator chain.
     switch (m_v.index()) {
-    case 0: return nullptr;
+    case 5:
+    case 6: break;
+    case 7: return seriesJson(*std::get<SeriesPtr>(m_v));
+    default: return scalarJson();
+    }
+    ordered_json root;
+    std::vector<std::pair<const Value*, ordered_json*>> stack{{this, &root}};
+    while (!stack.empty()) {
+        const auto [v, out] = stack.back();
+        stack.pop_back();
+        if (const ListPtr* l = std::get_if<ListPtr>(&v->m_v)) {
+            *out = ordered_json::array();
+            auto& a = out->get_ref<ordered_json::array_t&>();
+            a.resize((*l)->size());
+            for (size_t i = 0; i < a.size(); ++i) stack.emplace_back(&(**l)[i], &a[i]);
+        } else if (const MapPtr* m = std::get_if<MapPtr>(&v->m_v)) {
+            *out = ordered_json::object();
+            const auto& entries = (*m)->entries();
+            // Room first: a growing ordered map copies its entries (their pairs cannot
+            // move), and with them every series array already in the record.
+            auto& obj = out->get_ref<ordered_json::object_t&>();
+            obj.reserve(entries.size());
+            for (const auto& e : entries) (*out)[e.first.toStdString()] = nullptr;
+            size_t k = 0;
+            for (auto it = obj.begin(); it != obj.end(); ++it, ++k) stack.emplace_back(&entries[k].second, &it->second);
+        } else if (const SeriesPtr* s = std::get_if<SeriesPtr>(&v->m_v)) {
+            *out = seriesJson(**s);
+        } else {
+            *out = v->scalarJson();
+        }
+    }
+    return root;
+}
+
+ordered_json Value::scalarJson() const
+{
+    switch (m_v.index()) {
     case 1: return std::get<bool>(m_v);
     case 2: return std::get<qint64>(m_v);
     case 3: return std::get<double>(m_v);
     case 4: return std::get<QString>(m_v).toStdString();
-    case 5: {
-        ordered_json arr = ordered_json::array();
-        for (const Value& v : *std::get<ListPtr>(m_v)) arr.push_back(v.toJson());
-        return arr;
-    }
-    default: {
-        ordered_json obj = ordered_json::object();
-        for (const auto& [k, v] : std::get<MapPtr>(m_v)->entries()) obj[k.toStdString()] = v.toJson();
-        return obj;
-    }
+    default: return nullptr;
     }
 }
 
@@ -137,9 +188,39 @@ Value Value::fromJson(const ordered_json& j)
 
 bool Value::sameRef(const Value& o) const
 {
-    if (isList() && o.isList()) return std::get<ListPtr>(m_v) == std::get<ListPtr>(o.m_v);
+    if (isSeries() && o.isSeries()) return series() == o.series();
+    if (std::holds_alternative<ListPtr>(m_v) && std::holds_alternative<ListPtr>(o.m_v))
+        return std::get<ListPtr>(m_v) == std::get<ListPtr>(o.m_v);
     if (isMap() && o.isMap()) return std::get<MapPtr>(m_v) == std::get<MapPtr>(o.m_v);
     return false;
+}
+
+void Value::releaseInto(std::vector<Value>& pending)
+{
+    if (ListPtr* l = std::get_if<ListPtr>(&m_v)) {
+        if (l->use_count() == 1) {
+            for (Value& v : **l)
+                if (v.isMap() || std::holds_alternative<ListPtr>(v.m_v)) pending.push_back(std::move(v));
+        }
+    } else if (MapPtr* m = std::get_if<MapPtr>(&m_v)) {
+        if (m->use_count() == 1) {
+            for (auto& e : (*m)->m_items)
+                if (e.second.isMap() || std::holds_alternative<ListPtr>(e.second.m_v)) pending.push_back(std::move(e.second));
+        }
+    }
+}
+
+Map::~Map()
+{
+    std::vector<Value> pending;
+    for (auto& e : m_items)
+        if (e.second.isMap() || (e.second.isList() && !e.second.isSeries())) pending.push_back(std::move(e.second));
+    while (!pending.empty()) {
+        Value v = std::move(pending.back());
+        pending.pop_back();
+        v.releaseInto(pending);
+        // v goes here holding at most plain items: its own destruction recurses no further.
+    }
 }
 
 const Value* Map::find(const QString& key) const
@@ -240,3 +321,83 @@ qint64 truncToInt(const Value& v)
 }
 
 } // namespace formulakit
+
+namespace formulakit {
+
+qint64 truncToCount(const Value& v)
+{
+    if (v.isInt()) return v.toInt();
+    if (!v.isReal()) fail(QStringLiteral("value is not a number"));
+    const double d = v.toReal();
+    if (!std::isfinite(d)) fail(QStringLiteral("number cannot be converted to an integer"));
+    // 2^63 is exact as a double; every double below it converts without overflow.
+    if (d >= 9223372036854775808.0) return std::numeric_limits<qint64>::max();
+    if (d <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+    return qint64(std::trunc(d));
+}
+
+} // namespace formulakit
+
+namespace formulakit::jsonarrays {
+
+namespace {
+
+constexpr size_t kMinItems = 1024;              // smaller arrays are not worth keeping
+constexpr size_t kMaxKept = 32;
+constexpr size_t kMaxKeptItems = size_t(8) << 20; // 128 MiB of items per thread
+
+struct Kept {
+    std::vector<ordered_json::array_t> arrays;
+    size_t items = 0;
+};
+thread_local Kept t_kept;
+
+} // namespace
+
+ordered_json::array_t take(size_t n)
+{
+    auto& kept = t_kept.arrays;
+    size_t best = kept.size();
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (kept[i].capacity() >= n && (best == kept.size() || kept[i].capacity() < kept[best].capacity())) best = i;
+    ordered_json::array_t a;
+    if (best < kept.size()) {
+        a = std::move(kept[best]);
+        t_kept.items -= a.capacity();
+        kept.erase(kept.begin() + qsizetype(best));
+    }
+    a.reserve(n);
+    return a;
+}
+
+void recycle(ordered_json& tree)
+{
+    std::vector<ordered_json*> stack{&tree};
+    while (!stack.empty()) {
+        ordered_json* j = stack.back();
+        stack.pop_back();
+        if (j->is_object()) {
+            for (auto it = j->begin(); it != j->end(); ++it) stack.push_back(&*it);
+            continue;
+        }
+        if (!j->is_array()) continue;
+        auto& a = j->get_ref<ordered_json::array_t&>();
+        bool plain = a.size() >= kMinItems;
+        for (size_t i = 0; plain && i < a.size(); ++i) plain = a[i].is_number() || a[i].is_null();
+        if (!plain) {
+            for (auto& e : a)
+                if (e.is_structured()) stack.push_back(&e);
+            continue;
+        }
+        if (t_kept.arrays.size() >= kMaxKept || t_kept.items + a.capacity() > kMaxKeptItems) continue;
+        ordered_json::array_t out = std::move(a);
+        a = {};
+        out.clear();
+        t_kept.items += out.capacity();
+        t_kept.arrays.push_back(std::move(out));
+    }
+}
+
+size_t keptItems() { return t_kept.items; }
+
+} // namespace formulakit::jsonarrays

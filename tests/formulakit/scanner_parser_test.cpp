@@ -152,10 +152,11 @@ TEST(Parser, DepthIsBounded)
     // Nesting far beyond the limit fails as a script error instead of exhausting the stack.
     for (const QString& script : {QString(5000, QLatin1Char('(')) + QStringLiteral("1"),
                                   QString(5000, QLatin1Char('-')) + QStringLiteral("1"),
-                                  QStringLiteral("1") + QStringLiteral("+1").repeated(5000),
                                   QStringLiteral("F(").repeated(3000) + QStringLiteral("1")}) {
         EXPECT_THROW((void)parse(script), CustomError);
     }
+    // A flat chain of operators is no nesting (it used to be refused from 199 terms on).
+    EXPECT_NO_THROW((void)parse(QStringLiteral("1") + QStringLiteral("+1").repeated(5000)));
     EXPECT_NO_THROW((void)parse(QStringLiteral("1") + QStringLiteral("+1").repeated(100)));
 }
 

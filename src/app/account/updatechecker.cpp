@@ -139,7 +139,7 @@ void UpdateChecker::load()
         ordered_json value = *body;
         if (value.is_string()) {
             const std::string raw = value.get<std::string>();
-            value = corekit::parseJson(QByteArray(raw.data(), qsizetype(raw.size())));
+            value = corekit::parseJson(QByteArray(raw.data(), qsizetype(raw.size())), corekit::JsonLimits::network());
             if (value.is_discarded()) {
                 corekit::Console::out(QStringLiteral("请求失败: version file is not JSON"));
                 finishLoad(std::nullopt, {});

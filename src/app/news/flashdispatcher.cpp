@@ -4,6 +4,8 @@
 #include "app/news/newsmag.h"
 #include "corekit/logutils.h"
 
+#include <stdexcept>
+
 namespace app {
 
 using corekit::LogUtils;
@@ -15,11 +17,14 @@ FlashMessageSinks& FlashMessageSinks::current()
 }
 
 namespace {
-ordered_json decode(const QString& text)
+ordered_json decode(QByteArrayView utf8)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size()); // throws on bad JSON
+    corekit::JsonParseResult r = corekit::parseJsonText(utf8.data(), utf8.size(), corekit::JsonLimits::network());
+    if (!r.ok())
+        throw std::runtime_error(r.errorText.toStdString()); // the frame's handler logs it
+    return std::move(r.value);
 }
+ordered_json decode(const QString& text) { return decode(QByteArrayView(text.toUtf8())); }
 } // namespace
 
 bool WebSocket1MessageDispatcher::isHandled(int id)
@@ -57,7 +62,7 @@ void WebSocket1FlashHandlers::handleFlashNews(FlashBodyReader& body)
 {
     // The frame's UTF-8 as it is: parsed once, and the hub's log line can use it as it stands.
     const QByteArrayView text = body.readStringUtf8();
-    ordered_json item = ordered_json::parse(text.begin(), text.end()); // throws on bad JSON
+    ordered_json item = decode(text);
     if (!item.is_object())
         throw NewsFormatError("flash item is not an object");
     NewsMag& mag = NewsMag::instance();

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "candlegraph/model/candle/candlemo.h"
+
+#include <functional>
+
+namespace candlegraph {
+
+class DataHolder;
+class KLineChartController;
+struct ConfigHolder;
+
+// Base of the indicator computations. The controller builds one per computation (the AST
+// and FSS ones live as long as the chart) and calls the entry operations below; none of them
+// lets an exception reach the caller: a failure is recorded and the call ends normally, with
+// what was written before it left on the bars.
+class AbsAlgorithm {
+public:
+    using Done = std::function<void()>;
+
+    AbsAlgorithm(KLineChartController* controller, DataHolder* dataHolder);
+    virtual ~AbsAlgorithm();
+    AbsAlgorithm(const AbsAlgorithm&) = delete;
+    AbsAlgorithm& operator=(const AbsAlgorithm&) = delete;
+
+    // A new full list (newest first), an older page, one live bar.
+    void setData(const CandleList& list);
+    void addData(const CandleList& page);
+    void addOrUpdate(const CandlePtr& candle);
+    // Takes the shown bars oldest first and runs the computation; `done` runs once it has
+    // finished (at once for the computations that do not wait). Nothing runs on no bars.
+    void calculate(Done done = {});
+    // Clears the algorithm's results from the bars and the holder; unguarded.
+    virtual void reset() {}
+
+protected:
+    virtual void handle(Done done) = 0;
+    virtual void handleData(const CandleList& list) { Q_UNUSED(list); }
+    virtual void handleMoreData(const CandleList& page) { Q_UNUSED(page); }
+    virtual void handleAddOrUpdate(const CandlePtr& candle) { Q_UNUSED(candle); }
+
+    // The shown bars, oldest first, as of the last calculate.
+    CandleList data;
+    KLineChartController* const controller;
+    DataHolder* const dataHolder;
+    ConfigHolder* const configHolder;
+
+private:
+    void takeSnapshot();
+};
+
+} // namespace candlegraph

@@ -1,2 +1,0 @@
-// Placeholder until this library's first real sources land.
-namespace candlegraph { const char* libraryName() { return "candlegraph"; } }

@@ -1,0 +1,353 @@
+#include "candlegraph/holder/dataholder.h"
+
+#include "candlegraph/core/klinechartcontroller.h"
+#include "candlegraph/holder/configholder.h"
+#include "candlegraph/holder/resourceholder.h"
+#include "candlegraph/holder/styleholder.h"
+#include "candlegraph/holder/topholder.h"
+#include "candlegraph/util/errorutil.h"
+#include "candlegraph/util/klinetimeutil.h"
+#include "candlegraph/util/periodutil.h"
+#include "candlegraph/util/tradetimeutil.h"
+#include "candlegraph/util/viewutil.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace candlegraph {
+
+DataHolder::DataHolder(KLineChartController* owner)
+    : controller(owner), tradeTimeUtil(&TradeTimeUtil::instance()),
+      styleHolder(std::make_unique<StyleHolder>(this)), resourceHolder(std::make_unique<ResourceHolder>()),
+      configHolder(std::make_unique<ConfigHolder>()), topHolder(std::make_unique<TopHolder>(this)),
+      klineTimeUtil(std::make_unique<KlineTimeUtil>())
+{
+    m_loadMoreTimer.setSingleShot(true);
+    // The timer is a member: its death with the holder ends the guard.
+    QObject::connect(&m_loadMoreTimer, &QTimer::timeout, &m_loadMoreTimer, [this] {
+        // The request went unanswered: fail quietly (no status callback) and show the notice.
+        loadMoreStatus = LoadStatusEnum::fail;
+        rebuildChart();
+    });
+}
+
+DataHolder::~DataHolder() = default;
+
+bool DataHolder::isTodayTimeLine() const { return styleHolder->mainChartType == MainChartTypeEnum::todayTimeLine; }
+
+double DataHolder::candleRange() const
+{
+    const double gap = isTodayTimeLine() ? 0 : 0.5;
+    return styleHolder->candleWidth + 2 * gap;
+}
+
+int DataHolder::klineDrawCount() const { return isTodayTimeLine() ? visibleCount : visibleCount + 1; }
+
+QString DataHolder::code() const
+{
+    const QStringList parts = fullCode.split(QLatin1Char('.'));
+    return parts.size() == 2 ? parts[0] : QString();
+}
+
+QString DataHolder::exchange() const
+{
+    const QStringList parts = fullCode.split(QLatin1Char('.'));
+    return parts.size() == 2 ? parts[1] : QString();
+}
+
+double DataHolder::screenIndexToPhysicalLocX(int i) const
+{
+    const double r = candleRange();
+    return chartWidth - r * i + scrollRemainder + styleHolder->lineSizeHalf - r / 2;
+}
+
+int DataHolder::physicalLocXToScreenIndex(double x) const
+{
+    const double r = candleRange();
+    if (r <= 0)
+        return 0;
+    const double slotCount = std::trunc((chartWidth - x + scrollRemainder + styleHolder->lineSizeHalf) / r);
+    const int i = int(std::clamp(slotCount, 0.0, double(std::max(0, klineDrawCount()))));
+    if (isTodayTimeLine())
+        return i;
+    // A slot cut by an edge of the bar area gives the nearest slot wholly inside. Every slot
+    // sits half a grid line right of its place, so at rest the newest slot passes the right
+    // edge by that much; it still counts as inside, or the newest bar could not be pointed at.
+    const double lsh = styleHolder->lineSizeHalf;
+    const double left = chartWidth - r * i + scrollRemainder + lsh - r;
+    if (left < 0)
+        return i - int(std::ceil(std::abs(left) / r));
+    if (left + r > chartWidth + lsh)
+        return i + int(std::ceil((left + r - chartWidth - lsh) / r));
+    return i;
+}
+
+void DataHolder::updateVisibleCount()
+{
+    const double r = candleRange();
+    if (r <= 0) {
+        visibleCount = 0;
+        return;
+    }
+    const double slotCount = (chartWidth + scrollRemainder) / r;
+    visibleCount = std::max(0, int(isTodayTimeLine() ? std::round(slotCount) : std::floor(slotCount)));
+}
+
+double DataHolder::klineMaxScroll() const
+{
+    return double(candles.size()) * candleRange() - chartWidth + klineMaxOffset;
+}
+
+double DataHolder::computeKlineMinScroll() const
+{
+    if (isTodayTimeLine())
+        return styleHolder->klineChartDefaultOffset;
+    if (!styleHolder->priceAxisInside)
+        return -0.7 * chartWidth;
+    if (!candles.empty()) {
+        try {
+            const QString price = QString::number(candles.front()->close, 'f', std::max(0, precision));
+            const double w = ViewUtil::layoutTextWidth(price, styleHolder->verticalScaleTextStyle);
+            return -(w + 2 * styleHolder->scaleTextPadding + 10);
+        } catch (...) {
+            ErrorUtil::instance().recordCurrent();
+        }
+    }
+    return -styleHolder->priceAxisWidth;
+}
+
+void DataHolder::scroll(double dx)
+{
+    if (isTodayTimeLine() || isLongPressIng())
+        return;
+    const double r = candleRange();
+    const double n = double(candles.size());
+    if (n * r + klineMaxOffset + std::abs(computeKlineMinScroll()) < chartWidth)
+        return; // everything fits
+    pendingScroll += dx;
+    if (std::abs(pendingScroll) < r)
+        return;
+    // Whole slotCount only; the rest of the drag is dropped below.
+    const double k = std::floor(std::abs(pendingScroll) / r);
+    const double s = pendingScroll > 0 ? 1 : -1;
+    scrollX += k * r * s;
+    scrollRemainder += k * r * s;
+    const double maxScroll = klineMaxScroll();
+    if ((scrollX > maxScroll - 100 && loadMoreStatus == LoadStatusEnum::complete)
+        || loadMoreStatus == LoadStatusEnum::loading) {
+        scrollX = maxScroll - 100; // the oldest bar at the left edge
+        if (controller)
+            controller->stopScroll();
+        callbackLoadMore();
+    }
+    checkScrollAndComputeOffset();
+}
+
+void DataHolder::checkScrollAndComputeOffset()
+{
+    const double r = candleRange();
+    const double maxScroll = klineMaxScroll();
+    if (!candles.empty() && double(candles.size()) * r + 100 < chartWidth && scrollRemainder > 0) {
+        scrollX = 0;
+        scrollRemainder = 0;
+    } else {
+        const double minScroll = computeKlineMinScroll();
+        if (scrollX < minScroll) {
+            scrollX = minScroll;
+            scrollRemainder = minScroll;
+        } else if (scrollX > maxScroll && maxScroll > 0) {
+            scrollX = maxScroll;
+        } else if (scrollX > 0 && maxScroll <= 0) {
+            // The bars no longer reach past the left edge (a shorter list replaced them):
+            // a scroll kept from before would start the window past the oldest bar.
+            scrollX = 0;
+            scrollRemainder = 0;
+        }
+    }
+    if (scrollX > 0 && r > 0) {
+        const double k = std::floor(scrollX / r);
+        startIndex = klineStartIndex = int(k);
+        scrollRemainder = scrollX - k * r;
+    } else {
+        startIndex = klineStartIndex = 0;
+    }
+    pendingScroll = 0;
+}
+
+void DataHolder::scrollReset()
+{
+    scrollX = styleHolder->klineChartDefaultOffset;
+    scrollRemainder = styleHolder->klineChartDefaultOffset;
+    startIndex = klineStartIndex = 0;
+}
+
+void DataHolder::scaleBegin(QPointF focal)
+{
+    if (isTodayTimeLine())
+        return;
+    scaleFocalPoint = focal;
+    scaleBeginX = scaleX;
+    scaleLastFactor = 1.0;
+}
+
+void DataHolder::scaleUpdate(double factor)
+{
+    if (isTodayTimeLine() || isLongPressIng() || scaleFocalPoint == QPointF(0, 0))
+        return;
+    if (minScaleX > kMaxScaleX)
+        return; // no usable range: keep the zoom
+    const double next = std::clamp(scaleX + scaleBeginX * (factor - scaleLastFactor), minScaleX, kMaxScaleX);
+    scaleLastFactor = factor;
+    if (next != scaleX)
+        applyScale(next);
+}
+
+void DataHolder::scaleEnd()
+{
+    scaleFocalPoint = QPointF(0, 0);
+    scaleLastFactor = 1.0;
+}
+
+void DataHolder::scaleMouseUpdate(QPointF focal, double factor)
+{
+    if (factor == 1)
+        return;
+    if (minScaleX > kMaxScaleX)
+        return;
+    scaleFocalPoint = focal;
+    const double step = factor > 1 ? 0.1 : -0.1;
+    applyScale(std::clamp(scaleX + step, minScaleX, kMaxScaleX));
+}
+
+void DataHolder::applyScale(double next)
+{
+    const double old = scaleX;
+    scaleX = next;
+    // The slot under the focus, with the old candle width.
+    const int i = physicalLocXToScreenIndex(scaleFocalPoint.x());
+    const double r0 = candleRange();
+    styleHolder->candleWidth = 5 * scaleX;
+    const double r1 = candleRange();
+    const double delta = i * r1 - i * r0;
+    scrollX = (next / old) * scrollRemainder + startIndex * r1 + delta;
+    scrollRemainder += delta;
+    checkScrollAndComputeOffset();
+}
+
+void DataHolder::scaleReset()
+{
+    scaleX = styleHolder->mainChartType == MainChartTypeEnum::candle ? 1 : minScaleX;
+    styleHolder->candleWidth = 5 * scaleX;
+}
+
+void DataHolder::computeScaleIfTodayTimeLine()
+{
+    if (!(chartWidth > 0) || !isTodayTimeLine() || dayCandleCount <= 0)
+        return;
+    styleHolder->candleWidth = chartWidth / dayCandleCount;
+    scaleX = minScaleX = chartWidth / dayCandleCount / 5;
+    // The part of the day not traded yet stays empty on the right.
+    styleHolder->klineChartDefaultOffset = -(candleRange() * (dayCandleCount - todayOpenIndex));
+    scrollReset();
+    scaleReset();
+}
+
+void DataHolder::handleTodayTimeLineStatus()
+{
+    if (!isTodayTimeLine() || !openTime || !closeTime || candles.empty())
+        return;
+    if (openTime->split(QLatin1Char(':')).size() != 2 || closeTime->split(QLatin1Char(':')).size() != 2)
+        return;
+    const qint64 dayOpen = tradeTimeUtil->preFirstOpenTime(code() + QLatin1Char('.') + exchange(), candles.front()->time);
+    const auto before = candles.size();
+    candles.erase(std::remove_if(candles.begin(), candles.end(), [&](const CandlePtr& c) { return c->time < dayOpen; }),
+                  candles.end());
+    if (candles.size() != before)
+        changeLoadMoreStatus(LoadStatusEnum::end); // today's line asks for no older page
+}
+
+void DataHolder::setupOpenCloseTime(const std::optional<QString>& close, const std::optional<QString>& open,
+                                    int dayCount)
+{
+    closeTime = close;
+    openTime = open;
+    dayCandleCount = dayCount;
+    handleTodayTimeLineStatus();
+    computeScaleIfTodayTimeLine();
+}
+
+void DataHolder::setPeriod(int code)
+{
+    if (code == period)
+        return;
+    period = code;
+    klineTimeUtil->init(periodToSeconds(code) / 60);
+}
+
+void DataHolder::callbackLoadMore()
+{
+    if (loadMoreStatus != LoadStatusEnum::complete && loadMoreStatus != LoadStatusEnum::fail)
+        return;
+    changeLoadMoreStatus(LoadStatusEnum::loading);
+    if (onLoadMore)
+        onLoadMore(fullCode, period, candles.empty() ? 0 : candles.back()->time);
+    rebuildChart();
+}
+
+void DataHolder::callbackLoadMoreForDraw()
+{
+    if (loadMoreStatus != LoadStatusEnum::complete)
+        return;
+    changeLoadMoreStatus(LoadStatusEnum::loading);
+    if (onLoadMore)
+        onLoadMore(fullCode, period, candles.empty() ? 0 : candles.back()->time);
+}
+
+void DataHolder::changeLoadMoreStatus(LoadStatusEnum status)
+{
+    if (status == loadMoreStatus)
+        return;
+    const LoadStatusEnum before = loadMoreStatus;
+    loadMoreStatus = status;
+    if (onLoadMoreStatusChanged)
+        onLoadMoreStatusChanged(status, before);
+    m_loadMoreTimer.stop();
+    // A callback that moved the status on meanwhile owns the state now.
+    if (status == LoadStatusEnum::loading && loadMoreStatus == LoadStatusEnum::loading)
+        m_loadMoreTimer.start(loadMoreGuardMs);
+}
+
+void DataHolder::canvasSave(QPainter& painter)
+{
+    painter.save();
+    ++canvasSaveCount;
+}
+
+void DataHolder::canvasRestore(QPainter& painter)
+{
+    painter.restore();
+    --canvasSaveCount;
+}
+
+std::shared_ptr<DrawLineMo> DataHolder::findDrawEditLine() const
+{
+    for (const auto& line : drawLines)
+        if (line && line->isEdit)
+            return line;
+    return nullptr;
+}
+
+qint64 DataHolder::computeTargetThreshold(int hour) const
+{
+    return bombThresholdConfig ? bombThresholdConfig->thresholdForHour(hour) : 0;
+}
+
+void DataHolder::rebuildChart()
+{
+    if (controller)
+        controller->rebuild();
+}
+
+} // namespace candlegraph

@@ -1,0 +1,272 @@
+#pragma once
+
+#include "candlegraph/enum/chartenums.h"
+#include "candlegraph/enum/indicatorenums.h"
+#include "candlegraph/model/bomb/bombmo.h"
+#include "candlegraph/model/candle/candlemo.h"
+#include "candlegraph/model/drawlinemo.h"
+#include "candlegraph/model/klineconfigmo.h"
+
+#include "corekit/debouncer.h"
+
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace candlegraph {
+
+struct ConfigHolder;
+class KLineChartController;
+class KlineTimeUtil;
+struct ResourceHolder;
+class StyleHolder;
+class TopHolder;
+class TradeTimeUtil;
+struct TapEvent;
+
+enum class Orientation { portrait, landscape };
+
+using CandleMap = std::map<qint64, CandlePtr>;
+
+// The state of one chart: its bars, selections and callbacks, the visible window, scroll and
+// zoom, the crosshair, the load-more state and what the computations leave for the panes.
+// Everything runs on the UI thread; nothing here is locked.
+class DataHolder {
+public:
+    static constexpr int kLoadMoreGuardMs = 5000;
+    static constexpr double kMaxScaleX = 4.0;
+
+    using VoidCallback = std::function<void()>;
+    using LoadMoreCallback = std::function<void(const QString& fullCode, int period, qint64 oldestTime)>;
+    using LoadMoreStatusCallback = std::function<void(LoadStatusEnum now, LoadStatusEnum before)>;
+    using IndicatorSettingCallback = std::function<void(const QString& name)>;
+    using LongPressCallback = std::function<void(const LongPressDataMo& data)>;
+    using BombCallback = std::function<void(const BombMo& bomb)>;
+    using ClickCallback = std::function<void(const PathRectMo& region, const TapEvent& event)>;
+
+    explicit DataHolder(KLineChartController* controller = nullptr);
+    ~DataHolder();
+    DataHolder(const DataHolder&) = delete;
+    DataHolder& operator=(const DataHolder&) = delete;
+
+    KLineChartController* const controller;
+    // Where trading days open; the process-wide table unless a test gives its own.
+    TradeTimeUtil* tradeTimeUtil;
+
+    // Symbol, period and formatting.
+    QString fullCode;
+    int period = 0; // changed through setPeriod
+    int precision = 2;
+    QString timeFormat = QStringLiteral("MM-dd HH:mm");
+    bool isRedRise = true;
+
+    // Selections (shared with the applied configuration) and callbacks.
+    std::shared_ptr<MainIndicatorList> mainIndicators = std::make_shared<MainIndicatorList>();
+    std::shared_ptr<SecondaryIndicatorList> secondaryIndicators = std::make_shared<SecondaryIndicatorList>();
+    std::shared_ptr<AiDrawList> aiDraws = std::make_shared<AiDrawList>();
+    LoadMoreCallback onLoadMore;
+    LoadMoreStatusCallback onLoadMoreStatusChanged;
+    IndicatorSettingCallback onIndicatorSetting;
+    LongPressCallback onMouseHoverVerUpdate;
+    VoidCallback onMouseHoverExit;
+    VoidCallback onRender;
+    VoidCallback onBombIntroduce;
+    VoidCallback onOpenVip;
+    LongPressCallback onViewTimeshar;
+    BombCallback onBombTrigger;
+    VoidCallback onBombHelp;
+    VoidCallback onDrawLineUpdate;
+    VoidCallback onCourseClick;
+
+    // Series, newest first. `candles` equals `allCandles` except on today's time line, which
+    // drops the bars of earlier trading days.
+    CandleList allCandles;
+    CandleList candles;
+    CandleMap candleByTime;
+    CandleList lpCandles;
+    CandleList fssCandles;
+    CandleMap fssCandleByTime;
+
+    // Window and geometry.
+    double totalWidth = 0;
+    double chartWidth = 0;
+    double chartHeight = 0;
+    int visibleCount = 0;
+    int startIndex = 0;
+    int klineStartIndex = 0;
+    Orientation orientation = Orientation::portrait;
+    double devicePixelRatio = 1.0;
+    double mainBodyTop = 0;
+    QSizeF mainBodySize;
+
+    // Scroll and zoom.
+    double scrollX = 0;
+    double scrollRemainder = 0;
+    double pendingScroll = 0;
+    double klineMaxOffset = 100;
+    double scaleX = 1;
+    double minScaleX = 0.5;
+    QPointF scaleFocalPoint;
+    double scaleBeginX = 1;
+    double scaleLastFactor = 1.0;
+
+    // Crosshair, hover and drawing; (-1, -1) is no point.
+    QPointF longPressOffset{-1, -1};
+    QPointF hoverOffset{-1, -1};
+    CandlePtr longPressCandle;
+    std::optional<double> crossValue;
+    bool isViewTimeshare = false;
+    std::vector<std::shared_ptr<DrawLineMo>> drawLines;
+    bool isDrawMode = false;
+    bool isShowDrawBoard = false;
+    QPointF drawBoardOffset;
+    std::vector<std::pair<std::shared_ptr<PathRectMo>, ClickCallback>> clickRegions;
+
+    // Painting bookkeeping.
+    double translateX = 0;
+    double translateY = 0;
+    int canvasSaveCount = 0;
+    double mainHighest = 0.0;
+    double mainLowest = 0.0;
+    double maxHigh = 0.0;
+    int maxHighIndex = 0;
+    double minLow = 0.0;
+    int minLowIndex = 0;
+    bool isIndicatorHeaderExpand = true;
+    // The newest point's twinkle on today's time line: halo opacity and point opacity.
+    double twinkleHaloValue = 0.3;
+    double twinkleValue = 1.0;
+
+    // Load-more and trading session.
+    LoadStatusEnum loadMoreStatus = LoadStatusEnum::idle;
+    int loadMoreGuardMs = kLoadMoreGuardMs;
+    std::optional<QString> openTime;
+    std::optional<QString> closeTime;
+    int dayCandleCount = 0;
+    int todayOpenIndex = 0;
+    double yesterdayPrice = 0.0;
+
+    // Capital bomb and transactions.
+    BombList bombs;
+    BombList transactions;
+    std::map<qint64, BombList> transactionsByBar;
+    std::optional<BombThresholdConfigMo> bombThresholdConfig;
+    qint64 currentThreshold = 0;
+    bool bombEnabled = false;
+    int bombPeriodSeconds = 0;
+    bool specialChartLocked = false;
+    QString bombLockKey;
+    double bombLockOpacity = 0.0;
+    corekit::Debouncer bombGifDebouncer{std::chrono::milliseconds(1000)};
+    BombPtr lastTriggeredBomb;
+    bool bombPanelOpen = false;
+    CandlePtr bombPanelCandle;
+    double bombPanelX = 0.0;
+
+    // Time-point markers; nothing fills them yet.
+    std::map<qint64, TimePointMo> timePointByTime;
+    std::vector<CalendarMo> calendarList;
+    std::vector<WhaleMo> whaleList;
+
+    // What the indicator computations leave for the panes.
+    CandleMap smcSwingOrderBlocks;
+    CandleMap smcInternalOrderBlocks;
+    CandleMap smcStructureBreaks;
+    CandleMap fbrSwingOrderBlocks;
+    CandleMap fbrInternalOrderBlocks;
+    std::shared_ptr<AstMo> newestBullet;
+    CandleMap astObData;
+    std::shared_ptr<VpMo> vpData = std::make_shared<VpMo>();
+    std::vector<std::shared_ptr<DeltaItemMo>> deltaItems;
+    std::map<qint64, std::shared_ptr<DeltaItemMo>> deltaItemByTime;
+    qint64 deltaFetchTime = 0;
+    bool isDeltaRequested = false;
+    std::vector<int> aiTrendHighIndexes;
+    std::vector<int> aiTrendLowIndexes;
+    std::vector<double> aiVpcLevels;
+    std::map<int, double> aiFibonacciLevels;
+
+    // Support and resistance, set by the chart screen.
+    std::vector<double> resistanceLevels;
+    std::vector<double> supportLevels;
+    bool isShowResistanceSupport = false;
+
+    // Owned holders and utilities.
+    const std::unique_ptr<StyleHolder> styleHolder;
+    const std::unique_ptr<ResourceHolder> resourceHolder;
+    const std::unique_ptr<ConfigHolder> configHolder;
+    const std::unique_ptr<TopHolder> topHolder;
+    const std::unique_ptr<KlineTimeUtil> klineTimeUtil;
+
+    // Derived values.
+    [[nodiscard]] bool isTodayTimeLine() const;
+    // One bar slot: the candle width and half a pixel of gap on each side (no gap on today's
+    // time line).
+    [[nodiscard]] double candleRange() const;
+    [[nodiscard]] double candleRangeHalf() const { return candleRange() / 2; }
+    [[nodiscard]] int klineDrawCount() const;
+    [[nodiscard]] int klineEndIndex() const { return klineStartIndex + klineDrawCount(); }
+    [[nodiscard]] QString code() const;
+    [[nodiscard]] QString exchange() const;
+    [[nodiscard]] bool isLongPressIng() const { return longPressOffset.x() >= 0 || longPressOffset.y() >= 0; }
+    [[nodiscard]] bool isHoverIng() const { return hoverOffset.x() >= 0 && hoverOffset.y() >= 0; }
+
+    // Slot geometry: slot 0 is the rightmost.
+    [[nodiscard]] double screenIndexToPhysicalLocX(int screenIndex) const;
+    [[nodiscard]] int physicalLocXToScreenIndex(double x) const;
+    [[nodiscard]] int physicalLocXToIndex(double x) const { return physicalLocXToScreenIndex(x) + startIndex; }
+    // The whole slots that fit the bar area (the pane stack sets it each frame).
+    void updateVisibleCount();
+
+    // Scroll: a positive dx moves the bars right and brings older ones in.
+    [[nodiscard]] double klineMaxScroll() const;
+    [[nodiscard]] double computeKlineMinScroll() const;
+    void scroll(double dx);
+    void checkScrollAndComputeOffset();
+    void scrollReset();
+
+    // Zoom within [minScaleX, 4.0] about the bar under the focus.
+    void scaleBegin(QPointF focal);
+    void scaleUpdate(double factor);
+    void scaleEnd();
+    void scaleMouseUpdate(QPointF focal, double factor);
+    void scaleReset();
+
+    // Today's time line.
+    void computeScaleIfTodayTimeLine();
+    void handleTodayTimeLineStatus();
+    // Note the order: the session's close comes first.
+    void setupOpenCloseTime(const std::optional<QString>& close, const std::optional<QString>& open, int dayCount);
+
+    void setPeriod(int code);
+
+    // Load more.
+    void callbackLoadMore();
+    void callbackLoadMoreForDraw();
+    void changeLoadMoreStatus(LoadStatusEnum status);
+    [[nodiscard]] const QTimer& loadMoreTimer() const { return m_loadMoreTimer; }
+
+    void canvasSave(QPainter& painter);
+    void canvasRestore(QPainter& painter);
+
+    [[nodiscard]] std::shared_ptr<DrawLineMo> findDrawEditLine() const;
+    // The capital-bomb threshold of a local clock hour, or 0.
+    [[nodiscard]] qint64 computeTargetThreshold(int hour) const;
+
+private:
+    void applyScale(double newScale);
+    void rebuildChart();
+
+    QTimer m_loadMoreTimer;
+};
+
+} // namespace candlegraph

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "candlegraph/core/klinechartview.h"
+#include "candlegraph/model/candle/candlemo.h"
+#include "candlegraph/util/errorutil.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimeZone>
+
+#include <vector>
+
+namespace charttest {
+
+// Collects what the chart records while it lives; every other test discards the records,
+// so no test writes a crash log.
+class RecordedErrors {
+public:
+    RecordedErrors();
+    ~RecordedErrors();
+    std::vector<candlegraph::ErrorRecord> records;
+};
+
+// An instant given as a Beijing wall-clock time.
+[[nodiscard]] qint64 bj(int y, int mo, int d, int h, int mi, int s = 0);
+
+[[nodiscard]] candlegraph::CandlePtr bar(qint64 time, double close = 100);
+// Bars at the given times, in the given (newest-first) order.
+[[nodiscard]] candlegraph::CandleList bars(std::initializer_list<qint64> times);
+// n bars one minute apart, newest first, the newest at `newest`.
+[[nodiscard]] candlegraph::CandleList series(int n, qint64 newest = 1'700'000'000, double close = 100);
+
+// A chart element that only counts what the controller asks of it.
+class FakeChartView : public QObject, public candlegraph::KLineChartView {
+public:
+    QObject* viewObject() override { return this; }
+    void rebuild() override { ++rebuilds; }
+    void rebuildKline() override { ++klineRebuilds; }
+    void rebuildBombPanel() override { ++bombPanelRebuilds; }
+    void updateBombPanel() override { ++bombPanelUpdates; }
+    void closeBombPanel() override { ++bombPanelCloses; }
+    void execBulletUpAnim() override { ++bulletsUp; }
+    void execBulletDownAnim() override { ++bulletsDown; }
+
+    int rebuilds = 0;
+    int klineRebuilds = 0;
+    int bombPanelRebuilds = 0;
+    int bombPanelUpdates = 0;
+    int bombPanelCloses = 0;
+    int bulletsUp = 0;
+    int bulletsDown = 0;
+};
+
+} // namespace charttest

@@ -1,0 +1,287 @@
+#include "chartfixture.h"
+
+#include "candlegraph/algorithm/standinalgorithms.h"
+#include "candlegraph/core/klinechartcontroller.h"
+#include "candlegraph/holder/styleholder.h"
+#include "candlegraph/util/viewutil.h"
+
+#include "corekit/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QVariantAnimation>
+
+using namespace candlegraph;
+using charttest::FakeChartView;
+
+namespace {
+
+class Fling : public KLineGestureLink {
+public:
+    void stopFling() override { ++stops; }
+    int stops = 0;
+};
+
+// A bound chart with bars [300, 240, 180] (newest first) and a fixed clock.
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        corekit::Clock::setFixed(QDateTime::fromSecsSinceEpoch(1'700'000'000));
+        ViewUtil::setLayout([](const QString&, const TextStyle& s) { return QSizeF(40, s.fontSize); });
+        controller.bind(&view);
+        controller.setGestureHandler(&fling);
+        controller.setData(charttest::bars({300, 240, 180}));
+        ast().clearCalls();
+        fss().clearCalls();
+        view.rebuilds = 0;
+    }
+    void TearDown() override
+    {
+        ViewUtil::setLayout({});
+        corekit::Clock::setSource({});
+    }
+
+    StandInAlgorithm& ast() { return *static_cast<StandInAlgorithm*>(controller.algorithm(QStringLiteral("银弹"))); }
+    StandInAlgorithm& fss() { return *static_cast<StandInAlgorithm*>(controller.algorithm(QStringLiteral("期现价差"))); }
+    DataHolder& h() { return controller.dataHolder(); }
+
+    FakeChartView view;
+    Fling fling;
+    KLineChartController controller;
+};
+
+} // namespace
+
+TEST_F(ControllerTest, TwoLongLivedAlgorithmsInOrder)
+{
+    ASSERT_EQ(controller.algorithms().size(), 2u);
+    EXPECT_EQ(controller.algorithms()[0].first, QStringLiteral("银弹"));
+    EXPECT_EQ(controller.algorithms()[1].first, QStringLiteral("期现价差"));
+    EXPECT_NE(dynamic_cast<AstAlgorithm*>(controller.algorithms()[0].second.get()), nullptr);
+    EXPECT_NE(dynamic_cast<FssAlgorithm*>(controller.algorithms()[1].second.get()), nullptr);
+}
+
+TEST_F(ControllerTest, LiveBarsReplaceInsertOrOnlyIndex)
+{
+    const CandlePtr old = h().candles.front();
+    old->fss = 2.5;
+    const auto oldSmc = old->smc;
+    const auto oldAst = old->ast;
+    const auto oldAstLp = old->astLp;
+    const auto oldFbr = old->fbr;
+
+    // The newest bar's time: replaced in both lists, the uncomputed results carried over.
+    const CandlePtr same = charttest::bar(300, 101);
+    EXPECT_TRUE(controller.addOrUpdate(same));
+    EXPECT_EQ(h().candles.front(), same);
+    EXPECT_EQ(h().allCandles.front(), same);
+    EXPECT_EQ(h().candles.size(), 3u);
+    EXPECT_EQ(same->smc, oldSmc);
+    EXPECT_EQ(same->ast, oldAst);
+    EXPECT_EQ(same->astLp, oldAstLp);
+    EXPECT_EQ(same->fbr, oldFbr);
+    EXPECT_EQ(same->fss, 2.5);
+    EXPECT_EQ(same->ma1, CandleMo::invalid) << "other results start over";
+    EXPECT_EQ(h().candleByTime.at(300), same);
+
+    // A newer bar goes in front.
+    const CandlePtr newer = charttest::bar(360);
+    EXPECT_TRUE(controller.addOrUpdate(newer));
+    EXPECT_EQ(h().candles.front(), newer);
+    EXPECT_EQ(h().allCandles.size(), 4u);
+
+    // An older bar enters the time map only, and still reaches the algorithms.
+    const CandlePtr stale = charttest::bar(240);
+    const CandleList before = h().candles;
+    EXPECT_TRUE(controller.addOrUpdate(stale));
+    EXPECT_EQ(h().candles, before);
+    EXPECT_EQ(h().allCandles, before);
+    EXPECT_EQ(h().candleByTime.at(240), stale);
+    EXPECT_NE(h().candles[2], stale);
+
+    ASSERT_EQ(ast().calls().size(), 3u);
+    EXPECT_EQ(ast().calls()[2].operation, QStringLiteral("addOrUpdate"));
+    EXPECT_EQ(ast().calls()[2].time, 240);
+    EXPECT_EQ(fss().calls().size(), 3u);
+    EXPECT_EQ(view.rebuilds, 5) << "the computation and the update repaint; an older bar only the latter";
+
+    KLineChartController empty;
+    EXPECT_FALSE(empty.addOrUpdate(charttest::bar(60)));
+    EXPECT_TRUE(empty.dataHolder().candleByTime.empty());
+}
+
+TEST_F(ControllerTest, OlderPagesOnlyWhileExpected)
+{
+    h().changeLoadMoreStatus(LoadStatusEnum::end);
+    EXPECT_FALSE(controller.addData(charttest::bars({120, 60})));
+    EXPECT_EQ(h().candles.size(), 3u);
+    EXPECT_EQ(h().loadMoreStatus, LoadStatusEnum::end);
+    EXPECT_TRUE(ast().calls().empty());
+
+    h().changeLoadMoreStatus(LoadStatusEnum::loading);
+    EXPECT_TRUE(controller.addData(charttest::bars({120, 60})));
+    EXPECT_EQ(h().candles.size(), 5u);
+    EXPECT_EQ(h().allCandles.back()->time, 60);
+    EXPECT_EQ(h().candleByTime.count(60), 1u);
+    EXPECT_EQ(h().loadMoreStatus, LoadStatusEnum::complete);
+    EXPECT_EQ(controller.getLastCandle()->time, 60);
+
+    h().changeLoadMoreStatus(LoadStatusEnum::loading);
+    EXPECT_TRUE(controller.addData({}));
+    EXPECT_EQ(h().loadMoreStatus, LoadStatusEnum::end);
+    EXPECT_FALSE(h().loadMoreTimer().isActive());
+
+    h().changeLoadMoreStatus(LoadStatusEnum::waiting);
+    EXPECT_TRUE(controller.addData(charttest::bars({0})));
+    ASSERT_EQ(ast().calls().size(), 3u);
+    EXPECT_EQ(ast().calls()[0].operation, QStringLiteral("addData"));
+    EXPECT_EQ(ast().calls()[0].count, 2);
+}
+
+TEST_F(ControllerTest, NewDataResetsTheScrollOnceAfterAnyOlderPage)
+{
+    h().chartWidth = 800;
+    struct Case { const char* name; LoadStatusEnum status; };
+    for (const Case& c : {Case{"accepted page", LoadStatusEnum::complete}, Case{"refused page", LoadStatusEnum::end}}) {
+        controller.setData(charttest::series(1000), false);
+        h().changeLoadMoreStatus(c.status);
+        h().scrollX = 600;
+        h().checkScrollAndComputeOffset();
+        controller.addData(charttest::series(10, 1'000));
+        controller.setData(charttest::series(1000), false);
+        EXPECT_EQ(h().scrollX, 0) << c.name;
+        EXPECT_FALSE(controller.hasLoadedMore());
+        // Without an older page in between, the scroll stays.
+        h().scrollX = 600;
+        h().checkScrollAndComputeOffset();
+        controller.setData(charttest::series(1000), false);
+        EXPECT_EQ(h().scrollX, 600) << c.name;
+    }
+}
+
+TEST_F(ControllerTest, AShorterListUnderAScrolledChartKeepsTheWindowOnIt)
+{
+    h().chartWidth = 800;
+    for (int shorter : {110, 200, 140}) {
+        controller.setData(charttest::series(1000));
+        h().scrollX = 3000;
+        h().checkScrollAndComputeOffset();
+        ASSERT_EQ(h().startIndex, 500);
+        controller.setData(charttest::series(shorter), false);
+        EXPECT_LT(h().startIndex, shorter) << shorter;
+        EXPECT_LE(h().scrollX, std::max(0.0, h().klineMaxScroll())) << shorter;
+    }
+}
+
+TEST_F(ControllerTest, SetDataReplacesEverything)
+{
+    h().timePointByTime[300] = {};
+    int statusCalls = 0;
+    controller.setOnLoadMoreStatusChangedCallback([&](LoadStatusEnum, LoadStatusEnum) { ++statusCalls; });
+    const CandleList incoming = charttest::bars({120, 60, 60});
+    EXPECT_TRUE(controller.setData(incoming));
+    EXPECT_EQ(&controller.getData(), &h().candles);
+    EXPECT_EQ(h().candles, incoming);
+    EXPECT_EQ(h().candleByTime.size(), 2u);
+    EXPECT_EQ(h().candleByTime.at(60), incoming[2]) << "a later bar of the same time wins";
+    EXPECT_TRUE(h().timePointByTime.empty());
+    EXPECT_EQ(view.bombPanelCloses, 2);
+    EXPECT_EQ(fling.stops, 2);
+    EXPECT_EQ(statusCalls, 0) << "complete before and after";
+    ASSERT_EQ(ast().calls().size(), 1u);
+    EXPECT_EQ(ast().calls()[0].operation, QStringLiteral("setData"));
+    EXPECT_EQ(fss().calls()[0].count, 3);
+
+    EXPECT_TRUE(controller.setData({}));
+    EXPECT_EQ(h().loadMoreStatus, LoadStatusEnum::idle);
+    EXPECT_EQ(statusCalls, 1);
+    EXPECT_TRUE(h().candleByTime.empty());
+    EXPECT_EQ(controller.getLastCandle(), nullptr);
+}
+
+TEST_F(ControllerTest, ClearDataLeavesAnEmptyChartAlone)
+{
+    h().lpCandles = charttest::bars({300});
+    h().fssCandles = charttest::bars({300});
+    h().fssCandleByTime[300] = h().fssCandles[0];
+    h().drawLines.push_back(std::make_shared<DrawLineMo>());
+    controller.clearData();
+    EXPECT_TRUE(h().candles.empty());
+    EXPECT_TRUE(h().lpCandles.empty());
+    EXPECT_TRUE(h().fssCandleByTime.empty());
+    EXPECT_TRUE(h().drawLines.empty());
+
+    h().drawLines.push_back(std::make_shared<DrawLineMo>());
+    controller.clearData();
+    EXPECT_EQ(h().drawLines.size(), 1u) << "nothing happens without bars";
+}
+
+TEST_F(ControllerTest, LoadingWithoutAnAnswerFailsQuietly)
+{
+    std::vector<LoadStatusEnum> heard;
+    controller.setOnLoadMoreStatusChangedCallback([&](LoadStatusEnum now, LoadStatusEnum) { heard.push_back(now); });
+    h().loadMoreGuardMs = 20;
+    controller.loading();
+    EXPECT_EQ(h().loadMoreStatus, LoadStatusEnum::loading);
+    EXPECT_EQ(view.rebuilds, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h().loadMoreStatus == LoadStatusEnum::fail; }, 2000));
+    EXPECT_EQ(heard, (std::vector<LoadStatusEnum>{LoadStatusEnum::loading}));
+    EXPECT_EQ(view.rebuilds, 2) << "the failure notice is shown";
+}
+
+TEST_F(ControllerTest, BindingTwinkleAndRequests)
+{
+    QVariantAnimation* twinkle = controller.twinkleController();
+    ASSERT_NE(twinkle, nullptr);
+    EXPECT_EQ(twinkle->parent(), &view);
+    EXPECT_EQ(twinkle->duration(), 1500);
+    twinkle->setCurrentTime(750);
+    EXPECT_NEAR(h().twinkleValue, 0.5, 1e-6);
+    EXPECT_NEAR(h().twinkleHaloValue, 0.15, 1e-6);
+    EXPECT_GT(view.klineRebuilds, 0);
+
+    controller.rebuildBombPanel();
+    controller.updateBombPanel();
+    EXPECT_EQ(view.bombPanelRebuilds, 1);
+    EXPECT_EQ(view.bombPanelUpdates, 1);
+
+    controller.dispose();
+    EXPECT_EQ(controller.twinkleController(), nullptr);
+    {
+        FakeChartView second;
+        controller.bind(&second);
+        ASSERT_NE(controller.twinkleController(), nullptr);
+        controller.rebuild();
+        EXPECT_EQ(second.rebuilds, 1);
+    }
+    // The element is gone: requests are dropped, its animation went with it.
+    EXPECT_EQ(controller.state(), nullptr);
+    EXPECT_EQ(controller.twinkleController(), nullptr);
+    controller.rebuild();
+    controller.setData(charttest::bars({60}));
+}
+
+TEST_F(ControllerTest, ResetScrollAndZoom)
+{
+    h().chartWidth = 800;
+    controller.setData(charttest::series(1000));
+    h().scrollX = 600;
+    h().scaleX = 3;
+    h().styleHolder->candleWidth = 15;
+    fling.stops = 0;
+    controller.resetScrollAndScaleStatus();
+    EXPECT_EQ(fling.stops, 1);
+    EXPECT_EQ(h().scrollX, 0);
+    EXPECT_EQ(h().scaleX, 1);
+    EXPECT_EQ(h().styleHolder->candleWidth, 5);
+
+    int vip = 0;
+    controller.setOnOpenVipCallback([&] { ++vip; });
+    h().onOpenVip();
+    EXPECT_EQ(vip, 1);
+    controller.setGestureHandler(nullptr);
+    controller.stopScroll();
+    EXPECT_EQ(fling.stops, 1);
+}

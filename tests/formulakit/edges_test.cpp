@@ -1,0 +1,88 @@
+// Formula edges found from outside: long flat operator chains run (and neither the
+// executor, the destruction of the tree nor its JSON form recurse along them), and bar
+// counts beyond the 64-bit range leave items empty instead of failing the run.
+#include "fixture.h"
+
+#include "formulakit/formulaparser.h"
+
+#include <gtest/gtest.h>
+
+using namespace formulakit;
+
+namespace {
+
+constexpr int kTerms = 100000;
+
+QString chain(const QString& term, const QString& op, int n)
+{
+    QString s;
+    s.reserve(qsizetype(n) * (term.size() + op.size()));
+    for (int i = 0; i < n; ++i) {
+        if (i) s += op;
+        s += term;
+    }
+    return s;
+}
+
+TEST(OperatorChains, AHundredThousandTermSumRuns)
+{
+    const test::RunResult r = test::run(QStringLiteral("X:") + chain("1", "+", kTerms) + QStringLiteral(";"), test::sixBars());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.outputs[0]["Data"].dump(), "[100000.0,100000.0,100000.0,100000.0,100000.0,100000.0]");
+}
+
+TEST(OperatorChains, AHundredThousandConditionsRun)
+{
+    const test::RunResult r = test::run(QStringLiteral("X:") + chain("C>O", "&&", kTerms) + QStringLiteral(";"), test::sixBars());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.outputs[0]["Data"].dump(), "[1,1,0,1,0,1]");
+
+    const test::RunResult s = test::run(QStringLiteral("Y:") + chain("C", "-", kTerms) + QStringLiteral(";"), test::sixBars());
+    ASSERT_TRUE(s.ok) << s.error.toStdString();
+    EXPECT_EQ(s.outputs[0]["Data"][0].dump(), "-999980.0");
+}
+
+TEST(OperatorChains, TheTreeIsWrittenAndTakenApartWithoutRecursion)
+{
+    for (const char* op : {"+", "&&", "*"}) {
+        FormulaParser p(QStringLiteral("X:") + chain("A", QString::fromLatin1(op), kTerms) + QStringLiteral(";"));
+        p.Initialize();
+        Value program = p.ParseScript();
+        {
+            const ordered_json json = program.toJson();
+            // Walk down the left spine without recursion: the form is the tree's.
+            const ordered_json* node = &json["Body"][0]["Expression"]["Right"];
+            int depth = 0;
+            while (node->contains("Left")) {
+                node = &(*node)["Left"];
+                ++depth;
+            }
+            EXPECT_EQ(depth, kTerms - 1);
+            EXPECT_EQ((*node)["Name"], "A");
+        }
+        program = Value(); // the last holder: the whole tree goes here
+    }
+}
+
+TEST(Periods, BeyondTheIntegerRangeLeaveItemsEmpty)
+{
+    // MA with a period of 2^63 or more used to fail the run with "函数错误!".
+    const test::RunResult r = test::run(QStringLiteral("X:MA(C,1e19);Y:MA(C,-1e19);"), test::sixBars());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.outputs[0]["Data"].dump(), "[null,null,null,null,null,null]");
+    EXPECT_EQ(r.outputs[1]["Data"].dump(), "[null,null,null,null,null,null]");
+    // NaN and infinities still fail the conversion.
+    const test::RunResult inf = test::run(QStringLiteral("X:MA(C,1e400);"), test::sixBars());
+    EXPECT_FALSE(inf.ok);
+    EXPECT_NE(inf.error.indexOf(QStringLiteral("函数错误!")), -1);
+    // The window length of DRAWRECTS1 is a bar count too: a huge one reads to the last bar.
+    const test::RunResult rects = test::run(QStringLiteral("DRAWRECTS1(C>0,1e19,0);"), test::sixBars());
+    ASSERT_TRUE(rects.ok) << rects.error.toStdString();
+    const ordered_json& cells = rects.outputs[0]["Draw"]["DrawData"]["Data"];
+    ASSERT_EQ(cells.size(), 6u);
+    EXPECT_EQ(cells[0]["high"].dump(), "14.0");
+    EXPECT_EQ(cells[0]["low"].dump(), "9.0");
+    EXPECT_EQ(cells[4]["low"].dump(), "11.0");
+}
+
+} // namespace
