@@ -1,12 +1,29 @@
-// Frames per second through unscramble -> dispatch -> news hub apply, for a stream of
-// realistic scrambled item frames (adds, with an update and a delete now and then).
+// The flash intake as the app runs it: a scrambled frame is unscrambled, read, dispatched to
+// the news hub, logged ("快讯推送:"), cached, built into a record and applied to the category
+// on screen, whose list (a listener here) hears about it. The app log is started as the app
+// starts it, so its pending text goes to a file on the 5 s tick instead of piling up.
+//
+// Each stream is a cycle of adds with updates and deletes of items added earlier in the same
+// cycle, so both find their item; the hub is cleared at the start of every cycle, as a
+// reconnect would, to keep the category at a realistic size.
+//
+// Every intake case has a partner over the same frames in the same run: a plain loop that
+// unscrambles each frame into a buffer, finds the text's end and appends the text to a log
+// buffer. Read the goal as a rate and as the ratio to that partner. Each case warms up first,
+// as a running app has: the log's buffers and the caches have their memory already.
 #include "app/news/flashdispatcher.h"
 #include "app/news/newsmag.h"
+#include "corekit/apppaths.h"
+#include "corekit/logutils.h"
 #include "corekit/net/bytebufferhelper.h"
 #include "corekit/net/xorcryptoutil.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,44 +38,200 @@ struct NoRest : app::NewsRestSource {
     }
 };
 
-QByteArray frame(const ordered_json& item, int id, const QString& key)
+const QString& sessionKey()
 {
-    const QByteArray json = corekit::dumpJson(item);
-    corekit::ByteBufferHelper w(int(json.size()) + 8);
-    w.writeInt16(id);
-    w.writeString(QString::fromUtf8(json));
-    return corekit::XorCryptoUtil::decrypt(w.packet(), key);
+    static const QString key = corekit::XorCryptoUtil::generateKey(QByteArray::fromHex("000000003930000040e20100"));
+    return key;
 }
 
-void BM_FlashFrames(benchmark::State& state)
+QByteArray scrambled(const QByteArray& json, int messageId)
 {
-    static NoRest rest;
-    app::NewsMag& mag = app::NewsMag::instance();
-    mag.resetForTests();
-    mag.setRestSource(&rest);
-    mag.requestNewsNavBar();
-    const QString key = corekit::XorCryptoUtil::generateKey(QByteArray::fromHex("000000003930000040e20100"));
-    QList<QByteArray> frames;
-    for (int i = 0; i < 2000; ++i) {
-        ordered_json item{{"id", "b" + std::to_string(i % 1500)}, {"action", i % 50 == 7 ? 3 : i % 10 == 3 ? 2 : 1},
-                          {"time", "2025-03-05 09:30:00"}, {"important", i % 5 == 0}, {"channel", {1}},
-                          {"data", {{"content", "【美联储】美联储宣布维持利率不变，报1023.45。<br/>详情稍后。"}, {"title", ""}}},
-                          {"remark", ordered_json::array({{{"type", "link"}, {"title", "原文"}, {"link", "https://e.org/a"}}})}};
-        frames << frame(item, i % 3 == 0 ? 1000 : i % 3 == 1 ? 1010 : 1100, key);
+    corekit::ByteBufferHelper w(int(json.size()) + 4);
+    w.writeInt16(messageId);
+    w.writeString(QString::fromUtf8(json));
+    return corekit::XorCryptoUtil::decrypt(w.packet(), sessionKey());
+}
+
+constexpr int kCycle = 2000;
+
+// Action of the n-th frame of a cycle and the index of the item it names: mostly adds, every
+// tenth an update of the item added five frames before, every fiftieth a delete of the item
+// added seven frames before.
+struct Step {
+    int action;
+    int item;
+};
+Step stepOf(int n)
+{
+    if (n >= 10 && n % 50 == 7)
+        return {3, n - 7};
+    if (n >= 10 && n % 10 == 3)
+        return {2, n - 5};
+    return {1, n};
+}
+
+int messageIdOf(int n) { return n % 3 == 0 ? 1000 : n % 3 == 1 ? 1010 : 1100; }
+
+// A small push: 127 bytes on the wire (id, length, 123 bytes of JSON).
+QByteArray smallFrame(int n)
+{
+    const Step s = stepOf(n);
+    ordered_json item{{"id", "s" + std::to_string(s.item)}, {"action", s.action},
+                      {"time", "2025-03-05 09:30:00"}, {"channel", {1}},
+                      {"data", {{"content", "美联储维持利率"}, {"title", ""}}}};
+    QByteArray json = corekit::dumpJson(item);
+    // Pad the content to the wire size; the text stays valid UTF-8.
+    json.replace("利率\"", QByteArray("利率") + QByteArray(123 - json.size(), '.') + '"');
+    const QByteArray frame = scrambled(json, messageIdOf(n));
+    if (frame.size() != 127)
+        qFatal("a small frame is %d bytes", int(frame.size()));
+    return frame;
+}
+
+// A full push as the service sends one: markup, a remark, the important flag.
+QByteArray fullFrame(int n)
+{
+    const Step s = stepOf(n);
+    ordered_json item{{"id", "b" + std::to_string(s.item)}, {"action", s.action},
+                      {"time", "2025-03-05 09:30:00"}, {"important", n % 5 == 0}, {"channel", {1}},
+                      {"data", {{"content", "【美联储】美联储宣布维持利率不变，报1023.45。<br/>详情稍后。"}, {"title", ""}}},
+                      {"remark", ordered_json::array({{{"type", "link"}, {"title", "原文"}, {"link", "https://e.org/a"}}})}};
+    return scrambled(corekit::dumpJson(item), messageIdOf(n));
+}
+
+std::vector<QByteArray> cycleOf(QByteArray (*make)(int))
+{
+    std::vector<QByteArray> frames;
+    frames.reserve(kCycle);
+    for (int n = 0; n < kCycle; ++n)
+        frames.push_back(make(n));
+    return frames;
+}
+
+// The app as it runs: its log started in a private support folder, the hub built with the
+// main category on screen, and a listener standing for the list.
+class Intake {
+public:
+    Intake()
+    {
+        corekit::AppPaths::setSupportDirOverride(m_dir.path());
+        corekit::LogUtils::init();
+        app::NewsMag& mag = app::NewsMag::instance();
+        mag.resetForTests();
+        mag.setRestSource(&m_rest);
+        mag.requestNewsNavBar();
+        QObject::connect(&mag, &app::NewsMag::newsChanged, &m_list, [this](const app::NewsCategoryPtr& c) {
+            ++m_changes;
+            if (c->lastChangedNews)
+                m_seen += c->lastChangedNews->content.size();
+        });
     }
-    qsizetype n = 0;
+    ~Intake()
+    {
+        corekit::LogUtils::flush();
+        app::NewsMag::instance().resetForTests();
+        corekit::AppPaths::setSupportDirOverride({});
+    }
+
+    void run(benchmark::State& state, const std::vector<QByteArray>& frames)
+    {
+        app::NewsMag& mag = app::NewsMag::instance();
+        const QString& key = sessionKey();
+        size_t n = 0;
+        for (auto _ : state) {
+            if (n == frames.size()) {
+                n = 0;
+                mag.cleanHistData();
+            }
+            const QByteArray plain = corekit::XorCryptoUtil::decrypt(frames[n++], key);
+            auto reader = corekit::ByteBufferHelper::fromBytes(plain);
+            const int id = reader.readInt16();
+            benchmark::DoNotOptimize(app::WebSocket1MessageDispatcher::dispatch(id, reader, {}));
+            if (n % 1024 == 0)
+                QCoreApplication::processEvents(); // the log's 5 s tick runs as in the app
+        }
+        state.SetItemsProcessed(state.iterations());
+        state.counters["list_changes"] = double(m_changes);
+        benchmark::DoNotOptimize(m_seen);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    NoRest m_rest;
+    QObject m_list;
+    qint64 m_changes = 0;
+    qint64 m_seen = 0;
+};
+
+// The partner: what any intake must touch per frame, as a plain loop.
+void plainLoop(benchmark::State& state, const std::vector<QByteArray>& frames)
+{
+    const QByteArray keyBytes = sessionKey().toLatin1();
+    const char* key = keyBytes.constData();
+    const size_t keyLen = size_t(keyBytes.size());
+    std::vector<char> buf(4096);
+    std::string log;
+    log.reserve(1 << 20);
+    size_t n = 0;
     for (auto _ : state) {
-        const QByteArray plain = corekit::XorCryptoUtil::decrypt(frames[n++ % frames.size()], key);
-        auto reader = corekit::ByteBufferHelper::fromBytes(plain);
-        const int id = reader.readInt16();
-        benchmark::DoNotOptimize(app::WebSocket1MessageDispatcher::dispatch(id, reader, {}));
-        if (n % 1000 == 0)
-            mag.cleanHistData(); // keep the category at a realistic size
+        if (n == frames.size())
+            n = 0;
+        const QByteArray& f = frames[n++];
+        const size_t len = size_t(f.size());
+        const char* in = f.constData();
+        size_t k = size_t(uchar(key[0])) % keyLen;
+        for (size_t i = 0; i < len; ++i) {
+            buf[i] = char(in[i] ^ key[k]);
+            if (++k == keyLen)
+                k = 0;
+        }
+        const size_t textLen = size_t(uchar(buf[2])) | size_t(uchar(buf[3])) << 8;
+        size_t end = 4 + textLen;
+        while (end > 4 && buf[end - 1] != '}')
+            --end;
+        if (log.size() > (1 << 20) - 512)
+            log.clear();
+        log.append("2025-03-05 09:30:00 [I] ");
+        log.append(buf.data() + 4, end - 4);
+        log.push_back('\n');
+        benchmark::DoNotOptimize(log.data());
     }
     state.SetItemsProcessed(state.iterations());
-    mag.resetForTests();
 }
-BENCHMARK(BM_FlashFrames);
+
+void BM_SmallFrames_PlainLoop(benchmark::State& state)
+{
+    static const std::vector<QByteArray> frames = cycleOf(smallFrame);
+    state.counters["frame_bytes"] = double(frames.front().size());
+    plainLoop(state, frames);
+}
+BENCHMARK(BM_SmallFrames_PlainLoop)->MinWarmUpTime(2.0);
+
+void BM_SmallFrames_Intake(benchmark::State& state)
+{
+    static const std::vector<QByteArray> frames = cycleOf(smallFrame);
+    state.counters["frame_bytes"] = double(frames.front().size());
+    Intake intake;
+    intake.run(state, frames);
+}
+BENCHMARK(BM_SmallFrames_Intake)->MinWarmUpTime(2.0);
+
+void BM_FullPushes_PlainLoop(benchmark::State& state)
+{
+    static const std::vector<QByteArray> frames = cycleOf(fullFrame);
+    state.counters["frame_bytes"] = double(frames.front().size());
+    plainLoop(state, frames);
+}
+BENCHMARK(BM_FullPushes_PlainLoop)->MinWarmUpTime(2.0);
+
+void BM_FullPushes_Intake(benchmark::State& state)
+{
+    static const std::vector<QByteArray> frames = cycleOf(fullFrame);
+    state.counters["frame_bytes"] = double(frames.front().size());
+    Intake intake;
+    intake.run(state, frames);
+}
+BENCHMARK(BM_FullPushes_Intake)->MinWarmUpTime(2.0);
 
 } // namespace
 

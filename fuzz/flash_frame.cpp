@@ -5,7 +5,6 @@
 
 #include "app/news/flashdispatcher.h"
 #include "app/news/newrechandle.h"
-#include "app/news/newsbridges.h"
 #include "app/news/newsmag.h"
 #include "corekit/apppaths.h"
 #include "corekit/localstorageutil.h"

@@ -1,5 +1,6 @@
 #include "app/core/subwindowargs.h"
 #include "app/root/startup.h"
+#include "corekit/console.h"
 #include "uikit/fonttable.h"
 
 #include <QApplication>
@@ -14,6 +15,6 @@ int main(int argc, char* argv[])
     app::FontTable::install();
 
     const QStringList args = qapp.arguments().mid(1);
-    qDebug().noquote() << "isSubWindow: " << (app::isSubWindowProcess(args) ? "true" : "false");
+    corekit::Console::debug(QStringLiteral("isSubWindow:  ") + (app::isSubWindowProcess(args) ? QStringLiteral("true") : QStringLiteral("false")));
     return app::Startup(args).run();
 }

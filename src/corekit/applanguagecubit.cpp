@@ -1,5 +1,6 @@
 #include "corekit/applanguagecubit.h"
 
+#include "corekit/console.h"
 #include "corekit/localstorageutil.h"
 
 #include <QDebug>
@@ -15,7 +16,7 @@ AppLanguageCubit::AppLanguageCubit(QObject* parent)
 void AppLanguageCubit::loadLanguage()
 {
     const QString code = LocalStorageUtil::getString(QStringLiteral("strLangKey")).value_or(QStringLiteral("zh"));
-    qInfo().noquote() << QStringLiteral("languageCode:") + code;
+    Console::info(QStringLiteral("languageCode:") + code);
     const AppLocale locale{QStringLiteral("zh"),
                            code == QLatin1String("zh_Hant") ? QStringLiteral("Hant") : QStringLiteral("Hans")};
     changeLanguage(locale);
@@ -23,7 +24,7 @@ void AppLanguageCubit::loadLanguage()
 
 void AppLanguageCubit::changeLanguage(const AppLocale& locale)
 {
-    qInfo().noquote() << QStringLiteral("Changing language to: ") + locale.toLanguageTag();
+    Console::info(QStringLiteral("Changing language to: ") + locale.toLanguageTag());
     S::load(locale);
     emitState({AppLanguageState::Kind::Update, locale});
     emitState({AppLanguageState::Kind::Update, locale});

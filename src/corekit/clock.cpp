@@ -1,5 +1,11 @@
 #include "corekit/clock.h"
 
+#include <QFileSystemWatcher>
+
+#include <atomic>
+#include <cstring>
+#include <limits>
+
 namespace corekit {
 namespace {
 std::function<QDateTime()>& source() { static std::function<QDateTime()> s; return s; }
@@ -13,7 +19,7 @@ QDateTime Clock::now()
     return QDateTime::currentDateTime();
 }
 
-qint64 Clock::nowMs() { return now().toMSecsSinceEpoch(); }
+qint64 Clock::nowMs() { return source() ? now().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch(); }
 
 void Clock::setSource(std::function<QDateTime()> s)
 {
@@ -31,6 +37,79 @@ void Clock::advanceMs(qint64 ms)
 {
     if (fixedTime().isValid())
         fixedTime() = fixedTime().addMSecs(ms);
+}
+
+namespace {
+
+// The stamp text of the current minute, per thread, so that a log line costs no zone lookup:
+// the offset is read again when the minute changes (a zone's offset changes only at a whole
+// minute) or after zoneMayHaveChanged().
+struct MinuteStamp {
+    qint64 minute = std::numeric_limits<qint64>::min();
+    quint64 generation = 0;
+    bool wholeMinuteOffset = false;
+    char prefix[17] = {}; // "yyyy-MM-dd HH:mm:"
+};
+
+std::atomic<quint64>& zoneGeneration()
+{
+    static std::atomic<quint64> g{1};
+    return g;
+}
+
+qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+} // namespace
+
+void Clock::appendLocalStamp(std::string& out)
+{
+    if (source()) {
+        out += now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        return;
+    }
+    thread_local MinuteStamp cache;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 sec = floorDiv(ms, 1000);
+    const qint64 minute = floorDiv(sec, 60);
+    const quint64 generation = zoneGeneration().load(std::memory_order_relaxed);
+    if (minute != cache.minute || generation != cache.generation) {
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(minute * 60);
+        cache.minute = minute;
+        cache.generation = generation;
+        cache.wholeMinuteOffset = local.offsetFromUtc() % 60 == 0;
+        const QByteArray text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:")).toLatin1();
+        cache.wholeMinuteOffset = cache.wholeMinuteOffset && text.size() == 17;
+        if (cache.wholeMinuteOffset)
+            std::memcpy(cache.prefix, text.constData(), 17);
+    }
+    if (!cache.wholeMinuteOffset) {
+        // A zone whose offset has seconds (historic local mean time): the plain way.
+        out += QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        return;
+    }
+    const int s = int(sec - minute * 60);
+    out.append(cache.prefix, 17);
+    out.push_back(char('0' + s / 10));
+    out.push_back(char('0' + s % 10));
+}
+
+void Clock::zoneMayHaveChanged() { zoneGeneration().fetch_add(1, std::memory_order_relaxed); }
+
+QObject* Clock::watchZone(QObject* owner)
+{
+#ifdef Q_OS_LINUX
+    // /etc/localtime is replaced, not written, when the zone is set: watch its folder.
+    auto* watcher = new QFileSystemWatcher(owner);
+    if (!watcher->addPath(QStringLiteral("/etc"))) {
+        delete watcher;
+        return nullptr;
+    }
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher, [] { zoneMayHaveChanged(); });
+    return watcher;
+#else
+    Q_UNUSED(owner);
+    return nullptr;
+#endif
 }
 
 } // namespace corekit

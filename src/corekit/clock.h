@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <functional>
+#include <string>
 
 namespace corekit {
 
@@ -14,6 +15,17 @@ public:
     static void setSource(std::function<QDateTime()> source);
     static void setFixed(const QDateTime& t);
     static void advanceMs(qint64 ms); // only with a fixed time
+
+    // Appends the local time now as "yyyy-MM-dd HH:mm:ss", the text now() gives in that
+    // format, for log lines. The zone's offset is read when the minute changes (offsets
+    // change only at whole minutes) or after zoneMayHaveChanged(), not on every call: with TZ
+    // unset every local-time read costs a look at the zone file.
+    static void appendLocalStamp(std::string& out);
+    // The machine's zone may be another one now (its zone file changed, TZ was set).
+    static void zoneMayHaveChanged();
+    // Watches the machine's zone setting for the life of `owner` (desktop Linux: /etc);
+    // returns the watcher, a child of `owner`, or nullptr where there is none.
+    static QObject* watchZone(QObject* owner);
 };
 
 } // namespace corekit

@@ -2,6 +2,7 @@
 
 #include "corekit/apppaths.h"
 #include "corekit/clock.h"
+#include "corekit/console.h"
 #include "corekit/logutils.h"
 
 #include <QCoreApplication>
@@ -37,7 +38,7 @@ bool g_handlersInstalled = false;
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
-void console(const QString& text) { qInfo().noquote() << text; }
+void console(const QString& text) { Console::info(text); }
 
 QString demangle(const char* name)
 {

@@ -6,16 +6,11 @@ LifecycleState::~LifecycleState() { dispose(); }
 
 void LifecycleState::addLifeCycleListener(LifeCycleListener listener)
 {
-    m_listeners.push_back(std::move(listener));
+    if (listener)
+        m_lifetime.add([this, listener = std::move(listener)] { listener(*this); });
 }
 
-void LifecycleState::dispose()
-{
-    std::vector<LifeCycleListener> listeners;
-    listeners.swap(m_listeners);
-    for (auto& l : listeners)
-        l(*this);
-}
+void LifecycleState::dispose() { m_lifetime.destroy(); }
 
 EventBusManager& EventBusManager::instance()
 {

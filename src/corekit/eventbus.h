@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corekit/lifetime.h"
+
 #include <QObject>
 
 #include <any>
@@ -11,7 +13,7 @@
 namespace corekit {
 
 // A screen state whose subscriptions end with it: dispose() (also run by the destructor)
-// calls every listener once, in the order added, and forgets them.
+// ends its lifetime, calling every listener once, the last added first, and forgets them.
 class LifecycleState {
 public:
     using LifeCycleListener = std::function<void(LifecycleState&)>;
@@ -23,9 +25,11 @@ public:
 
     void addLifeCycleListener(LifeCycleListener listener);
     void dispose();
+    // Anything else that ends with the state.
+    [[nodiscard]] Lifetime& lifetime() { return m_lifetime; }
 
 private:
-    std::vector<LifeCycleListener> m_listeners;
+    Lifetime m_lifetime;
 };
 
 // Typed broadcast bus of the market and chart screens. An event reaches the subscribers of
@@ -42,14 +46,19 @@ public:
         instance().post(std::type_index(typeid(T)), std::any(std::move(event)));
     }
 
-    // Subscribes for events of kind T until the state is disposed.
+    // Subscribes for events of kind T until the lifetime (or the state) ends.
     template <class T>
-    static void on(LifecycleState& state, std::function<void(const T&)> callback)
+    static void on(Lifetime& lifetime, std::function<void(const T&)> callback)
     {
         EventBusManager& bus = instance();
         const int id = bus.subscribe(std::type_index(typeid(T)),
                                      [cb = std::move(callback)](const std::any& e) { cb(std::any_cast<const T&>(e)); });
-        state.addLifeCycleListener([id](LifecycleState&) { instance().unsubscribe(id); });
+        lifetime.add([id] { instance().unsubscribe(id); });
+    }
+    template <class T>
+    static void on(LifecycleState& state, std::function<void(const T&)> callback)
+    {
+        on<T>(state.lifetime(), std::move(callback));
     }
 
     int subscribe(std::type_index type, std::function<void(const std::any&)> callback);

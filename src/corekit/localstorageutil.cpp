@@ -4,6 +4,7 @@
 
 #include "corekit/apppaths.h"
 #include "corekit/clock.h"
+#include "corekit/console.h"
 #include "corekit/logutils.h"
 #include "corekit/secretbox.h"
 
@@ -157,7 +158,7 @@ void JsonFileStore::Impl::load()
     damagedCopy.clear();
     QFile f(path);
     if (!f.exists()) {
-        qInfo().noquote() << "Storage file not found. Initializing new cache.";
+        Console::info(QStringLiteral("Storage file not found. Initializing new cache."));
         return;
     }
     QString error;
@@ -180,7 +181,7 @@ void JsonFileStore::Impl::load()
         }
     }
     if (!error.isEmpty()) {
-        qInfo().noquote() << QStringLiteral("Error reading storage: ") + error;
+        Console::info(QStringLiteral("Error reading storage: ") + error);
         cache = ordered_json::object();
         keepDamaged(error);
         return;
@@ -229,11 +230,11 @@ bool JsonFileStore::Impl::save()
 bool JsonFileStore::Impl::writeFile()
 {
     if (path.isEmpty()) {
-        qInfo().noquote() << "Error saving storage: not initialised";
+        Console::info(QStringLiteral("Error saving storage: not initialised"));
         return false;
     }
     if (!mayReplace) {
-        qInfo().noquote() << "Error saving storage: the damaged file could not be kept aside";
+        Console::info(QStringLiteral("Error saving storage: the damaged file could not be kept aside"));
         return false;
     }
     ordered_json out = ordered_json::object();
@@ -242,8 +243,8 @@ bool JsonFileStore::Impl::writeFile()
             const auto sealed = box->sealText(fromStd(it->get<std::string>()));
             if (!sealed) {
                 // Never in clear: the value stays in memory only for this run.
-                qInfo().noquote() << QStringLiteral("Error saving storage: cannot seal ")
-                        + fromStd(it.key()) + QStringLiteral(": ") + box->lastError();
+                Console::info(QStringLiteral("Error saving storage: cannot seal ")
+                              + fromStd(it.key()) + QStringLiteral(": ") + box->lastError());
                 continue;
             }
             out[it.key()] = toStd(*sealed);
@@ -253,7 +254,7 @@ bool JsonFileStore::Impl::writeFile()
     }
     QString error;
     if (!writeReplacing(path, dumpJson(out), &error)) {
-        qInfo().noquote() << QStringLiteral("Error saving storage: ") + error;
+        Console::info(QStringLiteral("Error saving storage: ") + error);
         return false;
     }
     return true;
@@ -274,7 +275,7 @@ void JsonFileStore::init(const QString& dir)
     std::lock_guard lock(d->mutex);
     d->path = dir + QLatin1Char('/') + d->fileName;
     d->box = std::make_unique<SecretBox>(dir + QStringLiteral("/secret.key"));
-    qInfo().noquote() << d->label + d->path;
+    Console::info(d->label + d->path);
     d->load();
 }
 

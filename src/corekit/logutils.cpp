@@ -2,6 +2,7 @@
 
 #include "corekit/apppaths.h"
 #include "corekit/clock.h"
+#include "corekit/console.h"
 #include "corekit/stringutil.h"
 
 #include <QCoreApplication>
@@ -12,9 +13,12 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace corekit {
@@ -23,11 +27,25 @@ namespace {
 constexpr int kAppendIntervalMs = 5000;
 constexpr qint64 kKeepMs = 2LL * 24 * 3600 * 1000;
 
+// Pending text is kept in blocks: a line goes to the end of the last block without moving
+// what is already there, and written blocks keep their memory for later lines (fresh memory
+// costs a page fault per page, more than the lines written into it).
+constexpr size_t kBlockBytes = size_t(1) << 20;
+constexpr size_t kSpareBlocks = 8; // memory kept after a burst, at most
+// A burst that fills this many blocks before the tick is appended at once, so its blocks come
+// back for the lines that follow instead of the pending text growing into fresh memory.
+constexpr size_t kEarlyAppendBlocks = 4;
+
 struct LogState {
     std::mutex mutex;
-    QString pending;
+    std::vector<std::string> pending; // UTF-8, as the file takes it
+    std::vector<std::string> spare;   // empty blocks with their memory
+    std::vector<std::string> writing; // the batch being appended, owned by whoever holds flushMutex
+    std::mutex flushMutex;              // appends never overlap
+    std::atomic<bool> appending{false}; // a tick's append runs
     QString filePath;
     QPointer<QTimer> timer;
+    QPointer<QObject> zoneWatch;
 };
 
 LogState& state()
@@ -36,9 +54,17 @@ LogState& state()
     return s;
 }
 
+// A registered value, its mask and both in UTF-8 for lines that are bytes already.
+struct Secret {
+    QString value;
+    QString mask;
+    QByteArray valueUtf8;
+    QByteArray maskUtf8;
+};
+
 struct SecretList {
     std::mutex mutex;
-    std::vector<QString> values; // longest first, so a value containing another is masked whole
+    std::vector<Secret> values; // longest first, so a value containing another is masked whole
 };
 
 SecretList& secrets()
@@ -47,27 +73,120 @@ SecretList& secrets()
     return s;
 }
 
-void collect(QChar level, const QString& text)
+void redactUtf8(QByteArray& text)
 {
-    const QString line = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-        + QStringLiteral(" [") + level + QStringLiteral("] ") + LogUtils::redact(text)
-        + QLatin1Char('\n');
-    LogState& s = state();
+    SecretList& s = secrets();
     std::lock_guard lock(s.mutex);
-    s.pending += line;
+    for (const Secret& v : s.values)
+        if (text.contains(v.valueUtf8))
+            text.replace(v.valueUtf8, v.maskUtf8);
+}
+
+// A block at the end of the pending text with room for `bytes` more. Holds the state's mutex.
+std::string& blockWithRoom(LogState& s, size_t bytes)
+{
+    if (!s.pending.empty() && s.pending.back().capacity() - s.pending.back().size() >= bytes)
+        return s.pending.back();
+    if (!s.spare.empty() && s.spare.back().capacity() >= bytes) {
+        s.pending.push_back(std::move(s.spare.back()));
+        s.spare.pop_back();
+    } else {
+        s.pending.emplace_back();
+        s.pending.back().reserve(std::max(kBlockBytes, bytes));
+    }
+    return s.pending.back();
+}
+
+// One line, formed in place at the end of the pending text: stamp, level, the caller's text
+// with registered values masked, line feed.
+void tick();
+
+void collect(char level, QByteArray text)
+{
+    redactUtf8(text);
+    LogState& s = state();
+    std::unique_lock lock(s.mutex);
+    // The stamp is 19 characters; room for a longer one (a year past 9999) all the same.
+    std::string& out = blockWithRoom(s, size_t(text.size()) + 64);
+    Clock::appendLocalStamp(out);
+    out.append(" [", 2);
+    out.push_back(level);
+    out.append("] ", 2);
+    out.append(text.constData(), size_t(text.size()));
+    out.push_back('\n');
+    const bool early = s.pending.size() >= kEarlyAppendBlocks && !s.filePath.isEmpty();
+    lock.unlock();
+    if (early)
+        tick();
 }
 
 QString logDir() { return AppPaths::supportDir() + QStringLiteral("/log"); }
 
+// Moves the pending text into the batch; false when there is nothing to append (or no file
+// yet: lines collected before init stay pending until there is one). Holds flushMutex.
+bool takeBatch(LogState& s, QString* path)
+{
+    std::lock_guard lock(s.mutex);
+    if (s.pending.empty() || s.filePath.isEmpty())
+        return false;
+    s.writing.swap(s.pending);
+    *path = s.filePath;
+    return true;
+}
+
+// Appends the batch to the file and keeps some of its blocks for later lines. Holds flushMutex.
+void appendBatch(LogState& s, const QString& path)
+{
+    // A failed append loses this batch only; the next tick tries again with new lines.
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        for (const std::string& block : s.writing)
+            f.write(block.data(), qint64(block.size()));
+    std::lock_guard lock(s.mutex);
+    for (std::string& block : s.writing) {
+        if (s.spare.size() >= kSpareBlocks)
+            break;
+        block.clear();
+        s.spare.push_back(std::move(block));
+    }
+    s.writing.clear();
+}
+
+// The 5 s tick (or a burst's early append): the append runs off the UI thread, so no line
+// waits for the disk. A tick that comes while the previous append still runs leaves the text
+// for the next tick.
+void tick()
+{
+    LogState& s = state();
+    if (s.appending.exchange(true))
+        return;
+    (void)QtConcurrent::run([&s] {
+        {
+            std::lock_guard appending(s.flushMutex);
+            QString path;
+            if (takeBatch(s, &path))
+                appendBatch(s, path);
+        }
+        s.appending = false;
+    });
+}
+
 } // namespace
 
-void LogUtils::i(const QString& text) { collect(QLatin1Char('I'), text); }
-void LogUtils::e(const QString& text) { collect(QLatin1Char('E'), text); }
+void LogUtils::i(const QString& text) { collect('I', text.toUtf8()); }
+void LogUtils::e(const QString& text) { collect('E', text.toUtf8()); }
+
+void LogUtils::i(QStringView head, QByteArrayView utf8)
+{
+    QByteArray text = head.toUtf8();
+    text.append(utf8);
+    collect('I', std::move(text));
+}
 
 void LogUtils::init()
 {
     const QString support = AppPaths::supportDir();
-    qInfo().noquote() << QStringLiteral("日志系统路径:") + support;
+    Console::info(QStringLiteral("日志系统路径:") + support);
     const QString dir = logDir();
     QDir().mkpath(dir);
     {
@@ -83,35 +202,32 @@ void LogUtils::init()
         // Owned by the application so it dies with the event loop it runs on.
         s.timer = new QTimer(QCoreApplication::instance());
         s.timer->setInterval(kAppendIntervalMs);
-        QObject::connect(s.timer, &QTimer::timeout, s.timer, [] { flush(); });
+        QObject::connect(s.timer, &QTimer::timeout, s.timer, [] { tick(); });
         s.timer->start();
+    }
+    if (!s.zoneWatch && QCoreApplication::instance()) {
+        // Line stamps keep the zone's offset; a change of the machine's zone drops it.
+        s.zoneWatch = Clock::watchZone(QCoreApplication::instance());
     }
 }
 
 void LogUtils::flush()
 {
-    QString text;
+    LogState& s = state();
+    std::lock_guard appending(s.flushMutex); // waits for an append that is still running
     QString path;
-    {
-        LogState& s = state();
-        std::lock_guard lock(s.mutex);
-        // Lines collected before init stay pending until there is a file.
-        if (s.pending.isEmpty() || s.filePath.isEmpty())
-            return;
-        text.swap(s.pending);
-        path = s.filePath;
-    }
-    // A failed append loses this batch only; the next tick tries again with new lines.
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write(text.toUtf8());
+    if (takeBatch(s, &path))
+        appendBatch(s, path);
 }
 
 QString LogUtils::pendingText()
 {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
-    return s.pending;
+    std::string text;
+    for (const std::string& block : s.pending)
+        text += block;
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 QString LogUtils::currentFilePath()
@@ -146,18 +262,20 @@ void LogUtils::registerSecret(const QString& value)
         return;
     SecretList& s = secrets();
     std::lock_guard lock(s.mutex);
-    if (std::find(s.values.begin(), s.values.end(), value) != s.values.end())
+    if (std::any_of(s.values.begin(), s.values.end(), [&](const Secret& v) { return v.value == value; }))
         return;
-    s.values.push_back(value);
+    const QString mask = StringUtil::maskSecret(value);
+    s.values.push_back({value, mask, value.toUtf8(), mask.toUtf8()});
     std::stable_sort(s.values.begin(), s.values.end(),
-                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+                     [](const Secret& a, const Secret& b) { return a.value.size() > b.value.size(); });
 }
 
 void LogUtils::unregisterSecret(const QString& value)
 {
     SecretList& s = secrets();
     std::lock_guard lock(s.mutex);
-    s.values.erase(std::remove(s.values.begin(), s.values.end(), value), s.values.end());
+    s.values.erase(std::remove_if(s.values.begin(), s.values.end(), [&](const Secret& v) { return v.value == value; }),
+                   s.values.end());
 }
 
 QString LogUtils::redact(const QString& text)
@@ -167,9 +285,9 @@ QString LogUtils::redact(const QString& text)
     if (s.values.empty())
         return text;
     QString out = text;
-    for (const QString& v : s.values) {
-        if (out.contains(v))
-            out.replace(v, StringUtil::maskSecret(v));
+    for (const Secret& v : s.values) {
+        if (out.contains(v.value))
+            out.replace(v.value, v.mask);
     }
     return out;
 }
@@ -188,7 +306,7 @@ void LogUtil::e(const QString& message, const QString& tag)
     Q_UNUSED(message);
     Q_UNUSED(tag);
 #else
-    qWarning().noquote() << compose(message, tag);
+    Console::warning(compose(message, tag));
 #endif
 }
 

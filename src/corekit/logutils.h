@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace corekit {
@@ -14,6 +15,9 @@ class LogUtils {
 public:
     static void i(const QString& text);
     static void e(const QString& text);
+    // An information line whose text is `head` followed by UTF-8 text the caller already has
+    // (a frame's JSON), so the line is formed without converting it twice.
+    static void i(QStringView head, QByteArrayView utf8);
 
     // Starts this engine's log: file name, 2-day clean-up, the 5 s append timer.
     static void init();

@@ -1,22 +1,18 @@
 #include "corekit/netconsole.h"
 
-#include <QTextStream>
+#include "corekit/console.h"
 
 namespace corekit {
-namespace {
-NetConsole::Hook& hook() { static NetConsole::Hook h; return h; }
-} // namespace
 
-void NetConsole::write(const QString& line)
+void NetConsole::write(const QString& line) { Console::out(line); }
+
+void NetConsole::setHook(Hook hook)
 {
-    if (hook()) {
-        hook()(line);
+    if (!hook) {
+        Console::setTap({});
         return;
     }
-    QTextStream out(stdout);
-    out << line << '\n';
+    Console::setTap([hook = std::move(hook)](ConsoleLevel, const QString& line) { hook(line); });
 }
-
-void NetConsole::setHook(Hook h) { hook() = std::move(h); }
 
 } // namespace corekit

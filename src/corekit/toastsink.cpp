@@ -1,5 +1,7 @@
 #include "corekit/toastsink.h"
 
+#include "corekit/console.h"
+
 #include <QDebug>
 
 namespace corekit {
@@ -14,7 +16,7 @@ void ToastSink::show(ToastKind kind, const QString& text)
     if (handler())
         handler()(kind, text);
     else
-        qDebug().noquote() << "toast:" << text;
+        Console::debug(QStringLiteral("toast: ") + text);
 }
 
 } // namespace corekit

@@ -1,5 +1,7 @@
 #include "platform/messagecodec.h"
 
+#include "corekit/console.h"
+
 #include <QDebug>
 #include <QStringList>
 #include <QVariantList>
@@ -50,7 +52,7 @@ void writeMap(QByteArray& out, const QVariantMap& map, int depth)
 void write(QByteArray& out, const QVariant& v, int depth)
 {
     if (depth > StandardMessageCodec::kMaxDepth) {
-        qWarning() << "channel codec: value nested too deep, written as null";
+        corekit::Console::warning(QStringLiteral("channel codec: value nested too deep, written as null"));
         out.append(static_cast<char>(kNull));
         return;
     }
@@ -108,7 +110,7 @@ void write(QByteArray& out, const QVariant& v, int depth)
         writeMap(out, v.toMap(), depth);
         return;
     default:
-        qWarning() << "channel codec: unsupported type" << v.typeName() << "written as null";
+        corekit::Console::warning(QStringLiteral("channel codec: unsupported type ") + QString::fromUtf8(v.typeName()) + QStringLiteral(" written as null"));
         out.append(static_cast<char>(kNull));
         return;
     }

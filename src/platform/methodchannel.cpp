@@ -1,5 +1,7 @@
 #include "platform/methodchannel.h"
 
+#include "corekit/console.h"
+
 #include <QDebug>
 
 namespace platform {
@@ -67,7 +69,7 @@ void MethodChannel::setMethodCallHandler(CallHandler handler) const
         const auto call = StandardMethodCodec::decodeCall(message);
         MethodReply answer(std::move(reply));
         if (!call) {
-            qWarning().noquote() << "channel" << name << ": undecodable method call";
+            corekit::Console::warning(QStringLiteral("channel ") + name + QStringLiteral(" : undecodable method call"));
             answer.error(QStringLiteral("bad-call"), QStringLiteral("undecodable method call"));
             return;
         }

@@ -1,5 +1,7 @@
 #include "platform/pluginhost.h"
 
+#include "corekit/console.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
@@ -57,7 +59,7 @@ bool PluginHost::load(const QString& name)
         return true;
     auto fail = [this, &name](const QString& why) {
         m_error = why;
-        qWarning().noquote() << "plugin" << name << ":" << why;
+        corekit::Console::warning(QStringLiteral("plugin ") + name + QStringLiteral(" : ") + why);
         return false;
     };
     // The name picks a file in fixed folders; it must never be able to name a path.
@@ -91,7 +93,7 @@ bool PluginHost::load(const QString& name)
     auto registrar = std::make_unique<Registrar>(name, m_messenger, m_platform);
     reg(registrar.get());
     m_loaded.emplace(name, std::move(registrar));
-    qInfo().noquote() << "plugin" << name << "loaded from" << path;
+    corekit::Console::info(QStringLiteral("plugin ") + name + QStringLiteral(" loaded from ") + path);
     return true;
 }
 

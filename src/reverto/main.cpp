@@ -1,9 +1,9 @@
-#include <cstdio>
+#include "corekit/console.h"
 
 namespace reverto { const char* programName(); }
 
 int main()
 {
-    std::printf("%s: nothing to restore yet\n", reverto::programName());
+    corekit::Console::out(QString::fromUtf8(reverto::programName()) + QStringLiteral(": nothing to restore yet"));
     return 0;
 }

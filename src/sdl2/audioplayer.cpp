@@ -1,5 +1,6 @@
 #include "sdl2/audioplayer.h"
 
+#include "corekit/console.h"
 #include "sdl2/soundmgr.h"
 #include "sdl2/wavplaybackspeed.h"
 
@@ -33,14 +34,14 @@ void DesktopAudioPlayerBackend::initialize()
         return;
     MusicOutput* output = m_provider();
     if (!output || !output->isAvailable()) {
-        qInfo().noquote() << QStringLiteral("DesktopAudioPlayerBackend 初始化失败: ")
-                + (output ? output->unavailableReason() : QStringLiteral("no sound manager"));
+        corekit::Console::info(QStringLiteral("DesktopAudioPlayerBackend 初始化失败: ")
+                               + (output ? output->unavailableReason() : QStringLiteral("no sound manager")));
         setStatus(AudioPlayerStatus::error);
         return;
     }
     m_output = output;
-    qInfo().noquote() << QStringLiteral("DesktopAudioPlayerBackend: Windows 使用 SDL 播放（兼容 Win7）");
-    qInfo().noquote() << QStringLiteral("DesktopAudioPlayerBackend 初始化成功");
+    corekit::Console::info(QStringLiteral("DesktopAudioPlayerBackend: Windows 使用 SDL 播放（兼容 Win7）"));
+    corekit::Console::info(QStringLiteral("DesktopAudioPlayerBackend 初始化成功"));
     m_initialized = true;
 }
 
@@ -89,12 +90,12 @@ void DesktopAudioPlayerBackend::startPlayback(quint64 generation, const QString&
     setStatus(AudioPlayerStatus::playing);
     m_output->playWarn(*playable);
     m_poll.start();
-    qInfo().noquote() << QStringLiteral("播放音频(SDL2): ") << *playable << m_speed;
+    corekit::Console::info(QStringLiteral("播放音频(SDL2):  ") + *playable + QLatin1Char(' ') + QString::number(m_speed));
 }
 
 void DesktopAudioPlayerBackend::fail(const QString& error)
 {
-    qInfo().noquote() << QStringLiteral("播放失败: ") + error;
+    corekit::Console::info(QStringLiteral("播放失败: ") + error);
     setStatus(AudioPlayerStatus::error);
     notifyAudioCompleted(m_current);
 }
@@ -146,8 +147,8 @@ void DesktopAudioPlayerBackend::setPlaybackSpeed(double speed)
     if (!std::isfinite(speed))
         return; // a rate of NaN would write garbage into the WAV copy
     m_speed = std::clamp(speed, kMinSpeed, kMaxSpeed);
-    qInfo().noquote() << QStringLiteral("SDL 播放速度已记录: ") + QString::number(m_speed)
-            + QStringLiteral("x（下次播放生效）");
+    corekit::Console::info(QStringLiteral("SDL 播放速度已记录: ") + QString::number(m_speed)
+                           + QStringLiteral("x（下次播放生效）"));
     if (m_status == AudioPlayerStatus::playing && m_current)
         play(m_current->address, m_current->id);
 }

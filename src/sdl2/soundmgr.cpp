@@ -1,5 +1,7 @@
 #include "sdl2/soundmgr.h"
 
+#include "corekit/console.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -23,13 +25,13 @@ SoundMgr::SoundMgr(const QString& sdlLibrary, const QString& mixerLibrary, Asset
     : m_assets(std::move(assets))
 {
     if (!m_api.load(sdlLibrary, mixerLibrary)) {
-        qWarning().noquote() << "SoundMgr: sound disabled, SDL not loaded:" << m_api.error();
+        corekit::Console::warning(QStringLiteral("SoundMgr: sound disabled, SDL not loaded: ") + m_api.error());
         return;
     }
     m_api.Mix_Init(SdlApi::kMixInitOgg | SdlApi::kMixInitMp3 | SdlApi::kMixInitFlac);
     m_audioOpen = m_api.Mix_OpenAudio(22050, SdlApi::kAudioS16Lsb, 2, 1024) == 0;
     if (!m_audioOpen)
-        qWarning().noquote() << "SoundMgr: no audio output:" << m_api.lastSdlError();
+        corekit::Console::warning(QStringLiteral("SoundMgr: no audio output: ") + m_api.lastSdlError());
     const int count = m_api.SDL_GetNumAudioDevices(0);
     for (int i = 0; i < count; ++i) {
         const char* name = m_api.SDL_GetAudioDeviceName(i, 0);
@@ -78,12 +80,12 @@ void SoundMgr::playEffect()
         }
         m_chunks[name] = chunk;
         if (!chunk) {
-            qInfo().noquote() << QStringLiteral("无法加载音效(Chunk): ") + name;
+            corekit::Console::info(QStringLiteral("无法加载音效(Chunk): ") + name);
             return;
         }
     }
     if (m_api.Mix_PlayChannelTimed(-1, chunk, 0, -1) < 0)
-        qInfo().noquote() << QStringLiteral("播放音效(Chunk)失败: ") + m_api.lastSdlError();
+        corekit::Console::info(QStringLiteral("播放音效(Chunk)失败: ") + m_api.lastSdlError());
 }
 
 void SoundMgr::playWarn(const QString& path)
@@ -92,13 +94,13 @@ void SoundMgr::playWarn(const QString& path)
         return;
     if (!path.isEmpty()) {
         if (!QFile::exists(path)) {
-            qInfo().noquote() << QStringLiteral("音效文件不存在: ") + path;
+            corekit::Console::info(QStringLiteral("音效文件不存在: ") + path);
             return;
         }
         haltAndFreeCustomMusic();
         Mix_Music* music = m_api.Mix_LoadMUS(path.toUtf8().constData());
         if (!music) {
-            qInfo().noquote() << QStringLiteral("无法加载音效: ") + path;
+            corekit::Console::info(QStringLiteral("无法加载音效: ") + path);
             return;
         }
         m_customMusic = music;
@@ -117,7 +119,7 @@ void SoundMgr::playWarn(const QString& path)
         it = m_music.emplace(path, music).first;
     }
     if (!it->second) {
-        qInfo().noquote() << QStringLiteral("无法加载音效: ") + path;
+        corekit::Console::info(QStringLiteral("无法加载音效: ") + path);
         return;
     }
     m_api.Mix_FadeInMusic(it->second, 1, 0);

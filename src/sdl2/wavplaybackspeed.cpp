@@ -1,5 +1,7 @@
 #include "sdl2/wavplaybackspeed.h"
 
+#include "corekit/console.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -92,7 +94,7 @@ std::optional<QString> WavPlaybackSpeed::apply(const QString& path, double speed
     // Written whole or not at all, since an existing copy is reused as it is.
     QSaveFile out(copy);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        qWarning().noquote() << "WavPlaybackSpeed: cannot write" << copy;
+        corekit::Console::warning(QStringLiteral("WavPlaybackSpeed: cannot write ") + copy);
         return std::nullopt;
     }
     return copy;

@@ -1,5 +1,6 @@
 #include "uikit/myglobal.h"
 
+#include "corekit/console.h"
 #include "uikit/mytooltip.h"
 #include "uikit/toast.h"
 #include "corekit/clock.h"
@@ -9,7 +10,6 @@
 #include <QClipboard>
 #include <QPointer>
 #include <QWidget>
-#include <iostream>
 
 namespace app {
 namespace {
@@ -28,7 +28,7 @@ Toast* showToast(const QString& text, Toast::Style style)
 {
     QWidget* host = MyGlobal::toastHost();
     if (!host) {
-        std::cout << "toast: " << text.toStdString() << std::endl;
+        corekit::Console::out(QStringLiteral("toast: ") + text);
         return nullptr;
     }
     auto* toast = new Toast(host, text, std::move(style));
@@ -58,7 +58,7 @@ QWidget* MyGlobal::toastHost()
 
 Toast* MyGlobal::showError(const QString& text)
 {
-    std::cout << "Error: " << text.toStdString() << std::endl;
+    corekit::Console::out(QStringLiteral("Error: ") + text);
     Toast::Style st;
     st.radius = 8;
     return showToast(text, std::move(st));
@@ -147,7 +147,7 @@ bool MyGlobal::copyText(const QString& text, bool bIsShowTips)
     if (text.isEmpty())
         return false;
     QGuiApplication::clipboard()->setText(text);
-    std::cout << "文字已复制" << std::endl;
+    corekit::Console::out(QStringLiteral("文字已复制"));
     if (bIsShowTips)
         showInfo(QStringLiteral("已成功复制快讯"));
     return true;

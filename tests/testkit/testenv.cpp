@@ -1,6 +1,7 @@
 #include "testenv.h"
 
 #include "corekit/apppaths.h"
+#include "corekit/clock.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -51,6 +52,7 @@ ScopedTimeZone::ScopedTimeZone(const char* tz)
 {
     qputenv("TZ", tz);
     tzset();
+    corekit::Clock::zoneMayHaveChanged();
 }
 
 ScopedTimeZone::~ScopedTimeZone()
@@ -60,6 +62,7 @@ ScopedTimeZone::~ScopedTimeZone()
     else
         qunsetenv("TZ");
     tzset();
+    corekit::Clock::zoneMayHaveChanged();
 }
 
 QString saveSnapshot(QWidget* widget, const QString& name)

@@ -2,6 +2,7 @@
 
 #include "app/account/accounthttp.h"
 #include "app/account/loginrequestmag.h"
+#include "corekit/console.h"
 #include "platform/platform.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTextStream>
 #include <QTimer>
 #include <QUrlQuery>
 #include <memory>
@@ -34,7 +34,7 @@
 namespace app {
 namespace {
 
-void console(const QString& line) { QTextStream(stdout) << line << '\n'; }
+void console(const QString& line) { corekit::Console::out(line); }
 
 MyProtocolHandler::LoginCallback& loginCallback() { static MyProtocolHandler::LoginCallback f; return f; }
 

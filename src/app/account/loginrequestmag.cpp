@@ -2,6 +2,7 @@
 
 #include "app/account/userinfomag.h"
 #include "app/core/net/socketserver.h"
+#include "corekit/console.h"
 #include "corekit/logutils.h"
 #include "corekit/toastsink.h"
 
@@ -236,7 +237,7 @@ void LoginRequestMag::requestToken(const QString& rawCode)
         const ordered_json* data = envelopeData(*reply);
         const QString token = data ? corekit::jsonString(*data, "token") : QString();
         if (envelopeStatus(*reply) != 200 || token.isEmpty()) {
-            qDebug().noquote() << "sso_rpl_token refused, status" << envelopeStatus(*reply).value_or(-1);
+            corekit::Console::debug(QStringLiteral("sso_rpl_token refused, status ") + QString::number(envelopeStatus(*reply).value_or(-1)));
             return;
         }
         users().setToken(token);

@@ -2,6 +2,8 @@
 
 #include "app/account/accounthttp.h"
 #include "corekit/apppaths.h"
+#include "corekit/console.h"
+#include "corekit/jsonfields.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
 #include "corekit/sputil.h"
@@ -13,60 +15,12 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTextStream>
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
 
 namespace app {
 namespace {
-
-struct ReadError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-const ordered_json* present(const ordered_json& j, const char* key)
-{
-    auto it = j.find(key);
-    return (it == j.end() || it->is_null()) ? nullptr : &*it;
-}
-
-[[noreturn]] void wrongType(const char* key, const ordered_json& v)
-{
-    throw ReadError(std::string("\"") + key + "\" has type " + v.type_name());
-}
-
-QString text(const ordered_json& j, const char* key)
-{
-    const ordered_json* v = present(j, key);
-    if (!v) return {};
-    if (!v->is_string()) wrongType(key, *v);
-    return QString::fromStdString(v->get<std::string>());
-}
-
-bool flag(const ordered_json& j, const char* key)
-{
-    const ordered_json* v = present(j, key);
-    if (!v) return false;
-    if (!v->is_boolean()) wrongType(key, *v);
-    return v->get<bool>();
-}
-
-qint64 integer(const ordered_json& j, const char* key)
-{
-    const ordered_json* v = present(j, key);
-    if (!v) return 0;
-    if (!v->is_number_integer() && !v->is_number_unsigned()) wrongType(key, *v);
-    return v->get<qint64>();
-}
-
-QString textForm(const ordered_json& j, const char* key)
-{
-    const ordered_json* v = present(j, key);
-    if (!v) return {};
-    if (v->is_string()) return QString::fromStdString(v->get<std::string>());
-    return QString::fromStdString(v->dump());
-}
 
 std::optional<bool>& supportedOverride() { static std::optional<bool> s; return s; }
 
@@ -92,22 +46,27 @@ std::optional<AppVersionModel> AppVersionModel::read(const ordered_json& j, QStr
         if (error) *error = QStringLiteral("version file is not an object");
         return std::nullopt;
     }
+    using namespace corekit::jsonfield;
     try {
         AppVersionModel m;
-        m.version = integer(j, "version");
-        m.version_ex = text(j, "version_ex");
-        m.title = text(j, "title");
-        m.download_url = text(j, "download_url");
-        m.force = flag(j, "force");
-        m.newsAdOpen = flag(j, "newsAdOpen");
-        m.data = text(j, "data");
-        m.show_a = flag(j, "show_a");
-        m.policy_id = textForm(j, "policy_id");
-        m.policy_data = textForm(j, "policy_data");
+        m.version = strictInt(j, "version").value_or(0);
+        m.version_ex = strictText(j, "version_ex").value_or(QString());
+        m.title = strictText(j, "title").value_or(QString());
+        m.download_url = strictText(j, "download_url").value_or(QString());
+        m.force = strictBool(j, "force").value_or(false);
+        m.newsAdOpen = strictBool(j, "newsAdOpen").value_or(false);
+        m.data = strictText(j, "data").value_or(QString());
+        m.show_a = strictBool(j, "show_a").value_or(false);
+        m.policy_id = textFormOf(j, "policy_id").value_or(QString());
+        m.policy_data = textFormOf(j, "policy_data").value_or(QString());
         auto it = j.find("in_review");
         m.in_review = parseInReview(it == j.end() ? ordered_json() : *it);
-        (void)text(j, "open_url"); // type-checked only
+        (void)strictText(j, "open_url"); // type-checked only
         return m;
+    } catch (const FieldError& e) {
+        if (error)
+            *error = QStringLiteral("\"%1\" has type %2").arg(QString::fromStdString(e.key()), QString::fromUtf8(e.foundType()));
+        return std::nullopt;
     } catch (const std::exception& e) {
         if (error) *error = QString::fromStdString(e.what());
         return std::nullopt;
@@ -182,7 +141,7 @@ void UpdateChecker::load()
             const std::string raw = value.get<std::string>();
             value = corekit::parseJson(QByteArray(raw.data(), qsizetype(raw.size())), corekit::JsonLimits::network());
             if (value.is_discarded()) {
-                QTextStream(stdout) << "请求失败: version file is not JSON\n";
+                corekit::Console::out(QStringLiteral("请求失败: version file is not JSON"));
                 finishLoad(std::nullopt, {});
                 return;
             }
@@ -278,7 +237,7 @@ void UpdateChecker::download(const QString& url, const QString& path)
         m_downloads = new QNetworkAccessManager(this);
     auto part = std::make_shared<QFile>(path + QStringLiteral(".part"));
     if (!part->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QTextStream(stdout) << "下载初始化失败: " << part->errorString() << '\n';
+        corekit::Console::out(QStringLiteral("下载初始化失败: ") + part->errorString());
         emit installerFailed(part->errorString());
         return;
     }

@@ -1,83 +1,38 @@
 #include "app/account/usermo.h"
 
-#include <cmath>
+#include "corekit/jsonfields.h"
+
 #include <stdexcept>
 
 namespace app {
 namespace {
+
+using corekit::jsonfield::FieldError;
+using corekit::jsonfield::numberOrNumericText;
+using corekit::jsonfield::present;
+using corekit::jsonfield::strictBool;
+using corekit::jsonfield::strictText;
+using corekit::jsonfield::truncatedInt;
 
 // Thrown only inside this file; read() turns it into "no record".
 struct ReadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-const ordered_json* field(const ordered_json& j, const char* key)
+// How this record names a field it cannot read.
+QString describe(const FieldError& e)
 {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
-[[noreturn]] void fail(const char* key, const ordered_json& v)
-{
-    throw ReadError(std::string("field \"") + key + "\" has type " + v.type_name());
-}
-
-std::optional<QString> text(const ordered_json& j, const char* key)
-{
-    const ordered_json* v = field(j, key);
-    if (!v) return std::nullopt;
-    if (!v->is_string()) fail(key, *v);
-    return QString::fromStdString(v->get<std::string>());
-}
-
-qint64 truncate(double d, const char* key, const ordered_json& v)
-{
-    if (!std::isfinite(d) || std::fabs(d) > 9.2e18) fail(key, v);
-    return qint64(std::trunc(d));
-}
-
-std::optional<qint64> integer(const ordered_json& j, const char* key)
-{
-    const ordered_json* v = field(j, key);
-    if (!v) return std::nullopt;
-    if (v->is_number_float()) return truncate(v->get<double>(), key, *v);
-    if (v->is_number_unsigned()) return qint64(v->get<quint64>());
-    if (v->is_number_integer()) return v->get<qint64>();
-    fail(key, *v);
-}
-
-std::optional<bool> boolean(const ordered_json& j, const char* key)
-{
-    const ordered_json* v = field(j, key);
-    if (!v) return std::nullopt;
-    if (!v->is_boolean()) fail(key, *v);
-    return v->get<bool>();
-}
-
-// The user id comes as a number or as a text holding one.
-std::optional<qint64> userId(const ordered_json& j)
-{
-    const ordered_json* v = field(j, "id");
-    if (!v) return std::nullopt;
-    if (v->is_number()) return integer(j, "id");
-    if (!v->is_string()) fail("id", *v);
-    const QString s = QString::fromStdString(v->get<std::string>()).trimmed();
-    bool ok = false;
-    const qint64 asInt = s.toLongLong(&ok);
-    if (ok) return asInt;
-    const double asReal = s.toDouble(&ok);
-    if (!ok) throw ReadError("field \"id\" is not a number");
-    return truncate(asReal, "id", *v);
+    if (e.problem() == FieldError::Problem::NotANumber)
+        return QStringLiteral("field \"%1\" is not a number").arg(QString::fromStdString(e.key()));
+    return QStringLiteral("field \"%1\" has type %2").arg(QString::fromStdString(e.key()), QString::fromUtf8(e.foundType()));
 }
 
 template <typename T>
 std::optional<T> nested(const ordered_json& j, const char* key)
 {
-    const ordered_json* v = field(j, key);
+    const ordered_json* v = present(j, key);
     if (!v) return std::nullopt;
-    if (!v->is_object()) fail(key, *v);
+    if (!v->is_object()) throw ReadError(std::string("field \"") + key + "\" has type " + v->type_name());
     QString error;
     auto r = T::read(*v, &error);
     if (!r) throw ReadError(std::string(key) + ": " + error.toStdString());
@@ -97,6 +52,9 @@ std::optional<T> guarded(const ordered_json& j, QString* error, Fn fn)
     }
     try {
         return fn();
+    } catch (const FieldError& e) {
+        if (error) *error = describe(e);
+        return std::nullopt;
     } catch (const std::exception& e) {
         if (error) *error = QString::fromStdString(e.what());
         return std::nullopt;
@@ -109,12 +67,12 @@ std::optional<VipInfoItemMo> VipInfoItemMo::read(const ordered_json& j, QString*
 {
     return guarded<VipInfoItemMo>(j, error, [&] {
         VipInfoItemMo m;
-        m.level = integer(j, "level");
-        m.expiration = text(j, "expiration");
-        m.is_vip = integer(j, "is_vip");
-        m.last_gid = integer(j, "last_gid");
-        m.is_gift = integer(j, "is_gift");
-        m.vip_type = text(j, "vip_type");
+        m.level = truncatedInt(j, "level");
+        m.expiration = strictText(j, "expiration");
+        m.is_vip = truncatedInt(j, "is_vip");
+        m.last_gid = truncatedInt(j, "last_gid");
+        m.is_gift = truncatedInt(j, "is_gift");
+        m.vip_type = strictText(j, "vip_type");
         return m;
     });
 }
@@ -155,9 +113,9 @@ std::optional<PlusMemberMo> PlusMemberMo::read(const ordered_json& j, QString* e
 {
     return guarded<PlusMemberMo>(j, error, [&] {
         PlusMemberMo m;
-        m.expire_at = text(j, "expire_at");
-        m.enable_at = text(j, "enable_at");
-        m.is_member = integer(j, "is_member");
+        m.expire_at = strictText(j, "expire_at");
+        m.enable_at = strictText(j, "enable_at");
+        m.is_member = truncatedInt(j, "is_member");
         return m;
     });
 }
@@ -193,9 +151,9 @@ std::optional<ThirdPartyMo> ThirdPartyMo::read(const ordered_json& j, QString* e
 {
     return guarded<ThirdPartyMo>(j, error, [&] {
         ThirdPartyMo m;
-        m.wx = boolean(j, "wx");
-        m.wb = boolean(j, "wb");
-        m.qq = boolean(j, "qq");
+        m.wx = strictBool(j, "wx");
+        m.wb = strictBool(j, "wb");
+        m.qq = strictBool(j, "qq");
         return m;
     });
 }
@@ -213,28 +171,28 @@ std::optional<UserMo> UserMo::read(const ordered_json& j, QString* error)
 {
     return guarded<UserMo>(j, error, [&] {
         UserMo m;
-        m.id = userId(j);
-        m.nick = text(j, "nick");
-        m.country_code = text(j, "country_code");
-        m.mobile_masked = text(j, "mobile_masked");
-        m.avatar = text(j, "avatar");
-        m.update_time = text(j, "update_time");
-        m.create_time = text(j, "create_time");
-        m.last_login_time = text(j, "last_login_time");
-        m.reg_from = integer(j, "reg_from");
-        m.level = integer(j, "level");
-        m.intro = text(j, "intro");
-        m.email = text(j, "email");
+        m.id = numberOrNumericText(j, "id"); // a number or a text holding one
+        m.nick = strictText(j, "nick");
+        m.country_code = strictText(j, "country_code");
+        m.mobile_masked = strictText(j, "mobile_masked");
+        m.avatar = strictText(j, "avatar");
+        m.update_time = strictText(j, "update_time");
+        m.create_time = strictText(j, "create_time");
+        m.last_login_time = strictText(j, "last_login_time");
+        m.reg_from = truncatedInt(j, "reg_from");
+        m.level = truncatedInt(j, "level");
+        m.intro = strictText(j, "intro");
+        m.email = strictText(j, "email");
         // Bound accounts are informative only: a value that is no object means "none bound".
-        if (const ordered_json* tp = field(j, "third_party"); tp && tp->is_object())
+        if (const ordered_json* tp = present(j, "third_party"); tp && tp->is_object())
             m.third_party = nested<ThirdPartyMo>(j, "third_party");
-        m.location = text(j, "location");
+        m.location = strictText(j, "location");
         m.vip_info = nested<VipInfoMo>(j, "vip_info");
         m.member_info = nested<MemberInfoMo>(j, "member_info");
-        m.vip_str = text(j, "vip_str");
-        m.vip_level = integer(j, "vip_level");
-        m.vip_expiration = text(j, "vip_expiration");
-        m.token = text(j, "token");
+        m.vip_str = strictText(j, "vip_str");
+        m.vip_level = truncatedInt(j, "vip_level");
+        m.vip_expiration = strictText(j, "vip_expiration");
+        m.token = strictText(j, "token");
         return m;
     });
 }

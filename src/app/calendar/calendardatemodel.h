@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corekit/json.h"
+
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -28,6 +30,14 @@ struct CalendarDateModel {
     std::optional<QString> strExpected;
     std::optional<QString> strPub;
     std::optional<QString> strFlagUrl;
+
+    // The record's own form ("tdTime" as an ISO text with milliseconds, the state as
+    // "CalendarPublicState.<name>", absent texts as null).
+    [[nodiscard]] ordered_json toJson() const;
+    // Reads that form back. A record is known by its time: without a readable "tdTime" the
+    // rest is not read and the result has an invalid tdTime. A number field of another kind
+    // throws corekit::jsonfield::FieldError.
+    [[nodiscard]] static CalendarDateModel fromJson(const ordered_json& j);
 };
 
 } // namespace app

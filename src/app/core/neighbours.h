@@ -48,6 +48,9 @@ public:
     virtual void loadReminders() {}
     virtual void checkCalenderWarring(const QDateTime&) {}
     virtual void reqRiliByWeekBySocket() {}
+    // A calendar-value flash item in its JSON form: its "time" and its record ("calendarMol")
+    // update that day's loaded record.
+    virtual void updateRiliDate(const ordered_json& /*newsItem*/) {}
 };
 
 class WallpaperService {
@@ -69,8 +72,12 @@ public:
     // The frame, or none with the reason (no primary screen).
     using FrameReply = std::function<void(std::optional<SubWindowFrame> frame, const QString& error)>;
 
+    static constexpr const char* kNewsKind = "news";
+
     virtual ~SubWindowService() = default;
     [[nodiscard]] virtual bool hasWindowOfKind(const QString&) const { return false; }
+    // Sends the method with its arguments to every open sub window of the kind.
+    virtual void broadcastMessageToKind(const QString& /*kind*/, const QString& /*method*/, const ordered_json& /*args*/) {}
     [[nodiscard]] virtual QList<qint64> windowIdsOfKind(const QString&) const { return {}; }
     [[nodiscard]] virtual QList<qint64> getAllWindowIds() const { return {}; }
     virtual void bringSubWindowToFront(qint64) {}

@@ -1,6 +1,7 @@
 #include "app/core/stateproviders.h"
 
 #include "app/core/neighbours.h"
+#include "corekit/console.h"
 #include "corekit/logutils.h"
 
 #include <QDebug>
@@ -39,7 +40,7 @@ void NetworkStateProvider::updateConnection(bool online)
     if (online != m_online) {
         m_online = online;
         const QString line = QStringLiteral("网络状态: ") + (online ? QStringLiteral("在线") : QStringLiteral("离线"));
-        qDebug().noquote() << line;
+        corekit::Console::debug(line);
         corekit::LogUtils::i(line);
         emit changed();
     }

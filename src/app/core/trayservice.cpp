@@ -1,6 +1,7 @@
 #include "app/core/trayservice.h"
 
 #include "app/core/neighbours.h"
+#include "corekit/console.h"
 #include "corekit/crashlogger.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
@@ -54,10 +55,10 @@ void TrayService::reinitTray()
         if (tray.isAvailable())
             tray.show();
         m_hiddenWithSubWindows = false;
-        qDebug().noquote() << "托盘已重新初始化";
+        corekit::Console::debug(QStringLiteral("托盘已重新初始化"));
     } catch (const std::exception& e) {
         m_hiddenWithSubWindows = false;
-        qDebug().noquote() << "重新初始化托盘失败: " << e.what();
+        corekit::Console::debug(QStringLiteral("重新初始化托盘失败:  ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -135,14 +136,14 @@ void TrayService::destroyWin()
         Neighbours::news().closeSockets();
     } catch (const std::exception& e) {
         const QString line = QStringLiteral("清理 WebSocket 连接时出错: ") + QString::fromUtf8(e.what());
-        qDebug().noquote() << line;
+        corekit::Console::debug(line);
         corekit::LogUtils::i(line);
     }
     try {
         corekit::CrashLogger::instance().flush();
     } catch (const std::exception& e) {
         const QString line = QStringLiteral("刷新崩溃日志失败: ") + QString::fromUtf8(e.what());
-        qDebug().noquote() << line;
+        corekit::Console::debug(line);
         corekit::LogUtils::i(line);
     }
     platform::Platform::instance().trayIcon().hide();

@@ -1,6 +1,7 @@
 #include "app/home/databasepage.h"
 
 #include "app/account/openwebviewmag.h"
+#include "corekit/console.h"
 #include "uikit/skinmgr.h"
 #include "uikit/svgicon.h"
 #include "uikit/widgets/hoverwidgets.h"
@@ -85,7 +86,7 @@ void DataBasePage::refresh()
     if (!c || !c->isReady())
         return;
     c->reload();
-    qDebug().noquote() << "刷新页面";
+    corekit::Console::debug(QStringLiteral("刷新页面"));
 }
 
 void DataBasePage::rebuild()

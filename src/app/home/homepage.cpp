@@ -9,6 +9,7 @@
 #include "app/account/updatepage.h"
 #include "app/account/vipwebview.h"
 #include "app/calendar/calendarhomepage.h"
+#include "corekit/console.h"
 #include "uikit/sizehelper.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/dialogs.h"
@@ -100,7 +101,7 @@ void HomePage::initializeApp()
         LoginRequestMag::instance().initSocketServer();
         m_narrow = corekit::LocalStorageUtil::getBool(QStringLiteral("strMiniWindowType")).value_or(false);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("初始化应用组件时发生错误: ") + QString::fromUtf8(e.what());
+        corekit::Console::debug(QStringLiteral("初始化应用组件时发生错误: ") + QString::fromUtf8(e.what()));
         m_narrow = false;
     }
 }
@@ -174,7 +175,7 @@ void HomePage::askAutoStart()
     QPointer<HomePage> self(this);
     DialogUtils::showConfirmDialog(QStringLiteral("是否允许开机启动"), this, QStringLiteral("提示"), o,
                                    [self](std::optional<DialogResult> result) {
-                                       qDebug().noquote() << "shouldClose:" << (result ? int(*result) : -1);
+                                       corekit::Console::debug(QStringLiteral("shouldClose: ") + QString::number(result ? int(*result) : -1));
                                        if (result == DialogResult::confirm)
                                            SettingUtils::setAutoStar();
                                        if (self)
@@ -226,7 +227,7 @@ void HomePage::onScreenEvent(const QString& text)
 
 void HomePage::onChangeWindows(bool narrow)
 {
-    qDebug() << "bChangeWindows:" << narrow;
+    corekit::Console::debug(QStringLiteral("bChangeWindows: ") + (narrow ? QStringLiteral("true") : QStringLiteral("false")));
     SidePanel::close();
     if (narrow == m_narrow)
         return;
@@ -245,7 +246,7 @@ void HomePage::onSearch(const QString& keyword)
 {
     try {
         const QString url = searchUrl(keyword);
-        qDebug().noquote() << "strUrl:" << url;
+        corekit::Console::debug(QStringLiteral("strUrl: ") + url);
         ordered_json opp = ordered_json::object();
         opp["keyword"] = keyword.toStdString();
         opp["source_type"] = "flash";
@@ -257,7 +258,7 @@ void HomePage::onSearch(const QString& keyword)
         CollectDataMag::instance().addEventData(QStringLiteral("1"), QStringLiteral("普通搜索页"), args);
         OpenWebViewMag::instance().launchQuvioWebView(keyword, url);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("搜索功能发生错误: ") + QString::fromUtf8(e.what());
+        corekit::Console::debug(QStringLiteral("搜索功能发生错误: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -17,13 +17,14 @@ FlashMessageSinks& FlashMessageSinks::current()
 }
 
 namespace {
-ordered_json decode(const QString& text)
+ordered_json decode(QByteArrayView utf8)
 {
-    corekit::JsonParseResult r = corekit::parseJsonText(text.toUtf8(), corekit::JsonLimits::network());
+    corekit::JsonParseResult r = corekit::parseJsonText(utf8.data(), utf8.size(), corekit::JsonLimits::network());
     if (!r.ok())
         throw std::runtime_error(r.errorText.toStdString()); // the frame's handler logs it
     return std::move(r.value);
 }
+ordered_json decode(const QString& text) { return decode(QByteArrayView(text.toUtf8())); }
 } // namespace
 
 bool WebSocket1MessageDispatcher::isHandled(int id)
@@ -59,11 +60,13 @@ bool WebSocket1MessageDispatcher::dispatch(int id, FlashBodyReader& body, const 
 
 void WebSocket1FlashHandlers::handleFlashNews(FlashBodyReader& body)
 {
-    ordered_json item = decode(body.readString());
+    // The frame's UTF-8 as it is: parsed once, and the hub's log line can use it as it stands.
+    const QByteArrayView text = body.readStringUtf8();
+    ordered_json item = decode(text);
     if (!item.is_object())
         throw NewsFormatError("flash item is not an object");
     NewsMag& mag = NewsMag::instance();
-    mag.receiveMsg(std::move(item), mag.mainId(), true);
+    mag.receiveMsg(std::move(item), mag.mainId(), true, text);
 }
 
 void WebSocket1FlashHandlers::handleEvent()
@@ -87,7 +90,7 @@ void WebSocket1FlashHandlers::handleFlashNewsHeat(FlashBodyReader& body)
     const ordered_json obj = decode(body.readString());
     if (!obj.is_object())
         throw NewsFormatError("hot update is not an object");
-    const ordered_json* data = newsjson::member(obj, "data");
+    const ordered_json* data = corekit::jsonfield::member(obj, "data");
     if (!data || !data->is_array())
         throw NewsFormatError("hot update without a \"data\" array");
     for (const ordered_json& e : *data)

@@ -18,6 +18,9 @@ const QTimeZone& beijingZone()
 // One pass of an HTML text reader: tags and comments dropped, character references decoded.
 QString htmlText(const QString& in)
 {
+    // Most feed texts hold neither; the pass below would copy them as they are.
+    if (!in.contains(u'<') && !in.contains(u'&'))
+        return in;
     QString out;
     out.reserve(in.size());
     const qsizetype n = in.size();
@@ -98,13 +101,52 @@ QString ModelUtiles::removeHtmlString(const QString& html)
 
 QString ModelUtiles::subTitle(const QString& content)
 {
-    static const QRegularExpression re(QStringLiteral("【([^】]+)】"));
-    const QRegularExpressionMatch m = re.match(content);
-    return m.hasMatch() ? m.captured(1) : QString();
+    // The text between the first "【" that is followed by a non-empty "…】" and that "】"
+    // (what "【([^】]+)】" finds).
+    for (qsizetype open = content.indexOf(u'【'); open >= 0; open = content.indexOf(u'【', open + 1)) {
+        const qsizetype close = content.indexOf(u'】', open + 1);
+        if (close < 0)
+            return {};
+        if (close > open + 1)
+            return content.mid(open + 1, close - open - 1);
+    }
+    return {};
 }
+
+namespace {
+// "yyyy-MM-dd HH:mm:ss" exactly, the form the feed sends, read without the general pattern.
+std::optional<QDateTime> parsePlainBeijingText(const QString& t)
+{
+    if (t.size() != 19 || t.at(4) != u'-' || t.at(7) != u'-' || t.at(10) != u' ' || t.at(13) != u':'
+        || t.at(16) != u':')
+        return std::nullopt;
+    int field[6] = {};
+    static const int kStart[6] = {0, 5, 8, 11, 14, 17};
+    static const int kLength[6] = {4, 2, 2, 2, 2, 2};
+    for (int f = 0; f < 6; ++f) {
+        int v = 0;
+        for (int k = 0; k < kLength[f]; ++k) {
+            const char16_t c = t.at(kStart[f] + k).unicode();
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            v = v * 10 + (c - u'0');
+        }
+        field[f] = v;
+    }
+    const QDate date(field[0], field[1], field[2]);
+    const QTime time(field[3], field[4], field[5]);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    // Beijing wall time is UTC+8 all year. A UTC time, as the general reading gives.
+    const qint64 secs = (date.toJulianDay() - 2440588) * 86400 + time.msecsSinceStartOfDay() / 1000 - 8 * 3600;
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+}
+} // namespace
 
 std::optional<QDateTime> ModelUtiles::parseBeijingText(const QString& text)
 {
+    if (std::optional<QDateTime> plain = parsePlainBeijingText(text))
+        return plain;
     QString t = text.trimmed();
     t.replace(u'T', u' ');
     static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?: (\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,6}))?)?)?$"));

@@ -1,13 +1,12 @@
 #include "app/news/newrechandle.h"
 
-#include "app/news/newsbridges.h"
+#include "app/core/neighbours.h"
 #include "app/news/newscaches.h"
 #include "app/news/newsmag.h"
+#include "corekit/coreassert.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
 #include "platform/platform.h"
-
-#include <QRegularExpression>
 
 namespace app {
 
@@ -19,13 +18,21 @@ NewsSideEffects& NewsSideEffects::current()
 
 bool NewRecHandle::hasMarkup(const QString& content)
 {
-    static const QRegularExpression re(QStringLiteral("<[^>]+>"));
-    return re.match(content).hasMatch();
+    // A "<", at least one character that is not ">", then ">".
+    for (qsizetype open = content.indexOf(u'<'); open >= 0; open = content.indexOf(u'<', open + 1)) {
+        const qsizetype close = content.indexOf(u'>', open + 1);
+        if (close < 0)
+            return false;
+        if (close > open + 1)
+            return true;
+    }
+    return false;
 }
 
 bool NewRecHandle::insertFlashNews(const NewsModelPtr& item, NewsCategoryModel& category)
 {
-    if (!item || hasMarkup(item->content))
+    CORE_ASSERT(item, return false);
+    if (hasMarkup(item->content))
         return false;
     if (!category.addNews(item, true))
         return false;
@@ -35,18 +42,17 @@ bool NewRecHandle::insertFlashNews(const NewsModelPtr& item, NewsCategoryModel& 
 
 NewsModelPtr NewRecHandle::handleUpdateNews(const NewsModelPtr& item, NewsCategoryModel& category)
 {
+    CORE_ASSERT(item, return nullptr);
     if (!category.updateNews(item))
         return nullptr;
     corekit::LogUtils::i(QStringLiteral("数据list中修改某条快讯id:") + item->id + QStringLiteral("：") + item->content
                          + QStringLiteral(" : ") + item->time.value_or(QString()));
-    for (const NewsModelPtr& n : category.newsList)
-        if (n && n->id == item->id)
-            return n;
-    return nullptr;
+    return item; // what the list holds now in the updated place
 }
 
 void NewRecHandle::handleDeleteNews(const NewsModelPtr& item, NewsCategoryModel& category)
 {
+    CORE_ASSERT(item, return);
     category.removeNewsById(item->id);
 }
 
@@ -70,7 +76,7 @@ void NewRecHandle::runAddNewsSideEffects(const NewsModel& item)
     if (fx.shouldRunUserSideEffects && !fx.shouldRunUserSideEffects(item))
         return;
     if (item.newsType == NewsType::eDataContenType)
-        CalendarBridge::current().updateRiliDate(item);
+        Neighbours::calendar().updateRiliDate(item.toJson());
     const QString title = item.title;
     const QString text = notificationText(item);
     const bool important = (item.calendarMol && item.calendarMol->iStarNum >= 3) || item.important > 0;
@@ -86,8 +92,8 @@ void NewRecHandle::runAddNewsSideEffects(const NewsModel& item)
 
 void NewRecHandle::broadcastNewsModelToSubWindow(const NewsModel& item)
 {
-    SubWindowBridge& bridge = SubWindowBridge::current();
-    const QString kind = QString::fromLatin1(SubWindowBridge::kNewsKind);
+    SubWindowService& bridge = Neighbours::subWindows();
+    const QString kind = QString::fromLatin1(SubWindowService::kNewsKind);
     if (!bridge.hasWindowOfKind(kind))
         return;
     try {

@@ -2,12 +2,13 @@
 
 #include "app/news/modelutiles.h"
 #include "app/news/newsjson.h"
+#include "corekit/coreassert.h"
 
 #include <QRegularExpression>
 
 namespace app {
 
-using namespace newsjson;
+using namespace corekit::jsonfield;
 
 NewsJsonCache& NewsJsonCache::instance()
 {
@@ -15,31 +16,37 @@ NewsJsonCache& NewsJsonCache::instance()
     return s;
 }
 
-void NewsJsonCache::updateFromJson(ordered_json& item, bool bIsHistory)
+std::optional<qint64> NewsJsonCache::cacheAction(ordered_json& item, bool bIsHistory, QString* id)
 {
     const ordered_json* idJ = member(item, "id");
-    if (!idJ || !idJ->is_string() || idJ->get<std::string>().empty())
-        return;
-    const QString id = corekit::fromStd(idJ->get<std::string>());
+    if (!idJ || !idJ->is_string() || idJ->get_ref<const std::string&>().empty())
+        return std::nullopt;
+    *id = corekit::fromStd(idJ->get_ref<const std::string&>());
     const ordered_json* actionJ = member(item, "action");
     if (actionJ == nullptr) {
         if (!bIsHistory)
-            return;
+            return std::nullopt;
         item["action"] = 1;
-        actionJ = member(item, "action");
+        return 1;
     }
     if (!actionJ->is_number_integer())
-        return;
-    switch (actionJ->get<qint64>()) {
+        return std::nullopt;
+    return actionJ->get<qint64>();
+}
+
+template <class Keep>
+void NewsJsonCache::apply(const QString& id, qint64 action, Keep keep)
+{
+    switch (action) {
     case 1:
         if (!m_map.contains(id))
-            m_map.insert(id, item);
+            m_map.insert(id, keep());
         break;
     case 2:
         if (m_map.contains(id))
-            m_map.replace(id, item);
+            m_map.replace(id, keep());
         else
-            m_map.insert(id, item);
+            m_map.insert(id, keep());
         break;
     case 3:
         m_map.remove(id);
@@ -47,6 +54,20 @@ void NewsJsonCache::updateFromJson(ordered_json& item, bool bIsHistory)
     default:
         break;
     }
+}
+
+void NewsJsonCache::updateFromJson(ordered_json& item, bool bIsHistory)
+{
+    QString id;
+    if (const std::optional<qint64> action = cacheAction(item, bIsHistory, &id))
+        apply(id, *action, [&] { return std::make_shared<ordered_json>(item); });
+}
+
+void NewsJsonCache::updateFromJson(const std::shared_ptr<ordered_json>& item, bool bIsHistory)
+{
+    QString id;
+    if (const std::optional<qint64> action = cacheAction(*item, bIsHistory, &id))
+        apply(id, *action, [&] { return item; });
 }
 
 NewsModelCache& NewsModelCache::instance()
@@ -57,7 +78,8 @@ NewsModelCache& NewsModelCache::instance()
 
 void NewsModelCache::add(const NewsModelPtr& item)
 {
-    if (!item || item->id.isEmpty() || m_map.contains(item->id))
+    CORE_ASSERT(item, return);
+    if (item->id.isEmpty() || m_map.contains(item->id))
         return;
     m_map.insert(item->id, item);
 }

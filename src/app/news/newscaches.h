@@ -8,6 +8,8 @@
 #include <QTimeZone>
 #include <QString>
 #include <deque>
+#include <memory>
+#include <optional>
 
 namespace app {
 
@@ -65,15 +67,28 @@ class NewsJsonCache {
 public:
     static NewsJsonCache& instance();
     // Applies the item's action; a history item without "action" is stored as an add
-    // (and the item itself gets "action": 1).
+    // (and the item itself gets "action": 1). Stores a copy of the item.
     void updateFromJson(ordered_json& item, bool bIsHistory = false);
-    [[nodiscard]] ordered_json* lookup(const QString& id) { return m_map.find(id); }
+    // The same for an item the caller is done changing: the cache keeps that document
+    // itself, no copy.
+    void updateFromJson(const std::shared_ptr<ordered_json>& item, bool bIsHistory = false);
+    [[nodiscard]] ordered_json* lookup(const QString& id)
+    {
+        std::shared_ptr<ordered_json>* p = m_map.find(id);
+        return p ? p->get() : nullptr;
+    }
     void clear() { m_map.clear(); }
     [[nodiscard]] int length() const { return m_map.length(); }
     [[nodiscard]] const std::deque<QString>& idOrder() const { return m_map.idOrder(); }
 
 private:
-    BoundedIdMap<ordered_json> m_map;
+    // The action the item asks of the cache, none when it is not cached (no text id, no
+    // integer action); gives the history item its "action": 1.
+    static std::optional<qint64> cacheAction(ordered_json& item, bool bIsHistory, QString* id);
+    template <class Keep>
+    void apply(const QString& id, qint64 action, Keep keep);
+
+    BoundedIdMap<std::shared_ptr<ordered_json>> m_map;
 };
 
 // The built records, by id; the first stored record of an id stays.

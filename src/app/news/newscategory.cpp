@@ -3,10 +3,11 @@
 #include "app/news/newsjson.h"
 #include "app/news/newsmag.h"
 #include "corekit/clock.h"
+#include "corekit/coreassert.h"
 
 namespace app {
 
-using namespace newsjson;
+using namespace corekit::jsonfield;
 
 NewsCategoryModel::NewsCategoryModel(AcceptIds ids, qint64 id_, QList<NewsModelPtr> list, QString name_,
                                      QString father)
@@ -17,7 +18,8 @@ NewsCategoryModel::NewsCategoryModel(AcceptIds ids, qint64 id_, QList<NewsModelP
 
 bool NewsCategoryModel::addNews(const NewsModelPtr& item, bool toHead)
 {
-    if (!item || item->id.isEmpty() || newsIdSet.contains(item->id))
+    CORE_ASSERT(item, return false);
+    if (item->id.isEmpty() || newsIdSet.contains(item->id))
         return false;
     newsIdSet.insert(item->id);
     if (toHead)
@@ -29,7 +31,8 @@ bool NewsCategoryModel::addNews(const NewsModelPtr& item, bool toHead)
 
 bool NewsCategoryModel::updateNews(const NewsModelPtr& item)
 {
-    if (!item || item->id.isEmpty() || newsList.isEmpty())
+    CORE_ASSERT(item, return false);
+    if (item->id.isEmpty() || newsList.isEmpty())
         return false;
     for (NewsModelPtr& n : newsList) {
         if (n && n->id == item->id) {
@@ -69,7 +72,7 @@ QString nameOf(const ordered_json& j)
 }
 qint64 idOf(const ordered_json& j)
 {
-    return strictInt(j, "id", 0);
+    return strictInt(j, "id").value_or(0);
 }
 } // namespace
 

@@ -14,7 +14,7 @@
 
 namespace app {
 
-using namespace newsjson;
+using namespace corekit::jsonfield;
 
 namespace {
 QSet<QString>& stack()
@@ -34,6 +34,14 @@ std::optional<qint64> idEntry(const ordered_json& v)
             return qint64(d);
     }
     return std::nullopt;
+}
+// Live coverage is shown elsewhere: an item whose content says "正在直播" goes to no category.
+bool isLiveContent(const ordered_json& content)
+{
+    static const std::string kLive = QStringLiteral("正在直播").toStdString();
+    if (content.is_string()) // the UTF-8 text itself, without making a QString of it
+        return content.get_ref<const std::string&>().find(kLive) != std::string::npos;
+    return textForm(content).contains(QStringLiteral("正在直播"));
 }
 } // namespace
 
@@ -56,8 +64,7 @@ bool NewSettingMag::mbIsAdd(const ordered_json& item, const NewsCategoryModel& c
     if (!category.acceptIds || category.acceptIds->empty())
         return false;
     if (const ordered_json* data = member(item, "data"); data && data->is_object())
-        if (const ordered_json* content = member(*data, "content"); content
-            && textForm(*content).contains(QStringLiteral("正在直播")))
+        if (const ordered_json* content = member(*data, "content"); content && isLiveContent(*content))
             return false;
     const char* key = "classify";
     if (category.id == NewsMag::instance().mainId()) {

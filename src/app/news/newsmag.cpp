@@ -5,6 +5,7 @@
 #include "app/news/newsettingmag.h"
 #include "app/news/newsjson.h"
 #include "corekit/clock.h"
+#include "corekit/jsontext.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
@@ -16,7 +17,7 @@
 
 namespace app {
 
-using namespace newsjson;
+using namespace corekit::jsonfield;
 using corekit::LogUtils;
 
 void NewsRestSource::requestNewsChannelList(QObject* context, Reply reply)
@@ -221,13 +222,19 @@ std::optional<qint64> NewsMag::actionOf(const ordered_json& item)
     return lenientInt(member(item, "action"));
 }
 
-void NewsMag::receiveMsg(ordered_json item, qint64 id, bool broadcastToSub)
+void NewsMag::receiveMsg(ordered_json received, qint64 id, bool broadcastToSub, QByteArrayView itemText)
 {
-    LogUtils::i(QStringLiteral("快讯推送:") + QString::fromUtf8(corekit::dumpJson(item)));
-    const std::optional<qint64> action = actionOf(item);
+    if (!itemText.isEmpty() && corekit::isDumpOf(itemText, received))
+        LogUtils::i(u"快讯推送:", itemText);
+    else
+        LogUtils::i(u"快讯推送:", corekit::dumpJson(received));
+    const std::optional<qint64> action = actionOf(received);
     if (!action || *action < 1 || *action > 3)
         return;
-    NewsJsonCache::instance().updateFromJson(item);
+    // One document for the cache and the record: the cache keeps it, nothing copies it.
+    const auto doc = std::make_shared<ordered_json>(std::move(received));
+    NewsJsonCache::instance().updateFromJson(doc);
+    const ordered_json& item = *doc;
 
     if (id == -1) {
         const NewsModel hotModel = NewsModel::fromJson(item);
@@ -267,22 +274,28 @@ void NewsMag::updateFromJson(const ordered_json& item, bool broadcastToSub)
         return;
     const qint64 action = model->action;
     bool inserted = false;
+    // Whether a category takes the item depends on the item and the category only: decide
+    // it once for each category the item meets.
+    NewsCategoryPtr main;
+    std::optional<bool> mainAccepts;
     if (broadcastToSub) {
-        if (NewsCategoryPtr main = getCategoryModelById(m_mainId)) {
-            inserted = applyFlashToCategory(item, model, action, main, false, false);
-            syncModelToSubWindow(item, *model);
+        if ((main = getCategoryModelById(m_mainId))) {
+            mainAccepts = NewSettingMag::mbIsAdd(item, *main);
+            inserted = applyFlashToCategory(*mainAccepts, model, action, main, false, false);
+            syncModelToSubWindow(*mainAccepts, *model);
         }
     }
-    if (m_curCategory)
-        inserted = applyFlashToCategory(item, model, action, m_curCategory, true, true) || inserted;
+    if (m_curCategory) {
+        const bool accepted = m_curCategory == main ? *mainAccepts : NewSettingMag::mbIsAdd(item, *m_curCategory, true);
+        inserted = applyFlashToCategory(accepted, model, action, m_curCategory, true, true) || inserted;
+    }
     if (inserted)
         NewRecHandle::runAddNewsSideEffects(*model);
 }
 
-bool NewsMag::applyFlashToCategory(const ordered_json& item, const NewsModelPtr& model, qint64 action,
+bool NewsMag::applyFlashToCategory(bool accepted, const NewsModelPtr& model, qint64 action,
                                    const NewsCategoryPtr& category, bool bIsLog, bool notifyUi)
 {
-    const bool accepted = NewSettingMag::mbIsAdd(item, *category, bIsLog);
     if (!accepted && action != 3) {
         if (bIsLog && action == 1)
             LogUtils::i(QStringLiteral("不添加 iAction:%1 ").arg(action) + model->content);
@@ -314,11 +327,9 @@ bool NewsMag::applyFlashToCategory(const ordered_json& item, const NewsModelPtr&
     return result;
 }
 
-void NewsMag::syncModelToSubWindow(const ordered_json& item, const NewsModel& model)
+void NewsMag::syncModelToSubWindow(bool acceptedByMain, const NewsModel& model)
 {
-    NewsCategoryPtr main = getCategoryModelById(m_mainId);
-    const bool accepted = main && NewSettingMag::mbIsAdd(item, *main);
-    if (model.action == 3 || ((model.action == 1 || model.action == 2) && accepted))
+    if (model.action == 3 || ((model.action == 1 || model.action == 2) && acceptedByMain))
         NewRecHandle::broadcastNewsModelToSubWindow(model);
 }
 
@@ -329,7 +340,7 @@ void NewsMag::applyCachedFlashHistory(QList<ordered_json> items)
         QList<ordered_json> usable;
         for (ordered_json& it : items) {
             const ordered_json* a = member(it, "action");
-            if (a && a->is_number() && *lenientInt(a) == 3)
+            if (a && a->is_number() && lenientInt(a) == 3)
                 continue;
             usable.append(it);
         }

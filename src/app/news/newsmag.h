@@ -4,6 +4,7 @@
 #include "app/news/newscategory.h"
 #include "corekit/json.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -49,7 +50,9 @@ public:
     void reconnectToNetwork();
     void cleanHistData();
     // Live intake; id -1 marks a hot update. A mistyped item throws NewsFormatError.
-    void receiveMsg(ordered_json item, qint64 id, bool broadcastToSub = false);
+    // `itemText` is the item's text as it arrived, when the caller has it: the log line then
+    // uses it instead of writing the item out again, where it is the same text.
+    void receiveMsg(ordered_json item, qint64 id, bool broadcastToSub = false, QByteArrayView itemText = {});
     void applyCachedFlashHistory(QList<ordered_json> items);
     // The first category with the id, else the one on screen (may be null before the build).
     [[nodiscard]] NewsCategoryPtr getCategoryModelById(qint64 id) const;
@@ -83,9 +86,10 @@ private:
     void reqNewsClassify(std::function<void(const ordered_json&)> callback);
     void newRequestNewsData();
     void updateFromJson(const ordered_json& item, bool broadcastToSub);
-    bool applyFlashToCategory(const ordered_json& item, const NewsModelPtr& model, qint64 action,
+    // `accepted`: NewSettingMag::mbIsAdd of the item for the category, decided once per item.
+    bool applyFlashToCategory(bool accepted, const NewsModelPtr& model, qint64 action,
                               const NewsCategoryPtr& category, bool bIsLog, bool notifyUi);
-    void syncModelToSubWindow(const ordered_json& item, const NewsModel& model);
+    void syncModelToSubWindow(bool acceptedByMain, const NewsModel& model);
     void removeFlashAction(const QString& id);
     void defaultAnalyzeHistory(const QList<ordered_json>& items, const QDateTime& cutoff, NewsCategoryPtr main,
                                bool notifyUi);

@@ -1,9 +1,9 @@
 #include "app/news/newwebsocket1.h"
 
+#include "app/core/neighbours.h"
 #include "app/core/session.h"
 #include "app/news/flashbodyreader.h"
 #include "app/news/flashdispatcher.h"
-#include "app/news/newsbridges.h"
 #include "app/news/newsjson.h"
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
@@ -78,7 +78,7 @@ std::optional<qint64> intOrText(const ordered_json* v)
     if (v->is_number_integer())
         return v->get<qint64>();
     bool ok = false;
-    const qint64 n = newsjson::textForm(*v).trimmed().toLongLong(&ok);
+    const qint64 n = corekit::jsonfield::textForm(*v).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
@@ -87,16 +87,16 @@ QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("f
 FlashLoginResponse FlashLoginResponse::fromJson(const ordered_json& j)
 {
     FlashLoginResponse r;
-    r.status = intOrText(newsjson::member(j, "status")).value_or(0);
+    r.status = intOrText(corekit::jsonfield::member(j, "status")).value_or(0);
     for (const char* key : {"user_level", "userLevel", "level"}) {
-        const ordered_json* v = newsjson::member(j, key);
+        const ordered_json* v = corekit::jsonfield::member(j, key);
         if (v && !v->is_null()) {
             r.userLevel = flashUserLevelFromCode(intOrText(v));
             break;
         }
     }
-    if (const ordered_json* m = newsjson::member(j, "message"); m && !m->is_null())
-        r.message = newsjson::textForm(*m);
+    if (const ordered_json* m = corekit::jsonfield::member(j, "message"); m && !m->is_null())
+        r.message = corekit::jsonfield::textForm(*m);
     return r;
 }
 
@@ -131,7 +131,7 @@ NewWebSocket1::NewWebSocket1(QObject* parent) : QObject(parent)
         emit onlineChanged(true);
         m_feed.startHeartbeat(QByteArray());
         m_feed.startLivenessWatch();
-        QTimer::singleShot(m_timing.calendarDelayMs, this, [] { CalendarBridge::current().reqRiliByWeekBySocket(); });
+        QTimer::singleShot(m_timing.calendarDelayMs, this, [] { Neighbours::calendar().reqRiliByWeekBySocket(); });
     };
     h.onFrame = [this](const QVariant& frame) { onFrame(frame); };
     h.onReconnectDue = [this] { connectToWebSocket1(); };

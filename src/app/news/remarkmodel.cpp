@@ -7,7 +7,7 @@
 
 namespace app {
 
-using namespace newsjson;
+using namespace corekit::jsonfield;
 
 QString quvioZhuTypeText(QuvioZhuType t)
 {
@@ -70,34 +70,28 @@ std::optional<QString> RemarkModel::normalizeRemarkLink(const QString& link)
 RemarkModel RemarkModel::fromJson(const ordered_json& j)
 {
     RemarkModel r;
-    auto optText = [&](const char* key) -> std::optional<QString> {
-        const ordered_json* v = member(j, key);
-        if (isNull(v))
-            return std::nullopt;
-        return textForm(*v);
-    };
     if (const ordered_json* v = member(j, "strContent"); !isNull(v) && !textForm(*v).isEmpty())
         r.strContent = ModelUtiles::removeHtmlString(textForm(*v));
     if (const ordered_json* v = member(j, "strPicUrl"); !isNull(v) && !textForm(*v).isEmpty())
         r.strPicUrl = ModelUtiles::removeHtmlString(textForm(*v));
-    r.strID = optText("strID");
-    r.strSymbol = optText("strSymbol");
-    r.strRemarkType = optText("strRemarkType");
-    r.strNewsTitle = optText("strNewsTitle");
-    r.strTitle = optText("strTitle");
+    r.strID = textFormOf(j, "strID");
+    r.strSymbol = textFormOf(j, "strSymbol");
+    r.strRemarkType = textFormOf(j, "strRemarkType");
+    r.strNewsTitle = textFormOf(j, "strNewsTitle");
+    r.strTitle = textFormOf(j, "strTitle");
     if (const ordered_json* v = member(j, "pics"); !isNull(v)) {
         if (!v->is_array())
             throw NewsFormatError("remark \"pics\" is not an array");
         for (const ordered_json& p : *v)
             r.pics << textForm(p);
     }
-    if (auto link = optText("strLink"))
+    if (auto link = textFormOf(j, "strLink"))
         r.strLink = normalizeRemarkLink(*link);
     if (const ordered_json* v = member(j, "locked"))
         r.locked = v->is_boolean() && v->get<bool>();
     r.iVipLevel = lenientInt(member(j, "iVipLevel"));
     r.id = lenientInt(member(j, "id"));
-    if (auto icon = optText("strIcon"); icon && !icon->isEmpty())
+    if (auto icon = textFormOf(j, "strIcon"); icon && !icon->isEmpty())
         r.strIcon = *icon;
     return r;
 }

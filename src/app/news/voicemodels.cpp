@@ -7,7 +7,7 @@
 
 namespace app {
 
-using namespace newsjson;
+using namespace corekit::jsonfield;
 
 std::optional<NewsFlashVoiceModel> NewsFlashVoiceModel::fromFlashJson(const ordered_json& item)
 {
@@ -43,10 +43,7 @@ bool NewsFlashVoiceModel::hasPlayable() const
 ServerVoiceModel ServerVoiceModel::fromJson(const ordered_json& j)
 {
     ServerVoiceModel m;
-    auto text = [&](const char* key) {
-        const ordered_json* v = member(j, key);
-        return isNull(v) ? QString() : textForm(*v);
-    };
+    auto text = [&](const char* key) { return textFormOf(j, key).value_or(QString()); };
     auto boolTrue = [&](const char* key) {
         const ordered_json* v = member(j, key);
         return v && v->is_boolean() && v->get<bool>();
@@ -55,7 +52,7 @@ ServerVoiceModel ServerVoiceModel::fromJson(const ordered_json& j)
     m.skip = boolTrue("skip");
     if (const ordered_json* a = member(j, "action")) {
         if (a->is_number())
-            m.action = *lenientInt(a);
+            m.action = lenientInt(a).value_or(0);
         else if (a->is_string()) {
             bool ok = false;
             const qint64 v = textForm(*a).trimmed().toLongLong(&ok);

@@ -1,8 +1,7 @@
 #include "candlegraph/util/logutil.h"
 
+#include "corekit/console.h"
 #include "corekit/logutils.h"
-
-#include <QDebug>
 
 namespace candlegraph {
 
@@ -18,7 +17,7 @@ void LogUtil::e(const QString& message, const QString& tag)
     Q_UNUSED(message);
     Q_UNUSED(tag);
 #else
-    qWarning().noquote() << compose(message, tag);
+    corekit::Console::warning(compose(message, tag));
 #endif
 }
 

@@ -106,6 +106,20 @@ QString ByteBufferHelper::readString()
     return *text;
 }
 
+QByteArrayView ByteBufferHelper::readStringUtf8()
+{
+    const int length = readInt16();
+    if (length < 0 || length > remaining())
+        throw BufferFormatError("Invalid string length: " + std::to_string(length));
+    QByteArrayView text(m_data.constData() + m_position, length);
+    m_position += length;
+    if (!text.isValidUtf8())
+        throw BufferFormatError("Invalid UTF-8 text");
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3); // the decoder of readString() drops it too
+    return text;
+}
+
 std::optional<QString> ByteBufferHelper::tryReadString()
 {
     if (remaining() < 2)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 #include <stdexcept>
@@ -38,6 +39,9 @@ public:
     [[nodiscard]] QString readString();
     // Lenient: nothing for a short or bad length (cursor unmoved) or malformed UTF-8.
     [[nodiscard]] std::optional<QString> tryReadString();
+    // readString() for a caller that wants the bytes: the same checks and errors, the text's
+    // UTF-8 as readString() decodes it (a leading byte-order mark left out), viewed in place.
+    [[nodiscard]] QByteArrayView readStringUtf8();
 
     // The whole buffer, offset 0 to capacity.
     [[nodiscard]] const QByteArray& bytes() const { return m_data; }

@@ -1,6 +1,7 @@
 #include "platform/desktop/desktopbasics.h"
 
 #include "corekit/apppaths.h"
+#include "corekit/console.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -21,7 +22,7 @@ bool DesktopWallpaper::setWallpaper(const QString& imagePath)
 {
     const QFileInfo info(imagePath);
     if (!info.isFile() || !info.isReadable()) {
-        qWarning().noquote() << "wallpaper: not a readable file:" << imagePath;
+        corekit::Console::warning(QStringLiteral("wallpaper: not a readable file: ") + imagePath);
         return false;
     }
     const QString path = info.absoluteFilePath();
@@ -39,8 +40,8 @@ bool DesktopWallpaper::setWallpaper(const QString& imagePath)
             {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"), QString::fromLatin1(key), uri},
             nullptr, [key](const ProcessResult& r) {
                 if (!r.started || r.exitCode != 0)
-                    qInfo().noquote() << "wallpaper: desktop setting" << key << "not applied:"
-                                      << (r.errorText.isEmpty() ? QString::fromUtf8(r.standardError.trimmed()) : r.errorText);
+                    corekit::Console::info(QStringLiteral("wallpaper: desktop setting ") + QString::fromUtf8(key) + QStringLiteral(" not applied: ")
+                                           + (r.errorText.isEmpty() ? QString::fromUtf8(r.standardError.trimmed()) : r.errorText));
             },
             5000);
     }
@@ -67,7 +68,7 @@ bool DesktopProcessLauncher::startDetached(const QString& program, const QString
 {
     const bool ok = QProcess::startDetached(program, arguments, workingDirectory);
     if (!ok)
-        qWarning().noquote() << "process: cannot start" << program;
+        corekit::Console::warning(QStringLiteral("process: cannot start ") + program);
     return ok;
 }
 

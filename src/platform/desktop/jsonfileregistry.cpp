@@ -1,6 +1,7 @@
 #include "platform/desktop/jsonfileregistry.h"
 
 #include "corekit/clock.h"
+#include "corekit/console.h"
 
 #include <QDebug>
 #include <QDir>
@@ -45,7 +46,7 @@ RegistryDocument JsonFileRegistry::load() const
     const QByteArray bytes = readAll(m_path, &exists);
     RegistryDocument doc;
     if (exists && !RegistryDocument::parse(bytes, doc))
-        qWarning().noquote() << "registry: unreadable file" << m_path;
+        corekit::Console::warning(QStringLiteral("registry: unreadable file ") + m_path);
     return doc;
 }
 
@@ -80,7 +81,7 @@ bool JsonFileRegistry::mutate(const std::function<bool(RegistryDocument&)>& chan
     QLockFile lock(m_path + QStringLiteral(".lock"));
     lock.setStaleLockTime(kStaleLockMs);
     if (!lock.tryLock(kLockWaitMs)) {
-        qWarning().noquote() << "registry: lock busy, change dropped:" << m_path;
+        corekit::Console::warning(QStringLiteral("registry: lock busy, change dropped: ") + m_path);
         return false;
     }
 
@@ -94,7 +95,7 @@ bool JsonFileRegistry::mutate(const std::function<bool(RegistryDocument&)>& chan
             + corekit::Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
         QFile::remove(keep);
         QFile::copy(m_path, keep);
-        qWarning().noquote() << "registry: unreadable file kept as" << keep;
+        corekit::Console::warning(QStringLiteral("registry: unreadable file kept as ") + keep);
     }
     if (!change(doc))
         return true; // nothing to write
@@ -106,7 +107,7 @@ bool JsonFileRegistry::writeAtomically(const QByteArray& bytes)
     const QString tmp = m_path + QStringLiteral(".tmp");
     QFile f(tmp);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning().noquote() << "registry: cannot write" << tmp << f.errorString();
+        corekit::Console::warning(QStringLiteral("registry: cannot write ") + tmp + QLatin1Char(' ') + f.errorString());
         return false;
     }
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -114,12 +115,12 @@ bool JsonFileRegistry::writeAtomically(const QByteArray& bytes)
     ok = ok && ::fsync(f.handle()) == 0;
     f.close();
     if (ok && std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(m_path).constData()) != 0) {
-        qWarning().noquote() << "registry: rename failed:" << std::strerror(errno);
+        corekit::Console::warning(QStringLiteral("registry: rename failed: ") + QString::fromUtf8(std::strerror(errno)));
         ok = false;
     }
     if (!ok) {
         QFile::remove(tmp);
-        qWarning().noquote() << "registry: write failed, old file kept:" << m_path;
+        corekit::Console::warning(QStringLiteral("registry: write failed, old file kept: ") + m_path);
     }
     return ok;
 }

@@ -1,5 +1,6 @@
 #include "platform/desktop/portalcolorscheme.h"
 
+#include "corekit/console.h"
 #include "platform/platform.h"
 
 #include <QDBusArgument>
@@ -84,7 +85,7 @@ void PortalColorScheme::start()
         update(*scheme);
         return;
     }
-    qInfo().noquote() << "color scheme: no desktop portal, following the registry value";
+    corekit::Console::info(QStringLiteral("color scheme: no desktop portal, following the registry value"));
     update(readRegistry());
     m_poll.start();
 }
@@ -102,8 +103,8 @@ void PortalColorScheme::update(ColorScheme scheme)
     if (scheme == m_current)
         return;
     m_current = scheme;
-    qInfo().noquote() << QStringLiteral("系统主题已切换: ")
-                             + (scheme == ColorScheme::Dark ? QStringLiteral("深色") : QStringLiteral("浅色"));
+    corekit::Console::info(QStringLiteral("系统主题已切换: ")
+                           + (scheme == ColorScheme::Dark ? QStringLiteral("深色") : QStringLiteral("浅色")));
     emit changed(scheme);
 }
 

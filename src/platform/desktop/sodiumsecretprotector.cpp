@@ -1,5 +1,7 @@
 #include "platform/desktop/sodiumsecretprotector.h"
 
+#include "corekit/console.h"
+
 #include <QDebug>
 
 namespace platform::desktop {
@@ -10,7 +12,7 @@ std::optional<QByteArray> SodiumSecretProtector::seal(const QByteArray& plain)
 {
     auto sealed = m_box.seal(plain);
     if (!sealed)
-        qWarning().noquote() << "secrets: cannot seal:" << m_box.lastError();
+        corekit::Console::warning(QStringLiteral("secrets: cannot seal: ") + m_box.lastError());
     return sealed;
 }
 

@@ -1,5 +1,6 @@
 #include "uikit/controls/phoneinputfield.h"
 
+#include "corekit/console.h"
 #include "uikit/controls/controlrules.h"
 #include "uikit/controls/decimaltextinputformatter.h"
 #include "uikit/skinmgr.h"
@@ -197,7 +198,7 @@ void PhoneInputField::rebuildHistoryPanel()
                 p.drawText(r.adjusted(16, 0, -48, 0), Qt::AlignVCenter | Qt::AlignLeft, number);
             },
             [this, number] {
-                qDebug().noquote() << QStringLiteral("onTap: ") + number;
+                corekit::Console::debug(QStringLiteral("onTap: ") + number);
                 pickHistory(number);
             },
             content);
@@ -210,7 +211,7 @@ void PhoneInputField::rebuildHistoryPanel()
                          QRectF(r).adjusted(2, 2, -2, -2));
             },
             [this, number] {
-                qDebug().noquote() << QStringLiteral("删除: ") + number;
+                corekit::Console::debug(QStringLiteral("删除: ") + number);
                 deletePhoneFromHistory(number);
             },
             rowW);
@@ -257,7 +258,7 @@ void PhoneInputField::deletePhoneFromHistory(const QString& number)
         return;
     const auto result = PhoneHistory::remove(number);
     if (!result.ok()) {
-        qDebug().noquote() << QStringLiteral("删除手机号历史记录失败: ") + result.error;
+        corekit::Console::debug(QStringLiteral("删除手机号历史记录失败: ") + result.error);
         return;
     }
     m_history = result.list;

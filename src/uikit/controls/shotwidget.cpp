@@ -1,5 +1,6 @@
 #include "uikit/controls/shotwidget.h"
 
+#include "corekit/console.h"
 #include "corekit/toastsink.h"
 
 #include <QApplication>
@@ -134,7 +135,7 @@ void SoundEffectPlayer::play()
         if (playerSlot())
             playerSlot()();
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Error playing sound: ") + QString::fromUtf8(e.what());
+        corekit::Console::debug(QStringLiteral("Error playing sound: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "uikit/controls/verificationcodeinputfield.h"
 
+#include "corekit/console.h"
 #include "uikit/controls/decimaltextinputformatter.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/hoverwidgets.h"
@@ -115,10 +116,10 @@ void VerificationCodeInputField::pressGetCode()
         m_onGetCode(std::move(answer));
     } catch (const std::exception& e) {
         m_requesting = false;
-        qDebug().noquote() << QStringLiteral("获取验证码失败: ") + QString::fromUtf8(e.what());
+        corekit::Console::debug(QStringLiteral("获取验证码失败: ") + QString::fromUtf8(e.what()));
     } catch (...) {
         m_requesting = false;
-        qDebug().noquote() << QStringLiteral("获取验证码失败: unknown error");
+        corekit::Console::debug(QStringLiteral("获取验证码失败: unknown error"));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "uikit/controls/zoomcontrolbar.h"
 
+#include "corekit/console.h"
 #include "uikit/controls/controlrules.h"
 #include "uikit/controls/imageloader.h"
 #include "uikit/controls/kitbutton.h"
@@ -9,7 +10,6 @@
 #include "uikit/mytooltip.h"
 #include "corekit/toastsink.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -23,7 +23,7 @@ TintedIconItem::TintedIconItem(QString icon, QString tooltip, QWidget* parent)
     setFixedSize(32, 32);
     setToolTip(m_tooltip);
     // Connected first, so the line comes before the owner's action.
-    takeTaps([] { qDebug().noquote() << QStringLiteral("点击了-----------------------"); });
+    takeTaps([] { corekit::Console::debug(QStringLiteral("点击了-----------------------")); });
 }
 
 void TintedIconItem::setDone(bool done, const QString& doneTooltip)

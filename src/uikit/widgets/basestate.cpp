@@ -13,13 +13,13 @@ int BaseState::addNotify(corekit::NotifyKey key, corekit::NotifyCallback callbac
 {
     const int id = m_center.addObserver(key, std::move(callback));
     m_ids.push_back(id);
+    m_lifetime.add([center = &m_center, id] { center->removeCallback(id); });
     return id;
 }
 
 void BaseState::dispose()
 {
-    for (int id : m_ids)
-        m_center.removeCallback(id);
+    m_lifetime.destroy();
     m_ids.clear();
 }
 

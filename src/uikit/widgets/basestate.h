@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corekit/lifetime.h"
 #include "corekit/notifycenter.h"
 
 #include <vector>
@@ -7,8 +8,8 @@
 namespace app {
 
 // Base of screens and panels that follow NotifyCenter keys: subscriptions made with
-// addNotify end when the object is destroyed (or dispose() runs), so a post after that
-// reaches none of its callbacks.
+// addNotify, and whatever else is tied to lifetime(), end when the object is destroyed
+// (or dispose() runs), so a post after that reaches none of its callbacks.
 class BaseState {
 public:
     explicit BaseState(corekit::NotifyCenter& center = corekit::NotifyCenter::instance());
@@ -17,13 +18,15 @@ public:
     BaseState& operator=(const BaseState&) = delete;
 
     int addNotify(corekit::NotifyKey key, corekit::NotifyCallback callback);
-    // Removes every subscription, in the order they were made.
+    // Ends everything tied to the state, the last added first.
     void dispose();
     [[nodiscard]] const std::vector<int>& notifyIds() const { return m_ids; }
+    [[nodiscard]] corekit::Lifetime& lifetime() { return m_lifetime; }
 
 private:
     corekit::NotifyCenter& m_center;
     std::vector<int> m_ids;
+    corekit::Lifetime m_lifetime;
 };
 
 } // namespace app

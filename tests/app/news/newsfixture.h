@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/core/neighbours.h"
 #include "app/news/newrechandle.h"
-#include "app/news/newsbridges.h"
 #include "app/news/newsmag.h"
 #include "corekit/localstorageutil.h"
 #include "testenv.h"
@@ -17,7 +17,7 @@ inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.jo
 // side effects and sub-window broadcasts.
 class NewsHubFixture : public ::testing::Test {
 protected:
-    struct RecordingSubWindows : app::SubWindowBridge {
+    struct RecordingSubWindows : app::SubWindowService {
         bool open = true;
         QStringList sent; // "<action>:<id>"
         bool hasWindowOfKind(const QString&) const override { return open; }
@@ -45,7 +45,7 @@ protected:
         corekit::LocalStorageUtil::setData(QStringLiteral("bNewsSound"), true);
         corekit::LocalStorageUtil::setData(QStringLiteral("bNewsNotify"), true);
         mag().resetForTests();
-        app::SubWindowBridge::install(&subWindows);
+        app::Neighbours::setSubWindows(m_subWindows);
         auto& fx = app::NewsSideEffects::current();
         fx = {};
         fx.playChime = [this] { ++chimes; };
@@ -61,7 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        app::SubWindowBridge::install(nullptr);
+        app::Neighbours::setSubWindows(nullptr);
         app::NewsSideEffects::current() = {};
         mag().resetForTests();
     }
@@ -87,7 +87,8 @@ protected:
 
     testkit::ScopedTestDirs m_dirs;
     QObject m_ctx;
-    RecordingSubWindows subWindows;
+    std::shared_ptr<RecordingSubWindows> m_subWindows = std::make_shared<RecordingSubWindows>();
+    RecordingSubWindows& subWindows = *m_subWindows;
     CannedRest rest;
     int chimes = 0;
     int socketConnects = 0;

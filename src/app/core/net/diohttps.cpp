@@ -1,5 +1,6 @@
 #include "app/core/net/diohttps.h"
 
+#include "corekit/console.h"
 #include "corekit/netconsole.h"
 #include "app/core/net/serviceconfig.h"
 #include "corekit/net/net.h"
@@ -7,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDebug>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QUrl>
@@ -217,7 +217,7 @@ void DioHttps::request(const QString& url, DioMethod method, DioOptions options,
                 return;
             }
             if (show && responseBlockEnabled())
-                qDebug().noquote() << responseBlock(r, body);
+                corekit::Console::debug(responseBlock(r, body));
             if (done)
                 done(body.value_or(ordered_json()));
         });

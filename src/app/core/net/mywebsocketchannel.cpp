@@ -1,5 +1,7 @@
 #include "app/core/net/mywebsocketchannel.h"
 
+#include "corekit/console.h"
+
 #include <QWebSocket>
 
 namespace app {
@@ -23,7 +25,7 @@ bool MyWebSocketChannel::connect(ErrorFn onError, OpenFn onOpen, MessageFn onMes
 {
     ++m_generation;
     if (m_isConnected) {
-        qDebug("WebSocket 已连接，跳过重复连接");
+        corekit::Console::debug(QStringLiteral("WebSocket 已连接，跳过重复连接"));
         return true;
     }
     const QUrl parsed(url, QUrl::StrictMode);
@@ -36,7 +38,7 @@ bool MyWebSocketChannel::connect(ErrorFn onError, OpenFn onOpen, MessageFn onMes
     auto reported = std::make_shared<bool>(false);
 
     if (param.isValid()) {
-        qDebug("已发送初始参数");
+        corekit::Console::debug(QStringLiteral("已发送初始参数"));
         QPointer<QWebSocket> sock = m_socket;
         QTimer::singleShot(1000, this, [this, sock, param] {
             if (sock && sock == m_socket) {

@@ -2,6 +2,7 @@
 
 #include "app/core/session.h"
 #include "corekit/localstorageutil.h"
+#include "corekit/logutils.h"
 
 namespace app {
 namespace {
@@ -101,7 +102,10 @@ QString ServiceConfig::defaultUrl(ServiceHost host)
 QString ServiceConfig::appId(HeaderFamily family)
 {
     const auto& r = row(family);
-    return configured(r.env, r.key, r.def);
+    QString id = configured(r.env, r.key, r.def);
+    // An application id is a credential: no log or console line shows it.
+    corekit::LogUtils::registerSecret(id);
+    return id;
 }
 
 QString ServiceConfig::appIdEnvName(HeaderFamily family) { return QString::fromLatin1(row(family).env); }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "corekit/json.h"
+
+#include <QString>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+// The field readers every record reader shares. Each has one conversion rule; a record
+// picks the rule its fields follow:
+//   member / present     the member, or nullptr (present: also for null)
+//   textForm(Of)         a text as is, null empty (Of: none), anything else as JSON text
+//   strictText / strictBool / strictInt / strictNumber
+//                        none when absent or null, FieldError for another kind; strictInt
+//                        takes integers only, strictNumber any number as a real
+//   truncatedInt         any number, a real cut toward zero; FieldError for another kind or
+//                        a real that does not fit 64 bits
+//   numberOrNumericText  truncatedInt, or a text holding a number (trimmed; an integer text,
+//                        else a real text cut toward zero)
+//   lenientInt           an integer or a real cut toward zero; none for anything else
+namespace corekit::jsonfield {
+
+// A record that is not what its reader expects; whoever asked for the record refuses it.
+class FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One field that cannot be read by the rule asked. what() is "\"<key>\" is not <expected>".
+class FieldError : public FormatError {
+public:
+    enum class Problem {
+        WrongKind,  // the value's JSON type is not one the rule reads
+        NotANumber, // a text that does not hold a number
+        OutOfRange, // a number that does not fit 64 bits
+    };
+    FieldError(const char* key, const char* expected, const ordered_json& found, Problem problem);
+
+    [[nodiscard]] const std::string& key() const { return m_key; }
+    [[nodiscard]] const char* expected() const { return m_expected; }
+    [[nodiscard]] const char* foundType() const { return m_foundType; }
+    [[nodiscard]] Problem problem() const { return m_problem; }
+
+private:
+    std::string m_key;
+    const char* m_expected;
+    const char* m_foundType;
+    Problem m_problem;
+};
+
+[[nodiscard]] const ordered_json* member(const ordered_json& obj, const char* key);
+[[nodiscard]] const ordered_json* present(const ordered_json& obj, const char* key);
+[[nodiscard]] inline bool isNull(const ordered_json* v) { return v == nullptr || v->is_null(); }
+
+[[nodiscard]] QString textForm(const ordered_json& v);
+[[nodiscard]] std::optional<QString> textFormOf(const ordered_json& obj, const char* key);
+
+[[nodiscard]] std::optional<QString> strictText(const ordered_json& obj, const char* key);
+[[nodiscard]] std::optional<bool> strictBool(const ordered_json& obj, const char* key);
+[[nodiscard]] std::optional<qint64> strictInt(const ordered_json& obj, const char* key);
+[[nodiscard]] std::optional<double> strictNumber(const ordered_json& obj, const char* key);
+[[nodiscard]] std::optional<qint64> truncatedInt(const ordered_json& obj, const char* key);
+[[nodiscard]] std::optional<qint64> numberOrNumericText(const ordered_json& obj, const char* key);
+[[nodiscard]] std::optional<qint64> lenientInt(const ordered_json* v);
+
+} // namespace corekit::jsonfield

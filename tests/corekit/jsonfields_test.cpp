@@ -1,0 +1,135 @@
+#include "corekit/jsonfields.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace corekit::jsonfield;
+
+namespace {
+
+// A reader's answer as one text: the value, "none", or "error <kind>: <what>".
+using Reader = std::function<QString(const ordered_json& record)>;
+
+template <class T>
+QString shown(const std::optional<T>& v)
+{
+    if (!v)
+        return QStringLiteral("none");
+    if constexpr (std::is_same_v<T, QString>)
+        return QLatin1Char('\'') + *v + QLatin1Char('\'');
+    else if constexpr (std::is_same_v<T, bool>)
+        return *v ? QStringLiteral("true") : QStringLiteral("false");
+    else if constexpr (std::is_same_v<T, double>)
+        return QString::number(*v, 'g', 17);
+    else
+        return QString::number(*v);
+}
+
+template <class Fn>
+Reader reader(Fn fn)
+{
+    return [fn](const ordered_json& record) {
+        try {
+            return shown(fn(record, "v"));
+        } catch (const FieldError& e) {
+            static const char* const kinds[] = {"kind", "not a number", "range"};
+            return QStringLiteral("error %1: %2").arg(QLatin1String(kinds[int(e.problem())]), QString::fromUtf8(e.what()));
+        }
+    };
+}
+
+const Reader kText = reader(strictText);
+const Reader kBool = reader(strictBool);
+const Reader kInt = reader(strictInt);
+const Reader kNumber = reader(strictNumber);
+const Reader kTruncated = reader(truncatedInt);
+const Reader kNumberOrText = reader(numberOrNumericText);
+const Reader kLenient = reader([](const ordered_json& r, const char* key) { return lenientInt(member(r, key)); });
+const Reader kTextForm = reader(textFormOf);
+
+struct Row {
+    const char* name;
+    const char* record; // the field is "v"
+    const Reader* read;
+    const char* expected;
+};
+
+const Row kRows[] = {
+    // missing and null read as none for every reader
+    {"MissingText", "{}", &kText, "none"},
+    {"NullText", R"({"v":null})", &kText, "none"},
+    {"NullInt", R"({"v":null})", &kInt, "none"},
+    {"NullNumberOrText", R"({"v":null})", &kNumberOrText, "none"},
+    {"NullTextForm", R"({"v":null})", &kTextForm, "none"},
+    {"MissingLenient", "{}", &kLenient, "none"},
+    // strict text
+    {"Text", R"({"v":"上证"})", &kText, "'上证'"},
+    {"NumberIsNotAText", R"({"v":12})", &kText, R"(error kind: "v" is not a text)"},
+    // strict boolean
+    {"Bool", R"({"v":true})", &kBool, "true"},
+    {"TextIsNotABool", R"({"v":"true"})", &kBool, R"(error kind: "v" is not a boolean)"},
+    {"NumberIsNotABool", R"({"v":1})", &kBool, R"(error kind: "v" is not a boolean)"},
+    // strict integer: integers only
+    {"Int", R"({"v":-42})", &kInt, "-42"},
+    {"RealIsNotAnInt", R"({"v":12.7})", &kInt, R"(error kind: "v" is not an integer)"},
+    {"TextNumberIsNotAnInt", R"({"v":"12"})", &kInt, R"(error kind: "v" is not an integer)"},
+    // strict number
+    {"RealNumber", R"({"v":1.25})", &kNumber, "1.25"},
+    {"IntAsNumber", R"({"v":3})", &kNumber, "3"},
+    {"TextIsNotANumber", R"({"v":"1.25"})", &kNumber, R"(error kind: "v" is not a number)"},
+    // truncated: a real is cut toward zero
+    {"TruncatedReal", R"({"v":12.7})", &kTruncated, "12"},
+    {"TruncatedNegativeReal", R"({"v":-12.7})", &kTruncated, "-12"},
+    {"TruncatedBigUnsigned", R"({"v":9007199254740993})", &kTruncated, "9007199254740993"},
+    {"TruncatedTooLarge", R"({"v":1e300})", &kTruncated, R"(error range: "v" is not a number)"},
+    {"TruncatedText", R"({"v":"12"})", &kTruncated, R"(error kind: "v" is not a number)"},
+    {"TruncatedBool", R"({"v":false})", &kTruncated, R"(error kind: "v" is not a number)"},
+    // number or a text holding one
+    {"NumericTextInt", R"({"v":" 12345 "})", &kNumberOrText, "12345"},
+    {"NumericTextReal", R"({"v":"12.9"})", &kNumberOrText, "12"},
+    {"NumberOrTextReal", R"({"v":12.9})", &kNumberOrText, "12"},
+    {"TextWithoutANumber", R"({"v":"abc"})", &kNumberOrText, R"(error not a number: "v" is not a number)"},
+    {"NumericTextTooLarge", R"({"v":"1e300"})", &kNumberOrText, R"(error range: "v" is not a number)"},
+    {"ObjectIsNotANumber", R"({"v":{}})", &kNumberOrText, R"(error kind: "v" is not a number)"},
+    // lenient: never throws
+    {"LenientInt", R"({"v":7})", &kLenient, "7"},
+    {"LenientReal", R"({"v":-7.9})", &kLenient, "-7"},
+    {"LenientText", R"({"v":"7"})", &kLenient, "none"},
+    {"LenientTooLarge", R"({"v":-1e300})", &kLenient, "none"},
+    // text form: the value as written
+    {"TextFormText", R"({"v":"a b"})", &kTextForm, "'a b'"},
+    {"TextFormInt", R"({"v":5})", &kTextForm, "'5'"},
+    {"TextFormReal", R"({"v":5.0})", &kTextForm, "'5.0'"},
+    {"TextFormBool", R"({"v":true})", &kTextForm, "'true'"},
+    {"TextFormArray", R"({"v":[1,"x"]})", &kTextForm, R"('[1,"x"]')"},
+    // a record that is not an object has no members
+    {"NotAnObject", R"([1,2])", &kText, "none"},
+};
+
+class JsonFieldReaders : public ::testing::TestWithParam<Row> {};
+
+TEST_P(JsonFieldReaders, ReadByTheRule)
+{
+    const Row& row = GetParam();
+    EXPECT_EQ((*row.read)(ordered_json::parse(row.record)).toStdString(), row.expected) << row.record;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JsonFieldReaders, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST(JsonFieldReaders, AFieldErrorNamesTheKeyAndWhatWasFound)
+{
+    try {
+        (void)strictText(ordered_json::parse(R"({"nick":["a"]})"), "nick");
+        FAIL() << "no error";
+    } catch (const FormatError& e) {
+        const auto* field = dynamic_cast<const FieldError*>(&e);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->key(), "nick");
+        EXPECT_STREQ(field->expected(), "a text");
+        EXPECT_STREQ(field->foundType(), "array");
+    }
+}
