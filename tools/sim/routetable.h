@@ -31,6 +31,7 @@ struct HttpReply {
     QByteArray contentType = "application/json";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    int delayMs = 0; // sent that much later, the server going on meanwhile
 
     // The service envelope {status, message, data} with HTTP status 200.
     static HttpReply envelope(ordered_json data, int status = 200, const QString& message = QStringLiteral("success"));

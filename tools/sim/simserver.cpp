@@ -10,6 +10,7 @@
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
 #include <QMimeDatabase>
+#include <QTimer>
 
 namespace sim {
 namespace {
@@ -77,10 +78,18 @@ SimServer::SimServer(SimOptions options, QObject* parent)
         call.headers = request.headers();
         call.body = request.body();
         const HttpReply reply = m_routes.dispatch(call).value_or(HttpReply::notFound());
-        QHttpServerResponse response(reply.contentType, reply.body, QHttpServerResponder::StatusCode(reply.status));
-        for (const auto& [name, value] : reply.headers)
-            response.addHeader(name, value);
-        response.write(std::move(responder));
+        auto send = [reply](QHttpServerResponder&& to) {
+            QHttpServerResponse response(reply.contentType, reply.body, QHttpServerResponder::StatusCode(reply.status));
+            for (const auto& [name, value] : reply.headers)
+                response.addHeader(name, value);
+            response.write(std::move(to));
+        };
+        if (reply.delayMs <= 0) {
+            send(std::move(responder));
+            return;
+        }
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QTimer::singleShot(reply.delayMs, this, [send, held] { send(std::move(*held)); });
     });
 }
 
@@ -91,6 +100,7 @@ void SimServer::installServices()
     m_log.install(m_routes);
     m_flashFeed = new FlashFeed(*m_flash, m_options.seed, this);
     m_flashFeed->install(m_routes);
+    m_delta.install(m_routes);
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
     addTradeTimeFiles(*this);
 }

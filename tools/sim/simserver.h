@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deltaservice.h"
 #include "flashfeed.h"
 #include "flashsocketservice.h"
 #include "routetable.h"
@@ -57,6 +58,7 @@ public:
     [[nodiscard]] LogService& log() { return m_log; }
     [[nodiscard]] FlashSocketService& flash() { return *m_flash; }
     [[nodiscard]] FlashFeed& flashFeed() { return *m_flashFeed; }
+    [[nodiscard]] DeltaService& delta() { return m_delta; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -77,6 +79,7 @@ private:
     LogService m_log;
     FlashSocketService* m_flash;
     FlashFeed* m_flashFeed = nullptr;
+    DeltaService m_delta{m_options.seed};
     QHash<QString, QByteArray> m_files;
     quint16 m_httpPort = 0;
     quint16 m_flashPort = 0;
