@@ -11,7 +11,6 @@ namespace candlegraph {
 AbsAlgorithm::AbsAlgorithm(KLineChartController* c, DataHolder* holder)
     : controller(c), dataHolder(holder), configHolder(holder ? holder->configHolder.get() : nullptr)
 {
-    takeSnapshot();
 }
 
 AbsAlgorithm::~AbsAlgorithm() = default;

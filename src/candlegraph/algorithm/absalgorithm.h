@@ -46,13 +46,13 @@ protected:
         return BarColumns::of(data, count);
     }
 
-    // The shown bars, oldest first, as of the last calculate.
+    // The shown bars, oldest first, as of the last calculate (empty before it: a long chart's
+    // copy is not made for an object that only resets).
     CandleList data;
     KLineChartController* const controller;
     DataHolder* const dataHolder;
     ConfigHolder* const configHolder;
 
-private:
     void takeSnapshot();
 };
 

@@ -26,6 +26,15 @@ BarColumns BarColumns::of(const CandleList& list, size_t count)
     return b;
 }
 
+BarColumns BarColumns::closesOf(const CandleList& list)
+{
+    BarColumns b;
+    b.close.reserve(list.size());
+    for (const CandlePtr& c : list)
+        b.close.push_back(c->close);
+    return b;
+}
+
 std::vector<formulakit::HistoryData> formulaBars(const BarColumns& bars)
 {
     std::vector<formulakit::HistoryData> out;

@@ -25,12 +25,9 @@ struct BarColumns {
 
     // The first `count` bars of the list, in the list's order.
     [[nodiscard]] static BarColumns of(const CandleList& list, size_t count = std::numeric_limits<size_t>::max());
-};
-
-// Values of consecutive bars starting at bar `first`; bars outside keep their slot.
-struct Column {
-    size_t first = 0;
-    std::vector<double> values;
+    // Only the closes, for the computations that read nothing else: a long chart's columns
+    // are megabytes, and each fresh block costs its page faults.
+    [[nodiscard]] static BarColumns closesOf(const CandleList& list);
 };
 
 // One formula input bar per candle, in the list's order, numbered from 1.

@@ -17,11 +17,12 @@ void MaAlgorithm::reset()
             (*c).*slot = CandleMo::invalid;
 }
 
-MaAlgorithm::Result MaAlgorithm::compute(const BarColumns& bars, const MaConfigMo& config)
+void MaAlgorithm::handle(Done done)
 {
+    const MaConfigMo& config = *configHolder->maConfig;
+    const std::vector<double> close = BarColumns::closesOf(data).close;
     const std::array<const IndicatorConfigItemMo*, 4> lines{&config.ma1, &config.ma2, &config.ma3, &config.ma4};
-    const size_t n = bars.size();
-    Result out;
+    const size_t n = close.size();
     for (const IndicatorConfigItemMo* line : lines) {
         // Compared before the cut, so a value of 5.5 needs 6 bars and a NaN none.
         if (!(double(n) > line->value) || !line->enable || !(line->value >= 1))
@@ -30,31 +31,13 @@ MaAlgorithm::Result MaAlgorithm::compute(const BarColumns& bars, const MaConfigM
         size_t slot = 0;
         while (!(*lines[slot] == *line))
             ++slot;
-        Column& col = out.lines[slot];
-        col.first = p;
-        col.values.resize(n - p);
         for (size_t j = p; j < n; ++j) {
             double sum = 0;
             for (size_t k = j + 1 - p; k <= j; ++k)
-                sum += bars.close[k];
-            col.values[j - p] = sum / double(p);
+                sum += close[k];
+            (*data[j]).*kSlots[slot] = sum / double(p);
         }
     }
-    return out;
-}
-
-void MaAlgorithm::apply(const Result& result)
-{
-    for (size_t s = 0; s < kSlots.size(); ++s) {
-        const Column& col = result.lines[s];
-        for (size_t i = 0; i < col.values.size() && col.first + i < data.size(); ++i)
-            (*data[col.first + i]).*kSlots[s] = col.values[i];
-    }
-}
-
-void MaAlgorithm::handle(Done done)
-{
-    apply(compute(columns(), *configHolder->maConfig));
     done();
 }
 

@@ -149,6 +149,7 @@ PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in)
 
 PatternAlgorithm::RunInput PatternAlgorithm::runInput()
 {
+    takeSnapshot();
     candles.assign(data.begin(), data.empty() ? data.end() : data.end() - 1);
     RunInput in;
     in.script = script();
