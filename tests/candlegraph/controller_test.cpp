@@ -1,5 +1,6 @@
 #include "chartfixture.h"
 
+#include "candlegraph/algorithm/fssalgorithm.h"
 #include "candlegraph/algorithm/standinalgorithms.h"
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/holder/styleholder.h"
@@ -34,7 +35,6 @@ protected:
         controller.setGestureHandler(&fling);
         controller.setData(charttest::bars({300, 240, 180}));
         ast().clearCalls();
-        fss().clearCalls();
         view.rebuilds = 0;
     }
     void TearDown() override
@@ -44,7 +44,6 @@ protected:
     }
 
     StandInAlgorithm& ast() { return *static_cast<StandInAlgorithm*>(controller.algorithm(QStringLiteral("银弹"))); }
-    StandInAlgorithm& fss() { return *static_cast<StandInAlgorithm*>(controller.algorithm(QStringLiteral("期现价差"))); }
     DataHolder& h() { return controller.dataHolder(); }
 
     FakeChartView view;
@@ -104,7 +103,6 @@ TEST_F(ControllerTest, LiveBarsReplaceInsertOrOnlyIndex)
     ASSERT_EQ(ast().calls().size(), 3u);
     EXPECT_EQ(ast().calls()[2].operation, QStringLiteral("addOrUpdate"));
     EXPECT_EQ(ast().calls()[2].time, 240);
-    EXPECT_EQ(fss().calls().size(), 3u);
     EXPECT_EQ(view.rebuilds, 5) << "the computation and the update repaint; an older bar only the latter";
 
     KLineChartController empty;
@@ -192,7 +190,6 @@ TEST_F(ControllerTest, SetDataReplacesEverything)
     EXPECT_EQ(statusCalls, 0) << "complete before and after";
     ASSERT_EQ(ast().calls().size(), 1u);
     EXPECT_EQ(ast().calls()[0].operation, QStringLiteral("setData"));
-    EXPECT_EQ(fss().calls()[0].count, 3);
 
     EXPECT_TRUE(controller.setData({}));
     EXPECT_EQ(h().loadMoreStatus, LoadStatusEnum::idle);

@@ -103,6 +103,7 @@ void SimServer::installServices()
     m_marketFeed = new MarketFeed(*m_market, m_options.seed, this);
     m_marketFeed->install(m_routes);
     m_marketRest.install(m_routes);
+    m_delta.install(m_routes);
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
     addTradeTimeFiles(*this);
 }

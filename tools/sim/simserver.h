@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deltaservice.h"
 #include "flashfeed.h"
 #include "flashsocketservice.h"
 #include "marketfeed.h"
@@ -66,6 +67,7 @@ public:
     [[nodiscard]] MarketSocketService& market() { return *m_market; }
     [[nodiscard]] MarketFeed& marketFeed() { return *m_marketFeed; }
     [[nodiscard]] MarketRestService& marketRest() { return m_marketRest; }
+    [[nodiscard]] DeltaService& delta() { return m_delta; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -89,6 +91,7 @@ private:
     MarketSocketService* m_market;
     MarketFeed* m_marketFeed = nullptr;
     MarketRestService m_marketRest;
+    DeltaService m_delta{m_options.seed};
     QHash<QString, QByteArray> m_files;
     quint16 m_httpPort = 0;
     quint16 m_flashPort = 0;

@@ -7,6 +7,7 @@
 #include "app/account/updatechecker.h"
 #include "app/account/userinfomag.h"
 #include "app/core/collectdatamag.h"
+#include "app/core/net/serviceconfig.h"
 #include "app/core/neighbours.h"
 #include "app/core/session.h"
 #include "app/core/subwindowargs.h"
@@ -27,6 +28,7 @@
 #include "app/windows/alonebtn.h"
 #include "app/windows/childprocesssubwindows.h"
 #include "app/windows/screenunlocklistener.h"
+#include "candlegraph/algorithm/deltaalgorithm.h"
 #include "corekit/clock.h"
 #include "corekit/crashlogger.h"
 #include "corekit/localstorageutil.h"
@@ -341,6 +343,12 @@ void Startup::installSeams()
     SoundEffectPlayer::install([] { sdl2::SoundMgr::instance().playEffect(); });
     NewsSideEffects::current().playChime = [] { sdl2::SoundMgr::instance().playEffect(); };
     MyGlobal::installToastSink();
+    // The chart's delta alerts are a market path; the chart package cannot read the app's
+    // service configuration, so it asks through this seam at each request.
+    candlegraph::DeltaAlgorithm::setEndpointProvider([] {
+        return std::optional<candlegraph::DeltaEndpoint>(candlegraph::DeltaEndpoint{
+            ServiceConfig::baseUrl(ServiceHost::Market), ServiceConfig::appId(HeaderFamily::Market)});
+    });
 }
 
 // The hub opens the flash socket, login and logout clear the history and reconnect, 4005

@@ -3,12 +3,14 @@
 #include "candlegraph/holder/dataholder.h"
 #include "candlegraph/util/errorutil.h"
 
+#include <memory>
+#include <utility>
+
 namespace candlegraph {
 
 AbsAlgorithm::AbsAlgorithm(KLineChartController* c, DataHolder* holder)
     : controller(c), dataHolder(holder), configHolder(holder ? holder->configHolder.get() : nullptr)
 {
-    takeSnapshot();
 }
 
 AbsAlgorithm::~AbsAlgorithm() = default;
@@ -37,19 +39,25 @@ void AbsAlgorithm::addOrUpdate(const CandlePtr& candle)
 
 void AbsAlgorithm::calculate(Done done)
 {
-    bool started = false;
-    guarded([&] {
-        takeSnapshot();
-        if (data.empty())
+    // Completes exactly once: when handle finishes, at once when there is nothing to do, or
+    // when handle fails before it finished.
+    auto finished = std::make_shared<bool>(false);
+    const Done complete = [done, finished] {
+        if (std::exchange(*finished, true))
             return;
-        started = true;
-        handle([done] {
-            if (done)
-                guarded(done);
-        });
+        if (done)
+            guarded(done);
+    };
+    const bool ok = guarded([&] {
+        takeSnapshot();
+        if (data.empty()) {
+            complete();
+            return;
+        }
+        handle(complete);
     });
-    if (!started && done)
-        guarded(done);
+    if (!ok)
+        complete();
 }
 
 } // namespace candlegraph

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "candlegraph/algorithm/indicatorfunction.h"
 #include "candlegraph/model/candle/candlemo.h"
 
 #include <functional>
@@ -14,7 +15,7 @@ struct ConfigHolder;
 // and FSS ones live as long as the chart) and calls the entry operations below; none of them
 // lets an exception reach the caller: a failure is recorded and the call ends normally, with
 // what was written before it left on the bars.
-class AbsAlgorithm {
+class AbsAlgorithm : public IndicatorFunction {
 public:
     using Done = std::function<void()>;
 
@@ -39,13 +40,19 @@ protected:
     virtual void handleMoreData(const CandleList& page) { Q_UNUSED(page); }
     virtual void handleAddOrUpdate(const CandlePtr& candle) { Q_UNUSED(candle); }
 
-    // The shown bars, oldest first, as of the last calculate.
+    // The numbers of the first `count` bars of `data`, for a computation to read.
+    [[nodiscard]] BarColumns columns(size_t count = std::numeric_limits<size_t>::max()) const
+    {
+        return BarColumns::of(data, count);
+    }
+
+    // The shown bars, oldest first, as of the last calculate (empty before it: a long chart's
+    // copy is not made for an object that only resets).
     CandleList data;
     KLineChartController* const controller;
     DataHolder* const dataHolder;
     ConfigHolder* const configHolder;
 
-private:
     void takeSnapshot();
 };
 

@@ -8,9 +8,9 @@
 
 namespace candlegraph {
 
-// The two long-lived computations hold their places in the controller before their maths
-// lands: each keeps a log of what the controller handed it, so the bar operations can be
-// followed end to end.
+// A long-lived computation holds its place in the controller before its maths lands: it
+// keeps a log of what the controller handed it, so the bar operations can be followed end
+// to end.
 class StandInAlgorithm : public AbsAlgorithm {
 public:
     struct Call {
@@ -44,12 +44,6 @@ private:
 
 // Adaptive supertrend, key "银弹".
 class AstAlgorithm final : public StandInAlgorithm {
-public:
-    using StandInAlgorithm::StandInAlgorithm;
-};
-
-// Futures-spot spread, key "期现价差".
-class FssAlgorithm final : public StandInAlgorithm {
 public:
     using StandInAlgorithm::StandInAlgorithm;
 };

@@ -1,6 +1,16 @@
 #include "candlegraph/core/klinechartcontroller.h"
 
+#include "candlegraph/algorithm/atralgorithm.h"
+#include "candlegraph/algorithm/bollalgorithm.h"
+#include "candlegraph/algorithm/deltaalgorithm.h"
+#include "candlegraph/algorithm/epialgorithm.h"
+#include "candlegraph/algorithm/fssalgorithm.h"
+#include "candlegraph/algorithm/maalgorithm.h"
+#include "candlegraph/algorithm/nineturnsalgorithm.h"
+#include "candlegraph/algorithm/pglalgorithm.h"
+#include "candlegraph/algorithm/pinbaralgorithm.h"
 #include "candlegraph/algorithm/standinalgorithms.h"
+#include "candlegraph/algorithm/vpalgorithm.h"
 #include "candlegraph/core/klineglobal.h"
 #include "candlegraph/holder/configholder.h"
 #include "candlegraph/holder/styleholder.h"
@@ -11,6 +21,15 @@
 #include <algorithm>
 
 namespace candlegraph {
+namespace {
+
+template <class List, class Value>
+bool contains(const List& list, const Value* value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+} // namespace
 
 KLineChartController::KLineChartController(QObject* parent)
     : QObject(parent), m_dataHolder(std::make_unique<DataHolder>(this))
@@ -210,11 +229,104 @@ void KLineChartController::resetScrollAndScaleStatus()
     rebuild();
 }
 
+bool KLineChartController::setDataFss(const CandleList& list)
+{
+    DataHolder& h = *m_dataHolder;
+    h.fssCandles = list;
+    h.fssCandleByTime.clear();
+    for (const auto& c : list)
+        h.fssCandleByTime[c->time] = c;
+    rebuild();
+    if (AbsAlgorithm* fss = algorithm(QString::fromUtf8(kFssKey)))
+        fss->calculate();
+    return true;
+}
+
+bool KLineChartController::addDataFss(const CandleList& page)
+{
+    DataHolder& h = *m_dataHolder;
+    if (h.loadMoreStatus != LoadStatusEnum::loading && h.loadMoreStatus != LoadStatusEnum::complete
+        && h.loadMoreStatus != LoadStatusEnum::waiting)
+        return false;
+    h.fssCandles.insert(h.fssCandles.end(), page.begin(), page.end());
+    for (const auto& c : page)
+        h.fssCandleByTime[c->time] = c;
+    if (AbsAlgorithm* fss = algorithm(QString::fromUtf8(kFssKey)))
+        fss->calculate();
+    return true;
+}
+
+bool KLineChartController::addOrUpdateFss(const CandlePtr& candle)
+{
+    DataHolder& h = *m_dataHolder;
+    if (h.fssCandles.empty() || !candle)
+        return false;
+    if (candle->time == h.fssCandles.front()->time)
+        h.fssCandles.front() = candle;
+    else if (candle->time > h.fssCandles.front()->time)
+        h.fssCandles.insert(h.fssCandles.begin(), candle);
+    h.fssCandleByTime[candle->time] = candle;
+    rebuild();
+    // The spread lives on the main bar of that time; handing the paired bar itself over would
+    // write its spread against itself and leave the main bar stale.
+    const auto main = h.candleByTime.find(candle->time);
+    if (main != h.candleByTime.end() && main->second)
+        if (AbsAlgorithm* fss = algorithm(QString::fromUtf8(kFssKey)))
+            fss->addOrUpdate(main->second);
+    return true;
+}
+
+void KLineChartController::fetchDelta()
+{
+    m_dataHolder->isDeltaRequested = true;
+    computeDelta();
+}
+
+void KLineChartController::computeDelta()
+{
+    DeltaAlgorithm delta(this, m_dataHolder.get());
+    delta.reset();
+    if (!m_dataHolder->candles.empty() && contains(*m_dataHolder->mainIndicators, &MainIndicatorEnum::delta))
+        delta.calculate();
+}
+
 void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool execPlayback)
 {
     Q_UNUSED(isAddData);
     Q_UNUSED(isUpdateData);
     Q_UNUSED(execPlayback);
+    DataHolder& h = *m_dataHolder;
+    const bool any = !h.candles.empty();
+    const auto main = [&](const MainIndicatorEnum& e) { return any && contains(*h.mainIndicators, &e); };
+
+    {
+        MaAlgorithm ma(this, &h);
+        ma.reset();
+        if (main(MainIndicatorEnum::ma))
+            ma.calculate();
+    }
+    {
+        BollAlgorithm boll(this, &h);
+        boll.reset();
+        if (main(MainIndicatorEnum::boll))
+            boll.calculate();
+    }
+    if (main(MainIndicatorEnum::nineTurns))
+        NineTurnsAlgorithm(this, &h).calculate();
+    // The structure computations (smart money, supertrend, false breakout) go here; a
+    // same-time live bar skips them.
+    computeDelta();
+    if (main(MainIndicatorEnum::pinBar))
+        PinBarAlgorithm(this, &h).calculate();
+    if (main(MainIndicatorEnum::vp))
+        VpAlgorithm(this, &h).calculate();
+    if (main(MainIndicatorEnum::pgl))
+        PglAlgorithm(this, &h).calculate();
+    if (main(MainIndicatorEnum::epi))
+        EpiAlgorithm(this, &h).calculate();
+    // MACD, KDJ and RSI are the controller's own and go here.
+    if (contains(*h.secondaryIndicators, &SecondaryIndicatorEnum::atr))
+        AtrAlgorithm(this, &h).calculate();
     rebuild();
 }
 

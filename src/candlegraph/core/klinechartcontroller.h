@@ -84,7 +84,17 @@ public:
     [[nodiscard]] QString fullCode() const { return m_dataHolder->fullCode; }
     [[nodiscard]] QString exchange() const { return m_dataHolder->exchange(); }
 
-    // The indicator pipeline; its steps arrive with the computations, so far it repaints.
+    // The paired series of the spread pane, newest first: replaced, an older page (false when
+    // no older page was expected), one live bar (false before the series). Each lets the kept
+    // spread computation catch up.
+    bool setDataFss(const CandleList& list);
+    bool addDataFss(const CandleList& page);
+    bool addOrUpdateFss(const CandlePtr& candle);
+    // The chart asks for the delta alerts now.
+    void fetchDelta();
+
+    // Brings every selected indicator up to date on the shown bars, in a fixed order, then
+    // repaints. A same-time live bar (isUpdateData) skips the structure computations.
     void computeData(bool isAddData = false, bool isUpdateData = false, bool execPlayback = false);
     // Applies a chart configuration to the holders; the selection lists are taken over, not
     // copied, and sorted in place.
@@ -116,6 +126,7 @@ public:
 
 private:
     void indexByTime(const CandleList& list);
+    void computeDelta();
 
     const std::unique_ptr<DataHolder> m_dataHolder;
     std::shared_ptr<KLineConfigMo> m_kLineConfig = std::make_shared<KLineConfigMo>();

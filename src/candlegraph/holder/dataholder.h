@@ -190,6 +190,9 @@ public:
     std::map<qint64, std::shared_ptr<DeltaItemMo>> deltaItemByTime;
     qint64 deltaFetchTime = 0;
     bool isDeltaRequested = false;
+    // Changes with every delta request sent and every clearing: a reply meant for an older
+    // state is dropped.
+    quint64 deltaRequestSeq = 0;
     std::vector<int> aiTrendHighIndexes;
     std::vector<int> aiTrendLowIndexes;
     std::vector<double> aiVpcLevels;

@@ -3,6 +3,8 @@
 // The per-bar and per-chart result records of the indicator computations. The chart holds
 // and reads them; the computations fill them.
 
+#include "corekit/json.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -125,6 +127,11 @@ struct DeltaItemMo {
     std::optional<QString> alertType; // "TOP" for a top
     std::optional<qint64> klineTime;  // the marked bar's time
     QList<QImage> images;
+
+    // "alert_type" (text or null), "kline_time" (integer or null). Unlike most records a
+    // value of the wrong type, or an item that is no object, throws: the reply is refused.
+    [[nodiscard]] static DeltaItemMo fromJson(const ordered_json& j);
+    [[nodiscard]] ordered_json toJson() const;
 };
 
 } // namespace candlegraph

@@ -1,0 +1,179 @@
+// One live tick on a chart with MA x4, BOLL, nine turns, the volume profile and the three
+// pattern scripts selected: the same-time bar goes in and every one of them is recomputed.
+// Beside it, in the same run: the pin-bar script alone through the formula engine (what
+// formula_pinbar measures) and the non-script indicators as plain loops over the closes.
+#include "candlegraph/core/klinechartcontroller.h"
+#include "candlegraph/holder/configholder.h"
+#include "candlegraph/holder/dataholder.h"
+
+#include "formulakit/builtinformulas.h"
+#include "formulakit/formulacompiler.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+using namespace candlegraph;
+
+namespace {
+
+// A seeded walk of n bars, newest first, 15 minutes apart.
+CandleList walk(int n)
+{
+    std::mt19937 rng(17);
+    std::normal_distribution<double> step(0.0, 1.5);
+    std::uniform_real_distribution<double> wick(0.0, 2.0);
+    CandleList out(static_cast<size_t>(n));
+    double price = 2000;
+    for (int i = 0; i < n; ++i) {
+        auto c = std::make_shared<CandleMo>();
+        c->time = 1'700'000'100 + qint64(i) * 900;
+        c->open = price;
+        c->close = price + step(rng);
+        c->high = std::max(c->open, c->close) + wick(rng);
+        c->low = std::min(c->open, c->close) - wick(rng);
+        c->volume = 1000 + i % 300;
+        price = c->close;
+        out[size_t(n - 1 - i)] = c;
+    }
+    return out;
+}
+
+void selectAll(KLineChartController& c)
+{
+    DataHolder& h = c.dataHolder();
+    h.fullCode = QStringLiteral("XAUUSD.GOODS");
+    h.setPeriod(14);
+    *h.mainIndicators = {&MainIndicatorEnum::ma,  &MainIndicatorEnum::boll, &MainIndicatorEnum::nineTurns,
+                         &MainIndicatorEnum::vp,  &MainIndicatorEnum::pinBar, &MainIndicatorEnum::pgl,
+                         &MainIndicatorEnum::epi};
+    auto ma = std::make_shared<MaConfigMo>();
+    ma->ma4.enable = true;
+    c.configHolder().maConfig = ma;
+}
+
+} // namespace
+
+static void BM_LiveTickAllIndicators(benchmark::State& state)
+{
+    KLineChartController controller;
+    selectAll(controller);
+    const CandleList bars = walk(int(state.range(0)));
+    controller.setData(bars);
+    const CandlePtr newest = bars.front();
+    double close = newest->close;
+    for (auto _ : state) {
+        auto live = std::make_shared<CandleMo>();
+        live->time = newest->time;
+        live->open = newest->open;
+        close += 0.01;
+        live->close = close;
+        live->high = std::max(newest->high, close);
+        live->low = newest->low;
+        live->volume = newest->volume;
+        controller.addOrUpdate(live);
+        benchmark::DoNotOptimize(live->ma1);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LiveTickAllIndicators)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Partner: the pin-bar definition's script alone over the same bars.
+static void BM_PinbarScriptAlone(benchmark::State& state)
+{
+    const CandleList bars = walk(int(state.range(0)));
+    std::vector<formulakit::HistoryData> history;
+    for (auto it = bars.rbegin(); it != bars.rend(); ++it)
+        history.emplace_back((*it)->close, (*it)->high, (*it)->low, (*it)->open, (*it)->volume, (*it)->time,
+                             qint64(history.size()) + 1);
+    const ordered_json def = formulakit::pinbarDefinition();
+    const QString script = QString::fromStdString(def["Script"].get<std::string>());
+    for (auto _ : state) {
+        formulakit::FormulaOption option =
+            formulakit::FormulaOption::fromHistoryData(history, 2, 15, QStringLiteral("XAUUSD.GOODS"), def["Args"]);
+        const bool ok = formulakit::FormulaCompiler::executeRecords(
+            script, option, [](const QString&, formulakit::FormulaOption&, const ordered_json&) {},
+            [](const QString&) {}, [](const formulakit::List& records, formulakit::FormulaOption&) {
+                benchmark::DoNotOptimize(records.size());
+            });
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PinbarScriptAlone)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Partner: MA x4, BOLL 20, nine turns and a 24-row profile of 150 bars as plain loops.
+static void BM_PlainLoopsNonScript(benchmark::State& state)
+{
+    const CandleList bars = walk(int(state.range(0)));
+    const size_t n = bars.size();
+    std::vector<double> o(n), h(n), l(n), c(n), v(n);
+    for (size_t i = 0; i < n; ++i) {
+        const CandleMo& b = *bars[n - 1 - i];
+        o[i] = b.open, h[i] = b.high, l[i] = b.low, c[i] = b.close, v[i] = double(b.volume);
+    }
+    std::vector<double> out(n * 7);
+    std::vector<qint8> nine(n);
+    for (auto _ : state) {
+        size_t line = 0;
+        for (size_t p : {5, 10, 20, 60}) {
+            double sum = 0;
+            for (size_t i = 0; i < n; ++i) {
+                sum += c[i];
+                if (i >= p)
+                    sum -= c[i - p];
+                out[line * n + i] = i >= p ? sum / double(p) : 0;
+            }
+            ++line;
+        }
+        for (size_t i = 19; i < n; ++i) {
+            double m = 0;
+            for (size_t k = i - 19; k <= i; ++k)
+                m += c[k];
+            m /= 20;
+            double var = 0;
+            for (size_t k = i - 19; k <= i; ++k)
+                var += (c[k] - m) * (c[k] - m);
+            const double d = 2 * std::sqrt(var / 20);
+            out[4 * n + i] = m + d, out[5 * n + i] = m, out[6 * n + i] = m - d;
+        }
+        int run = 0;
+        for (size_t i = 4; i < n; ++i) {
+            run = c[i] > c[i - 4] ? std::min(run + 1, 9) : 0;
+            nine[i] = qint8(run);
+        }
+        double rows[48] = {};
+        const size_t from = n > 151 ? n - 151 : 0;
+        double hi = 0, lo = 1e300;
+        for (size_t i = from; i + 1 < n; ++i)
+            hi = std::max(hi, h[i]), lo = std::min(lo, l[i]);
+        const double rh = (hi - lo) / 24;
+        for (size_t i = from; i + 1 < n; ++i)
+            for (int k = 0; k < 24; ++k) {
+                const double a = lo + rh * k, b = a + rh;
+                const double overlap = std::max(0.0, std::min(b, h[i]) - std::max(a, l[i]));
+                rows[(c[i] > o[i] ? 0 : 24) + k] += h[i] > l[i] ? overlap * v[i] / (h[i] - l[i]) : 0;
+            }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(nine.data());
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PlainLoopsNonScript)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    // The chart measures its texts, which needs a font database; no screen is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "candlegraph/algorithm/absalgorithm.h"
+#include "candlegraph/model/config/indicatorconfigs.h"
+
+namespace candlegraph {
+
+// Bollinger bands: the mean of the last p closes and two population standard deviations
+// above and below it, into bollUp, bollMb, bollDn.
+class BollAlgorithm final : public AbsAlgorithm {
+public:
+    static constexpr double kWidth = 2.0;
+
+    using AbsAlgorithm::AbsAlgorithm;
+
+    // Every shown bar's three band slots become invalid.
+    void reset() override;
+
+protected:
+    // Nothing when the period is below 1 or longer than the bars; the p - 1 oldest bars get
+    // no set. The values go straight onto the bars.
+    void handle(Done done) override;
+};
+
+} // namespace candlegraph

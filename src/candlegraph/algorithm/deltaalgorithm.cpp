@@ -1,0 +1,121 @@
+#include "candlegraph/algorithm/deltaalgorithm.h"
+
+#include "candlegraph/core/klinechartcontroller.h"
+#include "candlegraph/core/klineglobal.h"
+#include "candlegraph/holder/dataholder.h"
+#include "candlegraph/model/candle/deltadatamo.h"
+#include "candlegraph/util/errorutil.h"
+#include "candlegraph/util/logutil.h"
+
+#include "corekit/datetimeutil.h"
+#include "corekit/net/net.h"
+
+#include <QPointer>
+
+#include <stdexcept>
+
+namespace candlegraph {
+namespace {
+
+DeltaAlgorithm::EndpointProvider& provider()
+{
+    static DeltaAlgorithm::EndpointProvider p;
+    return p;
+}
+
+void enterAll(DataHolder& h)
+{
+    for (const auto& item : h.deltaItems)
+        if (item)
+            h.deltaItemByTime[item->klineTime.value_or(0)] = item;
+}
+
+} // namespace
+
+void DeltaAlgorithm::setEndpointProvider(EndpointProvider p) { provider() = std::move(p); }
+
+bool DeltaAlgorithm::isDeltaChart(const DataHolder& h)
+{
+    return h.period == kDeltaPeriod && KLineGlobal::deltaConfigs().contains(h.fullCode);
+}
+
+void DeltaAlgorithm::reset()
+{
+    DataHolder& h = *dataHolder;
+    if (isDeltaChart(h))
+        return;
+    h.deltaItems.clear();
+    h.deltaItemByTime.clear();
+    h.deltaFetchTime = 0;
+    ++h.deltaRequestSeq;
+}
+
+void DeltaAlgorithm::applyReply(DataHolder& h, const ordered_json& body)
+{
+    const auto it = body.is_object() ? body.find("data") : body.end();
+    if (it == body.end() || !it->is_object())
+        throw std::invalid_argument("delta: the reply has no data object");
+    DeltaDataMo mo = DeltaDataMo::fromJson(*it);
+    h.deltaItems = mo.data ? std::move(*mo.data) : std::vector<std::shared_ptr<DeltaItemMo>>{};
+    enterAll(h);
+}
+
+void DeltaAlgorithm::handle(Done done)
+{
+    DataHolder& h = *dataHolder;
+    if (!isDeltaChart(h)) {
+        done();
+        return;
+    }
+    const qint64 now = corekit::DateTimeUtil::currentTimeMillis();
+    const bool due = h.isDeltaRequested || qAbs(now - h.deltaFetchTime) >= kRefetchMs;
+    if (!due) {
+        enterAll(h);
+        if (controller)
+            controller->rebuildKline();
+        done();
+        return;
+    }
+    const std::optional<DeltaEndpoint> endpoint = provider() ? provider()() : std::nullopt;
+    if (!endpoint || endpoint->baseUrl.isEmpty() || !controller) {
+        // Nothing was asked, so the next computation tries again.
+        LogUtil::e(QStringLiteral("no address for the delta alerts"), QStringLiteral("DeltaAlgorithm"));
+        done();
+        return;
+    }
+
+    h.deltaFetchTime = now;
+    h.isDeltaRequested = false;
+    const quint64 seq = ++h.deltaRequestSeq;
+    QString url = endpoint->baseUrl;
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    url += QLatin1String(kPath);
+
+    DataHolder* holder = dataHolder;
+    QPointer<KLineChartController> owner = controller;
+    corekit::NetRequest request = corekit::Net::instance().post(url);
+    request.addHeaders(QStringLiteral("x-version"), QStringLiteral("1.0.0"))
+        .addHeaders(QStringLiteral("x-app-id"), endpoint->appId)
+        .addParams(QStringLiteral("limit"), "20");
+    // The controller is the context: a closed chart receives nothing. A reply for a state
+    // that has passed (another symbol or period, a newer request) is dropped unseen.
+    request.execute(
+        controller,
+        [holder, owner, seq, now, done](const corekit::NetResponse& response) {
+            guarded([&] {
+                if (!owner || holder->deltaRequestSeq != seq || holder->deltaFetchTime != now
+                    || !isDeltaChart(*holder))
+                    return;
+                applyReply(*holder, response.data);
+                owner->rebuildKline();
+            });
+            done();
+        },
+        [done](const corekit::NetError& error) {
+            ErrorUtil::instance().record(ErrorUtil::fromException(error));
+            done();
+        });
+}
+
+} // namespace candlegraph

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "candlegraph/algorithm/absalgorithm.h"
+
+#include "corekit/json.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace candlegraph {
+
+// Where the delta alerts come from: the market family's base address and application id.
+// The chart package cannot read the app's service configuration, so the app installs a
+// provider at start-up; tests point it at the simulator.
+struct DeltaEndpoint {
+    QString baseUrl;
+    QString appId;
+};
+
+// The delta marks of the gold charts on 15-minute bars: the service's alert list, fetched
+// when the chart asks for it or when the last fetch is 9 999 minutes old, kept in the holder
+// and indexed by bar time. Nothing is computed locally.
+class DeltaAlgorithm final : public AbsAlgorithm {
+public:
+    static constexpr int kDeltaPeriod = 14;
+    static constexpr qint64 kRefetchMs = 599'940'000;
+    static constexpr const char* kPath = "/historyData/getDelta";
+
+    using EndpointProvider = std::function<std::optional<DeltaEndpoint>()>;
+    // An empty provider removes it; without one no request is sent.
+    static void setEndpointProvider(EndpointProvider provider);
+
+    using AbsAlgorithm::AbsAlgorithm;
+
+    // The chart shows delta marks: its symbol is one of KLineGlobal::deltaConfigs (exact)
+    // and its period is 15 minutes.
+    [[nodiscard]] static bool isDeltaChart(const DataHolder& holder);
+    // Off a delta chart: the alerts, their map and the fetch time go; a reply still out is
+    // dropped when it arrives. On a delta chart nothing changes.
+    void reset() override;
+    // Applies the decoded reply body: its "data" object's list replaces the alerts (none when
+    // it has no list) and each alert enters the map under its bar time (0 without one), a
+    // later one replacing an earlier. Throws on a body of the wrong shape, before any change.
+    static void applyReply(DataHolder& holder, const ordered_json& body);
+
+protected:
+    void handle(Done done) override;
+};
+
+} // namespace candlegraph

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "candlegraph/algorithm/absalgorithm.h"
+#include "candlegraph/model/config/indicatorconfigs.h"
+
+#include <array>
+
+namespace candlegraph {
+
+// Up to four simple moving averages of the close, into ma1 .. ma4.
+class MaAlgorithm final : public AbsAlgorithm {
+public:
+    using AbsAlgorithm::AbsAlgorithm;
+
+    // Every shown bar's four slots become invalid.
+    void reset() override;
+
+protected:
+    // A line is computed when it is enabled, its period p (the value cut to an integer) is at
+    // least 1 and there are more bars than the value; its first value stands on the bar with
+    // p older bars. It goes to the first of the four lines whose settings equal its own, so
+    // a repeated line fills only the first slot. The values go straight onto the bars: a
+    // long chart's result columns would cost more than the sums.
+    void handle(Done done) override;
+};
+
+} // namespace candlegraph

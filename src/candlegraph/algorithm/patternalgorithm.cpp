@@ -1,0 +1,186 @@
+#include "candlegraph/algorithm/patternalgorithm.h"
+
+#include "candlegraph/core/klinechartcontroller.h"
+#include "candlegraph/holder/dataholder.h"
+#include "candlegraph/util/logutil.h"
+
+#include "formulakit/formulacompiler.h"
+
+#include <stdexcept>
+
+namespace candlegraph {
+namespace {
+
+using formulakit::Value;
+
+[[noreturn]] void shape(const char* what) { throw std::runtime_error(std::string("pattern output: ") + what); }
+
+const Value& need(const Value& map, const char* key)
+{
+    if (!map.isMap())
+        shape("a record part is not a map");
+    const Value* v = map.fields().find(QString::fromLatin1(key));
+    if (!v)
+        shape(key);
+    return *v;
+}
+
+// Calls fn(j, value) for every present item of a per-bar list.
+template <class Fn>
+void forEachItem(const Value& list, size_t bars, Fn fn)
+{
+    if (!list.isList())
+        shape("drawing data is not a list");
+    if (size_t(list.length()) > bars)
+        shape("more items than bars");
+    if (const formulakit::Series* s = list.series()) {
+        for (size_t j = 0; j < s->size(); ++j)
+            if (s->present(j))
+                fn(j, s->number(j));
+        return;
+    }
+    const formulakit::List& items = list.items();
+    for (size_t j = 0; j < items.size(); ++j) {
+        const Value& v = items[j];
+        if (v.isAbsent())
+            continue;
+        if (!v.isNumber())
+            shape("an item is not a number");
+        fn(j, v.toReal());
+    }
+}
+
+void readIconSymbol(const Value& draw)
+{
+    if (!need(need(draw, "Icon"), "Symbol").isText())
+        shape("the icon has no text symbol");
+}
+
+} // namespace
+
+qint64 PatternAlgorithm::barMinutes(int period)
+{
+    switch (period) {
+    case 1: return 1;
+    case 2: return 5;
+    case 3: return 30;
+    case 4: return 60;
+    case 5: return 1440;
+    case 6: return 10080;
+    case 7: return 43200;
+    case 8: return 172800;
+    case 9: return 525600;
+    case 13: return 10;
+    case 14: return 15;
+    case 16: return 120;
+    case 18: return 240;
+    case 19: return 360;
+    case 20: return 480;
+    case 21: return 720;
+    default: return 1;
+    }
+}
+
+ordered_json PatternAlgorithm::arguments(const ordered_json& definition,
+                                         std::initializer_list<std::pair<const char*, qint64>> values)
+{
+    const auto it = definition.find("Args");
+    if (it == definition.end() || !it->is_array())
+        throw std::runtime_error("pattern definition without arguments");
+    ordered_json args = *it;
+    for (ordered_json& a : args) {
+        if (!a.is_object() || !a.contains("Name") || !a["Name"].is_string())
+            continue;
+        const std::string name = a["Name"].get<std::string>();
+        for (const auto& [key, value] : values)
+            if (name == key)
+                a["Value"] = value;
+    }
+    return args;
+}
+
+PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in)
+{
+    Marks marks;
+    const size_t n = in.bars.size();
+    formulakit::FormulaOption option = formulakit::FormulaOption::fromHistoryData(
+        formulaBars(in.bars), in.periodUnit, in.periodValue, in.symbol, in.arguments);
+    formulakit::FormulaCompiler::executeRecords(
+        in.script, option, [](const QString&, formulakit::FormulaOption&, const ordered_json&) {},
+        [](const QString&) {},
+        [&](const formulakit::List& records, formulakit::FormulaOption&) {
+            marks.ran = true;
+            marks.top.assign(n, CandleMo::invalid);
+            marks.bottom.assign(n, CandleMo::invalid);
+            try {
+                for (size_t q = 0; q < records.size(); ++q) {
+                    const Value& record = records[q];
+                    const Value& draw = need(record, "Draw");
+                    switch (in.reading) {
+                    case Reading::Icons: {
+                        const Value* flag = record.fields().find(QStringLiteral("IsDrawAbove"));
+                        if (flag && !flag->isBool())
+                            shape("IsDrawAbove is not a truth value");
+                        const bool above = flag && flag->toBool();
+                        readIconSymbol(draw);
+                        forEachItem(need(draw, "DrawData"), n, [&](size_t j, double v) {
+                            marks.top[j] = above ? v : CandleMo::invalid;
+                            marks.bottom[j] = above ? CandleMo::invalid : v;
+                        });
+                        break;
+                    }
+                    case Reading::LinesHighLow:
+                        forEachItem(need(need(draw, "DrawData"), "Data"), n,
+                                    [&](size_t j, double v) { (q == 0 ? marks.top : marks.bottom)[j] = v; });
+                        break;
+                    case Reading::IconsLowHigh:
+                        readIconSymbol(draw);
+                        forEachItem(need(draw, "DrawData"), n,
+                                    [&](size_t j, double v) { (q == 0 ? marks.bottom : marks.top)[j] = v; });
+                        break;
+                    }
+                }
+            } catch (const std::exception& e) {
+                marks.failure = QString::fromUtf8(e.what());
+            }
+        });
+    return marks;
+}
+
+PatternAlgorithm::RunInput PatternAlgorithm::runInput()
+{
+    takeSnapshot();
+    candles.assign(data.begin(), data.empty() ? data.end() : data.end() - 1);
+    RunInput in;
+    in.script = script();
+    in.bars = BarColumns::of(candles);
+    in.periodUnit = dataHolder->precision;
+    in.periodValue = barMinutes(dataHolder->period);
+    in.symbol = dataHolder->fullCode;
+    in.arguments = runArguments();
+    in.reading = reading();
+    return in;
+}
+
+void PatternAlgorithm::apply(const Marks& marks)
+{
+    if (!marks.ran) {
+        // The engine's own message is not logged; the earlier marks stay.
+        LogUtil::e(QString::fromUtf8(kFailureLog));
+        return;
+    }
+    for (size_t j = 0; j < candles.size() && j < marks.top.size(); ++j)
+        store(*candles[j], marks.top[j], marks.bottom[j]);
+    if (controller)
+        controller->rebuild();
+    if (!marks.failure.isEmpty())
+        throw std::runtime_error(marks.failure.toStdString());
+}
+
+void PatternAlgorithm::handle(Done done)
+{
+    apply(run(runInput()));
+    done();
+}
+
+} // namespace candlegraph

@@ -1,0 +1,159 @@
+#include "algofixture.h"
+#include "chartfixture.h"
+
+#include "candlegraph/algorithm/epialgorithm.h"
+#include "candlegraph/algorithm/pglalgorithm.h"
+#include "candlegraph/algorithm/pinbaralgorithm.h"
+#include "candlegraph/holder/configholder.h"
+#include "candlegraph/holder/dataholder.h"
+#include "candlegraph/util/logutil.h"
+
+#include "formulakit/builtinformulas.h"
+
+#include <gtest/gtest.h>
+
+using namespace candlegraph;
+using algotest::Ohlc;
+
+namespace {
+
+constexpr double I = CandleMo::invalid;
+
+using algotest::patternBars;
+
+// "top@j" / "bottom@j" of every mark, oldest first.
+template <class Mo>
+QStringList marksOf(const CandleList& newestFirst, std::shared_ptr<Mo> CandleMo::*slot)
+{
+    QStringList out;
+    const CandleList oldest = algotest::oldestFirst(newestFirst);
+    for (size_t j = 0; j < oldest.size(); ++j) {
+        const Mo& m = *((*oldest[j]).*slot);
+        if (m.top != I)
+            out << QStringLiteral("top@%1").arg(j);
+        if (m.bottom != I)
+            out << QStringLiteral("bottom@%1").arg(j);
+    }
+    return out;
+}
+
+class Patterns : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        h().period = 14;
+        h().fullCode = QStringLiteral("XAUUSD.GOODS");
+        h().candles = algotest::chart(patternBars());
+    }
+    DataHolder& h() { return controller.dataHolder(); }
+    CandlePtr at(size_t oldestIndex) { return h().candles[h().candles.size() - 1 - oldestIndex]; }
+
+    KLineChartController controller;
+};
+
+TEST_F(Patterns, ScriptTexts)
+{
+    EXPECT_EQ(PinBarAlgorithm::variantScript().size(), 683);
+    EXPECT_EQ(PinBarAlgorithm::variantScript().count(QLatin1Char('\n')), 14);
+    EXPECT_EQ(EpiAlgorithm::variantScript().size(), 748);
+    EXPECT_EQ(EpiAlgorithm::variantScript().count(QLatin1Char('\n')), 26);
+    EXPECT_EQ(QString::fromStdString(formulakit::pglDefinition()["Script"].get<std::string>()).size(), 264);
+    for (const QString* s : {&PinBarAlgorithm::variantScript(), &EpiAlgorithm::variantScript()})
+        EXPECT_TRUE(s->endsWith(QStringLiteral(";\n")));
+}
+
+TEST_F(Patterns, MarksLandOnThePatternBarsAndNeverOnTheNewest)
+{
+    PinBarAlgorithm(&controller, &h()).calculate();
+    EXPECT_EQ(marksOf(h().candles, &CandleMo::pinBar), QStringList{QStringLiteral("top@16")});
+    EXPECT_DOUBLE_EQ(at(16)->pinBar->top, 104.6) << "at the bar's high";
+
+    EpiAlgorithm(&controller, &h()).calculate();
+    EXPECT_EQ(marksOf(h().candles, &CandleMo::epi), (QStringList{QStringLiteral("bottom@19"), QStringLiteral("bottom@20")}))
+        << "both bars of the pair, under their lows";
+    EXPECT_DOUBLE_EQ(at(19)->epi->bottom, 101.8);
+    EXPECT_DOUBLE_EQ(at(20)->epi->bottom, 101.6);
+
+    PglAlgorithm(&controller, &h()).calculate();
+    EXPECT_EQ(marksOf(h().candles, &CandleMo::pgl), (QStringList{QStringLiteral("top@24"), QStringLiteral("bottom@24")}));
+    EXPECT_DOUBLE_EQ(at(24)->pgl->top, 104.8);
+    EXPECT_DOUBLE_EQ(at(24)->pgl->bottom, 100.8);
+    EXPECT_EQ(at(24)->pgl->toString(), QStringLiteral("PglMo{top: 104.8, bottom: 100.8}"));
+
+    // "位置" 1: the lines stand on the bar before the inside bar.
+    auto config = std::make_shared<PglConfigMo>();
+    config->location = 1;
+    controller.configHolder().pglConfig = config;
+    PglAlgorithm(&controller, &h()).calculate();
+    EXPECT_EQ(marksOf(h().candles, &CandleMo::pgl), (QStringList{QStringLiteral("top@23"), QStringLiteral("bottom@23")}));
+    EXPECT_DOUBLE_EQ(at(23)->pgl->top, 105.3);
+}
+
+TEST_F(Patterns, SettingsReachTheScriptAndTheBarLengthIsThePeriodValue)
+{
+    // A stricter shorter shadow than the pin bar has: no mark.
+    auto strict = std::make_shared<PinBarConfigMo>();
+    strict->shortValue = 1;
+    controller.configHolder().pinBarConfig = strict;
+    PinBarAlgorithm(&controller, &h()).calculate();
+    EXPECT_TRUE(marksOf(h().candles, &CandleMo::pinBar).isEmpty());
+
+    struct Row { int period; qint64 minutes; };
+    for (const Row& r : {Row{14, 15}, Row{22, 1}, Row{5, 1440}, Row{9, 525600}, Row{21, 720}, Row{220, 1}}) {
+        h().period = r.period;
+        h().precision = 3;
+        PinBarAlgorithm pin(&controller, &h());
+        const PatternAlgorithm::RunInput in = pin.runInput();
+        EXPECT_EQ(in.periodValue, r.minutes) << r.period;
+        EXPECT_EQ(in.periodUnit, 3);
+        EXPECT_EQ(in.symbol, QStringLiteral("XAUUSD.GOODS"));
+        EXPECT_EQ(in.bars.size(), 28u) << "the newest bar stays out";
+        for (const auto& a : in.arguments) {
+            if (a["Name"] == "SHORT") {
+                EXPECT_EQ(a["Value"], 1);
+            }
+        }
+    }
+}
+
+TEST_F(Patterns, AFailingScriptLogsAndLeavesThePreviousMarks)
+{
+    QStringList lines;
+    LogUtil::setSink([&](const QString& line) { lines << line; });
+    PinBarAlgorithm pin(&controller, &h());
+    pin.calculate();
+    const auto before = at(16)->pinBar;
+    ASSERT_NE(before->top, I);
+
+    PinBarAlgorithm again(&controller, &h());
+    PatternAlgorithm::RunInput in = again.runInput();
+    in.script = QStringLiteral("X:=(HIGH;\n");
+    again.apply(PatternAlgorithm::run(in));
+    LogUtil::setSink({});
+    EXPECT_EQ(at(16)->pinBar, before);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("FormulaCompiler 编译失败"))) << lines[0].toStdString();
+}
+
+TEST_F(Patterns, ARecordOfTheWrongShapeFailsAfterTheMarksBeforeIt)
+{
+    PinBarAlgorithm pin(&controller, &h());
+    PatternAlgorithm::RunInput in = pin.runInput();
+    // A third drawing without an icon.
+    in.script = PinBarAlgorithm::variantScript() + QStringLiteral("DRAWHORLINE_PRICEANDNUM(C>0,H,0,4);\n");
+    const PatternAlgorithm::Marks marks = PatternAlgorithm::run(in);
+    ASSERT_TRUE(marks.ran);
+    EXPECT_FALSE(marks.failure.isEmpty());
+    EXPECT_THROW(pin.apply(marks), std::runtime_error);
+    EXPECT_NE(at(16)->pinBar->top, I) << "the records before the bad one keep their marks";
+}
+
+TEST_F(Patterns, OneCandleRunsOverNoBars)
+{
+    h().candles.resize(1);
+    EpiAlgorithm epi(&controller, &h());
+    epi.calculate();
+    EXPECT_TRUE(marksOf(h().candles, &CandleMo::epi).isEmpty());
+}
+
+} // namespace
