@@ -180,11 +180,12 @@ TEST(TimeAxis, BudgetAndSpacingByOrientation)
 TEST(TimeAxis, ALabelThatWouldCrossTheLeftEdgeIsLeftOut)
 {
     TimeAxisInput in;
-    in.paneWidth = 400;
+    // n = 3, so the spacing is the label width estimate plus 10: 70.
+    in.paneWidth = 280;
     in.patternWidth = 60;
-    in.xs = {300, 200, 80, 20};
+    in.xs = {250, 200, 80, 20};
     in.textWidths = {60, 60, 60, 60};
-    // x 20 would start at -10; the next one is 80 from the edge, more than the spacing of 70.
+    // x 20 would start at -10; 80 is past the spacing from the edge; 250 is too close to 200.
     EXPECT_EQ(pickTimeLabels(in), (std::vector<int>{2, 1}));
     in.xs.clear();
     EXPECT_TRUE(pickTimeLabels(in).empty());

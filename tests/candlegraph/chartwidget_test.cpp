@@ -77,6 +77,10 @@ TEST(ChartWidget, RequestsOfOneTurnMergeIntoOneFrameAtTheHighestLevel)
     KLineChartWidget w(candleConfig(), &controller);
     w.resize(960, 356);
     w.captureKlineWidth(960);
+    // Let the image loading and its rebuilds finish first.
+    const ResourceHolder& r = *controller.dataHolder().resourceHolder;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return r.isLoaded && !r.logoImage.isNull() && w.repaints().pending() == RepaintLevel::none; }, 2000));
     QTest::qWait(20);
     const int frames = w.frameCount();
     controller.rebuildKline();
@@ -85,7 +89,7 @@ TEST(ChartWidget, RequestsOfOneTurnMergeIntoOneFrameAtTheHighestLevel)
     EXPECT_EQ(w.repaints().pending(), RepaintLevel::body);
     controller.rebuild();
     EXPECT_EQ(w.repaints().pending(), RepaintLevel::full);
-    QTRY_COMPARE_WITH_TIMEOUT(w.frameCount(), frames + 1, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameCount() == frames + 1; }, 1000));
     EXPECT_EQ(w.repaints().pending(), RepaintLevel::none);
     QTest::qWait(20);
     EXPECT_EQ(w.frameCount(), frames + 1);
@@ -122,7 +126,7 @@ TEST(ChartWidget, ALandscapeTurnOnATimeLineRecomputesOnce100MsLaterAndResets)
     w.prepareBuild();
     EXPECT_EQ(h.orientation, Orientation::landscape);
     EXPECT_DOUBLE_EQ(h.scrollX, 42);
-    QTRY_VERIFY_WITH_TIMEOUT(h.scrollX != 42, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.scrollX != 42; }, 1000));
     EXPECT_DOUBLE_EQ(h.scrollX, controller.styleHolder().klineChartDefaultOffset);
     h.scrollX = 42;
     QTest::qWait(250);
@@ -180,7 +184,7 @@ TEST(ChartWidget, TheOverlayLayerGetsThePaintsRequests10MsLater)
     top.draw(Qt::AlignTop | Qt::AlignLeft, 10, 20, 8, QStringLiteral("k"), {}, 8);
     top.rebuild();
     EXPECT_TRUE(w.topLayout()->items().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(w.topLayout()->items().size(), 1, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.topLayout()->items().size() == 1; }, 500));
     EXPECT_DOUBLE_EQ(w.topLayout()->items()[0].dx, 15);
 }
 
@@ -190,8 +194,8 @@ TEST(ChartWidget, ImagesLoadAfterStartAndTheDarkLookFallsBackToDay)
     KLineChartWidget w(candleConfig(), &controller);
     const ResourceHolder& r = *controller.dataHolder().resourceHolder;
     EXPECT_FALSE(r.isLoaded);
-    QTRY_VERIFY_WITH_TIMEOUT(r.isLoaded, 1000);
-    QTRY_VERIFY_WITH_TIMEOUT(!r.logoImage.isNull(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.isLoaded; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !r.logoImage.isNull(); }, 1000));
     EXPECT_FALSE(r.bulletRiseRedImage.isNull());
     EXPECT_FALSE(r.fssLockImage.night.isNull());
     EXPECT_FALSE(r.bombLockGif.day.isEmpty());
@@ -223,7 +227,7 @@ TEST(Gif, FramesSpreadOverTheControllerValue)
 
     GifController ctrl;
     Gif gif(Autostart::no, &ctrl, QStringLiteral("a"), GifImage{{}, fixture("ten_frames.gif")});
-    QTRY_COMPARE_WITH_TIMEOUT(gif.loadCount(), 1, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gif.loadCount() == 1; }, 1000));
     EXPECT_EQ(ctrl.duration(), 1000);
     ctrl.setCurrentTime(500);
     EXPECT_EQ(gif.frameIndex(), 4);
@@ -233,7 +237,7 @@ TEST(Gif, TwoTagChangesWithin100MsLoadOnce)
 {
     GifController ctrl;
     Gif gif(Autostart::once, &ctrl, QStringLiteral("a"), GifImage{{}, fixture("ten_frames.gif")});
-    QTRY_COMPARE_WITH_TIMEOUT(gif.loadCount(), 1, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gif.loadCount() == 1; }, 1000));
     gif.setImage(GifImage{{}, fixture("ten_frames.gif")}, QStringLiteral("b"));
     QTest::qWait(30);
     gif.setImage(GifImage{{}, fixture("ten_frames.gif")}, QStringLiteral("c"));
@@ -259,5 +263,5 @@ TEST(Bullet, TheNewestBarsBulletFliesAtItsSlotCentre)
     EXPECT_TRUE(w.bullet()->isFlying());
     EXPECT_FALSE(w.bullet()->isUp());
     EXPECT_DOUBLE_EQ(w.bullet()->bulletX(), 900 - h.candleRange() / 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.bullet()->isFlying(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.bullet()->isFlying(); }, 2000));
 }

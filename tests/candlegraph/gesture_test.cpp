@@ -115,7 +115,7 @@ TEST_F(Detector, AHeldPressFiresAtTheDownPositionAndItsMovesFollow)
     KLineGestureDetector d(nullptr, r.callbacks());
     mouse(d, QEvent::MouseButtonPress, {100, 80});
     mouse(d, QEvent::MouseMove, {103, 82}); // within the slop
-    QTRY_VERIFY_WITH_TIMEOUT(r.calls.contains(QStringLiteral("longPress")), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.calls.contains(QStringLiteral("longPress")); }, 2000));
     EXPECT_EQ(d.state(), GestureState::longPressBegin);
     EXPECT_EQ(r.positions.back(), QPointF(100, 80));
     mouse(d, QEvent::MouseMove, {120, 82});
@@ -262,7 +262,7 @@ TEST_F(Handler, AFlingStepsByAFiftiethOfItsSpeedAndSlowsDown)
     const double before = h.scrollX;
     handler.onMoveEnd(end);
     EXPECT_TRUE(handler.isFlinging());
-    QTRY_VERIFY_WITH_TIMEOUT(h.scrollX > before, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.scrollX > before; }, 1000));
     // A press stops it where it is, and so does the controller.
     handler.onTapDown(TapEvent{{10, 10}});
     EXPECT_FALSE(handler.isFlinging());
@@ -326,7 +326,7 @@ TEST_F(Handler, AReleaseLeavesTheCrosshairForFiveSecondsUnlessAPressComes)
     handler.onTapUp(TapEvent{{300, 50}});
     QTest::qWait(4500);
     EXPECT_TRUE(h.isLongPressIng());
-    QTRY_VERIFY_WITH_TIMEOUT(!h.isLongPressIng(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.isLongPressIng(); }, 2000));
 }
 
 TEST_F(Handler, HoverWorksInsideTheBandAndTheEdgesCountAsAnExit)
@@ -345,7 +345,7 @@ TEST_F(Handler, HoverWorksInsideTheBandAndTheEdgesCountAsAnExit)
     EXPECT_EQ(h.hoverOffset, QPointF(-1, -1));
     EXPECT_FALSE(h.longPressCandle);
     EXPECT_EQ(exits, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exits == 1; }, 1000));
     handler.onMouseHover(TapEvent{{100, 396}}); // within 4 px of the bottom
     EXPECT_EQ(h.hoverOffset, QPointF(-1, -1));
     handler.onMouseHover(TapEvent{{h.chartWidth, 100}}); // over an outside axis

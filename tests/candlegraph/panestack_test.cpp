@@ -129,11 +129,12 @@ TEST(PaneStack, FixedAndAutomaticPaneHeights)
     stack.onDraw(p, QSizeF(960, 500));
     ASSERT_EQ(stack.renderers().size(), 3u);
     EXPECT_DOUBLE_EQ(stack.renderers()[0]->size.height(), 250);
-    EXPECT_DOUBLE_EQ(stack.renderers()[1]->size.height(), 70);
-    EXPECT_DOUBLE_EQ(stack.renderers()[2]->size.height(), 36);
-    // The panes follow one another.
+    // The selection is kept in sort order, which puts the capital-bomb pane first.
+    EXPECT_DOUBLE_EQ(stack.renderers()[1]->size.height(), 36);
+    EXPECT_DOUBLE_EQ(stack.renderers()[2]->size.height(), 70);
+    // The panes follow one another: 250 + 36 + 70 = 356.
     EXPECT_DOUBLE_EQ(stack.renderers()[1]->paneTop, 250);
-    EXPECT_DOUBLE_EQ(stack.renderers()[2]->paneTop, 320);
+    EXPECT_DOUBLE_EQ(stack.renderers()[2]->paneTop, 286);
 
     PaintedChart automatic(charttest::walk(300), [](KLineConfigMo& c) {
         c.autoChartHeight = true;

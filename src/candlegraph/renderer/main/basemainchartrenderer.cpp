@@ -128,7 +128,8 @@ void BaseMainChartRenderer::drawNewestPriceLine(QPainter& p, QSizeF body)
         QColor faded(Qt::white);
         faded.setAlphaF(0.7f);
         cs.color = faded;
-        boxes.items.push_back({QRectF(QPointF(W - w, y + 10.3), QPointF(W, y + 29.3)), radius, colour,
+        // Joined to the price box so no bar shows through the seam under the separator.
+        boxes.items.push_back({QRectF(QPointF(W - w, y + 10), QPointF(W, y + 29.3)), radius, colour,
                                {TextSpan{formatDisTime(remaining, countdownWithHours(dataHolder.period)), cs}},
                                Anchor::center, QPointF(W - w / 2, y + 19.8)});
     }
