@@ -170,15 +170,13 @@ void JsonFileStore::Impl::load()
         else if (bytes.isEmpty())
             return; // an empty file is simply empty settings
         else {
-            try {
-                ordered_json j = ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
-                if (j.is_object())
-                    cache = std::move(j);
-                else
-                    error = QStringLiteral("not a JSON object");
-            } catch (const std::exception& e) {
-                error = QString::fromUtf8(e.what());
-            }
+            JsonParseResult parsed = parseJsonText(bytes);
+            if (!parsed.ok())
+                error = parsed.errorText;
+            else if (parsed.value.is_object())
+                cache = std::move(parsed.value);
+            else
+                error = QStringLiteral("not a JSON object");
         }
     }
     if (!error.isEmpty()) {
@@ -187,6 +185,7 @@ void JsonFileStore::Impl::load()
         keepDamaged(error);
         return;
     }
+    QStringList failures;
     for (auto it = cache.begin(); it != cache.end(); ++it) {
         if (!isSealedKey(it.key()) || !it->is_string())
             continue;
@@ -198,13 +197,27 @@ void JsonFileStore::Impl::load()
         const auto plain = box->openText(text);
         if (!plain) {
             unopened.insert(it.key());
-            LogUtils::e(QStringLiteral("凭据无法解密: key=") + fromStd(it.key()) + QStringLiteral("，")
-                        + box->lastError());
+            failures << QStringLiteral("凭据无法解密: key=") + fromStd(it.key()) + QStringLiteral("，") + box->lastError();
             continue;
         }
         LogUtils::registerSecret(*plain);
         *it = toStd(*plain);
     }
+    if (unopened.empty())
+        return;
+    if (box->replacedDamagedKey()) {
+        // Their key is gone for good: keeping them would only sign the user out at every start.
+        QStringList keys;
+        for (const std::string& k : unopened) {
+            keys << fromStd(k);
+            cache.erase(k);
+        }
+        unopened.clear();
+        LogUtils::e(QStringLiteral("密钥文件已损坏并已更换，旧密钥加密的凭据已无法解密，已丢弃: ") + keys.join(QStringLiteral(", ")));
+        return;
+    }
+    for (const QString& line : failures)
+        LogUtils::e(line);
 }
 
 bool JsonFileStore::Impl::save()

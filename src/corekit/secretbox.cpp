@@ -1,6 +1,8 @@
 #include "corekit/secretbox.h"
 
 #include "corekit/apppaths.h"
+#include "corekit/clock.h"
+#include "corekit/logutils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <sodium.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,7 +38,7 @@ SecretBox::SecretBox(QString keyFile)
 {
 }
 
-bool SecretBox::loadKey(bool create)
+bool SecretBox::loadKey(bool create, int attempt)
 {
     if (m_key.size() == int(crypto_secretbox_KEYBYTES))
         return true;
@@ -44,42 +47,105 @@ bool SecretBox::loadKey(bool create)
         return false;
     }
     const QByteArray path = QFile::encodeName(m_keyFile);
-    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd >= 0) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
-            ::fchmod(fd, 0600); // someone widened it; the key is ours alone
-        QByteArray key(int(crypto_secretbox_KEYBYTES), '\0');
-        const ssize_t n = ::read(fd, key.data(), size_t(key.size()));
-        ::close(fd);
-        if (n != key.size()) {
-            m_error = QStringLiteral("key file damaged: ") + m_keyFile;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno != ENOENT || !create) {
+            m_error = QStringLiteral("cannot read key file: ") + errnoText();
             return false;
         }
+        return createKey(attempt);
+    }
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (statted && (st.st_mode & 077) != 0)
+        ::fchmod(fd, 0600); // someone widened it; the key is ours alone
+    // One byte more than a key, to tell a long file from a key.
+    QByteArray key(int(crypto_secretbox_KEYBYTES) + 1, '\0');
+    qsizetype got = 0;
+    while (got < key.size()) {
+        const ssize_t n = ::read(fd, key.data() + got, size_t(key.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            m_error = QStringLiteral("cannot read key file: ") + errnoText();
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (got == qsizetype(crypto_secretbox_KEYBYTES)) {
+        key.truncate(got);
         m_key = key;
         return true;
     }
-    if (errno != ENOENT || !create) {
-        m_error = QStringLiteral("cannot read key file: ") + errnoText();
-        return false;
+    // An empty or short file is a key write that never finished (a kill at the wrong
+    // moment); nothing sealed under it can be opened. Keep it for a person, start afresh.
+    keepDamagedKey(statted ? qint64(st.st_size) : qint64(got));
+    return createKey(attempt);
+}
+
+void SecretBox::keepDamagedKey(qint64 size)
+{
+    m_replacedDamaged = true;
+    const QString base = m_keyFile + QStringLiteral(".bad-") + Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    if (::rename(QFile::encodeName(m_keyFile).constData(), QFile::encodeName(target).constData()) != 0) {
+        if (errno == ENOENT)
+            return; // another process moved it first
+        LogUtils::e(QStringLiteral("密钥文件已损坏（%1 字节），也无法另存: ").arg(size) + errnoText());
+        ::unlink(QFile::encodeName(m_keyFile).constData());
+    } else {
+        LogUtils::e(QStringLiteral("密钥文件已损坏（%1 字节），已另存为 ").arg(size) + target
+                    + QStringLiteral("，将生成新密钥"));
     }
+}
+
+bool SecretBox::createKey(int attempt)
+{
     QDir().mkpath(QFileInfo(m_keyFile).absolutePath());
-    // O_EXCL: two processes racing here must not both write a key.
-    fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const QByteArray path = QFile::encodeName(m_keyFile);
+    // Written whole to a private temporary file and moved into place, so the key file is
+    // never seen empty or half written.
+    const QByteArray tmp = path + ".tmp-" + QByteArray::number(qint64(::getpid()));
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        if (errno == EEXIST)
-            return loadKey(false);
         m_error = QStringLiteral("cannot create key file: ") + errnoText();
         return false;
     }
+    ::fchmod(fd, 0600);
     QByteArray key(int(crypto_secretbox_KEYBYTES), '\0');
     crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(key.data()));
-    const bool ok = ::write(fd, key.constData(), size_t(key.size())) == key.size() && ::fsync(fd) == 0;
+    const bool written = ::write(fd, key.constData(), size_t(key.size())) == key.size() && ::fsync(fd) == 0;
     ::close(fd);
-    if (!ok) {
+    if (!written) {
         m_error = QStringLiteral("cannot write key file: ") + errnoText();
-        ::unlink(path.constData());
+        ::unlink(tmp.constData());
         return false;
+    }
+    // No-replace: two processes racing here must not both install a key.
+    int moved = ::renameat2(AT_FDCWD, tmp.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE);
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) { // a file system without it
+        moved = ::link(tmp.constData(), path.constData());
+    }
+    const int moveErrno = errno;
+    ::unlink(tmp.constData()); // gone already after a rename
+    if (moved != 0) {
+        if (moveErrno == EEXIST && attempt < 2)
+            return loadKey(false, attempt + 1); // the other process's key
+        errno = moveErrno;
+        m_error = QStringLiteral("cannot create key file: ") + errnoText();
+        return false;
+    }
+    const QByteArray dir = QFile::encodeName(QFileInfo(m_keyFile).absolutePath());
+    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
     }
     m_key = key;
     return true;

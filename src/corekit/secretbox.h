@@ -29,13 +29,19 @@ public:
     [[nodiscard]] QString keyFile() const { return m_keyFile; }
     // Why the last call failed (console diagnostics; never holds key or secret).
     [[nodiscard]] QString lastError() const { return m_error; }
+    // A key file of the wrong size was kept aside as "<key file>.bad-<stamp>" and a new key
+    // made: values sealed before can never open again.
+    [[nodiscard]] bool replacedDamagedKey() const { return m_replacedDamaged; }
 
 private:
-    bool loadKey(bool create);
+    bool loadKey(bool create, int attempt = 0);
+    bool createKey(int attempt);
+    void keepDamagedKey(qint64 size);
 
     QString m_keyFile;
     QByteArray m_key;
     QString m_error;
+    bool m_replacedDamaged = false;
 };
 
 } // namespace corekit

@@ -81,7 +81,7 @@ RegistryDocument::RegistryDocument(ordered_json doc) : m_doc(std::move(doc))
 bool RegistryDocument::parse(const QByteArray& bytes, RegistryDocument& out)
 {
     out = RegistryDocument();
-    ordered_json doc = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    ordered_json doc = corekit::parseJson(bytes);
     if (doc.is_discarded() || !doc.is_object())
         return false;
     const auto keys = doc.find("keys");

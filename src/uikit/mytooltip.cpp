@@ -1,5 +1,6 @@
 #include "uikit/mytooltip.h"
 
+#include "uikit/boxstyle.h"
 #include "uikit/fonttable.h"
 
 #include <QApplication>
@@ -7,7 +8,6 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -81,11 +81,7 @@ void TooltipBox::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const int m = margin();
     const QRectF box(QPointF(m, m), QSizeF(boxSize()));
-    if (st.shadow)
-        paintBoxShadow(p, box, st.radius, *st.shadow);
-    QPainterPath path;
-    path.addRoundedRect(box, st.radius, st.radius);
-    p.fillPath(path, st.fill);
+    paintBox(p, box, boxStyleOf(st.fill, st.radius, st.shadow));
     p.setFont(FontTable::uiFont(st.fontPx));
     p.setPen(st.textColor);
     p.drawText(box.adjusted(st.paddingH, 0, -st.paddingH, 0), Qt::AlignCenter | Qt::TextSingleLine, message());

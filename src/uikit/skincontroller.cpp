@@ -1,14 +1,8 @@
 #include "uikit/skincontroller.h"
 
 #include <algorithm>
-#include <QVariant>
-#include <QWidget>
 
 namespace app {
-
-namespace {
-constexpr const char* kScopeProperty = "orvantaSkinScope";
-}
 
 SkinController::SkinController(QObject* parent)
     : QObject(parent)
@@ -58,31 +52,6 @@ SkinController& SkinRegistry::main()
 {
     static SkinController controller;
     return controller;
-}
-
-void SkinScope::install(QWidget* root, SkinController* controller)
-{
-    if (root)
-        root->setProperty(kScopeProperty, QVariant::fromValue(static_cast<QObject*>(controller)));
-}
-
-SkinController* SkinScope::maybeOf(const QWidget* context)
-{
-    for (const QWidget* w = context; w; w = w->parentWidget()) {
-        const QVariant v = w->property(kScopeProperty);
-        if (v.isValid()) {
-            if (auto* c = qobject_cast<SkinController*>(v.value<QObject*>()))
-                return c;
-        }
-    }
-    return nullptr;
-}
-
-SkinController& SkinAccess::controller(const QWidget* context)
-{
-    if (SkinController* scoped = SkinScope::maybeOf(context))
-        return *scoped;
-    return SkinRegistry::main();
 }
 
 } // namespace app

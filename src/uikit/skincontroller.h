@@ -6,8 +6,6 @@
 #include <functional>
 #include <vector>
 
-class QWidget;
-
 namespace app {
 
 // Holds the skin index and its palette and tells listeners when the skin changes.
@@ -45,22 +43,6 @@ private:
 class SkinRegistry {
 public:
     [[nodiscard]] static SkinController& main();
-};
-
-// Carries a controller down a widget tree. The app installs none, so lookups end at
-// SkinRegistry::main(); kept so a subtree (a test, a preview) can pin its own skin.
-class SkinScope {
-public:
-    static void install(QWidget* root, SkinController* controller);
-    [[nodiscard]] static SkinController* maybeOf(const QWidget* context);
-};
-
-// Context accessors: the controller that applies to a widget.
-class SkinAccess {
-public:
-    [[nodiscard]] static SkinController& controller(const QWidget* context = nullptr);
-    [[nodiscard]] static const SkinPalette& palette(const QWidget* context = nullptr) { return controller(context).palette(); }
-    [[nodiscard]] static bool isDark(const QWidget* context = nullptr) { return controller(context).isDark(); }
 };
 
 } // namespace app

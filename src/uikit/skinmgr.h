@@ -6,7 +6,8 @@
 
 namespace app {
 
-// Static facade over the engine's SkinController: one getter per palette role.
+// The one way to the active skin: static facade over the engine's SkinController, one
+// getter per palette role and `color(SkinRole)` for looks that store a role.
 class SkinMgr {
 public:
 #define APP_SKIN_GETTER(role) \
@@ -14,6 +15,7 @@ public:
     APP_SKIN_PALETTE_ROLES(APP_SKIN_GETTER)
 #undef APP_SKIN_GETTER
 
+    [[nodiscard]] static QColor color(SkinRole role) { return palette().color(role); }
     [[nodiscard]] static const SkinPalette& palette() { return SkinRegistry::main().palette(); }
     [[nodiscard]] static bool isDark() { return SkinRegistry::main().isDark(); }
     [[nodiscard]] static int skinIndex() { return SkinRegistry::main().skinIndex(); }

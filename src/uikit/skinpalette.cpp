@@ -132,6 +132,18 @@ SkinPalette SkinPalette::dark()
     return p;
 }
 
+const QColor& SkinPalette::color(SkinRole role) const
+{
+    switch (role) {
+#define APP_SKIN_ROLE_CASE(r) \
+    case SkinRole::r:         \
+        return r;
+        APP_SKIN_PALETTE_ROLES(APP_SKIN_ROLE_CASE)
+#undef APP_SKIN_ROLE_CASE
+    }
+    return primary; // not reached: the switch names every role
+}
+
 SkinPalette SkinPalette::fromIndex(int index)
 {
     return index != 0 ? dark() : light();

@@ -58,6 +58,13 @@
 
 namespace app {
 
+// A palette role by name, so a look stores a role rather than a colour or a string.
+enum class SkinRole {
+#define APP_SKIN_ROLE_ENUMERATOR(role) role,
+    APP_SKIN_PALETTE_ROLES(APP_SKIN_ROLE_ENUMERATOR)
+#undef APP_SKIN_ROLE_ENUMERATOR
+};
+
 // The colour table of one skin. Controls name colours by these roles; values are fixed
 // and each call of light()/dark() builds a fresh table.
 struct SkinPalette {
@@ -111,6 +118,8 @@ struct SkinPalette {
     QColor onzvip;
     QColor disabled;
     QColor onDisabled;
+
+    [[nodiscard]] const QColor& color(SkinRole role) const;
 
     [[nodiscard]] static SkinPalette light();
     [[nodiscard]] static SkinPalette dark();

@@ -1,5 +1,6 @@
 #include "uikit/toast.h"
 
+#include "uikit/boxstyle.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 #include "uikit/svgicon.h"
@@ -9,7 +10,6 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QTimer>
 
@@ -41,15 +41,9 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor primary = SkinMgr::primary();
-        if (underMouse()) {
-            QColor hover = primary;
-            hover.setAlphaF(0.08);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 4, 4);
-            p.fillPath(path, hover);
-        }
-        p.setPen(primary);
+        if (underMouse())
+            paintBox(p, QRectF(rect()), boxlooks::toastButtonHover);
+        p.setPen(SkinMgr::primary());
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -163,17 +157,12 @@ void Toast::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const int m = margin();
     const QRectF box(m, m, m_boxSize.width(), m_boxSize.height());
-    if (m_style.shadow)
-        paintBoxShadow(p, box, m_style.radius, *m_style.shadow);
-    QPainterPath path;
-    path.addRoundedRect(box, m_style.radius, m_style.radius);
-    p.fillPath(path, SkinMgr::toast());
+    paintBox(p, box, boxStyleOf(SkinRole::toast, m_style.radius, m_style.shadow));
 
     qreal x = box.left() + kPadH;
     if (!m_style.iconPath.isEmpty()) {
-        const QPixmap icon = SvgIcon::pixmap(m_style.iconPath, QSize(kIconSize, kIconSize), m_style.iconTint,
-                                             devicePixelRatioF());
-        p.drawPixmap(QPointF(x, box.center().y() - kIconSize / 2.0), icon);
+        SvgIcon::paint(p, m_style.iconPath, QRectF(x, box.center().y() - kIconSize / 2.0, kIconSize, kIconSize),
+                       m_style.iconTint);
         x += kIconSize + kGap;
     }
     const QFont font = FontTable::uiFont(m_style.fontPx, m_style.fontWeight);

@@ -178,6 +178,12 @@ void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedFileTest : public SettingsStoreTest, public ::testing::WithParamInterface<DamagedCase> {};
 
+// {"a": [[[...]]]} nested depth levels deep: a few bytes a level.
+QByteArray nestedFile(int depth, char open = '[', char close = ']')
+{
+    return "{\"a\":" + QByteArray(depth, open) + QByteArray(depth, close) + "}";
+}
+
 TEST_P(DamagedFileTest, IsCopiedAsideAndLoggedBeforeTheFirstRewrite)
 {
     const DamagedCase& c = GetParam();
@@ -207,7 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DamagedCase{"Array", "local_storage.json", "[1,2,3]"},
                       DamagedCase{"NotJson", "local_storage.json", "{\"a\":1,"},
                       DamagedCase{"Scalar", "local_storage.json", "42"},
-                      DamagedCase{"CollectNotJson", "collect_storage.json", "\x01\x02garbage"}),
+                      DamagedCase{"CollectNotJson", "collect_storage.json", "\x01\x02garbage"},
+                      // Copying or writing such a value recursed once per level: a crash at
+                      // every start before the crash hooks were in, with nothing kept aside.
+                      DamagedCase{"NestedFiftyThousandDeep", "local_storage.json", nestedFile(50000)},
+                      DamagedCase{"NestedJustPastTheLimit", "collect_storage.json", nestedFile(kJsonMaxDepth)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsStoreTest, TwoDamagedLoadsInOneSecondKeepBothCopies)
@@ -325,6 +335,66 @@ TEST_F(SettingsStoreTest, ClearTextTokenFromAnOlderFileIsReadAndSealedAtTheNextR
     EXPECT_TRUE(bytes.startsWith("{\"quvio_token\":\"sealed:v1:")) << "member order kept";
     EXPECT_EQ(open()->getString(QStringLiteral("quvio_token")), QStringLiteral("clear-old-token-0001"));
 }
+
+TEST_F(SettingsStoreTest, DeepButAllowedNestingLoadsAndRewrites)
+{
+    const QByteArray content = nestedFile(kJsonMaxDepth - 1);
+    ASSERT_TRUE(writeAll(path, content));
+    auto store = open();
+    EXPECT_TRUE(store->damagedCopyPath().isEmpty());
+    store->setData(QStringLiteral("x"), 1);
+    EXPECT_TRUE(readAll(path).startsWith(content.left(content.size() - 1) + ",\"x\":1"));
+}
+
+struct KeyFileCase {
+    const char* name;
+    QByteArray content;
+};
+void PrintTo(const KeyFileCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedKeyFileTest : public SettingsStoreTest, public ::testing::WithParamInterface<KeyFileCase> {};
+
+// A kill between creating the key file and writing it left it empty: sealing failed from
+// then on and the sign-in was dropped at every rewrite, at every start.
+TEST_P(DamagedKeyFileTest, IsKeptAsideAndReplacedSoASignInSurvivesARestart)
+{
+    const QString keyFile = dir + QStringLiteral("/secret.key");
+    {
+        auto store = open();
+        store->setData(QStringLiteral("quvio_token"), "token-under-the-lost-key");
+        store->setData(QStringLiteral("strThemeKey"), 1);
+    }
+    ASSERT_TRUE(writeAll(keyFile, GetParam().content));
+    LogUtils::flush();
+    const QString before = LogUtils::pendingText();
+
+    {
+        auto store = open();
+        EXPECT_FALSE(store->getString(QStringLiteral("quvio_token")).has_value());
+        EXPECT_EQ(store->getInt(QStringLiteral("strThemeKey")), 1);
+        const QString log = LogUtils::pendingText().mid(before.size());
+        EXPECT_EQ(log.count(QStringLiteral("已丢弃")), 1) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("quvio_token")));
+        EXPECT_FALSE(log.contains(QStringLiteral("凭据无法解密"))) << "one line for the dropped values";
+        const QString aside = keyFile + QStringLiteral(".bad-20240305_091502");
+        EXPECT_TRUE(log.contains(aside));
+        EXPECT_EQ(readAll(aside), GetParam().content);
+
+        store->setData(QStringLiteral("quvio_token"), "token-after-signing-in");
+        EXPECT_TRUE(SecretBox::isSealedText(fromStd(parseJson(readAll(path)).value("quvio_token", ""))));
+    }
+    EXPECT_EQ(QFileInfo(keyFile).size(), 32);
+    EXPECT_EQ(fileMode(keyFile), mode_t(0600));
+    const QStringList leftovers = QDir(dir).entryList({QStringLiteral("secret.key.tmp*")}, QDir::Files);
+    EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(' ').toStdString();
+    EXPECT_EQ(open()->getString(QStringLiteral("quvio_token")), QStringLiteral("token-after-signing-in"))
+        << "still signed in after a restart";
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DamagedKeyFileTest,
+                         ::testing::Values(KeyFileCase{"Empty", QByteArray()}, KeyFileCase{"Short", QByteArray(5, 'k')},
+                                           KeyFileCase{"Long", QByteArray(40, 'k')}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsStoreTest, SealedValueThatNoLongerOpensReadsAsAbsentAndIsKeptAsFound)
 {

@@ -14,6 +14,7 @@ public:
     QString token() const override { return m_token; }
     bool isSignedIn() const override { return !m_token.isEmpty(); }
     int membershipCode() const override { return m_membershipCode; }
+    bool isVip() const override { return m_isVip; }
     app::FlashSocketTier flashTier() const override
     {
         if (m_forcedNormal)
@@ -53,6 +54,7 @@ public:
     void setMembershipCode(int c) { m_membershipCode = c; emit changed(); }
     void setFlags(bool vip, bool plus) { m_vip = vip; m_plus = plus; m_forcedNormal = false; emit changed(); }
     void setQuoteFrequencyMs(int ms) { m_quoteMs = ms; emit changed(); }
+    void setVip(bool vip) { m_isVip = vip; emit changed(); }
 
     int downgrades = 0;
 
@@ -69,7 +71,7 @@ private:
     }
     QString m_userId, m_token;
     int m_membershipCode = 0;
-    bool m_vip = false, m_plus = false, m_forcedNormal = false;
+    bool m_vip = false, m_plus = false, m_forcedNormal = false, m_isVip = false;
     int m_quoteMs = 3000;
 };
 

@@ -83,7 +83,7 @@ TEST_P(Gallery, EveryControlInThisSkin)
         o.bShowHover = hover;
         o.normalColor = SkinMgr::surface();
         if (disabled)
-            o.decoration = HoverLightContainer::Decoration{SkinMgr::disabled(), 4, Qt::transparent, 0};
+            o.decoration = BoxStyle{.fill = SkinRole::disabled, .radii = allCorners(4)};
         return new HoverLightContainer(text(disabled ? QStringLiteral("不可用") : QStringLiteral("悬停区域")), o);
     };
     add(QStringLiteral("HoverLightContainer"), {container(false, false), container(true, false), container(false, true)});

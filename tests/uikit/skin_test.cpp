@@ -59,6 +59,7 @@ TEST(SkinPalette, EveryRoleIsSetInBothSkins)
 #define CHECK_ROLE(role)                                        \
     EXPECT_TRUE(light.role.isValid()) << #role;                 \
     EXPECT_TRUE(dark.role.isValid()) << #role;                  \
+    EXPECT_EQ(dark.color(SkinRole::role), dark.role) << #role;  \
     ++count;
     APP_SKIN_PALETTE_ROLES(CHECK_ROLE)
 #undef CHECK_ROLE
@@ -143,21 +144,6 @@ TEST(SkinMgr, FollowAppliesNowAndOnEveryChangeWhileTheContextLives)
     SkinMgr::setSkinIndex(0);
     EXPECT_EQ(applied, 2);
     EXPECT_EQ(SkinMgr::surface().rgba(), 0xFFFFFFFFu);
-}
-
-TEST(SkinAccess, AnswersFromTheNearestScopeElseTheMainController)
-{
-    SkinMgr::setSkinIndex(0);
-    SkinController pinned;
-    pinned.setSkinIndex(1);
-    QWidget root;
-    auto* child = new QWidget(&root);
-    QWidget outside;
-    SkinScope::install(&root, &pinned);
-    EXPECT_EQ(&SkinAccess::controller(child), &pinned);
-    EXPECT_TRUE(SkinAccess::isDark(child));
-    EXPECT_EQ(&SkinAccess::controller(&outside), &SkinRegistry::main());
-    EXPECT_FALSE(SkinAccess::isDark(&outside));
 }
 
 // ---- theme state ---------------------------------------------------------------------

@@ -28,6 +28,8 @@ public:
     // Reads {"accounts":[{mobile,country_code,password,sms_code,user,malformed}]}.
     bool loadAccounts(const QString& path, QString* error = nullptr);
     [[nodiscard]] int accountCount() const { return int(m_accounts.size()); }
+    // The token was issued by a login here.
+    [[nodiscard]] bool knowsToken(const QString& token) const { return m_tokens.contains(token); }
 
     // A one-time browser-login code for the account.
     QString issueSsoCode(const QString& mobile);

@@ -65,7 +65,7 @@ int LogService::recordCount() const
 
 SimServer::SimServer(SimOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_http(std::make_unique<QHttpServer>()),
-      m_flash(new FlashSocketService(m_options.seed, this))
+      m_flash(new FlashSocketService(m_options.seed, this)), m_market(new MarketSocketService(m_options.seed, this))
 {
     installServices();
 
@@ -91,6 +91,8 @@ void SimServer::installServices()
     m_log.install(m_routes);
     m_flashFeed = new FlashFeed(*m_flash, m_options.seed, this);
     m_flashFeed->install(m_routes);
+    m_marketFeed = new MarketFeed(*m_market, m_options.seed, this);
+    m_marketFeed->install(m_routes);
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
     addTradeTimeFiles(*this);
 }
@@ -99,11 +101,13 @@ bool SimServer::start()
 {
     m_httpPort = m_http->listen(QHostAddress::LocalHost, m_options.httpPort);
     m_flashPort = m_flash->listen(m_options.flashWsPort);
-    return m_httpPort != 0 && m_flashPort != 0;
+    m_marketPort = m_market->listen(m_options.marketWsPort);
+    return m_httpPort != 0 && m_flashPort != 0 && m_marketPort != 0;
 }
 
 QString SimServer::httpBase() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort); }
 QString SimServer::flashWsUrl() const { return QStringLiteral("ws://127.0.0.1:%1").arg(m_flashPort); }
+QString SimServer::marketWsUrl() const { return QStringLiteral("ws://127.0.0.1:%1/").arg(m_marketPort); }
 
 void SimServer::addFile(const QString& path, const QByteArray& bytes) { m_files.insert(path, bytes); }
 
@@ -134,7 +138,8 @@ QStringList SimServer::serviceEnvNames()
 {
     return {QStringLiteral("QUVIO_MAIN_URL"), QStringLiteral("QUVIO_USER_URL"), QStringLiteral("QUVIO_FLASH_URL"),
             QStringLiteral("QUVIO_FLASH_EXTRAS_URL"), QStringLiteral("QUVIO_MARKET_URL"),
-            QStringLiteral("QUVIO_LOG_URL"), QStringLiteral("QUVIO_FILES_URL"), QStringLiteral("QUVIO_FLASH_WS_URL")};
+            QStringLiteral("QUVIO_LOG_URL"), QStringLiteral("QUVIO_FILES_URL"), QStringLiteral("QUVIO_FLASH_WS_URL"),
+            QStringLiteral("QUVIO_MARKET_WS_URL")};
 }
 
 QString SimServer::portsFileText() const
@@ -146,9 +151,14 @@ QString SimServer::portsFileText() const
             value += QStringLiteral("/files");
         else if (name == QLatin1String("QUVIO_FLASH_WS_URL"))
             value = flashWsUrl();
+        else if (name == QLatin1String("QUVIO_MARKET_WS_URL"))
+            value = marketWsUrl();
         out += name + QLatin1Char('=') + value + QLatin1Char('\n');
     }
-    out += QStringLiteral("QUVIO_SIM_HTTP_PORT=%1\nQUVIO_SIM_FLASH_WS_PORT=%2\n").arg(m_httpPort).arg(m_flashPort);
+    out += QStringLiteral("QUVIO_SIM_HTTP_PORT=%1\nQUVIO_SIM_FLASH_WS_PORT=%2\nQUVIO_SIM_MARKET_WS_PORT=%3\n")
+               .arg(m_httpPort)
+               .arg(m_flashPort)
+               .arg(m_marketPort);
     return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include "flashfeed.h"
 #include "flashsocketservice.h"
+#include "marketfeed.h"
+#include "marketsocketservice.h"
 #include "routetable.h"
 
 #include <QHash>
@@ -17,6 +19,7 @@ namespace sim {
 struct SimOptions {
     quint16 httpPort = 0;    // 0 = any free port
     quint16 flashWsPort = 0;
+    quint16 marketWsPort = 0;
     QString filesDir;        // served under "/files/"; empty = only files added in process
     quint32 seed = 20240301;
 };
@@ -50,13 +53,17 @@ public:
     bool start();
     [[nodiscard]] quint16 httpPort() const { return m_httpPort; }
     [[nodiscard]] quint16 flashWsPort() const { return m_flashPort; }
+    [[nodiscard]] quint16 marketWsPort() const { return m_marketPort; }
     [[nodiscard]] QString httpBase() const;
     [[nodiscard]] QString flashWsUrl() const;
+    [[nodiscard]] QString marketWsUrl() const;
 
     [[nodiscard]] RouteTable& routes() { return m_routes; }
     [[nodiscard]] LogService& log() { return m_log; }
     [[nodiscard]] FlashSocketService& flash() { return *m_flash; }
     [[nodiscard]] FlashFeed& flashFeed() { return *m_flashFeed; }
+    [[nodiscard]] MarketSocketService& market() { return *m_market; }
+    [[nodiscard]] MarketFeed& marketFeed() { return *m_marketFeed; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -77,9 +84,12 @@ private:
     LogService m_log;
     FlashSocketService* m_flash;
     FlashFeed* m_flashFeed = nullptr;
+    MarketSocketService* m_market;
+    MarketFeed* m_marketFeed = nullptr;
     QHash<QString, QByteArray> m_files;
     quint16 m_httpPort = 0;
     quint16 m_flashPort = 0;
+    quint16 m_marketPort = 0;
 };
 
 } // namespace sim

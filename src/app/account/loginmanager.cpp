@@ -11,12 +11,25 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrlQuery>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <QTcpServer>
+#include <QTcpSocket>
+#else
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 namespace app {
 namespace {
@@ -91,6 +104,43 @@ QString desktopFileText(const QString& exe)
         + QStringLiteral("\nNoDisplay=true\nTerminal=false\nMimeType=") + kMimeType + QStringLiteral(";\n");
 }
 
+QString envOr(const char* name, const QString& fallback)
+{
+    const QString v = qEnvironmentVariable(name);
+    return v.isEmpty() ? fallback : v;
+}
+
+QStringList envList(const char* name, const QString& fallback)
+{
+    return envOr(name, fallback).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
+
+// The desktop ids a mimeapps.list gives the type under [Default Applications], in order.
+QStringList defaultEntries(const QString& path, const QString& mimeType)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    bool inDefaults = false;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inDefaults = line == QLatin1String("[Default Applications]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!inDefaults || eq < 0 || line.left(eq).trimmed() != mimeType)
+            continue;
+        QStringList ids;
+        for (const QString& id : line.mid(eq + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            ids << id.trimmed();
+        return ids;
+    }
+    return {};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- LoginResultModel
@@ -116,6 +166,54 @@ ordered_json LoginResultModel::toJson() const
 }
 
 // ---------------------------------------------------------------- MyProtocolHandler
+
+QString MyProtocolHandler::defaultSchemeHandler()
+{
+    // The freedesktop lookup: config home, config dirs, data home and data dirs (the last
+    // two under applications/), each first as "<desktop>-mimeapps.list" per current desktop,
+    // then "mimeapps.list"; the first listed id that is installed wins.
+    const QString home = QDir::homePath();
+    const QString dataHome = envOr("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
+    const QStringList dataDirs = envList("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+    QStringList appDirs{dataHome + QStringLiteral("/applications")};
+    for (const QString& d : dataDirs)
+        appDirs << d + QStringLiteral("/applications");
+    QStringList listDirs{envOr("XDG_CONFIG_HOME", home + QStringLiteral("/.config"))};
+    listDirs << envList("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
+    listDirs << appDirs;
+    QStringList desktops;
+    for (const QString& d : envList("XDG_CURRENT_DESKTOP", {}))
+        desktops << d.toLower();
+
+    auto installed = [&appDirs](const QString& id) {
+        for (const QString& dir : appDirs) {
+            if (QFileInfo::exists(dir + QLatin1Char('/') + id))
+                return true;
+        }
+        return false;
+    };
+    for (const QString& dir : listDirs) {
+        QStringList files;
+        for (const QString& desktop : desktops)
+            files << dir + QLatin1Char('/') + desktop + QStringLiteral("-mimeapps.list");
+        files << dir + QStringLiteral("/mimeapps.list");
+        for (const QString& file : files) {
+            for (const QString& id : defaultEntries(file, kMimeType)) {
+                if (installed(id))
+                    return id;
+            }
+        }
+    }
+    return {};
+}
+
+bool MyProtocolHandler::isSchemeHandlerInstalled()
+{
+    QFile f(desktopFilePath());
+    if (!f.open(QIODevice::ReadOnly) || QString::fromUtf8(f.readAll()) != desktopFileText(executablePath()))
+        return false;
+    return defaultSchemeHandler() == kDesktopFile;
+}
 
 void MyProtocolHandler::setLoginCallback(LoginCallback callback) { loginCallback() = std::move(callback); }
 bool MyProtocolHandler::hasLoginCallback() { return bool(loginCallback()); }
@@ -186,16 +284,8 @@ void MyProtocolHandler::isProtocolRegistered(QObject* context, std::function<voi
         return;
     }
     // Registered means: our handler file points at this executable and is the default.
-    QFile f(desktopFilePath());
-    if (!f.open(QIODevice::ReadOnly) || QString::fromUtf8(f.readAll()) != desktopFileText(executablePath())) {
-        QTimer::singleShot(0, context, [done] { done(false); });
-        return;
-    }
-    processes.run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), kMimeType}, context,
-                  [done](const platform::ProcessResult& r) {
-                      done(r.started && r.exitCode == 0
-                           && QString::fromLocal8Bit(r.standardOutput).trimmed() == MyProtocolHandler::kDesktopFile);
-                  });
+    const bool registered = isSchemeHandlerInstalled();
+    QTimer::singleShot(0, context, [done, registered] { done(registered); });
 }
 
 void MyProtocolHandler::registerSchemeHandler(QObject* context, std::function<void(bool)> done)
@@ -227,9 +317,13 @@ void MyProtocolHandler::registerSchemeHandler(QObject* context, std::function<vo
 }
 
 void MyProtocolHandler::registerProtocol(const QStringList& arguments, QObject* context,
-                                         std::function<void(bool)> done, quint16 instancePort)
+                                         std::function<void(bool)> done, const QString& instanceChannel)
 {
-    auto afterRegistration = [arguments, context, done, instancePort](bool registered) {
+    auto registrationDone = [](bool registered) {
+        if (!registered)
+            console(QStringLiteral("警告: 协议注册失败，可能影响登录功能"));
+    };
+    auto afterRegistration = [arguments, context, done, instanceChannel](bool registered) {
         if (!registered)
             console(QStringLiteral("警告: 协议注册失败，可能影响登录功能"));
         const QString first = arguments.value(0);
@@ -246,8 +340,26 @@ void MyProtocolHandler::registerProtocol(const QStringList& arguments, QObject* 
             console(QStringLiteral("没有运行实例，处理协议URL"));
             handleProtocol(first);
             done(false);
-        }, instancePort);
+        }, instanceChannel);
     };
+    if (!kWindows) {
+        // Decided from the files; registering (xdg-mime) goes on while start-up does. A
+        // process that may hand over and end waits for it, so it is not cut short. The
+        // rest waits for the event loop, where the caller's exit(0) takes effect.
+        const bool mayHandOver = arguments.value(0).startsWith(QStringLiteral("quviodesktop://"));
+        QTimer::singleShot(0, context, [context, afterRegistration, registrationDone, mayHandOver] {
+            if (isSchemeHandlerInstalled()) {
+                console(QStringLiteral("协议已注册"));
+                afterRegistration(true);
+            } else if (mayHandOver) {
+                registerSchemeHandler(context, afterRegistration);
+            } else {
+                registerSchemeHandler(context, registrationDone);
+                afterRegistration(true);
+            }
+        });
+        return;
+    }
     isProtocolRegistered(context, [context, afterRegistration](bool registered) {
         if (registered) {
             console(kWindows ? QStringLiteral("win协议已注册") : QStringLiteral("协议已注册"));
@@ -260,6 +372,63 @@ void MyProtocolHandler::registerProtocol(const QStringList& arguments, QObject* 
 
 // ---------------------------------------------------------------- SingleInstanceApp
 
+namespace {
+
+#ifndef Q_OS_WIN
+// The other end of a local socket runs as this user. The socket file lives in a folder only
+// this user can enter; the check also stands where that folder is not as private as it should be.
+bool peerIsThisUser(qintptr fd)
+{
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    return ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
+}
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// A listening socket bound at path with mode 0600, or -1 with errno set. Bound by hand, as
+// bind(2) fails on an existing name; that failure is what tells a second instance.
+int listenAt(const QByteArray& path)
+{
+    sockaddr_un addr {};
+    if (path.isEmpty() || size_t(path.size()) >= sizeof addr.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    if (::chmod(path.constData(), 0600) != 0 || ::listen(fd, 16) != 0) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(path.constData());
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+// Someone answers on the socket (else it is a file left by a process that did not end).
+bool someoneListens(const QString& path)
+{
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    const bool up = probe.waitForConnected(1000);
+    probe.abort();
+    return up;
+}
+#endif
+
+} // namespace
+
 SingleInstanceApp& SingleInstanceApp::instance()
 {
     static SingleInstanceApp s;
@@ -267,44 +436,102 @@ SingleInstanceApp& SingleInstanceApp::instance()
 }
 
 SingleInstanceApp::SingleInstanceApp(QObject* parent) : QObject(parent) {}
-SingleInstanceApp::~SingleInstanceApp() = default;
 
-quint16 SingleInstanceApp::port() const { return m_server ? m_server->serverPort() : 0; }
+SingleInstanceApp::~SingleInstanceApp()
+{
+#ifndef Q_OS_WIN
+    // The name is ours while we listen; leave no file that a later start must probe.
+    if (m_server && m_server->isListening())
+        ::unlink(QFile::encodeName(m_channel).constData());
+#endif
+}
 
-bool SingleInstanceApp::ensureSingleInstance(quint16 port)
+QString SingleInstanceApp::defaultChannel()
+{
+#ifdef Q_OS_WIN
+    return QString::number(kPort);
+#else
+    // $XDG_RUNTIME_DIR, checked by Qt to be ours and 0700; else a private folder it makes.
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/') + kSocketName;
+#endif
+}
+
+template <typename Socket>
+void SingleInstanceApp::receive(Socket* socket)
+{
+    auto buffer = std::make_shared<QByteArray>();
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    idle->start(kHandOverIdleMs);
+    connect(idle, &QTimer::timeout, socket, &Socket::abort);
+    connect(socket, &Socket::readyRead, socket, [socket, buffer] {
+        buffer->append(socket->readAll());
+        if (buffer->size() > kMaxHandOver)
+            socket->abort();
+    });
+    // The sender writes one text and closes: handle it once it is whole.
+    connect(socket, &Socket::disconnected, this, [this, socket, buffer] {
+        buffer->append(socket->readAll());
+        socket->deleteLater();
+        if (buffer->isEmpty() || buffer->size() > kMaxHandOver)
+            return;
+        handleText(QString::fromUtf8(*buffer));
+    });
+}
+
+bool SingleInstanceApp::ensureSingleInstance(const QString& channel)
 {
     if (m_server && m_server->isListening())
         return true;
+    const QString name = channel.isEmpty() ? defaultChannel() : channel;
+#ifdef Q_OS_WIN
     auto* server = new QTcpServer(this);
-    if (!server->listen(QHostAddress::LocalHost, port)) {
+    if (!server->listen(QHostAddress::LocalHost, quint16(name.toUInt()))) {
         console(QStringLiteral("端口被占用，应用可能已在运行: ") + server->errorString());
         delete server;
         return false;
     }
     m_server = server;
+    m_channel = name;
     console(QStringLiteral("应用启动成功，监听端口 ") + QString::number(server->serverPort()));
     connect(server, &QTcpServer::newConnection, this, [this, server] {
-        while (QTcpSocket* socket = server->nextPendingConnection()) {
-            auto buffer = std::make_shared<QByteArray>();
-            auto* idle = new QTimer(socket);
-            idle->setSingleShot(true);
-            idle->start(kHandOverIdleMs);
-            connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
-            connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer] {
-                buffer->append(socket->readAll());
-                if (buffer->size() > kMaxHandOver)
-                    socket->abort();
-            });
-            // The sender writes one text and closes: handle it once it is whole.
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket, buffer] {
-                buffer->append(socket->readAll());
+        while (QTcpSocket* socket = server->nextPendingConnection())
+            receive(socket);
+    });
+#else
+    const QByteArray path = QFile::encodeName(name);
+    int fd = listenAt(path);
+    if (fd < 0 && errno == EADDRINUSE && !someoneListens(name)) {
+        ::unlink(path.constData()); // left by an instance that was killed
+        fd = listenAt(path);
+    }
+    if (fd < 0) {
+        console(QStringLiteral("端口被占用，应用可能已在运行: ") + errnoText());
+        return false;
+    }
+    auto* server = new QLocalServer(this);
+    if (!server->listen(fd)) {
+        console(QStringLiteral("端口被占用，应用可能已在运行: ") + server->errorString());
+        ::close(fd);
+        ::unlink(path.constData());
+        delete server;
+        return false;
+    }
+    m_server = server;
+    m_channel = name;
+    console(QStringLiteral("应用启动成功，监听端口 ") + name);
+    connect(server, &QLocalServer::newConnection, this, [this, server] {
+        while (QLocalSocket* socket = server->nextPendingConnection()) {
+            if (!peerIsThisUser(socket->socketDescriptor())) {
+                console(QStringLiteral("拒绝其他用户的单实例连接"));
+                socket->abort();
                 socket->deleteLater();
-                if (buffer->isEmpty() || buffer->size() > kMaxHandOver)
-                    return;
-                handleText(QString::fromUtf8(*buffer));
-            });
+                continue;
+            }
+            receive(socket);
         }
     });
+#endif
     return true;
 }
 
@@ -318,9 +545,19 @@ void SingleInstanceApp::handleText(const QString& text)
 }
 
 void SingleInstanceApp::sendToRunningInstance(const QString& text, QObject* context, std::function<void(bool)> done,
-                                              quint16 port)
+                                              const QString& channel)
 {
-    auto* socket = new QTcpSocket(context);
+    const QString name = channel.isEmpty() ? defaultChannel() : channel;
+#ifdef Q_OS_WIN
+    using Socket = QTcpSocket;
+    using SocketError = QAbstractSocket::SocketError;
+    constexpr SocketError kPeerClosed = QAbstractSocket::RemoteHostClosedError;
+#else
+    using Socket = QLocalSocket;
+    using SocketError = QLocalSocket::LocalSocketError;
+    constexpr SocketError kPeerClosed = QLocalSocket::PeerClosedError;
+#endif
+    auto* socket = new Socket(context);
     auto finished = std::make_shared<bool>(false);
     auto finish = [socket, finished, done](bool ok) {
         if (*finished)
@@ -330,18 +567,35 @@ void SingleInstanceApp::sendToRunningInstance(const QString& text, QObject* cont
         done(ok);
     };
     const QByteArray payload = text.toUtf8();
-    QObject::connect(socket, &QTcpSocket::connected, socket, [socket, payload] {
+    QObject::connect(socket, &Socket::connected, socket, [socket, payload, finish] {
+#ifndef Q_OS_WIN
+        // The callback carries a login code: only for our own user's app.
+        if (!peerIsThisUser(socket->socketDescriptor())) {
+            console(QStringLiteral("单实例通道的另一端不是当前用户，不发送"));
+            finish(false);
+            socket->abort();
+            return;
+        }
+#endif
         socket->write(payload);
         socket->flush();
+#ifdef Q_OS_WIN
         socket->disconnectFromHost();
+#else
+        socket->disconnectFromServer();
+#endif
     });
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, [finish] { finish(true); });
-    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [socket, finish](QAbstractSocket::SocketError e) {
+    QObject::connect(socket, &Socket::disconnected, socket, [finish] { finish(true); });
+    QObject::connect(socket, &Socket::errorOccurred, socket, [socket, finish](SocketError e) {
         // The peer closing after our write is a normal end.
-        finish(e == QAbstractSocket::RemoteHostClosedError && socket->bytesToWrite() == 0);
+        finish(e == kPeerClosed && socket->bytesToWrite() == 0);
     });
     QTimer::singleShot(3000, socket, [finish] { finish(false); });
-    socket->connectToHost(QHostAddress::LocalHost, port);
+#ifdef Q_OS_WIN
+    socket->connectToHost(QHostAddress::LocalHost, quint16(name.toUInt()));
+#else
+    socket->connectToServer(name);
+#endif
 }
 
 // ---------------------------------------------------------------- LoginManager

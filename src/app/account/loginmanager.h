@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QLocalServer;
 class QTcpServer;
 
 namespace app {
@@ -28,7 +29,9 @@ struct LoginResultModel {
 
 // Turns "quviodesktop://login-callback?success=..&code=.." into a result, and registers
 // the scheme with the desktop (Windows: HKCU\Software\Classes via "reg"; Linux: a per-user
-// .desktop handler made the default for x-scheme-handler/quviodesktop with xdg-mime).
+// .desktop handler made the default for x-scheme-handler/quviodesktop with xdg-mime). On
+// Linux the check reads the handler file and the mimeapps.list files itself: xdg-mime is a
+// shell script of some sixty processes, run only to register, never waited for by start-up.
 class MyProtocolHandler {
 public:
     static inline const QString kScheme = QStringLiteral("quviodesktop");
@@ -47,11 +50,17 @@ public:
     // Start-up: makes sure the scheme is registered and hands a callback URL given as the
     // first argument to a running instance. done(handedOver): true means this process must
     // end with exit code 0.
+    // instanceChannel: see SingleInstanceApp (empty: this user's channel).
     static void registerProtocol(const QStringList& arguments, QObject* context, std::function<void(bool handedOver)> done,
-                                 quint16 instancePort = 38081);
+                                 const QString& instanceChannel = {});
 
     static void isProtocolRegistered(QObject* context, std::function<void(bool)> done);
     static void registerSchemeHandler(QObject* context, std::function<void(bool)> done);
+    // Linux: our handler file is in place for this executable and is the default handler of
+    // the scheme by the freedesktop lookup of the mimeapps.list files. Starts no process.
+    [[nodiscard]] static bool isSchemeHandlerInstalled();
+    // The desktop id the mimeapps.list files name as the scheme's default, empty if none.
+    [[nodiscard]] static QString defaultSchemeHandler();
 
     // The running executable (tests point it elsewhere).
     static void setExecutablePath(const QString& path);
@@ -64,29 +73,43 @@ public:
     [[nodiscard]] static QString desktopFilePath();
 };
 
-// Keeps one running main window: holds 127.0.0.1:38081; a second process hands over its
-// callback URL there. One text per connection, read when the sender closes.
+// Keeps one running main window per user; a second process hands over its callback URL.
+// One text per connection, read when the sender closes. The channel: on Linux a local
+// socket "quvio-instance" in the user's runtime folder, reachable by this user only, whose
+// peers are checked to be this user (the browser's callback carries a one-time login code);
+// on Windows loopback TCP port 38081.
 class SingleInstanceApp : public QObject {
     Q_OBJECT
 public:
     static constexpr quint16 kPort = 38081;
+    static inline const QString kSocketName = QStringLiteral("quvio-instance");
     static SingleInstanceApp& instance();
     explicit SingleInstanceApp(QObject* parent = nullptr);
     ~SingleInstanceApp() override;
 
-    // False when the port is taken (another instance runs): the caller ends with exit code 0.
-    bool ensureSingleInstance(quint16 port = kPort);
-    [[nodiscard]] quint16 port() const;
+    // This user's channel: "<runtime folder>/quvio-instance" (Windows: "38081").
+    [[nodiscard]] static QString defaultChannel();
+
+    // False when another instance holds the channel: the caller ends with exit code 0.
+    // channel: a socket path (Windows: a port number), empty for the default.
+    bool ensureSingleInstance(const QString& channel = {});
+    [[nodiscard]] QString channel() const { return m_channel; }
 
     static void sendToRunningInstance(const QString& text, QObject* context, std::function<void(bool delivered)> done,
-                                      quint16 port = kPort);
+                                      const QString& channel = {});
 
 signals:
     void showMainWindowRequested();
 
 private:
+    template <typename Socket> void receive(Socket* socket);
     void handleText(const QString& text);
+#ifdef Q_OS_WIN
     QTcpServer* m_server = nullptr;
+#else
+    QLocalServer* m_server = nullptr;
+#endif
+    QString m_channel;
 };
 
 // Opens the browser login page and waits for its callback. The web-authorisation dialog

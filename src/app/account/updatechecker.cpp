@@ -180,7 +180,7 @@ void UpdateChecker::load()
         ordered_json value = *body;
         if (value.is_string()) {
             const std::string raw = value.get<std::string>();
-            value = corekit::parseJson(QByteArray(raw.data(), qsizetype(raw.size())));
+            value = corekit::parseJson(QByteArray(raw.data(), qsizetype(raw.size())), corekit::JsonLimits::network());
             if (value.is_discarded()) {
                 QTextStream(stdout) << "请求失败: version file is not JSON\n";
                 finishLoad(std::nullopt, {});

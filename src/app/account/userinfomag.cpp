@@ -24,20 +24,8 @@ QString valueText(const ordered_json& j, const char* key)
     return QString::fromStdString(it->dump());
 }
 
-bool isTierInterval(qint64 ms)
-{
-    return ms == QuoteFrequency::kGuest || ms == QuoteFrequency::kLoggedIn || ms == QuoteFrequency::kVip;
-}
+int guestQuoteMs() { return QuoteFrequencyConfig::of(QuoteFrequencyTier::guest); }
 } // namespace
-
-int QuoteFrequency::effectiveMs(bool loggedIn, bool isVip, int ms)
-{
-    if (ms == kVip)
-        return isVip ? kVip : (loggedIn ? kLoggedIn : kGuest);
-    if (ms == kLoggedIn)
-        return loggedIn ? kLoggedIn : kGuest;
-    return kGuest;
-}
 
 UserInfoMag& UserInfoMag::instance()
 {
@@ -46,7 +34,7 @@ UserInfoMag& UserInfoMag::instance()
 }
 
 UserInfoMag::UserInfoMag()
-    : m_quoteFrequencyMs(QuoteFrequency::kGuest)
+    : m_quoteFrequencyMs(guestQuoteMs())
 {
     loadQuoteFrequencyPreference();
 }
@@ -169,7 +157,7 @@ void UserInfoMag::loadQuoteFrequencyPreference() const
     if (!corekit::LocalStorageUtil::store().isInitialised())
         return;
     const auto stored = corekit::LocalStorageUtil::getInt(kQuoteFrequencyKey);
-    if (stored && isTierInterval(*stored))
+    if (stored && int(*stored) == *stored && QuoteFrequencyConfig::tierFromMs(int(*stored)))
         m_quoteFrequencyMs = int(*stored);
 }
 
@@ -184,7 +172,7 @@ int UserInfoMag::iQuoteFrequency() { return quoteFrequencyMs(); }
 int UserInfoMag::quoteFrequencyMs() const
 {
     ensureQuoteFrequencyLoaded();
-    return QuoteFrequency::effectiveMs(hasUser(), isVipUser(), m_quoteFrequencyMs);
+    return QuoteFrequencyConfig::effectiveMs(hasUser(), isVipUser(), m_quoteFrequencyMs);
 }
 
 void UserInfoMag::setQuoteFrequency(int ms)
@@ -297,7 +285,7 @@ void UserInfoMag::cleanAccount()
     corekit::LocalStorageUtil::remove(kTokenKey);
     emit calendarRefreshRequested();
     clearUserUtil();
-    setQuoteFrequency(QuoteFrequency::kGuest);
+    setQuoteFrequency(guestQuoteMs());
     emit marketSocketReconnectRequested();
 }
 

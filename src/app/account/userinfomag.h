@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/session.h"
+#include "app/core/quotefrequency.h"
 #include "app/account/membership.h"
 #include "app/account/usermo.h"
 
@@ -70,6 +71,7 @@ public:
     QString userId() const override { return m_userId; }
     bool isSignedIn() const override { return isLoggedIn(); }
     int membershipCode() const override { return getWebSocketLoginVipType(); }
+    bool isVip() const override { return isVipUser(); }
     FlashSocketTier flashTier() const override { return flashSocketTier(); }
     bool flashVipFlag() const override { return m_vipFlag; }
     bool flashPlusFlag() const override { return m_plusFlag; }
@@ -134,14 +136,6 @@ private:
     UserMo m_user;
     int m_membership = 0;
     std::optional<bool> m_subEnginePlus;
-};
-
-// The quote refresh tiers of the market feed, in ms: guest 3000, logged in 1000, VIP 0.
-struct QuoteFrequency {
-    static constexpr int kGuest = 3000;
-    static constexpr int kLoggedIn = 1000;
-    static constexpr int kVip = 0;
-    [[nodiscard]] static int effectiveMs(bool loggedIn, bool isVip, int ms);
 };
 
 } // namespace app

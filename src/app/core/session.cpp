@@ -11,6 +11,7 @@ public:
     QString token() const override { return {}; }
     bool isSignedIn() const override { return false; }
     int membershipCode() const override { return 0; }
+    bool isVip() const override { return false; }
     FlashSocketTier flashTier() const override { return FlashSocketTier::normal; }
     bool flashVipFlag() const override { return false; }
     bool flashPlusFlag() const override { return false; }

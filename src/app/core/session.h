@@ -23,8 +23,10 @@ public:
     [[nodiscard]] virtual QString token() const = 0;
     // A token is held (possibly not yet confirmed by the user centre).
     [[nodiscard]] virtual bool isSignedIn() const = 0;
-    // The membership code the flash login sends (0 normal, 1 VIP, 3 elite).
+    // The membership code the socket logins send (4 plus, 1 VIP, 3 elite, 0 otherwise).
     [[nodiscard]] virtual int membershipCode() const = 0;
+    // The user's VIP record marks a VIP (false when signed out).
+    [[nodiscard]] virtual bool isVip() const = 0;
 
     // The flash feed's endpoint tier and the two flags it is chosen from.
     [[nodiscard]] virtual FlashSocketTier flashTier() const = 0;

@@ -39,8 +39,7 @@ protected:
         p.translate(width() / 2.0, height() / 2.0);
         p.rotate(90);
         p.translate(-width() / 2.0, -height() / 2.0);
-        p.drawPixmap(rect(), SvgIcon::pixmap(QStringLiteral("assets/svg/svg_down_arrow.svg"), size(),
-                                             SkinMgr::onSurfaceHigh(), devicePixelRatioF()));
+        SvgIcon::paint(p, QStringLiteral("assets/svg/svg_down_arrow.svg"), QRectF(rect()), SkinMgr::onSurfaceHigh());
     }
 };
 

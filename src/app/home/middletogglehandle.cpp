@@ -3,7 +3,6 @@
 #include "uikit/skinmgr.h"
 #include "uikit/svgicon.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace app {
@@ -13,6 +12,12 @@ MiddleToggleHandle::MiddleToggleHandle(bool isExpanded, std::function<void(bool)
     , m_expanded(isExpanded)
     , m_onToggle(std::move(onToggle))
 {
+    // No cursor of its own; only a tap on the arrow, shown while hovered, toggles.
+    setTapCursor(std::nullopt);
+    takeTaps([this] {
+        if (m_hovered && m_onToggle)
+            m_onToggle(!m_expanded);
+    });
 }
 
 void MiddleToggleHandle::place(int left)
@@ -45,12 +50,6 @@ void MiddleToggleHandle::paintEvent(QPaintEvent*)
         p.scale(-1, 1);
         p.drawPixmap(r, pm);
     }
-}
-
-void MiddleToggleHandle::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_hovered && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onToggle)
-        m_onToggle(!m_expanded);
 }
 
 } // namespace app

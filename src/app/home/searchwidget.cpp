@@ -106,10 +106,7 @@ void SearchWidget::rebuild()
 void SearchWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 4, 4);
-    p.fillPath(path, SkinMgr::onInputLow());
+    paintBox(p, QRectF(rect()), BoxStyle{.fill = SkinRole::onInputLow, .radii = allCorners(4)});
 }
 
 void SearchWidget::showEvent(QShowEvent* event)

@@ -4,6 +4,8 @@
 #include "app/news/newsmag.h"
 #include "corekit/logutils.h"
 
+#include <stdexcept>
+
 namespace app {
 
 using corekit::LogUtils;
@@ -17,8 +19,10 @@ FlashMessageSinks& FlashMessageSinks::current()
 namespace {
 ordered_json decode(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size()); // throws on bad JSON
+    corekit::JsonParseResult r = corekit::parseJsonText(text.toUtf8(), corekit::JsonLimits::network());
+    if (!r.ok())
+        throw std::runtime_error(r.errorText.toStdString()); // the frame's handler logs it
+    return std::move(r.value);
 }
 } // namespace
 

@@ -338,7 +338,7 @@ bool NewWebSocket1::sendPacket(const QByteArray& plain)
 
 void NewWebSocket1::handleFlashLoginResponse(const QString& text)
 {
-    const ordered_json j = corekit::parseJson(text.toUtf8());
+    const ordered_json j = corekit::parseJson(text.toUtf8(), corekit::JsonLimits::network());
     if (j.is_discarded() || !j.is_object()) {
         LogUtils::i(QStringLiteral("[WebSocket1] 登录响应 JSON 解析失败: ") + text.left(200));
         return;

@@ -15,6 +15,8 @@
 #include "app/core/windowplacement.h"
 #include "app/core/windowutil.h"
 #include "app/home/homepageindex.h"
+#include "app/market/quotesubscriptionmanager.h"
+#include "app/market/socketfactory.h"
 #include "app/news/flashdispatcher.h"
 #include "app/news/newrechandle.h"
 #include "app/news/newsmag.h"
@@ -29,6 +31,7 @@
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
+#include "corekit/quitsignals.h"
 #include "platform/platform.h"
 #include "sdl2/soundmgr.h"
 #include "uikit/appthemecubit.h"
@@ -48,18 +51,35 @@ namespace {
 
 using corekit::LogUtils;
 
-// Quits after the first painted frame of the bootstrap page (start-up benchmark).
-class FirstFrameProbe : public QObject {
+// Runs its work once the bootstrap page has painted its first frame (or after a while,
+// should no frame ever come), and goes.
+class AfterFirstFrame : public QObject {
 public:
-    using QObject::QObject;
+    static void run(std::function<void()> work, int fallbackMs = 3000)
+    {
+        auto* watch = new AfterFirstFrame(std::move(work));
+        qApp->installEventFilter(watch);
+        if (fallbackMs >= 0)
+            QTimer::singleShot(fallbackMs, watch, [watch] { watch->fire(); });
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("/bootstrapRoute")) {
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-            qApp->removeEventFilter(this);
-        }
+        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("/bootstrapRoute"))
+            QTimer::singleShot(0, this, [this] { fire(); }); // after the frame, not inside its paint
         return false;
     }
+
+private:
+    explicit AfterFirstFrame(std::function<void()> work) : QObject(qApp), m_work(std::move(work)) {}
+    void fire()
+    {
+        if (!m_work)
+            return;
+        qApp->removeEventFilter(this);
+        std::exchange(m_work, nullptr)();
+        deleteLater();
+    }
+    std::function<void()> m_work;
 };
 
 struct CollectUsage : UsageService {
@@ -72,6 +92,25 @@ struct NewsFeedAdapter : NewsFeedService {
     void reconnectToNetwork() override { NewsMag::instance().reconnectToNetwork(); }
     void checkFlashActionExpiration(const QDateTime&) override { NewsMag::instance().checkFlashActionExpiration(); }
     void closeSockets() override { NewWebSocket1::instance().closeSocket1(); }
+};
+
+// What the app core asks of the market feed: forced reconnects (unlock, network back) and
+// the quotation tab's state for the quote subscriptions.
+struct MarketFeedAdapter : MarketFeedService {
+    void reConnectMarketSocket() override { SocketFactory::instance().reConnectMarketSocket(); }
+    void setQuotationTabActive(bool active) override
+    {
+        QuoteSubscriptionManager::instance().setQuotationTabActive(active);
+    }
+};
+
+// Until the market bootstrap proper exists: start the market socket, then succeed.
+struct MarketBootstrapStandIn : MarketBootstrapTask {
+    void initializeAppWithTimeout(QObject* context, Done done) override
+    {
+        SocketFactory::instance().init();
+        MarketBootstrapTask::initializeAppWithTimeout(context, std::move(done));
+    }
 };
 
 // The window bar's "浮窗" action.
@@ -137,8 +176,10 @@ int Startup::runMainWindow()
     m_window = new MainWindow;
     installDesktopSubWindows();
     registerWindowUtilDesktopOps(std::make_shared<WindowUtilDesktopOpsImpl>(m_window));
+    // The start-up benchmark and the start-up order test quit after the first frame.
     if (m_args.contains(QStringLiteral("--quit-after-first-frame")))
-        qApp->installEventFilter(new FirstFrameProbe(qApp));
+        AfterFirstFrame::run([] { QCoreApplication::exit(0); }, -1);
+    installQuitSignals();
 
     // A process started with a callback URL hands it to the running instance and ends.
     MyProtocolHandler::registerProtocol(m_args, qApp, [this](bool handedOver) {
@@ -154,6 +195,22 @@ int Startup::runMainWindow()
     delete m_window;
     m_window = nullptr;
     return rc;
+}
+
+// Told to end from outside (SIGTERM, SIGINT, SIGHUP): leave the way the tray's "退出" does,
+// so the float windows end with us and the crash log closes its run.
+void Startup::installQuitSignals()
+{
+    auto& quit = corekit::QuitSignals::instance();
+    if (!quit.install())
+        return;
+    auto quitting = std::make_shared<bool>(false);
+    QObject::connect(&quit, &corekit::QuitSignals::requested, qApp, [quitting](int sig) {
+        if (std::exchange(*quitting, true))
+            return;
+        LogUtils::i(QStringLiteral("收到退出信号 %1，正在退出").arg(sig));
+        TrayService::instance().destroyWin();
+    });
 }
 
 void Startup::initWindowSize()
@@ -185,9 +242,12 @@ void Startup::startMainWindow()
 
     injection();
     wireNewsEngine();
+    wireMarketFeed();
     installSeams();
     ScreenInfo::initialize();
-    UpdateChecker::instance().init();
+    // The version fetch opens HTTPS; its prompt comes 2 s after start, so nothing of it
+    // needs to come before the first frame.
+    AfterFirstFrame::run([] { UpdateChecker::instance().init(); });
 
     auto& scheme = platform::Platform::instance().colorScheme();
     scheme.start();
@@ -313,6 +373,16 @@ void Startup::wireNewsEngine()
             mag.reconnectToNetwork();
         }
     });
+}
+
+// The bootstrap starts the market socket; sign-in, sign-out and a new quote refresh
+// interval log in again on a new connection.
+void Startup::wireMarketFeed()
+{
+    Neighbours::setMarket(std::make_shared<MarketFeedAdapter>());
+    Neighbours::setMarketBootstrap(std::make_shared<MarketBootstrapStandIn>());
+    QObject::connect(&UserInfoMag::instance(), &UserInfoMag::marketSocketReconnectRequested, qApp,
+                     [] { SocketFactory::instance().reConnectMarketSocket(); });
 }
 
 // The child-process floating windows, the desktop window bridge whose "浮窗" action opens

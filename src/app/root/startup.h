@@ -35,7 +35,9 @@ private:
     // The seams each floor declares for the floors above it.
     void installSeams();
     void wireNewsEngine();
+    void wireMarketFeed();
     void installDesktopSubWindows();
+    void installQuitSignals();
     void initWindowSize();
 
     QStringList m_args;

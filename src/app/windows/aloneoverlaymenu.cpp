@@ -1,6 +1,7 @@
 #include "app/windows/aloneoverlaymenu.h"
 
 #include "uikit/skinmgr.h"
+#include "uikit/widgets/card.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,33 +20,12 @@ QPointer<AloneOverlayMenu>& currentSlot()
 }
 
 // The menu's card; it takes every press so that only presses outside close the menu.
-class MenuPanel : public QWidget {
-public:
-    explicit MenuPanel(QWidget* parent)
-        : QWidget(parent)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath path;
-        path.addRoundedRect(box, kRadius, kRadius);
-        p.fillPath(path, SkinMgr::popUpColor());
-        p.setPen(QPen(SkinMgr::outLine(), 1));
-        p.drawPath(path);
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-};
+const BoxStyle kMenuLook{.fill = SkinRole::popUpColor, .border = SkinRole::outLine, .borderWidth = 1, .radii = allCorners(kRadius)};
 } // namespace
 
 AloneOverlayMenu::AloneOverlayMenu(QWidget* host, const QList<QWidget*>& controls, QPoint anchor, int width, Extra extra)
     : OverlayEntry(host)
-    , m_panel(new MenuPanel(this))
+    , m_panel(new Card(kMenuLook, this))
     , m_controls(controls)
     , m_anchor(anchor)
     , m_width(width)

@@ -14,6 +14,12 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
 namespace app {
 namespace {
 
@@ -249,6 +255,15 @@ void ChildProcessSubWindows::createSubWindowWithState(const std::optional<ordere
         LogUtils::i(QStringLiteral("已移除窗口引用，窗口ID: ") + QString::number(id));
         forget(id);
     });
+#ifdef Q_OS_LINUX
+    // The window ends with this process however it ends (kill -9 included), not as an orphan.
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) // gone between the fork and the line above
+            ::_exit(0);
+    });
+#endif
     process->start(m_program, m_leadingArguments + processArguments(id, args));
 }
 

@@ -123,28 +123,44 @@ QString NetRequest::mapText(const ordered_json& map)
     return out + QLatin1Char('}');
 }
 
-std::optional<ordered_json> NetRequest::decodeBody(const TransferResult& reply)
+std::optional<ordered_json> NetRequest::decodeBody(const TransferResult& reply, QString* refusal)
 {
     if (!reply.hasReply)
         return std::nullopt;
     if (reply.body.isEmpty())
         return ordered_json();
     if (reply.saysJson()) {
-        ordered_json j = parseJson(reply.body);
-        if (!j.is_discarded())
-            return j;
+        JsonParseResult parsed = parseJsonText(reply.body, JsonLimits::network());
+        if (parsed.ok())
+            return std::move(parsed.value);
+        if (parsed.refused()) {
+            if (!refusal)
+                return ordered_json();
+            *refusal = parsed.errorText;
+            return std::nullopt;
+        }
     }
     return ordered_json(reply.body.toStdString());
 }
 
-NetResponse NetRequest::buildRes(const TransferResult* reply)
+TransferResult NetRequest::refusedTransfer(const TransferResult& reply, const QString& refusal)
+{
+    TransferResult f;
+    f.failure = TransferFailure::Other;
+    f.url = reply.url;
+    f.errorText = refusal;
+    f.elapsedMs = reply.elapsedMs;
+    return f; // no reply to show: its body is what was refused
+}
+
+NetResponse NetRequest::buildRes(const TransferResult* reply, QString* refusal)
 {
     NetResponse r;
     if (!reply || !reply->hasReply)
         return r;
     r.statusCode = reply->status;
     r.statusMessage = reply->reason;
-    r.data = decodeBody(*reply).value_or(ordered_json());
+    r.data = decodeBody(*reply, refusal).value_or(ordered_json());
     return r;
 }
 
@@ -177,23 +193,7 @@ void NetRequest::execute(QObject* context, Success onSuccess, Failure onFailure)
     const HttpMethod method = m_method;
     const QString savePath = m_savePath;
     const ordered_json params = m_params;
-    auto finish = [url, method, savePath, params, headers, onSuccess = std::move(onSuccess),
-                   onFailure = std::move(onFailure)](const TransferResult& r) {
-        if (r.ok()) {
-            NetResponse res = buildRes(&r);
-            if (method == HttpMethod::Download) {
-                QSaveFile f(savePath);
-                if (!f.open(QIODevice::WriteOnly) || f.write(r.body) != r.body.size() || !f.commit()) {
-                    // Not a transfer failure of the client: reported without the request report.
-                    if (onFailure)
-                        onFailure(NetError(-1, QStringLiteral("cannot write ") + savePath, std::nullopt));
-                    return;
-                }
-            }
-            if (onSuccess)
-                onSuccess(res);
-            return;
-        }
+    auto fail = [url, method, params, headers, onFailure](const TransferResult& r) {
         const std::optional<ordered_json> data = decodeBody(r);
         QStringList lines;
         lines << (r.failure == TransferFailure::Cancelled ? QStringLiteral("请求取消: ") : QStringLiteral("请求失败: "))
@@ -207,6 +207,31 @@ void NetRequest::execute(QObject* context, Success onSuccess, Failure onFailure)
         lines << QStringLiteral("请求结果: ") + bodyText(data);
         if (onFailure)
             onFailure(NetError(r.hasReply ? r.status : -1, r.errorText, data, lines.join(QLatin1Char('\n'))));
+    };
+    auto finish = [method, savePath, fail, onSuccess = std::move(onSuccess),
+                   onFailure = std::move(onFailure)](const TransferResult& r) {
+        if (r.ok()) {
+            // A download's body goes to its file as it is; any other is read as the reply.
+            QString refusal;
+            NetResponse res = buildRes(&r, method == HttpMethod::Download ? nullptr : &refusal);
+            if (!refusal.isEmpty()) {
+                fail(refusedTransfer(r, refusal));
+                return;
+            }
+            if (method == HttpMethod::Download) {
+                QSaveFile f(savePath);
+                if (!f.open(QIODevice::WriteOnly) || f.write(r.body) != r.body.size() || !f.commit()) {
+                    // Not a transfer failure of the client: reported without the request report.
+                    if (onFailure)
+                        onFailure(NetError(-1, QStringLiteral("cannot write ") + savePath, std::nullopt));
+                    return;
+                }
+            }
+            if (onSuccess)
+                onSuccess(res);
+            return;
+        }
+        fail(r);
     };
     *m_running = HttpTransfer::start(m_client, QUrl(url), verb, headers, body, m_timeouts, context,
                                      std::move(finish));

@@ -82,9 +82,12 @@ public:
     [[nodiscard]] const ordered_json& params() const { return m_params; }
 
     [[nodiscard]] static QString generateCompleteUrl(const QString& url, const ordered_json& params);
-    [[nodiscard]] static NetResponse buildRes(const TransferResult* reply);
-    // The decoded body of a reply: JSON when it says or parses as JSON, else its text.
-    [[nodiscard]] static std::optional<ordered_json> decodeBody(const TransferResult& reply);
+    [[nodiscard]] static NetResponse buildRes(const TransferResult* reply, QString* refusal = nullptr);
+    // The decoded body of a reply: JSON when it says so and parses, else its text. A JSON
+    // body nested too deep or too large is refused: no value, the reason in *refusal.
+    [[nodiscard]] static std::optional<ordered_json> decodeBody(const TransferResult& reply, QString* refusal = nullptr);
+    // A successful transfer whose body was refused, as the failure it is reported as.
+    [[nodiscard]] static TransferResult refusedTransfer(const TransferResult& reply, const QString& refusal);
     // "{k: v, ...}" of a parameter map.
     [[nodiscard]] static QString mapText(const ordered_json& map);
 

@@ -1,8 +1,9 @@
 #include "uikit/controls/customdropdownselect.h"
 
 #include "uikit/controls/controlrules.h"
-#include "uikit/controls/kitstyle.h"
+#include "uikit/skinmgr.h"
 #include "uikit/controls/paneloverlay.h"
+#include "uikit/widgets/card.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,12 +21,12 @@ QFont boxFont(const QFont& base)
     return f;
 }
 
-class DropdownRow : public QWidget {
+class DropdownRow : public HoverWidget {
 public:
     DropdownRow(QString text, std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_text(std::move(text)), m_onTap(std::move(onTap))
+        : HoverWidget(parent), m_text(std::move(text))
     {
-        setCursor(Qt::PointingHandCursor);
+        takeTaps(std::move(onTap));
         setFont(boxFont(font()));
         setFixedHeight(fontMetrics().height() + 24);
     }
@@ -33,59 +34,28 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const KitPalette k = KitPalette::current();
         QPainter p(this);
         if (m_hovered)
-            p.fillRect(rect(), k.hoverColor);
-        p.setPen(k.onSurface);
+            p.fillRect(rect(), SkinMgr::hoverColor());
+        p.setPen(SkinMgr::onSurface());
         p.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    fontMetrics().elidedText(m_text, Qt::ElideRight, width() - 32));
-    }
-    void enterEvent(QEnterEvent*) override { m_hovered = true; update(); }
-    void leaveEvent(QEvent*) override { m_hovered = false; update(); }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            m_onTap();
     }
 
 private:
     QString m_text;
-    std::function<void()> m_onTap;
-    bool m_hovered = false;
-};
-
-class DropdownPanel : public QWidget {
-public:
-    DropdownPanel(double borderWidth, QWidget* parent) : QWidget(parent), m_border(borderWidth) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const KitPalette k = KitPalette::current();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(k.outLine, m_border));
-        p.setBrush(k.popUpColor);
-        const double h = m_border / 2;
-        p.drawRoundedRect(QRectF(rect()).adjusted(h, h, -h, -h), 2, 2);
-    }
-
-private:
-    double m_border;
 };
 
 } // namespace
 
 CustomDropdownSelect::CustomDropdownSelect(QVariantList items, QVariant value, ItemLabel itemLabel, int width,
                                            int height, double borderWidth, QWidget* parent)
-    : QWidget(parent), m_items(std::move(items)), m_value(std::move(value)), m_label(std::move(itemLabel)),
+    : HoverWidget(parent), m_items(std::move(items)), m_value(std::move(value)), m_label(std::move(itemLabel)),
       m_borderWidth(borderWidth)
 {
     setFixedSize(width, height);
-    setCursor(Qt::PointingHandCursor);
     setFont(boxFont(font()));
-    followSkin(this, [this] { update(); });
+    takeTaps([this] { showMenu(); });
 }
 
 CustomDropdownSelect::~CustomDropdownSelect() { delete m_entry.data(); }
@@ -98,13 +68,14 @@ void CustomDropdownSelect::setValue(const QVariant& value)
 
 void CustomDropdownSelect::paintEvent(QPaintEvent*)
 {
-    const KitPalette k = KitPalette::current();
+    const SkinPalette& k = SkinMgr::palette();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double h = m_borderWidth / 2;
-    p.setPen(QPen(k.outLine, m_borderWidth));
-    p.setBrush(m_hovered ? k.hoverColor : QColor(Qt::transparent));
-    p.drawRoundedRect(QRectF(rect()).adjusted(h, h, -h, -h), 2, 2);
+    BoxStyle look = boxlooks::dropdownBox;
+    look.borderWidth = m_borderWidth;
+    if (m_hovered)
+        look.fill = SkinRole::hoverColor;
+    paintBox(p, QRectF(rect()), look);
     const QRect textRect = rect().adjusted(12, 0, -12 - 18, 0);
     p.setPen(k.onSurface);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
@@ -119,15 +90,6 @@ void CustomDropdownSelect::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(k.onSurfaceLow);
     p.drawPath(tri);
-}
-
-void CustomDropdownSelect::enterEvent(QEnterEvent*) { m_hovered = true; update(); }
-void CustomDropdownSelect::leaveEvent(QEvent*) { m_hovered = false; update(); }
-
-void CustomDropdownSelect::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        showMenu();
 }
 
 QRect CustomDropdownSelect::menuGeometry() const
@@ -146,7 +108,9 @@ void CustomDropdownSelect::showMenu()
     const QRect box(mapTo(window(), QPoint(0, 0)), size());
     const QRect target = menurules::dropdownListRect(box, overlay->size(), width());
 
-    auto* panel = new DropdownPanel(m_borderWidth, entry);
+    BoxStyle listLook = boxlooks::dropdownList;
+    listLook.borderWidth = m_borderWidth;
+    auto* panel = new Card(listLook, entry);
     auto* scroll = new QScrollArea(panel);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/widgets/hoverwidgets.h"
+
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -11,7 +13,7 @@ class PanelOverlay;
 
 // A bordered select box; a tap opens a plain list under it (at most 200 high, never past
 // the window's bottom). The owner holds the value and hears each pick through `changed`.
-class CustomDropdownSelect : public QWidget {
+class CustomDropdownSelect : public HoverWidget {
     Q_OBJECT
 public:
     using ItemLabel = std::function<QString(const QVariant&)>;
@@ -37,16 +39,12 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
     QVariantList m_items;
     QVariant m_value;
     ItemLabel m_label;
     double m_borderWidth;
-    bool m_hovered = false;
     QPointer<PanelOverlay> m_entry;
 };
 

@@ -1,7 +1,7 @@
 #include "uikit/controls/customslider.h"
 
 #include "uikit/controls/controlrules.h"
-#include "uikit/controls/kitstyle.h"
+#include "uikit/skinmgr.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,7 +11,7 @@ namespace {
 
 void drawThumb(QPainter& p, QPointF centre, double border, double blur)
 {
-    const KitPalette k = KitPalette::current();
+    const SkinPalette& k = SkinMgr::palette();
     // A faint shadow, then the knob.
     for (int i = int(std::ceil(blur)); i >= 1; --i) {
         QColor c(0, 0, 0, 18);
@@ -31,7 +31,7 @@ CustomSlider::CustomSlider(QStringList labels, int value, QWidget* parent)
 {
     setFixedHeight(80);
     setMinimumWidth(160);
-    followSkin(this, [this] { update(); });
+    SkinMgr::follow(this, [this] { update(); });
 }
 
 void CustomSlider::updateValueByDx(double x)
@@ -59,7 +59,7 @@ void CustomSlider::mouseMoveEvent(QMouseEvent* e)
 
 void CustomSlider::paintEvent(QPaintEvent*)
 {
-    const KitPalette k = KitPalette::current();
+    const SkinPalette& k = SkinMgr::palette();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double w = width();
@@ -88,7 +88,7 @@ CustomSlider2::CustomSlider2(int min, int max, int value, QWidget* parent)
 {
     setFixedHeight(70);
     setMinimumWidth(100);
-    followSkin(this, [this] { update(); });
+    SkinMgr::follow(this, [this] { update(); });
 }
 
 void CustomSlider2::setValue(int value)
@@ -137,7 +137,7 @@ void CustomSlider2::mouseReleaseEvent(QMouseEvent*) { endDrag(); }
 
 void CustomSlider2::paintEvent(QPaintEvent*)
 {
-    const KitPalette k = KitPalette::current();
+    const SkinPalette& k = SkinMgr::palette();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double w = width();

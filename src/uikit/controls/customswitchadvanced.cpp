@@ -1,6 +1,7 @@
 #include "uikit/controls/customswitchadvanced.h"
 
-#include "uikit/controls/kitstyle.h"
+#include "uikit/boxstyle.h"
+#include "uikit/skinmgr.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,7 +22,7 @@ CustomSwitchAdvanced::CustomSwitchAdvanced(bool value, Options options, QWidget*
         m_knob = v.toDouble();
         update();
     });
-    followSkin(this, [this] { update(); });
+    SkinMgr::follow(this, [this] { update(); });
 }
 
 void CustomSwitchAdvanced::show(bool value)
@@ -66,13 +67,12 @@ void CustomSwitchAdvanced::mouseReleaseEvent(QMouseEvent* e)
 
 void CustomSwitchAdvanced::paintEvent(QPaintEvent*)
 {
-    const KitPalette k = KitPalette::current();
+    const SkinPalette& k = SkinMgr::palette();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor track = m_shown ? m_opt.activeColor.value_or(k.primary) : m_opt.inactiveColor.value_or(k.switchOffColor);
+    paintBox(p, QRectF(rect()), BoxStyle{.fill = track, .radii = allCorners(height() / 2.0)});
     p.setPen(Qt::NoPen);
-    p.setBrush(track);
-    p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
     const double d = height() - 4;
     const double x = 2 + (width() - 4 - d) * m_knob;
     p.setBrush(k.onFlat);

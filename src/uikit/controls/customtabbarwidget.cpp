@@ -1,7 +1,7 @@
 #include "uikit/controls/customtabbarwidget.h"
 
 #include "uikit/controls/controlrules.h"
-#include "uikit/controls/kitstyle.h"
+#include "uikit/skinmgr.h"
 
 #include <QPainter>
 
@@ -29,7 +29,7 @@ CustomTabBar::CustomTabBar(const QStringList& tabs, QWidget* parent) : QTabBar(p
     for (const QString& t : tabs)
         addTab(t);
     setCursor(Qt::PointingHandCursor);
-    followSkin(this, [this] { update(); });
+    SkinMgr::follow(this, [this] { update(); });
 }
 
 QFont CustomTabBar::tabFont(bool selected) const
@@ -58,7 +58,7 @@ QRectF CustomTabBar::labelRect(int index) const
 
 void CustomTabBar::paintEvent(QPaintEvent*)
 {
-    const KitPalette k = KitPalette::current();
+    const SkinPalette& k = SkinMgr::palette();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < count(); ++i) {

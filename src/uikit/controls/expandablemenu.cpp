@@ -1,8 +1,10 @@
 #include "uikit/controls/expandablemenu.h"
 
 #include "uikit/controls/controlrules.h"
-#include "uikit/controls/kitstyle.h"
+#include "uikit/skinmgr.h"
+#include "uikit/svgicon.h"
 #include "uikit/controls/paneloverlay.h"
+#include "uikit/widgets/card.h"
 #include "corekit/clock.h"
 #include "corekit/notifycenter.h"
 
@@ -20,28 +22,12 @@ namespace {
 
 constexpr int kArrowSize = 16;
 
-class MenuPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(KitPalette::current().popUpColor);
-        p.drawRoundedRect(rect(), 8, 8);
-    }
-};
-
 } // namespace
 
 ExpandableMenu::ExpandableMenu(QString title, MenuBuilder menuBuilder, Options options, QWidget* parent)
-    : QWidget(parent), m_selected(std::move(title)), m_builder(std::move(menuBuilder)), m_opt(std::move(options))
+    : HoverWidget(parent), m_selected(std::move(title)), m_builder(std::move(menuBuilder)), m_opt(std::move(options))
 {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
+    takeTaps([this] { tapTitle(); });
     QFont f = font();
     f.setPixelSize(14);
     setFont(f);
@@ -60,7 +46,6 @@ ExpandableMenu::ExpandableMenu(QString title, MenuBuilder menuBuilder, Options o
     if (m_opt.controller)
         m_opt.controller->m_close = [this] { collapse(); };
     addNotify(corekit::NotifyKey::strWindowBlur, [this](const QVariant&) { collapse(); });
-    followSkin(this, [this] { update(); });
 }
 
 ExpandableMenu::~ExpandableMenu()
@@ -87,13 +72,14 @@ QWidget* ExpandableMenu::panel() const { return m_panel.data(); }
 
 void ExpandableMenu::paintEvent(QPaintEvent*)
 {
-    const KitPalette k = KitPalette::current();
+    const SkinPalette& k = SkinMgr::palette();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (m_hovered && m_opt.showHoverBackground) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_opt.hoverColor.value_or(k.hoverColor));
-        p.drawRoundedRect(rect(), 4, 4);
+        BoxStyle look = boxlooks::hoverFill;
+        if (m_opt.hoverColor)
+            look.fill = *m_opt.hoverColor;
+        paintBox(p, QRectF(rect()), look);
     }
     if (m_opt.titleWidget)
         return;
@@ -113,27 +99,9 @@ void ExpandableMenu::paintEvent(QPaintEvent*)
         p.rotate(180.0 * m_arrowTurn);
         p.translate(-arrow.center());
         // One arrow asset for both skins, drawn in the title's colour.
-        paintSvgTinted(p, QStringLiteral(":/assets/svg/svg_down_arrow.svg"), arrow, highlighted ? k.primary : k.onSurfaceLow);
+        SvgIcon::paint(p, QStringLiteral(":/assets/svg/svg_down_arrow.svg"), arrow, highlighted ? k.primary : k.onSurfaceLow);
         p.restore();
     }
-}
-
-void ExpandableMenu::enterEvent(QEnterEvent*)
-{
-    m_hovered = true;
-    update();
-}
-
-void ExpandableMenu::leaveEvent(QEvent*)
-{
-    m_hovered = false;
-    update();
-}
-
-void ExpandableMenu::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        tapTitle();
 }
 
 bool ExpandableMenu::eventFilter(QObject* watched, QEvent* event)
@@ -199,7 +167,7 @@ void ExpandableMenu::tryShowOverlay()
     m_entry = entry;
     entry->onOutsidePress = [this] { pressOutside(); };
 
-    auto* panel = new MenuPanel(entry);
+    auto* panel = new Card(boxlooks::popup, entry);
     auto* shadow = new QGraphicsDropShadowEffect(panel);
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 3);

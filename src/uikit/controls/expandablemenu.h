@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uikit/widgets/basestate.h"
+#include "uikit/widgets/hoverwidgets.h"
 
 #include <QMargins>
 #include <QPointer>
@@ -30,7 +31,7 @@ private:
 
 // A clickable title that opens a floating panel below it (above it when 108 px or less
 // remain below). The owner builds the panel content; rows pick through `selectItem`.
-class ExpandableMenu : public QWidget, public BaseState {
+class ExpandableMenu : public HoverWidget, public BaseState {
     Q_OBJECT
 public:
     using SelectItem = std::function<void(const QString&)>;
@@ -71,9 +72,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -93,7 +91,6 @@ private:
     int m_panelFullHeight = 0;
     QRect m_panelBase;
     bool m_expanded = false;
-    bool m_hovered = false;
     bool m_below = true;
     std::optional<qint64> m_openedAt;
     double m_arrowTurn = 0;

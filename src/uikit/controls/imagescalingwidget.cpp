@@ -4,7 +4,7 @@
 #include "uikit/imagecacheutil.h"
 #include "uikit/controls/imageloader.h"
 #include "uikit/controls/kitbutton.h"
-#include "uikit/controls/kitstyle.h"
+#include "uikit/skinmgr.h"
 #include "uikit/controls/zoomcontrolbar.h"
 
 #include <QKeyEvent>
@@ -41,7 +41,7 @@ ImageViewer::ImageViewer(QString thumbnailUrl, QWidget* window)
         window->installEventFilter(this);
         setGeometry(window->rect());
     }
-    followSkin(this, [this] { update(); });
+    SkinMgr::follow(this, [this] { update(); });
 }
 
 ImageViewer* ImageViewer::open(const QString& thumbnailUrl, QWidget* anyWidgetOfWindow)
@@ -116,7 +116,7 @@ QRectF ImageViewer::imageRect() const
 void ImageViewer::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), KitPalette::current().mock);
+    p.fillRect(rect(), SkinMgr::mock());
     if (m_image.isNull())
         return;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -184,7 +184,7 @@ void ImageScalingWidget::paintEvent(QPaintEvent*)
     clip.addRoundedRect(QRectF(rect()), 4, 4);
     p.setClipPath(clip);
     if (m_image.isNull()) {
-        p.fillRect(rect(), KitPalette::current().hoverColor);
+        p.fillRect(rect(), SkinMgr::hoverColor());
         return;
     }
     // Cover, anchored at the top centre.

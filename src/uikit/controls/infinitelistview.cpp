@@ -1,13 +1,17 @@
 #include "uikit/controls/infinitelistview.h"
 
 #include "uikit/controls/controlrules.h"
-#include "uikit/controls/kitstyle.h"
+#include "uikit/skinmgr.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace app {
 
@@ -36,26 +40,34 @@ void KitSpinner::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(KitPalette::current().primary, 3);
+    QPen pen(SkinMgr::primary(), 3);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
     p.drawArc(QRectF(rect()).adjusted(3, 3, -3, -3), -m_angle * 16, 270 * 16);
 }
 
-InfiniteListView::InfiniteListView(ItemBuilder itemBuilder, QWidget* noMoreFooter, QWidget* parent)
-    : QScrollArea(parent), m_builder(std::move(itemBuilder)), m_noMore(noMoreFooter)
+InfiniteListView::InfiniteListView(RowFactory rowFactory, QWidget* noMoreFooter, QWidget* parent)
+    : InfiniteListView(std::move(rowFactory), {}, noMoreFooter, parent)
+{
+}
+
+InfiniteListView::InfiniteListView(RowPainter rowPainter, QWidget* noMoreFooter, QWidget* parent)
+    : InfiniteListView({}, std::move(rowPainter), noMoreFooter, parent)
+{
+}
+
+InfiniteListView::InfiniteListView(RowFactory rowFactory, RowPainter rowPainter, QWidget* noMoreFooter, QWidget* parent)
+    : QAbstractScrollArea(parent), m_factory(std::move(rowFactory)), m_painter(std::move(rowPainter)), m_noMore(noMoreFooter)
 {
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_content = new QWidget;
-    m_column = new QVBoxLayout(m_content);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
-    m_column->addStretch(1);
-    setWidget(m_content);
+    // The rows lie on the list's own background, as a scroll area's content widget does.
+    viewport()->setBackgroundRole(QPalette::Window);
+    verticalScrollBar()->setSingleStep(20);
+    if (m_painter)
+        viewport()->setMouseTracking(true);
 
-    m_footer = new QWidget(m_content);
+    m_footer = new QWidget(viewport());
     auto* fl = new QVBoxLayout(m_footer);
     fl->setContentsMargins(0, 0, 0, 0);
     m_spinner = new KitSpinner(m_footer);
@@ -64,7 +76,6 @@ InfiniteListView::InfiniteListView(ItemBuilder itemBuilder, QWidget* noMoreFoote
         m_noMore->setParent(m_footer);
         fl->addWidget(m_noMore);
     }
-    m_column->insertWidget(0, m_footer);
 
     m_topSpinner = new KitSpinner(viewport());
     m_topSpinner->hide();
@@ -82,34 +93,265 @@ QString InfiniteListView::footerState() const
     return QStringLiteral("empty");
 }
 
+int InfiniteListView::footerHeight() const
+{
+    return m_footerShown ? m_footer->sizeHint().height() : 0;
+}
+
 void InfiniteListView::rebuildFooter()
 {
     const QString state = footerState();
     m_spinner->setVisible(state == QLatin1String("spinner"));
     if (m_noMore)
         m_noMore->setVisible(state == QLatin1String("noMore"));
-    m_footer->setVisible(state != QLatin1String("empty"));
+    m_footerShown = state != QLatin1String("empty");
+    m_footer->setVisible(m_footerShown);
     m_topSpinner->setVisible(m_refreshing);
     m_topSpinner->move((viewport()->width() - m_topSpinner->width()) / 2, 10);
     m_topSpinner->raise();
+    settle(0);
 }
 
-void InfiniteListView::setItems(int count, bool hasMore)
+void InfiniteListView::setHasMore(bool hasMore)
 {
     m_hasMore = hasMore;
-    if (count != m_count || int(m_items.size()) != count) {
-        for (QWidget* w : m_items)
-            delete w;
-        m_items.clear();
-        m_count = count;
-        for (int i = 0; i < count; ++i) {
-            QWidget* w = m_builder ? m_builder(i) : new QWidget;
-            w->setParent(m_content);
-            m_column->insertWidget(i, w);
-            m_items.append(w);
+    rebuildFooter();
+}
+
+int InfiniteListView::insertRows(int index, const QList<ListRow>& rows)
+{
+    if (index < 0 || index > m_rows.count())
+        return 0;
+    const qint64 value = verticalScrollBar()->value();
+    qint64 keep = 0;
+    int inserted = 0;
+    for (const ListRow& row : rows) {
+        const int at = index + inserted;
+        const qint64 top = at < m_rows.count() ? m_rows.offsetAt(at) : m_rows.totalHeight();
+        if (!m_rows.insert(at, row))
+            continue;
+        ++inserted;
+        // Scrolled, a row added at or above the reader's first line pushes nothing down.
+        if (value > 0 && top <= value + keep)
+            keep += m_rows.heightAt(at);
+    }
+    if (inserted)
+        settle(keep);
+    return inserted;
+}
+
+bool InfiniteListView::updateRow(const QString& key, std::optional<int> height)
+{
+    const std::optional<int> index = m_rows.indexOf(key);
+    if (!index)
+        return false;
+    dropRowWidget(key);
+    qint64 keep = 0;
+    if (height && *height != m_rows.heightAt(*index)) {
+        const qint64 value = verticalScrollBar()->value();
+        const qint64 bottom = m_rows.offsetAt(*index) + m_rows.heightAt(*index);
+        const int before = m_rows.heightAt(*index);
+        m_rows.setHeight(*index, *height);
+        if (value > 0 && bottom <= value)
+            keep = m_rows.heightAt(*index) - before;
+    }
+    settle(keep);
+    viewport()->update(rowRect(key));
+    return true;
+}
+
+bool InfiniteListView::removeRow(const QString& key)
+{
+    const std::optional<int> index = m_rows.indexOf(key);
+    if (!index)
+        return false;
+    dropRowWidget(key);
+    if (m_hoveredKey == key)
+        m_hoveredKey.reset();
+    const qint64 value = verticalScrollBar()->value();
+    const qint64 bottom = m_rows.offsetAt(*index) + m_rows.heightAt(*index);
+    const qint64 height = m_rows.heightAt(*index);
+    m_rows.remove(*index);
+    settle(value > 0 && bottom <= value ? -height : 0);
+    return true;
+}
+
+void InfiniteListView::clearRows()
+{
+    for (const QString& key : m_live.keys())
+        dropRowWidget(key);
+    m_rows.clear();
+    m_hoveredKey.reset();
+    m_pressedKey.reset();
+    settle(0);
+}
+
+QRect InfiniteListView::rowRect(const QString& key) const
+{
+    const std::optional<int> index = m_rows.indexOf(key);
+    if (!index)
+        return {};
+    const qint64 top = m_rows.offsetAt(*index) - verticalScrollBar()->value();
+    return QRect(0, int(top), viewport()->width(), m_rows.heightAt(*index));
+}
+
+void InfiniteListView::settle(qint64 keep)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const qint64 target = bar->value() + keep;
+    m_settling = true;
+    updateScrollRange();
+    if (keep)
+        bar->setValue(int(std::clamp<qint64>(target, bar->minimum(), bar->maximum())));
+    m_settling = false;
+    layoutRows();
+}
+
+void InfiniteListView::updateScrollRange()
+{
+    QScrollBar* bar = verticalScrollBar();
+    const qint64 content = m_rows.totalHeight() + footerHeight();
+    const qint64 view = viewport()->height();
+    bar->setPageStep(int(view));
+    bar->setRange(0, int(std::clamp<qint64>(content - view, 0, std::numeric_limits<int>::max())));
+}
+
+void InfiniteListView::dropRowWidget(const QString& key)
+{
+    if (QWidget* w = m_live.take(key)) {
+        // A row may be gone from inside its own event handler: let it finish first.
+        w->hide();
+        w->deleteLater();
+    }
+}
+
+void InfiniteListView::layoutRows()
+{
+    const qint64 value = verticalScrollBar()->value();
+    const int width = viewport()->width();
+    const int height = viewport()->height();
+    const qint64 total = m_rows.totalHeight();
+    if (m_footerShown)
+        m_footer->setGeometry(0, int(total - value), width, footerHeight());
+    if (!m_factory) {
+        viewport()->update();
+        return;
+    }
+    QHash<QString, QWidget*> inView;
+    if (!m_rows.isEmpty() && height > 0 && value < total) {
+        const int first = m_rows.indexAt(value);
+        const int last = m_rows.indexAt(value + height - 1);
+        for (int i = first; i <= last; ++i) {
+            const QString& key = m_rows.keyAt(i);
+            QWidget* w = m_live.take(key);
+            if (!w) {
+                w = m_factory(key);
+                if (!w)
+                    continue;
+                w->setParent(viewport());
+            }
+            w->setGeometry(0, int(m_rows.offsetAt(i) - value), width, m_rows.heightAt(i));
+            w->show();
+            inView.insert(key, w);
         }
     }
-    rebuildFooter();
+    for (const QString& key : m_live.keys())
+        dropRowWidget(key);
+    m_live = std::move(inView);
+    m_topSpinner->raise();
+}
+
+void InfiniteListView::scrollContentsBy(int, int)
+{
+    if (!m_settling)
+        layoutRows();
+}
+
+std::optional<QString> InfiniteListView::keyAtViewport(QPoint pos) const
+{
+    const qint64 y = verticalScrollBar()->value() + pos.y();
+    if (m_rows.isEmpty() || y < 0 || y >= m_rows.totalHeight())
+        return std::nullopt;
+    return m_rows.keyAt(m_rows.indexAt(y));
+}
+
+void InfiniteListView::setHoveredKey(const std::optional<QString>& key)
+{
+    if (key == m_hoveredKey)
+        return;
+    if (m_hoveredKey)
+        viewport()->update(rowRect(*m_hoveredKey));
+    m_hoveredKey = key;
+    if (m_hoveredKey)
+        viewport()->update(rowRect(*m_hoveredKey));
+}
+
+bool InfiniteListView::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Resize: {
+        const bool handled = QAbstractScrollArea::viewportEvent(event);
+        rebuildFooter();
+        return handled;
+    }
+    case QEvent::MouseMove:
+        if (m_painter)
+            setHoveredKey(keyAtViewport(static_cast<QMouseEvent*>(event)->position().toPoint()));
+        break;
+    case QEvent::Leave:
+        if (m_painter)
+            setHoveredKey(std::nullopt);
+        break;
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (m_painter && e->button() == Qt::LeftButton) {
+            m_pressedKey = keyAtViewport(e->position().toPoint());
+            if (m_pressedKey) {
+                e->accept();
+                return true;
+            }
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (m_painter && e->button() == Qt::LeftButton && m_pressedKey) {
+            const std::optional<QString> key = keyAtViewport(e->position().toPoint());
+            const std::optional<QString> pressed = std::exchange(m_pressedKey, std::nullopt);
+            e->accept();
+            if (key == pressed)
+                emit rowTapped(*key);
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void InfiniteListView::paintEvent(QPaintEvent* event)
+{
+    if (!m_painter || m_rows.isEmpty())
+        return;
+    QPainter p(viewport());
+    const QRect dirty = event->rect();
+    const qint64 value = verticalScrollBar()->value();
+    const qint64 total = m_rows.totalHeight();
+    const qint64 top = value + dirty.top();
+    if (top >= total)
+        return;
+    const int first = m_rows.indexAt(top);
+    const int last = m_rows.indexAt(value + dirty.bottom());
+    const int width = viewport()->width();
+    for (int i = first; i <= last; ++i) {
+        const QString& key = m_rows.keyAt(i);
+        const QRect r(0, int(m_rows.offsetAt(i) - value), width, m_rows.heightAt(i));
+        p.save();
+        m_painter(p, r, key, m_hoveredKey == key);
+        p.restore();
+    }
 }
 
 void InfiniteListView::handleScroll()
@@ -168,13 +410,7 @@ void InfiniteListView::wheelEvent(QWheelEvent* e)
         if (dy > 0)
             handleOverscroll(-dy);
     }
-    QScrollArea::wheelEvent(e);
-}
-
-void InfiniteListView::resizeEvent(QResizeEvent* e)
-{
-    QScrollArea::resizeEvent(e);
-    rebuildFooter();
+    QAbstractScrollArea::wheelEvent(e);
 }
 
 } // namespace app

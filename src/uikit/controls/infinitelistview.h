@@ -1,31 +1,58 @@
 #pragma once
 
-#include <QScrollArea>
-#include <functional>
+#include "uikit/controls/listrows.h"
 
-class QVBoxLayout;
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <functional>
+#include <optional>
 
 namespace app {
 
-// The load-more list: asks for the next page once 80 % of the way down, and for a
-// refresh when pulled more than 5 px past the top in one step. The owner's callbacks
-// get a `done` function to call when their work has finished.
-class InfiniteListView : public QScrollArea {
+// The load-more list: rows by key, each with its own height, in a virtualised view that
+// keeps only the rows in view as widgets (or paints only those). It asks for the next
+// page once 80 % of the way down, and for a refresh when pulled more than 5 px past the
+// top in one step; the owner's callbacks get a `done` function to call when their work
+// has finished. Rows inserted above the reader while the list is scrolled keep the
+// reader's place; at the top the new rows show.
+class InfiniteListView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     using AsyncAction = std::function<void(std::function<void()> done)>;
-    using ItemBuilder = std::function<QWidget*(int index)>;
+    // Makes the widget of a row while it is in view. The list owns it and lets it go when
+    // the row leaves the view, is updated or is removed.
+    using RowFactory = std::function<QWidget*(const QString& key)>;
+    // Paints a row in view; `rect` is in viewport coordinates.
+    using RowPainter = std::function<void(QPainter& painter, const QRect& rect, const QString& key, bool hovered)>;
 
-    InfiniteListView(ItemBuilder itemBuilder, QWidget* noMoreFooter, QWidget* parent = nullptr);
+    InfiniteListView(RowFactory rowFactory, QWidget* noMoreFooter, QWidget* parent = nullptr);
+    InfiniteListView(RowPainter rowPainter, QWidget* noMoreFooter, QWidget* parent = nullptr);
 
     void setOnLoadMore(AsyncAction a) { m_onLoadMore = std::move(a); }
     void setOnRefresh(AsyncAction a) { m_onRefresh = std::move(a); }
-    // The owner's items changed: rebuild with `count` items.
-    void setItems(int count, bool hasMore);
+    void setHasMore(bool hasMore);
+    [[nodiscard]] bool hasMore() const { return m_hasMore; }
+
+    // Rows go in before the row at `index` (0: the top; itemCount(): the end). A key
+    // already in the list is skipped; the answer is how many went in.
+    int insertRows(int index, const QList<ListRow>& rows);
+    bool insertRow(int index, const ListRow& row) { return insertRows(index, {row}) == 1; }
+    // The row's item changed: it is painted or made again, with a new height if given.
+    bool updateRow(const QString& key, std::optional<int> height = std::nullopt);
+    bool removeRow(const QString& key);
+    void clearRows();
+
+    [[nodiscard]] const ListRows& rows() const { return m_rows; }
+    [[nodiscard]] int itemCount() const { return m_rows.count(); }
+    // The row's place in viewport coordinates (outside the viewport when not in view).
+    [[nodiscard]] QRect rowRect(const QString& key) const;
+    // Widget lists: the widget of a row in view, and how many rows have one.
+    [[nodiscard]] QWidget* rowWidget(const QString& key) const { return m_live.value(key); }
+    [[nodiscard]] int rowWidgetCount() const { return int(m_live.size()); }
 
     [[nodiscard]] bool isLoadingMore() const { return m_loadingMore; }
     [[nodiscard]] bool isRefreshing() const { return m_refreshing; }
-    [[nodiscard]] int itemCount() const { return m_count; }
     [[nodiscard]] QWidget* footer() const { return m_footer; }
     // What the footer shows: "noMore", "spinner" or "empty".
     [[nodiscard]] QString footerState() const;
@@ -35,25 +62,43 @@ public:
     // One overscroll step past the top (negative = pulled down at the top).
     void handleOverscroll(double overscroll);
 
+signals:
+    // Painted lists: a left click on a row.
+    void rowTapped(const QString& key);
+
 protected:
     void wheelEvent(QWheelEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    InfiniteListView(RowFactory rowFactory, RowPainter rowPainter, QWidget* noMoreFooter, QWidget* parent);
     void loadMoreData();
     void refreshData();
     void rebuildFooter();
+    [[nodiscard]] int footerHeight() const;
+    // After a change of rows: the new scroll range, the reader's place moved by `keep`
+    // (the height added or taken above it), then the rows in view placed again.
+    void settle(qint64 keep);
+    void updateScrollRange();
+    void layoutRows();
+    void dropRowWidget(const QString& key);
+    [[nodiscard]] std::optional<QString> keyAtViewport(QPoint pos) const;
+    void setHoveredKey(const std::optional<QString>& key);
 
-    ItemBuilder m_builder;
+    RowFactory m_factory;
+    RowPainter m_painter;
     AsyncAction m_onLoadMore, m_onRefresh;
-    QWidget* m_content = nullptr;
-    QVBoxLayout* m_column = nullptr;
+    ListRows m_rows;
+    QHash<QString, QWidget*> m_live;
     QWidget* m_noMore = nullptr;
     QWidget* m_footer = nullptr;
     QWidget* m_spinner = nullptr;
     QWidget* m_topSpinner = nullptr;
-    QList<QWidget*> m_items;
-    int m_count = 0;
+    std::optional<QString> m_hoveredKey, m_pressedKey;
+    bool m_footerShown = false;
+    bool m_settling = false;
     bool m_hasMore = true;
     bool m_loadingMore = false;
     bool m_refreshing = false;

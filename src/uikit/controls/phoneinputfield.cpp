@@ -2,9 +2,12 @@
 
 #include "uikit/controls/controlrules.h"
 #include "uikit/controls/decimaltextinputformatter.h"
-#include "uikit/controls/kitstyle.h"
+#include "uikit/skinmgr.h"
+#include "uikit/svgicon.h"
 #include "uikit/controls/paneloverlay.h"
 #include "uikit/controls/phonehistory.h"
+#include "uikit/widgets/card.h"
+#include "uikit/widgets/hoverwidgets.h"
 #include "corekit/notifycenter.h"
 
 #include <QDebug>
@@ -33,14 +36,14 @@ QFont px14(QFont f)
 }
 
 // A hover surface painted by a function; a tap runs `onTap`.
-class PaintedTap : public QWidget {
+class PaintedTap : public HoverWidget {
 public:
     using Paint = std::function<void(QPainter&, const QRect&, bool hovered)>;
     PaintedTap(Paint paint, std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_paint(std::move(paint)), m_onTap(std::move(onTap))
+        : HoverWidget(parent), m_paint(std::move(paint))
     {
-        setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
+        takeTaps(std::move(onTap));
     }
 
 protected:
@@ -50,36 +53,9 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         m_paint(p, rect(), m_hovered);
     }
-    void enterEvent(QEnterEvent*) override { m_hovered = true; update(); }
-    void leaveEvent(QEvent*) override { m_hovered = false; update(); }
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
 
 private:
     Paint m_paint;
-    std::function<void()> m_onTap;
-    bool m_hovered = false;
-};
-
-class HistoryPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(KitPalette::current().popUpColor);
-        p.drawRoundedRect(rect(), 2, 2);
-    }
-    // Taps between rows stay on the panel.
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
 };
 
 } // namespace
@@ -92,16 +68,14 @@ PhoneInputField::PhoneInputField(QString countryCode, bool historyEnabled, QWidg
     setFont(px14(font()));
     m_countryBox = new PaintedTap(
         [this](QPainter& p, const QRect& r, bool hovered) {
-            const KitPalette k = KitPalette::current();
-            p.setPen(Qt::NoPen);
-            p.setBrush(hovered ? k.hoverColor : k.onInputLow);
-            p.drawRoundedRect(r, 2, 2);
+            const SkinPalette& k = SkinMgr::palette();
+            paintBox(p, QRectF(r), BoxStyle{.fill = hovered ? SkinRole::hoverColor : SkinRole::onInputLow, .radii = allCorners(2)});
             p.setFont(px14(font()));
             p.setPen(k.onSurface);
             const QRect textRect(8, 0, r.width() - 8 - 2 - 22 - 8, r.height());
             p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                        QFontMetrics(p.font()).elidedText(m_code, Qt::ElideRight, textRect.width()));
-            paintSvgTinted(p, QStringLiteral(":/assets/svg/svg_down_arrow.svg"),
+            SvgIcon::paint(p, QStringLiteral(":/assets/svg/svg_down_arrow.svg"),
                            QRectF(r.width() - 8 - 22, (r.height() - 22) / 2.0, 22, 22), k.onSurfaceLow);
         },
         [this] { showCountryCodePicker(); }, this);
@@ -116,24 +90,20 @@ PhoneInputField::PhoneInputField(QString countryCode, bool historyEnabled, QWidg
     m_edit->installEventFilter(this);
     QPalette pal = m_edit->palette();
     pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, KitPalette::current().onSurface);
-    pal.setColor(QPalette::PlaceholderText, KitPalette::current().onSurfaceLow);
+    pal.setColor(QPalette::Text, SkinMgr::onSurface());
+    pal.setColor(QPalette::PlaceholderText, SkinMgr::onSurfaceLow());
     m_edit->setPalette(pal);
 
     m_arrow = new PaintedTap(
         [this](QPainter& p, const QRect& r, bool hovered) {
-            const KitPalette k = KitPalette::current();
-            if (hovered) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(k.hoverColor);
-                p.drawRoundedRect(r, 2, 2);
-            }
+            if (hovered)
+                paintBox(p, QRectF(r), BoxStyle{.fill = SkinRole::hoverColor, .radii = allCorners(2)});
             const QRectF icon((r.width() - 16) / 2.0, (r.height() - 16) / 2.0, 16, 16);
             p.translate(icon.center());
             if (m_historyShown)
                 p.rotate(180); // 3.14 rad
             p.translate(-icon.center());
-            paintSvg(p, kitIcon(QStringLiteral("assets/svg/svg_down_arrow01.svg"), QStringLiteral("assets/dark/dark_arrow.svg")), icon);
+            SvgIcon::paint(p, SkinMgr::assetPath(QStringLiteral("assets/svg/svg_down_arrow01.svg"), QStringLiteral("assets/dark/dark_arrow.svg")), icon);
         },
         [this] { showPhoneHistory(); }, this);
     m_arrow->setFixedSize(32, 32);
@@ -148,7 +118,7 @@ PhoneInputField::PhoneInputField(QString countryCode, bool historyEnabled, QWidg
     relayoutRow();
     // A sign-in elsewhere stores a number: show it here too.
     addNotify(corekit::NotifyKey::strSavePhoneToHistory, [this](const QVariant&) { loadPhoneHistory(); });
-    followSkin(this, [this] { update(); });
+    SkinMgr::follow(this, [this] { update(); });
 }
 
 PhoneInputField::~PhoneInputField()
@@ -200,7 +170,7 @@ void PhoneInputField::rebuildHistoryPanel()
     if (!m_historyEntry)
         return;
     delete m_historyEntry->panel();
-    auto* panel = new HistoryPanel;
+    auto* panel = new Card(boxlooks::phoneHistory);
     auto* shadow = new QGraphicsDropShadowEffect(panel);
     shadow->setBlurRadius(10);
     shadow->setOffset(0, 4);
@@ -219,7 +189,7 @@ void PhoneInputField::rebuildHistoryPanel()
     for (const QString& number : std::as_const(m_history)) {
         auto* rowW = new PaintedTap(
             [this, number](QPainter& p, const QRect& r, bool hovered) {
-                const KitPalette k = KitPalette::current();
+                const SkinPalette& k = SkinMgr::palette();
                 if (hovered)
                     p.fillRect(r, k.hoverColor);
                 p.setFont(px14(font()));
@@ -234,12 +204,9 @@ void PhoneInputField::rebuildHistoryPanel()
         rowW->setFixedHeight(48);
         auto* del = new PaintedTap(
             [](QPainter& p, const QRect& r, bool hovered) {
-                if (hovered) {
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(KitPalette::current().hoverColor.darker(106));
-                    p.drawRoundedRect(r, 2, 2);
-                }
-                paintSvg(p, kitIcon(QStringLiteral("assets/svg/svg_close.svg"), QStringLiteral("assets/dark/dark_close.svg")),
+                if (hovered)
+                    paintBox(p, QRectF(r), BoxStyle{.fill = SkinMgr::hoverColor().darker(106), .radii = allCorners(2)});
+                SvgIcon::paint(p, SkinMgr::assetPath(QStringLiteral("assets/svg/svg_close.svg"), QStringLiteral("assets/dark/dark_close.svg")),
                          QRectF(r).adjusted(2, 2, -2, -2));
             },
             [this, number] {

@@ -1,12 +1,12 @@
 #include "uikit/controls/verificationcodeinputfield.h"
 
 #include "uikit/controls/decimaltextinputformatter.h"
-#include "uikit/controls/kitstyle.h"
+#include "uikit/skinmgr.h"
+#include "uikit/widgets/hoverwidgets.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -14,44 +14,36 @@
 namespace app {
 namespace {
 
-// The get-code button: label and colours come from the field.
-class CodeButton : public QWidget {
+// The get-code button: label and colours come from the field. During a countdown it takes
+// no taps and shows the arrow cursor.
+class CodeButton : public HoverWidget {
 public:
-    CodeButton(VerificationCodeInputField* field, QWidget* parent) : QWidget(parent), m_field(field)
+    CodeButton(VerificationCodeInputField* field, QWidget* parent) : HoverWidget(parent), m_field(field)
     {
         setFixedSize(94, 32);
-        setAttribute(Qt::WA_Hover);
+        setDisabledCursor(Qt::ArrowCursor);
+        takeTaps([field] { field->pressGetCode(); });
     }
-    std::function<void()> onTap;
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const KitPalette k = KitPalette::current();
+        const SkinPalette& k = SkinMgr::palette();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor bg = k.dark ? k.primaryLight : k.onInputLow;
+        QColor bg = SkinMgr::isDark() ? k.primaryLight : k.onInputLow;
         const bool counting = m_field->secondsLeft() > 0;
         if (counting)
             bg.setAlphaF(bg.alphaF() * 0.1);
-        else if (underMouse())
+        else if (m_hovered)
             bg = bg.darker(104);
-        p.setPen(Qt::NoPen);
-        p.setBrush(bg);
-        p.drawRoundedRect(rect(), 2, 2);
+        paintBox(p, QRectF(rect()), BoxStyle{.fill = bg, .radii = allCorners(2)});
         QFont f = font();
         f.setPixelSize(14);
         p.setFont(f);
         p.setPen(counting ? k.onSurfaceLow : QColor::fromRgba(0xFF5073CC));
         p.drawText(rect(), Qt::AlignCenter, m_field->buttonLabel());
     }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap)
-            onTap();
-    }
-    void enterEvent(QEnterEvent*) override { update(); }
-    void leaveEvent(QEvent*) override { update(); }
 
 private:
     VerificationCodeInputField* m_field;
@@ -71,14 +63,12 @@ VerificationCodeInputField::VerificationCodeInputField(GetCode onGetCode,
     f.setPixelSize(14);
     m_edit->setFont(f);
     QPalette pal = m_edit->palette();
-    pal.setColor(QPalette::PlaceholderText, KitPalette::current().onSurfaceLow);
-    pal.setColor(QPalette::Text, KitPalette::current().onSurface);
+    pal.setColor(QPalette::PlaceholderText, SkinMgr::onSurfaceLow());
+    pal.setColor(QPalette::Text, SkinMgr::onSurface());
     pal.setColor(QPalette::Base, Qt::transparent);
     m_edit->setPalette(pal);
 
-    auto* button = new CodeButton(this, this);
-    button->onTap = [this] { pressGetCode(); };
-    m_button = button;
+    m_button = new CodeButton(this, this);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
@@ -89,7 +79,7 @@ VerificationCodeInputField::VerificationCodeInputField(GetCode onGetCode,
     row->setSpacing(16);
     row->addWidget(m_edit, 1);
     row->addWidget(m_button);
-    followSkin(this, [this] { update(); m_button->update(); });
+    SkinMgr::follow(this, [this] { update(); m_button->update(); });
 }
 
 QString VerificationCodeInputField::buttonLabel() const
@@ -103,7 +93,7 @@ void VerificationCodeInputField::setTickIntervalMs(int ms) { m_timer->setInterva
 
 void VerificationCodeInputField::refreshButton()
 {
-    m_button->setCursor(m_secondsLeft > 0 ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    m_button->setTapEnabled(m_secondsLeft == 0);
     m_button->update();
 }
 

@@ -9,6 +9,8 @@ class QTimer;
 
 namespace app {
 
+class HoverWidget;
+
 // The SMS-code row: a digits-only field and the get-code button with its 60 s countdown.
 // The owner sends the request in `GetCode` and answers through the given function:
 // true = a code was sent (countdown starts), false or nothing = the button stays ready.
@@ -28,7 +30,7 @@ public:
     [[nodiscard]] int secondsLeft() const { return m_secondsLeft; }
     [[nodiscard]] bool isRequesting() const { return m_requesting; }
     [[nodiscard]] QString buttonLabel() const;
-    [[nodiscard]] QWidget* button() const { return m_button; }
+    [[nodiscard]] HoverWidget* button() const { return m_button; }
     // The code text lives here; owners read and clear it through the line edit.
     [[nodiscard]] QLineEdit* lineEdit() const { return m_edit; }
     // The button's action (also what a click runs).
@@ -44,7 +46,7 @@ private:
     QLineEdit* m_edit;
     GetCode m_onGetCode;
     QString m_buttonText;
-    QWidget* m_button = nullptr;
+    HoverWidget* m_button = nullptr;
     QTimer* m_timer = nullptr;
     int m_secondsLeft = 0;
     bool m_requesting = false;

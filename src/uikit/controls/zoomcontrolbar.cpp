@@ -3,7 +3,8 @@
 #include "uikit/controls/controlrules.h"
 #include "uikit/controls/imageloader.h"
 #include "uikit/controls/kitbutton.h"
-#include "uikit/controls/kitstyle.h"
+#include "uikit/skinmgr.h"
+#include "uikit/svgicon.h"
 #include "uikit/myglobal.h"
 #include "uikit/mytooltip.h"
 #include "corekit/toastsink.h"
@@ -11,28 +12,25 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
 namespace app {
 
 TintedIconItem::TintedIconItem(QString icon, QString tooltip, QWidget* parent)
-    : QWidget(parent), m_icon(std::move(icon)), m_tooltip(std::move(tooltip))
+    : HoverWidget(parent), m_icon(std::move(icon)), m_tooltip(std::move(tooltip))
 {
     setFixedSize(32, 32);
     setToolTip(m_tooltip);
-    setCursor(Qt::PointingHandCursor);
+    // Connected first, so the line comes before the owner's action.
+    takeTaps([] { qDebug().noquote() << QStringLiteral("点击了-----------------------"); });
 }
 
 void TintedIconItem::setDone(bool done, const QString& doneTooltip)
 {
     setToolTip(done ? doneTooltip : m_tooltip);
-    // In the done state the cursor is left to what lies beneath.
-    if (done)
-        unsetCursor();
-    else
-        setCursor(Qt::PointingHandCursor);
+    // In the done state taps still run; the cursor is left to what lies beneath.
+    setTapCursor(done ? std::nullopt : std::optional<Qt::CursorShape>(Qt::PointingHandCursor));
 }
 
 void TintedIconItem::paintEvent(QPaintEvent*)
@@ -41,18 +39,7 @@ void TintedIconItem::paintEvent(QPaintEvent*)
     QColor tint = Qt::white;
     if (!m_hovered)
         tint.setAlphaF(0.9);
-    paintSvgTinted(p, QStringLiteral(":/") + m_icon, QRectF(rect()), tint);
-}
-
-void TintedIconItem::enterEvent(QEnterEvent*) { m_hovered = true; update(); }
-void TintedIconItem::leaveEvent(QEvent*) { m_hovered = false; update(); }
-
-void TintedIconItem::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
-        qDebug().noquote() << QStringLiteral("点击了-----------------------");
-        emit tapped();
-    }
+    SvgIcon::paint(p, m_icon, QRectF(rect()), tint);
 }
 
 ZoomControlBar::ZoomControlBar(double scale, QString imageUrl, QWidget* parent)
@@ -104,7 +91,7 @@ ZoomControlBar::ZoomControlBar(double scale, QString imageUrl, QWidget* parent)
     connect(m_in, &KitIconButton::tapped, this, &ZoomControlBar::zoomIn);
     connect(m_copy, &TintedIconItem::tapped, this, &ZoomControlBar::copyImage);
     connect(m_save, &TintedIconItem::tapped, this, &ZoomControlBar::saveRequested);
-    followSkin(this, [this] { update(); });
+    SkinMgr::follow(this, [this] { update(); });
 }
 
 QString ZoomControlBar::percentText() const { return zoomrules::percentText(m_scale); }
@@ -152,10 +139,7 @@ void ZoomControlBar::copyImage()
 void ZoomControlBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(KitPalette::current().mock);
-    p.drawRoundedRect(rect(), 21, 21);
+    paintBox(p, QRectF(rect()), boxlooks::zoomBar);
 }
 
 } // namespace app

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/widgets/hoverwidgets.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -50,24 +52,17 @@ private:
 };
 
 // A tinted SVG item with a tooltip (copy and save on the zoom bar).
-class TintedIconItem : public QWidget {
+class TintedIconItem : public HoverWidget {
     Q_OBJECT
 public:
     TintedIconItem(QString icon, QString tooltip, QWidget* parent = nullptr);
     void setDone(bool done, const QString& doneTooltip);
 
-signals:
-    void tapped();
-
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
     QString m_icon, m_tooltip;
-    bool m_hovered = false;
 };
 
 } // namespace app

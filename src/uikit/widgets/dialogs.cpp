@@ -2,6 +2,7 @@
 
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
+#include "uikit/widgets/card.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/notifycenter.h"
 
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace app {
@@ -40,9 +40,7 @@ protected:
         QColor fill = m_fill;
         if (m_dim && underMouse())
             fill.setAlphaF(fill.alphaF() * 0.9);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(0, 0, width(), height() - 2), 4, 4); // bottom margin 2
-        p.fillPath(path, fill);
+        paintBox(p, QRectF(0, 0, width(), height() - 2), BoxStyle{.fill = fill, .radii = allCorners(4)}); // bottom margin 2
         p.setPen(m_textColor);
         p.drawText(QRect(0, 0, width(), height() - 2), Qt::AlignCenter, text());
     }
@@ -89,23 +87,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-class Card : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(path, SkinMgr::surface());
-    }
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); } // taps on the card stay there
-    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-};
-
 } // namespace
 
 QString toString(DialogResult r)
@@ -125,7 +106,7 @@ OverlayDialog::OverlayDialog(QWidget* host, Kind kind, bool barrierDismissible, 
     , m_done(std::move(done))
 {
     setFocusPolicy(Qt::StrongFocus);
-    m_card = new Card(this);
+    m_card = new Card(boxlooks::dialog, this);
 }
 
 OverlayDialog::~OverlayDialog()

@@ -24,36 +24,7 @@ namespace {
 int textWidth(const QFont& f, const QString& s) { return static_cast<int>(std::ceil(QFontMetricsF(f).horizontalAdvance(s))); }
 int textHeight(const QFont& f) { return static_cast<int>(std::ceil(QFontMetricsF(f).height())); }
 
-bool leftClickInside(QWidget* w, QMouseEvent* e)
-{
-    return e->button() == Qt::LeftButton && w->rect().contains(e->position().toPoint());
-}
-
-void drawSvg(QPainter& p, const QString& path, const QRectF& r, std::optional<QColor> tint = std::nullopt)
-{
-    if (path.isEmpty())
-        return;
-    p.drawPixmap(r.topLeft(), SvgIcon::pixmap(path, r.size().toSize(), tint, 2.0));
-}
-
 } // namespace
-
-QPainterPath roundedPath(const QRectF& r, const std::array<qreal, 4>& rad)
-{
-    QPainterPath path;
-    const auto [tl, tr, br, bl] = rad;
-    path.moveTo(r.left() + tl, r.top());
-    path.lineTo(r.right() - tr, r.top());
-    if (tr > 0) path.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
-    path.lineTo(r.right(), r.bottom() - br);
-    if (br > 0) path.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
-    path.lineTo(r.left() + bl, r.bottom());
-    if (bl > 0) path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
-    path.lineTo(r.left(), r.top() + tl);
-    if (tl > 0) path.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
-    path.closeSubpath();
-    return path;
-}
 
 // ---- HoverWidget ---------------------------------------------------------------------
 
@@ -61,6 +32,33 @@ HoverWidget::HoverWidget(QWidget* parent)
     : QWidget(parent)
 {
     SkinMgr::follow(this, [this] { update(); });
+}
+
+void HoverWidget::setTapEnabled(bool enabled)
+{
+    m_tapEnabled = enabled;
+    applyCursor();
+}
+
+void HoverWidget::setTapCursor(std::optional<Qt::CursorShape> cursor)
+{
+    m_tapCursor = cursor;
+    applyCursor();
+}
+
+void HoverWidget::setDisabledCursor(std::optional<Qt::CursorShape> cursor)
+{
+    m_disabledCursor = cursor;
+    applyCursor();
+}
+
+void HoverWidget::applyCursor()
+{
+    const std::optional<Qt::CursorShape> c = m_tapEnabled ? m_tapCursor : m_disabledCursor;
+    if (c)
+        setCursor(*c);
+    else
+        unsetCursor();
 }
 
 void HoverWidget::enterEvent(QEnterEvent* event)
@@ -83,7 +81,34 @@ void HoverWidget::leaveEvent(QEvent* event)
     }
 }
 
+void HoverWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (m_tapEnabled)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void HoverWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_tapEnabled) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    // A slot may delete this widget: nothing runs after the signal.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit tapped();
+}
+
 void HoverWidget::hoverChanged(bool) {}
+
+void HoverWidget::takeTaps(std::function<void()> action)
+{
+    setTapEnabled(true);
+    if (action)
+        connect(this, &HoverWidget::tapped, this, std::move(action));
+}
 
 // ---- HoverLightContainer -------------------------------------------------------------
 
@@ -112,8 +137,12 @@ HoverLightContainer::HoverLightContainer(QWidget* content, Options options, QWid
         setFixedWidth(*m_options.width);
     if (m_options.height)
         setFixedHeight(*m_options.height);
-    if (isClickable())
-        setCursor(m_options.cursor);
+    setTapCursor(m_options.cursor);
+    setTapEnabled(isClickable());
+    connect(this, &HoverWidget::tapped, this, [this] {
+        if (m_options.onTap)
+            m_options.onTap();
+    });
 }
 
 bool HoverLightContainer::isClickable() const
@@ -124,7 +153,7 @@ bool HoverLightContainer::isClickable() const
 QColor HoverLightContainer::currentFill() const
 {
     if (m_options.decoration)
-        return m_options.decoration->color;
+        return m_options.decoration->fill.resolve(SkinMgr::palette());
     if (!m_hovered)
         return m_options.normalColor.value_or(QColor(Qt::transparent));
     if (m_options.hoverGradient)
@@ -139,14 +168,26 @@ bool HoverLightContainer::paintsGradient() const
 
 std::array<qreal, 4> HoverLightContainer::cornerRadii() const
 {
-    if (m_options.decoration) {
-        const qreal r = m_options.decoration->radius;
-        return {r, r, r, r};
-    }
+    if (m_options.decoration)
+        return m_options.decoration->radii;
     if (m_options.borderRadiusGeometry)
         return *m_options.borderRadiusGeometry;
     const qreal r = m_options.borderRadius > 0 ? m_options.borderRadius : 0;
     return {r, r, r, r};
+}
+
+BoxStyle HoverLightContainer::currentLook() const
+{
+    if (m_options.decoration)
+        return *m_options.decoration;
+    BoxStyle look;
+    look.fill = currentFill();
+    if (m_options.borderColor.alpha() > 0) {
+        look.border = m_options.borderColor;
+        look.borderWidth = m_options.borderWidth;
+    }
+    look.radii = cornerRadii();
+    return look;
 }
 
 void HoverLightContainer::paintEvent(QPaintEvent*)
@@ -154,43 +195,24 @@ void HoverLightContainer::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).marginsRemoved(QMarginsF(m_options.margin));
-    const QPainterPath path = roundedPath(box, cornerRadii());
+    const BoxStyle look = currentLook();
     if (paintsGradient()) {
         QLinearGradient g(QPointF(box.center().x(), box.top()), QPointF(box.center().x(), box.bottom()));
         g.setStops(*m_options.hoverGradient);
-        p.fillPath(path, g);
-    } else {
-        p.fillPath(path, currentFill());
+        p.fillPath(boxGeometry(box, look).fill, g);
     }
-    const QColor borderColor = m_options.decoration ? m_options.decoration->borderColor : m_options.borderColor;
-    const qreal borderWidth = m_options.decoration ? m_options.decoration->borderWidth : m_options.borderWidth;
-    if (borderWidth > 0 && borderColor.alpha() > 0) {
-        p.setPen(QPen(borderColor, borderWidth));
-        p.drawPath(roundedPath(box.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2), cornerRadii()));
-    }
-}
-
-void HoverLightContainer::mousePressEvent(QMouseEvent* event)
-{
-    if (isClickable())
-        event->accept();
-    else
-        QWidget::mousePressEvent(event);
+    paintBox(p, box, look);
 }
 
 void HoverLightContainer::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!isClickable()) {
-        QWidget::mouseReleaseEvent(event);
+    if (isTapEnabled() && event->button() == Qt::RightButton) {
+        event->accept();
+        if (rect().contains(event->position().toPoint()) && m_options.onSecondaryTapUp)
+            m_options.onSecondaryTapUp(event->globalPosition().toPoint());
         return;
     }
-    event->accept();
-    if (!rect().contains(event->position().toPoint()))
-        return;
-    if (event->button() == Qt::LeftButton && m_options.onTap)
-        m_options.onTap();
-    else if (event->button() == Qt::RightButton && m_options.onSecondaryTapUp)
-        m_options.onSecondaryTapUp(event->globalPosition().toPoint());
+    HoverWidget::mouseReleaseEvent(event);
 }
 
 void HoverLightContainer::hoverChanged(bool hovered)
@@ -215,7 +237,7 @@ void TintedSvgIcon::paintEvent(QPaintEvent*)
     QPainter p(this);
     // An invalid or fully transparent colour draws the asset in its own colours.
     const bool tinted = m_color.isValid() && m_color.alpha() > 0;
-    drawSvg(p, m_svg, QRectF(rect()), tinted ? std::optional<QColor>(m_color) : std::nullopt);
+    SvgIcon::paint(p, m_svg, QRectF(rect()), tinted ? std::optional<QColor>(m_color) : std::nullopt);
 }
 
 // ---- HoverBtn ------------------------------------------------------------------------
@@ -225,7 +247,12 @@ HoverBtn::HoverBtn(QString text, QWidget* parent)
     , m_text(std::move(text))
     , m_anim(new QVariantAnimation(this))
 {
-    setCursor(Qt::PointingHandCursor);
+    takeTaps([this] {
+        m_expanded = !m_expanded;
+        animateTo(m_expanded ? 0.5 : 0.0);
+        if (onExpandChanged)
+            onExpandChanged(m_expanded);
+    });
     m_anim->setDuration(200);
     m_anim->setEasingCurve(QEasingCurve::InOutCubic);
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -264,16 +291,6 @@ void HoverBtn::setExpanded(bool expanded)
     update();
 }
 
-void HoverBtn::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!leftClickInside(this, event))
-        return;
-    m_expanded = !m_expanded;
-    animateTo(m_expanded ? 0.5 : 0.0);
-    if (onExpandChanged)
-        onExpandChanged(m_expanded);
-}
-
 void HoverBtn::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -289,7 +306,7 @@ void HoverBtn::paintEvent(QPaintEvent*)
     p.translate(arrow.center());
     p.rotate(m_turns * 360.0);
     p.translate(-arrow.center());
-    drawSvg(p, arrowAsset(), arrow);
+    SvgIcon::paint(p, arrowAsset(), arrow);
     p.restore();
 }
 
@@ -305,7 +322,7 @@ HoverText::HoverText(MyTextStyle normal, MyTextStyle hover, QString title, bool 
     , m_onTap(std::move(onTap))
     , m_padding(padding)
 {
-    setCursor(Qt::PointingHandCursor);
+    takeTaps(m_onTap);
 }
 
 QSize HoverText::sizeHint() const
@@ -318,22 +335,13 @@ void HoverText::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_decorated && m_hovered) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 4, 4);
-        p.fillPath(path, SkinMgr::hoverColor());
-    }
+    if (m_decorated && m_hovered)
+        paintBox(p, QRectF(rect()), boxlooks::hoverFill);
     const MyTextStyle& st = m_hovered ? m_hover : m_normal;
     p.setFont(st.font());
     p.setPen(st.colorOr(SkinMgr::onSurface()));
     const QRect r = rect().marginsRemoved(m_padding);
     p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(st.font()).elidedText(m_title, Qt::ElideRight, r.width()));
-}
-
-void HoverText::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (leftClickInside(this, event) && m_onTap)
-        m_onTap();
 }
 
 // ---- CustomTextButton ----------------------------------------------------------------
@@ -345,7 +353,7 @@ CustomTextButton::CustomTextButton(std::function<void()> onTap, QString text, My
     , m_style(style)
     , m_padding(padding)
 {
-    setCursor(Qt::PointingHandCursor);
+    takeTaps(m_onTap);
 }
 
 QSize CustomTextButton::sizeHint() const
@@ -358,20 +366,11 @@ void CustomTextButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 4, 4);
-        p.fillPath(path, SkinMgr::hoverColor());
-    }
+    if (m_hovered)
+        paintBox(p, QRectF(rect()), boxlooks::hoverFill);
     p.setFont(m_style.font());
     p.setPen(m_hovered ? SkinMgr::primary() : m_style.colorOr(SkinMgr::onSurface()));
     p.drawText(rect().marginsRemoved(m_padding), Qt::AlignCenter, m_text);
-}
-
-void CustomTextButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (leftClickInside(this, event) && m_onTap)
-        m_onTap();
 }
 
 // ---- HoverSvgButton ------------------------------------------------------------------
@@ -380,15 +379,15 @@ HoverSvgButton::HoverSvgButton(Options options, QWidget* parent)
     : HoverWidget(parent)
     , m_o(std::move(options))
 {
+    takeTaps(m_o.onTap);
     setSuccess(m_o.isSuccess);
 }
 
 void HoverSvgButton::setSuccess(bool s)
 {
     m_o.isSuccess = s;
-    setCursor(s ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    if (s)
-        unsetCursor();
+    // Success ignores taps and leaves the cursor to what lies beneath.
+    setTapEnabled(!s);
     update();
 }
 
@@ -455,7 +454,7 @@ void HoverSvgButton::paintEvent(QPaintEvent*)
     const MyTextStyle st = currentLabelStyle();
     const int labelH = label.isEmpty() ? 0 : textHeight(st.font());
     const int top = (height() - m_o.size.height() - labelH) / 2;
-    drawSvg(p, currentSvg(), QRectF((width() - m_o.size.width()) / 2.0, top, m_o.size.width(), m_o.size.height()), currentTint());
+    SvgIcon::paint(p, currentSvg(), QRectF((width() - m_o.size.width()) / 2.0, top, m_o.size.width(), m_o.size.height()), currentTint());
     if (!label.isEmpty()) {
         p.setFont(st.font());
         p.setPen(st.colorOr(SkinMgr::onSurface()));
@@ -464,22 +463,15 @@ void HoverSvgButton::paintEvent(QPaintEvent*)
     }
 }
 
-void HoverSvgButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_o.isSuccess || !leftClickInside(this, event))
-        return;
-    if (m_o.onTap)
-        m_o.onTap();
-}
-
 // ---- HoverableSvgIcon ----------------------------------------------------------------
 
 HoverableSvgIcon::HoverableSvgIcon(Options options, QWidget* parent)
     : HoverWidget(parent)
     , m_o(std::move(options))
 {
-    if (!m_o.bIsDone)
-        setCursor(Qt::PointingHandCursor);
+    // Done still takes taps; only the hand cursor goes.
+    setTapCursor(m_o.bIsDone ? std::nullopt : std::optional<Qt::CursorShape>(Qt::PointingHandCursor));
+    takeTaps(m_o.onTap);
     if (m_o.imageType == ImageType::network && !m_o.networkUrl.isEmpty()) {
         MyCachedNetworkImage::Options no;
         no.circle = true;
@@ -548,10 +540,10 @@ void HoverableSvgIcon::paintEvent(QPaintEvent*)
     const QRect ir = iconRect();
     switch (m_o.imageType) {
     case ImageType::svg:
-        drawSvg(p, currentImage(), ir);
+        SvgIcon::paint(p, currentImage(), ir);
         break;
     case ImageType::svgColor:
-        drawSvg(p, currentImage(), ir, highlighted() ? m_o.hoverTintColor.value_or(SkinMgr::primary()) : m_o.tintColor.value_or(SkinMgr::onSurfaceLow()));
+        SvgIcon::paint(p, currentImage(), ir, highlighted() ? m_o.hoverTintColor.value_or(SkinMgr::primary()) : m_o.tintColor.value_or(SkinMgr::onSurfaceLow()));
         break;
     case ImageType::asset: {
         const QPixmap pm(SvgIcon::resourcePath(currentImage()));
@@ -592,12 +584,6 @@ void HoverableSvgIcon::paintEvent(QPaintEvent*)
     }
 }
 
-void HoverableSvgIcon::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (leftClickInside(this, event) && m_o.onTap)
-        m_o.onTap();
-}
-
 // ---- HoverableSelectableThemeSvgIcon -------------------------------------------------
 
 HoverableSelectableThemeSvgIcon::HoverableSelectableThemeSvgIcon(QString lightSvg, QString darkSvg, QString selectedSvg,
@@ -613,7 +599,7 @@ HoverableSelectableThemeSvgIcon::HoverableSelectableThemeSvgIcon(QString lightSv
     , m_onTap(std::move(onTap))
 {
     m_tracksHover = hoverEnabled;
-    setCursor(Qt::PointingHandCursor);
+    takeTaps(m_onTap);
     setFixedSize(size);
     if (!message.isEmpty())
         setAccessibleName(message);
@@ -641,13 +627,7 @@ void HoverableSelectableThemeSvgIcon::hoverChanged(bool) {}
 void HoverableSelectableThemeSvgIcon::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    drawSvg(p, currentSvg(), QRectF(rect()));
-}
-
-void HoverableSelectableThemeSvgIcon::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (leftClickInside(this, event) && m_onTap)
-        m_onTap();
+    SvgIcon::paint(p, currentSvg(), QRectF(rect()));
 }
 
 } // namespace app

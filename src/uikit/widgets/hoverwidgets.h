@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uikit/boxstyle.h"
 #include "uikit/widgets/mytextstyle.h"
 
 #include <QGradientStops>
@@ -15,22 +16,45 @@ namespace app {
 
 class MyToolTip;
 
-// Base of the hover family: a private hovered flag set on enter and cleared on leave,
-// each change followed by a repaint of this control only. Colours are read from the
+// Base of the hover-and-tap family: a private hovered flag set on enter and cleared on
+// leave, each change followed by a repaint of this control only; colours are read from the
 // skin at paint time, and a skin switch repaints.
+// A control that takes taps reports a left click inside it as `tapped`, keeps the press
+// (so the layer behind it never takes it for a press outside) and shows its tap cursor.
+// With taps off it shows the disabled cursor and lets presses through. Taps start off.
 class HoverWidget : public QWidget {
     Q_OBJECT
 public:
     explicit HoverWidget(QWidget* parent = nullptr);
     [[nodiscard]] bool isHovered() const { return m_hovered; }
 
+    void setTapEnabled(bool enabled);
+    [[nodiscard]] bool isTapEnabled() const { return m_tapEnabled; }
+    // The cursor while taps are on (the hand unless set) and while they are off (none
+    // unless set). None leaves the cursor to what lies beneath.
+    void setTapCursor(std::optional<Qt::CursorShape> cursor);
+    void setDisabledCursor(std::optional<Qt::CursorShape> cursor);
+
+signals:
+    void tapped();
+
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     virtual void hoverChanged(bool hovered);
+    // Constructors of tap targets: takes taps and runs `action` on each (if there is one).
+    void takeTaps(std::function<void()> action);
     // false: the flag does not follow the pointer.
     bool m_tracksHover = true;
     bool m_hovered = false;
+
+private:
+    void applyCursor();
+    bool m_tapEnabled = false;
+    std::optional<Qt::CursorShape> m_tapCursor = Qt::PointingHandCursor;
+    std::optional<Qt::CursorShape> m_disabledCursor;
 };
 
 // A box that paints one fill outside and another under the pointer; the app's basic
@@ -38,12 +62,6 @@ protected:
 class HoverLightContainer : public HoverWidget {
     Q_OBJECT
 public:
-    struct Decoration {
-        QColor color = Qt::transparent;
-        qreal radius = 0;
-        QColor borderColor = Qt::transparent;
-        qreal borderWidth = 0;
-    };
     struct Options {
         std::optional<int> width, height;
         QMargins padding{8, 0, 8, 0};
@@ -55,7 +73,7 @@ public:
         qreal borderWidth = 0;
         qreal borderRadius = 4;
         std::optional<std::array<qreal, 4>> borderRadiusGeometry; // tl, tr, br, bl; wins
-        std::optional<Decoration> decoration;          // fixed look, never changes on hover
+        std::optional<BoxStyle> decoration;            // fixed look, never changes on hover
         std::function<void()> onTap;
         std::function<void(QPoint)> onSecondaryTapUp;
         std::function<void(bool)> onHover;
@@ -74,13 +92,14 @@ public:
     [[nodiscard]] bool isClickable() const;
     // The fill the surface paints now (transparent with a gradient or none).
     [[nodiscard]] QColor currentFill() const;
+    // The look painted now: the decoration, or one built from the colour options.
+    [[nodiscard]] BoxStyle currentLook() const;
     [[nodiscard]] bool paintsGradient() const;
     // Corner radii in use (tl, tr, br, bl).
     [[nodiscard]] std::array<qreal, 4> cornerRadii() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hoverChanged(bool hovered) override;
 
@@ -122,7 +141,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void animateTo(qreal turns);
@@ -143,7 +161,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     MyTextStyle m_normal, m_hover;
@@ -163,7 +180,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     std::function<void()> m_onTap;
@@ -204,7 +220,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void hoverChanged(bool hovered) override;
 
 private:
@@ -244,7 +259,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     [[nodiscard]] QRect iconRect() const;
@@ -267,7 +281,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void hoverChanged(bool hovered) override;
 
 private:
@@ -277,8 +290,5 @@ private:
     bool m_hoverEnabled;
     std::function<void()> m_onTap;
 };
-
-// The rounded-rect path for four corner radii (tl, tr, br, bl).
-[[nodiscard]] QPainterPath roundedPath(const QRectF& r, const std::array<qreal, 4>& radii);
 
 } // namespace app

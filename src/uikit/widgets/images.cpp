@@ -256,7 +256,7 @@ void IconText::paintEvent(QPaintEvent*)
     const QColor color = m_color.value_or(SkinMgr::onSurface());
     const int iconBoxW = icon + m_iconPadding.left() + m_iconPadding.right();
     const QRect ir(m_iconPadding.left(), (height() - icon) / 2, icon, icon);
-    p.drawPixmap(ir.topLeft(), SvgIcon::pixmap(m_icon, ir.size(), m_text.isEmpty() ? std::nullopt : std::optional<QColor>(color)));
+    SvgIcon::paint(p, m_icon, ir, m_text.isEmpty() ? std::nullopt : std::optional<QColor>(color));
     if (m_text.isEmpty())
         return;
     const QFont f = FontTable::uiFont(m_fontSize.value_or(14));

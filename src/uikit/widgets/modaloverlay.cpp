@@ -4,13 +4,13 @@
 #include "uikit/myglobal.h"
 #include "uikit/skinmgr.h"
 #include "uikit/svgicon.h"
+#include "uikit/widgets/card.h"
 #include "uikit/widgets/hoverwidgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace app {
@@ -44,7 +44,7 @@ public:
                   std::function<void()> close)
         : OverlayEntry(host), m_width(width), m_height(height)
     {
-        m_panel = new QWidget(this);
+        m_panel = new Card(boxlooks::modalPanel, this);
         auto* l = new QVBoxLayout(m_panel);
         l->setContentsMargins(0, 0, 0, 0);
         if (content) {
@@ -74,11 +74,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), QColor(0, 0, 0, 138));
-        QPainterPath path;
-        path.addRoundedRect(QRectF(m_panel->geometry()), 6, 6);
-        p.fillPath(path, SkinMgr::isDark() ? QColor(0x33, 0x33, 0x33) : SkinMgr::surface());
     }
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
@@ -110,9 +106,9 @@ QWidget* guestHead()
     return head;
 }
 
-class ProfileCard : public QWidget {
+class ProfileCard : public Card {
 public:
-    explicit ProfileCard(QWidget* parent) : QWidget(parent)
+    explicit ProfileCard(QWidget* parent) : Card(boxlooks::popup, parent)
     {
         const ModalOverlay::ProfileInfo info = overlaySlots().source ? overlaySlots().source() : ModalOverlay::ProfileInfo{};
         auto* col = new QVBoxLayout(this);
@@ -172,17 +168,6 @@ public:
         }
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(path, SkinMgr::popUpColor());
-    }
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 };
 
 } // namespace

@@ -4,34 +4,17 @@
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 #include "uikit/svgicon.h"
+#include "uikit/widgets/card.h"
 #include "uikit/widgets/hoverwidgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace app {
 namespace {
-
-class PanelBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(path, SkinMgr::popUpColor());
-    }
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-};
 
 class TitleBar : public QWidget {
 public:
@@ -103,7 +86,7 @@ QPoint CommonPopupPanel::clampDrag(QPointF topLeft, QSize area, QSize panel)
 CommonPopupPanel::CommonPopupPanel(QWidget* host, QWidget* content, Options options, std::function<void()> done)
     : OverlayEntry(host)
     , m_o(std::move(options))
-    , m_panel(new PanelBox(this))
+    , m_panel(new Card(boxlooks::popup, this))
     , m_done(std::move(done))
 {
     m_panel->setFixedWidth(m_o.fWidth);

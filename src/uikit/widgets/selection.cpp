@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVariantAnimation>
 
 namespace app {
@@ -25,6 +24,16 @@ SelectableItem::SelectableItem(QString text, bool isSelected, std::function<void
 {
     m_busy.setSingleShot(true);
     setFixedHeight(45);
+    setTapCursor(std::nullopt);
+    takeTaps([this] {
+        if (m_debounce) {
+            if (m_busy.isActive())
+                return;
+            m_busy.start(kDebounceMs);
+        }
+        if (m_onChanged)
+            m_onChanged(!m_selected);
+    });
 }
 
 QString SelectableItem::iconAsset() const
@@ -51,33 +60,18 @@ void SelectableItem::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 2, 2);
-    p.fillPath(path, fillColor());
-    if (!m_selected) {
-        p.setPen(QPen(SkinMgr::outLine(), 0.5));
-        p.drawPath(path);
-    }
+    BoxStyle look = boxlooks::optionRow;
+    look.fill = fillColor();
+    if (m_selected)
+        look.border = Qt::transparent;
+    paintBox(p, QRectF(rect()), look);
     const QRect content = rect().adjusted(12, 12, -12, -12);
     const QFont f = FontTable::uiFont(15, m_selected ? 600 : 400);
     p.setFont(f);
     p.setPen(m_selected ? QColor(0x50, 0x73, 0xCC) : SkinMgr::onSurface());
     p.drawText(content.adjusted(0, 0, -20, 0), Qt::AlignVCenter | Qt::AlignLeft, m_text);
     const QRect icon(content.right() - 11, content.center().y() - 6, 12, 12);
-    p.drawPixmap(icon.topLeft(), SvgIcon::pixmap(iconAsset(), icon.size()));
-}
-
-void SelectableItem::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-        return;
-    if (m_debounce) {
-        if (m_busy.isActive())
-            return;
-        m_busy.start(kDebounceMs);
-    }
-    if (m_onChanged)
-        m_onChanged(!m_selected);
+    SvgIcon::paint(p, iconAsset(), icon);
 }
 
 // ---- SelectableListColumn ------------------------------------------------------------
@@ -127,11 +121,8 @@ void SelectableListColumn::paintEvent(QPaintEvent*)
     p.setFont(FontTable::uiFont(15));
     for (int i = 0; i < m_items.size(); ++i) {
         const QRect r = rowRect(i);
-        if (i == m_hovered) {
-            QPainterPath path;
-            path.addRoundedRect(QRectF(r), 2, 2);
-            p.fillPath(path, SkinMgr::primaryLight());
-        }
+        if (i == m_hovered)
+            paintBox(p, QRectF(r), boxlooks::optionHover);
         p.setPen((i == m_selected || i == m_hovered) ? SkinMgr::primary() : SkinMgr::onSurface());
         p.drawText(r.adjusted(16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft, m_items[i]);
     }
@@ -192,7 +183,7 @@ protected:
         p.translate(-arrow.center());
         const QString svg = SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_svg_down_arrow02.svg")
                                               : QStringLiteral("assets/svg/svg_down_arrow02.svg");
-        p.drawPixmap(arrow.topLeft(), SvgIcon::pixmap(svg, QSize(m_icon, m_icon)));
+        SvgIcon::paint(p, svg, arrow);
         p.restore();
         const QFont f = FontTable::uiFont(16, 600);
         p.setFont(f);

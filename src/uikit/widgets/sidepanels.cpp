@@ -1,6 +1,6 @@
 #include "uikit/widgets/sidepanels.h"
 
-#include "uikit/boxshadow.h"
+#include "uikit/boxstyle.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/hoverwidgets.h"
@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -137,14 +136,7 @@ void RightSlidePopupPanel::close()
 void RightSlidePopupPanel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(m_panel->geometry());
-    if (!SkinMgr::isDark()) {
-        QColor c = SkinMgr::onSurfaceLow();
-        c.setAlphaF(c.alphaF() * 0.2);
-        paintBoxShadow(p, box, 10, BoxShadow{c, QPointF(-2, 0), 10});
-    }
-    p.fillPath(roundedPath(box, {10, 0, 0, 10}), SkinMgr::popUpColor());
+    paintBox(p, QRectF(m_panel->geometry()), boxlooks::rightSlidePanel);
 }
 
 void RightSlidePopupPanel::mousePressEvent(QMouseEvent* e) { e->accept(); }
@@ -200,14 +192,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor c = SkinMgr::onSurfaceLow();
-        c.setAlphaF(c.alphaF() * 0.2);
-        const QRectF box(m_panel->geometry());
-        paintBoxShadow(p, box.adjusted(-1, -1, 1, 1), 8, BoxShadow{c, QPointF(1, 1), 8});
-        QPainterPath path;
-        path.addRoundedRect(box, 8, 8);
-        p.fillPath(path, SkinMgr::popUpColor());
+        paintBox(p, QRectF(m_panel->geometry()), boxlooks::sidePanel);
     }
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent* e) override

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -185,14 +184,8 @@ void CommonLoadingWidget::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QSize s = sizeHint();
     const QRectF box(QPointF((width() - s.width()) / 2.0, (height() - s.height()) / 2.0), QSizeF(s));
-    QPainterPath path;
-    path.addRoundedRect(box, 2, 2);
-    p.fillPath(path, SkinMgr::surface());
-    QColor chip = SkinMgr::primary();
-    chip.setAlphaF(0.05);
-    p.fillPath(path, chip);
-    p.setPen(QPen(SkinMgr::primary(), 0.3));
-    p.drawPath(path);
+    paintBox(p, box, boxlooks::loadingChipBase);
+    paintBox(p, box, boxlooks::loadingChipTint);
     const QRectF icon(box.left() + 9, box.center().y() - 6, 12, 12);
     p.save();
     p.translate(icon.center());

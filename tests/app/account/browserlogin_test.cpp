@@ -7,23 +7,66 @@
 #include "platform/fake/fakeplatform.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace app;
 using accounttest::js;
 
 namespace {
-quint16 freePort()
+
+// Sets environment variables for one test and puts them back.
+class ScopedEnv {
+public:
+    void set(const char* name, const QString& value)
+    {
+        m_saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, value.toUtf8());
+    }
+    ~ScopedEnv()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->had)
+                qputenv(it->name.constData(), it->value);
+            else
+                qunsetenv(it->name.constData());
+        }
+    }
+
+private:
+    struct Saved { QByteArray name; QByteArray value; bool had; };
+    std::vector<Saved> m_saved;
+};
+
+bool writeText(const QString& path, const QString& text)
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toUtf8()) >= 0;
 }
+
+QString mimeappsList(const QString& ids)
+{
+    return QStringLiteral("[Default Applications]\nx-scheme-handler/quviodesktop=") + ids + QStringLiteral("\n");
+}
+
+mode_t fileMode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
 } // namespace
 
 TEST(ProtocolUrl, CallbackParsing)
@@ -59,15 +102,17 @@ TEST(ProtocolRegistration, LinuxHandlerIsWrittenAndMadeDefaultWithArgv)
     testkit::ScopedTestDirs dirs;
     platform::fake::FakePlatform fake(dirs.root());
     MyProtocolHandler::setExecutablePath(QStringLiteral("/opt/orvanta/orvanta_app"));
-    QString defaultHandler;
+    ScopedEnv env;
+    env.set("XDG_CONFIG_DIRS", dirs.root() + QStringLiteral("/etc-xdg"));
+    env.set("XDG_DATA_DIRS", dirs.root() + QStringLiteral("/usr-share"));
+    // xdg-mime default writes the user's mimeapps.list, as the real one does.
     fake.processes->respond = [&](const platform::fake::FakeProcessLauncher::Call& c) {
         platform::ProcessResult r;
         r.started = true;
         r.exitCode = 0;
         if (c.arguments.value(0) == QLatin1String("default"))
-            defaultHandler = c.arguments.value(1);
-        if (c.arguments.value(0) == QLatin1String("query"))
-            r.standardOutput = defaultHandler.toUtf8() + "\n";
+            writeText(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list"),
+                      mimeappsList(c.arguments.value(1) + QLatin1Char(';')));
         return r;
     };
     QObject ctx;
@@ -87,14 +132,157 @@ TEST(ProtocolRegistration, LinuxHandlerIsWrittenAndMadeDefaultWithArgv)
     EXPECT_TRUE(text.contains(QStringLiteral("MimeType=x-scheme-handler/quviodesktop;")));
     EXPECT_TRUE(f.fileName().startsWith(dirs.root())) << "per-user handler";
 
-    // Second start: already registered, only the query runs.
+    // Second start: already registered, decided from the files, no process at all.
     fake.processes->calls.clear();
     handedOver.reset();
     MyProtocolHandler::registerProtocol({}, &ctx, [&](bool h) { handedOver = h; });
     QTRY_VERIFY(handedOver.has_value());
-    ASSERT_EQ(fake.processes->calls.size(), 1);
-    EXPECT_EQ(fake.processes->calls[0].arguments.value(0), QStringLiteral("query"));
+    EXPECT_TRUE(fake.processes->calls.isEmpty());
     MyProtocolHandler::setExecutablePath({});
+}
+
+// The registration check reads the handler file and the mimeapps.list files by the
+// freedesktop lookup; only a missing or foreign default starts xdg-mime.
+TEST(ProtocolRegistration, MissingOrForeignDefaultIsRegisteredAndAPresentOneStartsNoProcess)
+{
+    struct Row {
+        const char* name;
+        QList<QPair<const char*, QString>> files; // path under the test root -> text
+        const char* desktop;                      // XDG_CURRENT_DESKTOP
+        bool registers;
+    };
+    const QString ours = MyProtocolHandler::kDesktopFile;
+    const QString other = QStringLiteral("[Desktop Entry]\nType=Application\nName=Other\nExec=other %u\n");
+    const QList<Row> rows = {
+        {"no mimeapps.list at all", {}, "", true},
+        {"ours is the default", {{"config/mimeapps.list", mimeappsList(ours + ';')}}, "", false},
+        {"a foreign handler is the default",
+         {{"config/mimeapps.list", mimeappsList("other.desktop;" + ours + ';')}, {"data/applications/other.desktop", other}}, "", true},
+        {"a foreign default that is not installed is skipped",
+         {{"config/mimeapps.list", mimeappsList("gone.desktop;" + ours + ';')}}, "", false},
+        {"ours only among the added associations",
+         {{"config/mimeapps.list", "[Added Associations]\nx-scheme-handler/quviodesktop=" + ours + ";\n"}}, "", true},
+        {"the user's list outranks the system's",
+         {{"config/mimeapps.list", mimeappsList(ours + ';')}, {"etc-xdg/mimeapps.list", mimeappsList("other.desktop;")},
+          {"data/applications/other.desktop", other}}, "", false},
+        {"a system default of another app",
+         {{"etc-xdg/mimeapps.list", mimeappsList("other.desktop;")}, {"usr-share/applications/other.desktop", other}}, "", true},
+        {"the desktop's own list outranks the plain one",
+         {{"config/mimeapps.list", mimeappsList(ours + ';')}, {"config/gnome-mimeapps.list", mimeappsList("other.desktop")},
+          {"data/applications/other.desktop", other}}, "ubuntu:GNOME", true},
+        {"ours in the data folder's list",
+         {{"data/applications/mimeapps.list", mimeappsList(ours)}}, "", false},
+        {"our handler file is written for another executable",
+         {{"config/mimeapps.list", mimeappsList(ours + ';')}, {"stale", {}}}, "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::ScopedTestDirs dirs;
+        platform::fake::FakePlatform fake(dirs.root());
+        ScopedEnv env;
+        env.set("XDG_CONFIG_DIRS", dirs.root() + QStringLiteral("/etc-xdg"));
+        env.set("XDG_DATA_DIRS", dirs.root() + QStringLiteral("/usr-share"));
+        env.set("XDG_CURRENT_DESKTOP", QString::fromLatin1(row.desktop));
+        MyProtocolHandler::setExecutablePath(QStringLiteral("/opt/orvanta/orvanta_app"));
+        // Our handler file as a first registration wrote it.
+        fake.processes->respond = [](const platform::fake::FakeProcessLauncher::Call&) {
+            platform::ProcessResult r;
+            r.started = true;
+            return r;
+        };
+        QObject ctx;
+        bool finished = false;
+        MyProtocolHandler::registerSchemeHandler(&ctx, [&](bool) { finished = true; });
+        QTRY_VERIFY(finished);
+        fake.processes->calls.clear();
+        for (const auto& [rel, text] : row.files) {
+            if (QLatin1String(rel) == QLatin1String("stale"))
+                MyProtocolHandler::setExecutablePath(QStringLiteral("/opt/orvanta-2/orvanta_app"));
+            else
+                ASSERT_TRUE(writeText(dirs.root() + QLatin1Char('/') + QLatin1String(rel), text));
+        }
+
+        std::optional<bool> handedOver;
+        MyProtocolHandler::registerProtocol({}, &ctx, [&](bool h) { handedOver = h; });
+        QTRY_VERIFY(handedOver.has_value());
+        EXPECT_FALSE(*handedOver);
+        if (row.registers) {
+            ASSERT_EQ(fake.processes->calls.size(), 1);
+            EXPECT_EQ(fake.processes->calls[0].program, QStringLiteral("xdg-mime"));
+            EXPECT_EQ(fake.processes->calls[0].arguments.value(0), QStringLiteral("default"));
+        } else {
+            EXPECT_TRUE(fake.processes->calls.isEmpty()) << fake.processes->calls.value(0).program.toStdString();
+        }
+        MyProtocolHandler::setExecutablePath({});
+    }
+}
+
+// Every user's app has its own channel in its own runtime folder: the second user's app
+// no longer finds a machine-wide port taken, and a callback reaches the right user's app.
+TEST(SingleInstance, EachRuntimeFolderHasItsOwnChannelAndASecondStartOfTheSameUserHandsOver)
+{
+    QTemporaryDir runA, runB;
+    ::chmod(QFile::encodeName(runA.path()).constData(), 0700);
+    ::chmod(QFile::encodeName(runB.path()).constData(), 0700);
+    ScopedEnv env;
+
+    env.set("XDG_RUNTIME_DIR", runA.path());
+    SingleInstanceApp userA;
+    ASSERT_TRUE(userA.ensureSingleInstance());
+    env.set("XDG_RUNTIME_DIR", runB.path());
+    SingleInstanceApp userB;
+    ASSERT_TRUE(userB.ensureSingleInstance()) << "another runtime folder, another instance";
+
+    const QString socketA = runA.path() + QStringLiteral("/quvio-instance");
+    EXPECT_EQ(fileMode(socketA), mode_t(0600));
+
+    env.set("XDG_RUNTIME_DIR", runA.path());
+    SingleInstanceApp secondOfA;
+    EXPECT_FALSE(secondOfA.ensureSingleInstance()) << "a second start of the same user";
+
+    QSignalSpy shownA(&userA, &SingleInstanceApp::showMainWindowRequested);
+    QSignalSpy shownB(&userB, &SingleInstanceApp::showMainWindowRequested);
+    QObject ctx;
+    std::optional<bool> delivered;
+    SingleInstanceApp::sendToRunningInstance(QStringLiteral("show_main_window"), &ctx, [&](bool ok) { delivered = ok; });
+    QTRY_VERIFY(delivered.has_value());
+    EXPECT_TRUE(*delivered);
+    QTRY_COMPARE(shownA.size(), 1);
+    QTest::qWait(50);
+    EXPECT_EQ(shownB.size(), 0);
+
+    // Nothing listening: not delivered.
+    QTemporaryDir empty;
+    delivered.reset();
+    SingleInstanceApp::sendToRunningInstance(QStringLiteral("show_main_window"), &ctx, [&](bool ok) { delivered = ok; },
+                                             empty.path() + QStringLiteral("/quvio-instance"));
+    QTRY_VERIFY(delivered.has_value());
+    EXPECT_FALSE(*delivered);
+}
+
+TEST(SingleInstance, ASocketLeftByAKilledInstanceIsTakenOver)
+{
+    QTemporaryDir run;
+    const QString path = run.path() + QStringLiteral("/quvio-instance");
+    // Bound and closed without removing the name, as a killed process leaves it.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    std::memcpy(addr.sun_path, encoded.constData(), size_t(encoded.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    SingleInstanceApp guard;
+    ASSERT_TRUE(guard.ensureSingleInstance(path));
+    QSignalSpy shown(&guard, &SingleInstanceApp::showMainWindowRequested);
+    QObject ctx;
+    std::optional<bool> delivered;
+    SingleInstanceApp::sendToRunningInstance(QStringLiteral("show_main_window"), &ctx, [&](bool ok) { delivered = ok; }, path);
+    QTRY_VERIFY(delivered.has_value());
+    EXPECT_TRUE(*delivered);
+    QTRY_COMPARE(shown.size(), 1);
 }
 
 // Run only as the second process of the hand-over test below.
@@ -108,7 +296,7 @@ TEST(HandOverChild, SendsItsCallbackUrl)
     QObject ctx;
     std::optional<bool> handedOver;
     MyProtocolHandler::registerProtocol({url}, &ctx, [&](bool h) { handedOver = h; },
-                                        quint16(qEnvironmentVariableIntValue("ORVANTA_HANDOVER_PORT")));
+                                        qEnvironmentVariable("ORVANTA_HANDOVER_CHANNEL"));
     QTRY_VERIFY_WITH_TIMEOUT(handedOver.has_value(), 10000);
     ::exit(*handedOver ? 0 : 3);
 }
@@ -120,10 +308,11 @@ TEST(BrowserLogin, SecondProcessHandsOverTheCallback)
     UserInfoMag users;
     LoginRequestMag requests(&users);
     SingleInstanceApp guard;
-    const quint16 port = freePort();
-    ASSERT_TRUE(guard.ensureSingleInstance(port));
+    QTemporaryDir run;
+    const QString channel = run.path() + QStringLiteral("/quvio-instance");
+    ASSERT_TRUE(guard.ensureSingleInstance(channel));
     SingleInstanceApp other;
-    EXPECT_FALSE(other.ensureSingleInstance(port)) << "a second instance finds the port taken";
+    EXPECT_FALSE(other.ensureSingleInstance(channel)) << "a second instance finds the channel taken";
 
     QList<QUrl> opened;
     LoginManager::setUrlLauncher({[](const QUrl&) { return true; }, [&](const QUrl& u) { opened << u; return true; }});
@@ -137,7 +326,7 @@ TEST(BrowserLogin, SecondProcessHandsOverTheCallback)
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVANTA_HANDOVER_URL"), QStringLiteral("quviodesktop://login-callback?success=true&code=X"));
-    env.insert(QStringLiteral("ORVANTA_HANDOVER_PORT"), QString::number(port));
+    env.insert(QStringLiteral("ORVANTA_HANDOVER_CHANNEL"), channel);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=HandOverChild.*")});
     ASSERT_TRUE(child.waitForStarted(10000));

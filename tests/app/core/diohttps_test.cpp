@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTest>
 
@@ -18,6 +20,55 @@ using app::DioOptions;
 using corekit::ToastKind;
 
 namespace {
+
+// Resident memory of this process, in KiB.
+qint64 residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// Collects qDebug lines of the default category for the life of the object, whatever the
+// logging rules of the test run say.
+class DebugCapture {
+public:
+    DebugCapture()
+    {
+        current() = this;
+        m_previousFilter = QLoggingCategory::installFilter(&DebugCapture::filter);
+        m_previousHandler = qInstallMessageHandler(&DebugCapture::handler);
+    }
+    ~DebugCapture()
+    {
+        qInstallMessageHandler(m_previousHandler);
+        QLoggingCategory::installFilter(m_previousFilter);
+        current() = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static DebugCapture*& current() { static DebugCapture* c = nullptr; return c; }
+    static void filter(QLoggingCategory* category)
+    {
+        if (current() && current()->m_previousFilter)
+            current()->m_previousFilter(category);
+        if (qstrcmp(category->categoryName(), "default") == 0)
+            category->setEnabled(QtDebugMsg, true);
+    }
+    static void handler(QtMsgType type, const QMessageLogContext&, const QString& msg)
+    {
+        if (type == QtDebugMsg && current())
+            current()->lines << msg;
+    }
+    QLoggingCategory::CategoryFilter m_previousFilter = nullptr;
+    QtMessageHandler m_previousHandler = nullptr;
+};
 
 struct Result {
     bool done = false;
@@ -251,10 +302,86 @@ TEST(ServiceConfig, AppIdsAndAddressesAreConfiguration)
     // The simulator's ports file names exactly the variables the app reads.
     QStringList names;
     for (auto h : {ServiceHost::MainSite, ServiceHost::UserCentre, ServiceHost::FlashData, ServiceHost::FlashExtras,
-                   ServiceHost::Market, ServiceHost::LogCollection, ServiceHost::Files, ServiceHost::FlashSocket})
+                   ServiceHost::Market, ServiceHost::LogCollection, ServiceHost::Files, ServiceHost::FlashSocket,
+                   ServiceHost::MarketSocket})
         names << ServiceConfig::envName(h);
     EXPECT_EQ(names, sim::SimServer::serviceEnvNames());
     corekit::LocalStorageUtil::init(dirs.supportDir() + QStringLiteral("/unused"));
 }
 
 } // namespace
+
+// A reply of nested arrays made the process grow by gigabytes and end in bad_alloc: every
+// level was kept, then the reply block pretty-printed it with the square of the depth.
+TEST(DioHttps, DeepOrHugeReplyFailsItsRequestWithinASmallMemoryBound)
+{
+    sim::SimServer s;
+    ASSERT_TRUE(s.start());
+    const QByteArray deep = QByteArray(200000, '[') + QByteArray(200000, ']'); // 400 KB
+    s.routes().add("GET", QStringLiteral("/deep"), [deep](const sim::HttpCall&) {
+        return sim::HttpReply::text(deep, 200, "application/json");
+    });
+    Captured cap;
+    DioHttps dio;
+    const qint64 before = residentKb();
+    const Result r = call(dio, s.httpBase() + QStringLiteral("/deep"));
+    EXPECT_FALSE(r.body.has_value()) << "a refused body fails its request";
+    EXPECT_LT(residentKb() - before, 64 * 1024);
+    EXPECT_TRUE(cap.console.contains(QStringLiteral("error:JSON nested deeper than %1 levels").arg(corekit::kJsonMaxDepth)))
+        << cap.console.join('\n').toStdString();
+    EXPECT_FALSE(cap.console.join('\n').contains(QStringLiteral("[[[[")));
+    EXPECT_TRUE(cap.toasts.isEmpty());
+}
+
+TEST(DioHttps, ResponseBlockOnlyInDevelopmentBuildsAndBounded)
+{
+    sim::SimServer s;
+    ASSERT_TRUE(s.start());
+    // Deep enough to be allowed, wide enough that its pretty form runs to tens of megabytes.
+    const int depth = corekit::kJsonMaxDepth - 8;
+    QByteArray wide = "[";
+    for (int i = 0; i < 200; ++i)
+        wide += (i ? "," : "") + QByteArray(depth, '[') + QByteArray(depth, ']');
+    wide += "]";
+    s.routes().add("GET", QStringLiteral("/wide"), [wide](const sim::HttpCall&) {
+        return sim::HttpReply::text(wide, 200, "application/json");
+    });
+    s.routes().add("GET", QStringLiteral("/small"), [](const sim::HttpCall&) {
+        return sim::HttpReply::text(R"({"a":1})", 200, "application/json");
+    });
+    DioHttps dio;
+    DioOptions show;
+    show.showResponse = true;
+    auto blocks = [](const QStringList& lines) {
+        QStringList out;
+        for (const QString& l : lines) {
+            if (l.startsWith(QStringLiteral("********** Response **********")))
+                out << l;
+        }
+        return out;
+    };
+
+    const bool wasOn = DioHttps::responseBlockEnabled();
+    EXPECT_FALSE(wasOn) << "the default build writes no reply block";
+    {
+        DebugCapture debug;
+        DioHttps::setResponseBlockEnabled(false);
+        ASSERT_TRUE(call(dio, s.httpBase() + QStringLiteral("/small"), DioMethod::Get, show).body);
+        EXPECT_TRUE(blocks(debug.lines).isEmpty());
+    }
+    {
+        DebugCapture debug;
+        DioHttps::setResponseBlockEnabled(true);
+        ASSERT_TRUE(call(dio, s.httpBase() + QStringLiteral("/small"), DioMethod::Get, show).body);
+        const Result r = call(dio, s.httpBase() + QStringLiteral("/wide"), DioMethod::Get, show);
+        DioHttps::setResponseBlockEnabled(wasOn);
+        ASSERT_TRUE(r.body.has_value());
+        EXPECT_EQ(r.body->size(), 200u);
+        const QStringList written = blocks(debug.lines);
+        ASSERT_EQ(written.size(), 2);
+        EXPECT_TRUE(written[0].endsWith(QStringLiteral("data:\n{\n    \"a\": 1\n}"))) << written[0].toStdString();
+        EXPECT_TRUE(written[0].contains(QStringLiteral("\nstatusCode: 200\n")));
+        EXPECT_LT(written[1].size(), DioHttps::kResponseBlockMaxChars + 1024);
+        EXPECT_TRUE(written[1].endsWith(QStringLiteral("(cut after %1 characters)").arg(DioHttps::kResponseBlockMaxChars)));
+    }
+}

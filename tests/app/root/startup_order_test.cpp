@@ -49,6 +49,7 @@ TEST(StartupOrder, MainWindowStepsRunInOrderUpToTheFirstFrame)
                                    "QUVIO_FLASH_EXTRAS_URL", "QUVIO_MARKET_URL", "QUVIO_LOG_URL", "QUVIO_FILES_URL"})
             env.insert(QString::fromLatin1(family), QStringLiteral("http://127.0.0.1:1"));
         env.insert(QStringLiteral("QUVIO_FLASH_WS_URL"), QStringLiteral("ws://127.0.0.1:1/"));
+        env.insert(QStringLiteral("QUVIO_MARKET_WS_URL"), QStringLiteral("ws://127.0.0.1:1/"));
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(ORVANTA_APP_BINARY), {QStringLiteral("--quit-after-first-frame")});

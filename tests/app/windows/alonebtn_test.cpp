@@ -11,14 +11,18 @@
 #include "corekit/logutils.h"
 #include "testenv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <stdexcept>
 
 using app::AloneBtn;
@@ -545,6 +549,89 @@ TEST_F(ChildProcesses, RestoreNeedsAFrameInTheSavedState)
                               ordered_json::parse(R"({"position":{"x":5,"y":6},"size":{"width":400,"height":200}})"));
     EXPECT_TRUE(restore().has_value());
     EXPECT_TRUE(QTest::qWaitFor([&] { return windows.getAllWindowIds().isEmpty(); }, 10000));
+}
+
+namespace {
+
+// Pids of this process's children, read from /proc (the kernel's own parent field).
+QList<qint64> childrenOf(qint64 parent)
+{
+    QList<qint64> out;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = name.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == parent && fields[0] != "Z")
+            out << pid;
+    }
+    return out;
+}
+
+bool isRunning(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = f.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+} // namespace
+
+// Run only as the parent process of the test below: opens one window and waits to be killed.
+TEST(FloatWindowParent, OpensAWindowAndWaits)
+{
+    if (qEnvironmentVariableIsEmpty("ORVANTA_FLOAT_PARENT"))
+        GTEST_SKIP() << "parent-process half of ChildProcesses.WindowEndsWhenItsParentIsKilled";
+    // Killed, it cleans nothing up: its files live in the other half's folder.
+    LocalStorageUtil::init(qEnvironmentVariable("ORVANTA_FLOAT_PARENT"));
+    app::ChildProcessSubWindows windows;
+    windows.setProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 60"), QStringLiteral("sh")});
+    QObject ctx;
+    std::optional<qint64> id;
+    windows.createSubWindow(std::nullopt, QPointF(0, 0), QSizeF(380, 160), &ctx, [&](std::optional<qint64> r) { id = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return id.has_value(); }, 10000));
+    const QList<qint64> kids = childrenOf(QCoreApplication::applicationPid());
+    ASSERT_EQ(kids.size(), 1);
+    printf("child %lld\n", kids.first());
+    fflush(stdout);
+    QTest::qWait(60000);
+}
+
+// A float window kept running as an orphan after its main process was killed; it now ends
+// by itself when its parent is gone, however the parent ended.
+TEST_F(ChildProcesses, WindowEndsWhenItsParentIsKilled)
+{
+    QProcess parent;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVANTA_FLOAT_PARENT"), dirs.root() + QStringLiteral("/parent"));
+    parent.setProcessEnvironment(env);
+    parent.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FloatWindowParent.*")});
+    ASSERT_TRUE(parent.waitForStarted(10000));
+    qint64 child = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QByteArray out = parent.peek(parent.bytesAvailable());
+        const qsizetype at = out.indexOf("child ");
+        if (at < 0 || out.indexOf('\n', at) < 0)
+            return false;
+        child = out.mid(at + 6, out.indexOf('\n', at) - at - 6).toLongLong();
+        return true;
+    }, 20000)) << parent.readAll().toStdString();
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(isRunning(child));
+
+    parent.kill(); // SIGKILL: nothing of the parent runs any more
+    ASSERT_TRUE(parent.waitForFinished(10000));
+    const bool gone = QTest::qWaitFor([&] { return !isRunning(child); }, 2000);
+    if (!gone)
+        ::kill(pid_t(child), SIGKILL);
+    EXPECT_TRUE(gone) << "the window outlived its parent";
 }
 
 // --- screen lock events ---

@@ -202,16 +202,18 @@ TEST_P(Skinned, ListAndImageViewer)
     ImageBytesLoader::install(std::make_unique<FakeLoader>());
     auto* row = new QWidget;
     auto* lay = new QHBoxLayout(row);
-    auto* list = new InfiniteListView([](int i) {
-        auto* l = new QLabel(QStringLiteral("  第 %1 条").arg(i + 1));
-        l->setFixedHeight(40);
+    auto* list = new InfiniteListView([](const QString& key) {
+        auto* l = new QLabel(QStringLiteral("  第 %1 条").arg(key));
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, SkinMgr::onSurface());
         l->setPalette(pal);
         return l;
     }, caption(QStringLiteral("没有更多了")));
     list->setOnLoadMore([](std::function<void()>) {});
-    list->setItems(12, true);
+    QList<ListRow> rows;
+    for (int i = 1; i <= 12; ++i)
+        rows.append({QString::number(i), 40});
+    list->insertRows(0, rows);
     list->setFixedSize(220, 300);
     auto* thumb = new ImageScalingWidget(QStringLiteral("http://127.0.0.1:1/pic.png/mini"), 180, 120);
     lay->addWidget(list);

@@ -8,9 +8,11 @@
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/controls/marqueetext.h"
 #include "uikit/controls/numberstepper.h"
+#include "uikit/controls/smartnumericinputfield.h"
 #include "uikit/controls/phoneinputfield.h"
 #include "uikit/controls/verificationcodeinputfield.h"
 #include "uikit/controls/zoomcontrolbar.h"
+#include "uikit/skinmgr.h"
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/notifycenter.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -316,6 +319,107 @@ TEST(DropdownSelect, ListHeightFollowsTheFreeSpace)
     EXPECT_EQ(box->menuGeometry().top(), 600 - 120 + 5);
 }
 
+// A real click is a press and, an event loop later, a release: the row pressed must
+// still be there to take the release.
+TEST(DropdownSelect, AClickOnARowPicksIt)
+{
+    QVariantList items{QStringLiteral("大于"), QStringLiteral("等于"), QStringLiteral("小于")};
+    QWidget window;
+    window.resize(400, 400);
+    auto* box = new CustomDropdownSelect(items, items.first(), [](const QVariant& v) { return v.toString(); }, 160, 44,
+                                         0.5, &window);
+    box->move(10, 10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy spy(box, &CustomDropdownSelect::changed);
+    box->showMenu();
+    const QRect menu = box->menuGeometry();
+    // The second row: rows are as high as the text plus 24.
+    const QPoint at(menu.left() + 30, menu.top() + 1 + QFontMetrics([] { QFont f; f.setPixelSize(15); return f; }()).height() + 24 + 5);
+    QPointer<QWidget> row = window.childAt(at);
+    ASSERT_TRUE(row);
+    const QPoint local = row->mapFrom(&window, at);
+    QTest::mousePress(row, Qt::LeftButton, {}, local);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(row) << "the press closed the list under the pointer";
+    QTest::mouseRelease(row, Qt::LeftButton, {}, local);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("等于"));
+    EXPECT_FALSE(box->isMenuOpen());
+}
+
+TEST(HoverAndTapControls, InactiveOrCountingTakesNoTapsAndDoneStillDoes)
+{
+    KitIconButton button(QStringLiteral("assets/svg/add_icon.svg"), QStringLiteral("assets/dark/dark_add_icon.svg"), QSize(16, 16));
+    button.resize(24, 24);
+    QSignalSpy buttonTaps(&button, &HoverWidget::tapped);
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(4, 4));
+    button.setActive(false);
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(buttonTaps.count(), 1);
+    EXPECT_EQ(button.cursor().shape(), Qt::ArrowCursor);
+
+    // The copy item in its done state: taps still run, the hand cursor goes.
+    ZoomControlBar bar(0.8, QString());
+    auto* copy = bar.findChildren<TintedIconItem*>().value(0);
+    ASSERT_TRUE(copy);
+    copy->setDone(true, QStringLiteral("复制成功"));
+    EXPECT_FALSE(copy->testAttribute(Qt::WA_SetCursor));
+    QSignalSpy copyTaps(copy, &HoverWidget::tapped);
+    QTest::mouseClick(copy, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(copyTaps.count(), 1);
+
+    int requests = 0;
+    VerificationCodeInputField field([&](VerificationCodeInputField::Answer a) {
+        ++requests;
+        a(true);
+    });
+    field.resize(300, 32);
+    QTest::mouseClick(field.button(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(requests, 1);
+    EXPECT_FALSE(field.button()->isTapEnabled());
+    EXPECT_EQ(field.button()->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseClick(field.button(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(requests, 1);
+}
+
+// The two boxes share one shell; what differs is whether focus alone counts as editing.
+TEST(StepperField, AnOwnersValueWaitsWhileTheBoxIsBeingEdited)
+{
+    QWidget window;
+    auto* lay = new QVBoxLayout(&window);
+    auto* stepper = new NumberStepper(10, 3, 360, 1, true);
+    auto* smart = new SmartNumericInputField(1.5, true);
+    auto* other = new QLineEdit;
+    lay->addWidget(stepper);
+    lay->addWidget(smart);
+    lay->addWidget(other);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    stepper->lineEdit()->setFocus();
+    stepper->setValue(20); // focus alone is not editing here
+    EXPECT_EQ(stepper->text(), QStringLiteral("20"));
+    smart->lineEdit()->setFocus();
+    smart->setValue(2); // here it is
+    EXPECT_EQ(smart->text(), QStringLiteral("1.50"));
+    other->setFocus();
+    EXPECT_EQ(smart->text(), QStringLiteral("1.50"));
+    smart->setValue(3);
+    EXPECT_EQ(smart->text(), QStringLiteral("3.00"));
+
+    QList<double> reports;
+    QObject::connect(smart, &StepperField::changed, &window, [&](double v) { reports << v; });
+    emit smart->plusButton()->tapped();
+    EXPECT_EQ(reports, QList<double>{4.0});
+    smart->setFieldEnabled(false);
+    emit smart->plusButton()->tapped();
+    EXPECT_EQ(reports, QList<double>{4.0});
+    EXPECT_TRUE(smart->lineEdit()->isReadOnly());
+    EXPECT_EQ(smart->lineEdit()->palette().color(QPalette::Text), SkinMgr::onSurfaceLow());
+}
+
 TEST(ExpandableMenu, CloseGuardAndWhatIsReported)
 {
     corekit::Clock::setFixed(QDateTime::fromMSecsSinceEpoch(1'000'000));
@@ -439,13 +543,22 @@ TEST(Marquee, ScrollsOnlyWhenWiderThanItsBox)
     QTRY_VERIFY(!m.isScrolling());
 }
 
+QList<ListRow> numberedRows(int from, int count, int height)
+{
+    QList<ListRow> rows;
+    for (int i = from; i < from + count; ++i)
+        rows.append({QString::number(i), height});
+    return rows;
+}
+
+InfiniteListView::RowFactory labelRows()
+{
+    return [](const QString& key) { return new QLabel(key); };
+}
+
 TEST(InfiniteList, LoadsMoreAt80PercentOnceAtATime)
 {
-    InfiniteListView list([](int i) {
-        auto* l = new QLabel(QString::number(i));
-        l->setFixedHeight(100);
-        return l;
-    }, new QLabel(QStringLiteral("没有更多了")));
+    InfiniteListView list(labelRows(), new QLabel(QStringLiteral("没有更多了")));
     list.resize(300, 200);
     int loads = 0;
     std::function<void()> finish;
@@ -453,7 +566,7 @@ TEST(InfiniteList, LoadsMoreAt80PercentOnceAtATime)
         ++loads;
         finish = std::move(done);
     });
-    list.setItems(10, true);
+    list.insertRows(0, numberedRows(0, 10, 100));
     list.show();
     QScrollBar* bar = list.verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 0);
@@ -468,7 +581,7 @@ TEST(InfiniteList, LoadsMoreAt80PercentOnceAtATime)
     list.handleScroll();
     EXPECT_EQ(loads, 2);
     finish();
-    list.setItems(10, false);
+    list.setHasMore(false);
     EXPECT_EQ(list.footerState(), QStringLiteral("noMore"));
     list.handleScroll();
     EXPECT_EQ(loads, 2);
@@ -486,6 +599,114 @@ TEST(InfiniteList, LoadsMoreAt80PercentOnceAtATime)
     EXPECT_TRUE(list.isRefreshing());
     finish();
     EXPECT_FALSE(list.isRefreshing());
+}
+
+TEST(InfiniteList, OnlyTheRowsInViewAreWidgets)
+{
+    InfiniteListView list(labelRows(), nullptr);
+    list.resize(300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.insertRows(0, numberedRows(0, 1000, 40));
+    const auto shown = [&] {
+        QStringList keys;
+        for (int i = 0; i < list.itemCount(); ++i)
+            if (QWidget* w = list.rowWidget(list.rows().keyAt(i)))
+                keys << list.rows().keyAt(i) + QLatin1Char('@') + QString::number(w->y());
+        return keys;
+    };
+    EXPECT_EQ(list.rowWidgetCount(), 5);
+    EXPECT_EQ(shown(), (QStringList{"0@0", "1@40", "2@80", "3@120", "4@160"}));
+    list.verticalScrollBar()->setValue(20'010);
+    EXPECT_EQ(shown(), (QStringList{"500@-10", "501@30", "502@70", "503@110", "504@150", "505@190"}));
+    EXPECT_EQ(qobject_cast<QLabel*>(list.rowWidget(QStringLiteral("502")))->text(), QStringLiteral("502"));
+
+    // An update makes the row again; a removal lets its widget go.
+    QPointer<QWidget> old = list.rowWidget(QStringLiteral("502"));
+    EXPECT_TRUE(list.updateRow(QStringLiteral("502")));
+    EXPECT_NE(list.rowWidget(QStringLiteral("502")), old.data());
+    EXPECT_TRUE(list.removeRow(QStringLiteral("503")));
+    EXPECT_FALSE(list.rowWidget(QStringLiteral("503")));
+    EXPECT_EQ(list.rowRect(QStringLiteral("504")).top(), 110);
+    EXPECT_FALSE(list.removeRow(QStringLiteral("503")));
+    EXPECT_FALSE(list.updateRow(QStringLiteral("nope")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+}
+
+struct PlaceCase {
+    const char* name;
+    int scrolledTo;                              // scroll position before the change
+    std::function<void(InfiniteListView&)> change;
+    int scrollAfter;
+    const char* firstRowAfter;                   // key of the row at the viewport's top
+};
+
+class InfiniteListPlace : public ::testing::TestWithParam<PlaceCase> {};
+
+// 100 rows of 40 in a 200 high view.
+TEST_P(InfiniteListPlace, TheReaderKeepsTheirPlace)
+{
+    const PlaceCase& c = GetParam();
+    InfiniteListView list(labelRows(), nullptr);
+    list.resize(300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.insertRows(0, numberedRows(0, 100, 40));
+    list.verticalScrollBar()->setValue(c.scrolledTo);
+    c.change(list);
+    EXPECT_EQ(list.verticalScrollBar()->value(), c.scrollAfter);
+    const int top = list.rows().indexAt(list.verticalScrollBar()->value());
+    EXPECT_EQ(list.rows().keyAt(top), QString::fromLatin1(c.firstRowAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, InfiniteListPlace, ::testing::Values(
+    PlaceCase{"at_rest_a_new_top_row_shows", 0, [](InfiniteListView& l) { l.insertRow(0, {"new", 30}); }, 0, "new"},
+    PlaceCase{"scrolled_a_new_top_row_waits_above", 400, [](InfiniteListView& l) { l.insertRow(0, {"new", 30}); }, 430, "10"},
+    PlaceCase{"scrolled_a_page_on_top_waits_above", 400,
+              [](InfiniteListView& l) { l.insertRows(0, numberedRows(1000, 5, 50)); }, 650, "10"},
+    PlaceCase{"scrolled_an_insert_at_the_first_visible_row", 400,
+              [](InfiniteListView& l) { l.insertRow(10, {"new", 30}); }, 430, "10"},
+    PlaceCase{"scrolled_an_insert_below_moves_nothing", 400, [](InfiniteListView& l) { l.insertRow(12, {"new", 30}); }, 400, "10"},
+    PlaceCase{"scrolled_a_removal_above", 400, [](InfiniteListView& l) { l.removeRow(QStringLiteral("3")); }, 360, "10"},
+    PlaceCase{"scrolled_a_row_above_grows", 400, [](InfiniteListView& l) { l.updateRow(QStringLiteral("2"), 100); }, 460, "10"},
+    PlaceCase{"at_rest_a_removal_at_the_top", 0, [](InfiniteListView& l) { l.removeRow(QStringLiteral("0")); }, 0, "1"},
+    PlaceCase{"clearing_goes_back_to_the_top", 400,
+              [](InfiniteListView& l) {
+                  l.clearRows();
+                  l.insertRows(0, numberedRows(0, 3, 40));
+              },
+              0, "0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InfiniteList, APaintedListPaintsTheRowsInViewAndReportsTaps)
+{
+    QStringList painted;
+    QString hovered;
+    InfiniteListView list(
+        [&](QPainter& p, const QRect& r, const QString& key, bool hover) {
+            painted << key;
+            if (hover)
+                hovered = key;
+            p.fillRect(r, hover ? Qt::blue : Qt::gray);
+        },
+        nullptr);
+    list.resize(300, 200);
+    list.insertRows(0, numberedRows(0, 1000, 50));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    painted.clear();
+    list.viewport()->repaint();
+    EXPECT_EQ(painted, (QStringList{"0", "1", "2", "3"}));
+    EXPECT_EQ(list.rowWidgetCount(), 0);
+
+    QSignalSpy taps(&list, &InfiniteListView::rowTapped);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(20, 120));
+    ASSERT_EQ(taps.count(), 1);
+    EXPECT_EQ(taps.at(0).at(0).toString(), QStringLiteral("2"));
+    QTest::mouseMove(list.viewport(), QPoint(20, 170));
+    list.viewport()->repaint();
+    EXPECT_EQ(hovered, QStringLiteral("3"));
 }
 
 TEST(PhoneField, HistoryDeleteAndReload)

@@ -25,6 +25,33 @@ void showError(const QString& text) { corekit::ToastSink::show(corekit::ToastKin
 
 int& netClientTimeout() { static int ms = 5000; return ms; }
 
+#ifdef ORVANTA_DEVELOPMENT_BUILD
+constexpr bool kDevelopmentBuild = true;
+#else
+constexpr bool kDevelopmentBuild = false;
+#endif
+
+bool& responseBlockOn() { static bool on = kDevelopmentBuild; return on; }
+
+// Collects the serializer's output and stops it once the budget is spent.
+class BoundedOutput : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    struct Full {};
+    explicit BoundedOutput(size_t maxBytes) : m_max(maxBytes) {}
+    void write_character(char c) override { write_characters(&c, 1); }
+    void write_characters(const char* s, std::size_t length) override
+    {
+        const size_t room = m_max - m_text.size();
+        m_text.append(s, std::min(room, length));
+        if (length > room)
+            throw Full{};
+    }
+    std::string m_text;
+
+private:
+    size_t m_max;
+};
+
 QString queryValue(const ordered_json& v)
 {
     if (v.is_string())
@@ -94,12 +121,52 @@ bool DioHttps::usesFullUrlClient(const QString& url)
 
 bool DioHttps::isValidJson(const QString& text)
 {
-    return !corekit::parseJson(text.toUtf8()).is_discarded();
+    return corekit::parseJsonText(text.toUtf8(), corekit::JsonLimits::network()).ok();
 }
 
 QString DioHttps::prettyJson(const ordered_json& value)
 {
     return QString::fromStdString(value.dump(4, ' ', false, ordered_json::error_handler_t::replace));
+}
+
+QString DioHttps::prettyJsonBounded(const ordered_json& value, qsizetype maxChars)
+{
+    // UTF-8 bytes bound the characters from above; the cut is made again on characters.
+    auto out = std::make_shared<BoundedOutput>(size_t(maxChars) * 4 + 4);
+    bool full = false;
+    try {
+        nlohmann::detail::serializer<ordered_json> s(out, ' ', ordered_json::error_handler_t::replace);
+        s.dump(value, true, false, 4);
+    } catch (const BoundedOutput::Full&) {
+        full = true;
+    }
+    QString text = QString::fromStdString(out->m_text);
+    if (!full && text.size() <= maxChars)
+        return text;
+    text.truncate(maxChars);
+    return text + QStringLiteral("\n... (cut after %1 characters)").arg(maxChars);
+}
+
+bool DioHttps::responseBlockEnabled() { return responseBlockOn(); }
+void DioHttps::setResponseBlockEnabled(bool on) { responseBlockOn() = on; }
+
+QString DioHttps::responseBlock(const TransferResult& r, const std::optional<ordered_json>& body)
+{
+    QString text;
+    if (body && body->is_string()) {
+        // A text body that is itself JSON is shown decoded, as an object or list would be.
+        const corekit::JsonParseResult inner = corekit::parseJsonText(body->get<std::string>(), corekit::JsonLimits::network());
+        text = inner.ok() ? prettyJsonBounded(inner.value, kResponseBlockMaxChars) : corekit::bodyText(body);
+    } else if (body && (body->is_object() || body->is_array())) {
+        text = prettyJsonBounded(*body, kResponseBlockMaxChars);
+    } else {
+        text = corekit::bodyText(body);
+    }
+    if (text.size() > kResponseBlockMaxChars)
+        text = text.left(kResponseBlockMaxChars) + QStringLiteral("\n... (cut after %1 characters)").arg(kResponseBlockMaxChars);
+    return QStringLiteral("********** Response **********\ntime: ") + QDateTime::currentDateTime().toString(Qt::ISODateWithMs)
+        + QStringLiteral("\nurl: ") + r.url.toString() + QStringLiteral("\nstatusMessage: ") + r.reason
+        + QStringLiteral("\nstatusCode: ") + QString::number(r.status) + QStringLiteral("\ndata:\n") + text;
 }
 
 QString DioHttps::stripLinks(const QString& message)
@@ -141,20 +208,16 @@ void DioHttps::request(const QString& url, DioMethod method, DioOptions options,
             }
             if (!baseClient)
                 corekit::NetConsole::write(QStringLiteral("*** Response *** uri: %1").arg(r.url.toString()));
-            const std::optional<ordered_json> body = corekit::NetRequest::decodeBody(r);
-            if (show) {
-                QString text;
-                if (body && body->is_string() && isValidJson(corekit::fromStd(body->get<std::string>())))
-                    text = prettyJson(corekit::parseJson(QByteArray::fromStdString(body->get<std::string>())));
-                else if (body && (body->is_object() || body->is_array()))
-                    text = prettyJson(*body);
-                else
-                    text = corekit::bodyText(body);
-                qDebug().noquote() << "********** Response **********\ntime: "
-                                   << QDateTime::currentDateTime().toString(Qt::ISODateWithMs)
-                                   << "\nurl: " << r.url.toString() << "\nstatusMessage: " << r.reason
-                                   << "\nstatusCode: " << r.status << "\ndata:\n" << text;
+            QString refusal;
+            const std::optional<ordered_json> body = corekit::NetRequest::decodeBody(r, &refusal);
+            if (!refusal.isEmpty()) { // too deep or too large: a failed request, not a reply
+                reportFailure(corekit::NetRequest::refusedTransfer(r, refusal), baseClient);
+                if (done)
+                    done(std::nullopt);
+                return;
             }
+            if (show && responseBlockEnabled())
+                qDebug().noquote() << responseBlock(r, body);
             if (done)
                 done(body.value_or(ordered_json()));
         });
@@ -188,7 +251,7 @@ void DioHttps::reportFailure(const TransferResult& r, bool baseClient)
     } else if (s == 404) {
         corekit::NetConsole::write(QStringLiteral("404 Not Found - API endpoint not found"));
     }
-    const ordered_json body = corekit::parseJson(r.body);
+    const ordered_json body = corekit::parseJson(r.body, corekit::JsonLimits::network());
     if (body.is_object()) {
         const QString message = corekit::jsonString(body, "message");
         if (!message.isEmpty()) {

@@ -50,6 +50,17 @@ public:
     [[nodiscard]] static bool usesFullUrlClient(const QString& url);
     [[nodiscard]] static bool isValidJson(const QString& text);
     [[nodiscard]] static QString prettyJson(const ordered_json& value);
+    // prettyJson cut after maxChars characters (the indentation of a deep value grows with
+    // the square of its depth, so the whole text is never built).
+    [[nodiscard]] static QString prettyJsonBounded(const ordered_json& value, qsizetype maxChars);
+    static constexpr qsizetype kResponseBlockMaxChars = 16 * 1024;
+
+    // The "Response" debug block is written in development builds only (ORVANTA_DEVELOPMENT_BUILD);
+    // tests that read it turn it on.
+    [[nodiscard]] static bool responseBlockEnabled();
+    static void setResponseBlockEnabled(bool on);
+    // The block as written for one reply; the data part is cut at kResponseBlockMaxChars.
+    [[nodiscard]] static QString responseBlock(const corekit::TransferResult& r, const std::optional<ordered_json>& body);
     // Links removed from a server message: "<a[^>]*>.*?</a>".
     [[nodiscard]] static QString stripLinks(const QString& message);
 

@@ -63,16 +63,16 @@ void FeedConnection::close()
     ++m_generation;
 }
 
-void FeedConnection::scheduleReconnect()
+void FeedConnection::scheduleReconnectIn(int delayMs)
 {
     if (m_reconnect.isActive())
         return;
-    m_reconnect.start(m_timing.reconnectDelayMs);
+    m_reconnect.start(qMax(0, delayMs));
 }
 
 bool FeedConnection::send(const QVariant& frame) { return m_channel && m_channel->sendMessage(frame); }
 
-void FeedConnection::startHeartbeat(const QByteArray& frame)
+void FeedConnection::startHeartbeat(const QVariant& frame)
 {
     if (m_channel)
         m_channel->startHeartbeat(frame, m_timing.heartbeatMs);

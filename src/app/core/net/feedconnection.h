@@ -44,11 +44,14 @@ public:
     // Drops the channel, the liveness watch and a pending reconnect.
     void close();
     // Asks for a reconnect after the delay; merged into one that is already pending.
-    void scheduleReconnect();
+    void scheduleReconnect() { scheduleReconnectIn(m_timing.reconnectDelayMs); }
+    // The same after a delay of the caller's (the market socket's cooldown).
+    void scheduleReconnectIn(int delayMs);
     [[nodiscard]] bool reconnectPending() const { return m_reconnect.isActive(); }
 
     bool send(const QVariant& frame);
-    void startHeartbeat(const QByteArray& frame);
+    // Bytes go out as a binary frame, a text as a text frame.
+    void startHeartbeat(const QVariant& frame);
     void startLivenessWatch();
     void stopLivenessWatch();
 

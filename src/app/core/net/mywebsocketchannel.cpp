@@ -80,7 +80,7 @@ bool MyWebSocketChannel::connect(ErrorFn onError, OpenFn onOpen, MessageFn onMes
         *reported = true;
         m_isConnected = false;
         if (onError)
-            onError(QStringLiteral("网络断开,正在重连"));
+            onError(disconnectedReason());
     });
     m_socket->open(parsed);
     return true;
@@ -99,14 +99,16 @@ bool MyWebSocketChannel::sendMessage(const QVariant& message)
     return true;
 }
 
-void MyWebSocketChannel::startHeartbeat(const QByteArray& frame, int intervalMs)
+QString MyWebSocketChannel::disconnectedReason() { return QStringLiteral("网络断开,正在重连"); }
+
+void MyWebSocketChannel::startHeartbeat(const QVariant& frame, int intervalMs)
 {
     if (m_heartbeat)
         m_heartbeat->stop();
     else
         m_heartbeat = new QTimer(this);
     QObject::disconnect(m_heartbeat, nullptr, this, nullptr);
-    QObject::connect(m_heartbeat, &QTimer::timeout, this, [this, frame] { (void)sendMessage(QVariant(frame)); });
+    QObject::connect(m_heartbeat, &QTimer::timeout, this, [this, frame] { (void)sendMessage(frame); });
     m_heartbeat->start(intervalMs);
 }
 

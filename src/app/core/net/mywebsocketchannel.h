@@ -32,11 +32,14 @@ public:
                  const QVariant& param = {});
     // True when handed to the connection.
     bool sendMessage(const QVariant& message);
-    void startHeartbeat(const QByteArray& frame, int intervalMs = 10000);
+    // Bytes go out as a binary frame, a text as a text frame.
+    void startHeartbeat(const QVariant& frame, int intervalMs = 10000);
     void close();
 
     [[nodiscard]] bool isConnected() const { return m_isConnected; }
     [[nodiscard]] bool hasConnection() const { return m_socket != nullptr; }
+    // The reason the error callback gets when the peer ended the connection (no error).
+    [[nodiscard]] static QString disconnectedReason();
 
 private:
     void detach();

@@ -17,6 +17,7 @@ constexpr HostRow kHosts[] = {
     {ServiceHost::Files, "QUVIO_FILES_URL", "svc_files_url", "https://static.quvio.com"},
     {ServiceHost::FlashSocket, "QUVIO_FLASH_WS_URL", "svc_flash_ws_url", "wss://flash-ws.quvio.com"},
     {ServiceHost::DataSite, "QUVIO_DATA_URL", "svc_data_url", "https://data.quvio.com"},
+    {ServiceHost::MarketSocket, "QUVIO_MARKET_WS_URL", "svc_market_ws_url", "wss://market-ws.quvio.com/"},
 };
 
 struct AppIdRow { HeaderFamily family; const char* env; const char* key; const char* def; };

@@ -18,6 +18,7 @@ enum class ServiceHost {
     Files,         // version file, history files, style images
     FlashSocket,   // the binary flash WebSocket
     DataSite,      // the data site shown on the database tab
+    MarketSocket,  // the binary market WebSocket (path "/")
 };
 
 // The REST families by their application identifier ("x-app-id").

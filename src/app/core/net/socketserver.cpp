@@ -143,7 +143,7 @@ void SocketServer::deliver(const QByteArray& bytes)
         corekit::LogUtils::e(QStringLiteral("解析消息失败: malformed UTF-8"));
         return;
     }
-    const ordered_json j = corekit::parseJson(text.toUtf8());
+    const ordered_json j = corekit::parseJson(text.toUtf8(), corekit::JsonLimits::network());
     if (j.is_discarded()) {
         corekit::LogUtils::e(QStringLiteral("解析消息失败: FormatException: malformed JSON"));
         return;

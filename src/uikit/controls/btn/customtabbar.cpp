@@ -1,6 +1,6 @@
 #include "uikit/controls/btn/customtabbar.h"
 
-#include "uikit/controls/kitstyle.h"
+#include "uikit/skinmgr.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,7 +15,7 @@ CustomTabBar::CustomTabBar(QStringList tabs, int selectedIndex, QWidget* parent)
 {
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
-    followSkin(this, [this] { update(); });
+    SkinMgr::follow(this, [this] { update(); });
 }
 
 QFont CustomTabBar::tabFont(bool selected) const
@@ -107,7 +107,7 @@ void CustomTabBar::mouseReleaseEvent(QMouseEvent* e)
 
 void CustomTabBar::paintEvent(QPaintEvent*)
 {
-    const KitPalette k = KitPalette::current();
+    const SkinPalette& k = SkinMgr::palette();
     QPainter p(this);
     for (int i = 0; i < m_tabs.size(); ++i) {
         const bool selected = i == m_selected;

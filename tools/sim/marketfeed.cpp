@@ -1,0 +1,447 @@
+#include "marketfeed.h"
+
+#include "corekit/net/bytebuffer.h"
+#include "marketsocketservice.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QWebSocket>
+
+#include <cstring>
+#include <limits>
+
+namespace sim {
+
+namespace {
+
+using corekit::ByteBuffer;
+
+constexpr int kLogin = 10018;
+constexpr int kServerTime = 798;
+constexpr int kServerTimeAck = 799;
+constexpr int kQuoteSub = 10003;
+constexpr int kKLineSub = 10002;
+constexpr int kHistoryFiles = 10006;
+constexpr int kVolTickSub = 10124;
+constexpr int kTrend = 20002;
+
+quint64 fnv1a(const QString& text)
+{
+    quint64 h = 1469598103934665603ull;
+    for (const QChar c : text) {
+        h ^= c.unicode();
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+quint64 next(quint64& s)
+{
+    // xorshift64*: small, seeded, the same stream for the same symbol and seed.
+    s ^= s >> 12;
+    s ^= s << 25;
+    s ^= s >> 27;
+    return s * 2685821657736338717ull;
+}
+
+QByteArray packet(int code, const std::function<void(ByteBuffer&)>& body)
+{
+    ByteBuffer w;
+    w.writeInt16(code);
+    body(w);
+    return w.toBuffer();
+}
+
+QByteArray textPacket(int code, const QString& text)
+{
+    return packet(code, [&](ByteBuffer& w) { w.writeString(text); });
+}
+
+void writeBar(ByteBuffer& w, qint64 time, qint64 high, qint64 open, qint64 low, qint64 close, qint64 volume)
+{
+    for (qint64 v : {time, high, open, low, close, volume})
+        w.writeUint64(quint64(v));
+}
+
+} // namespace
+
+MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* parent)
+    : QObject(parent), m_service(service), m_seed(seed)
+{
+    m_walkTimer.setInterval(m_timing.walkStepMs);
+    connect(&m_walkTimer, &QTimer::timeout, this, &MarketFeed::onWalkStep);
+    m_clockTimer.setInterval(m_timing.serverTimeMs);
+    connect(&m_clockTimer, &QTimer::timeout, this, [this] {
+        if (m_silent)
+            return;
+        for (MarketSession* s : m_service.sessions())
+            if (s->loggedIn)
+                sendServerTime(*s);
+    });
+
+    m_service.registerMessage(kLogin, [this](MarketSession& s, int, ByteBuffer& r) {
+        if (m_silent)
+            return;
+        Login login;
+        login.userId = r.readInt32();
+        login.token = r.readString();
+        login.machineId = r.readString();
+        login.membershipCode = r.readInt32();
+        const QString platform = r.readString();
+        const int fixed = r.readInt16();
+        QString refusal;
+        if (platform != QLatin1String("win") || fixed != 3)
+            refusal = QStringLiteral("bad platform or version");
+        else if (tokenKnown && !login.token.isEmpty() && !tokenKnown(login.token))
+            refusal = QStringLiteral("unknown token");
+        if (!refusal.isEmpty()) {
+            ++refusedLogins;
+            s.loggedIn = false;
+            s.send(textPacket(kLogin, QString::fromUtf8(corekit::dumpJson(
+                                          {{"status", 0}, {"message", refusal.toStdString()}}))));
+            return;
+        }
+        login.packet = r.toBuffer().left(r.position());
+        lastLogin = login;
+        ++loginCount;
+        s.loggedIn = true;
+        s.send(textPacket(kLogin, QString::fromUtf8(corekit::dumpJson({{"status", 1},
+                                                                        {"message", "ok"},
+                                                                        {"userId", login.userId},
+                                                                        {"vipType", login.membershipCode}}))));
+        sendServerTime(s);
+        if (!m_clockTimer.isActive())
+            m_clockTimer.start();
+        if (!m_walkTimer.isActive())
+            m_walkTimer.start();
+    });
+    m_service.registerMessage(kServerTimeAck, [this](MarketSession&, int, ByteBuffer&) { ++serverTimeAcks; });
+
+    m_service.registerMessage(kQuoteSub, [this](MarketSession& s, int, ByteBuffer& r) {
+        if (m_silent)
+            return;
+        s.quoteFrequencyMs = r.readInt32();
+        const int count = r.readInt16();
+        s.quoteCodes.clear();
+        for (int i = 0; i < count && r.remaining() > 0; ++i) {
+            const QString code = r.readString();
+            if (!code.isEmpty() && !s.quoteCodes.contains(code))
+                s.quoteCodes << code;
+        }
+        s.quoteSentAt.clear();
+        const QStringList codes = s.quoteCodes;
+        s.send(packet(kQuoteSub, [&](ByteBuffer& w) {
+            w.writeInt16(codes.size()).writeUint32(serverNow());
+            for (const QString& c : codes)
+                w.writeString(c).writeInt8(1).writeUint32(0);
+        }));
+        // The first quote of each code right away, the rest with the walk.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (const QString& c : codes) {
+            s.send(quotePacket(c));
+            s.quoteSentAt.insert(c, now);
+        }
+    });
+
+    m_service.registerMessage(kKLineSub, [this](MarketSession& s, int, ByteBuffer& r) {
+        if (m_silent)
+            return;
+        (void)r.readInt32();
+        const int count = r.readInt16();
+        for (int i = 0; i < count && r.remaining() > 0; ++i) {
+            const QString code = r.readString();
+            const int timeType = r.readInt16();
+            const QString series = code + QLatin1Char(':') + QString::number(timeType);
+            if (!s.klineSeries.contains(series))
+                s.klineSeries << series;
+            s.send(firstKLines(code, timeType));
+        }
+    });
+
+    m_service.registerMessage(kHistoryFiles, [this](MarketSession& s, int, ByteBuffer& r) {
+        if (m_silent)
+            return;
+        const QString code = r.readString();
+        const int timeType = r.readInt8();
+        const qint64 timestamp = r.readInt64();
+        const qint64 bar = barSeconds(timeType);
+        const qint64 end = timestamp == std::numeric_limits<qint64>::max() ? serverNow() : timestamp;
+        s.send(packet(kHistoryFiles, [&](ByteBuffer& w) {
+            w.writeString(code).writeInt16(0).writeInt8(0).writeInt8(timeType).writeUint64(quint64(timestamp)).writeInt8(2);
+            for (int f = 0; f < 2; ++f) {
+                const qint64 fileEnd = end - f * 500 * bar;
+                w.writeString(QStringLiteral("h%1.500.%2.%3").arg(f).arg(fileEnd - 500 * bar).arg(fileEnd));
+            }
+        }));
+    });
+
+    m_service.registerMessage(kVolTickSub, [this](MarketSession& s, int, ByteBuffer& r) {
+        if (m_silent)
+            return;
+        (void)r.readInt32();
+        const int count = r.readInt16();
+        QStringList codes;
+        for (int i = 0; i < count && r.remaining() > 0; ++i)
+            codes << r.readString();
+        for (const QString& c : std::as_const(codes))
+            if (!s.volTickCodes.contains(c))
+                s.volTickCodes << c;
+        s.send(volTickSnapshot(codes));
+    });
+
+    m_service.registerMessage(kTrend, [this](MarketSession& s, int, ByteBuffer& r) {
+        if (m_silent)
+            return;
+        const QString code = r.readString();
+        Walk& w = walkOf(code);
+        quint64 state = w.state ^ 0x7472656e64ull;
+        s.send(packet(kTrend, [&](ByteBuffer& out) {
+            out.writeString(code).writeFloat64(double(w.histClose) * 1e-6).writeUint64(0).writeInt32(240);
+            double p = double(w.histClose) * 1e-6;
+            for (int i = 0; i < 240; ++i) {
+                p *= 1.0 + (double(next(state) % 2001) - 1000.0) * 1e-6;
+                const auto f = float(p);
+                quint32 bits = 0;
+                std::memcpy(&bits, &f, sizeof bits);
+                out.writeUint32(bits);
+            }
+        }));
+    });
+
+    // Recorded only (the received list holds them).
+    for (int code : {10020, 10024, 10100})
+        m_service.registerMessage(code, [](MarketSession&, int, ByteBuffer&) {});
+}
+
+void MarketFeed::setTiming(const Timing& t)
+{
+    m_timing = t;
+    m_walkTimer.setInterval(t.walkStepMs);
+    m_clockTimer.setInterval(t.serverTimeMs);
+}
+
+qint64 MarketFeed::serverNow() { return QDateTime::currentSecsSinceEpoch() + 8 * 3600; }
+
+qint64 MarketFeed::barSeconds(int timeType)
+{
+    switch (timeType) {
+    case 2: return 300;
+    case 3: return 1800;
+    case 4: return 3600;
+    case 5: return 86400;
+    case 6: return 7 * 86400;
+    case 7: return 30 * 86400;
+    default: return 60;
+    }
+}
+
+MarketFeed::Walk& MarketFeed::walkOf(const QString& code)
+{
+    auto it = m_walks.find(code);
+    if (it != m_walks.end())
+        return *it;
+    Walk w;
+    w.state = (quint64(m_seed) << 32) ^ fnv1a(code) ^ 0x9e3779b97f4a7c15ull;
+    if (w.state == 0)
+        w.state = 1;
+    // A price between 1 and 3000 with a few decimals, times 1e6.
+    w.price = qint64(1 + next(w.state) % 3000) * 1000000 + qint64(next(w.state) % 100) * 10000;
+    w.open = w.high = w.low = w.histClose = w.price;
+    return *m_walks.insert(code, w);
+}
+
+qint64 MarketFeed::priceOf(const QString& code) { return walkOf(code).price; }
+
+void MarketFeed::step(Walk& w)
+{
+    // Up to 0.1 % either way per step.
+    const qint64 delta = qint64((double(next(w.state) % 2001) - 1000.0) * 1e-6 * double(w.price));
+    w.price = qMax<qint64>(1000, w.price + delta);
+    w.high = qMax(w.high, w.price);
+    w.low = qMin(w.low, w.price);
+    w.volume += qint64(next(w.state) % 50);
+}
+
+QByteArray MarketFeed::quotePacket(const QString& code)
+{
+    Walk& w = walkOf(code);
+    const qint64 spread = qMax<qint64>(1, w.price / 10000);
+    return packet(10005, [&](ByteBuffer& out) {
+        out.writeString(code);
+        for (qint64 v : {w.price, w.price - spread, w.price + spread, w.volume, w.high, w.open, w.low, w.histClose, qint64(0)})
+            out.writeUint64(quint64(v));
+        out.writeInt32(serverNow()).writeInt8(0);
+    });
+}
+
+QByteArray MarketFeed::firstKLines(const QString& code, int timeType)
+{
+    Walk& w = walkOf(code);
+    const qint64 bar = barSeconds(timeType);
+    const qint64 current = serverNow() / bar * bar;
+    constexpr int kBars = 100;
+    quint64 state = w.state ^ (quint64(timeType) << 40);
+    return packet(10007, [&](ByteBuffer& out) {
+        out.writeString(code).writeInt8(timeType).writeInt32(kBars);
+        // Newest first, walking back from the current price.
+        qint64 close = w.price;
+        for (int i = 0; i < kBars; ++i) {
+            const qint64 open = qMax<qint64>(1000, close + qint64((double(next(state) % 2001) - 1000.0) * 2e-6 * double(close)));
+            const qint64 high = qMax(open, close) + qint64(next(state) % 1000) * (close / 1000000 + 1);
+            const qint64 low = qMax<qint64>(1, qMin(open, close) - qint64(next(state) % 1000) * (close / 1000000 + 1));
+            writeBar(out, current - i * bar, high, open, low, close, qint64(next(state) % 5000));
+            close = open;
+        }
+    });
+}
+
+QByteArray MarketFeed::liveBar(const QString& code, int timeType)
+{
+    Walk& w = walkOf(code);
+    const qint64 bar = barSeconds(timeType);
+    return packet(10004, [&](ByteBuffer& out) {
+        out.writeString(code).writeInt32(timeType);
+        writeBar(out, serverNow() / bar * bar, w.high, w.open, w.low, w.price, w.volume);
+    });
+}
+
+QByteArray MarketFeed::volTickSnapshot(const QStringList& codes)
+{
+    return packet(10126, [&](ByteBuffer& out) {
+        out.writeString(QString()).writeInt8(0).writeInt32(codes.size() * 5);
+        for (const QString& code : codes) {
+            Walk& w = walkOf(code);
+            for (int i = 0; i < 5; ++i) {
+                const bool newest = i == 4;
+                out.writeInt16(0).writeString(code).writeInt32(0).writeInt32(serverNow() / 60 * 60 - (4 - i) * 60);
+                out.writeInt8(newest ? 1 : 0).writeUint64(0).writeUint64(0).writeUint64(0);
+                out.writeFloat64(double(w.price));
+                out.writeInt32(100 + i).writeInt32(60 + i).writeInt32(40).writeInt16(newest ? 2 : 0);
+                if (newest)
+                    for (int k = 0; k < 2; ++k)
+                        out.writeUint64(0).writeUint32(0).writeUint32(0);
+            }
+        }
+    });
+}
+
+QByteArray MarketFeed::volTickUpdate(const QString& code)
+{
+    Walk& w = walkOf(code);
+    return packet(10025, [&](ByteBuffer& out) {
+        out.writeString(code).writeInt32(0).writeInt32(serverNow() / 60 * 60).writeInt8(0);
+        out.writeUint64(0).writeUint64(0).writeUint64(0).writeFloat64(double(w.price));
+        out.writeInt32(int(w.volume % 1000)).writeInt32(60).writeInt32(40).writeInt16(0);
+    });
+}
+
+void MarketFeed::sendServerTime(MarketSession& s)
+{
+    s.send(packet(kServerTime, [](ByteBuffer& w) { w.writeUint32(serverNow()); }));
+}
+
+void MarketFeed::onWalkStep()
+{
+    if (m_silent)
+        return;
+    QSet<QString> stepped;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (MarketSession* s : m_service.sessions()) {
+        if (!s->loggedIn)
+            continue;
+        auto advance = [&](const QString& code) {
+            if (!stepped.contains(code)) {
+                stepped.insert(code);
+                step(walkOf(code));
+            }
+        };
+        for (const QString& code : std::as_const(s->quoteCodes)) {
+            advance(code);
+            const qint64 last = s->quoteSentAt.value(code, 0);
+            if (s->quoteFrequencyMs <= 0 || now - last >= s->quoteFrequencyMs) {
+                s->send(quotePacket(code));
+                s->quoteSentAt.insert(code, now);
+                ++quotesSent;
+            }
+        }
+        for (const QString& series : std::as_const(s->klineSeries)) {
+            const qsizetype colon = series.lastIndexOf(QLatin1Char(':'));
+            const QString code = series.left(colon);
+            advance(code);
+            s->send(liveBar(code, series.mid(colon + 1).toInt()));
+        }
+        for (const QString& code : std::as_const(s->volTickCodes)) {
+            advance(code);
+            s->send(volTickUpdate(code));
+        }
+    }
+}
+
+void MarketFeed::dropConnections()
+{
+    for (MarketSession* s : m_service.sessions())
+        if (s && s->socket())
+            s->socket()->abort();
+}
+
+void MarketFeed::setSilent(bool silent)
+{
+    m_silent = silent;
+    m_service.silent = silent;
+}
+
+void MarketFeed::sendAll(const QByteArray& p)
+{
+    for (MarketSession* s : m_service.sessions())
+        s->send(p);
+}
+
+void MarketFeed::sendRawAll(const QByteArray& frame)
+{
+    for (MarketSession* s : m_service.sessions())
+        s->socket()->sendBinaryMessage(frame);
+}
+
+void MarketFeed::pushHot(const ordered_json& event)
+{
+    sendAll(textPacket(5001, QString::fromUtf8(corekit::dumpJson(event))));
+}
+
+void MarketFeed::install(RouteTable& routes)
+{
+    routes.add("POST", QStringLiteral("/__sim/market/drop"), [this](const HttpCall&) {
+        dropConnections();
+        return HttpReply::envelope(nullptr);
+    });
+    // {"hex": "..."} goes scrambled as one packet; {"raw": "..."} goes as the frame itself.
+    routes.add("POST", QStringLiteral("/__sim/market/send"), [this](const HttpCall& c) {
+        const ordered_json body = c.json();
+        if (!body.is_object())
+            return HttpReply::envelope(nullptr, 400, QStringLiteral("body must be an object"));
+        if (body.contains("hex") && body["hex"].is_string()) {
+            sendAll(QByteArray::fromHex(QByteArray::fromStdString(body["hex"].get<std::string>())));
+            return HttpReply::envelope(nullptr);
+        }
+        if (body.contains("raw") && body["raw"].is_string()) {
+            sendRawAll(QByteArray::fromHex(QByteArray::fromStdString(body["raw"].get<std::string>())));
+            return HttpReply::envelope(nullptr);
+        }
+        return HttpReply::envelope(nullptr, 400, QStringLiteral("hex or raw needed"));
+    });
+    // {"on": true} stops answering and pushing; {"on": false} resumes.
+    routes.add("POST", QStringLiteral("/__sim/market/silence"), [this](const HttpCall& c) {
+        const ordered_json body = c.json();
+        setSilent(body.is_object() && body.value("on", false));
+        return HttpReply::envelope(nullptr);
+    });
+    // The body is the 5001 JSON itself.
+    routes.add("POST", QStringLiteral("/__sim/market/hot"), [this](const HttpCall& c) {
+        const ordered_json body = c.json();
+        if (!body.is_object())
+            return HttpReply::envelope(nullptr, 400, QStringLiteral("body must be an object"));
+        pushHot(body);
+        return HttpReply::envelope(nullptr);
+    });
+}
+
+} // namespace sim

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "corekit/json.h"
+#include "routetable.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+namespace sim {
+
+class MarketSession;
+class MarketSocketService;
+
+// The market feed behind the market WebSocket: the 10018 login check and answer, the server
+// clock (798, answered with 799), quote subscriptions (10003: acknowledgement, then 10005 at
+// the asked frequency), K-lines (10002: a first series per series, then live 10004 bars),
+// history-file lists (10006), volume ticks (10124: a 10126 snapshot, then 10025), trends
+// (20002), and the recorded-only 10020, 10024 and 10100. Prices are a seeded walk per symbol,
+// sent as int64 times 1e6. Control routes under "/__sim/market/" for tests.
+class MarketFeed : public QObject {
+    Q_OBJECT
+public:
+    struct Timing {
+        int walkStepMs = 250;
+        int serverTimeMs = 5000;
+    };
+    // The last accepted login.
+    struct Login {
+        QByteArray packet;
+        qint32 userId = 0;
+        QString token;
+        QString machineId;
+        qint32 membershipCode = 0;
+    };
+
+    MarketFeed(MarketSocketService& service, quint32 seed, QObject* parent = nullptr);
+    void install(RouteTable& routes);
+    void setTiming(const Timing& t);
+
+    // With accounts loaded: whether a token belongs to one (a guest's empty token always
+    // passes). Unset: every token passes.
+    std::function<bool(const QString& token)> tokenKnown;
+
+    void dropConnections();
+    void setSilent(bool silent);
+    // One packet to every connection, scrambled; or a raw frame as it is.
+    void sendAll(const QByteArray& packet);
+    void sendRawAll(const QByteArray& frame);
+    void pushHot(const ordered_json& event);
+    // The walk's current price of a symbol (times 1e6), started on first use.
+    [[nodiscard]] qint64 priceOf(const QString& fullCode);
+
+    Login lastLogin;
+    int loginCount = 0;
+    int refusedLogins = 0;
+    int serverTimeAcks = 0; // 799 answers
+    int quotesSent = 0;
+
+private:
+    struct Walk {
+        qint64 price = 0;
+        qint64 open = 0;
+        qint64 high = 0;
+        qint64 low = 0;
+        qint64 histClose = 0;
+        qint64 volume = 0;
+        quint64 state = 0;
+    };
+    Walk& walkOf(const QString& fullCode);
+    void step(Walk& w);
+    void onWalkStep();
+    void sendServerTime(MarketSession& s);
+    [[nodiscard]] QByteArray quotePacket(const QString& code);
+    [[nodiscard]] QByteArray firstKLines(const QString& code, int timeType);
+    [[nodiscard]] QByteArray liveBar(const QString& code, int timeType);
+    [[nodiscard]] QByteArray volTickSnapshot(const QStringList& codes);
+    [[nodiscard]] QByteArray volTickUpdate(const QString& code);
+    [[nodiscard]] static qint64 barSeconds(int timeType);
+    [[nodiscard]] static qint64 serverNow();
+
+    MarketSocketService& m_service;
+    quint32 m_seed;
+    Timing m_timing;
+    QHash<QString, Walk> m_walks;
+    QTimer m_walkTimer;
+    QTimer m_clockTimer;
+    bool m_silent = false;
+};
+
+} // namespace sim
