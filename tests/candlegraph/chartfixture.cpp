@@ -1,5 +1,7 @@
 #include "chartfixture.h"
 
+#include "sim/klinewalk.h"
+
 #include <gtest/gtest.h>
 
 namespace charttest {
@@ -50,6 +52,32 @@ candlegraph::CandleList series(int n, qint64 newest, double close)
     candlegraph::CandleList out;
     for (int i = 0; i < n; ++i)
         out.push_back(bar(newest - 60 * i, close));
+    return out;
+}
+
+candlegraph::CandlePtr ohlc(qint64 time, double open, double high, double low, double close)
+{
+    auto c = std::make_shared<candlegraph::CandleMo>();
+    c->time = time;
+    c->open = open;
+    c->high = high;
+    c->low = low;
+    c->close = close;
+    return c;
+}
+
+candlegraph::CandleList walk(int n, quint32 seed)
+{
+    sim::KLineWalkOptions o;
+    o.seed = seed;
+    o.count = n;
+    candlegraph::CandleList out;
+    out.reserve(size_t(n));
+    for (const sim::WalkBar& b : sim::klineWalk(o)) {
+        auto c = ohlc(b.time, b.open, b.high, b.low, b.close);
+        c->volume = b.volume;
+        out.push_back(std::move(c));
+    }
     return out;
 }
 

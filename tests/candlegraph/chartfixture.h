@@ -30,6 +30,11 @@ public:
 // n bars one minute apart, newest first, the newest at `newest`.
 [[nodiscard]] candlegraph::CandleList series(int n, qint64 newest = 1'700'000'000, double close = 100);
 
+// A bar with its prices.
+[[nodiscard]] candlegraph::CandlePtr ohlc(qint64 time, double open, double high, double low, double close);
+// n bars of the simulator's seeded walk, newest first, one minute apart.
+[[nodiscard]] candlegraph::CandleList walk(int n, quint32 seed = 20240301);
+
 // A chart element that only counts what the controller asks of it.
 class FakeChartView : public QObject, public candlegraph::KLineChartView {
 public:

@@ -1,0 +1,134 @@
+// One offscreen frame of a candle chart, 1440 x 900 with 200 visible candles, over histories
+// of 1k, 100k and 1M bars. The partner draws the same 200 candles (bodies and wicks only)
+// with a plain QPainter loop into the same image: the floor any chart frame stands on. The
+// chart's frame walks only the visible window, so its cost stays flat as the history grows.
+#include "candlegraph/core/klinechartcontroller.h"
+#include "candlegraph/holder/styleholder.h"
+#include "candlegraph/holder/topholder.h"
+#include "candlegraph/widget/klinechartpainter.h"
+#include "sim/klinewalk.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+using namespace candlegraph;
+
+namespace {
+
+constexpr int kWidth = 1440;
+constexpr int kHeight = 900;
+constexpr int kVisible = 200;
+
+CandleList history(int n)
+{
+    sim::KLineWalkOptions o;
+    o.count = n;
+    CandleList out;
+    out.reserve(size_t(n));
+    for (const sim::WalkBar& b : sim::klineWalk(o)) {
+        auto c = std::make_shared<CandleMo>();
+        c->time = b.time;
+        c->open = b.open;
+        c->high = b.high;
+        c->low = b.low;
+        c->close = b.close;
+        c->volume = b.volume;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+// A chart showing 200 candles across the width, scrolled into the middle of its history.
+struct Chart {
+    KLineChartController controller;
+    QObject overlayLayer; // takes the overlay requests each frame hands on
+    explicit Chart(int bars)
+    {
+        controller.dataHolder().topHolder->bind(&overlayLayer, [](const QList<TopWidgetMo>&) {});
+        auto config = std::make_shared<KLineConfigMo>();
+        config->mainChartType = MainChartTypeEnum::candle;
+        config->period = 1;
+        config->fullCode = QStringLiteral("XAUUSD.FXCM");
+        config->autoChartHeight = true;
+        config->showCountdown = true;
+        controller.setupConfig(config);
+        controller.setData(history(bars));
+        DataHolder& h = controller.dataHolder();
+        StyleHolder& s = controller.styleHolder();
+        s.mainChartHeaderHeight = s.indicatorMainHeaderHeight() + 5 + s.extremeHeight;
+        s.screenHeight = kHeight;
+        // Slots a hair under width / 200, so exactly 200 whole ones fit.
+        s.candleWidth = (kWidth - 0.3) / kVisible - 1.0 - 1e-6;
+        h.scrollX = double(bars / 2) * h.candleRange();
+        h.checkScrollAndComputeOffset();
+    }
+};
+
+void BM_ChartFrame(benchmark::State& state)
+{
+    Chart chart(int(state.range(0)));
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    KLineChartPainter painter(&chart.controller, chart.controller.dataHolder());
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter p(&image);
+        painter.paint(p, QSizeF(kWidth, kHeight));
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["visible"] = chart.controller.dataHolder().visibleCount;
+}
+
+void BM_PlainCandleLoop(benchmark::State& state)
+{
+    const CandleList bars = history(int(state.range(0)));
+    const size_t first = bars.size() / 2;
+    const double r = double(kWidth) / kVisible;
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter p(&image);
+        double hi = -1e300, lo = 1e300;
+        for (size_t i = first; i < first + kVisible; ++i) {
+            hi = std::max(hi, bars[i]->high);
+            lo = std::min(lo, bars[i]->low);
+        }
+        const double k = (kHeight - 60) / (hi - lo);
+        for (size_t i = first; i < first + kVisible; ++i) {
+            const CandleMo& c = *bars[i];
+            const double x = kWidth - double(i - first) * r - r / 2;
+            const QColor colour = c.close >= c.open ? QColor(0xEB4539) : QColor(0x24901F);
+            p.setPen(colour);
+            p.fillRect(QRectF(x - (r - 1) / 2, (hi - std::max(c.open, c.close)) * k, r - 1,
+                              std::abs(c.open - c.close) * k + 1),
+                       colour);
+            p.drawLine(QPointF(x, (hi - c.high) * k), QPointF(x, (hi - c.low) * k));
+        }
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ChartFrame)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainCandleLoop)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    // Fonts and images need a GUI application; no screen is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,289 @@
+#include "candlegraph/gesture/klinegesturehandler.h"
+
+#include "candlegraph/core/klinechartcontroller.h"
+#include "candlegraph/holder/dataholder.h"
+#include "candlegraph/holder/styleholder.h"
+#include "candlegraph/util/logutil.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace candlegraph {
+namespace {
+
+bool isSet(QPointF p) { return p.x() >= 0 || p.y() >= 0; }
+
+QRectF pointsToRect(const PathRectMo& r)
+{
+    if (r.points.isEmpty())
+        return {};
+    double l = r.points[0].x(), t = r.points[0].y(), rt = l, b = t;
+    for (const QPointF& p : r.points) {
+        l = std::min(l, p.x());
+        rt = std::max(rt, p.x());
+        t = std::min(t, p.y());
+        b = std::max(b, p.y());
+    }
+    return QRectF(QPointF(l, t), QPointF(rt, b));
+}
+
+bool inHalfOpen(const QRectF& a, QPointF p)
+{
+    return a.left() <= p.x() && p.x() < a.right() && a.top() <= p.y() && p.y() < a.bottom();
+}
+
+} // namespace
+
+KLineGestureHandler::KLineGestureHandler(KLineChartController* controller, DataHolder* dataHolder,
+                                         std::function<void(RepaintLevel)> requestRepaint, QObject* parent)
+    : QObject(parent), m_controller(controller), m_dataHolder(dataHolder), m_styleHolder(dataHolder->styleHolder.get()),
+      m_requestRepaint(std::move(requestRepaint))
+{
+    KLineGestureDetector::Callbacks cb;
+    cb.onTapDown = [this](const TapEvent& e) { onTapDown(e); };
+    cb.onTap = [this](const TapEvent& e) { onTap(e); };
+    cb.onTapUp = [this](const TapEvent& e) { onTapUp(e); };
+    cb.onDoubleTap = [this](const TapEvent& e) { onDoubleTap(e); };
+    cb.onMouseHover = [this](const TapEvent& e) { onMouseHover(e); };
+    cb.onMouseExit = [this](const TapEvent& e) { onMouseExit(e); };
+    cb.onMoveUpdate = [this](const MoveEvent& e) { onMoveUpdate(e); };
+    cb.onMoveEnd = [this](const MoveEvent& e) { onMoveEnd(e); };
+    cb.onScaleStart = [this](const ScaleEvent& e) { onScaleStart(e); };
+    cb.onScaleUpdate = [this](const ScaleEvent& e) { onScaleUpdate(e); };
+    cb.onMouseScaleUpdate = [this](const ScaleEvent& e) { return onMouseScaleUpdate(e); };
+    cb.onLongPressUpdate = [this](const TapEvent& e) { onLongPressUpdate(e); };
+    m_detector = std::make_unique<KLineGestureDetector>(dataHolder, std::move(cb), this);
+
+    m_fling.setDuration(kFlingMs);
+    m_fling.setStartValue(0.0);
+    m_fling.setEndValue(1.0);
+    connect(&m_fling, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const double step = flingStep(m_flingVelocity, v.toDouble());
+        if (step != 0) {
+            m_dataHolder->scroll(step);
+            repaint(RepaintLevel::body);
+        }
+    });
+    if (m_controller)
+        m_controller->setGestureHandler(this);
+}
+
+KLineGestureHandler::~KLineGestureHandler()
+{
+    m_fling.stop();
+    if (m_controller && m_controller->gestureHandlerState() == this)
+        m_controller->setGestureHandler(nullptr);
+}
+
+double KLineGestureHandler::flingStep(double velocity, double t)
+{
+    // The decelerating curve 1 - (1 - t)^2: what is left of it scales the step.
+    const double curved = 1 - (1 - t) * (1 - t);
+    return velocity / 50 * (1 - curved);
+}
+
+void KLineGestureHandler::repaint(RepaintLevel level)
+{
+    if (m_requestRepaint) {
+        m_requestRepaint(level);
+        return;
+    }
+    if (!m_controller)
+        return;
+    if (level == RepaintLevel::full)
+        m_controller->rebuild();
+    else
+        m_controller->rebuildKline();
+}
+
+void KLineGestureHandler::stopScroll() { m_fling.stop(); }
+
+void KLineGestureHandler::onTapDown(const TapEvent& e)
+{
+    stopScroll();
+    const auto& regions = m_dataHolder->clickRegions;
+    for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
+        if (it->first && it->first->clickId == QLatin1String("viewTimeshare") && it->first->contains(e.position)) {
+            m_dataHolder->isViewTimeshare = true;
+            return;
+        }
+    }
+    m_crosshairDebouncer.cancel();
+}
+
+void KLineGestureHandler::onTap(const TapEvent& e)
+{
+    try {
+        DataHolder& h = *m_dataHolder;
+        if (h.isDrawMode)
+            return; // a tap steps the line being drawn, never a region
+        if (h.isLongPressIng() && !h.isViewTimeshare) {
+            removeLongPressStatus();
+            return;
+        }
+        // Handlers may change the list: work on a copy of the hits.
+        std::vector<std::pair<std::shared_ptr<PathRectMo>, DataHolder::ClickCallback>> hits;
+        for (auto it = h.clickRegions.rbegin(); it != h.clickRegions.rend(); ++it)
+            if (it->first && it->first->contains(e.position))
+                hits.push_back(*it);
+        if (!hits.empty()) {
+            std::vector<const PathRectMo*> candidates;
+            for (const auto& hit : hits)
+                candidates.push_back(hit.first.get());
+            const int i = findClosestRect(candidates, e.position);
+            const auto& chosen = hits[size_t(std::max(0, i))];
+            if (chosen.second)
+                chosen.second(*chosen.first, e);
+        }
+        repaint(RepaintLevel::body);
+    } catch (const std::exception& ex) {
+        LogUtil::e(QString::fromUtf8(ex.what()), QStringLiteral("KLineGestureHandler"));
+    } catch (...) {
+        LogUtil::e(QStringLiteral("tap failed"), QStringLiteral("KLineGestureHandler"));
+    }
+}
+
+void KLineGestureHandler::onTapUp(const TapEvent&)
+{
+    m_dataHolder->pendingScroll = 0;
+    m_crosshairDebouncer.call([this] { removeLongPressStatus(); });
+    m_dataHolder->scaleEnd();
+    repaint(RepaintLevel::full);
+}
+
+void KLineGestureHandler::onDoubleTap(const TapEvent&) {}
+
+void KLineGestureHandler::onMoveUpdate(const MoveEvent& e)
+{
+    stopScroll();
+    DataHolder& h = *m_dataHolder;
+    if (!h.isDrawMode && !h.isViewTimeshare)
+        h.scroll(e.delta.x());
+    repaint(RepaintLevel::body);
+}
+
+void KLineGestureHandler::onMoveEnd(const MoveEvent& e)
+{
+    stopScroll();
+    if (m_dataHolder->isDrawMode)
+        return;
+    m_flingVelocity = e.velocity.x();
+    if (m_flingVelocity != 0) {
+        m_fling.stop();
+        m_fling.setCurrentTime(0);
+        m_fling.start();
+    }
+}
+
+void KLineGestureHandler::onScaleStart(const ScaleEvent& e)
+{
+    if (!m_styleHolder->scaleEnabled)
+        return;
+    m_dataHolder->scaleBegin(e.focalPoint);
+    repaint(RepaintLevel::body);
+}
+
+void KLineGestureHandler::onScaleUpdate(const ScaleEvent& e)
+{
+    if (!m_styleHolder->scaleEnabled)
+        return;
+    m_dataHolder->scaleUpdate(e.scale);
+    repaint(RepaintLevel::body);
+}
+
+bool KLineGestureHandler::onMouseScaleUpdate(const ScaleEvent& e)
+{
+    if (m_dataHolder->isDrawMode || !m_styleHolder->scaleEnabled)
+        return false;
+    stopScroll();
+    m_dataHolder->scaleMouseUpdate(e.focalPoint, e.scale);
+    repaint(RepaintLevel::body);
+    return true;
+}
+
+void KLineGestureHandler::onLongPressUpdate(const TapEvent& e)
+{
+    stopScroll();
+    if (!m_dataHolder->isDrawMode)
+        m_dataHolder->longPressOffset = e.position;
+    repaint(RepaintLevel::cursor);
+}
+
+void KLineGestureHandler::onMouseHover(const TapEvent& e)
+{
+    DataHolder& h = *m_dataHolder;
+    if (h.isViewTimeshare || h.isDrawMode)
+        return;
+    const QPointF p = e.position;
+    if (p.x() >= kHoverEdge && p.x() < h.chartWidth && p.y() >= 0 && p.y() < h.chartHeight - kHoverEdge) {
+        h.hoverOffset = p;
+        repaint(RepaintLevel::cursor);
+    } else {
+        onMouseExit(e);
+    }
+}
+
+void KLineGestureHandler::onMouseExit(const TapEvent&)
+{
+    DataHolder& h = *m_dataHolder;
+    if (h.isViewTimeshare || !isSet(h.hoverOffset))
+        return;
+    h.hoverOffset = QPointF(-1, -1);
+    removeLongPressStatus();
+    QTimer::singleShot(kHoverExitMs, this, [this] {
+        if (m_dataHolder->onMouseHoverExit)
+            m_dataHolder->onMouseHoverExit();
+        repaint(RepaintLevel::body);
+    });
+}
+
+void KLineGestureHandler::removeLongPressStatus()
+{
+    DataHolder& h = *m_dataHolder;
+    if (!h.longPressCandle || h.isViewTimeshare)
+        return;
+    h.longPressOffset = QPointF(-1, -1);
+    h.longPressCandle.reset();
+    h.crossValue.reset();
+    repaint(RepaintLevel::full);
+}
+
+int KLineGestureHandler::findClosestRect(const std::vector<const PathRectMo*>& candidates, QPointF position)
+{
+    if (candidates.empty())
+        return -1;
+    int best = 0;
+    try {
+        for (size_t a = 0; a < candidates.size(); ++a) {
+            const QRectF ra = pointsToRect(*candidates[a]);
+            for (size_t b = 0; b < candidates.size(); ++b) {
+                if (a == b)
+                    continue;
+                const QRectF rb = pointsToRect(*candidates[b]);
+                if (inHalfOpen(ra, rb.topLeft()) && inHalfOpen(ra, rb.bottomRight()))
+                    return 0;
+            }
+        }
+        double bestDistance = std::numeric_limits<double>::infinity();
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            const auto& pts = candidates[i]->points;
+            if (pts.size() < 3)
+                continue;
+            const QPointF centre = (pts[0] + pts[2]) / 2;
+            const double d = std::hypot(centre.x() - position.x(), centre.y() - position.y());
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = int(i);
+            }
+        }
+    } catch (const std::exception& ex) {
+        LogUtil::e(QString::fromUtf8(ex.what()), QStringLiteral("KLineGestureHandler"));
+    }
+    return best;
+}
+
+} // namespace candlegraph

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "candlegraph/core/klinechartview.h"
+#include "candlegraph/gesture/klinegesturedetector.h"
+#include "candlegraph/widget/repaintlevel.h"
+
+#include "corekit/debouncer.h"
+
+#include <QObject>
+#include <QVariantAnimation>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace candlegraph {
+
+class DataHolder;
+class KLineChartController;
+class StyleHolder;
+struct PathRectMo;
+
+// Turns the detector's gestures into changes of the data holder and repaint requests:
+// scrolling with a decelerating fling, pinch, wheel and trackpad zoom, the long-press and
+// hover crosshair with its timed removal, and taps on the click regions of the last paint.
+class KLineGestureHandler : public QObject, public KLineGestureLink {
+    Q_OBJECT
+public:
+    static constexpr int kFlingMs = 2000;
+    static constexpr int kCrosshairRemovalMs = 5000;
+    static constexpr int kHoverExitMs = 100;
+    static constexpr double kHoverEdge = 4;
+
+    // requestRepaint raises a repaint level; without one the controller is asked.
+    KLineGestureHandler(KLineChartController* controller, DataHolder* dataHolder,
+                        std::function<void(RepaintLevel)> requestRepaint = {}, QObject* parent = nullptr);
+    ~KLineGestureHandler() override;
+
+    [[nodiscard]] KLineGestureDetector& detector() { return *m_detector; }
+
+    void onTapDown(const TapEvent& e);
+    void onTap(const TapEvent& e);
+    void onTapUp(const TapEvent& e);
+    void onDoubleTap(const TapEvent& e);
+    void onMouseHover(const TapEvent& e);
+    void onMouseExit(const TapEvent& e);
+    void onMoveUpdate(const MoveEvent& e);
+    void onMoveEnd(const MoveEvent& e);
+    void onScaleStart(const ScaleEvent& e);
+    void onScaleUpdate(const ScaleEvent& e);
+    bool onMouseScaleUpdate(const ScaleEvent& e);
+    void onLongPressUpdate(const TapEvent& e);
+
+    void stopFling() override { stopScroll(); }
+    void stopScroll();
+    void removeLongPressStatus();
+    [[nodiscard]] bool isFlinging() const { return m_fling.state() == QAbstractAnimation::Running; }
+    [[nodiscard]] const corekit::Debouncer& crosshairDebouncer() const { return m_crosshairDebouncer; }
+    // One tick of the fling at the animation's linear value t in [0, 1].
+    [[nodiscard]] static double flingStep(double velocity, double t);
+
+    // Among the regions under a tap (most recent first): the most recent when one lies inside
+    // another, else the one whose centre is nearest. -1 for none.
+    [[nodiscard]] static int findClosestRect(const std::vector<const PathRectMo*>& candidates, QPointF position);
+
+private:
+    void repaint(RepaintLevel level);
+
+    KLineChartController* m_controller;
+    DataHolder* m_dataHolder;
+    StyleHolder* m_styleHolder;
+    std::function<void(RepaintLevel)> m_requestRepaint;
+    std::unique_ptr<KLineGestureDetector> m_detector;
+    QVariantAnimation m_fling;
+    double m_flingVelocity = 0;
+    corekit::Debouncer m_crosshairDebouncer{std::chrono::milliseconds(kCrosshairRemovalMs)};
+};
+
+} // namespace candlegraph

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "candlegraph/renderer/main/basemainchartrenderer.h"
+
+namespace candlegraph {
+
+// What every body form shares: the older-page request when the bars do not fill the pane,
+// the load-more label beside the oldest bar, and the extreme markers.
+class BaseBodyRenderer : public BaseMainChartRenderer {
+public:
+    using BaseMainChartRenderer::BaseMainChartRenderer;
+
+    virtual void onDrawStaticBegin(QPainter& p, QSizeF bodySize);
+    virtual void onDrawDynamic(QPainter& p, QSizeF bodySize);
+    void drawLoadMoreStatus(QPainter& p, QSizeF bodySize, double x);
+    void drawExtremeSingle(QPainter& p, QSizeF bodySize, int screenIndex, double value, double yOffset);
+    void drawExtreme(QPainter& p, QSizeF bodySize);
+};
+
+// Candles and wicks, the extreme markers and the resistance and support lines.
+class CandleBodyRenderer : public BaseBodyRenderer {
+public:
+    using BaseBodyRenderer::BaseBodyRenderer;
+
+    void onDrawStaticBegin(QPainter& p, QSizeF bodySize) override;
+    void onDrawDynamic(QPainter& p, QSizeF bodySize) override;
+    // The candles of the window as drawn; the oldest bar's body left edge when it is visible.
+    [[nodiscard]] CandleRenderData candleRenderData(QSizeF bodySize, std::optional<double>* oldestLeft = nullptr) const;
+    void drawCandle(QPainter& p, QSizeF bodySize);
+    void drawRS(QPainter& p, QSizeF bodySize);
+};
+
+} // namespace candlegraph

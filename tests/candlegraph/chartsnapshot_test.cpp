@@ -1,0 +1,175 @@
+// The chart rendered offscreen in both looks, for a person to look at: candles with their
+// scales, the loading notice, the fail label, the long-press crosshair, a portrait day chart
+// with its time-share button and the price axis outside.
+#include "chartfixture.h"
+
+#include "candlegraph/core/klinechartcontroller.h"
+#include "candlegraph/gesture/klinegesturehandler.h"
+#include "candlegraph/core/klineglobal.h"
+#include "candlegraph/holder/resourceholder.h"
+#include "candlegraph/holder/styleholder.h"
+#include "candlegraph/widget/klinechartwidget.h"
+
+#include "testenv.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace candlegraph;
+
+namespace {
+
+struct Look {
+    const char* name;
+    bool dark;
+};
+const Look kLooks[] = {{"light", false}, {"dark", true}};
+
+std::shared_ptr<KLineConfigMo> config(bool dark)
+{
+    auto c = std::make_shared<KLineConfigMo>();
+    c->mainChartType = MainChartTypeEnum::candle;
+    c->period = 1;
+    c->fullCode = QStringLiteral("XAUUSD.FXCM");
+    c->autoChartHeight = true;
+    c->showCountdown = true;
+    c->isDarkMode = dark;
+    if (dark) {
+        c->bgColor = c->darkBgColor = QColor::fromRgba(0xFF15171Cu);
+        c->gridColor = QColor::fromRgba(0x1AFFFFFFu);
+        c->subTextColor = QColor::fromRgba(0x80FFFFFFu);
+        c->crossColor = QColor::fromRgba(0x99FFFFFFu);
+        c->headerTextColor = QColor::fromRgba(0xCCFFFFFFu);
+        c->extremeColor = QColor::fromRgba(0xFFA0A4AEu);
+    }
+    return c;
+}
+
+// A shown chart with its images loaded and its first frame painted.
+struct ShownChart {
+    KLineChartController controller;
+    std::unique_ptr<KLineChartWidget> widget;
+
+    ShownChart(std::shared_ptr<KLineConfigMo> c, const CandleList& bars, QSize size, bool waitForImages = true)
+    {
+        widget = std::make_unique<KLineChartWidget>(std::move(c), &controller);
+        controller.setData(bars);
+        widget->resize(size);
+        widget->setAttribute(Qt::WA_DontShowOnScreen, true);
+        widget->show();
+        if (waitForImages) {
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return !controller.dataHolder().resourceHolder->logoImage.isNull(); }, 2000));
+        }
+        settle();
+    }
+    void settle()
+    {
+        QTest::qWait(30);
+        widget->flushFrame();
+        QTest::qWait(30);
+    }
+    DataHolder& holder() { return controller.dataHolder(); }
+    QString snap(const QString& name)
+    {
+        const QString path = testkit::saveSnapshot(widget.get(), name);
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_EQ(QImage(path).size(), widget->size() * widget->devicePixelRatioF());
+        return path;
+    }
+};
+
+class Snapshots : public ::testing::Test {
+protected:
+    void SetUp() override { m_dark = KLineGlobal::isDarkMode(); }
+    void TearDown() override { KLineGlobal::setDarkMode(m_dark); }
+    testkit::ScopedTimeZone m_tz{"Asia/Shanghai"};
+    bool m_dark = false;
+};
+
+} // namespace
+
+TEST_F(Snapshots, CandlesWithScalesCountdownExtremesAndLogo)
+{
+    for (const Look& look : kLooks) {
+        const CandleList bars = charttest::walk(600);
+        KLineGlobal::setServerTime(bars.front()->time + 15);
+        ShownChart chart(config(look.dark), bars, {960, 420});
+        EXPECT_TRUE(chart.widget->body()->isVisible());
+        EXPECT_FALSE(chart.widget->loading()->isVisible());
+        EXPECT_GT(chart.widget->body()->paintCount(), 0);
+        EXPECT_GT(chart.holder().visibleCount, 100);
+        chart.snap(QStringLiteral("chart_candles_") + QLatin1String(look.name));
+    }
+}
+
+TEST_F(Snapshots, TheLoadingNotice)
+{
+    for (const Look& look : kLooks) {
+        ShownChart chart(config(look.dark), charttest::walk(600), {960, 420});
+        chart.holder().changeLoadMoreStatus(LoadStatusEnum::load);
+        chart.controller.rebuild();
+        chart.settle();
+        EXPECT_TRUE(chart.widget->loading()->isVisible());
+        EXPECT_FALSE(chart.widget->loading()->icon().isNull());
+        chart.snap(QStringLiteral("chart_loading_") + QLatin1String(look.name));
+    }
+}
+
+TEST_F(Snapshots, TheFailLabelBesideTheOldestBar)
+{
+    for (const Look& look : kLooks) {
+        ShownChart chart(config(look.dark), charttest::walk(60), {960, 420});
+        chart.holder().changeLoadMoreStatus(LoadStatusEnum::fail);
+        chart.controller.rebuild();
+        chart.settle();
+        chart.snap(QStringLiteral("chart_fail_") + QLatin1String(look.name));
+    }
+}
+
+TEST_F(Snapshots, TheLongPressCrosshairWithItsDateLabel)
+{
+    for (const Look& look : kLooks) {
+        ShownChart chart(config(look.dark), charttest::walk(600), {960, 420});
+        chart.widget->body()->gestureHandler().onLongPressUpdate(TapEvent{{520, 160}});
+        chart.settle();
+        EXPECT_TRUE(chart.holder().longPressCandle);
+        EXPECT_TRUE(chart.holder().crossValue.has_value());
+        chart.snap(QStringLiteral("chart_crosshair_") + QLatin1String(look.name));
+    }
+}
+
+TEST_F(Snapshots, APortraitDayChartWithTheTimeshareButton)
+{
+    for (const Look& look : kLooks) {
+        auto c = config(look.dark);
+        c->period = 5;
+        c->showCountdown = false;
+        ShownChart chart(c, charttest::walk(200), {420, 640});
+        chart.holder().setupOpenCloseTime(QStringLiteral("15:00"), QStringLiteral("09:30"), 240);
+        chart.widget->body()->gestureHandler().onLongPressUpdate(TapEvent{{200, 200}});
+        chart.settle();
+        EXPECT_EQ(chart.holder().orientation, Orientation::portrait);
+        bool button = false;
+        for (const auto& [r, cb] : chart.holder().clickRegions)
+            button = button || r->clickId == QLatin1String("viewTimeshare");
+        EXPECT_TRUE(button);
+        chart.snap(QStringLiteral("chart_portrait_timeshare_") + QLatin1String(look.name));
+    }
+}
+
+TEST_F(Snapshots, ThePriceAxisOutsideTheBars)
+{
+    for (const Look& look : kLooks) {
+        auto c = config(look.dark);
+        c->priceAxisInside = false;
+        const CandleList bars = charttest::walk(600);
+        KLineGlobal::setServerTime(bars.front()->time + 15);
+        ShownChart chart(c, bars, {960, 420});
+        EXPECT_LT(chart.holder().chartWidth, 960 - 30);
+        chart.snap(QStringLiteral("chart_axis_outside_") + QLatin1String(look.name));
+    }
+}
