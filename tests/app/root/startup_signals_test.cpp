@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +80,26 @@ TEST(StartupSignals, TermIntAndHupQuitInOrderWithTheFloatWindowAndTheRunEndBlock
                                    "QUVIO_FLASH_EXTRAS_URL", "QUVIO_MARKET_URL", "QUVIO_LOG_URL", "QUVIO_FILES_URL"})
             env.insert(QString::fromLatin1(family), QStringLiteral("http://127.0.0.1:1"));
         env.insert(QStringLiteral("QUVIO_FLASH_WS_URL"), QStringLiteral("ws://127.0.0.1:1/"));
+        // The market bootstrap must succeed before the home page (and its float window) opens.
+        QProcess sim;
+        const QString ports = runtime.path() + QStringLiteral("/sim.ports");
+        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sim.start(QStringLiteral(ORVANTA_SIM_BINARY), {QStringLiteral("--ports-file"), ports});
+        ASSERT_TRUE(sim.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(ports).size() > 0; }, 10000)) << "the simulator wrote no ports file";
+        {
+            QFile f(ports);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            for (const QByteArray& line : f.readAll().split('\n')) {
+                const int eq = line.indexOf('=');
+                if (eq > 0)
+                    env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).trimmed());
+            }
+        }
+        struct SimStop {
+            QProcess& p;
+            ~SimStop() { p.kill(); p.waitForFinished(); }
+        } simStop{sim};
         QProcess app;
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
