@@ -18,10 +18,10 @@ using namespace formulakit;
 
 namespace {
 
-Value S(const char* spec)
+Value S(const char* text)
 {
     List items;
-    for (const QString& t : QString::fromLatin1(spec).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& t : QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (t == QLatin1String("_")) items.emplace_back();
         else if (t == QLatin1String("nan")) items.emplace_back(std::nan(""));
         else if (t == QLatin1String("inf")) items.emplace_back(std::numeric_limits<double>::infinity());
