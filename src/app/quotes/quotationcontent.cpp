@@ -209,8 +209,13 @@ void QuotationContent::rebuild()
     }
     auto* lay = static_cast<QVBoxLayout*>(m_column->layout());
     while (QLayoutItem* item = lay->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once (lookups see only the new page), deleted later in case
+            // the rebuild runs inside one of its handlers.
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     lay->setContentsMargins(0, 0, 0, 0);

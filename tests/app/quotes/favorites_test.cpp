@@ -275,8 +275,8 @@ TEST_F(FavoritesTest, SigningOutShowsHotStocksWithoutWritingTheKey)
     const ordered_json before = corekit::LocalStorageUtil::getData(QString::fromLatin1(FavoriteMag::kStoreKey));
     pump();
     events = 0;
-    session.setUserId({});
     session.setToken({});
+    session.setUserId({});
     pump();
     EXPECT_EQ(codes(mag->userFavorites()), QStringList{"H.HOT"}) << "hot stocks minus the excluded";
     EXPECT_EQ(corekit::LocalStorageUtil::getData(QString::fromLatin1(FavoriteMag::kStoreKey)), before);

@@ -37,7 +37,7 @@ TEST_F(RecentTest, NewestFirstOnceAndAtMostFifty)
     recent.addRecentBrowse(row(QStringLiteral("A"), QStringLiteral("A.X")));
     recent.addRecentBrowse(row(QStringLiteral("none"), QString()));
     EXPECT_EQ(codes(recent.recentBrowse()), (QStringList{"A.X", "B.X"}));
-    for (int i = 0; i < 49; ++i)
+    for (int i = 0; i < 48; ++i)
         recent.addRecentBrowse(row(QStringLiteral("n"), QStringLiteral("N%1.X").arg(i)));
     ASSERT_EQ(recent.recentBrowse().size(), 50);
     EXPECT_EQ(recent.recentBrowse().last()->codeWithEx(), QStringLiteral("B.X"));

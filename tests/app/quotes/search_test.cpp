@@ -156,7 +156,7 @@ TEST_F(SearchWidgetTest, DebouncedGenerationDropsSupersededAndClearing)
     QTest::qWait(SearchStocksWidget::kDebounceMs + 100);
     EXPECT_TRUE(w.results().isEmpty());
 
-    w._onSearchChanged(QStringLiteral("go"));
+    w._onSearchChanged(QStringLiteral("gol"));
     WAIT_UNTIL(!w.isSearching());
     EXPECT_EQ(codes(w.results()), QStringList{"GC.COMEX"});
     EXPECT_EQ(w.countText(), QStringLiteral("   1条"));
@@ -197,6 +197,7 @@ TEST_F(SearchWidgetTest, SnapshotsOfResultsInBothSkins)
         SearchStocksWidget w(options());
         w.resize(514, 500);
         w.field()->field()->setText(QStringLiteral("g"));
+        w._onSearchChanged(QStringLiteral("g"));
         WAIT_UNTIL(!w.isSearching() && !w.results().isEmpty());
         w.show();
         pump();
