@@ -30,7 +30,7 @@ void TabLabelModel::initData(const SymbolUtil& symbols)
         return;
     name = marketTypeMo->name;
     const QString typeName = marketTypeMo->name.value_or(QString());
-    const bool global = typeName == QLatin1String(kGlobalType);
+    const bool global = typeName == QString::fromUtf8(kGlobalType);
     if (global) {
         isGrid = true;
         rowsPerSection = 9;
@@ -43,7 +43,7 @@ void TabLabelModel::initData(const SymbolUtil& symbols)
     for (const MarketTypeChildMo& c : children)
         for (const QString& k : c.exchange)
             keys.insert(k);
-    const int maxHighlights = typeName == QLatin1String(kOtherType) ? 2 : 3;
+    const int maxHighlights = typeName == QString::fromUtf8(kOtherType) ? 2 : 3;
     for (const MarketCategoryMo& s : *data->allStock) {
         if (s.exchange.isEmpty() || s.ntype.isEmpty() || !keys.contains(keyOf(s)))
             continue;
@@ -63,7 +63,7 @@ void TabLabelModel::initData(const SymbolUtil& symbols)
         if (section.allStocks.isEmpty())
             continue;
         section.name = c.showname.value_or(QString());
-        section.isCrypto = section.name == QLatin1String(kCryptoSection);
+        section.isCrypto = section.name == QString::fromUtf8(kCryptoSection);
         section.isVisible = !section.isCrypto;
         section.hasMore = section.allStocks.size() > 1;
         const QList<MarketCategoryMo> first = section.allStocks.mid(0, rowsPerSection);

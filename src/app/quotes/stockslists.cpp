@@ -138,9 +138,11 @@ void StocksItemList::rebuild()
     if (m_o.showAddButton)
         rows << ListRow{kAddKey, kRowHeight};
     m_view->insertRows(0, rows);
+    // The new rows' cache and subscription after the next frame; a later list object wins.
+    const quint64 gen = ++m_itemsGeneration;
     if (m_laidOut)
-        m_o.deps.schedule(0, [this, seq = m_timerSeq] {
-            if (seq == m_timerSeq)
+        m_o.deps.schedule(0, [this, gen] {
+            if (gen == m_itemsGeneration)
                 afterFrame();
         });
 }

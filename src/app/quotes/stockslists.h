@@ -94,6 +94,7 @@ private:
     bool m_cacheApplied = false;
     bool m_laidOut = false;
     quint64 m_timerSeq = 0;
+    quint64 m_itemsGeneration = 0;
     int m_rebuilds = 0;
     int m_rowRepaints = 0;
     int m_registrations = 0;

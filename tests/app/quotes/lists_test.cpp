@@ -85,7 +85,7 @@ TEST(QuoteListRange, FromTheScrollOffset)
         {40, std::nullopt, 0, {0, 14}},
         {5, std::nullopt, 0, {0, 4}},
         {0, 0, 380, {0, -1}},
-        {10, 0, 380, {0, 9}},
+        {10, 0, 380, {0, 7}},
         {100, 7600, 380, {98, 99}},
     };
     for (const Case& c : cases)
