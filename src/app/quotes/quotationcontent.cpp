@@ -159,6 +159,11 @@ QuotationContent::QuotationContent(TabLabelRef tab, OnMore onMore, QWidget* pare
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lay->addWidget(scroll);
     m_column = new QWidget;
+    // The page lies on the skin's surface, in the dark skin too.
+    m_column->setAutoFillBackground(true);
+    QPalette pal = m_column->palette();
+    pal.setColor(QPalette::Window, SkinMgr::surface());
+    m_column->setPalette(pal);
     scroll->setWidget(m_column);
     new QVBoxLayout(m_column);
     rebuild();
