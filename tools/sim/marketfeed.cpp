@@ -507,20 +507,20 @@ void MarketFeed::install(RouteTable& routes)
     routes.add("POST", QStringLiteral("/__sim/market/kline/corrupt"), [this](const HttpCall& c) {
         const ordered_json body = c.json();
         const bool named = body.is_object() && body.contains("name") && body["name"].is_string();
-        m_corruptNames << (named ? QString::fromStdString(body["name"].get<std::string>()) : QStringLiteral("*"));
+        corruptNextDownload(named ? QString::fromStdString(body["name"].get<std::string>()) : QStringLiteral("*"));
         return HttpReply::envelope(nullptr);
     });
     // {"count": n}: the next n downloads answer HTTP 500 (default 1).
     routes.add("POST", QStringLiteral("/__sim/market/kline/fail"), [this](const HttpCall& c) {
         const ordered_json body = c.json();
-        m_failDownloads = body.is_object() && body.contains("count") && body["count"].is_number_integer()
+        failNextDownloads(body.is_object() && body.contains("count") && body["count"].is_number_integer()
                               ? body["count"].get<int>()
-                              : 1;
+                              : 1);
         return HttpReply::envelope(nullptr);
     });
     // The next K-line subscription's first series waits until the next history list went out.
     routes.add("POST", QStringLiteral("/__sim/market/kline/historyFirst"), [this](const HttpCall&) {
-        m_historyFirst = true;
+        sendHistoryBeforeFirst();
         return HttpReply::envelope(nullptr);
     });
     routes.add("POST", QStringLiteral("/__sim/market/drop"), [this](const HttpCall&) {

@@ -66,6 +66,11 @@ public:
     QList<HistoryRequest> historyRequests;
     int historyDownloads = 0; // GET /files/kline/... answered, failed ones included
 
+    // Test controls of the history files (also routes under "/__sim/market/kline/").
+    void failNextDownloads(int count) { m_failDownloads = count; }
+    void corruptNextDownload(const QString& name = QStringLiteral("*")) { m_corruptNames << name; }
+    void sendHistoryBeforeFirst() { m_historyFirst = true; }
+
     // A history file "/files/kline/<fullCode>/<timeType>/<name>": gzip of 48-byte records,
     // newest first, or none when the name is not one of ours.
     [[nodiscard]] std::optional<QByteArray> historyFile(const QString& fullCode, int timeType, const QString& name);

@@ -19,6 +19,7 @@ KLineCoreController::KLineCoreController(KLineChartPort& chart, std::shared_ptr<
       m_fullCode(std::move(fullCode)), m_period(period), m_precision(precision), m_hooks(std::move(hooks))
 {
     m_periodTimer.setSingleShot(true);
+    m_periodTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_periodTimer, &QTimer::timeout, this, [this] {
         trace(QStringLiteral("TIMER_FIRE"), QStringLiteral("changedPeriod 定时器触发 fetchKLine"));
         m_chart.clearData();

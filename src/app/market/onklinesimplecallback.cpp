@@ -122,7 +122,9 @@ OnKLineSimpleCallback::OnKLineSimpleCallback(QString fullCode, AliveCallback isA
       m_callbackId(QString::number(QRandomGenerator::global()->bounded(999999)))
 {
     onAdvancedQuoteCallback = std::move(onAdvancedQuote);
+    m_klineTimeUtil.init(klinesegment::periodSeconds(m_period) / 60);
     m_retryTimer.setSingleShot(true);
+    m_retryTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
         if (accepted())
             getKLine();
@@ -138,6 +140,14 @@ OnKLineSimpleCallback::OnKLineSimpleCallback(QString fullCode, AliveCallback isA
 }
 
 OnKLineSimpleCallback::~OnKLineSimpleCallback() = default;
+
+void OnKLineSimpleCallback::setPeriod(int period)
+{
+    if (period == m_period)
+        return;
+    m_period = period;
+    m_klineTimeUtil.init(klinesegment::periodSeconds(m_period) / 60);
+}
 
 int OnKLineSimpleCallback::timeType() const { return SocketFactory::periodToTimeType(m_period); }
 
@@ -399,7 +409,8 @@ void OnKLineSimpleCallback::offerSegmentBase(const QList<KLineMo>& group)
 
 void OnKLineSimpleCallback::onKLineQuote(const QString& fullCode, int tt, const KLineMo& bar)
 {
-    if (fullCode != m_fullCode || tt != timeType())
+    // An invalidated listener hears nothing; the chart's own test decides the rest.
+    if (m_invalidated || fullCode != m_fullCode || tt != timeType())
         return;
     KLineMo next = bar;
     if (SocketFactory::isCustomTimeType(m_period)) {
@@ -442,7 +453,9 @@ qint64 OnKLineSimpleCallback::getSegmentTime(qint64 ms, int period) const
     if (candlegraph::MarketSymbolUtil::isDomesticFuturesExchange(exchange)
         || candlegraph::MarketSymbolUtil::isAShare(exchange)) {
         const qint64 second = (ms - 1) >= 0 ? (ms - 1) / 1000 : -((-(ms - 1) + 999) / 1000);
-        const qint64 close = m_klineTimeUtil.getKlineTime(second, m_fullCode, minutes).barCloseTime;
+        // The session tables name exchanges in capitals; "sh" is "SH".
+        const QString symbol = m_fullCode.left(m_fullCode.indexOf(QLatin1Char('.')) + 1) + exchange.toUpper();
+        const qint64 close = m_klineTimeUtil.getKlineTime(second, symbol, minutes).barCloseTime;
         if (close > 0)
             return close;
     } else {

@@ -64,7 +64,7 @@ public:
     [[nodiscard]] const QString& fullCode() const { return m_fullCode; }
     void setFullCode(const QString& code) { m_fullCode = code; }
     [[nodiscard]] int period() const { return m_period; }
-    void setPeriod(int period) { m_period = period; }
+    void setPeriod(int period);
     [[nodiscard]] int timeType() const;
     [[nodiscard]] const QString& callbackId() const { return m_callbackId; }
     [[nodiscard]] const QList<KLineMo>& heldBars() const { return m_held; }
