@@ -105,9 +105,9 @@ QList<KLineMo> KLineHistoryFiles::parseRecords(const QByteArray& content)
     return bars;
 }
 
-void KLineHistoryFiles::cleanInvalidResource(const QString& ownFullCode, qint64 nowMs)
+void KLineHistoryFiles::cleanInvalidResource(const QString& ownFullCode, qint64 nowMs, const QString& rootPath)
 {
-    const QDir root(rootDir());
+    const QDir root(rootPath);
     if (!root.exists())
         return;
     const QFileInfoList dirs = root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);

@@ -39,7 +39,8 @@ public:
 
     // Removes stale files (older than an hour) in the folders of other symbols, and such a
     // folder once it is empty. A folder whose name contains the own full code is skipped.
-    static void cleanInvalidResource(const QString& ownFullCode, qint64 nowMs);
+    // Takes the root as read on the UI thread, so it can run in the background.
+    static void cleanInvalidResource(const QString& ownFullCode, qint64 nowMs, const QString& root = rootDir());
     // Removes the symbol's folder; never the root.
     static void clearCacheFile(const QString& fullCode);
 };

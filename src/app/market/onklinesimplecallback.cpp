@@ -131,9 +131,10 @@ OnKLineSimpleCallback::OnKLineSimpleCallback(QString fullCode, AliveCallback isA
     });
     const QString own = m_fullCode;
     const qint64 now = corekit::Clock::nowMs();
+    const QString root = KLineHistoryFiles::rootDir();
     m_cleanGuard.run(
-        [own, now] {
-            KLineHistoryFiles::cleanInvalidResource(own, now);
+        [own, now, root] {
+            KLineHistoryFiles::cleanInvalidResource(own, now, root);
             return 0;
         },
         [](int) {});
