@@ -35,6 +35,7 @@ void writeFile(const QString& path, const QByteArray& bytes, qint64 ageMs)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+    f.flush(); // a later flush would move the modification time again
     ASSERT_TRUE(f.setFileTime(QDateTime::fromMSecsSinceEpoch(corekit::Clock::nowMs() - ageMs),
                               QFileDevice::FileModificationTime));
 }

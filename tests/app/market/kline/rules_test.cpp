@@ -81,6 +81,7 @@ TEST(Periods, MainBodyDataAndEvents)
 
 TEST(Segments, CalendarRuleWithoutSessionTables)
 {
+    testkit::ScopedTestDirs dirs; // listeners tidy the cache folder
     testkit::ScopedTimeZone tz("Asia/Shanghai");
     struct Case {
         int period;
@@ -102,6 +103,7 @@ TEST(Segments, CalendarRuleWithoutSessionTables)
 
 TEST(Segments, DomesticAndAShareExchangesUseTheSessionTables)
 {
+    testkit::ScopedTestDirs dirs;
     testkit::ScopedTimeZone tz("Asia/Shanghai");
     // 15-minute bars of the session tables are named by their close; the calendar by start.
     const qint64 t = at("2025-03-04 10:05") * 1000;
@@ -118,6 +120,7 @@ TEST(Segments, DomesticAndAShareExchangesUseTheSessionTables)
 
 TEST(Segments, MergeAndGroupingWalk)
 {
+    testkit::ScopedTestDirs dirs;
     testkit::ScopedTimeZone tz("Asia/Shanghai");
     const OnKLineSimpleCallback gold = listener(QStringLiteral("XAUUSD.GOODS"), 14);
     // Newest first: 10:15 starts the next segment.
@@ -154,6 +157,7 @@ TEST(Segments, MergeAndGroupingWalk)
 
 TEST(LargePeriod, GroupsTheHeldBars)
 {
+    testkit::ScopedTestDirs dirs;
     testkit::ScopedTimeZone tz("Asia/Shanghai");
     QList<QList<KLineMo>> delivered;
     auto make = [&](int period) {
