@@ -7,7 +7,10 @@
 #include "app/market/onklinesimplecallback.h"
 #include "sim/marketfeed.h"
 
+#include "corekit/apppaths.h"
+
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -129,6 +132,9 @@ int main(int argc, char** argv)
 {
     qputenv("TZ", "Asia/Shanghai");
     QCoreApplication app(argc, argv);
+    // A listener tidies the history cache when it is made: keep it off the user's.
+    QTemporaryDir cache;
+    corekit::AppPaths::setCacheDirOverride(cache.path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
