@@ -285,9 +285,7 @@ CandleMap AstLogic::computeOb()
         }
         lists.removeBroken(close);
     }
-    for (qint64 t : lists.times) {
-        if (out.size() >= kMaxBlocks)
-            break;
+    for (qint64 t : structure::newestOrigins(lists, kMaxBlocks)) {
         const auto it = origins.find(t);
         out.emplace(t, it != origins.end() ? it->second : std::make_shared<CandleMo>());
     }

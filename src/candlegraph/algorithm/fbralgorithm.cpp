@@ -31,6 +31,41 @@ void FbrAlgorithm::merge(ObLists& l)
     }
 }
 
+ObLists FbrAlgorithm::mergedBlocks(const ObLists& swing, const ObLists& internal)
+{
+    ObLists merged = swing;
+    merged.tops.insert(merged.tops.end(), internal.tops.begin(), internal.tops.end());
+    merged.bottoms.insert(merged.bottoms.end(), internal.bottoms.begin(), internal.bottoms.end());
+    merged.times.insert(merged.times.end(), internal.times.begin(), internal.times.end());
+    merged.types.insert(merged.types.end(), internal.types.begin(), internal.types.end());
+    merge(merged);
+    while (merged.size() > kMaxMerged)
+        merged.removeAt(merged.size() - 1);
+    return merged;
+}
+
+FbrAlgorithm::Signals FbrAlgorithm::falseBreakouts(const ObLists& merged, double high, double low, double close,
+                                                   double threshold)
+{
+    Signals out;
+    for (size_t j = 0; j < merged.size(); ++j) {
+        const double top = merged.tops[j], bottom = merged.bottoms[j];
+        // A block of no height makes any pierce infinite, which reaches every threshold.
+        if (merged.types[j] == -1 && !out.sell) {
+            const bool pierced = high > top;
+            const double size = pierced ? (high - top) / (top - bottom) * 100 : 0;
+            if (size >= threshold && close < top && pierced)
+                out.sell = top;
+        } else if (merged.types[j] == 1 && !out.buy) {
+            const bool pierced = low < bottom;
+            const double size = pierced ? (bottom - low) / (top - bottom) * 100 : 0;
+            if (size >= threshold && close > bottom && pierced)
+                out.buy = bottom;
+        }
+    }
+    return out;
+}
+
 FbrAlgorithm::Result FbrAlgorithm::compute(const BarColumns& b, const FbrConfigMo& cfg)
 {
     Result out;
@@ -141,37 +176,13 @@ FbrAlgorithm::Result FbrAlgorithm::compute(const BarColumns& b, const FbrConfigM
         swing.removeBroken(close);
         internal.removeBroken(close);
 
-        merged = swing;
-        merged.tops.insert(merged.tops.end(), internal.tops.begin(), internal.tops.end());
-        merged.bottoms.insert(merged.bottoms.end(), internal.bottoms.begin(), internal.bottoms.end());
-        merged.times.insert(merged.times.end(), internal.times.begin(), internal.times.end());
-        merged.types.insert(merged.types.end(), internal.types.begin(), internal.types.end());
-        merge(merged);
-        while (merged.size() > kMaxMerged)
-            merged.removeAt(merged.size() - 1);
-
-        bool sold = false;
-        bool bought = false;
-        for (size_t j = 0; j < merged.size(); ++j) {
-            const double top = merged.tops[j], bottom = merged.bottoms[j];
-            if (merged.types[j] == -1 && !sold) {
-                const bool pierced = high > top;
-                const double size = pierced ? (high - top) / (top - bottom) * 100 : 0;
-                if (size >= threshold && close < top && pierced) {
-                    sold = true;
-                    if (!(p.downSignalPrice != CandleMo::invalid && high < b.high[k - 1]))
-                        r.downSignalPrice = top;
-                }
-            } else if (merged.types[j] == 1 && !bought) {
-                const bool pierced = low < bottom;
-                const double size = pierced ? (bottom - low) / (top - bottom) * 100 : 0;
-                if (size >= threshold && close > bottom && pierced) {
-                    bought = true;
-                    if (!(p.upSignalPrice != CandleMo::invalid && low > b.low[k - 1]))
-                        r.upSignalPrice = bottom;
-                }
-            }
-        }
+        merged = mergedBlocks(swing, internal);
+        const Signals signal = falseBreakouts(merged, high, low, close, threshold);
+        // A signal right after one is kept only when the bar reaches further.
+        if (signal.sell && !(p.downSignalPrice != CandleMo::invalid && high < b.high[k - 1]))
+            r.downSignalPrice = *signal.sell;
+        if (signal.buy && !(p.upSignalPrice != CandleMo::invalid && low > b.low[k - 1]))
+            r.upSignalPrice = *signal.buy;
 
         if (i == n - 1) {
             const auto boxes = [&](const ObLists& from, const common::ObConfigMo& colours, std::map<qint64, ObBox>& to) {

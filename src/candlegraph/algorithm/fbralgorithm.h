@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace candlegraph {
@@ -36,6 +37,18 @@ public:
     [[nodiscard]] static Result compute(const BarColumns& bars, const FbrConfigMo& config);
     // Merges overlapping blocks of one type into the first of them, in place.
     static void merge(structure::ObLists& lists);
+    // The swing blocks then the internal ones, merged, at most kMaxMerged.
+    [[nodiscard]] static structure::ObLists mergedBlocks(const structure::ObLists& swing,
+                                                         const structure::ObLists& internal);
+    // The first bearish block in order that the bar pierces by at least `threshold` per cent of
+    // its height and closes back below (sell: that block's top), and the same for bullish
+    // blocks below (buy: the bottom).
+    struct Signals {
+        std::optional<double> sell;
+        std::optional<double> buy;
+    };
+    [[nodiscard]] static Signals falseBreakouts(const structure::ObLists& merged, double high, double low,
+                                                double close, double threshold);
 
 protected:
     void handle(Done done) override;

@@ -91,11 +91,8 @@ public:
         }
 
         auto& target = internal ? out.internalBlocks : out.swingBlocks;
-        for (qint64 t : lists.times) {
-            if (target.size() >= SmcAlgorithm::kMaxBlocks)
-                break;
+        for (qint64 t : structure::newestOrigins(lists, SmcAlgorithm::kMaxBlocks))
             target.emplace(t, originBars.at(t));
-        }
         for (auto it = breaks.rbegin(); it != breaks.rend() && out.structureBreaks.size() < SmcAlgorithm::kMaxBreaks;
              ++it)
             out.structureBreaks.emplace(it->first, it->second);

@@ -52,6 +52,18 @@ void ObLists::removeBroken(double close)
     }
 }
 
+std::vector<qint64> newestOrigins(const ObLists& lists, size_t max)
+{
+    std::vector<qint64> out;
+    for (qint64 t : lists.times) {
+        if (out.size() >= max)
+            break;
+        if (std::find(out.begin(), out.end(), t) == out.end())
+            out.push_back(t);
+    }
+    return out;
+}
+
 namespace {
 double wickGap(const BarColumns& b, size_t i, double* other)
 {

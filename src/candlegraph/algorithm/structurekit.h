@@ -38,6 +38,9 @@ struct ObLists {
     void removeBroken(double close);
 };
 
+// The origin times of the newest blocks, newest first, at most `max` distinct ones.
+[[nodiscard]] std::vector<qint64> newestOrigins(const ObLists& lists, size_t max);
+
 struct ObPick {
     qint64 origin = 0;
     double top = 0;
