@@ -98,3 +98,17 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
+
+// The same with a MACD pane selected as well.
+static void BM_DataInMaBollMacd(benchmark::State& state)
+{
+    const CandleList bars = walk(int(state.range(0)));
+    for (auto _ : state) {
+        KLineChartController controller;
+        *controller.dataHolder().mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
+        *controller.dataHolder().secondaryIndicators = {&SecondaryIndicatorEnum::macd};
+        controller.setData(bars);
+        benchmark::DoNotOptimize(bars.front()->macd);
+    }
+}
+BENCHMARK(BM_DataInMaBollMacd)->Arg(100000)->Unit(benchmark::kMillisecond);

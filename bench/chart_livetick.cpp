@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 using namespace candlegraph;
 
@@ -177,3 +178,100 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
+
+// One live tick with MA, BOLL and the three computed panes (MACD, KDJ, RSI) selected, over
+// 100k bars; the partner recomputes the same series over the same closes as plain loops.
+static void BM_LiveTickMaBollMacdKdjRsi(benchmark::State& state)
+{
+    KLineChartController controller;
+    DataHolder& h = controller.dataHolder();
+    *h.mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
+    *h.secondaryIndicators = {&SecondaryIndicatorEnum::macd, &SecondaryIndicatorEnum::kdj, &SecondaryIndicatorEnum::rsi};
+    const CandleList bars = walk(int(state.range(0)));
+    controller.setData(bars);
+    const CandlePtr newest = bars.front();
+    double close = newest->close;
+    for (auto _ : state) {
+        auto live = std::make_shared<CandleMo>();
+        live->time = newest->time;
+        live->open = newest->open;
+        close += 0.01;
+        live->close = close;
+        live->high = std::max(newest->high, close);
+        live->low = newest->low;
+        live->volume = newest->volume;
+        controller.addOrUpdate(live);
+        benchmark::DoNotOptimize(live->rsi1);
+    }
+}
+BENCHMARK(BM_LiveTickMaBollMacdKdjRsi)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+static void BM_PlainLoopsMaBollMacdKdjRsi(benchmark::State& state)
+{
+    const CandleList bars = walk(int(state.range(0)));
+    const size_t n = bars.size();
+    std::vector<double> c(n), hi(n), lo(n), out(n);
+    for (size_t i = 0; i < n; ++i) {
+        c[i] = bars[n - 1 - i]->close;
+        hi[i] = bars[n - 1 - i]->high;
+        lo[i] = bars[n - 1 - i]->low;
+    }
+    for (auto _ : state) {
+        for (int period : {5, 10, 20}) { // MA
+            double sum = 0;
+            for (size_t i = 0; i < n; ++i) {
+                sum += c[i];
+                if (i >= size_t(period))
+                    sum -= c[i - size_t(period)];
+                out[i] = sum / period;
+            }
+        }
+        { // BOLL 20
+            double s = 0, q = 0;
+            for (size_t i = 0; i < n; ++i) {
+                s += c[i];
+                q += c[i] * c[i];
+                if (i >= 20) {
+                    s -= c[i - 20];
+                    q -= c[i - 20] * c[i - 20];
+                }
+                const double m = s / 20;
+                out[i] = m + 2 * std::sqrt(std::max(0.0, q / 20 - m * m));
+            }
+        }
+        { // MACD 12/26/9
+            double f = c[0], sl = c[0], dea = 0;
+            for (size_t i = 1; i < n; ++i) {
+                f = f * 11 / 13 + c[i] * 2 / 13;
+                sl = sl * 25 / 27 + c[i] * 2 / 27;
+                dea = dea * 8 / 10 + (f - sl) * 2 / 10;
+                out[i] = (f - sl - dea) * 2;
+            }
+        }
+        { // KDJ 9/3/3
+            double k = 50, d = 50;
+            for (size_t i = 9; i < n; ++i) {
+                double l = lo[i], hh = hi[i];
+                for (size_t w = i - 8; w < i; ++w) {
+                    l = std::min(l, lo[w]);
+                    hh = std::max(hh, hi[w]);
+                }
+                const double rsv = hh == l ? 0 : (c[i] - l) / (hh - l) * 100;
+                k = (rsv + 2 * k) / 3;
+                d = (k + 2 * d) / 3;
+                out[i] = 3 * k - 2 * d;
+            }
+        }
+        for (int period : {6, 12, 24}) { // RSI
+            double g = 0, dn = 0;
+            for (size_t i = 1; i < n; ++i) {
+                const double ch = c[i] - c[i - 1];
+                g = (g * (period - 1) + std::max(ch, 0.0)) / period;
+                dn = (dn * (period - 1) + std::max(-ch, 0.0)) / period;
+                out[i] = g + dn == 0 ? 0 : 100 * g / (g + dn);
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_PlainLoopsMaBollMacdKdjRsi)->Arg(100000)->Unit(benchmark::kMillisecond);

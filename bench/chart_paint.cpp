@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cstdlib>
 #include <map>
@@ -49,7 +50,7 @@ CandleList history(int n)
 struct Chart {
     KLineChartController controller;
     QObject overlayLayer; // takes the overlay requests each frame hands on
-    explicit Chart(int bars)
+    explicit Chart(int bars, bool indicators = false)
     {
         controller.dataHolder().topHolder->bind(&overlayLayer, [](const QList<TopWidgetMo>&) {});
         auto config = std::make_shared<KLineConfigMo>();
@@ -58,6 +59,10 @@ struct Chart {
         config->fullCode = QStringLiteral("XAUUSD.FXCM");
         config->autoChartHeight = true;
         config->showCountdown = true;
+        if (indicators) {
+            *config->mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
+            *config->secondaryIndicators = {&SecondaryIndicatorEnum::macd};
+        }
         controller.setupConfig(config);
         controller.setData(history(bars));
         DataHolder& h = controller.dataHolder();
@@ -84,6 +89,68 @@ void BM_ChartFrame(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["visible"] = chart.controller.dataHolder().visibleCount;
+}
+
+// The same frame with MA, BOLL and a MACD pane selected (their values computed once, before).
+void BM_ChartFrameMaBollMacd(benchmark::State& state)
+{
+    Chart chart(int(state.range(0)), true);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    KLineChartPainter painter(&chart.controller, chart.controller.dataHolder());
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter p(&image);
+        painter.paint(p, QSizeF(kWidth, kHeight));
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["visible"] = chart.controller.dataHolder().visibleCount;
+}
+
+// Its partner: the 200 candles, seven polylines over them and a histogram band below, as a
+// plain QPainter loop over the same bars.
+void BM_PlainIndicatorLoop(benchmark::State& state)
+{
+    const CandleList bars = history(int(state.range(0)));
+    const size_t first = bars.size() / 2;
+    const double r = double(kWidth) / kVisible;
+    const double band = 200;
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter p(&image);
+        double hi = -1e300, lo = 1e300;
+        for (size_t i = first; i < first + kVisible; ++i) {
+            hi = std::max(hi, bars[i]->high);
+            lo = std::min(lo, bars[i]->low);
+        }
+        const double k = (kHeight - band - 60) / (hi - lo);
+        for (size_t i = first; i < first + kVisible; ++i) {
+            const CandleMo& c = *bars[i];
+            const double x = kWidth - double(i - first) * r - r / 2;
+            const QColor colour = c.close >= c.open ? QColor(0xEB4539) : QColor(0x24901F);
+            p.setPen(colour);
+            p.fillRect(QRectF(x - (r - 1) / 2, (hi - std::max(c.open, c.close)) * k, r - 1,
+                              std::abs(c.open - c.close) * k + 1),
+                       colour);
+            p.drawLine(QPointF(x, (hi - c.high) * k), QPointF(x, (hi - c.low) * k));
+            const double m = (c.close - c.open) * 5;
+            p.fillRect(QRectF(x - (r - 1) / 2, kHeight - band / 2, r - 1, -m), colour);
+        }
+        p.setRenderHint(QPainter::Antialiasing, true);
+        for (int line = 0; line < 7; ++line) {
+            QPainterPath path;
+            for (size_t i = first; i < first + kVisible; ++i) {
+                const double x = kWidth - double(i - first) * r - r / 2;
+                const QPointF pt(x, (hi - bars[i]->close - line) * k);
+                i == first ? path.moveTo(pt) : path.lineTo(pt);
+            }
+            p.setPen(QPen(QColor(0x607EE1), 1.0));
+            p.drawPath(path);
+        }
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
 }
 
 void BM_PlainCandleLoop(benchmark::State& state)
@@ -119,6 +186,8 @@ void BM_PlainCandleLoop(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ChartFrame)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChartFrameMaBollMacd)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainIndicatorLoop)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainCandleLoop)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)

@@ -34,7 +34,7 @@ protected:
         ViewUtil::setLayout([](const QString&, const TextStyle& s) { return QSizeF(40, s.fontSize); });
         controller.bind(&view);
         controller.setGestureHandler(&fling);
-        controller.setAlgorithm(QStringLiteral("银弹"),
+        controller.replaceAlgorithm(QStringLiteral("银弹"),
                                 std::make_unique<charttest::RecordingAlgorithm>(&controller, &controller.dataHolder()));
         controller.setData(charttest::bars({300, 240, 180}));
         ast().clearCalls();

@@ -1,28 +1,23 @@
 #include "candlegraph/core/klinechartcontroller.h"
 
-#include "candlegraph/algorithm/aidrawalgorithms.h"
-#include "candlegraph/algorithm/astalgorithm.h"
-#include "candlegraph/algorithm/atralgorithm.h"
-#include "candlegraph/algorithm/bollalgorithm.h"
-#include "candlegraph/algorithm/deltaalgorithm.h"
-#include "candlegraph/algorithm/epialgorithm.h"
-#include "candlegraph/algorithm/fbralgorithm.h"
 #include "candlegraph/algorithm/fssalgorithm.h"
-#include "candlegraph/algorithm/maalgorithm.h"
-#include "candlegraph/algorithm/nineturnsalgorithm.h"
-#include "candlegraph/algorithm/pglalgorithm.h"
-#include "candlegraph/algorithm/pinbaralgorithm.h"
-#include "candlegraph/algorithm/smcalgorithm.h"
-#include "candlegraph/algorithm/vpalgorithm.h"
+#include "candlegraph/algorithm/astalgorithm.h"
+#include "candlegraph/core/builtinindicators.h"
 #include "candlegraph/core/klineglobal.h"
 #include "candlegraph/holder/configholder.h"
 #include "candlegraph/holder/styleholder.h"
+#include "candlegraph/util/errorutil.h"
+#include "candlegraph/util/logutil.h"
 #include "candlegraph/util/viewutil.h"
+
+#include "corekit/clock.h"
 
 #include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
 
 namespace candlegraph {
 namespace {
@@ -47,19 +42,21 @@ KLineChartController::~KLineChartController()
     dispose();
 }
 
-void KLineChartController::setAlgorithm(const QString& key, std::unique_ptr<AbsAlgorithm> algorithm)
-{
-    for (auto& [k, a] : m_algorithms)
-        if (k == key)
-            a = std::move(algorithm);
-}
-
 AbsAlgorithm* KLineChartController::algorithm(const QString& key) const
 {
     for (const auto& [k, a] : m_algorithms)
         if (k == key)
             return a.get();
     return nullptr;
+}
+
+void KLineChartController::replaceAlgorithm(const QString& key, std::unique_ptr<AbsAlgorithm> algo)
+{
+    for (auto& [k, a] : m_algorithms)
+        if (k == key) {
+            a = std::move(algo);
+            return;
+        }
 }
 
 KLineChartView* KLineChartController::state() const { return m_viewObject ? m_view : nullptr; }
@@ -83,6 +80,14 @@ void KLineChartController::bind(KLineChartView* view)
         m_dataHolder->twinkleHaloValue = value * 0.3;
         m_dataHolder->twinkleValue = value;
         rebuildKline();
+    });
+    // Forwards and backwards without end while it is meant to run.
+    connect(twinkle, &QAbstractAnimation::finished, this, [this, twinkle] {
+        if (!m_twinkleRepeat)
+            return;
+        twinkle->setDirection(twinkle->direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
+                                                                                  : QAbstractAnimation::Forward);
+        twinkle->start();
     });
     m_twinkle = twinkle;
 }
@@ -293,47 +298,196 @@ void KLineChartController::fetchDelta()
     computeDelta();
 }
 
-void KLineChartController::computeDelta()
+bool KLineChartController::mainSelected(const AbsMainIndicatorEnum* e) const
 {
-    DeltaAlgorithm delta(this, m_dataHolder.get());
-    delta.reset();
-    if (!m_dataHolder->candles.empty() && contains(*m_dataHolder->mainIndicators, &MainIndicatorEnum::delta))
-        delta.calculate();
+    return contains(*m_dataHolder->mainIndicators, e);
 }
 
-void KLineChartController::setDataLp(const CandleList& list)
+bool KLineChartController::secondarySelected(const AbsSecondaryIndicatorEnum* e) const
 {
-    m_dataHolder->lpCandles = list;
-    computeAst(false);
-    rebuild();
+    return contains(*m_dataHolder->secondaryIndicators, e);
+}
+
+bool KLineChartController::aiSelected(AiDrawEnum kind) const
+{
+    const auto& list = *m_dataHolder->aiDraws;
+    return std::any_of(list.begin(), list.end(), [&](const AiDrawMo& a) { return a.type == kind; });
+}
+
+void KLineChartController::runStep(const QString& step, bool resetFirst, bool run)
+{
+    if (!resetFirst && !run)
+        return;
+    std::unique_ptr<AbsAlgorithm> algo = m_algorithmTable.create(step, this, m_dataHolder.get());
+    if (!algo)
+        return;
+    if (resetFirst)
+        guarded([&] { algo->reset(); });
+    if (run)
+        algo->calculate();
+}
+
+void KLineChartController::computeDelta()
+{
+    runStep(QStringLiteral("delta"), true, !m_dataHolder->candles.empty() && mainSelected(&MainIndicatorEnum::delta));
 }
 
 void KLineChartController::computeAst(bool isAddData)
 {
     DataHolder& h = *m_dataHolder;
+    const qint64 before = h.newestBullet ? h.newestBullet->candleTime : 0;
     AbsAlgorithm* ast = algorithm(QString::fromUtf8(kAstKey));
     if (!ast)
         return;
-    if (h.candles.empty() || !contains(*h.mainIndicators, &MainIndicatorEnum::ast)) {
-        ast->reset();
+    if (h.candles.empty() || !mainSelected(&MainIndicatorEnum::ast)) {
+        guarded([&] { ast->reset(); });
         return;
     }
-    if (!isAddData) {
-        ast->calculate();
-        return;
-    }
-    // Appended bars: a newer bullet than before flies in shortly after.
-    const qint64 before = h.newestBullet ? h.newestBullet->candleTime : 0;
-    ast->calculate([this, before] {
-        const std::shared_ptr<AstMo> bullet = m_dataHolder->newestBullet;
-        if (!bullet || bullet->candleTime <= before)
+    QPointer<KLineChartController> self(this);
+    ast->calculate([self, isAddData, before] {
+        if (!self || !isAddData)
             return;
-        const bool down = bullet->type == 1;
-        QTimer::singleShot(kBulletDelayMs, this, [this, down] {
-            if (KLineChartView* v = state())
-                down ? v->execBulletDownAnim() : v->execBulletUpAnim();
+        const auto now = self->m_dataHolder->newestBullet;
+        if (!now || now->candleTime <= before)
+            return;
+        const bool down = now->type == 1;
+        QTimer::singleShot(kBulletDelayMs, self.data(), [self, down] {
+            if (!self)
+                return;
+            down ? self->execBulletDownAnim() : self->execBulletUpAnim();
         });
     });
+}
+
+void KLineChartController::computeFss()
+{
+    AbsAlgorithm* fss = algorithm(QString::fromUtf8(kFssKey));
+    if (!fss)
+        return;
+    if (!m_dataHolder->candles.empty() && secondarySelected(&SecondaryOtherIndicatorEnum::fss))
+        fss->calculate();
+    else
+        guarded([&] { fss->reset(); });
+}
+
+void KLineChartController::computeMacd(bool newestOnly)
+{
+    DataHolder& h = *m_dataHolder;
+    if (h.candles.size() < 2 || !secondarySelected(&SecondaryIndicatorEnum::macd))
+        return;
+    const MacdConfigMo& c = *h.configHolder->macdConfig;
+    builtin::computeMacd(h.candles, c.fastPeriodConfig.value, c.slowPeriodConfig.value, c.signalPeriodConfig.value,
+                         newestOnly);
+}
+
+void KLineChartController::computeKdj(bool newestOnly)
+{
+    DataHolder& h = *m_dataHolder;
+    if (!secondarySelected(&SecondaryIndicatorEnum::kdj))
+        return;
+    const KdjConfigMo& c = *h.configHolder->kdjConfig;
+    builtin::computeKdj(h.candles, int(c.kConfig.value), int(c.dConfig.value), int(c.jConfig.value), newestOnly);
+}
+
+void KLineChartController::computeRsi()
+{
+    DataHolder& h = *m_dataHolder;
+    if (h.candles.empty() || !secondarySelected(&SecondaryIndicatorEnum::rsi))
+        return;
+    const RsiConfigMo& c = *h.configHolder->rsiConfig;
+    builtin::computeRsi(h.candles, int(c.period1Config.value), int(c.period2Config.value), int(c.period3Config.value));
+}
+
+void KLineChartController::computeAvg()
+{
+    DataHolder& h = *m_dataHolder;
+    if (!h.openTime || !h.closeTime || h.candles.empty())
+        return;
+    const auto minute = [](const QString& text) {
+        if (const auto m = builtin::minuteOfDay(text))
+            return *m;
+        LogUtil::e(QStringLiteral("unreadable session time: ") + text, QStringLiteral("KLineChartController"));
+        return 0;
+    };
+    const int open = minute(*h.openTime);
+    const int close = minute(*h.closeTime);
+    const qint64 t = h.candles.front()->time;
+    const qint64 openTime = builtin::openTimeByCurTime(t, open, close);
+    const int index = builtin::oneDayOpenIndex(h.candles, openTime, open, close);
+    h.todayOpenIndex = index;
+    if (h.isTodayTimeLine())
+        h.computeScaleIfTodayTimeLine();
+    else
+        h.styleHolder->klineChartDefaultOffset = h.styleHolder->defaultOffsetNoTodayTimeLine();
+    builtin::computeAvg(h.candles, index);
+}
+
+void KLineChartController::computeBomb()
+{
+    DataHolder& h = *m_dataHolder;
+    if (h.candles.empty() || h.bombs.empty() || !h.bombEnabled || h.bombPeriodSeconds == 0
+        || h.styleHolder->candleWidth == 0)
+        return;
+    BombList remaining = h.bombs;
+    const qint64 len = h.bombPeriodSeconds;
+    for (const CandlePtr& bar : h.candles) {
+        bar->bombs.clear();
+        const qint64 begin = bar->time;
+        auto keep = remaining.begin();
+        for (auto it = remaining.begin(); it != remaining.end(); ++it) {
+            BombMo& b = **it;
+            if (b.time >= begin && b.time < begin + len) {
+                b.candleBeginTime = begin;
+                b.candleEndTime = begin + len;
+                bar->bombs.push_back(*it);
+            } else {
+                *keep++ = *it;
+            }
+        }
+        remaining.erase(keep, remaining.end());
+    }
+}
+
+void KLineChartController::computeTransactionAmount()
+{
+    DataHolder& h = *m_dataHolder;
+    if (h.candles.empty() || !h.bombThresholdConfig)
+        return;
+    h.currentThreshold = h.computeTargetThreshold(corekit::Clock::now().toLocalTime().time().hour());
+}
+
+void KLineChartController::computeTransaction()
+{
+    DataHolder& h = *m_dataHolder;
+    if (h.candles.empty() || h.transactions.empty() || !h.bombEnabled || h.bombPeriodSeconds == 0)
+        return;
+    const int len = h.bombPeriodSeconds;
+    const bool grouped = len == 300 || len == 600 || len == 900;
+    h.transactionsByBar.clear();
+    for (const BombPtr& t : h.transactions) {
+        if (!t)
+            continue;
+        const qint64 key = grouped ? calculateStartTime(QDateTime::fromSecsSinceEpoch(t->time), len) : t->time;
+        h.transactionsByBar[key].push_back(t);
+    }
+    if (h.currentThreshold == 0)
+        return;
+    const BombPtr& newest = h.transactions.front();
+    if (!newest || double(newest->volume) / double(h.currentThreshold) < 1)
+        return;
+    if (const BombPtr& last = h.lastTriggeredBomb) {
+        if (last->volume == newest->volume && last->amount == newest->amount && last->time == newest->time
+            && last->candleBeginTime == newest->candleBeginTime && last->candleEndTime == newest->candleEndTime)
+            return;
+    }
+    h.lastTriggeredBomb = newest->clone();
+    if (h.onBombTrigger)
+        h.onBombTrigger(*newest->clone());
+}
+
+qint64 KLineChartController::calculateStartTime(const QDateTime& local, int seconds)
+{
+    return builtin::calculateStartTime(local, seconds);
 }
 
 void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool execPlayback)
@@ -341,53 +495,306 @@ void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool e
     Q_UNUSED(execPlayback);
     DataHolder& h = *m_dataHolder;
     const bool any = !h.candles.empty();
-    const auto main = [&](const MainIndicatorEnum& e) { return any && contains(*h.mainIndicators, &e); };
+    const auto main = [&](const MainIndicatorEnum& e) { return any && mainSelected(&e); };
 
-    {
-        MaAlgorithm ma(this, &h);
-        ma.reset();
-        if (main(MainIndicatorEnum::ma))
-            ma.calculate();
-    }
-    {
-        BollAlgorithm boll(this, &h);
-        boll.reset();
-        if (main(MainIndicatorEnum::boll))
-            boll.calculate();
-    }
-    if (main(MainIndicatorEnum::nineTurns))
-        NineTurnsAlgorithm(this, &h).calculate();
-    // A live bar that only replaced the newest one leaves the structure computations alone.
+    runStep(QStringLiteral("ma"), true, main(MainIndicatorEnum::ma));
+    runStep(QStringLiteral("boll"), true, main(MainIndicatorEnum::boll));
+    runStep(QStringLiteral("nineTurns"), false, main(MainIndicatorEnum::nineTurns));
+    // A same-time live bar leaves the structure computations where they are.
     if (!isUpdateData) {
-        if (main(MainIndicatorEnum::smc))
-            SmcAlgorithm(this, &h).calculate();
+        runStep(QStringLiteral("smc"), false, main(MainIndicatorEnum::smc));
         computeAst(isAddData);
-        if (main(MainIndicatorEnum::fbr))
-            FbrAlgorithm(this, &h).calculate();
+        runStep(QStringLiteral("fbr"), false, main(MainIndicatorEnum::fbr));
     }
     computeDelta();
-    if (main(MainIndicatorEnum::pinBar))
-        PinBarAlgorithm(this, &h).calculate();
-    if (main(MainIndicatorEnum::vp))
-        VpAlgorithm(this, &h).calculate();
-    if (main(MainIndicatorEnum::pgl))
-        PglAlgorithm(this, &h).calculate();
-    if (main(MainIndicatorEnum::epi))
-        EpiAlgorithm(this, &h).calculate();
-    // MACD, KDJ and RSI are the controller's own and go here.
-    if (contains(*h.secondaryIndicators, &SecondaryIndicatorEnum::atr))
-        AtrAlgorithm(this, &h).calculate();
-    // The average line, capital bombs and transactions go here.
-    const auto ai = [&](AiDrawEnum kind) {
-        return any && std::find(h.aiDraws->begin(), h.aiDraws->end(), AiDrawMo{false, kind}) != h.aiDraws->end();
-    };
-    if (ai(AiDrawEnum::trend))
-        AiTrendAlgorithm(this, &h).calculate();
-    if (ai(AiDrawEnum::vpc))
-        AiVpcAlgorithm(this, &h).calculate();
-    if (ai(AiDrawEnum::fibonacci))
-        AiFibonacciAlgorithm(this, &h).calculate();
+    runStep(QStringLiteral("pinBar"), false, main(MainIndicatorEnum::pinBar));
+    runStep(QStringLiteral("vp"), false, main(MainIndicatorEnum::vp));
+    runStep(QStringLiteral("pgl"), false, main(MainIndicatorEnum::pgl));
+    runStep(QStringLiteral("epi"), false, main(MainIndicatorEnum::epi));
+    // The newest bar of MACD and KDJ reads only its predecessor's stored values.
+    computeMacd(isUpdateData);
+    computeKdj(isUpdateData);
+    computeRsi();
+    runStep(QStringLiteral("atr"), false, secondarySelected(&SecondaryIndicatorEnum::atr));
+    computeAvg();
+    computeBomb();
+    computeTransactionAmount();
+    computeTransaction();
+    runStep(QStringLiteral("aiTrend"), false, any && aiSelected(AiDrawEnum::trend));
+    runStep(QStringLiteral("aiVpc"), false, any && aiSelected(AiDrawEnum::vpc));
+    runStep(QStringLiteral("aiFibonacci"), false, any && aiSelected(AiDrawEnum::fibonacci));
     rebuild();
+}
+
+void KLineChartController::handleMainCompute(const AbsMainIndicatorEnum* e)
+{
+    DataHolder& h = *m_dataHolder;
+    const bool run = !h.candles.empty() && mainSelected(e);
+    if (e == &MainIndicatorEnum::ma)
+        runStep(QStringLiteral("ma"), true, run);
+    else if (e == &MainIndicatorEnum::boll)
+        runStep(QStringLiteral("boll"), true, run);
+    else if (e == &MainIndicatorEnum::delta)
+        computeDelta();
+    else if (e == &MainIndicatorEnum::ast)
+        computeAst(false);
+    else if (e && e != &MainIndicatorEnum::gd)
+        runStep(e->identifier, false, run);
+}
+
+void KLineChartController::addMainIndicator(const AbsMainIndicatorEnum* e)
+{
+    if (!e || mainSelected(e))
+        return;
+    m_dataHolder->mainIndicators->push_back(e);
+    handleMainCompute(e);
+    rebuildKline();
+}
+
+void KLineChartController::removeMainIndicator(const AbsMainIndicatorEnum* e)
+{
+    auto& list = *m_dataHolder->mainIndicators;
+    const auto it = std::find(list.begin(), list.end(), e);
+    if (it != list.end())
+        list.erase(it);
+    handleMainCompute(e);
+    rebuildKline();
+}
+
+void KLineChartController::addSecondaryIndicator(const AbsSecondaryIndicatorEnum* e)
+{
+    if (!e || secondarySelected(e))
+        return;
+    m_dataHolder->secondaryIndicators->push_back(e);
+    if (e == &SecondaryOtherIndicatorEnum::fss)
+        computeFss();
+    else if (e == &SecondaryIndicatorEnum::macd)
+        computeMacd();
+    else if (e == &SecondaryIndicatorEnum::kdj)
+        computeKdj();
+    else if (e == &SecondaryIndicatorEnum::rsi)
+        computeRsi();
+    else if (e == &SecondaryIndicatorEnum::atr)
+        runStep(QStringLiteral("atr"), false, true);
+    rebuildKline();
+}
+
+void KLineChartController::removeSecondaryIndicator(const AbsSecondaryIndicatorEnum* e)
+{
+    auto& list = *m_dataHolder->secondaryIndicators;
+    const auto it = std::find(list.begin(), list.end(), e);
+    if (it != list.end())
+        list.erase(it);
+    rebuildKline();
+}
+
+void KLineChartController::setupIndicatorConfig(const IndicatorConfigSet& c)
+{
+    ConfigHolder& h = *m_dataHolder->configHolder;
+    const auto put = [](auto& field, const auto& value) {
+        if (value)
+            field = value;
+    };
+    put(h.maConfig, c.maConfig);
+    put(h.bollConfig, c.bollConfig);
+    put(h.smcConfig, c.smcConfig);
+    put(h.fbrConfig, c.fbrConfig);
+    put(h.astConfig, c.astConfig);
+    put(h.pinBarConfig, c.pinBarConfig);
+    put(h.vpConfig, c.vpConfig);
+    put(h.pglConfig, c.pglConfig);
+    put(h.epiConfig, c.epiConfig);
+    put(h.macdConfig, c.macdConfig);
+    put(h.kdjConfig, c.kdjConfig);
+    put(h.rsiConfig, c.rsiConfig);
+    put(h.atrConfig, c.atrConfig);
+    put(h.aiTrendConfig, c.aiTrendConfig);
+    put(h.aiFibonacciConfig, c.aiFibonacciConfig);
+    put(h.aiVpcConfig, c.aiVpcConfig);
+}
+
+void KLineChartController::changeConfig(const std::shared_ptr<KLineConfigMo>& config)
+{
+    if (KLineChartView* v = state())
+        v->applyConfig(config);
+    computeData();
+    rebuild();
+}
+
+void KLineChartController::setBombData(const BombList& bombs)
+{
+    m_dataHolder->bombs = bombs;
+    computeBomb();
+    rebuild();
+}
+
+bool KLineChartController::setTransactionData(const TransactionListDataMo& data)
+{
+    QString error;
+    auto config = BombThresholdConfigMo::fromText(data.config, &error);
+    if (!config) {
+        ErrorUtil::instance().record(
+            ErrorUtil::fromException(std::runtime_error(error.toStdString()), {}, QStringLiteral("setTransactionData")));
+        return false;
+    }
+    m_dataHolder->bombThresholdConfig = std::move(*config);
+    m_dataHolder->transactions = data.data;
+    computeTransactionAmount();
+    computeTransaction();
+    rebuild();
+    return true;
+}
+
+void KLineChartController::setTransactionList(const BombList& transactions)
+{
+    m_dataHolder->transactions = transactions;
+    computeTransactionAmount();
+    computeTransaction();
+    rebuild();
+}
+
+bool KLineChartController::setDataLp(const CandleList& list)
+{
+    m_dataHolder->lpCandles = list;
+    computeAst(false);
+    rebuild();
+    return true;
+}
+
+void KLineChartController::showAiDraw(bool show)
+{
+    for (AiDrawMo& a : *m_dataHolder->aiDraws)
+        a.isHide = !show;
+    rebuild();
+}
+
+void KLineChartController::moveCrosshair(double dx)
+{
+    DataHolder& h = *m_dataHolder;
+    QPointF* anchor = nullptr;
+    if (h.longPressOffset.x() >= 0 || h.longPressOffset.y() >= 0)
+        anchor = &h.longPressOffset;
+    else if (h.hoverOffset.x() >= 0 || h.hoverOffset.y() >= 0)
+        anchor = &h.hoverOffset;
+    if (!anchor)
+        return;
+    anchor->setX(anchor->x() + dx);
+    rebuild();
+}
+
+void KLineChartController::longPressNextCandle() { moveCrosshair(m_dataHolder->candleRange()); }
+
+void KLineChartController::longPressPrevCandle() { moveCrosshair(-m_dataHolder->candleRange()); }
+
+void KLineChartController::removeLongPressStatus()
+{
+    DataHolder& h = *m_dataHolder;
+    h.longPressOffset = QPointF(-1, -1);
+    h.longPressCandle.reset();
+    h.crossValue.reset();
+}
+
+void KLineChartController::removeViewTimeshareStatus()
+{
+    m_dataHolder->isViewTimeshare = false;
+    removeLongPressStatus();
+    rebuildKline();
+}
+
+void KLineChartController::setMainChartType(MainChartTypeEnum type)
+{
+    DataHolder& h = *m_dataHolder;
+    StyleHolder& s = *h.styleHolder;
+    if (type == s.mainChartType)
+        return;
+    s.mainChartType = type;
+    s.priceAxisInside = type == MainChartTypeEnum::todayTimeLine ? true : m_kLineConfig->priceAxisInside;
+    if (type == MainChartTypeEnum::todayTimeLine) {
+        computeAvg();
+        const double w = h.chartWidth;
+        const int count = h.dayCandleCount;
+        if (std::isfinite(w) && w > 0 && count >= 1) {
+            s.candleWidth = w / count;
+            h.minScaleX = w / count / 5;
+            startPointTwinkleAnim();
+        } else {
+            h.minScaleX = 0.5;
+            stopPointTwinkleAnim();
+        }
+    } else {
+        h.minScaleX = 0.5;
+        s.klineChartDefaultOffset = s.defaultOffsetNoTodayTimeLine();
+        stopPointTwinkleAnim();
+    }
+    if (type == MainChartTypeEnum::candle) {
+        h.scaleX = 1;
+        s.candleWidth = 5.0;
+    } else {
+        h.scaleX = h.minScaleX;
+        s.candleWidth = 5 * h.scaleX;
+    }
+    h.scrollReset();
+    rebuild();
+}
+
+void KLineChartController::setYesterdayPrice(double price)
+{
+    m_dataHolder->yesterdayPrice = price;
+    rebuild();
+}
+
+void KLineChartController::setupOpenCloseTime(const std::optional<QString>& close, const std::optional<QString>& open,
+                                              int dayCount)
+{
+    m_dataHolder->setupOpenCloseTime(close, open, dayCount);
+    computeAvg();
+}
+
+void KLineChartController::startPointTwinkleAnim()
+{
+    if (!m_twinkle || m_twinkle->state() == QAbstractAnimation::Running)
+        return;
+    m_twinkleRepeat = true;
+    m_twinkle->setDirection(QAbstractAnimation::Forward);
+    m_twinkle->start();
+}
+
+void KLineChartController::stopPointTwinkleAnim()
+{
+    m_twinkleRepeat = false;
+    if (m_twinkle && m_twinkle->state() == QAbstractAnimation::Running)
+        m_twinkle->stop();
+}
+
+bool KLineChartController::isTwinkleRunning() const
+{
+    return m_twinkle && m_twinkle->state() == QAbstractAnimation::Running;
+}
+
+void KLineChartController::execBulletUpAnim()
+{
+    if (KLineChartView* v = state())
+        v->execBulletUpAnim();
+}
+
+void KLineChartController::execBulletDownAnim()
+{
+    if (KLineChartView* v = state())
+        v->execBulletDownAnim();
+}
+
+void KLineChartController::setCalendarList(const std::vector<CalendarMo>& list)
+{
+    m_dataHolder->calendarList = list;
+    if (list.empty())
+        rebuildKline();
+}
+
+void KLineChartController::setWhaleList(const std::vector<WhaleMo>& list)
+{
+    m_dataHolder->whaleList = list;
+    if (list.empty())
+        rebuildKline();
 }
 
 void KLineChartController::setupConfig(const std::shared_ptr<KLineConfigMo>& config)

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "candlegraph/core/algorithmtable.h"
 #include "candlegraph/core/klinechartview.h"
 #include "candlegraph/enum/chartenums.h"
+#include "candlegraph/holder/configholder.h"
 #include "candlegraph/holder/dataholder.h"
 #include "candlegraph/model/klineconfigmo.h"
 
 #include <QObject>
+#include <QDateTime>
 #include <QPointer>
+
+#include <optional>
 
 #include <memory>
 #include <utility>
@@ -19,6 +24,26 @@ namespace candlegraph {
 class AbsAlgorithm;
 class StyleHolder;
 struct ConfigHolder;
+
+// The records setupIndicatorConfig may replace; an empty one leaves its holder field alone.
+struct IndicatorConfigSet {
+    std::shared_ptr<MaConfigMo> maConfig;
+    std::shared_ptr<BollConfigMo> bollConfig;
+    std::shared_ptr<SmcConfigMo> smcConfig;
+    std::shared_ptr<FbrConfigMo> fbrConfig;
+    std::shared_ptr<AstConfigMo> astConfig;
+    std::shared_ptr<PinBarConfigMo> pinBarConfig;
+    std::shared_ptr<VpConfigMo> vpConfig;
+    std::shared_ptr<PglConfigMo> pglConfig;
+    std::shared_ptr<EpiConfigMo> epiConfig;
+    std::shared_ptr<MacdConfigMo> macdConfig;
+    std::shared_ptr<KdjConfigMo> kdjConfig;
+    std::shared_ptr<RsiConfigMo> rsiConfig;
+    std::shared_ptr<AtrConfigMo> atrConfig;
+    std::shared_ptr<AiTrendConfigMo> aiTrendConfig;
+    std::shared_ptr<AiFibonacciConfigMo> aiFibonacciConfig;
+    std::shared_ptr<AiVpcConfigMo> aiVpcConfig;
+};
 
 // The one object through which the app drives a chart: the market feed hands it pages and
 // live bars (newest first), the chart screens register their callbacks and apply the chart's
@@ -51,8 +76,10 @@ public:
         return m_algorithms;
     }
     [[nodiscard]] AbsAlgorithm* algorithm(const QString& key) const;
-    // Puts another computation in a kept one's place (tests hand in recorders).
-    void setAlgorithm(const QString& key, std::unique_ptr<AbsAlgorithm> algorithm);
+    // Puts another long-lived computation in a key's place (tests fake the supertrend).
+    void replaceAlgorithm(const QString& key, std::unique_ptr<AbsAlgorithm> algorithm);
+    // What each pipeline step builds; a test may swap entries.
+    [[nodiscard]] AlgorithmTable& algorithmTable() { return m_algorithmTable; }
 
     // The gesture handler registers itself when it starts and leaves with nullptr.
     void setGestureHandler(KLineGestureLink* handler) { m_gestureHandler = handler; }
@@ -93,8 +120,6 @@ public:
     bool setDataFss(const CandleList& list);
     bool addDataFss(const CandleList& page);
     bool addOrUpdateFss(const CandlePtr& candle);
-    // The supertrend's second series, newest first: replaced, and the supertrend rerun.
-    void setDataLp(const CandleList& list);
     // The chart asks for the delta alerts now.
     void fetchDelta();
 
@@ -104,6 +129,48 @@ public:
     // Applies a chart configuration to the holders; the selection lists are taken over, not
     // copied, and sorted in place.
     void setupConfig(const std::shared_ptr<KLineConfigMo>& config);
+    // Lets the bound element apply a new configuration, then recomputes and repaints.
+    void changeConfig(const std::shared_ptr<KLineConfigMo>& config);
+    // Replaces the given records; recomputes nothing (the caller runs computeData).
+    void setupIndicatorConfig(const IndicatorConfigSet& configs);
+
+    // The one step of an overlay; after a removal it clears what that step clears.
+    void handleMainCompute(const AbsMainIndicatorEnum* indicator);
+    void addMainIndicator(const AbsMainIndicatorEnum* indicator);
+    void removeMainIndicator(const AbsMainIndicatorEnum* indicator);
+    void addSecondaryIndicator(const AbsSecondaryIndicatorEnum* indicator);
+    // The pane goes; its results stay on the bars.
+    void removeSecondaryIndicator(const AbsSecondaryIndicatorEnum* indicator);
+
+    // Start of the bar of `seconds` that holds the local time, epoch s.
+    [[nodiscard]] static qint64 calculateStartTime(const QDateTime& local, int seconds);
+
+    // Capital bomb: the bomb records (attached to bars), the transaction reply (false and
+    // nothing stored when its threshold table is not a JSON object), the transactions alone.
+    void setBombData(const BombList& bombs);
+    bool setTransactionData(const TransactionListDataMo& data);
+    void setTransactionList(const BombList& transactions);
+    // The second price series of the supertrend overlay; always true.
+    bool setDataLp(const CandleList& list);
+    void showAiDraw(bool show);
+
+    // The crosshair one bar slot newer or older; nothing without a crosshair.
+    void longPressNextCandle();
+    void longPressPrevCandle();
+    void removeLongPressStatus();
+    void removeViewTimeshareStatus();
+    void setMainChartType(MainChartTypeEnum type);
+    void setYesterdayPrice(double price);
+    // Note the order: the session's close comes first.
+    void setupOpenCloseTime(const std::optional<QString>& close, const std::optional<QString>& open, int dayCount);
+    void startPointTwinkleAnim();
+    void stopPointTwinkleAnim();
+    [[nodiscard]] bool isTwinkleRunning() const;
+    void execBulletUpAnim();
+    void execBulletDownAnim();
+    // Time-point markers: kept; nothing makes markers of them yet.
+    void setCalendarList(const std::vector<CalendarMo>& list);
+    void setWhaleList(const std::vector<WhaleMo>& list);
 
     void setOnRenderCallback(DataHolder::VoidCallback cb) { m_dataHolder->onRender = std::move(cb); }
     void setOnCourseClickCallback(DataHolder::VoidCallback cb) { m_dataHolder->onCourseClick = std::move(cb); }
@@ -132,7 +199,22 @@ public:
 private:
     void indexByTime(const CandleList& list);
     void computeDelta();
+    // Builds the step's computation from the table: reset first when asked, calculate when
+    // `run` holds.
+    void runStep(const QString& step, bool resetFirst, bool run);
     void computeAst(bool isAddData);
+    void computeFss();
+    void computeMacd(bool newestOnly = false);
+    void computeKdj(bool newestOnly = false);
+    void computeRsi();
+    void computeAvg();
+    void computeBomb();
+    void computeTransactionAmount();
+    void computeTransaction();
+    void moveCrosshair(double dx);
+    [[nodiscard]] bool mainSelected(const AbsMainIndicatorEnum* e) const;
+    [[nodiscard]] bool secondarySelected(const AbsSecondaryIndicatorEnum* e) const;
+    [[nodiscard]] bool aiSelected(AiDrawEnum kind) const;
 
     const std::unique_ptr<DataHolder> m_dataHolder;
     std::shared_ptr<KLineConfigMo> m_kLineConfig = std::make_shared<KLineConfigMo>();
@@ -142,6 +224,8 @@ private:
     QPointer<QVariantAnimation> m_twinkle;
     bool m_hasLoadedMore = false;
     std::vector<std::pair<QString, std::unique_ptr<AbsAlgorithm>>> m_algorithms;
+    AlgorithmTable m_algorithmTable = AlgorithmTable::standard();
+    bool m_twinkleRepeat = false;
 };
 
 } // namespace candlegraph

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
+
 class QObject;
 
 namespace candlegraph {
+
+struct KLineConfigMo;
 
 // What the controller asks of the chart element it is bound to. The element implements it
 // and binds itself when it starts; requests made while nothing is bound are dropped.
@@ -21,6 +25,8 @@ public:
     virtual void closeBombPanel() = 0;
     virtual void execBulletUpAnim() = 0;
     virtual void execBulletDownAnim() = 0;
+    // Takes a new configuration and applies it to the controller's holders now.
+    virtual void applyConfig(const std::shared_ptr<KLineConfigMo>& config) { (void)config; }
 };
 
 // The chart's gesture handler, as the controller reaches it: only to stop a running fling.

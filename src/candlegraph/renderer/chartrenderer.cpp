@@ -4,6 +4,8 @@
 #include "candlegraph/holder/styleholder.h"
 #include "candlegraph/renderer/chartframe.h"
 #include "candlegraph/renderer/main/mainchartrenderer.h"
+#include "candlegraph/renderer/secondary/bombchartrenderer.h"
+#include "candlegraph/renderer/secondary/secondarychartrenderer.h"
 #include "candlegraph/util/logutil.h"
 
 #include <QPainter>
@@ -50,6 +52,20 @@ std::unique_ptr<BaseChartRenderer> ChartRenderer::createSecondaryRenderer(KLineC
                       || e == &SecondaryIndicatorEnum::atr;
     if (!hasPane)
         return nullptr;
+    if (e == &SecondaryIndicatorEnum::volume)
+        return std::make_unique<SecondaryVolumeChartRenderer>(c, h, e);
+    if (e == &SecondaryIndicatorEnum::macd)
+        return std::make_unique<SecondaryMacdChartRenderer>(c, h, e);
+    if (e == &SecondaryIndicatorEnum::kdj)
+        return std::make_unique<SecondaryKdjChartRenderer>(c, h, e);
+    if (e == &SecondaryIndicatorEnum::rsi)
+        return std::make_unique<SecondaryRsiChartRenderer>(c, h, e);
+    if (e == &SecondaryIndicatorEnum::atr)
+        return std::make_unique<SecondaryAtrChartRenderer>(c, h, e);
+    if (e == &SecondaryOtherIndicatorEnum::fss)
+        return std::make_unique<SecondaryFssChartRenderer>(c, h, e);
+    if (e == &SecondaryIndicatorEnum::bomb)
+        return std::make_unique<SecondaryBombChartRenderer>(c, h, e);
     return std::make_unique<SecondaryPaneSlot>(c, h, e);
 }
 

@@ -25,6 +25,8 @@ QFont TextStyle::font() const
     if (!fontFamily.isEmpty())
         f.setFamily(fontFamily);
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(fontSize))));
+    if (bold)
+        f.setWeight(QFont::DemiBold);
     return f;
 }
 

@@ -26,6 +26,7 @@ struct TextStyle {
     double fontSize = 14;
     double height = 1.0;
     QString fontFamily;
+    bool bold = false; // weight 600 instead of 400
 
     [[nodiscard]] QFont font() const;
     [[nodiscard]] TextStyle withSize(double size) const;

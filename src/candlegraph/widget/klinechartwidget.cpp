@@ -1,5 +1,7 @@
 #include "candlegraph/widget/klinechartwidget.h"
 
+#include "candlegraph/widget/bombpanelwidget.h"
+
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/core/klineglobal.h"
 #include "candlegraph/enum/indicatorenums.h"
@@ -206,19 +208,31 @@ void KLineChartWidget::rebuildBombPanel()
 
 void KLineChartWidget::updateBombPanel()
 {
-    if (m_bombPanel)
+    if (auto* bomb = qobject_cast<BombPanelWidget*>(m_bombPanel.data()))
+        bomb->updateData();
+    else if (m_bombPanel)
         m_bombPanel->update();
 }
 
 void KLineChartWidget::closeBombPanel()
 {
-    if (m_bombPanel)
+    if (auto* bomb = qobject_cast<BombPanelWidget*>(m_bombPanel.data()))
+        bomb->close();
+    else if (m_bombPanel)
         m_bombPanel->hide();
 }
 
 void KLineChartWidget::execBulletUpAnim() { m_bullet->execUpAnim(); }
 
 void KLineChartWidget::execBulletDownAnim() { m_bullet->execDownAnim(); }
+
+void KLineChartWidget::applyConfig(const std::shared_ptr<KLineConfigMo>& config)
+{
+    setConfig(config);
+    // The computations that follow read the new selections and settings.
+    if (m_controller)
+        m_controller->setupConfig(m_config);
+}
 
 void KLineChartWidget::setupBulletResource()
 {
@@ -346,7 +360,10 @@ void KLineChartWidget::layoutLayers()
     m_topLayout->setVisible(measured && loaded);
     m_bullet->setVisible(measured && loaded);
     if (m_bombPanel) {
-        m_bombPanel->setVisible(measured && loaded);
+        // The capital-bomb panel shows only while a marker's rows are open.
+        const auto* bomb = qobject_cast<BombPanelWidget*>(m_bombPanel.data());
+        m_bombPanel->setVisible(measured && loaded
+                                && (!bomb || (m_dataHolder->bombPanelOpen && !bomb->model().rows().empty())));
         m_bombPanel->raise();
     }
     if (m_drawBoard) {

@@ -73,6 +73,7 @@ public:
     void closeBombPanel() override;
     void execBulletUpAnim() override;
     void execBulletDownAnim() override;
+    void applyConfig(const std::shared_ptr<KLineConfigMo>& config) override;
 
     void setupBulletResource();
     // A new configuration: applied at the next build, the height measured 50 ms later.

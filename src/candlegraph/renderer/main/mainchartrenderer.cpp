@@ -5,6 +5,9 @@
 #include "candlegraph/holder/resourceholder.h"
 #include "candlegraph/holder/styleholder.h"
 #include "candlegraph/renderer/chartframe.h"
+#include "candlegraph/renderer/main/indicatorheaderrenderer.h"
+#include "candlegraph/renderer/main/overlayrenderers.h"
+#include "candlegraph/renderer/main/timelinebodyrenderer.h"
 #include "candlegraph/util/viewutil.h"
 
 #include <QDateTime>
@@ -44,12 +47,16 @@ void MainChartRenderer::onInit(QSizeF parent, QSizeF pane)
     bodySize = QSizeF(pane.width(), pane.height() - header - kTimeStripHeight);
     dataHolder.mainBodyTop = header + dataHolder.translateY;
     dataHolder.mainBodySize = bodySize;
-    // The body by chart type; the time-line bodies draw their lines with the indicator panes.
+    // The body by chart type.
     if (styleHolder.mainChartType == MainChartTypeEnum::candle)
         m_body = std::make_unique<CandleBodyRenderer>(controller, dataHolder);
+    else if (styleHolder.mainChartType == MainChartTypeEnum::timeLine)
+        m_body = std::make_unique<TimelineBodyRender>(controller, dataHolder);
     else
-        m_body = std::make_unique<BaseBodyRenderer>(controller, dataHolder);
+        m_body = std::make_unique<TodayTimeLineBodyRenderer>(controller, dataHolder);
     m_body->onInit(parent, pane);
+    m_header = std::make_unique<IndicatorHeaderRenderer>(controller, dataHolder);
+    m_header->onInit(parent, pane);
 }
 
 void MainChartRenderer::onComputeData(QSizeF pane)
@@ -83,6 +90,9 @@ void MainChartRenderer::onComputeData(QSizeF pane)
     dataHolder.minLowIndex = r.minLowIndex;
     m_body->highest = r.highest;
     m_body->lowest = r.lowest;
+    if (auto* today = dynamic_cast<TodayTimeLineBodyRenderer*>(m_body.get()))
+        today->computeRange();
+    m_header->onComputeData();
 }
 
 double MainChartRenderer::getHighest() const { return m_body ? m_body->getHighest() : highest; }
@@ -108,6 +118,12 @@ void MainChartRenderer::onDrawStaticBegin(QPainter& p, QSizeF)
             d.draw(p, scope(bodySize));
         }
         m_body->onDrawStaticBegin(p, bodySize);
+        // The volume profile does not scroll: it hangs from the price labels.
+        if (styleHolder.mainChartType == MainChartTypeEnum::candle && hasMain(dataHolder, &MainIndicatorEnum::vp)) {
+            VpIndRenderer vp(controller, dataHolder);
+            vp.setFrame(*this, bodySize);
+            vp.onDrawStaticBegin(p, bodySize);
+        }
     });
 }
 
@@ -133,18 +149,59 @@ void MainChartRenderer::drawBody(QPainter& p, QSizeF body)
     p.setClipRect(QRectF(QPointF(left, -styleHolder.mainChartHeaderHeight),
                          QPointF(body.width() - dataHolder.translateX - axis, body.height())),
                   Qt::IntersectClip);
+    // Under the candles: the delta marks and the false-breakout boxes.
+    if (styleHolder.mainChartType == MainChartTypeEnum::candle) {
+        if (hasMain(dataHolder, &MainIndicatorEnum::fbr)) {
+            FbrIndRenderer fbr(controller, dataHolder);
+            fbr.setFrame(*this, body);
+            canvasTranslate(p, 0, 0, [&] { fbr.onDrawDynamicBottom(p, body); });
+        }
+        if (hasMain(dataHolder, &MainIndicatorEnum::delta)) {
+            DeltaIndRenderer delta(controller, dataHolder);
+            delta.setFrame(*this, body);
+            canvasTranslate(p, 0, 0, [&] { delta.onDrawDynamicBottom(p, body); });
+        }
+    }
     m_body->onDrawDynamic(p, body);
+    // The overlays draw over the candles only.
+    if (styleHolder.mainChartType == MainChartTypeEnum::candle) {
+        std::vector<std::unique_ptr<BaseIndRenderer>> overlays;
+        if (hasMain(dataHolder, &MainIndicatorEnum::ma))
+            overlays.push_back(std::make_unique<MaIndRenderer>(controller, dataHolder));
+        if (hasMain(dataHolder, &MainIndicatorEnum::boll))
+            overlays.push_back(std::make_unique<BollIndRenderer>(controller, dataHolder));
+        if (hasMain(dataHolder, &MainIndicatorEnum::nineTurns))
+            overlays.push_back(std::make_unique<NineIndRenderer>(controller, dataHolder));
+        if (hasMain(dataHolder, &MainIndicatorEnum::fbr))
+            overlays.push_back(std::make_unique<FbrIndRenderer>(controller, dataHolder));
+        if (hasMain(dataHolder, &MainIndicatorEnum::pinBar))
+            overlays.push_back(std::make_unique<PinBarIndRenderer>(controller, dataHolder));
+        if (hasMain(dataHolder, &MainIndicatorEnum::pgl))
+            overlays.push_back(std::make_unique<PglIndRenderer>(controller, dataHolder));
+        if (hasMain(dataHolder, &MainIndicatorEnum::epi))
+            overlays.push_back(std::make_unique<EpiIndRenderer>(controller, dataHolder));
+        for (const auto& o : overlays) {
+            o->setFrame(*this, body);
+            canvasTranslate(p, 0, 0, [&] { o->onDrawDynamic(p, body); });
+        }
+    }
     canvasRestore(p);
 }
 
 void MainChartRenderer::onDrawStaticEnd(QPainter& p, QSizeF pane)
 {
+    if (m_header)
+        canvasTranslate(p, 0, 0, [&] {
+            m_header->onDrawStaticEnd(p, QSizeF(pane.width(), styleHolder.indicatorMainHeaderHeight()));
+        });
     canvasTranslate(p, 0, styleHolder.mainChartHeaderHeight, [&] {
         canvasSave(p);
         p.setClipRect(QRectF(0, -styleHolder.mainChartHeaderHeight, pane.width(), pane.height()), Qt::IntersectClip);
         if (auto* candle = dynamic_cast<CandleBodyRenderer*>(m_body.get()))
             candle->drawRS(p, bodySize);
-        if (styleHolder.mainChartType != MainChartTypeEnum::todayTimeLine) {
+        if (auto* today = dynamic_cast<TodayTimeLineBodyRenderer*>(m_body.get())) {
+            today->drawTodayYPrice(p, bodySize);
+        } else {
             m_body->drawYPrice(p, bodySize);
             m_body->drawNewestPriceLine(p, bodySize);
         }

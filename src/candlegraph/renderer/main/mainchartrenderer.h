@@ -7,6 +7,7 @@
 
 namespace candlegraph {
 
+class IndicatorHeaderRenderer;
 struct MaConfigMo;
 struct BollConfigMo;
 
@@ -40,6 +41,7 @@ public:
     void drawBody(QPainter& p, QSizeF bodySize);
 
     [[nodiscard]] BaseBodyRenderer* bodyRenderer() const { return m_body.get(); }
+    [[nodiscard]] IndicatorHeaderRenderer* headerRenderer() const { return m_header.get(); }
 
     std::shared_ptr<MaConfigMo> maConfig;
     std::shared_ptr<BollConfigMo> bollConfig;
@@ -51,6 +53,7 @@ public:
 
 private:
     std::unique_ptr<BaseBodyRenderer> m_body;
+    std::unique_ptr<IndicatorHeaderRenderer> m_header;
 };
 
 } // namespace candlegraph

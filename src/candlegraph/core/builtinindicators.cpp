@@ -1,0 +1,210 @@
+#include "candlegraph/core/builtinindicators.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
+namespace candlegraph::builtin {
+namespace {
+
+struct MacdStep {
+    double fast, slow, dea;
+};
+
+void macdAt(CandleMo& bar, double close, MacdStep prev, double f, double s, double g)
+{
+    bar.emaFast = prev.fast * (f - 1) / (f + 1) + close * 2 / (f + 1);
+    bar.emaSlow = prev.slow * (s - 1) / (s + 1) + close * 2 / (s + 1);
+    bar.dif = bar.emaFast - bar.emaSlow;
+    bar.dea = prev.dea * (g - 1) / (g + 1) + bar.dif * 2 / (g + 1);
+    bar.macd = (bar.dif - bar.dea) * 2;
+}
+
+void kdjAt(const CandleList& bars, size_t i, int n, int m1, int m2)
+{
+    CandleMo& c = *bars[i];
+    double ll = c.low;
+    double hh = c.high;
+    for (size_t w = i + 1; w < i + size_t(n); ++w) {
+        ll = std::min(ll, bars[w]->low);
+        hh = std::max(hh, bars[w]->high);
+    }
+    const double rsv = hh == ll ? 0.0 : (c.close - ll) / (hh - ll) * 100;
+    const CandleMo& prev = *bars[i + 1];
+    c.k = std::clamp((rsv + 2 * prev.k) / m1, 0.0, 100.0);
+    c.d = std::clamp((c.k + 2 * prev.d) / m2, 0.0, 100.0);
+    c.j = std::clamp(3 * c.k - 2 * c.d, -100.0, 200.0);
+}
+
+} // namespace
+
+void computeMacd(const CandleList& bars, double f, double s, double g, bool newestOnly)
+{
+    const size_t L = bars.size();
+    if (L < 2)
+        return;
+    if (newestOnly && L >= 3 && bars[1]->dea != CandleMo::invalid) {
+        const CandleMo& p = *bars[1];
+        macdAt(*bars[0], bars[0]->close, {p.emaFast, p.emaSlow, p.dea}, f, s, g);
+        return;
+    }
+    const double seed = bars[L - 1]->close;
+    macdAt(*bars[L - 2], seed, {seed, seed, 0.0}, f, s, g);
+    for (size_t i = L - 2; i-- > 0;) {
+        const CandleMo& p = *bars[i + 1];
+        macdAt(*bars[i], bars[i]->close, {p.emaFast, p.emaSlow, p.dea}, f, s, g);
+    }
+}
+
+void computeKdj(const CandleList& bars, int n, int m1, int m2, bool newestOnly)
+{
+    const qint64 L = qint64(bars.size());
+    // A period below 2 puts the seed at or past the oldest bar; a smoothing below 1 divides by 0.
+    if (n < 2 || m1 < 1 || m2 < 1 || L < n)
+        return;
+    const qint64 seed = L - n + 1;
+    if (newestOnly && seed >= 1 && bars[1]->k != CandleMo::invalid) {
+        kdjAt(bars, 0, n, m1, m2);
+        return;
+    }
+    CandleMo& s = *bars[size_t(seed)];
+    s.k = s.d = s.j = 50;
+    for (qint64 i = seed - 1; i >= 0; --i)
+        kdjAt(bars, size_t(i), n, m1, m2);
+}
+
+std::optional<std::vector<double>> wilderRsi(const std::vector<double>& closes, int n)
+{
+    if (closes.empty() || n < 2 || closes.size() < size_t(n) + 1)
+        return std::nullopt;
+    double g = 0;
+    double d = 0;
+    for (size_t k = 1; k <= size_t(n); ++k) {
+        const double ch = closes[k] - closes[k - 1];
+        (ch >= 0 ? g : d) += std::abs(ch);
+    }
+    g /= n;
+    d /= n;
+    const auto value = [&] { return g + d == 0 ? 0.0 : 100 * g / (g + d); };
+    std::vector<double> out;
+    out.reserve(closes.size() - size_t(n));
+    out.push_back(value());
+    for (size_t k = size_t(n) + 1; k < closes.size(); ++k) {
+        const double ch = closes[k] - closes[k - 1];
+        g = (g * (n - 1) + std::max(ch, 0.0)) / n;
+        d = (d * (n - 1) + std::max(-ch, 0.0)) / n;
+        out.push_back(value());
+    }
+    return out;
+}
+
+bool computeRsi(const CandleList& bars, int n1, int n2, int n3)
+{
+    if (bars.empty())
+        return false;
+    std::vector<double> closes(bars.size());
+    for (size_t i = 0; i < bars.size(); ++i)
+        closes[bars.size() - 1 - i] = bars[i]->close;
+    const auto a = wilderRsi(closes, n1);
+    const auto b = wilderRsi(closes, n2);
+    const auto c = wilderRsi(closes, n3);
+    if (!a || !b || !c)
+        return false;
+    // The value of close k (oldest first) belongs to bar L-1-k; a 0 is a value like any other.
+    const size_t L = bars.size();
+    const auto write = [&](const std::vector<double>& series, double CandleMo::*slot) {
+        const size_t first = L - series.size(); // oldest close with a value
+        for (size_t i = 0; i < L; ++i) {
+            const size_t k = L - 1 - i;
+            (*bars[i]).*slot = k >= first ? series[k - first] : CandleMo::invalid;
+        }
+    };
+    write(*a, &CandleMo::rsi1);
+    write(*b, &CandleMo::rsi2);
+    write(*c, &CandleMo::rsi3);
+    return true;
+}
+
+std::optional<int> minuteOfDay(const QString& hhmm)
+{
+    const QStringList parts = hhmm.split(QLatin1Char(':'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool okH = false;
+    bool okM = false;
+    const int h = parts[0].trimmed().toInt(&okH);
+    const int m = parts[1].trimmed().toInt(&okM);
+    if (!okH || !okM)
+        return std::nullopt;
+    return h * 60 + m;
+}
+
+qint64 openTimeByCurTime(qint64 t, int openMinute, int closeMinute)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(t).toLocalTime();
+    const auto at = [&](int minute) {
+        return QDateTime(now.date(), QTime(minute / 60 % 24, minute % 60, now.time().second()), Qt::LocalTime)
+            .toSecsSinceEpoch();
+    };
+    const qint64 open = at(openMinute);
+    const qint64 close = at(closeMinute);
+    if (openMinute >= closeMinute && t <= close)
+        return open - 86400;
+    return open < t ? open : open - 86400;
+}
+
+int oneDayOpenIndex(const CandleList& bars, qint64 openTime, int openMinute, int closeMinute)
+{
+    const int L = int(bars.size());
+    if (openMinute > closeMinute) {
+        int idx = -1;
+        for (int i = 0; i < L; ++i)
+            if (bars[size_t(i)]->time <= openTime) {
+                idx = i;
+                break;
+            }
+        if (idx < 0)
+            return L;
+        if (idx == 0)
+            return 0;
+        const qint64 gap = bars[size_t(idx - 1)]->time - bars[size_t(idx)]->time;
+        if (gap <= 86400)
+            return idx;
+        // A weekend or holiday between the sessions: look for the open that many days back.
+        const qint64 moved = openTime - gap / 86400 * 86400;
+        for (int i = idx; i < L; ++i)
+            if (bars[size_t(i)]->time < moved)
+                return std::max(0, i - 1);
+        return idx;
+    }
+    for (int i = 0; i < L; ++i)
+        if (bars[size_t(i)]->time < openTime)
+            return std::max(0, i - 1);
+    return L;
+}
+
+void computeAvg(const CandleList& bars, int openIndex)
+{
+    // One pass from the open towards the newest bar; each bar takes the sums up to itself.
+    double pv = 0;
+    double v = 0;
+    for (int i = std::min(openIndex, int(bars.size()) - 1); i >= 0; --i) {
+        CandleMo& c = *bars[size_t(i)];
+        pv += c.close * double(c.volume);
+        v += double(c.volume);
+        c.avgPrice = v == 0 ? 0.0 : pv / v;
+    }
+}
+
+qint64 calculateStartTime(const QDateTime& local, int seconds)
+{
+    const QDateTime t = local.toLocalTime();
+    const qint64 midnight = QDateTime(t.date(), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
+    if (seconds <= 0)
+        return t.toSecsSinceEpoch();
+    const qint64 n = (t.toSecsSinceEpoch() - midnight) / seconds;
+    return midnight + n * seconds;
+}
+
+} // namespace candlegraph::builtin

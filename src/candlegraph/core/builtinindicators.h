@@ -1,0 +1,46 @@
+#pragma once
+
+#include "candlegraph/model/candle/candlemo.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The indicators the chart computes itself: MACD, KDJ, RSI, the session's volume-weighted
+// average line and the bar grouping of transactions. Bars are newest first, as the chart
+// holds them; each function writes its slots on the bars it is given.
+namespace candlegraph::builtin {
+
+// Needs 2 bars. Both averages start from the oldest close; the oldest bar is not written.
+// `newestOnly` recomputes bar 0 from bar 1's stored values (a same-time live bar), and
+// falls back to the whole walk when bar 1 holds nothing yet.
+void computeMacd(const CandleList& bars, double fast, double slow, double signal, bool newestOnly = false);
+
+// Needs n bars (n >= 2, m1 >= 1, m2 >= 1); the seed bar L - n + 1 gets 50/50/50 and the
+// newer bars follow it; older bars keep what they hold.
+void computeKdj(const CandleList& bars, int n, int m1, int m2, bool newestOnly = false);
+
+// Wilder's RSI of the closes (oldest first): one value per close from index n on, oldest
+// first; nothing when n < 2 or there are fewer than n + 1 closes.
+[[nodiscard]] std::optional<std::vector<double>> wilderRsi(const std::vector<double>& closes, int n);
+// All three series or none: value k of a series (newest first) lands on bar k; bars without
+// a value get the invalid marker. False when a series fails (nothing written).
+bool computeRsi(const CandleList& bars, int n1, int n2, int n3);
+
+// "HH:mm" as minutes of the day; nullopt when the text is not that.
+[[nodiscard]] std::optional<int> minuteOfDay(const QString& hhmm);
+// The open of the session that contains t (local zone), epoch s.
+[[nodiscard]] qint64 openTimeByCurTime(qint64 t, int openMinute, int closeMinute);
+// The oldest bar of the session that contains the newest bar's time; bars.size() when the
+// session starts before the oldest bar.
+[[nodiscard]] int oneDayOpenIndex(const CandleList& bars, qint64 openTime, int openMinute, int closeMinute);
+// avgPrice of bars openIndex..0: volume-weighted close from the open up to the bar, 0 when
+// no volume has traded.
+void computeAvg(const CandleList& bars, int openIndex);
+
+// Start of the bar of `seconds` that holds the local time, counted from local midnight.
+[[nodiscard]] qint64 calculateStartTime(const QDateTime& local, int seconds);
+
+} // namespace candlegraph::builtin

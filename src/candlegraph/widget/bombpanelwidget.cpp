@@ -1,0 +1,326 @@
+#include "candlegraph/widget/bombpanelwidget.h"
+
+#include "candlegraph/core/klinechartcontroller.h"
+#include "candlegraph/core/klineglobal.h"
+#include "candlegraph/ext/canvasextension.h"
+#include "candlegraph/holder/dataholder.h"
+#include "candlegraph/holder/styleholder.h"
+
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace candlegraph {
+namespace {
+
+constexpr double kAmountColumn = 80;
+constexpr double kRatioColumn = 65;
+constexpr double kColumnGap = 10;
+constexpr double kRowHeight = 28;
+constexpr double kBarHeight = 16;
+constexpr double kTitleHeight = 36;
+constexpr double kColumnHeaderHeight = 20;
+const QColor kBrown = QColor::fromRgba(0xFF8A5D26u);
+
+} // namespace
+
+// ---- gauge
+
+double BombBarPainter::calAngleW(double height)
+{
+    return std::abs(height / std::tan(kAngle * M_PI / 180));
+}
+
+QPainterPath BombBarPainter::longPath(QSizeF size) const
+{
+    const double w = size.width();
+    const double h = size.height();
+    const double s = w * split / 100;
+    const double d = calAngleW(h) / 2;
+    QPainterPath path;
+    path.moveTo(2, 0);
+    path.arcTo(QRectF(0, 0, 4, 4), 90, 90);
+    path.lineTo(0, h - 2);
+    path.arcTo(QRectF(0, h - 4, 4, 4), 180, 90);
+    path.lineTo(s - d - 0.5, h);
+    path.lineTo(s + d - 0.5, 0);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath BombBarPainter::shortPath(QSizeF size) const
+{
+    const double w = size.width();
+    const double h = size.height();
+    const double s = w * split / 100;
+    const double d = calAngleW(h) / 2;
+    QPainterPath path;
+    path.moveTo(w - 2, 0);
+    path.arcTo(QRectF(w - 4, 0, 4, 4), 90, -90);
+    path.lineTo(w, h - 2);
+    path.arcTo(QRectF(w - 4, h - 4, 4, 4), 0, -90);
+    path.lineTo(s - d + 0.5, h);
+    path.lineTo(s + d + 0.5, 0);
+    path.closeSubpath();
+    return path;
+}
+
+void BombBarPainter::paint(QPainter& p, QSizeF size, const QColor& rise, const QColor& fall,
+                           const QString& fontFamily) const
+{
+    // No turnover on either side: no share to show.
+    if (!std::isfinite(percent))
+        return;
+    const double w = size.width();
+    const double h = size.height();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (percent != 0 && percent != 100) {
+        p.fillPath(longPath(size), rise);
+        p.fillPath(shortPath(size), fall);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(percent == 100 ? rise : fall);
+        p.drawRoundedRect(QRectF(0, 0, w, h), 2, 2);
+    }
+    // Our own small arrows beside the labels.
+    const TextStyle ts{Qt::white, 10, 1.0, fontFamily};
+    const double arrow = 6;
+    if (percent >= 50) {
+        QPainterPath up;
+        up.moveTo(2 + arrow / 2, h / 2 - arrow / 2);
+        up.lineTo(2 + arrow, h / 2 + arrow / 2);
+        up.lineTo(2, h / 2 + arrow / 2);
+        up.closeSubpath();
+        p.fillPath(up, Qt::white);
+        CanvasExtension::drawTextExt(p, Anchor::centerLeft, 4 + arrow, h / 2,
+                                     QString::number(percent, 'f', 0) + QLatin1Char('%'), ts);
+    }
+    if (percent <= 50) {
+        QPainterPath down;
+        down.moveTo(w - 2 - arrow / 2, h / 2 + arrow / 2);
+        down.lineTo(w - 2 - arrow, h / 2 - arrow / 2);
+        down.lineTo(w - 2, h / 2 - arrow / 2);
+        down.closeSubpath();
+        p.fillPath(down, Qt::white);
+        CanvasExtension::drawTextExt(p, Anchor::centerRight, w - 4 - arrow, h / 2,
+                                     QString::number(100 - percent, 'f', 0) + QLatin1Char('%'), ts);
+    }
+    p.restore();
+}
+
+// ---- rows and placement
+
+std::optional<BombMo> BombPanelModel::mergeToOne(const BombList& list)
+{
+    if (list.empty())
+        return std::nullopt;
+    BombMo out;
+    out.time = list.back()->time;
+    for (const auto& b : list) {
+        out.volume += b->volume;
+        out.amount += b->amount;
+        out.mulOrderTur += b->mulOrderTur;
+        out.shortOrderTur += b->shortOrderTur;
+    }
+    return out;
+}
+
+QString BombPanelModel::formatAmount(double x)
+{
+    if (x > 1e8)
+        return QString::number(x / 1e8, 'f', 2) + QStringLiteral("亿");
+    return QString::number(x / 1e4, 'f', 2) + QStringLiteral("万");
+}
+
+const BombList& BombPanelModel::transactionsOf(const CandleMo& bar) const
+{
+    static const BombList none;
+    const auto it = m_holder.transactionsByBar.find(bar.time);
+    return it == m_holder.transactionsByBar.end() ? none : it->second;
+}
+
+int BombPanelModel::neighbourCount() const
+{
+    const double physical = m_holder.candleRange() / std::max(1e-9, m_holder.devicePixelRatio);
+    return physical > 0 ? int(std::floor(5 / physical)) : 0;
+}
+
+void BombPanelModel::updateData()
+{
+    m_panelWidth = m_holder.bombPeriodSeconds > 60 ? 230 : 210;
+    m_rows.clear();
+    if (!m_holder.bombPanelOpen || !m_holder.bombPanelCandle)
+        return;
+    const CandleList& bars = m_holder.candles;
+    const auto found = std::find(bars.begin(), bars.end(), m_holder.bombPanelCandle);
+    const int p = found == bars.end() ? -1 : int(found - bars.begin());
+    const int c = neighbourCount();
+    const auto rowOf = [&](int i) -> std::optional<BombMo> {
+        if (i < 0 || size_t(i) >= bars.size() || bars[size_t(i)]->bombs.empty())
+            return std::nullopt;
+        return mergeToOne(transactionsOf(*bars[size_t(i)]));
+    };
+    const auto add = [&](const std::optional<BombMo>& row) {
+        if (row)
+            m_rows.push_back(std::make_shared<BombMo>(*row));
+    };
+    if (p >= 0)
+        for (int i = p - c; i <= p - 1; ++i)
+            add(rowOf(i));
+    add(mergeToOne(transactionsOf(*m_holder.bombPanelCandle)));
+    if (p >= 0)
+        for (int i = p + 1; i <= p + c; ++i)
+            add(rowOf(i));
+}
+
+double BombPanelModel::leftEdge(double markerX, double chartWidth) const
+{
+    double x = markerX - m_panelWidth / 2;
+    const double m = chartWidth - 5 - m_panelWidth;
+    if (x < 5)
+        x = 5;
+    else if (m > 0 && x > m)
+        x = m;
+    return x;
+}
+
+QString BombPanelModel::num() const
+{
+    return m_rows.size() > 1 ? QString::number(std::min<size_t>(m_rows.size(), 99)) : QStringLiteral("$");
+}
+
+QString BombPanelModel::time(const BombMo& row) const
+{
+    const auto hhmm = [](qint64 t) { return QDateTime::fromSecsSinceEpoch(t).toLocalTime().toString(QStringLiteral("HH:mm")); };
+    if (m_holder.bombPeriodSeconds <= 60)
+        return hhmm(row.time);
+    return hhmm(row.time) + QLatin1Char('-') + hhmm(row.time + m_holder.bombPeriodSeconds);
+}
+
+// ---- the panel
+
+BombPanelWidget::BombPanelWidget(DataHolder& holder, QWidget* parent)
+    : QWidget(parent), m_holder(holder), m_model(holder)
+{
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    updateData();
+}
+
+double BombPanelWidget::listHeight() const
+{
+    const size_t n = m_model.rows().size();
+    return n >= 4 ? 112 : double(n) * kRowHeight;
+}
+
+void BombPanelWidget::updateData()
+{
+    m_model.updateData();
+    if (!m_holder.bombPanelOpen || m_model.rows().empty()) {
+        hide();
+        return;
+    }
+    const double w = m_model.panelWidth();
+    const double h = kTitleHeight + kColumnHeaderHeight + 0.3 + listHeight();
+    const double chartWidth = m_holder.totalWidth > 0 ? m_holder.totalWidth : (parentWidget() ? parentWidget()->width() : w);
+    const double x = m_model.leftEdge(m_holder.bombPanelX, chartWidth);
+    const double y = m_holder.mainBodyTop + m_holder.mainBodySize.height() + 24 - h - 5;
+    setGeometry(int(std::lround(x)), int(std::lround(std::max(0.0, y))), int(std::ceil(w)), int(std::ceil(h)));
+    show();
+    raise();
+    update();
+}
+
+void BombPanelWidget::close()
+{
+    m_holder.bombPanelOpen = false;
+    m_holder.bombPanelCandle.reset();
+    m_model.updateData();
+    hide();
+}
+
+QRectF BombPanelWidget::closeRect() const { return QRectF(width() - 8 - 22, (kTitleHeight - 22) / 2, 22, 22); }
+
+QRectF BombPanelWidget::helpRect() const { return QRectF(8 + 22 + 2 + 52 + 4, (kTitleHeight - 13) / 2, 13, 13); }
+
+void BombPanelWidget::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    if (closeRect().adjusted(-5, -5, 5, 5).contains(at))
+        close();
+    else if (helpRect().adjusted(-5, -5, 5, 5).contains(at) && m_holder.onBombHelp)
+        m_holder.onBombHelp();
+    event->accept();
+}
+
+void BombPanelWidget::paintEvent(QPaintEvent*)
+{
+    const StyleHolder& s = *m_holder.styleHolder;
+    const bool dark = KLineGlobal::isDarkMode();
+    const double w = width();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 13));
+    p.drawRoundedRect(QRectF(rect()), 3, 3);
+    p.setBrush(dark ? s.darkBgColor : s.bgColor);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 2, 2);
+
+    // Title row: badge, title, help, close.
+    const QRectF badge(8, (kTitleHeight - 22) / 2, 22, 22);
+    p.setBrush(QColor::fromRgba(0xFFFCE9C8u));
+    p.drawEllipse(badge);
+    TextStyle badgeText{kBrown, 10, 1.0, {}, true};
+    CanvasExtension::drawTextExt(p, Anchor::center, badge.center().x() - 1, badge.center().y(), m_model.num(), badgeText);
+    TextStyle title{kBrown, 12, 1.0, {}, true};
+    CanvasExtension::drawTextExt(p, Anchor::centerLeft, badge.right() + 2, kTitleHeight / 2, QStringLiteral("资金炸弹"), title);
+    const QRectF help = helpRect();
+    p.setPen(QPen(s.textColor, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(help.adjusted(0.5, 0.5, -0.5, -0.5));
+    CanvasExtension::drawTextExt(p, Anchor::center, help.center().x(), help.center().y(), QStringLiteral("?"),
+                                 TextStyle{s.textColor, 9, 1.0, {}});
+    const QRectF x = closeRect().adjusted(6, 6, -6, -6);
+    p.drawLine(x.topLeft(), x.bottomRight());
+    p.drawLine(x.topRight(), x.bottomLeft());
+
+    // Column header and divider.
+    const TextStyle small{s.textColor, 10, 1.0, {}};
+    const double hy = kTitleHeight + kColumnHeaderHeight / 2;
+    CanvasExtension::drawTextExt(p, Anchor::centerLeft, 8, hy, QStringLiteral("时间"), small);
+    CanvasExtension::drawTextExt(p, Anchor::centerRight, w - 8 - kRatioColumn - kColumnGap, hy,
+                                 QStringLiteral("合约价值(美元)"), small);
+    CanvasExtension::drawTextExt(p, Anchor::centerRight, w - 8, hy, QStringLiteral("多空订单比"), small);
+    p.setPen(Qt::NoPen);
+    p.setBrush(s.lineColor);
+    p.drawRect(QRectF(0, kTitleHeight + kColumnHeaderHeight, w, 0.3));
+
+    // Rows (the first four; the list scrolls beyond them).
+    const double top = kTitleHeight + kColumnHeaderHeight + 0.3;
+    const TextStyle timeText{s.textColor, 10, 1.0, s.numberFontFamily};
+    const TextStyle amountText{kBrown, 10, 1.0, s.numberFontFamily};
+    int n = 0;
+    for (const BombPtr& row : m_model.rows()) {
+        if (n == 4)
+            break;
+        const double cy = top + n * kRowHeight + kRowHeight / 2;
+        CanvasExtension::drawTextExt(p, Anchor::centerLeft, 8, cy, m_model.time(*row), timeText);
+        CanvasExtension::drawTextExt(p, Anchor::centerRight, w - 8 - kRatioColumn - kColumnGap, cy,
+                                     BombPanelModel::formatAmount(double(row->amount)), amountText);
+        const double total = double(row->mulOrderTur) + double(row->shortOrderTur);
+        if (total > 0) {
+            p.save();
+            p.translate(w - 8 - kRatioColumn, cy - kBarHeight / 2);
+            BombBarPainter(double(row->mulOrderTur) / total * 100)
+                .paint(p, QSizeF(kRatioColumn, kBarHeight), KLineGlobal::riseColor(), KLineGlobal::fallColor(),
+                       s.numberFontFamily);
+            p.restore();
+        }
+        ++n;
+    }
+}
+
+} // namespace candlegraph

@@ -1,0 +1,348 @@
+#include "chartfixture.h"
+
+#include "candlegraph/algorithm/absalgorithm.h"
+#include "candlegraph/core/builtinindicators.h"
+#include "candlegraph/core/klinechartcontroller.h"
+#include "candlegraph/holder/styleholder.h"
+
+#include "corekit/clock.h"
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+using namespace candlegraph;
+using charttest::FakeChartView;
+using charttest::ohlc;
+
+namespace {
+
+constexpr double inv = CandleMo::invalid;
+
+// A step that only notes that it ran (and what it was asked to do) in a shared log, and
+// leaves a mark on the newest bar so a later reset can be seen.
+class Recording : public AbsAlgorithm {
+public:
+    Recording(KLineChartController* c, DataHolder* h, QString name, std::vector<QString>* log)
+        : AbsAlgorithm(c, h), m_name(std::move(name)), m_log(log)
+    {
+    }
+    void reset() override { m_log->push_back(m_name + QStringLiteral(":reset")); }
+
+protected:
+    void handle(Done done) override
+    {
+        m_log->push_back(m_name);
+        data.back()->pinBar->top = 42;
+        done();
+    }
+
+private:
+    QString m_name;
+    std::vector<QString>* m_log;
+};
+
+CandleList closes(std::initializer_list<double> newestFirst)
+{
+    CandleList out;
+    qint64 t = 1'700'000'000;
+    for (double c : newestFirst) {
+        out.push_back(ohlc(t, c, c, c, c));
+        t -= 60;
+    }
+    return out;
+}
+
+class PipelineTest : public ::testing::Test {
+protected:
+    void SetUp() override { controller.bind(&view); }
+    DataHolder& h() { return controller.dataHolder(); }
+    void selectSecondary(std::initializer_list<const AbsSecondaryIndicatorEnum*> list)
+    {
+        *h().secondaryIndicators = list;
+    }
+
+    testkit::ScopedTimeZone tz{"Asia/Shanghai"};
+    FakeChartView view;
+    KLineChartController controller;
+};
+
+} // namespace
+
+TEST_F(PipelineTest, MacdSeedsBothAveragesFromTheOldestClose)
+{
+    selectSecondary({&SecondaryIndicatorEnum::macd});
+    controller.setData(closes({12, 11, 10}));
+    const CandleList& b = h().candles;
+    EXPECT_DOUBLE_EQ(b[1]->emaFast, 10);
+    EXPECT_DOUBLE_EQ(b[1]->emaSlow, 10);
+    EXPECT_NEAR(b[1]->dif, 0, 1e-12);
+    EXPECT_NEAR(b[1]->dea, 0, 1e-12);
+    EXPECT_NEAR(b[1]->macd, 0, 1e-12);
+    EXPECT_NEAR(b[0]->emaFast, 10.307692, 1e-6);
+    EXPECT_NEAR(b[0]->emaSlow, 10.148148, 1e-6);
+    EXPECT_NEAR(b[0]->dif, 0.159544, 1e-6);
+    EXPECT_NEAR(b[0]->dea, 0.031909, 1e-6);
+    EXPECT_NEAR(b[0]->macd, 0.255271, 1e-6);
+    // The oldest bar is never written.
+    EXPECT_EQ(b[2]->emaFast, 0);
+    EXPECT_EQ(b[2]->dif, inv);
+}
+
+TEST_F(PipelineTest, KdjSeedsFiftyAndClampsItsLines)
+{
+    auto kdj = std::make_shared<KdjConfigMo>();
+    kdj->kConfig.value = kdj->dConfig.value = kdj->jConfig.value = 3;
+    IndicatorConfigSet set;
+    set.kdjConfig = kdj;
+    controller.setupIndicatorConfig(set);
+    selectSecondary({&SecondaryIndicatorEnum::kdj});
+    controller.setData({ohlc(300, 13, 14, 10, 13), ohlc(240, 11, 13, 9, 12), ohlc(180, 9, 12, 8, 10)});
+    const CandleList& b = h().candles;
+    EXPECT_EQ(b[2]->k, inv);
+    EXPECT_DOUBLE_EQ(b[1]->k, 50);
+    EXPECT_DOUBLE_EQ(b[1]->d, 50);
+    EXPECT_DOUBLE_EQ(b[1]->j, 50);
+    EXPECT_NEAR(b[0]->k, 61.111111, 1e-5);
+    EXPECT_NEAR(b[0]->d, 53.703704, 1e-5);
+    EXPECT_NEAR(b[0]->j, 75.925926, 1e-5);
+
+    // A period below 2 has no seed inside the bars: nothing is written.
+    kdj->kConfig.value = 1;
+    controller.setData(closes({3, 2, 1}));
+    for (const auto& c : h().candles)
+        EXPECT_EQ(c->k, inv);
+
+    // J stays within [-100, 200] and K within [0, 100] on a wild walk.
+    kdj->kConfig.value = 9;
+    controller.setData(charttest::walk(400));
+    for (const auto& c : h().candles) {
+        if (c->k == inv)
+            continue;
+        EXPECT_GE(c->k, 0);
+        EXPECT_LE(c->k, 100);
+        EXPECT_GE(c->j, -100);
+        EXPECT_LE(c->j, 200);
+    }
+}
+
+TEST_F(PipelineTest, RsiWritesEachValueOnItsOwnBarZerosIncluded)
+{
+    auto rsi = std::make_shared<RsiConfigMo>();
+    rsi->period1Config.value = rsi->period2Config.value = rsi->period3Config.value = 2;
+    IndicatorConfigSet set;
+    set.rsiConfig = rsi;
+    controller.setupIndicatorConfig(set);
+    selectSecondary({&SecondaryIndicatorEnum::rsi});
+
+    struct Case {
+        const char* name;
+        std::initializer_list<double> closes; // newest first
+        std::vector<double> rsi;              // newest first
+    };
+    const Case cases[] = {
+        {"rise", {12, 10, 11, 10}, {83.333333, 50, inv, inv}},
+        // A falling start gives a genuine 0 on its own bar; nothing moves.
+        {"falling start", {11, 10, 11, 12}, {50, 0, inv, inv}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.setData(closes(c.closes));
+        const CandleList& b = h().candles;
+        for (size_t i = 0; i < c.rsi.size(); ++i) {
+            EXPECT_NEAR(b[i]->rsi1, c.rsi[i], 1e-5) << i;
+            EXPECT_NEAR(b[i]->rsi3, c.rsi[i], 1e-5) << i;
+        }
+    }
+
+    // One period that cannot be computed leaves all three series alone.
+    rsi->period3Config.value = 24;
+    controller.setData(closes({12, 10, 11, 10}));
+    for (const auto& c : h().candles)
+        EXPECT_EQ(c->rsi1, inv);
+}
+
+TEST_F(PipelineTest, AverageLineFromTheSessionOpen)
+{
+    const auto at = [](int d, int hh, int mm, double c, qint64 v) {
+        auto b = ohlc(charttest::bj(2024, 3, d, hh, mm), c, c, c, c);
+        b->volume = v;
+        return b;
+    };
+    controller.setData({at(5, 9, 32, 12, 1), at(5, 9, 31, 11, 2), at(5, 9, 30, 10, 3), at(4, 14, 59, 50, 7)});
+    const CandleList& b = h().candles;
+    // No session times: untouched.
+    EXPECT_EQ(b[0]->avgPrice, inv);
+
+    controller.setupOpenCloseTime(QStringLiteral("15:00"), QStringLiteral("09:30"), 240);
+    EXPECT_EQ(h().openTime, QStringLiteral("09:30"));
+    EXPECT_EQ(h().closeTime, QStringLiteral("15:00"));
+    EXPECT_EQ(h().todayOpenIndex, 2);
+    EXPECT_NEAR(b[0]->avgPrice, 10.666667, 1e-6);
+    EXPECT_NEAR(b[1]->avgPrice, 10.4, 1e-9);
+    EXPECT_NEAR(b[2]->avgPrice, 10.0, 1e-9);
+    EXPECT_EQ(b[3]->avgPrice, inv);
+}
+
+TEST_F(PipelineTest, SessionOpenOverMidnightAndUnreadableTimes)
+{
+    const qint64 two = charttest::bj(2024, 3, 5, 2, 0);
+    EXPECT_EQ(builtin::openTimeByCurTime(two, 21 * 60, 5 * 60), charttest::bj(2024, 3, 4, 21, 0));
+    // A day session: today's open once it has passed, else yesterday's.
+    EXPECT_EQ(builtin::openTimeByCurTime(charttest::bj(2024, 3, 5, 10, 0), 570, 900), charttest::bj(2024, 3, 5, 9, 30));
+    EXPECT_EQ(builtin::openTimeByCurTime(charttest::bj(2024, 3, 5, 9, 0), 570, 900), charttest::bj(2024, 3, 4, 9, 30));
+    EXPECT_EQ(builtin::minuteOfDay(QStringLiteral("21:05")), 1265);
+    EXPECT_EQ(builtin::minuteOfDay(QStringLiteral("9h30")), std::nullopt);
+
+    // Over a weekend the night session's open moves back by whole days.
+    const CandleList nights = {charttest::bar(charttest::bj(2024, 3, 4, 21, 1)), charttest::bar(charttest::bj(2024, 3, 4, 21, 0)),
+                               charttest::bar(charttest::bj(2024, 3, 1, 21, 1)), charttest::bar(charttest::bj(2024, 3, 1, 21, 0))};
+    EXPECT_EQ(builtin::oneDayOpenIndex(nights, charttest::bj(2024, 3, 4, 21, 0), 1260, 300), 1);
+}
+
+TEST_F(PipelineTest, TransactionsGroupByBarAndTriggerOncePerNewest)
+{
+    corekit::Clock::setFixed(QDateTime::fromSecsSinceEpoch(charttest::bj(2024, 3, 5, 10, 8)));
+    h().bombEnabled = true;
+    h().bombPeriodSeconds = 300;
+    int triggers = 0;
+    controller.setOnBombTriggerCallback([&](const BombMo&) { ++triggers; });
+    controller.setData({charttest::bar(charttest::bj(2024, 3, 5, 10, 5))});
+    auto tx = std::make_shared<BombMo>();
+    tx->time = charttest::bj(2024, 3, 5, 10, 7, 30);
+    tx->volume = 120;
+    TransactionListDataMo reply;
+    reply.config = QStringLiteral(R"({"bomb":[{"time":"0-24","threshold":100}]})");
+    reply.data = {tx};
+    ASSERT_TRUE(controller.setTransactionData(reply));
+    EXPECT_EQ(h().currentThreshold, 100);
+    ASSERT_EQ(h().transactionsByBar.size(), 1u);
+    EXPECT_EQ(h().transactionsByBar.begin()->first, charttest::bj(2024, 3, 5, 10, 5));
+    EXPECT_EQ(triggers, 1);
+    controller.setTransactionList({tx->clone()});
+    EXPECT_EQ(triggers, 1);
+    // Below the threshold: no trigger.
+    auto quiet = tx->clone();
+    quiet->time += 10;
+    quiet->volume = 99;
+    controller.setTransactionList({quiet});
+    EXPECT_EQ(triggers, 1);
+
+    // A threshold table that is no JSON object is refused and recorded; nothing changes.
+    charttest::RecordedErrors errors;
+    reply.config = QStringLiteral("[1,2]");
+    reply.data = {};
+    EXPECT_FALSE(controller.setTransactionData(reply));
+    EXPECT_EQ(errors.records.size(), 1u);
+    EXPECT_EQ(h().transactions.size(), 1u);
+    corekit::Clock::setSource({});
+}
+
+TEST_F(PipelineTest, BombsAttachToTheBarOfTheirTime)
+{
+    h().bombEnabled = true;
+    h().bombPeriodSeconds = 60;
+    controller.setData(charttest::bars({240, 180}));
+    auto a = std::make_shared<BombMo>();
+    a->time = 250;
+    auto b = std::make_shared<BombMo>();
+    b->time = 239;
+    auto c = std::make_shared<BombMo>();
+    c->time = 500;
+    controller.setBombData({a, b, c});
+    ASSERT_EQ(h().candles[0]->bombs.size(), 1u);
+    EXPECT_EQ(h().candles[0]->bombs[0], a);
+    EXPECT_EQ(a->candleBeginTime, 240);
+    EXPECT_EQ(a->candleEndTime, 300);
+    ASSERT_EQ(h().candles[1]->bombs.size(), 1u);
+    EXPECT_EQ(h().candles[1]->bombs[0], b);
+    EXPECT_EQ(c->candleBeginTime, 0);
+}
+
+TEST_F(PipelineTest, StepsRunInTheirOrderAndRemovalClearsOnlyWhatItShould)
+{
+    std::vector<QString> log;
+    for (const char* step : {"ma", "boll", "nineTurns", "smc", "fbr", "delta", "pinBar", "vp", "pgl", "epi", "atr",
+                             "aiTrend", "aiVpc", "aiFibonacci"}) {
+        const QString name = QString::fromLatin1(step);
+        controller.algorithmTable().set(name, [name, &log](KLineChartController* c, DataHolder* holder) {
+            return std::make_unique<Recording>(c, holder, name, &log);
+        });
+    }
+    *h().mainIndicators = {&MainIndicatorEnum::ma,  &MainIndicatorEnum::boll, &MainIndicatorEnum::nineTurns,
+                           &MainIndicatorEnum::smc, &MainIndicatorEnum::fbr,  &MainIndicatorEnum::delta,
+                           &MainIndicatorEnum::pinBar, &MainIndicatorEnum::vp, &MainIndicatorEnum::pgl,
+                           &MainIndicatorEnum::epi};
+    selectSecondary({&SecondaryIndicatorEnum::atr});
+    *h().aiDraws = {AiDrawMo{false, AiDrawEnum::fibonacci}, AiDrawMo{false, AiDrawEnum::trend},
+                    AiDrawMo{false, AiDrawEnum::vpc}};
+    controller.setData(charttest::bars({300, 240, 180}));
+    const std::vector<QString> full = {"ma:reset", "ma",     "boll:reset", "boll", "nineTurns", "smc",    "fbr",
+                                       "delta:reset", "delta", "pinBar",  "vp",   "pgl",       "epi",    "atr",
+                                       "aiTrend", "aiVpc",  "aiFibonacci"};
+    EXPECT_EQ(log, full);
+
+    // A same-time live bar skips the structure steps.
+    log.clear();
+    controller.addOrUpdate(charttest::bar(300));
+    std::vector<QString> update = full;
+    std::erase(update, QStringLiteral("smc"));
+    std::erase(update, QStringLiteral("fbr"));
+    EXPECT_EQ(log, update);
+
+    // Removing an overlay runs its one step: MA and BOLL reset, the pattern keeps its results.
+    log.clear();
+    controller.removeMainIndicator(&MainIndicatorEnum::boll);
+    controller.removeMainIndicator(&MainIndicatorEnum::pinBar);
+    EXPECT_EQ(log, (std::vector<QString>{"boll:reset"}));
+    EXPECT_EQ(h().candles.front()->pinBar->top, 42);
+}
+
+TEST(PipelineRealSteps, RemovingBollClearsItsSlots)
+{
+    FakeChartView view;
+    KLineChartController controller;
+    controller.bind(&view);
+    DataHolder& h = controller.dataHolder();
+    *h.mainIndicators = {&MainIndicatorEnum::boll};
+    controller.setData(charttest::walk(60));
+    ASSERT_NE(h.candles.front()->bollMb, inv);
+    controller.removeMainIndicator(&MainIndicatorEnum::boll);
+    for (const auto& c : h.candles) {
+        EXPECT_EQ(c->bollUp, inv);
+        EXPECT_EQ(c->bollMb, inv);
+        EXPECT_EQ(c->bollDn, inv);
+    }
+}
+
+// A same-time live bar recomputes only the newest MACD and KDJ values, and the average line
+// sums in one pass; each must equal the full walk of its definition.
+TEST(PipelineShortcuts, MatchTheFullForms)
+{
+    const CandleList bars = charttest::walk(500);
+    builtin::computeMacd(bars, 12, 26, 9);
+    builtin::computeKdj(bars, 9, 3, 3);
+    bars[0]->close += 1.75;
+    bars[0]->high += 2;
+    builtin::computeMacd(bars, 12, 26, 9, true);
+    builtin::computeKdj(bars, 9, 3, 3, true);
+    const double quick[] = {bars[0]->emaFast, bars[0]->emaSlow, bars[0]->dif, bars[0]->dea, bars[0]->macd,
+                            bars[0]->k,       bars[0]->d,       bars[0]->j};
+    builtin::computeMacd(bars, 12, 26, 9);
+    builtin::computeKdj(bars, 9, 3, 3);
+    const double full[] = {bars[0]->emaFast, bars[0]->emaSlow, bars[0]->dif, bars[0]->dea, bars[0]->macd,
+                           bars[0]->k,       bars[0]->d,       bars[0]->j};
+    for (size_t i = 0; i < std::size(full); ++i)
+        EXPECT_NEAR(quick[i], full[i], 1e-9) << i;
+
+    const int open = 300;
+    builtin::computeAvg(bars, open);
+    for (int i = 0; i <= open; i += 37) {
+        double pv = 0;
+        double v = 0;
+        for (int k = i; k <= open; ++k) {
+            pv += bars[size_t(k)]->close * double(bars[size_t(k)]->volume);
+            v += double(bars[size_t(k)]->volume);
+        }
+        EXPECT_NEAR(bars[size_t(i)]->avgPrice, v == 0 ? 0 : pv / v, 1e-9) << i;
+    }
+}
