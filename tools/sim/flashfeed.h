@@ -4,9 +4,11 @@
 #include "routetable.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <optional>
 #include <random>
 
 namespace sim {
@@ -45,8 +47,22 @@ public:
     QList<HttpCall> restCalls;
     // The envelope status of "get_channel_list" and "/classify" (200 = success).
     int listStatus = 200;
+    // The next history reply ("get_flash_list", "/flash", "/v2/customize/flash") answers with
+    // this envelope status and/or this "data" instead; used once.
+    std::optional<int> nextHistoryStatus;
+    std::optional<ordered_json> nextHistoryData;
+    // GETs of the JSON files under "/files/json/", by path.
+    QHash<QString, int> fileGets;
+    // Bodies of those files (a control route replaces them).
+    QHash<QString, QByteArray> files;
+
+    // Rows older than the Beijing time text, newest first.
+    [[nodiscard]] ordered_json historyRows(const QString& maxTime, int count);
+    // The plus filter rules on a generated row's title, content and "kinds".
+    [[nodiscard]] static bool passesFilter(const ordered_json& filter, const ordered_json& row);
 
 private:
+    HttpReply historyReply(ordered_json data);
     void sendAll(const QByteArray& packet);
     FlashSocketService& m_service;
     std::mt19937 m_rng;

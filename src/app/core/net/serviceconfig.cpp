@@ -25,6 +25,7 @@ constexpr HostRow kHosts[] = {
     {ServiceHost::MarketIndicators, "QUVIO_MARKET_INDICATORS_URL", "svc_market_indicators_url", nullptr},
     {ServiceHost::MarketMsg, "QUVIO_MARKET_MSG_URL", "svc_market_msg_url", nullptr},
     {ServiceHost::MarketCapitalFlow, "QUVIO_MARKET_CAPITALFLOW_URL", "svc_market_capitalflow_url", nullptr},
+    {ServiceHost::ClassifySocket, "QUVIO_CLASSIFY_WS_URL", "svc_classify_ws_url", "wss://flash-ws.quvio.com:5142/flash_ws"},
 };
 
 struct AppIdRow { HeaderFamily family; const char* env; const char* key; const char* def; };
