@@ -348,8 +348,8 @@ void FlashFeed::install(RouteTable& routes)
     files.insert(QStringLiteral("json/flash_subscription_categories.json"),
                  R"({"items":[{"id":1,"name":"央行"},{"id":2,"name":"数据"},{"id":3,"name":"地缘"},{"id":4,"name":""}]})");
     files.insert(QStringLiteral("json/index/slide_204.json"),
-                 R"({"data":[{"id":"1","title":"美联储议息","color":"#E59900","link":"https://example.org/1"},)"
-                 R"({"id":"2","title":"非农","color":"#3366FF","link":"https://example.org/2"}]})");
+                 R"([{"id":1,"title":"美联储议息","web_redirect_url":"https://example.org/1","ndata":{"badge":"热"}},)"
+                 R"({"id":"2","title":"非农","web_redirect_url":""},"skipped"])");
     // {"path": "json/index/slide_204.json", "body": "<text>"} replaces a file's body.
     routes.add("POST", QStringLiteral("/__sim/flash/file"), [this](const HttpCall& c) {
         const ordered_json body = c.json();
