@@ -51,6 +51,10 @@ public:
     // this envelope status and/or this "data" instead; used once.
     std::optional<int> nextHistoryStatus;
     std::optional<ordered_json> nextHistoryData;
+    // Every calendar request received: {"id", "kind", "date", "request_id"}.
+    QList<ordered_json> calendarRequests;
+    // A 2006 calendar reply packet.
+    [[nodiscard]] static QByteArray calendarReply(qint32 kind, const QString& date, qint32 requestId, const ordered_json& items);
     // GETs of the JSON files under "/files/json/", by path.
     QHash<QString, int> fileGets;
     // Bodies of those files (a control route replaces them).

@@ -17,6 +17,7 @@
 #include "app/core/windowutil.h"
 #include "app/home/homepageindex.h"
 #include "app/market/initializetask.h"
+#include "app/market/marketseams.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/market/socketfactory.h"
 #include "app/news/flashdispatcher.h"
@@ -26,6 +27,7 @@
 #include "app/news/newwebsocket2.h"
 #include "app/news/plusedition.h"
 #include "app/news/plusfilter.h"
+#include "app/news/topslides.h"
 #include "app/root/approuter.h"
 #include "app/root/mainwindow.h"
 #include "app/windows/alonebtn.h"
@@ -401,6 +403,8 @@ void Startup::wireMarketFeed()
 {
     Neighbours::setMarket(std::make_shared<MarketFeedAdapter>());
     Neighbours::setMarketBootstrap(std::make_shared<InitializeTask>());
+    // The market socket's hot events keep the news page's top slides current.
+    MarketSeams::current().hotEvent = [](const QString& json) { NewsTopSlideMag::instance().handleHotEvent(json); };
     QObject::connect(&UserInfoMag::instance(), &UserInfoMag::marketSocketReconnectRequested, qApp,
                      [] { SocketFactory::instance().reConnectMarketSocket(); });
 }
