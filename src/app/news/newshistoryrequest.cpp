@@ -157,7 +157,7 @@ void NewsHistoryRequest::requestOther(const QString& key, const QDateTime& reqTi
         }
         if (isMain)
             NewsFlashApi::instance().requestQuvioFlashList(key, maxTime, category->id,
-                                                           VoiceMag::instance().getSpeakerRole(),
+                                                           VoiceMag::getSpeakerRole(),
                                                            Session::current().isVip(), this, onReply);
         else
             NewsFlashApi::instance().requestClassifyHistory(category->id, key, maxTime, this, onReply);

@@ -28,6 +28,7 @@
 #include "app/news/plusedition.h"
 #include "app/news/plusfilter.h"
 #include "app/news/topslides.h"
+#include "app/news/voicemag.h"
 #include "app/root/approuter.h"
 #include "app/root/mainwindow.h"
 #include "app/windows/alonebtn.h"
@@ -379,6 +380,9 @@ void Startup::wireNewsEngine()
     };
     FlashMessageSinks::current().plusTopFlashUpdate = [](const QString& text) { PlusTopFlashMag::instance().update(text); };
     PlusFilterMag::instance().resendFlashLogin = [&socket] { socket.setLongInfo(); };
+    // Voices of message 1006 go to the broadcast queue; the login reply names its speaker.
+    FlashMessageSinks::current().voiceIntake = [](const QString& text) { VoiceMag::instance().parseServerVoiceData(text); };
+    socket.speakerRoleProvider = [] { return VoiceMag::getSpeakerRole(); };
     QObject::connect(&user, &UserInfoMag::plusEditionResetRequested, &mag,
                      [] { PlusEditionMag::instance().resetOnLogout(); });
     QObject::connect(&user, &UserInfoMag::membershipChanged, &mag, [] { PlusFilterBridge::onMembershipChanged(); });
