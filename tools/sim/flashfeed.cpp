@@ -99,7 +99,36 @@ void FlashFeed::sendAll(const QByteArray& packet)
             s->send(packet);
 }
 
-void FlashFeed::pushItem(int messageId, const ordered_json& item) { sendAll(textPacket(messageId, {dump(item)})); }
+void FlashFeed::pushItem(int messageId, const ordered_json& item)
+{
+    if (item.is_object() && item.contains("id") && item["id"].is_string())
+        pushedIds.insert(QString::fromStdString(item["id"].get<std::string>()));
+    sendAll(textPacket(messageId, {dump(item)}));
+}
+
+QByteArray FlashFeed::silentWav(double seconds)
+{
+    auto le = [](QByteArray& b, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.append(char((v >> (8 * i)) & 0xff));
+    };
+    const quint32 rate = 8000;
+    const quint32 dataSize = quint32(rate * seconds) * 2;
+    QByteArray out = "RIFF";
+    le(out, 36 + dataSize, 4);
+    out += "WAVEfmt ";
+    le(out, 16, 4);
+    le(out, 1, 2);        // PCM
+    le(out, 1, 2);        // mono
+    le(out, rate, 4);
+    le(out, rate * 2, 4);
+    le(out, 2, 2);
+    le(out, 16, 2);
+    out += "data";
+    le(out, dataSize, 4);
+    out += QByteArray(qsizetype(dataSize), '\0');
+    return out;
+}
 
 void FlashFeed::pushActions(const ordered_json& actions, const QString& plusText)
 {
@@ -361,6 +390,30 @@ void FlashFeed::install(RouteTable& routes)
         const ordered_json item = body.is_object() && body.contains("item") ? body["item"] : generateItem();
         pushItem(id, item);
         return HttpReply::envelope(item);
+    });
+    // {"id": "<pushed item id>"}: a 1006 voice for it, title and body served as WAV files.
+    routes.add("POST", QStringLiteral("/__sim/flash/voice"), [this](const HttpCall& c) {
+        const ordered_json body = c.json();
+        const QString id = body.is_object() && body.contains("id") && body["id"].is_string()
+                               ? QString::fromStdString(body["id"].get<std::string>())
+                               : QString();
+        if (!pushedIds.contains(id))
+            return HttpReply::envelope(nullptr, 404, QStringLiteral("no such pushed item"));
+        const QString base = QStringLiteral("http://") + QString::fromLatin1(c.header("Host")) + QStringLiteral("/files/voice/");
+        const ordered_json voice{{"id", id.toStdString()},
+                                 {"skip", false},
+                                 {"action", 1},
+                                 {"title_voice", (base + id + QStringLiteral("_title.wav")).toStdString()},
+                                 {"content_voice", (base + id + QStringLiteral("_content.wav")).toStdString()},
+                                 {"speaker", "xiaochen"},
+                                 {"is_vip", false}};
+        sendAll(textPacket(1006, {dump(voice)}));
+        return HttpReply::envelope(voice);
+    });
+    routes.addPrefix("GET", QStringLiteral("/files/voice/"), [](const HttpCall& c) {
+        if (!c.rest.endsWith(QLatin1String(".wav")) || c.rest.contains(QLatin1Char('/')))
+            return HttpReply::notFound();
+        return HttpReply::text(silentWav(0.3), 200, "audio/wav");
     });
     // {"status": 500} and/or {"data": ...}: how the next history call answers.
     routes.add("POST", QStringLiteral("/__sim/flash/history"), [this](const HttpCall& c) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -51,6 +52,10 @@ public:
     // this envelope status and/or this "data" instead; used once.
     std::optional<int> nextHistoryStatus;
     std::optional<ordered_json> nextHistoryData;
+    // Ids of the items pushed over the socket; only they get voices.
+    QSet<QString> pushedIds;
+    // A short silent PCM WAV file (the voices served under "/files/voice/").
+    [[nodiscard]] static QByteArray silentWav(double seconds);
     // Every calendar request received: {"id", "kind", "date", "request_id"}.
     QList<ordered_json> calendarRequests;
     // A 2006 calendar reply packet.

@@ -195,3 +195,50 @@ TEST_F(Voice, TheNormalEditionDropsPlusVoicesAndStopsTheCurrentOne)
     ASSERT_TRUE(QTest::qWaitFor([&] { return out.played.size() == 2; }, 5000));
     EXPECT_EQ(out.played, (QStringList{"p1_t.wav", "n1_t.wav"}));
 }
+
+// Against the simulator, on the sound manager (SDL_AUDIODRIVER=dummy): two pushed voices are
+// read to their end in order.
+#include "app/news/flashdispatcher.h"
+#include "app/news/newwebsocket1.h"
+#include "sim/simserver.h"
+
+TEST_F(NewsHubFixture, TwoPushedVoicesPlayToTheirEndInOrder)
+{
+    testsupport::FakeSession session;
+    session.setToken(QStringLiteral("tk"));
+    for (const char* k : {"voiceBroadcast", "appVoicePlay"})
+        corekit::LocalStorageUtil::setData(QString::fromLatin1(k), true);
+    corekit::LocalStorageUtil::setData(QStringLiteral("voiceBroadcastOrder"), 0);
+    sim::SimServer server;
+    ASSERT_TRUE(server.start());
+    NewWebSocket1 socket;
+    for (auto t : {FlashSocketTier::normal, FlashSocketTier::vip, FlashSocketTier::plus, FlashSocketTier::plusVip})
+        socket.setEndpoint(t, server.flashWsUrl());
+    socket.loginInfoProvider = [] { return NewWebSocket1::LoginInfo{QStringLiteral("1"), QStringLiteral("tk"), QStringLiteral("M1"), 0}; };
+    VoiceMag vm;
+    QStringList heard;
+    const int obs = corekit::NotifyCenter::instance().addObserver(corekit::NotifyKey::strVoicePlay, [&](const QVariant&) {
+        if (heard.isEmpty() || heard.last() != vm.strCurPlayVoiceId)
+            heard << vm.strCurPlayVoiceId;
+    });
+    FlashMessageSinks::current().voiceIntake = [&vm](const QString& t) { vm.parseServerVoiceData(t); };
+    socket.connectToWebSocket1();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.flashFeed().loginCount == 1; }, 10000));
+    server.flashFeed().pushItem(1000, item("v1", 1));
+    server.flashFeed().pushItem(1000, item("v2", 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ids(main()).size() == 2; }, 10000));
+    for (const char* id : {"v1", "v2"}) {
+        sim::HttpCall call;
+        call.method = "POST";
+        call.path = QStringLiteral("/__sim/flash/voice");
+        call.headers = {{"Host", QStringLiteral("127.0.0.1:%1").arg(server.httpPort()).toLatin1()}};
+        call.body = QByteArray(R"({"id":")") + id + "\"}";
+        ASSERT_EQ(server.routes().dispatch(call).value_or(sim::HttpReply::notFound()).status, 200);
+    }
+    const bool done = QTest::qWaitFor([&] { return vm.strCurPlayVoiceId == VoiceMag::kFinishedId; }, 20000);
+    corekit::NotifyCenter::instance().removeCallback(obs);
+    FlashMessageSinks::current().voiceIntake = {};
+    socket.closeSocket1();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(heard, (QStringList{"v1", "v2", "-1000"}));
+}
