@@ -126,3 +126,33 @@ TEST_F(CalendarOverFlashSocket, NothingIsSentUntilKeyedAndAReplyComesBackInflata
     ASSERT_TRUE(QTest::qWaitFor([&] { return cal->calls.size() == 2; }, 10000));
     EXPECT_EQ(cal->calls.last(), QStringLiteral("holiday|page=1|666"));
 }
+
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+TEST(CalendarSocket, BeforeAUsableKeyFrameNothingIsSent)
+{
+    // A server whose first frame is too short to make a key.
+    QWebSocketServer server(QStringLiteral("short key"), QWebSocketServer::NonSecureMode);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QList<QByteArray> got;
+    QObject::connect(&server, &QWebSocketServer::newConnection, &server, [&] {
+        QWebSocket* s = server.nextPendingConnection();
+        QObject::connect(s, &QWebSocket::binaryMessageReceived, &server, [&](const QByteArray& b) { got << b; });
+        s->sendBinaryMessage(QByteArray("abcd"));
+    });
+    testsupport::FakeSession session;
+    NewWebSocket1 socket;
+    for (auto t : {FlashSocketTier::normal, FlashSocketTier::vip, FlashSocketTier::plus, FlashSocketTier::plusVip})
+        socket.setEndpoint(t, QStringLiteral("ws://127.0.0.1:%1").arg(server.serverPort()));
+    socket.connectToWebSocket1();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.connection().isConnected(); }, 10000));
+    const QString noKey = QStringLiteral("[WebSocket1] 解密密钥未初始化，无法发送日历请求");
+    const int before = occurrences(noKey);
+    const qsizetype sent = got.size();
+    socket.sendCalendarRequest(QStringLiteral("2025-03-05"), 20250305, CalendarSocketDataRequestType::eData);
+    EXPECT_EQ(occurrences(noKey), before + 1);
+    QTest::qWait(100);
+    EXPECT_EQ(got.size(), sent);
+    socket.closeSocket1();
+}

@@ -66,7 +66,7 @@ TEST_F(RateLimit, FifteenPassTheSixteenthWarnsOnceAndLaterRefusalsAreSilent)
     EXPECT_EQ(ask(), std::optional<bool>(false));
     EXPECT_EQ(warnings, 1) << "refusals within 60 s after closing are silent";
 
-    corekit::Clock::advanceMs(15000); // the first admitted request aged past 60 s
+    corekit::Clock::advanceMs(16000); // the first admitted request aged past 60 s
     EXPECT_EQ(ask(), std::optional<bool>(true));
 }
 
@@ -225,14 +225,20 @@ TEST_F(History, APageSkipsWhatMustNotEnterAndABrokenRowLeavesTheRestMerging)
     calendar["type"] = 1;
     calendar["data"]["data_id"] = 7;
     const ordered_json rows = ordered_json::array({
-        row("a"), row("a"), ordered_json{{"id", 5}}, row("img", "<img src='x.png'>"), row("live", "正在直播：发布会"),
-        ordered_json{{"id", "bad"}, {"data", "not an object"}, {"time", 5}}, calendar, row("b"),
+        row("a"), row("a"), ordered_json{{"id", 5}}, row("img", "<img src='x.png'>"), calendar, row("live", "正在直播：发布会"),
+        ordered_json{{"id", "bad"}, {"data", "not an object"}, {"time", 5}}, row("b"),
         row("old", "旧", "2010-01-01 00:00:00"), row("after")});
     server.flashFeed().nextHistoryData = rows;
-    // Label every id, the calendar item too: calendar items keep none.
     ASSERT_TRUE(page(main()));
     EXPECT_EQ(ids(main()), (QStringList{"a", "cal", "b"}));
     EXPECT_EQ(main()->lastPageCount, 3);
+    // The simulator labels every third id of the page "沸": "cal" and "b" are third and sixth.
+    for (const auto& n : main()->newsList) {
+        if (n->id == QLatin1String("b"))
+            EXPECT_EQ(n->hot, QStringLiteral("沸"));
+        if (n->id == QLatin1String("cal"))
+            EXPECT_TRUE(n->hot.isEmpty()) << "calendar items take no hot label";
+    }
 
     server.flashFeed().nextHistoryData = ordered_json::array({row("o1", "x", "2011-01-01 00:00:00")});
     ASSERT_TRUE(page(main()));
