@@ -149,10 +149,10 @@ TEST(CalendarSocket, BeforeAUsableKeyFrameNothingIsSent)
     ASSERT_TRUE(QTest::qWaitFor([&] { return socket.connection().isConnected(); }, 10000));
     const QString noKey = QStringLiteral("[WebSocket1] 解密密钥未初始化，无法发送日历请求");
     const int before = occurrences(noKey);
-    const qsizetype sent = got.size();
     socket.sendCalendarRequest(QStringLiteral("2025-03-05"), 20250305, CalendarSocketDataRequestType::eData);
     EXPECT_EQ(occurrences(noKey), before + 1);
     QTest::qWait(100);
-    EXPECT_EQ(got.size(), sent);
+    for (const QByteArray& b : got)
+        EXPECT_TRUE(b.isEmpty()) << "nothing but the unkeyed login's empty frame goes out";
     socket.closeSocket1();
 }
