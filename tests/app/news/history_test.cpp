@@ -234,10 +234,12 @@ TEST_F(History, APageSkipsWhatMustNotEnterAndABrokenRowLeavesTheRestMerging)
     EXPECT_EQ(main()->lastPageCount, 3);
     // The simulator labels every third id of the page "沸": "cal" and "b" are third and sixth.
     for (const auto& n : main()->newsList) {
-        if (n->id == QLatin1String("b"))
+        if (n->id == QLatin1String("b")) {
             EXPECT_EQ(n->hot, QStringLiteral("沸"));
-        if (n->id == QLatin1String("cal"))
+        }
+        if (n->id == QLatin1String("cal")) {
             EXPECT_TRUE(n->hot.isEmpty()) << "calendar items take no hot label";
+        }
     }
 
     server.flashFeed().nextHistoryData = ordered_json::array({row("o1", "x", "2011-01-01 00:00:00")});
