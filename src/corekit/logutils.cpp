@@ -152,22 +152,33 @@ void appendBatch(LogState& s, const QString& path)
     s.writing.clear();
 }
 
+// True when a burst's worth of text waits to be appended.
+bool burstPending(LogState& s)
+{
+    std::lock_guard lock(s.mutex);
+    return s.pending.size() >= kEarlyAppendBlocks && !s.filePath.isEmpty();
+}
+
 // The 5 s tick (or a burst's early append): the append runs off the UI thread, so no line
 // waits for the disk. A tick that comes while the previous append still runs leaves the text
-// for the next tick.
+// to that append, which goes on while a burst's worth has gathered meanwhile, and otherwise
+// to the next tick.
 void tick()
 {
     LogState& s = state();
     if (s.appending.exchange(true))
         return;
     (void)QtConcurrent::run([&s] {
-        {
-            std::lock_guard appending(s.flushMutex);
-            QString path;
-            if (takeBatch(s, &path))
-                appendBatch(s, path);
-        }
-        s.appending = false;
+        do {
+            {
+                std::lock_guard appending(s.flushMutex);
+                QString path;
+                if (takeBatch(s, &path))
+                    appendBatch(s, path);
+            }
+            s.appending = false;
+            // A tick that came after the flag dropped owns whatever is left.
+        } while (burstPending(s) && !s.appending.exchange(true));
     });
 }
 
