@@ -141,7 +141,7 @@ protected:
     {
         QStringList out;
         for (const auto& n : c->newsList)
-            if (!n->id.isEmpty())
+            if (n->newsType != NewsType::eVDateHeader)
                 out << n->id;
         return out;
     }

@@ -176,7 +176,7 @@ TEST_F(Visibility, ImpactLabelTable)
         {"[1]", 2, QStringLiteral("1"), none, 7, "利空 金银"},
         {"[1]", 2, none, QStringLiteral("3"), 0, "利空 金银"},       // the previous value when no consensus
         {"[1]", 2, none, none, 0, "影响较小"},
-        {"[102]", 0, QStringLiteral("1"), none, 0, "利空 加元"},     // down, affect 0, B list: bullish
+        {"[102]", 0, QStringLiteral("1"), none, 0, "利多 加元"},     // down, affect 0, B list: bullish
         {nullptr, 2, QStringLiteral("1"), none, 0, "利多 金银"},     // absent: [1]
         {"[]", 2, QStringLiteral("1"), none, 0, "利空 金银"},        // empty list: the flag is off, " 金银" kept
     };
