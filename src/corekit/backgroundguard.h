@@ -5,6 +5,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -22,20 +23,26 @@ class BackgroundGuard : public QObject {
 public:
     explicit BackgroundGuard(QObject* parent = nullptr) : QObject(parent) {}
 
-    // Returns the run's number in this guard's sequence.
+    // Returns the run's number in this guard's sequence. `dropped`, when given, runs on the
+    // guard's thread instead of `done` when the result is dropped or the job failed, so an
+    // owner waiting for either can finish.
     template <class Job, class Done>
-    quint64 run(Job job, Done done)
+    quint64 run(Job job, Done done, std::function<void()> dropped = {})
     {
         using Result = std::invoke_result_t<Job&>;
         static_assert(!std::is_void_v<Result>, "a background job hands back a result");
         const quint64 sequence = ++m_sequence;
         auto* watcher = new QFutureWatcher<std::optional<Result>>(this);
         QObject::connect(watcher, &QFutureWatcherBase::finished, this,
-                         [this, watcher, sequence, done = std::move(done)]() mutable {
+                         [this, watcher, sequence, done = std::move(done), dropped = std::move(dropped)]() mutable {
                              watcher->deleteLater();
                              std::optional<Result> result = watcher->future().takeResult();
-                             if (sequence != m_sequence || !result)
-                                 return; // a newer run started, or the job failed
+                             if (sequence != m_sequence || !result) {
+                                 // a newer run started, or the job failed
+                                 if (dropped)
+                                     dropped();
+                                 return;
+                             }
                              done(std::move(*result));
                          });
         watcher->setFuture(QtConcurrent::run([job = std::move(job)]() mutable -> std::optional<Result> {

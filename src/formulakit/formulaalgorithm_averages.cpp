@@ -134,18 +134,27 @@ Value FormulaAlgorithm::WMA(const Value& x, const Value& n) const
             }
             return Value(std::move(out));
         }
-        std::vector<double> v = filledFrom(xs, f);
         const double weights = double(p) * double(p + 1) / 2;
-        if (fitsLinearWindow(v, p)) {
-            Series& o = *out;
-            slideLinear(v.data() + f, p, (f + p - 1 < len ? len - (f + p - 1) : 0),
-                        [&o, weights, first = f + p - 1](size_t k, double, double t) { o.setReal(first + k, t / weights); });
-            return Value(std::move(out));
-        }
-        for (size_t i = f + p - 1; i < len; ++i) {
-            double s = 0;
-            for (size_t w = 1; w <= p; ++w) s += double(w) * v[i + w - p];
-            out->setReal(i, s / weights);
+        // From the first number on, an empty item takes the value before it; a bar column
+        // is read in place.
+        auto weigh = [&](auto v) {
+            if (fitsLinearWindow(v, f, len, p)) {
+                Series& o = *out;
+                slideLinear([v, f](size_t j) { return v(f + j); }, p, len - (f + p - 1),
+                            [&o, weights, first = f + p - 1](size_t k, double, double t) { o.setReal(first + k, t / weights); });
+                return;
+            }
+            for (size_t i = f + p - 1; i < len; ++i) {
+                double s = 0;
+                for (size_t w = 1; w <= p; ++w) s += double(w) * v(i + w - p);
+                out->setReal(i, s / weights);
+            }
+        };
+        if (xs.allReal(f)) {
+            weigh(WordsAsReals{xs.series().words()});
+        } else {
+            const std::vector<double> v = filledFrom(xs, f);
+            weigh(PlainReals{v.data()});
         }
         return Value(std::move(out));
     }
@@ -246,9 +255,9 @@ Value FormulaAlgorithm::TSMA(const Value& x, const Value& n) const
         const double slope = sxy / sxx;
         out->setReal(j, slope * cd + (my - mx * slope) + slope);
     };
-    if (fitsLinearWindow(y, c)) {
+    if (fitsLinearWindow(PlainReals{y.data()}, 0, len, c)) {
         // Σ (x - mx)(y - my) = Σ x·y - mx·Σ y
-        slideLinear(y.data() + f, c, (f + c - 1 < len ? len - (f + c - 1) : 0),
+        slideLinear(PlainReals{y.data() + f}, c, (f + c - 1 < len ? len - (f + c - 1) : 0),
                     [&](size_t k, double sy, double sxy) { write(f + c - 1 + k, sy, sxy - mx * sy); });
         return Value(std::move(out));
     }

@@ -7,6 +7,7 @@
 #include "seriesmath.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace formulakit {
 
@@ -57,20 +58,36 @@ Value FormulaAlgorithm::COUNT(const Value& x, const Value& n) const
         return Value(std::move(out));
     }
     if (!n.isNumber()) fail(QStringLiteral("COUNT: the period is neither a number nor a series"));
-    SeriesPtr out = Series::filled(len, Value(qint64(0)));
     // A fractional period counts its whole bars; one below 1 counts every bar so far.
     qint64 p = n.toReal() < 1 ? qint64(len) : countOf(n, len);
     if (p < 1) p = qint64(len);
     const size_t f = xs.firstNumber();
+    // Every item is an integer: 0 before the first number, the count from there on.
+    SeriesPtr out = Series::make(len);
+    if (len) std::memset(out->tags(), Series::Int, len);
+    std::fill(out->words(), out->words() + f, quint64(0));
+    // Each bar's truth once, straight from tag and word and without a branch (conditions
+    // over bars flip unpredictably), then the window slides over those bytes.
+    const quint8* tags = xs.series().tags();
+    const quint64* words = xs.series().words();
+    Scratch<quint8> truths(len);
+    quint8* t = truths.data();
+    for (size_t i = 0; i < len; ++i) {
+        const quint64 w = words[i];
+        // A real is 0 when every bit but the sign is clear; NaN holds.
+        t[i] = quint8((tags[i] == Series::Int && w != 0) | (tags[i] == Series::Real && (w << 1) != 0));
+    }
+    quint64* ow = out->words();
+    const size_t window = std::min(len, f + size_t(p));
     qint64 s = 0;
-    for (size_t i = f; i < len; ++i) {
-        if (i < f + size_t(p)) {
-            if (xs.has(i) && !xs.num(i).isZero()) ++s;
-        } else {
-            if (isTrue(xs, i - size_t(p)) && s > 0) --s;
-            if (isTrue(xs, i)) ++s;
-        }
-        out->setInt(i, s);
+    size_t i = f;
+    for (; i < window; ++i) {
+        s += t[i];
+        ow[i] = quint64(s);
+    }
+    for (; i < len; ++i) {
+        s += qint64(t[i]) - qint64(t[i - size_t(p)]);
+        ow[i] = quint64(s);
     }
     return Value(std::move(out));
 }

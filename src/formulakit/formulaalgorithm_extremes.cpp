@@ -39,7 +39,7 @@ template <typename Report>
 void slidingArgExtreme(const SeriesView& xs, size_t f, size_t p, bool high, Report report)
 {
     const size_t len = xs.size();
-    std::vector<size_t> queue(len - f);
+    Scratch<size_t> queue(len - f);
     size_t head = 0, tail = 0;
     if (xs.allReal(f)) {
         const quint64* w = xs.series().words();

@@ -49,14 +49,28 @@ double squaresAt(const std::vector<double>& y, size_t i, size_t w)
 }
 
 // Writes the dispersion of every window of w values ending at bars first … len - 1.
-void slideDispersion(const std::vector<double>& y, size_t w, size_t first, Dispersion kind, Series& out)
+template <typename Read>
+void slideDispersion(Read y, size_t len, size_t w, size_t first, Dispersion kind, Series& out)
 {
     if (w == 0 || first < w - 1) first = w - 1;
-    DeviationWindow win(y, w);
-    for (size_t i = first; i < y.size(); ++i) {
+    DeviationWindow<Read> win(y, w);
+    for (size_t i = first; i < len; ++i) {
         win.moveTo(i);
         out.setReal(i, dispersionValue(kind, win.squares(), double(w)));
     }
+}
+
+// Runs f with a reader of the items as doubles, an empty item as 0: the words in place
+// when every item is a real (a bar column), else a copy.
+template <typename F>
+void withReals(const SeriesView& xs, F f)
+{
+    if (xs.allReal()) {
+        f(WordsAsReals{xs.series().words()});
+        return;
+    }
+    const std::vector<double> y = orZero(xs);
+    f(PlainReals{y.data()});
 }
 
 } // namespace
@@ -68,8 +82,8 @@ Value FormulaAlgorithm::dispersion(const Value& x, const Value& n, int which) co
     const SeriesView xs(x);
     const size_t len = xs.size();
     SeriesPtr out = Series::make(len);
-    const std::vector<double> y = orZero(xs);
     if (n.isList() && (kind == Std || kind == Var)) {
+        const std::vector<double> y = orZero(xs);
         const SeriesView ns(n);
         const size_t f0 = xs.firstNumber();
         const size_t from = kind == Std ? 0 : f0;
@@ -91,21 +105,26 @@ Value FormulaAlgorithm::dispersion(const Value& x, const Value& n, int which) co
     const qint64 w = countOf(n, len);
     if (w < 1 || len == 0) return Value(std::move(out));
     const size_t f = xs.firstNumber();
+    const size_t p = size_t(w);
+    // From bar N - 1, leading empty items counting as 0 (STD, VARP), or from the first value on.
+    size_t first = len;
     switch (kind) {
-    case Std: // from bar N - 1, leading empty items counting as 0
-        if (w <= qint64(len)) slideDispersion(y, size_t(w), size_t(w) - 1, kind, *out);
+    case Std:
+        if (w <= qint64(len)) first = p - 1;
         break;
     case StdDev:
-    case StdP: // from the first value on
-        if (qint64(f) + w <= qint64(len)) slideDispersion(y, size_t(w), f + size_t(w) - 1, kind, *out);
+    case StdP:
+        if (qint64(f) + w <= qint64(len)) first = f + p - 1;
         break;
     case Var:
-        if (w < qint64(len) && qint64(f) + w <= qint64(len)) slideDispersion(y, size_t(w), f + size_t(w) - 1, kind, *out);
+        if (w < qint64(len) && qint64(f) + w <= qint64(len)) first = f + p - 1;
         break;
     case VarP:
-        if (w < qint64(len)) slideDispersion(y, size_t(w), size_t(w) - 1, kind, *out);
+        if (w < qint64(len)) first = p - 1;
         break;
     }
+    if (first < len)
+        withReals(xs, [&](auto y) { slideDispersion(y, len, p, first, kind, *out); });
     return Value(std::move(out));
 }
 
@@ -167,12 +186,13 @@ Value FormulaAlgorithm::DEVSQ(const Value& x, const Value& n) const
     if (c < 1 || qint64(len) < c) return Value(std::move(out));
     for (size_t i = 0; i < len; ++i)
         if (!xs.has(i)) fail(QStringLiteral("DEVSQ: an empty item"));
-    const std::vector<double> y = orZero(xs);
-    DeviationWindow win(y, size_t(c));
-    for (size_t i = size_t(c) - 1; i < len; ++i) {
-        win.moveTo(i);
-        out->setReal(i, win.squares());
-    }
+    withReals(xs, [&](auto y) {
+        DeviationWindow<decltype(y)> win(y, size_t(c));
+        for (size_t i = size_t(c) - 1; i < len; ++i) {
+            win.moveTo(i);
+            out->setReal(i, win.squares());
+        }
+    });
     return Value(std::move(out));
 }
 
@@ -188,7 +208,6 @@ Value FormulaAlgorithm::regression(const Value& x, const Value& n, bool forecast
     if (f0 >= len || len - f0 < c) return Value(std::move(out));
     // A window of one bar has no slope (SLOPE repeats the bar before, which has none either).
     if (c == 1 && !forecast) return Value(std::move(out));
-    const std::vector<double> y = orZero(xs);
     // x runs 1 … c over the window: the slope does not depend on where x starts, and the
     // forecast reads the fitted line at x = c, the window's newest bar.
     const double cd = double(c);
@@ -200,19 +219,21 @@ Value FormulaAlgorithm::regression(const Value& x, const Value& n, bool forecast
         const double b = sxy / sxx;
         out->setReal(j, forecast ? b * cd + (my - mx * b) : b);
     };
-    if (fitsLinearWindow(y, c)) {
-        slideLinear(y.data() + f0, c, (f0 + c - 1 < len ? len - (f0 + c - 1) : 0),
-                    [&](size_t k, double sy, double sxy) { write(f0 + c - 1 + k, sy, sxy - mx * sy); });
-        return Value(std::move(out));
-    }
-    for (size_t j = f0 + c - 1; j < len; ++j) {
-        double sy = 0;
-        for (size_t k = j + 1 - c; k <= j; ++k) sy += y[k];
-        const double my = sy / cd;
-        double sxy = 0;
-        for (size_t k = 1; k <= c; ++k) sxy += (double(k) - mx) * (y[j + k - c] - my);
-        write(j, sy, sxy);
-    }
+    withReals(xs, [&](auto y) {
+        if (fitsLinearWindow(y, f0, len, c)) {
+            slideLinear([y, f0](size_t j) { return y(f0 + j); }, c, len - (f0 + c - 1),
+                        [&](size_t k, double sy, double sxy) { write(f0 + c - 1 + k, sy, sxy - mx * sy); });
+            return;
+        }
+        for (size_t j = f0 + c - 1; j < len; ++j) {
+            double sy = 0;
+            for (size_t k = j + 1 - c; k <= j; ++k) sy += y(k);
+            const double my = sy / cd;
+            double sxy = 0;
+            for (size_t k = 1; k <= c; ++k) sxy += (double(k) - mx) * (y(j + k - c) - my);
+            write(j, sy, sxy);
+        }
+    });
     return Value(std::move(out));
 }
 

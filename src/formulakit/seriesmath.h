@@ -5,10 +5,12 @@
 // window accumulators that let windowed routines slide in one pass.
 #include "value.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace formulakit::seriesmath {
@@ -104,6 +106,25 @@ private:
 // indexes cannot overflow; a count beyond the series acts as one just past it.
 [[nodiscard]] inline qint64 clampCount(qint64 c, qint64 limit) { return std::clamp<qint64>(c, -limit, limit); }
 
+// Uninitialised scratch room for one run of a routine, taken from and given back to the
+// series pool, so a routine over a long series does not map fresh pages on every call.
+template <typename T>
+class Scratch {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    explicit Scratch(size_t n) : m_p(static_cast<T*>(SeriesPool::take(n * sizeof(T), m_capacity))) {}
+    ~Scratch() { SeriesPool::give(m_p, m_capacity); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    [[nodiscard]] T* data() { return m_p; }
+    T& operator[](size_t i) { return m_p[i]; }
+
+private:
+    size_t m_capacity = 0;
+    T* m_p;
+};
+
 // a + b rounded, and in err what the rounding dropped (Knuth's two-sum).
 inline double twoSum(double a, double b, double& err)
 {
@@ -192,64 +213,178 @@ bool slideFiniteSum(size_t f, size_t p, size_t len, Read y, Series& out, double 
     return true;
 }
 
-// The sum and the linearly weighted sum (weight 1 for the oldest value up to p for the
-// newest) of the p values y[0 … p-1], summed outright with the rounding carried apart.
-void linearSums(const double* y, size_t p, double& sum, double& weighted);
+// Doubles read in place from the words of a series whose items are all reals, so a kernel
+// over a bar column copies nothing.
+struct WordsAsReals {
+    const quint64* words;
+    double operator()(size_t j) const { return std::bit_cast<double>(words[j]); }
+};
+// Doubles read from a plain array.
+struct PlainReals {
+    const double* values;
+    double operator()(size_t j) const { return values[j]; }
+};
 
-// The sums above for each of `windows` windows of p values, window k being y[k … k+p-1],
-// handed to write(k, sum, weighted). A step moves both sums by plain differences (kept in
-// registers); every few windows they are summed outright, so they do not drift over a
-// million bars. Callers keep the values well inside the double range.
-template <typename Write>
-void slideLinear(const double* y, size_t p, size_t windows, Write write)
+// The sum and the linearly weighted sum (weight 1 for the oldest value up to p for the
+// newest) of the p values y(from) … y(from + p - 1), summed outright with the rounding
+// carried apart.
+template <typename Read>
+void linearSums(Read y, size_t from, size_t p, double& sum, double& weighted)
+{
+    double s = 0, sc = 0, t = 0, tc = 0, e = 0;
+    for (size_t j = 0; j < p; ++j) {
+        const double v = y(from + j);
+        s = twoSum(s, v, e);
+        sc += e;
+        const double prod = double(j + 1) * v;
+        const double pe = std::fma(double(j + 1), v, -prod);
+        t = twoSum(t, prod, e);
+        tc += e + pe;
+    }
+    sum = s + sc;
+    weighted = t + tc;
+}
+
+// The sums above for each of `windows` windows of p values, window k being y(k) …
+// y(k + p - 1), handed to write(k, sum, weighted). A step moves both sums by plain
+// differences (kept in registers); every few windows they are summed outright, so they do
+// not drift over a million bars. Callers keep the values well inside the double range.
+template <typename Read, typename Write>
+void slideLinear(Read y, size_t p, size_t windows, Write write)
 {
     if (windows == 0) return;
     const size_t resync = std::max<size_t>(8 * p, 256);
     const double pd = double(p);
     double s = 0, t = 0;
-    linearSums(y, p, s, t);
+    linearSums(y, 0, p, s, t);
     write(size_t(0), s, t);
     size_t since = 0;
     for (size_t k = 1; k < windows; ++k) {
         if (++since >= resync) {
-            linearSums(y + k, p, s, t);
+            linearSums(y, k, p, s, t);
             since = 0;
         } else {
             // Every weight drops by one (the leaving value's to 0) and the entering value gets p.
-            const double entering = y[k + p - 1];
+            const double entering = y(k + p - 1);
             t += pd * entering - s;
-            s += entering - y[k - 1];
+            s += entering - y(k - 1);
         }
         write(k, s, t);
     }
 }
-// True when every value is finite and small enough for slideLinear over p values.
-[[nodiscard]] bool fitsLinearWindow(const std::vector<double>& y, size_t p);
+
+// True when every value y(from) … y(to - 1) is finite and small enough for slideLinear over
+// p values.
+template <typename Read>
+[[nodiscard]] bool fitsLinearWindow(Read y, size_t from, size_t to, size_t p)
+{
+    const double limit = 1e290 / (double(p) * double(p) + 1);
+    bool fits = true;
+    for (size_t j = from; j < to; ++j) fits &= std::fabs(y(j)) < limit;
+    return fits;
+}
 
 // The sum of squared deviations from the mean over a sliding window of w values. The sums
 // of the values and of their squares, taken about a base near the data, move by the
-// entering and the leaving value; the window is summed outright instead every w steps
-// (which moves the base), while a NaN or an infinity is inside, and whenever the sums
-// cancel so far that the difference would keep too few digits (a flat stretch far from
-// the base), so a flat window gives exactly 0.
+// entering and the leaving value in plain arithmetic. The window is summed outright instead
+// while a NaN or an infinity is inside, every few hundred steps (which moves the base), and
+// whenever the rounding the sliding sums may have gathered since then could reach a
+// ten-billionth of the result: after the sums cancel (a stretch far from the base, or a calm
+// one after a wild one). A flat window gives exactly 0.
+template <typename Read>
 class DeviationWindow {
 public:
-    DeviationWindow(const std::vector<double>& y, size_t w) : m_y(y), m_w(w) {}
+    DeviationWindow(Read y, size_t w) : m_y(y), m_w(w), m_resync(std::max<size_t>(w, 256)) {}
     // The window ending at `end` (end >= w - 1); ends must be visited in increasing order.
-    void moveTo(size_t end);
+    void moveTo(size_t end)
+    {
+        if (!m_valid) {
+            m_nonFinite = 0;
+            for (size_t k = end + 1 - m_w; k <= end; ++k) m_nonFinite += std::isfinite(m_y(k)) ? 0 : 1;
+            m_valid = true;
+            m_end = end;
+            exact(end);
+            return;
+        }
+        bool stale = false; // the sums do not describe a finite window
+        while (m_end < end) {
+            stale |= m_nonFinite > 0;
+            const double leaving = m_y(m_end + 1 - m_w);
+            const double entering = m_y(m_end + 1);
+            m_nonFinite += (std::isfinite(entering) ? 0 : 1) - (std::isfinite(leaving) ? 0 : 1);
+            ++m_end;
+            ++m_since;
+            if (!stale && m_nonFinite == 0) {
+                const double in = entering - m_base, out = leaving - m_base;
+                m_s1 += in - out;
+                m_s2 += in * in - out * out;
+                m_peak = std::max(m_peak, m_s2);
+            }
+        }
+        if (stale || m_nonFinite > 0 || m_since >= m_resync) {
+            exact(end);
+            return;
+        }
+        if (m_peak == 0) { // since a flat window every value has equalled the base
+            m_m2 = 0;
+            return;
+        }
+        const double m2 = m_s2 - m_s1 * (m_s1 / double(m_w));
+        // Each step may round away a few units in the last place of the largest sum seen;
+        // keep a result only while that is far below it.
+        if (!(m2 > 1e-5 * double(m_since) * m_peak) || !std::isfinite(m_s2)) {
+            exact(end);
+            return;
+        }
+        m_m2 = m2;
+    }
     [[nodiscard]] double squares() const { return m_m2; }
 
 private:
-    void exact(size_t end);
-    void add(double v, double sign);
-    const std::vector<double>& m_y;
+    void exact(size_t end)
+    {
+        const size_t first = end + 1 - m_w;
+        double sum = 0, lo = m_y(first), hi = lo;
+        bool finite = true;
+        for (size_t k = first; k <= end; ++k) {
+            const double v = m_y(k);
+            sum += v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            finite &= std::isfinite(v);
+        }
+        m_since = 0;
+        m_s1 = m_s2 = m_peak = 0;
+        if (finite && lo == hi) {
+            m_m2 = 0;
+            m_base = lo;
+            return;
+        }
+        const double mean = sum / double(m_w);
+        // The running sums start again about this window's mean.
+        m_base = std::isfinite(mean) ? mean : 0;
+        double s = 0;
+        for (size_t k = first; k <= end; ++k) {
+            const double v = m_y(k);
+            const double d = v - mean;
+            s += d * d;
+            const double e = v - m_base;
+            m_s1 += e;
+            m_s2 += e * e;
+        }
+        m_m2 = s;
+        m_peak = m_s2;
+    }
+
+    Read m_y;
     size_t m_w;
+    size_t m_resync;
     size_t m_end = 0;
     bool m_valid = false;
-    size_t m_sinceExact = 0;
+    size_t m_since = 0;
     qint64 m_nonFinite = 0;
     double m_base = 0;
-    double m_s1 = 0, m_c1 = 0, m_s2 = 0, m_c2 = 0;
+    double m_s1 = 0, m_s2 = 0, m_peak = 0;
     double m_m2 = 0;
 };
 

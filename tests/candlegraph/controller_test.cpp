@@ -1,7 +1,8 @@
 #include "chartfixture.h"
+#include "recordingalgorithm.h"
 
 #include "candlegraph/algorithm/fssalgorithm.h"
-#include "candlegraph/algorithm/standinalgorithms.h"
+#include "candlegraph/algorithm/astalgorithm.h"
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/holder/styleholder.h"
 #include "candlegraph/util/viewutil.h"
@@ -33,6 +34,8 @@ protected:
         ViewUtil::setLayout([](const QString&, const TextStyle& s) { return QSizeF(40, s.fontSize); });
         controller.bind(&view);
         controller.setGestureHandler(&fling);
+        controller.setAlgorithm(QStringLiteral("银弹"),
+                                std::make_unique<charttest::RecordingAlgorithm>(&controller, &controller.dataHolder()));
         controller.setData(charttest::bars({300, 240, 180}));
         ast().clearCalls();
         view.rebuilds = 0;
@@ -43,7 +46,10 @@ protected:
         corekit::Clock::setSource({});
     }
 
-    StandInAlgorithm& ast() { return *static_cast<StandInAlgorithm*>(controller.algorithm(QStringLiteral("银弹"))); }
+    charttest::RecordingAlgorithm& ast()
+    {
+        return *static_cast<charttest::RecordingAlgorithm*>(controller.algorithm(QStringLiteral("银弹")));
+    }
     DataHolder& h() { return controller.dataHolder(); }
 
     FakeChartView view;
@@ -55,11 +61,12 @@ protected:
 
 TEST_F(ControllerTest, TwoLongLivedAlgorithmsInOrder)
 {
-    ASSERT_EQ(controller.algorithms().size(), 2u);
-    EXPECT_EQ(controller.algorithms()[0].first, QStringLiteral("银弹"));
-    EXPECT_EQ(controller.algorithms()[1].first, QStringLiteral("期现价差"));
-    EXPECT_NE(dynamic_cast<AstAlgorithm*>(controller.algorithms()[0].second.get()), nullptr);
-    EXPECT_NE(dynamic_cast<FssAlgorithm*>(controller.algorithms()[1].second.get()), nullptr);
+    const KLineChartController fresh;
+    ASSERT_EQ(fresh.algorithms().size(), 2u);
+    EXPECT_EQ(fresh.algorithms()[0].first, QStringLiteral("银弹"));
+    EXPECT_EQ(fresh.algorithms()[1].first, QStringLiteral("期现价差"));
+    EXPECT_NE(dynamic_cast<AstAlgorithm*>(fresh.algorithms()[0].second.get()), nullptr);
+    EXPECT_NE(dynamic_cast<FssAlgorithm*>(fresh.algorithms()[1].second.get()), nullptr);
 }
 
 TEST_F(ControllerTest, LiveBarsReplaceInsertOrOnlyIndex)

@@ -179,6 +179,33 @@ TEST_F(CrossCheck, DispersionAndRegression)
     }
 }
 
+// The sliding deviation sums must not carry a wild stretch's rounding into a calm one at the
+// same level that follows (a billionth of the swing), and a flat stretch after it is
+// exactly 0. The swings alternate about the calm level, so even windows centre on it.
+TEST_F(CrossCheck, DispersionOfACalmStretchAfterAWildOneAndOfAFlatOne)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> calm(-1e-3, 1e-3);
+    std::vector<double> y(kBars);
+    for (size_t i = 0; i < kBars; ++i) y[i] = i < 400 ? 3.0 + (i % 2 ? 1e6 : -1e6) : i < 850 ? 3.0 + calm(rng) : 7.25;
+    const Value ys = seriesOf(y);
+    for (qint64 p : {4, 5, 20, 250}) {
+        SCOPED_TRACE("period " + std::to_string(p));
+        const size_t n = size_t(p);
+        const Value devsq = lib.DEVSQ(ys, Value(p)), var = lib.VAR(ys, Value(p));
+        for (size_t i = n - 1; i < kBars; ++i) {
+            const double want = windowSquares(y, i, n);
+            if (i >= 850 + n - 1) {
+                ASSERT_EQ(devsq.at(qsizetype(i)).toReal(), 0.0) << "bar " << i;
+                ASSERT_EQ(var.at(qsizetype(i)).toReal(), 0.0) << "bar " << i;
+                continue;
+            }
+            ASSERT_NEAR(devsq.at(qsizetype(i)).toReal(), want, 1e-9 * want) << "bar " << i;
+            ASSERT_NEAR(var.at(qsizetype(i)).toReal(), want / double(p - 1), 1e-9 * want / double(p - 1)) << "bar " << i;
+        }
+    }
+}
+
 TEST_F(CrossCheck, ExtremesPositionsCountsRanks)
 {
     // Rounded prices repeat, so ties between equal values are exercised too.

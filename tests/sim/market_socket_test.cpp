@@ -141,7 +141,7 @@ TEST(QuvioSimMarket, HandshakeLoginAndSubscriptionsByTheByteTables)
     EXPECT_EQ(qFromLittleEndian<qint32>(first.constData() + 2 + 14 + 1), 100);
     EXPECT_EQ(first.size(), 2 + 14 + 1 + 4 + 100 * 48);
     const QByteArray files = c.withCode(10006)[0];
-    EXPECT_TRUE(files.contains("h0.500.")) << "names are name.count.start.end";
+    EXPECT_TRUE(files.contains("n500.500.")) << "names are name.count.start.end";
 
     // 20002, 10124 and the recorded-only codes.
     c.send(le16(20002) + str("XAUUSD.GOODS"));

@@ -73,6 +73,12 @@ SimAccount* AccountService::byMobile(const QString& mobile)
     return nullptr;
 }
 
+QString AccountService::userOfToken(const QByteArray& token) const
+{
+    const QString mobile = m_tokens.value(QString::fromUtf8(token));
+    return mobile.isEmpty() ? QString() : QString::number(userId(mobile));
+}
+
 SimAccount* AccountService::byToken(const QByteArray& token)
 {
     const QString mobile = m_tokens.value(QString::fromUtf8(token));

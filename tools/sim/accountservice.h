@@ -30,6 +30,8 @@ public:
     [[nodiscard]] int accountCount() const { return int(m_accounts.size()); }
     // The token was issued by a login here.
     [[nodiscard]] bool knowsToken(const QString& token) const { return m_tokens.contains(token); }
+    // The user id of the account a login here gave the token to, empty when none did.
+    [[nodiscard]] QString userOfToken(const QByteArray& token) const;
 
     // A one-time browser-login code for the account.
     QString issueSsoCode(const QString& mobile);

@@ -42,6 +42,7 @@ int main(int argc, char* argv[])
     sim::SimServer server(options);
     sim::AccountService accountService;
     accountService.install(server.routes());
+    server.userConfig().setTokenResolver([&accountService](const QByteArray& token) { return accountService.userOfToken(token); });
     if (parser.isSet(accounts)) {
         QString why;
         if (!accountService.loadAccounts(parser.value(accounts), &why)) {

@@ -9,6 +9,9 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
+
+#include <zlib.h>
 
 namespace sim {
 
@@ -154,7 +157,10 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
             const QString series = code + QLatin1Char(':') + QString::number(timeType);
             if (!s.klineSeries.contains(series))
                 s.klineSeries << series;
-            s.send(firstKLines(code, timeType));
+            if (m_historyFirst)
+                m_heldFirst << qMakePair(QPointer<MarketSession>(&s), firstKLines(code, timeType));
+            else
+                s.send(firstKLines(code, timeType));
         }
     });
 
@@ -164,15 +170,28 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
         const QString code = r.readString();
         const int timeType = r.readInt8();
         const qint64 timestamp = r.readInt64();
+        historyRequests << HistoryRequest{code, timeType, timestamp};
         const qint64 bar = barSeconds(timeType);
-        const qint64 end = timestamp == std::numeric_limits<qint64>::max() ? serverNow() : timestamp;
+        // The newest page ends with the current bar; an older one with the last bar before
+        // the asked time. File names carry the newest bar and the count: "b<time>n<count>".
+        const qint64 newest = timestamp == std::numeric_limits<qint64>::max() ? serverNow() / bar * bar
+                                                                             : (timestamp - 1) / bar * bar;
+        constexpr int kPerFile = 500;
         s.send(packet(kHistoryFiles, [&](ByteBuffer& w) {
             w.writeString(code).writeInt16(0).writeInt8(0).writeInt8(timeType).writeUint64(quint64(timestamp)).writeInt8(2);
             for (int f = 0; f < 2; ++f) {
-                const qint64 fileEnd = end - f * 500 * bar;
-                w.writeString(QStringLiteral("h%1.500.%2.%3").arg(f).arg(fileEnd - 500 * bar).arg(fileEnd));
+                const qint64 fileNewest = newest - qint64(f) * kPerFile * bar;
+                const qint64 oldest = fileNewest - (kPerFile - 1) * bar;
+                w.writeString(QStringLiteral("b%1n%2.%2.%3.%1").arg(fileNewest).arg(kPerFile).arg(oldest));
             }
         }));
+        if (m_historyFirst) {
+            m_historyFirst = false;
+            const auto held = std::exchange(m_heldFirst, {});
+            for (const auto& [session, first] : held)
+                if (session)
+                    session->send(first);
+        }
     });
 
     m_service.registerMessage(kVolTickSub, [this](MarketSession& s, int, ByteBuffer& r) {
@@ -407,8 +426,103 @@ void MarketFeed::pushHot(const ordered_json& event)
     sendAll(textPacket(5001, QString::fromUtf8(corekit::dumpJson(event))));
 }
 
+QByteArray MarketFeed::gzip(const QByteArray& content)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&z, uLong(content.size()))) + 32, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.constData()));
+    z.avail_in = uInt(content.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+QByteArray MarketFeed::historyRecords(const QString& code, int timeType, qint64 newest, int count)
+{
+    // Each bar comes from its own time, so overlapping pages agree.
+    const qint64 base = walkOf(code).histClose;
+    const qint64 bar = barSeconds(timeType);
+    ByteBuffer w;
+    for (int i = 0; i < count; ++i) {
+        const qint64 t = newest - qint64(i) * bar;
+        quint64 state = (quint64(m_seed) << 32) ^ fnv1a(code) ^ quint64(t) * 0x9e3779b97f4a7c15ull ^ quint64(timeType);
+        if (state == 0)
+            state = 1;
+        const qint64 open = base + qint64((double(next(state) % 2001) - 1000.0) * 1e-5 * double(base));
+        const qint64 close = base + qint64((double(next(state) % 2001) - 1000.0) * 1e-5 * double(base));
+        const qint64 high = qMax(open, close) + qint64(next(state) % 1000) * (base / 1000000 + 1);
+        const qint64 low = qMax<qint64>(1, qMin(open, close) - qint64(next(state) % 1000) * (base / 1000000 + 1));
+        writeBar(w, t, high, open, low, close, qint64(next(state) % 5000));
+    }
+    return w.toBuffer();
+}
+
+std::optional<QByteArray> MarketFeed::historyFile(const QString& code, int timeType, const QString& name)
+{
+    if (!name.startsWith(QLatin1Char('b')))
+        return std::nullopt;
+    const qsizetype n = name.indexOf(QLatin1Char('n'));
+    if (n < 0)
+        return std::nullopt;
+    bool okTime = false, okCount = false;
+    const qint64 newest = name.mid(1, n - 1).toLongLong(&okTime);
+    const int count = name.mid(n + 1).toInt(&okCount);
+    if (!okTime || !okCount || count < 0 || count > 100000)
+        return std::nullopt;
+    return gzip(historyRecords(code, timeType, newest, count));
+}
+
+HttpReply MarketFeed::serveHistoryFile(const HttpCall& call)
+{
+    ++historyDownloads;
+    const QStringList parts = call.rest.split(QLatin1Char('/'));
+    if (parts.size() != 3)
+        return HttpReply::notFound();
+    bool ok = false;
+    const int timeType = parts[1].toInt(&ok);
+    if (!ok)
+        return HttpReply::notFound();
+    if (m_failDownloads > 0) {
+        --m_failDownloads;
+        return HttpReply::text("failed on purpose", 500);
+    }
+    const std::optional<QByteArray> body = historyFile(parts[0], timeType, parts[2]);
+    if (!body)
+        return HttpReply::notFound();
+    for (const QString& target : {parts[2], QStringLiteral("*")})
+        if (m_corruptNames.removeOne(target))
+            return HttpReply::text(body->left(body->size() / 2), 200, "application/octet-stream");
+    return HttpReply::text(*body, 200, "application/octet-stream");
+}
+
 void MarketFeed::install(RouteTable& routes)
 {
+    // Longer than "/files/", so it wins over the plain files.
+    routes.addPrefix("GET", QStringLiteral("/files/kline/"), [this](const HttpCall& c) { return serveHistoryFile(c); });
+    // {"name": "<file name>"} or {} for any: the next download of it is cut in half.
+    routes.add("POST", QStringLiteral("/__sim/market/kline/corrupt"), [this](const HttpCall& c) {
+        const ordered_json body = c.json();
+        const bool named = body.is_object() && body.contains("name") && body["name"].is_string();
+        corruptNextDownload(named ? QString::fromStdString(body["name"].get<std::string>()) : QStringLiteral("*"));
+        return HttpReply::envelope(nullptr);
+    });
+    // {"count": n}: the next n downloads answer HTTP 500 (default 1).
+    routes.add("POST", QStringLiteral("/__sim/market/kline/fail"), [this](const HttpCall& c) {
+        const ordered_json body = c.json();
+        failNextDownloads(body.is_object() && body.contains("count") && body["count"].is_number_integer()
+                              ? body["count"].get<int>()
+                              : 1);
+        return HttpReply::envelope(nullptr);
+    });
+    // The next K-line subscription's first series waits until the next history list went out.
+    routes.add("POST", QStringLiteral("/__sim/market/kline/historyFirst"), [this](const HttpCall&) {
+        sendHistoryBeforeFirst();
+        return HttpReply::envelope(nullptr);
+    });
     routes.add("POST", QStringLiteral("/__sim/market/drop"), [this](const HttpCall&) {
         dropConnections();
         return HttpReply::envelope(nullptr);

@@ -7,9 +7,11 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 namespace sim {
 
@@ -55,6 +57,27 @@ public:
     // The walk's current price of a symbol (times 1e6), started on first use.
     [[nodiscard]] qint64 priceOf(const QString& fullCode);
 
+    // One history request (10006) as received.
+    struct HistoryRequest {
+        QString fullCode;
+        int timeType = 0;
+        qint64 timestamp = 0;
+    };
+    QList<HistoryRequest> historyRequests;
+    int historyDownloads = 0; // GET /files/kline/... answered, failed ones included
+
+    // Test controls of the history files (also routes under "/__sim/market/kline/").
+    void failNextDownloads(int count) { m_failDownloads = count; }
+    void corruptNextDownload(const QString& name = QStringLiteral("*")) { m_corruptNames << name; }
+    void sendHistoryBeforeFirst() { m_historyFirst = true; }
+
+    // A history file "/files/kline/<fullCode>/<timeType>/<name>": gzip of 48-byte records,
+    // newest first, or none when the name is not one of ours.
+    [[nodiscard]] std::optional<QByteArray> historyFile(const QString& fullCode, int timeType, const QString& name);
+    // The bars of a history file before gzip (the same content historyFile compresses).
+    [[nodiscard]] QByteArray historyRecords(const QString& fullCode, int timeType, qint64 newest, int count);
+    [[nodiscard]] static QByteArray gzip(const QByteArray& content);
+
     Login lastLogin;
     int loginCount = 0;
     int refusedLogins = 0;
@@ -81,6 +104,7 @@ private:
     [[nodiscard]] QByteArray volTickSnapshot(const QStringList& codes);
     [[nodiscard]] QByteArray volTickUpdate(const QString& code);
     [[nodiscard]] static qint64 barSeconds(int timeType);
+    HttpReply serveHistoryFile(const HttpCall& call);
     [[nodiscard]] static qint64 serverNow();
 
     MarketSocketService& m_service;
@@ -90,6 +114,11 @@ private:
     QTimer m_walkTimer;
     QTimer m_clockTimer;
     bool m_silent = false;
+    // Test controls of the history files.
+    int m_failDownloads = 0;        // answered with HTTP 500
+    QStringList m_corruptNames;     // the next download of each is no gzip ("*" = any)
+    bool m_historyFirst = false;    // the next 10002 answers come after the next 10006 answer
+    QList<QPair<QPointer<MarketSession>, QByteArray>> m_heldFirst;
 };
 
 } // namespace sim

@@ -104,6 +104,8 @@ void SimServer::installServices()
     m_marketFeed->install(m_routes);
     m_marketRest.install(m_routes);
     m_delta.install(m_routes);
+    m_userConfig.install(m_routes);
+    m_hotStocks.install(m_routes);
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
     addTradeTimeFiles(*this);
 }
@@ -152,7 +154,8 @@ QStringList SimServer::serviceEnvNames()
             QStringLiteral("QUVIO_LOG_URL"), QStringLiteral("QUVIO_FILES_URL"), QStringLiteral("QUVIO_FLASH_WS_URL"),
             QStringLiteral("QUVIO_MARKET_WS_URL"), QStringLiteral("QUVIO_MARKET_DINGPAN_URL"),
             QStringLiteral("QUVIO_MARKET_ORDER_URL"), QStringLiteral("QUVIO_MARKET_INDICATORS_URL"),
-            QStringLiteral("QUVIO_MARKET_MSG_URL"), QStringLiteral("QUVIO_MARKET_CAPITALFLOW_URL")};
+            QStringLiteral("QUVIO_MARKET_MSG_URL"), QStringLiteral("QUVIO_MARKET_CAPITALFLOW_URL"),
+            QStringLiteral("QUVIO_USERCONFIG_URL")};
 }
 
 QString SimServer::portsFileText() const

@@ -7,6 +7,7 @@
 #include "marketrestservice.h"
 #include "marketsocketservice.h"
 #include "routetable.h"
+#include "userconfigservice.h"
 
 #include <QHash>
 #include <QObject>
@@ -68,6 +69,8 @@ public:
     [[nodiscard]] MarketFeed& marketFeed() { return *m_marketFeed; }
     [[nodiscard]] MarketRestService& marketRest() { return m_marketRest; }
     [[nodiscard]] DeltaService& delta() { return m_delta; }
+    [[nodiscard]] UserConfigService& userConfig() { return m_userConfig; }
+    [[nodiscard]] HotStocksService& hotStocks() { return m_hotStocks; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -92,6 +95,8 @@ private:
     MarketFeed* m_marketFeed = nullptr;
     MarketRestService m_marketRest;
     DeltaService m_delta{m_options.seed};
+    UserConfigService m_userConfig;
+    HotStocksService m_hotStocks;
     QHash<QString, QByteArray> m_files;
     quint16 m_httpPort = 0;
     quint16 m_flashPort = 0;

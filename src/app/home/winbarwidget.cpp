@@ -8,7 +8,7 @@
 #include "app/core/windowutil.h"
 #include "app/home/homepageindex.h"
 #include "app/home/iconbtnwidget.h"
-#include "app/home/searchwidget.h"
+#include "app/core/searchwidget.h"
 #include "platform/platform.h"
 #include "platform/windowmanager.h"
 

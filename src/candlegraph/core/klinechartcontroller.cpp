@@ -1,21 +1,25 @@
 #include "candlegraph/core/klinechartcontroller.h"
 
+#include "candlegraph/algorithm/aidrawalgorithms.h"
+#include "candlegraph/algorithm/astalgorithm.h"
 #include "candlegraph/algorithm/atralgorithm.h"
 #include "candlegraph/algorithm/bollalgorithm.h"
 #include "candlegraph/algorithm/deltaalgorithm.h"
 #include "candlegraph/algorithm/epialgorithm.h"
+#include "candlegraph/algorithm/fbralgorithm.h"
 #include "candlegraph/algorithm/fssalgorithm.h"
 #include "candlegraph/algorithm/maalgorithm.h"
 #include "candlegraph/algorithm/nineturnsalgorithm.h"
 #include "candlegraph/algorithm/pglalgorithm.h"
 #include "candlegraph/algorithm/pinbaralgorithm.h"
-#include "candlegraph/algorithm/standinalgorithms.h"
+#include "candlegraph/algorithm/smcalgorithm.h"
 #include "candlegraph/algorithm/vpalgorithm.h"
 #include "candlegraph/core/klineglobal.h"
 #include "candlegraph/holder/configholder.h"
 #include "candlegraph/holder/styleholder.h"
 #include "candlegraph/util/viewutil.h"
 
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -41,6 +45,13 @@ KLineChartController::KLineChartController(QObject* parent)
 KLineChartController::~KLineChartController()
 {
     dispose();
+}
+
+void KLineChartController::setAlgorithm(const QString& key, std::unique_ptr<AbsAlgorithm> algorithm)
+{
+    for (auto& [k, a] : m_algorithms)
+        if (k == key)
+            a = std::move(algorithm);
 }
 
 AbsAlgorithm* KLineChartController::algorithm(const QString& key) const
@@ -290,10 +301,43 @@ void KLineChartController::computeDelta()
         delta.calculate();
 }
 
+void KLineChartController::setDataLp(const CandleList& list)
+{
+    m_dataHolder->lpCandles = list;
+    computeAst(false);
+    rebuild();
+}
+
+void KLineChartController::computeAst(bool isAddData)
+{
+    DataHolder& h = *m_dataHolder;
+    AbsAlgorithm* ast = algorithm(QString::fromUtf8(kAstKey));
+    if (!ast)
+        return;
+    if (h.candles.empty() || !contains(*h.mainIndicators, &MainIndicatorEnum::ast)) {
+        ast->reset();
+        return;
+    }
+    if (!isAddData) {
+        ast->calculate();
+        return;
+    }
+    // Appended bars: a newer bullet than before flies in shortly after.
+    const qint64 before = h.newestBullet ? h.newestBullet->candleTime : 0;
+    ast->calculate([this, before] {
+        const std::shared_ptr<AstMo> bullet = m_dataHolder->newestBullet;
+        if (!bullet || bullet->candleTime <= before)
+            return;
+        const bool down = bullet->type == 1;
+        QTimer::singleShot(kBulletDelayMs, this, [this, down] {
+            if (KLineChartView* v = state())
+                down ? v->execBulletDownAnim() : v->execBulletUpAnim();
+        });
+    });
+}
+
 void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool execPlayback)
 {
-    Q_UNUSED(isAddData);
-    Q_UNUSED(isUpdateData);
     Q_UNUSED(execPlayback);
     DataHolder& h = *m_dataHolder;
     const bool any = !h.candles.empty();
@@ -313,8 +357,14 @@ void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool e
     }
     if (main(MainIndicatorEnum::nineTurns))
         NineTurnsAlgorithm(this, &h).calculate();
-    // The structure computations (smart money, supertrend, false breakout) go here; a
-    // same-time live bar skips them.
+    // A live bar that only replaced the newest one leaves the structure computations alone.
+    if (!isUpdateData) {
+        if (main(MainIndicatorEnum::smc))
+            SmcAlgorithm(this, &h).calculate();
+        computeAst(isAddData);
+        if (main(MainIndicatorEnum::fbr))
+            FbrAlgorithm(this, &h).calculate();
+    }
     computeDelta();
     if (main(MainIndicatorEnum::pinBar))
         PinBarAlgorithm(this, &h).calculate();
@@ -327,6 +377,16 @@ void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool e
     // MACD, KDJ and RSI are the controller's own and go here.
     if (contains(*h.secondaryIndicators, &SecondaryIndicatorEnum::atr))
         AtrAlgorithm(this, &h).calculate();
+    // The average line, capital bombs and transactions go here.
+    const auto ai = [&](AiDrawEnum kind) {
+        return any && std::find(h.aiDraws->begin(), h.aiDraws->end(), AiDrawMo{false, kind}) != h.aiDraws->end();
+    };
+    if (ai(AiDrawEnum::trend))
+        AiTrendAlgorithm(this, &h).calculate();
+    if (ai(AiDrawEnum::vpc))
+        AiVpcAlgorithm(this, &h).calculate();
+    if (ai(AiDrawEnum::fibonacci))
+        AiFibonacciAlgorithm(this, &h).calculate();
     rebuild();
 }
 

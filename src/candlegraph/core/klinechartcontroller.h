@@ -30,6 +30,7 @@ public:
     static constexpr const char* kAstKey = "银弹";
     static constexpr const char* kFssKey = "期现价差";
     static constexpr int kTwinkleMs = 1500;
+    static constexpr int kBulletDelayMs = 500;
 
     explicit KLineChartController(QObject* parent = nullptr);
     ~KLineChartController() override;
@@ -50,6 +51,8 @@ public:
         return m_algorithms;
     }
     [[nodiscard]] AbsAlgorithm* algorithm(const QString& key) const;
+    // Puts another computation in a kept one's place (tests hand in recorders).
+    void setAlgorithm(const QString& key, std::unique_ptr<AbsAlgorithm> algorithm);
 
     // The gesture handler registers itself when it starts and leaves with nullptr.
     void setGestureHandler(KLineGestureLink* handler) { m_gestureHandler = handler; }
@@ -90,6 +93,8 @@ public:
     bool setDataFss(const CandleList& list);
     bool addDataFss(const CandleList& page);
     bool addOrUpdateFss(const CandlePtr& candle);
+    // The supertrend's second series, newest first: replaced, and the supertrend rerun.
+    void setDataLp(const CandleList& list);
     // The chart asks for the delta alerts now.
     void fetchDelta();
 
@@ -127,6 +132,7 @@ public:
 private:
     void indexByTime(const CandleList& list);
     void computeDelta();
+    void computeAst(bool isAddData);
 
     const std::unique_ptr<DataHolder> m_dataHolder;
     std::shared_ptr<KLineConfigMo> m_kLineConfig = std::make_shared<KLineConfigMo>();

@@ -35,8 +35,6 @@ struct TapEvent;
 
 enum class Orientation { portrait, landscape };
 
-using CandleMap = std::map<qint64, CandlePtr>;
-
 // The state of one chart: its bars, selections and callbacks, the visible window, scroll and
 // zoom, the crosshair, the load-more state and what the computations leave for the panes.
 // Everything runs on the UI thread; nothing here is locked.

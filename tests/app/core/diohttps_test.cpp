@@ -304,7 +304,8 @@ TEST(ServiceConfig, AppIdsAndAddressesAreConfiguration)
     for (auto h : {ServiceHost::MainSite, ServiceHost::UserCentre, ServiceHost::FlashData, ServiceHost::FlashExtras,
                    ServiceHost::Market, ServiceHost::LogCollection, ServiceHost::Files, ServiceHost::FlashSocket,
                    ServiceHost::MarketSocket, ServiceHost::MarketDingPan, ServiceHost::MarketOrder,
-                   ServiceHost::MarketIndicators, ServiceHost::MarketMsg, ServiceHost::MarketCapitalFlow})
+                   ServiceHost::MarketIndicators, ServiceHost::MarketMsg, ServiceHost::MarketCapitalFlow,
+                   ServiceHost::UserConfig})
         names << ServiceConfig::envName(h);
     EXPECT_EQ(names, sim::SimServer::serviceEnvNames());
     corekit::LocalStorageUtil::init(dirs.supportDir() + QStringLiteral("/unused"));

@@ -81,7 +81,7 @@ TEST_F(MarketFeedIntegration, QuotesBarsAndTrendsArriveAndComeBackAfterADrop)
     EXPECT_EQ(bars.first.first(), gold + QStringLiteral(":2"));
     EXPECT_EQ(bars.firstBars.size(), 100);
     ASSERT_EQ(bars.files.size(), 2);
-    EXPECT_TRUE(bars.files[0].url.startsWith(QStringLiteral("http://files.test/files/kline/XAUUSD.GOODS/2/h0")));
+    EXPECT_TRUE(bars.files[0].url.startsWith(QStringLiteral("http://files.test/files/kline/XAUUSD.GOODS/2/b")));
 
     factory.requestTrend(gold);
     WAIT_UNTIL_MS(trends.size() == 1, 5000);

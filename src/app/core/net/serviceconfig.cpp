@@ -25,6 +25,7 @@ constexpr HostRow kHosts[] = {
     {ServiceHost::MarketIndicators, "QUVIO_MARKET_INDICATORS_URL", "svc_market_indicators_url", nullptr},
     {ServiceHost::MarketMsg, "QUVIO_MARKET_MSG_URL", "svc_market_msg_url", nullptr},
     {ServiceHost::MarketCapitalFlow, "QUVIO_MARKET_CAPITALFLOW_URL", "svc_market_capitalflow_url", nullptr},
+    {ServiceHost::UserConfig, "QUVIO_USERCONFIG_URL", "svc_userconfig_url", "https://user-config.quvio.com"},
 };
 
 struct AppIdRow { HeaderFamily family; const char* env; const char* key; const char* def; };

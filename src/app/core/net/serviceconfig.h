@@ -25,6 +25,7 @@ enum class ServiceHost {
     MarketIndicators,   // indicator data (capital-bomb history)
     MarketMsg,          // market messages of the detail tabs
     MarketCapitalFlow,  // capital flow
+    UserConfig,         // the user-configuration store (favourites sync)
 };
 
 // The REST families by their application identifier ("x-app-id").

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -84,6 +85,7 @@ struct CandleMo {
 
 using CandlePtr = std::shared_ptr<CandleMo>;
 using CandleList = std::vector<CandlePtr>;
+using CandleMap = std::map<qint64, CandlePtr>;
 
 // The crosshair's bar and the next older one (the same bar when it is the oldest).
 struct LongPressDataMo {

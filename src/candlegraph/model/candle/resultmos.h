@@ -100,6 +100,14 @@ struct AstMo {
     double close = kInvalidValue;
     double bullFvg = kInvalidValue;
     double bearFvg = kInvalidValue;
+
+    // "volatility", "assignedCentroid", "upperBand", "lowerBand", "superTrend", "direction",
+    // "text", "type", "cluster", "close"; the time, index and bullet levels stay out.
+    [[nodiscard]] ordered_json toJson() const;
+    // From a new record: a missing, null or mistyped key gives 0.0 for the volatility, null
+    // for the centroid, bands, line and direction, "" for the text, -1 for the type and the
+    // cluster, and invalid for the close.
+    [[nodiscard]] static AstMo fromJson(const ordered_json& j);
 };
 
 // A two-value mark of a pattern indicator: a price above the bar and one below it.

@@ -1,4 +1,4 @@
-#include "app/home/searchwidget.h"
+#include "app/core/searchwidget.h"
 
 #include "uikit/fonttable.h"
 #include "uikit/sizehelper.h"

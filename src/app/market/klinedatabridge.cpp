@@ -1,0 +1,249 @@
+#include "app/market/klinedatabridge.h"
+
+#include "app/market/chartperiodswitchlog.h"
+#include "app/market/socketfactory.h"
+
+namespace app {
+
+using candlegraph::CandleList;
+using candlegraph::CandleMo;
+using candlegraph::CandlePtr;
+
+KLineDataBridge::KLineDataBridge(KLineChartPort& chart, const void* viewKey, QString lpKey, QString fssKey,
+                                 Getters getters, HasMoreMap hasMore, Callbacks callbacks, QObject* parent)
+    : QObject(parent), m_chart(chart), m_viewKey(viewKey), m_lpKey(std::move(lpKey)), m_fssKey(std::move(fssKey)),
+      m_get(std::move(getters)), m_hasMore(hasMore ? std::move(hasMore) : std::make_shared<QHash<QString, bool>>()),
+      m_cb(std::move(callbacks))
+{
+}
+
+KLineDataBridge::~KLineDataBridge() { dispose(); }
+
+int KLineDataBridge::currentTimeType() const { return SocketFactory::periodToTimeType(m_get.period()); }
+
+template <class T>
+void KLineDataBridge::drop(QPointer<T>& listener)
+{
+    // A replaced listener may be the one whose callback runs right now: it goes quiet at once
+    // and is deleted later, so no late retry asks for a series the chart left.
+    if (listener) {
+        listener->invalidate();
+        listener->deleteLater();
+    }
+    listener = nullptr;
+}
+
+
+void KLineDataBridge::recreateMainAndLpCallbacks(const Holder& holder)
+{
+    const QString code = m_get.fullCode();
+    const int period = m_get.period();
+    auto* main = new OnKLineSimpleCallback(
+        code, m_get.isAlive,
+        [this](const QString& c, int tt, const KLineMo& bar) { return onKLineNewestCallback(c, tt, bar); },
+        [this](const QString& c, int tt, qint64 ts, const QList<KLineMo>& bars) {
+            return onKLinesAddCallback(c, tt, ts, bars);
+        },
+        [this](const QString& c, int tt, qint64 ts, const QList<KLineMo>& bars) {
+            return onKLinesSetCallback(c, tt, ts, bars);
+        },
+        period, [this](const QString& c, const QuoteMo& q) { onAdvancedQuoteCallback(c, q); }, this);
+    const QString tag = QStringLiteral("RECREATE_CALLBACK");
+    if (ChartPeriodSwitchLog::isTagEnabled(tag)) {
+        ChartPeriodSwitchLog::StepFields f;
+        f.fullCode = code;
+        f.period = period;
+        f.holder = holder ? QString::number(::qHash(quintptr(holder.get()))) : QStringLiteral("null");
+        f.callbackId = main->callbackId();
+        ChartPeriodSwitchLog::step(tag, QStringLiteral("新建 OnKLineSimpleCallback 并注册 Socket 回调"), f);
+    }
+    auto* lp = new OnKLineLpSimpleCallback(
+        code, m_get.isAlive,
+        [this](const QString& c, int tt, qint64, const QList<KLineMo>& bars) {
+            if (c != m_get.fullCode() || tt != currentTimeType() || !m_get.isVisible())
+                return false;
+            return m_chart.setDataLp(kLinesToCandles(bars, m_get.precision(), c));
+        },
+        period, this);
+
+    SocketFactory& socket = SocketFactory::instance();
+    socket.removeOnKLineCallback(m_viewKey);
+    socket.removeOnKLineCallback(lpKey());
+    drop(m_main);
+    drop(m_lp);
+    m_main = main;
+    m_lp = lp;
+    socket.addOnKLineCallback(m_viewKey, main);
+    socket.addOnKLineCallback(lpKey(), lp);
+}
+
+void KLineDataBridge::bindFssCallback(int precision, const QString& futures)
+{
+    auto* fss = new OnKLineSimpleCallback(
+        futures, m_get.isAlive,
+        [this, precision](const QString& c, int, const KLineMo& bar) {
+            return m_chart.addOrUpdateFss(kLineToCandle(bar, precision, c));
+        },
+        [this, precision](const QString& c, int, qint64, const QList<KLineMo>& bars) {
+            return m_chart.addDataFss(kLinesToCandles(bars, precision, c));
+        },
+        [this, precision, futures](const QString& c, int, qint64, const QList<KLineMo>& bars) {
+            m_chart.setDataFss(kLinesToCandles(bars, precision, c));
+            if (!bars.isEmpty())
+                SocketFactory::instance().getKLineHistoryFile(futures, currentTimeType(), bars.back().time);
+            return true;
+        },
+        m_get.period(), [](const QString&, const QuoteMo&) {}, this);
+    SocketFactory::instance().removeOnKLineCallback(fssKey());
+    drop(m_fss);
+    m_fss = fss;
+    SocketFactory::instance().addOnKLineCallback(fssKey(), fss);
+}
+
+void KLineDataBridge::clearFssCallback()
+{
+    SocketFactory::instance().removeOnKLineCallback(fssKey());
+    drop(m_fss);
+}
+
+void KLineDataBridge::dispose()
+{
+    SocketFactory& socket = SocketFactory::instance();
+    socket.removeOnKLineCallback(m_viewKey);
+    socket.removeOnKLineCallback(lpKey());
+    socket.removeOnKLineCallback(fssKey());
+    drop(m_main);
+    drop(m_lp);
+    drop(m_fss);
+}
+
+int KLineDataBridge::callbackId() const
+{
+    if (!m_main)
+        return 0;
+    bool ok = false;
+    const int id = m_main->callbackId().toInt(&ok);
+    return ok ? id : 0;
+}
+
+bool KLineDataBridge::seriesMatches(const QString& fullCode, int timeType) const
+{
+    return OnKLineSimpleCallback::isSameCode(fullCode, m_get.fullCode()) && timeType == currentTimeType();
+}
+
+void KLineDataBridge::rejectSet(const QString& reason) const
+{
+    const QString tag = QStringLiteral("UI_SET_DATA");
+    if (!ChartPeriodSwitchLog::isTagEnabled(tag))
+        return;
+    ChartPeriodSwitchLog::StepFields f;
+    f.fullCode = m_get.fullCode();
+    f.period = m_get.period();
+    f.accepted = false;
+    f.reason = reason;
+    ChartPeriodSwitchLog::step(tag, QStringLiteral("onKLinesSetCallback 丢弃"), f);
+}
+
+bool KLineDataBridge::onKLinesSetCallback(const QString& fullCode, int timeType, qint64 timestamp,
+                                          const QList<KLineMo>& bars)
+{
+    const QString current = m_get.fullCode();
+    if (fullCode != current) {
+        rejectSet(QStringLiteral("fullCode不匹配 expect=") + current);
+        return false;
+    }
+    if (timeType != currentTimeType()) {
+        rejectSet(QStringLiteral("timeType不匹配 expect=") + QString::number(currentTimeType()));
+        return false;
+    }
+    const bool alive = m_get.isAlive();
+    if (!alive || !m_get.isVisible()) {
+        rejectSet(alive ? QStringLiteral("isVisible=false") : QStringLiteral("consumer dead"));
+        return false;
+    }
+    const bool needSetData = !isListEqual(m_chart.getData(), bars);
+    if (m_cb.clearLoadMoreStatus)
+        m_cb.clearLoadMoreStatus();
+    m_hasMore->insert(current + QLatin1Char('_') + QString::number(m_get.period()), !bars.isEmpty());
+    if (needSetData)
+        m_chart.setData(kLinesToCandles(bars, m_get.precision(), fullCode), m_cb.isResetScroll && m_cb.isResetScroll());
+    const QString tag = QStringLiteral("UI_SET_DATA");
+    if (ChartPeriodSwitchLog::isTagEnabled(tag)) {
+        ChartPeriodSwitchLog::StepFields f;
+        f.fullCode = current;
+        f.bars = bars.size();
+        ChartPeriodSwitchLog::step(tag,
+                                   QStringLiteral("onKLinesSetCallback timeStamp=") + QString::number(timestamp)
+                                       + QStringLiteral(" needSetData=") + (needSetData ? QStringLiteral("true") : QStringLiteral("false"))
+                                       + QStringLiteral(" result=true"),
+                                   f);
+    }
+    if (m_cb.afterSetData)
+        m_cb.afterSetData();
+    return true;
+}
+
+bool KLineDataBridge::onKLinesAddCallback(const QString& fullCode, int timeType, qint64, const QList<KLineMo>& bars)
+{
+    if (!m_get.isAlive() || !seriesMatches(fullCode, timeType))
+        return false;
+    m_hasMore->insert(m_get.fullCode() + QLatin1Char('_') + QString::number(m_get.period()), !bars.isEmpty());
+    return m_chart.addData(kLinesToCandles(bars, m_get.precision(), fullCode));
+}
+
+bool KLineDataBridge::onKLineNewestCallback(const QString& fullCode, int timeType, const KLineMo& bar)
+{
+    if (!m_get.isAlive() || !seriesMatches(fullCode, timeType))
+        return false;
+    return m_chart.addOrUpdate(kLineToCandle(bar, m_get.precision(), fullCode));
+}
+
+void KLineDataBridge::onAdvancedQuoteCallback(const QString& fullCode, const QuoteMo& quote)
+{
+    if (fullCode != m_get.fullCode())
+        return;
+    m_chart.setYesterdayPrice(quote.histClose);
+    if (m_cb.onQuote)
+        m_cb.onQuote(quote);
+}
+
+CandlePtr KLineDataBridge::kLineToCandle(const KLineMo& bar, int precision, const QString& fullCode)
+{
+    auto c = std::make_shared<CandleMo>();
+    c->time = bar.time;
+    c->updateTime = bar.updateTime;
+    c->high = bar.high;
+    c->open = bar.open;
+    c->low = bar.low;
+    c->close = bar.close;
+    c->volume = bar.volume;
+    c->precision = precision;
+    c->fullCode = fullCode;
+    return c;
+}
+
+CandleList KLineDataBridge::kLinesToCandles(const QList<KLineMo>& bars, int precision, const QString& fullCode)
+{
+    CandleList out;
+    out.reserve(size_t(bars.size()));
+    for (const KLineMo& b : bars)
+        out.push_back(kLineToCandle(b, precision, fullCode));
+    return out;
+}
+
+bool KLineDataBridge::isListEqual(const CandleList& candles, const QList<KLineMo>& bars)
+{
+    if (candles.size() <= 10 || bars.size() <= 10)
+        return false;
+    for (int i = 0; i < 10; ++i) {
+        const CandleMo& c = *candles[size_t(i)];
+        const KLineMo& b = bars[i];
+        if (c.time != b.time || c.open != b.open)
+            return false;
+        if (i > 0 && (c.close != b.close || c.high != b.high))
+            return false;
+    }
+    return true;
+}
+
+} // namespace app

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "app/market/klinehistoryfiles.h"
+#include "app/market/klinesubscriptionmanager.h"
+#include "app/market/marketdetailconfigmo.h"
+#include "app/market/onsocketcallback.h"
+#include "candlegraph/util/klinetimeutil.h"
+#include "corekit/backgroundguard.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+
+namespace app {
+
+// The client-side periods are built by merging base bars that share a segment: the segment
+// rules every K-line listener shares.
+namespace klinesegment {
+// The bar length of a period in seconds (60 for any period without one).
+[[nodiscard]] int periodSeconds(int period);
+// The calendar rule on local time: the segment start in epoch seconds.
+[[nodiscard]] qint64 calendarSegmentTime(qint64 ms, int period);
+// Sums that cannot overflow: file volumes are outside input.
+[[nodiscard]] qint64 addVolume(qint64 a, qint64 b);
+
+using SameSegment = std::function<bool(const KLineMo& newestOfGroup, const KLineMo& bar)>;
+using Merge = std::function<KLineMo(const QList<KLineMo>& groupNewestFirst)>;
+using Offer = std::function<void(const QList<KLineMo>& groupNewestFirst)>;
+// Groups a newest-first list: each group closed inside the walk is offered (when offer is
+// given), the last one only when offerLast is set. The merged bars, newest first.
+[[nodiscard]] QList<KLineMo> group(const QList<KLineMo>& newestFirst, const SameSegment& same, const Merge& merge,
+                                   const Offer& offer = {}, bool offerLast = false);
+} // namespace klinesegment
+
+// The market feed's listener of one chart series (a symbol and a chart period): it subscribes
+// the series, merges the first answer with the newest history page, appends older pages,
+// builds the client-side periods, folds live bars into the newest bar and retries a failed
+// newest page. The chart is reached only through the set, add and newest callbacks, each
+// answering whether the chart took the data.
+class OnKLineSimpleCallback : public QObject, public OnKLineCallback {
+    Q_OBJECT
+public:
+    static constexpr qint64 kNewestTimestamp = std::numeric_limits<qint64>::max();
+    static constexpr int kRetryDelayMs = 2000;
+    static constexpr int kMaxRetries = 4;
+    static constexpr int kHistoryWaitMs = 100;
+
+    using ListCallback =
+        std::function<bool(const QString& fullCode, int timeType, qint64 timestamp, const QList<KLineMo>& bars)>;
+    using NewestCallback = std::function<bool(const QString& fullCode, int timeType, const KLineMo& bar)>;
+    using AliveCallback = std::function<bool()>;
+    using QuoteCallback = std::function<void(const QString& fullCode, const QuoteMo& quote)>;
+    using Holder = std::shared_ptr<KLineSubscriptionHolderKey>;
+
+    OnKLineSimpleCallback(QString fullCode, AliveCallback isAlive, NewestCallback newest, ListCallback add,
+                          ListCallback set, int period, QuoteCallback onAdvancedQuote = {}, QObject* parent = nullptr);
+    ~OnKLineSimpleCallback() override;
+
+    [[nodiscard]] const QString& fullCode() const { return m_fullCode; }
+    void setFullCode(const QString& code) { m_fullCode = code; }
+    [[nodiscard]] int period() const { return m_period; }
+    void setPeriod(int period);
+    [[nodiscard]] int timeType() const;
+    [[nodiscard]] const QString& callbackId() const { return m_callbackId; }
+    [[nodiscard]] const QList<KLineMo>& heldBars() const { return m_held; }
+    [[nodiscard]] const QList<KLineMo>& segmentBaseBars() const { return m_segmentBase; }
+    [[nodiscard]] int retryCount() const { return m_retryCount; }
+    [[nodiscard]] bool retryPending() const { return m_retryTimer.isActive(); }
+    [[nodiscard]] bool isInvalidated() const { return m_invalidated; }
+
+    // Subscribes the series again; without a holder the stored one stays.
+    void getKLine(const Holder& subscriptionHolder = {});
+    void invalidate();
+
+    void onFirstKLine(const QString& fullCode, int timeType, const QList<KLineMo>& bars) override;
+    void onKLineQuote(const QString& fullCode, int timeType, const KLineMo& bar) override;
+    void onGetHistoryFile(const QString& fullCode, int timeType, qint64 timestamp,
+                          const QList<KLineUrlMo>& files) override;
+
+    virtual void handleGetHistoryFile(const QString& fullCode, int timeType, qint64 timestamp,
+                                      const QList<KLineUrlMo>& files);
+    // A live bar newer than the newest held bar.
+    virtual void insertCandles(const KLineMo& bar);
+    // The segment time in epoch seconds of a time in epoch ms.
+    [[nodiscard]] virtual qint64 getSegmentTime(qint64 ms, int period) const;
+    // Bar times in epoch seconds.
+    [[nodiscard]] virtual bool isSameSegment(int period, qint64 a, qint64 b) const;
+    [[nodiscard]] KLineMo mergeSegment(const QList<KLineMo>& groupNewestFirst, int period) const;
+    // The grouping walk with this listener's rules.
+    [[nodiscard]] QList<KLineMo> groupSegments(const QList<KLineMo>& newestFirst, int period,
+                                               const klinesegment::Offer& offer = {}, bool offerLast = false) const;
+
+    [[nodiscard]] static bool isDomesticFuture(const QString& fullCode);
+    [[nodiscard]] static bool isSameCode(const QString& a, const QString& b);
+    [[nodiscard]] static QStringList getCurYearCodeData(const QString& code);
+    [[nodiscard]] static QStringList getLastYearCodeData(const QString& code);
+    [[nodiscard]] static QString getLastYearFullCode(const QString& fullCode);
+
+    // The futures-spot pairs of the remote configuration, and whether the user may see the
+    // paired series; both replaceable for tests.
+    static std::function<QList<StockFuturesMo>()>& pairingProvider();
+    static std::function<bool()>& vipOrLiteOrSuperUser();
+
+protected:
+    [[nodiscard]] bool accepted() const;
+    void trace(const QString& tag, const QString& text, const QString& reason = {}, qint64 bars = -1) const;
+    // Called once for every history answer when its handling ended, however it ended.
+    virtual void pageHandled(const QString& fullCode, int timeType)
+    {
+        Q_UNUSED(fullCode);
+        Q_UNUSED(timeType);
+    }
+
+    bool m_retryEnabled = true;
+    QList<KLineMo> m_held; // what the chart holds, newest first
+
+private:
+    void failPage(const QString& error, bool fromRemote, bool newest);
+    void finishPage(const QString& fullCode, int timeType, qint64 timestamp, QList<KLineMo> pageBars);
+    void offerSegmentBase(const QList<KLineMo>& group);
+    static void recordError(const QString& text);
+
+    QString m_fullCode;
+    int m_period;
+    AliveCallback m_isAlive;
+    NewestCallback m_newest;
+    ListCallback m_add;
+    ListCallback m_set;
+    QString m_callbackId;
+    int m_retryCount = 0;
+    QTimer m_retryTimer;
+    bool m_invalidated = false;
+    Holder m_holder;
+    candlegraph::KlineTimeUtil m_klineTimeUtil;
+    std::map<int, std::map<qint64, KLineMo>> m_barsByTime;
+    QList<KLineMo> m_segmentBase;
+    corekit::BackgroundGuard m_cleanGuard{this};
+};
+
+} // namespace app

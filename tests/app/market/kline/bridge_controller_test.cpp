@@ -1,0 +1,260 @@
+// The data bridge and the core controller on the recording chart: when a newest page resets
+// the chart, visibility, period and symbol switches with their delays, drawn lines per symbol
+// and period, and leaving nothing behind on the socket.
+#include "app/market/chartperiodswitchlog.h"
+#include "app/market/klinecorecontroller.h"
+#include "app/market/klinedatabridge.h"
+#include "app/market/socketfactory.h"
+#include "corekit/logutils.h"
+#include "klinefixture.h"
+
+using namespace app;
+using klinetest::bar;
+
+namespace {
+
+QList<KLineMo> bars(int n, qint64 newest = 1700006000)
+{
+    QList<KLineMo> out;
+    for (int i = 0; i < n; ++i)
+        out << bar(newest - i * 60, 10 + i, 11 + i);
+    return out;
+}
+
+candlegraph::CandleList candles(const QList<KLineMo>& list)
+{
+    return KLineDataBridge::kLinesToCandles(list, 2, QStringLiteral("XAUUSD.GOODS"));
+}
+
+// A chart view: its chart, holder key, bridge and core controller wired as the view does.
+class ChartViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KLineDataBridge::Getters get{[this] { return code; }, [this] { return period; }, [] { return 2; },
+                                     [this] { return visible; }, [this] { return holder->isAlive(); }};
+        KLineDataBridge::Callbacks cb{[this] { ++loadMoreCleared; }, [this] { return core && core->isResetScroll(); },
+                                      [this] {
+                                          if (core)
+                                              core->afterSetData();
+                                      },
+                                      {}};
+        bridge = std::make_unique<KLineDataBridge>(chart, &viewKey, QStringLiteral("lp"), QStringLiteral("fss"), get,
+                                                   hasMore, cb);
+        KLineCoreController::Hooks hooks;
+        hooks.recreateCallbacks = [this] {
+            syncFromCore();
+            bridge->recreateMainAndLpCallbacks(holder);
+            ++recreated;
+        };
+        hooks.updateFss = [this] { requests << QStringLiteral("%1-%2").arg(core->fullCode()).arg(core->period()); };
+        hooks.isShowDrawLine = [this] { return showDrawLines; };
+        hooks.persistPeriod = [this](int p) { persisted = p; };
+        hooks.loadDrawLinesMap = [this] { return store; };
+        hooks.saveDrawLinesMap = [this](const ordered_json& m) { store = m; };
+        core = std::make_unique<KLineCoreController>(chart, std::make_shared<candlegraph::KLineConfigMo>(), holder,
+                                                     &viewKey, hasMore, code, period, 2, hooks);
+        // The view keeps its symbol and period in step with the controller.
+        syncFromCore = [this] {
+            code = core->fullCode();
+            period = core->period();
+        };
+    }
+
+    void startChart()
+    {
+        core->attach(bridge.get());
+        bridge->recreateMainAndLpCallbacks(holder);
+        core->fetchKLine();
+    }
+
+    klinetest::RecordingChart chart;
+    int viewKey = 0;
+    std::shared_ptr<KLineSubscriptionHolderKey> holder = std::make_shared<KLineSubscriptionHolderKey>();
+    KLineDataBridge::HasMoreMap hasMore = std::make_shared<QHash<QString, bool>>();
+    QString code = QStringLiteral("XAUUSD.GOODS");
+    int period = 1;
+    bool visible = true;
+    bool showDrawLines = true;
+    int loadMoreCleared = 0;
+    int recreated = 0;
+    int persisted = 0;
+    QStringList requests;
+    ordered_json store = ordered_json::object();
+    std::unique_ptr<KLineDataBridge> bridge;
+    std::unique_ptr<KLineCoreController> core;
+    std::function<void()> syncFromCore;
+};
+
+} // namespace
+
+TEST_F(ChartViewFixture, ANewestPageEqualInItsFirstTenBarsKeepsTheChart)
+{
+    startChart();
+    const QString key = code + QStringLiteral("_1");
+    // The chart shows 12 bars; a page that differs only in low and volume is the same.
+    chart.candles = candles(bars(12));
+    QList<KLineMo> same = bars(12);
+    same[3].low -= 5;
+    same[4].volume = 999;
+    EXPECT_TRUE(bridge->onKLinesSetCallback(code, 1, OnKLineSimpleCallback::kNewestTimestamp, same));
+    EXPECT_EQ(chart.count(QStringLiteral("setData")), 0);
+    EXPECT_EQ(hasMore->value(key, false), true);
+    EXPECT_EQ(loadMoreCleared, 1);
+
+    QList<KLineMo> other = bars(12);
+    other[5].close += 1;
+    EXPECT_TRUE(bridge->onKLinesSetCallback(code, 1, OnKLineSimpleCallback::kNewestTimestamp, other));
+    EXPECT_EQ(chart.count(QStringLiteral("setData")), 1);
+
+    // Ten bars or fewer always reset.
+    chart.candles = candles(bars(10));
+    EXPECT_TRUE(bridge->onKLinesSetCallback(code, 1, OnKLineSimpleCallback::kNewestTimestamp, bars(10)));
+    EXPECT_EQ(chart.count(QStringLiteral("setData")), 2);
+    EXPECT_FALSE(KLineDataBridge::isListEqual(candles(bars(10)), bars(10)));
+    EXPECT_TRUE(KLineDataBridge::isListEqual(candles(bars(11)), bars(11)));
+
+    // An empty older page says there is no more.
+    EXPECT_TRUE(bridge->onKLinesAddCallback(code, 1, 1, {}));
+    EXPECT_EQ(hasMore->value(key, true), false);
+}
+
+TEST_F(ChartViewFixture, AHiddenChartRefusesOnlyTheNewestPage)
+{
+    ChartPeriodSwitchLog::overridePresetForTests(ChartPeriodSwitchLogPreset::chartHostStep1);
+    const qsizetype from = corekit::LogUtils::pendingText().size();
+    startChart();
+    chart.candles = candles(bars(3));
+    visible = false;
+    EXPECT_FALSE(bridge->onKLinesSetCallback(code, 1, OnKLineSimpleCallback::kNewestTimestamp, bars(20)));
+    EXPECT_TRUE(corekit::LogUtils::pendingText().mid(from).contains(QStringLiteral("isVisible=false")));
+    EXPECT_TRUE(bridge->onKLinesAddCallback(code, 1, 1, bars(2, 1700000000)));
+    EXPECT_TRUE(bridge->onKLineNewestCallback(code, 1, bar(1700006060, 1, 2)));
+    EXPECT_EQ(chart.candles.size(), 6u);
+    // Another series is no match; last year's contract of a domestic future is.
+    EXPECT_FALSE(bridge->onKLinesAddCallback(QStringLiteral("XAGUSD.GOODS"), 1, 1, bars(1)));
+    EXPECT_FALSE(bridge->onKLineNewestCallback(code, 2, bar(1700006120, 1, 2)));
+    code = QStringLiteral("rb2501.DCE");
+    EXPECT_TRUE(bridge->onKLinesAddCallback(QStringLiteral("rb2401.DCE"), 1, 1, bars(1, 1600000000)));
+    EXPECT_EQ(chart.candles.back()->fullCode, QStringLiteral("rb2401.DCE"));
+    ChartPeriodSwitchLog::overridePresetForTests(std::nullopt);
+}
+
+TEST_F(ChartViewFixture, ClientSidePeriodsWaitASecondAndQuickSwitchesMakeOneRequest)
+{
+    startChart();
+    QTest::qWait(20);
+    ASSERT_EQ(requests, QStringList{QStringLiteral("XAUUSD.GOODS-1")});
+    requests.clear();
+
+    QElapsedTimer clock;
+    clock.start();
+    core->changedPeriod(14);
+    syncFromCore();
+    EXPECT_EQ(chart.count(QStringLiteral("clearData")), 1); // at once
+    EXPECT_TRUE(core->isPeriodSwitching());
+    EXPECT_EQ(persisted, 14);
+    QTest::qWait(900);
+    EXPECT_TRUE(requests.isEmpty());
+    WAIT_UNTIL_MS(!requests.isEmpty(), 1000);
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_EQ(requests, QStringList{QStringLiteral("XAUUSD.GOODS-14")});
+    EXPECT_EQ(bridge->mainCallback()->period(), 14);
+
+    requests.clear();
+    core->changedPeriod(2);
+    syncFromCore();
+    WAIT_UNTIL_MS(!requests.isEmpty(), 200);
+    EXPECT_EQ(requests, QStringList{QStringLiteral("XAUUSD.GOODS-2")});
+
+    requests.clear();
+    for (int p : {13, 14, 16}) {
+        core->changedPeriod(p);
+        syncFromCore();
+        QTest::qWait(200);
+    }
+    QTest::qWait(1300);
+    EXPECT_EQ(requests, QStringList{QStringLiteral("XAUUSD.GOODS-16")});
+
+    // The current period again: only the drawn lines are saved.
+    const int clears = chart.count(QStringLiteral("clearData"));
+    core->changedPeriod(16);
+    EXPECT_EQ(chart.count(QStringLiteral("clearData")), clears);
+    EXPECT_TRUE(store.contains("XAUUSD.GOODS-16"));
+}
+
+TEST_F(ChartViewFixture, DrawnLinesComeBackOnlyForTheirSymbolAndPeriod)
+{
+    period = 4;
+    SetUp(); // the controller starts at the 1-hour period
+    startChart();
+    auto line = std::make_shared<candlegraph::DrawLineMo>(candlegraph::DrawLineMo::fromSpJson(
+        {{"lineEnum", "trendLine"}, {"status", 2}, {"isEdit", true}, {"id", 7}}));
+    auto placing = std::make_shared<candlegraph::DrawLineMo>();
+    placing->status = 1; // not finished: not kept
+    chart.lines = {line, placing};
+
+    core->changedPeriod(5);
+    syncFromCore();
+    ASSERT_TRUE(store.contains("XAUUSD.GOODS-4"));
+    ASSERT_EQ(store["XAUUSD.GOODS-4"].size(), 1u);
+    EXPECT_EQ(store["XAUUSD.GOODS-4"][0]["status"], 3);
+    EXPECT_EQ(store["XAUUSD.GOODS-4"][0]["isEdit"], false);
+    WAIT_UNTIL_MS(requests.size() == 2, 500);
+    EXPECT_TRUE(chart.lines.empty()); // nothing drawn at the day period
+
+    MarketCategoryMo silver(MarketCategoryMo::Names{QStringLiteral("白银"), QStringLiteral("XAGUSD"), QStringLiteral("GOODS")});
+    silver.decimal = 3;
+    core->refreshSymbol(silver);
+    syncFromCore();
+    EXPECT_EQ(chart.count(QStringLiteral("loading")), 1);
+    EXPECT_EQ(core->precision(), 3);
+    EXPECT_TRUE(chart.lines.empty());
+
+    MarketCategoryMo gold(MarketCategoryMo::Names{QStringLiteral("黄金"), QStringLiteral("XAUUSD"), QStringLiteral("GOODS")});
+    core->refreshSymbol(gold);
+    syncFromCore();
+    showDrawLines = false;
+    core->changedPeriod(4);
+    syncFromCore();
+    WAIT_UNTIL_MS(chart.lines.size() == 1, 500);
+    EXPECT_TRUE(chart.lines[0]->isHidden);
+    EXPECT_EQ(chart.lines[0]->stored["id"], 7);
+
+    // Clearing empties this key only.
+    store["XAGUSD.GOODS-4"] = ordered_json::array({ordered_json::object({{"lineEnum", "hLine"}, {"status", 3}})});
+    core->restoreDrawLines();
+    core->clearDrawLines();
+    EXPECT_TRUE(store["XAUUSD.GOODS-4"].empty());
+    EXPECT_EQ(store["XAGUSD.GOODS-4"].size(), 1u);
+    EXPECT_EQ(chart.count(QStringLiteral("clearDrawLinesAndAi")), 1);
+
+    // A malformed entry leaves the chart's lines as they were.
+    chart.lines = {line};
+    store["XAUUSD.GOODS-4"] = "not a list";
+    core->restoreDrawLines();
+    EXPECT_EQ(chart.lines.size(), 1u);
+}
+
+TEST_F(ChartViewFixture, BeforeAttachNothingHappensAndDisposeLeavesNoKeys)
+{
+    const qsizetype from = corekit::LogUtils::pendingText().size();
+    core->getKLine();
+    EXPECT_TRUE(corekit::LogUtils::pendingText().mid(from).contains(QStringLiteral("KLineDataBridge 尚未 attach")));
+    EXPECT_TRUE(requests.isEmpty());
+
+    WebSocketManager& socket = SocketFactory::instance().manager();
+    const int before = socket.kLineCallbackCount();
+    startChart();
+    bridge->bindFssCallback(2, QStringLiteral("GC.CMX"));
+    EXPECT_EQ(socket.kLineCallbackCount(), before + 3);
+    QPointer<OnKLineSimpleCallback> main = bridge->mainCallback();
+    bridge->dispose();
+    core->dispose();
+    EXPECT_EQ(socket.kLineCallbackCount(), before);
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->isInvalidated());
+    // A late event of the old listener does nothing.
+    main->onKLineQuote(code, 1, bar(1700009000, 1, 1));
+    EXPECT_EQ(chart.count(QStringLiteral("addOrUpdate")), 0);
+}

@@ -1,0 +1,295 @@
+#include "quotesfixture.h"
+
+#include "app/core/windowutil.h"
+#include "app/market/marketcolorutil.h"
+#include "app/market/quotesubscriptionmanager.h"
+#include "app/quotes/quotationcontent.h"
+#include "app/quotes/quotesevents.h"
+#include "app/quotes/stockslists.h"
+#include "corekit/eventbus.h"
+#include "uikit/controls/infinitelistview.h"
+#include "uikit/skinmgr.h"
+
+#include <QScrollBar>
+
+using namespace app;
+using namespace quotestest;
+
+namespace {
+
+// Deferred steps under a clock the test moves.
+struct FakeTimers {
+    qint64 now = 0;
+    std::vector<std::pair<qint64, std::function<void()>>> due;
+    std::function<void(int, std::function<void()>)> schedule()
+    {
+        return [this](int ms, std::function<void()> fn) { due.push_back({now + ms, std::move(fn)}); };
+    }
+    void advance(qint64 ms)
+    {
+        const qint64 end = now + ms;
+        while (true) {
+            auto it = std::min_element(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            if (it == due.end() || it->first > end)
+                break;
+            now = it->first;
+            auto fn = std::move(it->second);
+            due.erase(it);
+            fn();
+        }
+        now = end;
+    }
+};
+
+std::shared_ptr<const MineChooseList> rowsOf(int n, const QString& prefix = QStringLiteral("S"))
+{
+    MineChooseList rows;
+    for (int i = 0; i < n; ++i)
+        rows << makeRow({QStringLiteral("名称%1").arg(i), QStringLiteral("%1%2").arg(prefix).arg(i),
+                         QStringLiteral("%1%2.EX").arg(prefix).arg(i), {}, 2});
+    return std::make_shared<const MineChooseList>(rows);
+}
+
+QuoteMo quote(const QString& full, double price, double change)
+{
+    QuoteMo q;
+    q.fullCode = full;
+    q.price = price;
+    q.change = change;
+    q.changePercent = change / (price - change) * 100;
+    return q;
+}
+
+struct ListsTest : ::testing::Test {
+    StocksItemList::Options options()
+    {
+        StocksItemList::Options o;
+        o.deps.hub = &hub;
+        o.deps.subscriptions = &subs;
+        o.deps.schedule = timers.schedule();
+        return o;
+    }
+    QuoteHub hub{0};
+    QuoteSubscriptionManager subs{[this](const QStringList& c) { sent << c; }};
+    QList<QStringList> sent;
+    FakeTimers timers;
+};
+
+} // namespace
+
+TEST(QuoteListRange, FromTheScrollOffset)
+{
+    struct Case { int count; std::optional<qint64> offset; int viewport; VisibleRange want; };
+    const QList<Case> cases{
+        {100, 760, 380, {8, 17}},
+        {40, std::nullopt, 0, {0, 14}},
+        {5, std::nullopt, 0, {0, 4}},
+        {0, 0, 380, {0, -1}},
+        {10, 0, 380, {0, 7}},
+        {100, 7600, 380, {98, 99}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StocksItemList::visibleRange(c.count, c.offset, c.viewport), c.want) << c.count << " " << c.offset.value_or(-1);
+}
+
+TEST_F(ListsTest, RegistersVisibleRowsOnceAfterScrollingStops)
+{
+    StocksItemList list(rowsOf(100), options());
+    list.resize(400, 380);
+    list.show();
+    WAIT_UNTIL(list.registrations() == 1);
+    const int viewport = list.listView()->viewport()->height();
+    EXPECT_EQ(list.lastRegistered().size(), StocksItemList::visibleRange(100, 0, viewport).end + 1);
+
+    // Three seconds of scrolling, a step every 100 ms.
+    for (int i = 0; i < 30; ++i) {
+        list.scrollToOffset(i % 2 ? 700 : 800);
+        timers.advance(100);
+    }
+    list.scrollToOffset(760);
+    EXPECT_EQ(list.registrations(), 1);
+    timers.advance(999);
+    EXPECT_EQ(list.registrations(), 1);
+    timers.advance(1);
+    EXPECT_EQ(list.registrations(), 2);
+    const VisibleRange r = StocksItemList::visibleRange(100, 760, viewport);
+    EXPECT_EQ(list.lastRegistered().first(), QStringLiteral("S%1.EX").arg(r.start));
+    if (viewport == 380) {
+        EXPECT_EQ(list.lastRegistered(), (QStringList{"S8.EX", "S9.EX", "S10.EX", "S11.EX", "S12.EX", "S13.EX", "S14.EX", "S15.EX",
+                                                      "S16.EX", "S17.EX"}));
+    }
+
+    // Back and forth to the same rows sends nothing.
+    list.scrollToOffset(0);
+    list.scrollToOffset(760);
+    timers.advance(1000);
+    EXPECT_EQ(list.registrations(), 2);
+
+    // A new list object registers its own codes at the same indices.
+    list.setItems(rowsOf(100, QStringLiteral("N")));
+    timers.advance(0);
+    EXPECT_EQ(list.registrations(), 3);
+    EXPECT_TRUE(list.lastRegistered().first().startsWith(QLatin1Char('N')));
+}
+
+TEST_F(ListsTest, AQuoteRepaintsOnlyTheFirstRowOfItsCode)
+{
+    MineChooseList rows = *rowsOf(3);
+    rows << makeRow({QStringLiteral("again"), QStringLiteral("S0"), QStringLiteral("S0.EX"), {}, 2});
+    auto items = std::make_shared<const MineChooseList>(rows);
+    StocksItemList list(items, options());
+    list.resize(400, 380);
+    list.show();
+    pump();
+    const int rebuilds = list.rebuildCount();
+    hub.publish(quote(QStringLiteral("S0.EX"), 10, 1));
+    WAIT_UNTIL(rows[0]->priceText() == QStringLiteral("10.00"));
+    EXPECT_EQ(rows[3]->priceText(), QStringLiteral("--"));
+    EXPECT_EQ(list.rowRepaintCount(), 1);
+    hub.publish(quote(QStringLiteral("S0.EX"), 10, 1)); // nothing changed: no repaint
+    QTest::qWait(20);
+    EXPECT_EQ(list.rowRepaintCount(), 1);
+    EXPECT_EQ(list.rebuildCount(), rebuilds);
+}
+
+TEST_F(ListsTest, GridShowsTwelveAndCardColours)
+{
+    MineChooseList rows = *rowsOf(20);
+    StocksGridList grid(rows, {});
+    EXPECT_EQ(grid.cardCount(), 12);
+
+    QuoteHub local(0);
+    StocksGridList::Options o;
+    o.hub = &local;
+    StocksGridList g2(rows, o);
+    local.publish(quote(QStringLiteral("S12.EX"), 5, 0));
+    QTest::qWait(20);
+    EXPECT_EQ(rows[12]->priceText(), QStringLiteral("--"));
+
+    auto flat = makeRow({"a", "A", "A.X", {}, 2});
+    flat->updateFromQuote(quote(QStringLiteral("A.X"), 5, 0)); // " +0.00%"
+    auto none = makeRow({"b", "B", "B.X", {}, 2});
+    auto& colours = MarketColorUtil::marketColorUtil();
+    colours.updateColorType(0);
+    EXPECT_EQ(StocksGridList::cardColor(*flat), QColor::fromRgba(0xFFD83A4A));
+    EXPECT_EQ(StocksGridList::cardColor(*none), SkinMgr::outLine());
+    colours.updateColorType(1);
+    EXPECT_EQ(StocksGridList::cardColor(*flat), SkinMgr::outLine());
+    colours.updateColorType(0);
+}
+
+namespace {
+
+TabLabelRef tabWith(int highlights, int sectionRows, bool grid = false)
+{
+    auto tab = std::make_shared<TabLabelModel>();
+    tab->name = grid ? QStringLiteral("环球") : QStringLiteral("商品");
+    tab->isGrid = grid;
+    for (int i = 0; i < highlights; ++i)
+        tab->highlightStocks << symbol(QStringLiteral("卡片%1").arg(i), QStringLiteral("H%1").arg(i), "EX", "F");
+    SectionsModel one;
+    one.name = QStringLiteral("单个");
+    one.allStocks = {symbol("独", "ONE", "EX", "F")};
+    one.shownStocks = one.allStocks;
+    SectionsModel many;
+    many.name = QStringLiteral("贵金属");
+    for (int i = 0; i < sectionRows; ++i)
+        many.allStocks << symbol(QStringLiteral("金属%1").arg(i), QStringLiteral("M%1").arg(i), "EX", "F");
+    many.shownStocks = many.allStocks.mid(0, grid ? 9 : 5);
+    many.hasMore = true;
+    SectionsModel crypto;
+    crypto.name = QStringLiteral("加密数字货币");
+    crypto.allStocks = {symbol("币", "BTC", "CRY", "ST_OTHER")};
+    crypto.isCrypto = true;
+    crypto.isVisible = false;
+    tab->sections = {one, many, crypto};
+    tab->allStocks = many.allStocks;
+    return tab;
+}
+
+} // namespace
+
+TEST(QuotationContentTest, SectionsCardsAndOpeningARow)
+{
+    QString moreTitle;
+    int moreRows = 0;
+    QuotationContent content(tabWith(2, 6), [&](const QString& t, const MineChooseList& rows) {
+        moreTitle = t;
+        moreRows = int(rows.size());
+    });
+    ASSERT_TRUE(content.highlights());
+    EXPECT_EQ(content.highlights()->grid()->cardRect(1, 400).top(), 0) << "two cards share a line";
+    const auto sections = content.sections();
+    ASSERT_EQ(sections.size(), 2) << "the crypto section is left out";
+    EXPECT_FALSE(sections[0]->hasMoreLink());
+    ASSERT_TRUE(sections[1]->hasMoreLink());
+    EXPECT_FALSE(content.showsEmptyText());
+    sections[1]->toggle();
+    EXPECT_FALSE(sections[1]->isExpanded());
+    EXPECT_TRUE(sections[1]->body()->isHidden());
+
+    // The same tab keeps its rows; another tab name starts afresh.
+    const MineChooseRef kept = content._toMineChoose(symbol("金属0", "M0", "EX", "F"));
+    content.setTab(tabWith(3, 6));
+    EXPECT_EQ(content._toMineChoose(symbol("金属0", "M0", "EX", "F")), kept);
+    EXPECT_EQ(content.highlights()->grid()->cardRect(2, 400).top(), 0) << "three cards on one line";
+    content.setTab(tabWith(3, 6, true));
+    EXPECT_NE(content._toMineChoose(symbol("金属0", "M0", "EX", "F")), kept);
+
+    QuotationContent empty(std::make_shared<TabLabelModel>(), {});
+    EXPECT_TRUE(empty.showsEmptyText());
+
+    // Opening a row the store lacks: the exchange comes from its full code.
+    corekit::Lifetime life;
+    std::optional<MarketCategoryMo> switched;
+    QStringList windowActions;
+    corekit::EventBusManager::on<SwitchMarketCategoryEvent>(life, [&](const auto& e) { switched = e.marketCategoryMo; });
+    corekit::EventBusManager::on<QuotationWindowEvent>(life, [&](const auto& e) { windowActions << e.action; });
+    openQuoteRow(*row(QStringLiteral("x"), QStringLiteral("ZZ9.NOWHERE")), true);
+    pump();
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(switched->exchange, QStringLiteral("NOWHERE"));
+    EXPECT_EQ(SymbolUtil::symbolUtil().currentSymbol(), QStringLiteral("ZZ9.NOWHERE"));
+    WindowUtil::instance().setMiniWindows(true);
+    openQuoteRow(*row(QStringLiteral("x"), QStringLiteral("ZZ8.NOWHERE")), false);
+    WindowUtil::instance().setMiniWindows(false);
+    pump();
+    EXPECT_EQ(windowActions, QStringList{"showChartHost"});
+}
+
+TEST(QuotesSnapshots, ListAndCategoryPageInBothSkins)
+{
+    MineChooseList rows = *rowsOf(6);
+    rows[0]->updateFromQuote(quote(rows[0]->codeWithEx(), 2345.6, 12.3));
+    rows[1]->updateFromQuote(quote(rows[1]->codeWithEx(), 1.2345, -0.01));
+    rows[2]->updateFromQuote(quote(rows[2]->codeWithEx(), 88, 0));
+    for (int skin : {0, 1}) {
+        SkinMgr::setSkinIndex(skin);
+        const QString s = SkinMgr::isDark() ? QStringLiteral("dark") : QStringLiteral("light");
+        QuoteHub hub(0);
+        QuoteSubscriptionManager subs([](const QStringList&) {});
+        StocksItemList::Options o;
+        o.showTrend = true;
+        o.showAddButton = true;
+        o.deps.hub = &hub;
+        o.deps.subscriptions = &subs;
+        StocksItemList list(std::make_shared<const MineChooseList>(rows), o);
+        list.resize(440, 600);
+        list.show();
+        pump();
+        testkit::saveSnapshot(&list, QStringLiteral("quotes_list_trend_") + s);
+
+        auto tab = tabWith(3, 6);
+        QuotationContent content(tab, {});
+        content.resize(440, 900);
+        content.show();
+        pump();
+        testkit::saveSnapshot(&content, QStringLiteral("quotes_category_page_") + s);
+        QuotationContent global(tabWith(0, 12, true), {});
+        global.resize(440, 600);
+        global.show();
+        pump();
+        testkit::saveSnapshot(&global, QStringLiteral("quotes_category_grid_") + s);
+    }
+    SkinMgr::setSkinIndex(0);
+}

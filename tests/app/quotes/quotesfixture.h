@@ -1,0 +1,125 @@
+#pragma once
+
+#include "app/market/symbolutil.h"
+#include "app/quotes/quotationdao.h"
+#include "app/quotes/quoterows.h"
+#include "corekit/localstorageutil.h"
+#include "support/fakesession.h"
+#include "testenv.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <deque>
+
+#define WAIT_UNTIL_MS(cond, ms) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, (ms))) << "waited for: " #cond
+#define WAIT_UNTIL(cond) WAIT_UNTIL_MS(cond, 5000)
+
+namespace quotestest {
+
+inline app::MarketCategoryMo symbol(const QString& cn, const QString& code, const QString& exchange, const QString& ntype,
+                                    const QString& currency = QStringLiteral("USD"), const QString& dn = {})
+{
+    app::MarketCategoryMo s({cn, code, exchange});
+    s.ntype = ntype;
+    s.currency = currency;
+    s.DN = dn;
+    return s;
+}
+
+// The process-wide store holds these symbols (added once; the store keeps its first keys).
+inline void installSharedSymbols()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    app::MarketDataMo data;
+    data.allStock = QList<app::MarketCategoryMo>{
+        symbol(QStringLiteral("浦发银行"), QStringLiteral("600000"), QStringLiteral("SH"), QStringLiteral("STOCK"), QStringLiteral("CNY")),
+        symbol(QStringLiteral("平安银行"), QStringLiteral("000001"), QStringLiteral("SZ"), QStringLiteral("STOCK"), QStringLiteral("CNY")),
+        symbol(QStringLiteral("沪深300"), QStringLiteral("IF"), QStringLiteral("CFFEX"), QStringLiteral("FUTURES"), QStringLiteral("CNY")),
+        symbol(QStringLiteral("场外"), QStringLiteral("OTC1"), QStringLiteral("OTC"), QStringLiteral("ST_OTHER"), QStringLiteral("CNY")),
+        symbol(QStringLiteral("现货黄金"), QStringLiteral("XAUUSD"), QStringLiteral("GOODS"), QStringLiteral("GOODS"), QStringLiteral("USD"),
+               QStringLiteral("XAUUSD.GOODS")),
+        symbol(QStringLiteral("黄金"), QStringLiteral("AU"), QStringLiteral("SHFE"), QStringLiteral("FUTURES"), QStringLiteral("CNY"),
+               QStringLiteral("AU.沪金")),
+    };
+    data.allType = QList<app::MarketTypeMo>{};
+    app::SymbolUtil::symbolUtil().saveMarketData(data);
+}
+
+inline app::MineChooseRef row(const QString& name, const QString& full, int d = 2)
+{
+    return app::makeRow({name, app::codeOf(full), full, {}, d});
+}
+
+inline QStringList codes(const app::MineChooseList& rows)
+{
+    QStringList out;
+    for (const auto& r : rows)
+        out << r->codeWithEx();
+    return out;
+}
+
+inline void pump() { QTest::qWait(5); }
+
+// The DAO with canned replies; saves can be held and answered later.
+class FakeDao : public app::QuotationDao {
+public:
+    std::optional<ordered_json> listReply;
+    std::optional<ordered_json> configReply;
+    std::optional<ordered_json> hotReply;
+    bool holdSaves = false;
+    std::deque<Reply> heldSaves;
+    QStringList saved;
+    QStringList urls;
+    int listCalls = 0;
+    int hotCalls = 0;
+
+    void getUserConfigList(QObject*, Reply done) override
+    {
+        ++listCalls;
+        done(listReply);
+    }
+    void saveUserConfig(const QString& config, QObject*, Reply done) override
+    {
+        saved << config;
+        if (holdSaves)
+            heldSaves.push_back(std::move(done));
+        else
+            done(ordered_json::object());
+    }
+    void requestConfigUrl(const QString& url, QObject*, Reply done) override
+    {
+        urls << url;
+        done(configReply);
+    }
+    void getHotStocks(QObject*, Reply done) override
+    {
+        ++hotCalls;
+        done(hotReply);
+    }
+    void releaseSave()
+    {
+        Reply r = std::move(heldSaves.front());
+        heldSaves.pop_front();
+        r(ordered_json::object());
+    }
+    // A config list naming marketChoose at a fixed address.
+    void serveConfig(const ordered_json& list)
+    {
+        listReply = ordered_json::parse(R"({"data":[{"name":"other","url":"x"},{"name":"marketChoose","url":"http://cfg.test/ a"}]})");
+        configReply = ordered_json(list.dump());
+    }
+};
+
+inline ordered_json hotItems(int n)
+{
+    ordered_json items = ordered_json::array();
+    for (int i = 0; i < n; ++i)
+        items.push_back({{"code", "H" + std::to_string(i)}, {"exchange", "HOT"}, {"name", "热" + std::to_string(i)}, {"d", 2}});
+    return items;
+}
+
+} // namespace quotestest
