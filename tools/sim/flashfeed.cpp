@@ -4,9 +4,11 @@
 #include "flashsocketservice.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QTimeZone>
 #include <QUrl>
 #include <QWebSocket>
+#include <zlib.h>
 
 namespace sim {
 
@@ -49,10 +51,43 @@ FlashFeed::FlashFeed(FlashSocketService& service, quint32 seed, QObject* parent)
                            {"message", wellFormed ? "ok" : "bad login"}, {"uid", userId}};
         session.send(textPacket(4002, {dump(reply)}));
     });
+    // Calendar requests: kind, date, request id; each answered by a 2006 reply whose payload
+    // holds a small item list, zlib-compressed (RFC 1950) and Base64-encoded.
+    for (qint16 id : {qint16(2006), qint16(2007)}) {
+        m_service.registerMessage(id, [this](FlashSession& session, qint16 messageId, corekit::ByteBufferHelper& r) {
+            if (m_silent)
+                return;
+            const qint32 kind = r.readInt32();
+            const QString date = r.readString();
+            const qint32 requestId = r.readInt32();
+            calendarRequests.append(ordered_json{{"id", messageId}, {"kind", kind}, {"date", date.toStdString()},
+                                                 {"request_id", requestId}});
+            const ordered_json items = ordered_json::array(
+                {{{"date", date.toStdString()}, {"kind", kind}, {"name", "CPI"}, {"actual", "3.1"}}});
+            session.send(calendarReply(kind, date, requestId, items));
+        });
+    }
     m_service.registerMessage(4007, [this](FlashSession& session, qint16, corekit::ByteBufferHelper& r) {
         if (!m_silent)
             session.send(textPacket(4007, {r.readString()}));
     });
+}
+
+QByteArray FlashFeed::calendarReply(qint32 kind, const QString& date, qint32 requestId, const ordered_json& items)
+{
+    const QByteArray json = corekit::dumpJson(items);
+    uLongf size = compressBound(uLong(json.size()));
+    QByteArray z(int(size), Qt::Uninitialized);
+    compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(json.constData()), uLong(json.size()));
+    z.resize(int(size));
+    const QString payload = dump(ordered_json{{"data", z.toBase64().toStdString()}});
+    corekit::ByteBufferHelper w(64 + int(date.toUtf8().size()) + int(payload.toUtf8().size()));
+    w.writeInt16(2006);
+    w.writeInt32(kind);
+    w.writeString(date);
+    w.writeInt32(requestId);
+    w.writeString(payload);
+    return w.packet();
 }
 
 void FlashFeed::sendAll(const QByteArray& packet)
@@ -64,7 +99,36 @@ void FlashFeed::sendAll(const QByteArray& packet)
             s->send(packet);
 }
 
-void FlashFeed::pushItem(int messageId, const ordered_json& item) { sendAll(textPacket(messageId, {dump(item)})); }
+void FlashFeed::pushItem(int messageId, const ordered_json& item)
+{
+    if (item.is_object() && item.contains("id") && item["id"].is_string())
+        pushedIds.insert(QString::fromStdString(item["id"].get<std::string>()));
+    sendAll(textPacket(messageId, {dump(item)}));
+}
+
+QByteArray FlashFeed::silentWav(double seconds)
+{
+    auto le = [](QByteArray& b, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.append(char((v >> (8 * i)) & 0xff));
+    };
+    const quint32 rate = 8000;
+    const quint32 dataSize = quint32(rate * seconds) * 2;
+    QByteArray out = "RIFF";
+    le(out, 36 + dataSize, 4);
+    out += "WAVEfmt ";
+    le(out, 16, 4);
+    le(out, 1, 2);        // PCM
+    le(out, 1, 2);        // mono
+    le(out, rate, 4);
+    le(out, rate * 2, 4);
+    le(out, 2, 2);
+    le(out, 16, 2);
+    out += "data";
+    le(out, dataSize, 4);
+    out += QByteArray(qsizetype(dataSize), '\0');
+    return out;
+}
 
 void FlashFeed::pushActions(const ordered_json& actions, const QString& plusText)
 {
@@ -106,6 +170,85 @@ ordered_json FlashFeed::generateItem()
     return item;
 }
 
+ordered_json FlashFeed::historyRows(const QString& maxTime, int count)
+{
+    QDateTime t = QDateTime::fromString(maxTime, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ordered_json rows = ordered_json::array();
+    if (!t.isValid())
+        return rows;
+    for (int i = 0; i < count; ++i) {
+        ordered_json row = generateItem();
+        t = t.addSecs(-60);
+        row["time"] = t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+HttpReply FlashFeed::historyReply(ordered_json data)
+{
+    const int status = nextHistoryStatus.value_or(200);
+    if (nextHistoryData)
+        data = *nextHistoryData;
+    nextHistoryStatus.reset();
+    nextHistoryData.reset();
+    return HttpReply::envelope(std::move(data), status);
+}
+
+namespace {
+QStringList words(const ordered_json& f, const char* key)
+{
+    QStringList out;
+    if (f.contains(key) && f[key].is_array())
+        for (const ordered_json& w : f[key])
+            if (w.is_string() && !QString::fromStdString(w.get<std::string>()).trimmed().isEmpty())
+                out << QString::fromStdString(w.get<std::string>()).trimmed();
+    return out;
+}
+QSet<qint64> ints(const ordered_json& f, const char* key)
+{
+    QSet<qint64> out;
+    if (f.contains(key) && f[key].is_array())
+        for (const ordered_json& v : f[key])
+            if (v.is_number_integer() && v.get<qint64>() > 0)
+                out.insert(v.get<qint64>());
+    return out;
+}
+} // namespace
+
+bool FlashFeed::passesFilter(const ordered_json& f, const ordered_json& row)
+{
+    const QSet<qint64> inK = ints(f, "include_kinds"), exK = ints(f, "exclude_kinds");
+    const QStringList inW = words(f, "include_keywords"), exW = words(f, "exclude_keywords");
+    QSet<qint64> kinds;
+    if (row.contains("kinds") && row["kinds"].is_array())
+        for (const ordered_json& k : row["kinds"]) {
+            if (!k.is_object())
+                continue;
+            if (k.contains("id") && k["id"].is_number_integer())
+                kinds.insert(k["id"].get<qint64>());
+            if (k.contains("cids") && k["cids"].is_array())
+                for (const ordered_json& c : k["cids"])
+                    if (c.is_number_integer())
+                        kinds.insert(c.get<qint64>());
+        }
+    const ordered_json data = row.value("data", ordered_json::object());
+    const QString title = QString::fromStdString(data.value("title", std::string()));
+    const QString content = QString::fromStdString(data.value("content", std::string()));
+    auto found = [&](const QStringList& l) {
+        return std::any_of(l.begin(), l.end(), [&](const QString& w) { return title.contains(w) || content.contains(w); });
+    };
+    if (inK.isEmpty() && exK.isEmpty() && inW.isEmpty() && exW.isEmpty())
+        return true;
+    if (kinds.intersects(exK) || found(exW))
+        return false;
+    const bool kindExists = !inK.isEmpty(), wordExists = !inW.isEmpty();
+    const bool kindHolds = kinds.intersects(inK), wordHolds = found(inW);
+    if (f.value("match_mode", std::string()) == "any")
+        return (!kindExists && !wordExists) || (kindExists && kindHolds) || (wordExists && wordHolds);
+    return (!kindExists || kindHolds) && (!wordExists || wordHolds);
+}
+
 void FlashFeed::dropConnections()
 {
     for (FlashSession* s : m_service.sessions())
@@ -139,10 +282,51 @@ void FlashFeed::install(RouteTable& routes)
         }
         return HttpReply::envelope(out);
     });
-    // Hot history: generated rows older than "max_time", tagged with the asked hot level
-    // and channel or classify ids.
+    // The brand list: rows of the main channels older than "max_time"; with "vip=1" the
+    // second row is a VIP row.
+    routes.add("GET", QStringLiteral("/get_flash_list"), [this](const HttpCall& c) {
+        restCalls.append(c);
+        ordered_json rows = historyRows(c.query.queryItemValue(QStringLiteral("max_time"), QUrl::FullyDecoded), 3);
+        if (c.query.queryItemValue(QStringLiteral("vip")) == QLatin1String("1") && rows.size() > 1)
+            rows[1]["data"]["vip_level"] = 1;
+        return historyReply(std::move(rows));
+    });
+    // The plus member's list: generated rows with "kinds", the filter applied.
+    routes.add("POST", QStringLiteral("/v2/customize/flash"), [this](const HttpCall& c) {
+        restCalls.append(c);
+        const ordered_json body = c.json();
+        const ordered_json f = body.is_object() && body.contains("data") && body["data"].is_object() ? body["data"]
+                                                                                                      : ordered_json::object();
+        const QString maxTime = f.contains("max_time") && f["max_time"].is_string()
+                                    ? QString::fromStdString(f["max_time"].get<std::string>())
+                                    : QString();
+        ordered_json all = historyRows(maxTime, 6);
+        ordered_json rows = ordered_json::array();
+        int filtered = 0;
+        for (size_t i = 0; i < all.size(); ++i) {
+            ordered_json& row = all[i];
+            row["kinds"] = ordered_json::array({{{"id", int(i % 3) + 1}, {"cids", ordered_json::array({int(i % 3) + 10})}}});
+            if (passesFilter(f, row))
+                rows.push_back(row);
+            else
+                ++filtered;
+        }
+        return historyReply(ordered_json{{"rows", rows}, {"filtered_count", filtered}});
+    });
+    // "/flash" by its query: "classify" = "[id]" the classify history; "params" with "hot" the
+    // hot history; "params" without "hot" the filtered and latest-important lists.
     routes.add("GET", QStringLiteral("/flash"), [this](const HttpCall& c) {
         restCalls.append(c);
+        if (c.query.hasQueryItem(QStringLiteral("classify"))) {
+            const QString ids = c.query.queryItemValue(QStringLiteral("classify"), QUrl::FullyDecoded);
+            const ordered_json list = corekit::parseJson(ids.toUtf8());
+            ordered_json rows = historyRows(c.query.queryItemValue(QStringLiteral("max_time"), QUrl::FullyDecoded), 3);
+            for (ordered_json& row : rows) {
+                row["classify"] = list.is_array() ? list : ordered_json::array();
+                row.erase("channel");
+            }
+            return historyReply(std::move(rows));
+        }
         const ordered_json params = corekit::parseJson(c.query.queryItemValue(QStringLiteral("params"), QUrl::FullyDecoded).toUtf8());
         if (!params.is_object())
             return HttpReply::envelope(nullptr, 400, QStringLiteral("bad params"));
@@ -152,6 +336,22 @@ void FlashFeed::install(RouteTable& routes)
         QDateTime t = QDateTime::fromString(maxTime, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!t.isValid())
             return HttpReply::envelope(nullptr, 400, QStringLiteral("bad max_time"));
+        if (!params.contains("hot")) {
+            ordered_json rows = historyRows(maxTime, 3);
+            for (ordered_json& row : rows) {
+                if (params.value("important", false))
+                    row["important"] = 1;
+                if (params.contains("type") && params["type"].is_number_integer())
+                    row["type"] = params["type"];
+                if (params.contains("classify")) {
+                    row["classify"] = params["classify"];
+                    row.erase("channel");
+                } else if (params.contains("channel")) {
+                    row["channel"] = params["channel"];
+                }
+            }
+            return historyReply(std::move(rows));
+        }
         const std::string hot = params.contains("hot") && params["hot"].is_array() && !params["hot"].empty() &&
                                         params["hot"][0].is_string()
                                     ? params["hot"][0].get<std::string>()
@@ -170,7 +370,7 @@ void FlashFeed::install(RouteTable& routes)
             }
             rows.push_back(row);
         }
-        return HttpReply::envelope(rows);
+        return historyReply(std::move(rows));
     });
     // Item details: an id starting with "gone" has none.
     routes.add("GET", QStringLiteral("/get_flash_detail"), [this](const HttpCall& c) {
@@ -190,6 +390,62 @@ void FlashFeed::install(RouteTable& routes)
         const ordered_json item = body.is_object() && body.contains("item") ? body["item"] : generateItem();
         pushItem(id, item);
         return HttpReply::envelope(item);
+    });
+    // {"id": "<pushed item id>"}: a 1006 voice for it, title and body served as WAV files.
+    routes.add("POST", QStringLiteral("/__sim/flash/voice"), [this](const HttpCall& c) {
+        const ordered_json body = c.json();
+        const QString id = body.is_object() && body.contains("id") && body["id"].is_string()
+                               ? QString::fromStdString(body["id"].get<std::string>())
+                               : QString();
+        if (!pushedIds.contains(id))
+            return HttpReply::envelope(nullptr, 404, QStringLiteral("no such pushed item"));
+        const QString base = QStringLiteral("http://") + QString::fromLatin1(c.header("Host")) + QStringLiteral("/files/voice/");
+        const ordered_json voice{{"id", id.toStdString()},
+                                 {"skip", false},
+                                 {"action", 1},
+                                 {"title_voice", (base + id + QStringLiteral("_title.wav")).toStdString()},
+                                 {"content_voice", (base + id + QStringLiteral("_content.wav")).toStdString()},
+                                 {"speaker", "xiaochen"},
+                                 {"is_vip", false}};
+        sendAll(textPacket(1006, {dump(voice)}));
+        return HttpReply::envelope(voice);
+    });
+    routes.addPrefix("GET", QStringLiteral("/files/voice/"), [](const HttpCall& c) {
+        if (!c.rest.endsWith(QLatin1String(".wav")) || c.rest.contains(QLatin1Char('/')))
+            return HttpReply::notFound();
+        return HttpReply::text(silentWav(0.3), 200, "audio/wav");
+    });
+    // {"status": 500} and/or {"data": ...}: how the next history call answers.
+    routes.add("POST", QStringLiteral("/__sim/flash/history"), [this](const HttpCall& c) {
+        const ordered_json body = c.json();
+        if (body.is_object() && body.contains("status") && body["status"].is_number_integer())
+            nextHistoryStatus = body["status"].get<int>();
+        if (body.is_object() && body.contains("data"))
+            nextHistoryData = body["data"];
+        return HttpReply::envelope(nullptr);
+    });
+    // The JSON files of the content network, exact routes; GETs are counted.
+    for (const QString& path : {QStringLiteral("json/index/slide_204.json"),
+                                QStringLiteral("json/flash_subscription_categories.json")}) {
+        routes.add("GET", QStringLiteral("/files/") + path, [this, path](const HttpCall&) {
+            ++fileGets[path];
+            return HttpReply::text(files.value(path), 200, "application/json");
+        });
+    }
+    files.insert(QStringLiteral("json/flash_subscription_categories.json"),
+                 R"({"items":[{"id":1,"name":"央行"},{"id":2,"name":"数据"},{"id":3,"name":"地缘"},{"id":4,"name":""}]})");
+    files.insert(QStringLiteral("json/index/slide_204.json"),
+                 R"([{"id":1,"title":"美联储议息","web_redirect_url":"https://example.org/1","ndata":{"badge":"热"}},)"
+                 R"({"id":"2","title":"非农","web_redirect_url":""},"skipped"])");
+    // {"path": "json/index/slide_204.json", "body": "<text>"} replaces a file's body.
+    routes.add("POST", QStringLiteral("/__sim/flash/file"), [this](const HttpCall& c) {
+        const ordered_json body = c.json();
+        if (!body.is_object() || !body.contains("path") || !body["path"].is_string() || !body.contains("body")
+            || !body["body"].is_string())
+            return HttpReply::envelope(nullptr, 400, QStringLiteral("needs path and body"));
+        files.insert(QString::fromStdString(body["path"].get<std::string>()),
+                     QByteArray::fromStdString(body["body"].get<std::string>()));
+        return HttpReply::envelope(nullptr);
     });
     routes.add("POST", QStringLiteral("/__sim/flash/drop"), [this](const HttpCall&) {
         dropConnections();

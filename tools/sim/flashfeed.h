@@ -4,9 +4,12 @@
 #include "routetable.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <optional>
 #include <random>
 
 namespace sim {
@@ -45,8 +48,30 @@ public:
     QList<HttpCall> restCalls;
     // The envelope status of "get_channel_list" and "/classify" (200 = success).
     int listStatus = 200;
+    // The next history reply ("get_flash_list", "/flash", "/v2/customize/flash") answers with
+    // this envelope status and/or this "data" instead; used once.
+    std::optional<int> nextHistoryStatus;
+    std::optional<ordered_json> nextHistoryData;
+    // Ids of the items pushed over the socket; only they get voices.
+    QSet<QString> pushedIds;
+    // A short silent PCM WAV file (the voices served under "/files/voice/").
+    [[nodiscard]] static QByteArray silentWav(double seconds);
+    // Every calendar request received: {"id", "kind", "date", "request_id"}.
+    QList<ordered_json> calendarRequests;
+    // A 2006 calendar reply packet.
+    [[nodiscard]] static QByteArray calendarReply(qint32 kind, const QString& date, qint32 requestId, const ordered_json& items);
+    // GETs of the JSON files under "/files/json/", by path.
+    QHash<QString, int> fileGets;
+    // Bodies of those files (a control route replaces them).
+    QHash<QString, QByteArray> files;
+
+    // Rows older than the Beijing time text, newest first.
+    [[nodiscard]] ordered_json historyRows(const QString& maxTime, int count);
+    // The plus filter rules on a generated row's title, content and "kinds".
+    [[nodiscard]] static bool passesFilter(const ordered_json& filter, const ordered_json& row);
 
 private:
+    HttpReply historyReply(ordered_json data);
     void sendAll(const QByteArray& packet);
     FlashSocketService& m_service;
     std::mt19937 m_rng;

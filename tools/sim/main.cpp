@@ -18,22 +18,24 @@ int main(int argc, char* argv[])
     const QCommandLineOption httpPort(QStringLiteral("http-port"), QStringLiteral("REST and files port (0 = any free port)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption flashPort(QStringLiteral("flash-ws-port"), QStringLiteral("Flash WebSocket port (0 = any free port)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption marketPort(QStringLiteral("market-ws-port"), QStringLiteral("Market WebSocket port (0 = any free port)."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption classifyPort(QStringLiteral("classify-ws-port"), QStringLiteral("Classify WebSocket port (0 = any free port)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption portsFile(QStringLiteral("ports-file"), QStringLiteral("Write KEY=VALUE lines pointing the app at this simulator."), QStringLiteral("path"));
     const QCommandLineOption filesDir(QStringLiteral("files-dir"), QStringLiteral("Folder served under /files/."), QStringLiteral("dir"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the synthetic data."), QStringLiteral("n"), QStringLiteral("20240301"));
     const QCommandLineOption accounts(QStringLiteral("accounts"), QStringLiteral("JSON file with the test accounts of the user centre."), QStringLiteral("path"));
-    parser.addOptions({httpPort, flashPort, marketPort, portsFile, filesDir, seed, accounts});
+    parser.addOptions({httpPort, flashPort, marketPort, classifyPort, portsFile, filesDir, seed, accounts});
     parser.process(app);
 
     QTextStream out(stdout);
     QTextStream err(stderr);
     sim::SimOptions options;
-    bool ok1 = false, ok2 = false, ok3 = false, ok4 = false;
+    bool ok1 = false, ok2 = false, ok3 = false, ok4 = false, ok5 = false;
     options.httpPort = parser.value(httpPort).toUShort(&ok1);
     options.flashWsPort = parser.value(flashPort).toUShort(&ok2);
     options.seed = parser.value(seed).toUInt(&ok3);
     options.marketWsPort = parser.value(marketPort).toUShort(&ok4);
-    if (!ok1 || !ok2 || !ok3 || !ok4) {
+    options.classifyWsPort = parser.value(classifyPort).toUShort(&ok5);
+    if (!ok1 || !ok2 || !ok3 || !ok4 || !ok5) {
         err << "quvio-sim: bad port or seed\n";
         return 2;
     }
@@ -58,7 +60,8 @@ int main(int argc, char* argv[])
     }
     out << "quvio-sim: http " << server.httpBase() << "\n"
         << "quvio-sim: flash-ws " << server.flashWsUrl() << "\n"
-        << "quvio-sim: market-ws " << server.marketWsUrl() << "\n";
+        << "quvio-sim: market-ws " << server.marketWsUrl() << "\n"
+        << "quvio-sim: classify-ws " << server.classifyWsUrl() << "\n";
     out.flush();
 
     if (parser.isSet(portsFile)) {

@@ -66,7 +66,8 @@ int LogService::recordCount() const
 
 SimServer::SimServer(SimOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_http(std::make_unique<QHttpServer>()),
-      m_flash(new FlashSocketService(m_options.seed, this)), m_market(new MarketSocketService(m_options.seed, this))
+      m_flash(new FlashSocketService(m_options.seed, this)), m_market(new MarketSocketService(m_options.seed, this)),
+      m_classify(new ClassifySocketService(this))
 {
     installServices();
 
@@ -106,6 +107,7 @@ void SimServer::installServices()
     m_delta.install(m_routes);
     m_userConfig.install(m_routes);
     m_hotStocks.install(m_routes);
+    m_classify->install(m_routes);
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
     addTradeTimeFiles(*this);
 }
@@ -115,12 +117,14 @@ bool SimServer::start()
     m_httpPort = m_http->listen(QHostAddress::LocalHost, m_options.httpPort);
     m_flashPort = m_flash->listen(m_options.flashWsPort);
     m_marketPort = m_market->listen(m_options.marketWsPort);
-    return m_httpPort != 0 && m_flashPort != 0 && m_marketPort != 0;
+    m_classifyPort = m_classify->listen(m_options.classifyWsPort);
+    return m_httpPort != 0 && m_flashPort != 0 && m_marketPort != 0 && m_classifyPort != 0;
 }
 
 QString SimServer::httpBase() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort); }
 QString SimServer::flashWsUrl() const { return QStringLiteral("ws://127.0.0.1:%1").arg(m_flashPort); }
 QString SimServer::marketWsUrl() const { return QStringLiteral("ws://127.0.0.1:%1/").arg(m_marketPort); }
+QString SimServer::classifyWsUrl() const { return QStringLiteral("ws://127.0.0.1:%1/flash_ws").arg(m_classifyPort); }
 
 void SimServer::addFile(const QString& path, const QByteArray& bytes) { m_files.insert(path, bytes); }
 
@@ -155,7 +159,8 @@ QStringList SimServer::serviceEnvNames()
             QStringLiteral("QUVIO_MARKET_WS_URL"), QStringLiteral("QUVIO_MARKET_DINGPAN_URL"),
             QStringLiteral("QUVIO_MARKET_ORDER_URL"), QStringLiteral("QUVIO_MARKET_INDICATORS_URL"),
             QStringLiteral("QUVIO_MARKET_MSG_URL"), QStringLiteral("QUVIO_MARKET_CAPITALFLOW_URL"),
-            QStringLiteral("QUVIO_USERCONFIG_URL")};
+            QStringLiteral("QUVIO_USERCONFIG_URL"),
+            QStringLiteral("QUVIO_CLASSIFY_WS_URL")};
 }
 
 QString SimServer::portsFileText() const
@@ -169,12 +174,16 @@ QString SimServer::portsFileText() const
             value = flashWsUrl();
         else if (name == QLatin1String("QUVIO_MARKET_WS_URL"))
             value = marketWsUrl();
+        else if (name == QLatin1String("QUVIO_CLASSIFY_WS_URL"))
+            value = classifyWsUrl();
         out += name + QLatin1Char('=') + value + QLatin1Char('\n');
     }
-    out += QStringLiteral("QUVIO_SIM_HTTP_PORT=%1\nQUVIO_SIM_FLASH_WS_PORT=%2\nQUVIO_SIM_MARKET_WS_PORT=%3\n")
+    out += QStringLiteral("QUVIO_SIM_HTTP_PORT=%1\nQUVIO_SIM_FLASH_WS_PORT=%2\nQUVIO_SIM_MARKET_WS_PORT=%3\n"
+                          "QUVIO_SIM_CLASSIFY_WS_PORT=%4\n")
                .arg(m_httpPort)
                .arg(m_flashPort)
-               .arg(m_marketPort);
+               .arg(m_marketPort)
+               .arg(m_classifyPort);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "classifysocketservice.h"
 #include "deltaservice.h"
 #include "flashfeed.h"
 #include "flashsocketservice.h"
@@ -23,6 +24,7 @@ struct SimOptions {
     quint16 httpPort = 0;    // 0 = any free port
     quint16 flashWsPort = 0;
     quint16 marketWsPort = 0;
+    quint16 classifyWsPort = 0;
     QString filesDir;        // served under "/files/"; empty = only files added in process
     quint32 seed = 20240301;
 };
@@ -57,9 +59,11 @@ public:
     [[nodiscard]] quint16 httpPort() const { return m_httpPort; }
     [[nodiscard]] quint16 flashWsPort() const { return m_flashPort; }
     [[nodiscard]] quint16 marketWsPort() const { return m_marketPort; }
+    [[nodiscard]] quint16 classifyWsPort() const { return m_classifyPort; }
     [[nodiscard]] QString httpBase() const;
     [[nodiscard]] QString flashWsUrl() const;
     [[nodiscard]] QString marketWsUrl() const;
+    [[nodiscard]] QString classifyWsUrl() const;
 
     [[nodiscard]] RouteTable& routes() { return m_routes; }
     [[nodiscard]] LogService& log() { return m_log; }
@@ -71,6 +75,7 @@ public:
     [[nodiscard]] DeltaService& delta() { return m_delta; }
     [[nodiscard]] UserConfigService& userConfig() { return m_userConfig; }
     [[nodiscard]] HotStocksService& hotStocks() { return m_hotStocks; }
+    [[nodiscard]] ClassifySocketService& classify() { return *m_classify; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -92,6 +97,7 @@ private:
     FlashSocketService* m_flash;
     FlashFeed* m_flashFeed = nullptr;
     MarketSocketService* m_market;
+    ClassifySocketService* m_classify;
     MarketFeed* m_marketFeed = nullptr;
     MarketRestService m_marketRest;
     DeltaService m_delta{m_options.seed};
@@ -101,6 +107,7 @@ private:
     quint16 m_httpPort = 0;
     quint16 m_flashPort = 0;
     quint16 m_marketPort = 0;
+    quint16 m_classifyPort = 0;
 };
 
 } // namespace sim

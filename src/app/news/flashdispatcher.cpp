@@ -1,5 +1,6 @@
 #include "app/news/flashdispatcher.h"
 
+#include "app/news/calendarsocket.h"
 #include "app/news/newsjson.h"
 #include "app/news/newsmag.h"
 #include "corekit/logutils.h"
@@ -47,10 +48,7 @@ bool WebSocket1MessageDispatcher::dispatch(int id, FlashBodyReader& body, const 
     case 1006: WebSocket1VoiceHandlers::handleVoiceNewsV2(body); return true;
     case 1110: WebSocket1FlashHandlers::handleFlashNewsHeat(body); return true;
     case 1200: WebSocket1FlashHandlers::handleCachedFlashNews(body); return true;
-    case 2006:
-        if (const auto& sink = FlashMessageSinks::current().calendarReply)
-            sink(body);
-        return true;
+    case 2006: WebSocket1CalendarHandlers::handleCalendarSocketData(body); return true;
     case 4002: WebSocket1AuthHandlers::handleLoginResponse(body, onLoginReply); return true;
     case 4005: WebSocket1AuthHandlers::handleTokenExpired(); return true;
     case 4007: WebSocket1VoiceHandlers::handleUserSetSpeaker(body); return true;

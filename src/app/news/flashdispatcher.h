@@ -8,12 +8,11 @@
 namespace app {
 
 // Receivers of the flash socket's messages that live outside the news hub; each is a seam
-// the owning subsystem fills (voice queue, plus edition, account, calendar).
+// the owning subsystem fills (voice queue, plus edition, account).
 struct FlashMessageSinks {
     std::function<void(const QString& voiceJson)> voiceIntake;           // 1006
     std::function<void(const QString& plusText)> plusTopFlashUpdate;     // 1005, second string
     std::function<void()> tokenExpired;                                  // 4005
-    std::function<void(FlashBodyReader& body)> calendarReply;            // 2006
 
     static FlashMessageSinks& current();
 };

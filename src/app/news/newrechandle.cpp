@@ -1,6 +1,8 @@
 #include "app/news/newrechandle.h"
 
 #include "app/core/neighbours.h"
+#include "app/news/calendarmoreless.h"
+#include "app/news/flashvisibility.h"
 #include "app/news/newscaches.h"
 #include "app/news/newsmag.h"
 #include "corekit/coreassert.h"
@@ -62,9 +64,12 @@ QString NewRecHandle::notificationText(const NewsModel& item)
     if (item.newsType == NewsType::eDataContenType && item.calendarMol) {
         const CalendarDateModel& c = *item.calendarMol;
         auto v = [](const std::optional<QString>& s) { return s ? *s : QStringLiteral("--"); };
-        const auto& label = NewsSideEffects::current().calendarDisplayText;
+        const auto& seam = NewsSideEffects::current().calendarDisplayText;
+        auto label = [&seam](const NewsModel& n) {
+            return seam ? seam(n) : CalendarMoreLess::getDisplayText(n.calendarMol ? &*n.calendarMol : nullptr);
+        };
         text += QStringLiteral("\n前值") + v(c.strPer) + QStringLiteral("  预期") + v(c.strExpected)
-            + QStringLiteral("  公布") + v(c.strPub) + QStringLiteral("\n(") + (label ? label(item) : QString())
+            + QStringLiteral("  公布") + v(c.strPub) + QStringLiteral("\n(") + label(item)
             + QStringLiteral(")");
     }
     return text;
@@ -73,7 +78,8 @@ QString NewRecHandle::notificationText(const NewsModel& item)
 void NewRecHandle::runAddNewsSideEffects(const NewsModel& item)
 {
     const NewsSideEffects& fx = NewsSideEffects::current();
-    if (fx.shouldRunUserSideEffects && !fx.shouldRunUserSideEffects(item))
+    if (fx.shouldRunUserSideEffects ? !fx.shouldRunUserSideEffects(item)
+                                    : !FlashVisibilityPolicy::shouldRunUserSideEffects(item))
         return;
     if (item.newsType == NewsType::eDataContenType)
         Neighbours::calendar().updateRiliDate(item.toJson());

@@ -13,9 +13,10 @@ namespace app {
 struct NewsSideEffects {
     std::function<void()> playChime;
     std::function<void(const QString& title, const QString& text)> showNotification;
-    // The visibility policy's say on side effects; none means allowed.
+    // Who decides on side effects; none means the visibility policy.
     std::function<bool(const NewsModel&)> shouldRunUserSideEffects;
-    // The calendar value impact label shown in a calendar item's notification.
+    // The calendar value impact label shown in a calendar item's notification; none means
+    // the impact label of the item's calendar value.
     std::function<QString(const NewsModel&)> calendarDisplayText;
 
     static NewsSideEffects& current();

@@ -5,6 +5,7 @@
 #include "app/news/modelutiles.h"
 
 #include <QUrl>
+#include <QUrlQuery>
 #include <memory>
 
 namespace app {
@@ -114,6 +115,37 @@ void NewsFlashApi::requestHotFlashHistory(qint64 categoryId, const std::vector<q
     const QString url = ServiceConfig::url(ServiceHost::FlashExtras, QStringLiteral("/flash")) +
                         QStringLiteral("?params=") + encoded(QString::fromUtf8(corekit::dumpJson(params)));
     getObject(url, familyHeaders(kFlashHot, "1.0", true), context, std::move(reply));
+}
+
+QString NewsFlashApi::quvioFlashListUrl(const QString& key, const QString& maxTime, qint64 mainId,
+                                       const QString& speaker, bool vip)
+{
+    QUrlQuery q;
+    q.addQueryItem(key, maxTime);
+    q.addQueryItem(QStringLiteral("channel"), QString::number(mainId));
+    q.addQueryItem(QStringLiteral("speaker"), speaker);
+    if (vip)
+        q.addQueryItem(QStringLiteral("vip"), QStringLiteral("1"));
+    return ServiceConfig::url(ServiceHost::FlashData, QStringLiteral("get_flash_list")) + QLatin1Char('?')
+        + q.toString(QUrl::FullyEncoded);
+}
+
+void NewsFlashApi::requestQuvioFlashList(const QString& key, const QString& maxTime, qint64 mainId,
+                                         const QString& speaker, bool vip, QObject* context, Reply reply)
+{
+    getObject(quvioFlashListUrl(key, maxTime, mainId, speaker, vip), HttpHeaders::myHttpHeaders(), context,
+              std::move(reply));
+}
+
+void NewsFlashApi::requestClassifyHistory(qint64 categoryId, const QString& key, const QString& maxTime,
+                                          QObject* context, Reply reply)
+{
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("classify"), QStringLiteral("[%1]").arg(categoryId));
+    q.addQueryItem(key, maxTime);
+    getObject(ServiceConfig::url(ServiceHost::FlashData, QStringLiteral("/flash")) + QLatin1Char('?')
+                  + q.toString(QUrl::FullyEncoded),
+              familyHeaders(kFlashList, "1.0", true), context, std::move(reply));
 }
 
 void NewsFlashApi::requestVipDetail(const QStringList& ids, QObject* context, ListReply reply)

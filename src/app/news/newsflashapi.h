@@ -42,6 +42,16 @@ public:
     // arrive, failed ones left out. An empty list answers at once without a request.
     virtual void requestVipDetail(const QStringList& ids, QObject* context, ListReply reply);
 
+    // GET "get_flash_list" (the brand list) with myHttpHeaders built for this request.
+    virtual void requestQuvioFlashList(const QString& key, const QString& maxTime, qint64 mainId, const QString& speaker,
+                                       bool vip, QObject* context, Reply reply);
+    // GET "/flash" with "classify" = "[id]" and the paging key (the classify history).
+    virtual void requestClassifyHistory(qint64 categoryId, const QString& key, const QString& maxTime, QObject* context,
+                                        Reply reply);
+    // "get_flash_list?<key>=..&channel=..&speaker=..[&vip=1]", the max time percent-encoded.
+    [[nodiscard]] static QString quvioFlashListUrl(const QString& key, const QString& maxTime, qint64 mainId,
+                                                   const QString& speaker, bool vip);
+
     // The params object of a hot-history request (kept for the history pager and tests).
     [[nodiscard]] static ordered_json hotHistoryParams(qint64 categoryId, const std::vector<qint64>& acceptIds,
                                                        const QStringList& hotLevels, qint64 mainId,

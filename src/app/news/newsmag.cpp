@@ -4,6 +4,8 @@
 #include "app/news/newsflashapi.h"
 #include "app/news/newsettingmag.h"
 #include "app/news/newsjson.h"
+#include "app/news/plusfilter.h"
+#include "app/news/voicemag.h"
 #include "corekit/clock.h"
 #include "corekit/jsontext.h"
 #include "corekit/localstorageutil.h"
@@ -45,14 +47,28 @@ NewsMag& NewsMag::instance()
     return s;
 }
 
-NewsMag::NewsMag() : m_mainChannelIds(std::make_shared<std::vector<qint64>>(std::vector<qint64>{1, 5}))
+NewsMag::NewsMag()
+    : m_mainChannelIds(std::make_shared<std::vector<qint64>>(std::vector<qint64>{1, 5})),
+      m_historyRequest(new NewsHistoryRequest([this] { return m_hotLevelSet; }, [this] { return m_mainId; }, this))
 {
+    m_historyRequest->afterMainMerged = [](const NewsCategoryPtr& c) { VoiceMag::instance().tryPlayLatestHistoryVoice(c); };
     if (auto hot = corekit::LocalStorageUtil::getList(QStringLiteral("strHotKey")))
         for (const ordered_json& v : *hot) {
             const QString s = textForm(v);
             if (!m_hotLevelSet.contains(s))
                 m_hotLevelSet << s;
         }
+    PlusFilterBridge::init();
+}
+
+void NewsMag::reqNewshistory(const QDateTime& time, NewsCategoryPtr category, bool bIsClean)
+{
+    m_historyRequest->reqNewshistory(time, std::move(category), bIsClean);
+}
+
+void NewsMag::checkAndRecordFlashRequest(std::function<void(bool)> done)
+{
+    m_historyRequest->checkAndRecordFlashRequest(std::move(done));
 }
 
 void NewsMag::resetForTests()
@@ -68,9 +84,8 @@ void NewsMag::resetForTests()
     m_rest = nullptr;
     connectFlashSocket = {};
     subscribeClassify = {};
-    analyzeHistoryDate = {};
-    isPlusFiltering = {};
-    requestCleanHistory = {};
+    m_historyRequest->resetForTests();
+    m_historyRequest->afterMainMerged = [](const NewsCategoryPtr& c) { VoiceMag::instance().tryPlayLatestHistoryVoice(c); };
     NewsJsonCache::instance().clear();
     NewsModelCache::instance().clear();
 }
@@ -353,49 +368,11 @@ void NewsMag::applyCachedFlashHistory(QList<ordered_json> items)
             NewsJsonCache::instance().clear();
             for (ordered_json& it : usable)
                 NewsJsonCache::instance().updateFromJson(it, true);
-            if (analyzeHistoryDate)
-                analyzeHistoryDate(usable, cutoff, main, notify);
-            else
-                defaultAnalyzeHistory(usable, cutoff, main, notify);
+            m_historyRequest->analyzeHistoryDate(usable, cutoff, main, true, false, notify);
         }
     }
-    if (isPlusFiltering && isPlusFiltering() && requestCleanHistory && main)
-        requestCleanHistory(main);
-}
-
-// Until the history pager lands: the history replaces the main category's items,
-// newest first, with the main category's rules and day headers.
-void NewsMag::defaultAnalyzeHistory(const QList<ordered_json>& items, const QDateTime& cutoff, NewsCategoryPtr main,
-                                    bool notifyUi)
-{
-    QList<NewsModelPtr> models;
-    for (const ordered_json& it : items) {
-        try {
-            if (!NewSettingMag::mbIsAdd(it, *main))
-                continue;
-            auto m = std::make_shared<NewsModel>(NewsModel::fromJson(it));
-            if (m->newsType == NewsType::eImageType || m->sourceTime < cutoff.addSecs(-8 * 3600)
-                || NewRecHandle::hasMarkup(m->content))
-                continue;
-            models.append(m);
-        } catch (const std::exception& e) {
-            LogUtils::e(QStringLiteral("[FlashHistory] item skipped: ") + QString::fromUtf8(e.what()));
-        }
-    }
-    std::stable_sort(models.begin(), models.end(),
-                     [](const NewsModelPtr& a, const NewsModelPtr& b) { return a->sourceTime > b->sourceTime; });
-    main->clearNews();
-    for (const NewsModelPtr& m : models)
-        if (main->addNews(m))
-            NewsModelCache::instance().add(m);
-    const QList<NewsModelPtr> withHeaders = NewSettingMag::insertDateHeadersExceptToday(main->newsList);
-    main->newsList = withHeaders;
-    main->lastPageCount = int(models.size());
-    if (notifyUi) {
-        main->lastChangedNews.reset();
-        emit newsChanged(main);
-        corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strAddNewsKey, QVariant::fromValue(main));
-    }
+    if (PlusFilterMag::instance().isFiltering() && main)
+        reqNewshistory(corekit::Clock::now(), main, true);
 }
 
 NewsCategoryPtr NewsMag::getCategoryModelById(qint64 id) const

@@ -2,6 +2,7 @@
 
 #include "app/news/newscaches.h"
 #include "app/news/newscategory.h"
+#include "app/news/newshistoryrequest.h"
 #include "corekit/json.h"
 
 #include <QByteArrayView>
@@ -61,15 +62,15 @@ public:
     void receFlasshAction(const ordered_json& array);
     void checkFlashActionExpiration();
 
-    // Seams filled by the app: the REST source, the sockets, history merging.
+    // Seams filled by the app: the REST source, the sockets.
     void setRestSource(NewsRestSource* source);
     std::function<void()> connectFlashSocket;
     std::function<void(qint64 classifyId)> subscribeClassify;
-    // Replaces the main category's items with cached history (the history pager's merge).
-    std::function<void(const QList<ordered_json>& items, const QDateTime& cutoff, NewsCategoryPtr main, bool notifyUi)>
-        analyzeHistoryDate;
-    std::function<bool()> isPlusFiltering;
-    std::function<void(NewsCategoryPtr main)> requestCleanHistory;
+
+    // History paging and the feed's one request limit.
+    [[nodiscard]] NewsHistoryRequest& historyRequest() { return *m_historyRequest; }
+    void reqNewshistory(const QDateTime& time, NewsCategoryPtr category, bool bIsClean = false);
+    void checkAndRecordFlashRequest(std::function<void(bool admitted)> done);
 
     // Tests: back to the empty state.
     void resetForTests();
@@ -91,8 +92,6 @@ private:
                               const NewsCategoryPtr& category, bool bIsLog, bool notifyUi);
     void syncModelToSubWindow(bool acceptedByMain, const NewsModel& model);
     void removeFlashAction(const QString& id);
-    void defaultAnalyzeHistory(const QList<ordered_json>& items, const QDateTime& cutoff, NewsCategoryPtr main,
-                               bool notifyUi);
     [[nodiscard]] static std::optional<qint64> actionOf(const ordered_json& item);
 
     qint64 m_mainId = kInitialMainId;
@@ -104,6 +103,7 @@ private:
     QStringList m_hotLevelSet;
     QList<FlashActionModel> m_flashActions;
     NewsRestSource* m_rest = nullptr;
+    NewsHistoryRequest* m_historyRequest = nullptr;
 };
 
 } // namespace app

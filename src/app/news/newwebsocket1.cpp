@@ -329,11 +329,29 @@ void NewWebSocket1::sendSetSpeaker(const QString& role)
     LogUtils::i(QStringLiteral("[WebSocket1] 发送设置语音角色: ") + role);
 }
 
-bool NewWebSocket1::sendPacket(const QByteArray& plain)
+QByteArray NewWebSocket1::calendarPacket(const QString& date, qint64 requestId, CalendarSocketDataRequestType kind,
+                                         bool bIsWeek)
 {
-    if (!m_feed.hasChannel() || m_sessionKey.isEmpty())
-        return false;
-    return m_feed.send(QVariant(scramble(plain)));
+    corekit::ByteBufferHelper w(1024);
+    w.writeInt16(bIsWeek ? 2007 : 2006);
+    w.writeInt32(calendarRequestCode(kind));
+    w.writeString(kind == CalendarSocketDataRequestType::eHoliday ? QStringLiteral("page=1") : date);
+    w.writeInt32(requestId);
+    return w.packet();
+}
+
+void NewWebSocket1::sendCalendarRequest(const QString& date, qint64 requestId, CalendarSocketDataRequestType kind,
+                                        bool bIsWeek)
+{
+    if (!m_feed.hasChannel() || !m_feed.isConnected() || !m_feed.hasConnection()) {
+        LogUtils::i(QStringLiteral("[WebSocket1] 未连接，无法发送日历请求"));
+        return;
+    }
+    if (m_sessionKey.isEmpty()) {
+        LogUtils::i(QStringLiteral("[WebSocket1] 解密密钥未初始化，无法发送日历请求"));
+        return;
+    }
+    (void)m_feed.send(QVariant(scramble(calendarPacket(date, requestId, kind, bIsWeek))));
 }
 
 void NewWebSocket1::handleFlashLoginResponse(const QString& text)

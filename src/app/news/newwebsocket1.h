@@ -2,6 +2,7 @@
 
 #include "app/core/flashtier.h"
 #include "app/core/net/feedconnection.h"
+#include "app/news/calendarsocket.h"
 #include "corekit/json.h"
 
 #include <QByteArray>
@@ -79,8 +80,9 @@ public:
     void closeSocket1();
     void setLongInfo();
     void sendSetSpeaker(const QString& role);
-    // Sends an already written packet (the calendar requests); false when not keyed.
-    bool sendPacket(const QByteArray& plain);
+    // One calendar request (2006, or 2007 for a day of a week batch); dropped with a log
+    // line while the socket is down or not keyed.
+    void sendCalendarRequest(const QString& date, qint64 requestId, CalendarSocketDataRequestType kind, bool bIsWeek = false);
 
     [[nodiscard]] FlashSocketTier connectedTier() const { return m_connectedTier; }
     [[nodiscard]] bool isKeyed() const { return !m_sessionKey.isEmpty(); }
@@ -90,6 +92,8 @@ public:
     // The login packet before scrambling.
     [[nodiscard]] static QByteArray loginPacket(const LoginInfo& info);
     [[nodiscard]] static QByteArray speakerPacket(const QString& role);
+    [[nodiscard]] static QByteArray calendarPacket(const QString& date, qint64 requestId, CalendarSocketDataRequestType kind,
+                                                   bool bIsWeek);
 
     // The login-reply step (the dispatcher hands the 4002 text here).
     void handleFlashLoginResponse(const QString& text);

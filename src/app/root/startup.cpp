@@ -17,12 +17,18 @@
 #include "app/core/windowutil.h"
 #include "app/home/homepageindex.h"
 #include "app/market/initializetask.h"
+#include "app/market/marketseams.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/market/socketfactory.h"
 #include "app/news/flashdispatcher.h"
 #include "app/news/newrechandle.h"
 #include "app/news/newsmag.h"
 #include "app/news/newwebsocket1.h"
+#include "app/news/newwebsocket2.h"
+#include "app/news/plusedition.h"
+#include "app/news/plusfilter.h"
+#include "app/news/topslides.h"
+#include "app/news/voicemag.h"
 #include "app/root/approuter.h"
 #include "app/root/mainwindow.h"
 #include "app/windows/alonebtn.h"
@@ -94,7 +100,11 @@ struct CollectUsage : UsageService {
 struct NewsFeedAdapter : NewsFeedService {
     void reconnectToNetwork() override { NewsMag::instance().reconnectToNetwork(); }
     void checkFlashActionExpiration(const QDateTime&) override { NewsMag::instance().checkFlashActionExpiration(); }
-    void closeSockets() override { NewWebSocket1::instance().closeSocket1(); }
+    void closeSockets() override
+    {
+        NewWebSocket1::instance().closeSocket1();
+        NewWebSocket2::instance().closeSocket2();
+    }
 };
 
 // What the app core asks of the market feed: forced reconnects (unlock, network back) and
@@ -360,6 +370,22 @@ void Startup::wireNewsEngine()
     NewWebSocket1& socket = NewWebSocket1::instance();
     UserInfoMag& user = UserInfoMag::instance();
     mag.connectFlashSocket = [&socket] { socket.connectToWebSocket1(); };
+    // The category on screen gets its own live feed.
+    mag.subscribeClassify = [](qint64 id) {
+        NewWebSocket2& classify = NewWebSocket2::instance();
+        if (classify.hasChannel())
+            classify.setSubcribeID(id);
+        else
+            classify.connectToWebSocket2(id);
+    };
+    FlashMessageSinks::current().plusTopFlashUpdate = [](const QString& text) { PlusTopFlashMag::instance().update(text); };
+    PlusFilterMag::instance().resendFlashLogin = [&socket] { socket.setLongInfo(); };
+    // Voices of message 1006 go to the broadcast queue; the login reply names its speaker.
+    FlashMessageSinks::current().voiceIntake = [](const QString& text) { VoiceMag::instance().parseServerVoiceData(text); };
+    socket.speakerRoleProvider = [] { return VoiceMag::getSpeakerRole(); };
+    QObject::connect(&user, &UserInfoMag::plusEditionResetRequested, &mag,
+                     [] { PlusEditionMag::instance().resetOnLogout(); });
+    QObject::connect(&user, &UserInfoMag::membershipChanged, &mag, [] { PlusFilterBridge::onMembershipChanged(); });
     QObject::connect(&user, &UserInfoMag::newsHistoryClearRequested, &mag, [&mag] { mag.cleanHistData(); });
     QObject::connect(&user, &UserInfoMag::flashSocketReconnectRequested, &socket, [&socket] { socket.reConnectSocket1(); });
     FlashMessageSinks::current().tokenExpired = [&user] { user.clearnUserInfo(); };
@@ -381,6 +407,8 @@ void Startup::wireMarketFeed()
 {
     Neighbours::setMarket(std::make_shared<MarketFeedAdapter>());
     Neighbours::setMarketBootstrap(std::make_shared<InitializeTask>());
+    // The market socket's hot events keep the news page's top slides current.
+    MarketSeams::current().hotEvent = [](const QString& json) { NewsTopSlideMag::instance().handleHotEvent(json); };
     QObject::connect(&UserInfoMag::instance(), &UserInfoMag::marketSocketReconnectRequested, qApp,
                      [] { SocketFactory::instance().reConnectMarketSocket(); });
 }

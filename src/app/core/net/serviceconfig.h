@@ -26,6 +26,7 @@ enum class ServiceHost {
     MarketMsg,          // market messages of the detail tabs
     MarketCapitalFlow,  // capital flow
     UserConfig,         // the user-configuration store (favourites sync)
+    ClassifySocket,     // the JSON classify WebSocket (its full address, path "/flash_ws")
 };
 
 // The REST families by their application identifier ("x-app-id").

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/news/flashbodyreader.h"
+
+#include <QString>
+#include <functional>
+#include <map>
+
+namespace app {
+
+// The calendar kinds asked for over the flash socket, in declaration order.
+enum class CalendarSocketDataRequestType { eData, eEvent, eHoliday, eFutures, eAStock, eHKStock, eUSStock };
+
+// The kind's wire code.
+[[nodiscard]] int calendarRequestCode(CalendarSocketDataRequestType t);
+// "CalendarSocketDataRequestType.<name>".
+[[nodiscard]] QString calendarRequestTypeText(CalendarSocketDataRequestType t);
+
+// Routes the flash socket's calendar replies (message 2006) to the calendar managers.
+class WebSocket1CalendarHandlers {
+public:
+    using Processor = std::function<void(const QString& date, const QString& requestId, const QString& payload)>;
+    // The body after the message id: kind, date, request id, payload. A kind without a
+    // processor is ignored unread.
+    static void handleCalendarSocketData(FlashBodyReader& body);
+    // Kind code -> processing operation of its manager.
+    [[nodiscard]] static const std::map<int, Processor>& processors();
+};
+
+} // namespace app

@@ -1,0 +1,232 @@
+#include "app/news/newsmajorrequest.h"
+
+#include "app/core/net/serviceconfig.h"
+#include "app/news/newshistoryrequest.h"
+#include "app/news/newsmag.h"
+#include "corekit/clock.h"
+#include "corekit/jsonfields.h"
+#include "corekit/logutils.h"
+#include "corekit/net/httptransfer.h"
+#include "corekit/timezonedata.h"
+#include "corekit/toastsink.h"
+
+#include <QNetworkAccessManager>
+#include <QUrlQuery>
+
+namespace app {
+
+using namespace corekit::jsonfield;
+using corekit::LogUtils;
+
+namespace {
+QString failureName(corekit::TransferFailure f)
+{
+    switch (f) {
+    case corekit::TransferFailure::ConnectTimeout: return QStringLiteral("connectionTimeout");
+    case corekit::TransferFailure::SendTimeout: return QStringLiteral("sendTimeout");
+    case corekit::TransferFailure::ReceiveTimeout: return QStringLiteral("receiveTimeout");
+    case corekit::TransferFailure::Cancelled: return QStringLiteral("cancel");
+    case corekit::TransferFailure::BadCertificate: return QStringLiteral("badCertificate");
+    case corekit::TransferFailure::ConnectionError: return QStringLiteral("connectionError");
+    case corekit::TransferFailure::BadStatus: return QStringLiteral("badResponse");
+    default: return QStringLiteral("unknown");
+    }
+}
+ordered_json idArray(const NewsCategoryPtr& c)
+{
+    ordered_json a = ordered_json::array();
+    if (c->acceptIds)
+        for (qint64 id : *c->acceptIds)
+            a.push_back(id);
+    return a;
+}
+} // namespace
+
+NewsMajorRequestMag& NewsMajorRequestMag::instance()
+{
+    static NewsMajorRequestMag s;
+    return s;
+}
+
+NewsMajorRequestMag::NewsMajorRequestMag() : m_nam(std::make_unique<QNetworkAccessManager>()) {}
+NewsMajorRequestMag::~NewsMajorRequestMag() = default;
+
+ordered_json NewsMajorRequestMag::filteredParams(const QDateTime& reading, const NewsCategoryPtr& category, bool isMain,
+                                                 bool important, std::optional<int> type)
+{
+    ordered_json p = ordered_json::object();
+    p["max_time"] = NewsHistoryRequest::maxTimeText(reading).toStdString();
+    p[isMain ? "channel" : "classify"] = idArray(category);
+    if (important)
+        p["important"] = true;
+    if (type)
+        p["type"] = *type;
+    return p;
+}
+
+void NewsMajorRequestMag::get(const ordered_json& params,
+                              std::function<void(std::optional<ordered_json>, const QString& error)> done)
+{
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("params"), QString::fromUtf8(corekit::dumpJson(params)));
+    QUrl url(ServiceConfig::url(ServiceHost::FlashData, QStringLiteral("/flash")));
+    url.setQuery(q.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+    const corekit::HeaderMap headers = HttpHeaders::family(HeaderFamily::UserServices, QStringLiteral("1.0"), true, true);
+    corekit::HttpTransfer::start(m_nam.get(), url, "GET", headers, {}, corekit::TransferTimeouts{}, this,
+                                 [done](const corekit::TransferResult& r) {
+                                     if (!r.ok() && r.failure != corekit::TransferFailure::BadStatus) {
+                                         done(std::nullopt, failureName(r.failure) + QLatin1Char(' ') + r.errorText);
+                                         return;
+                                     }
+                                     const ordered_json body = corekit::parseJson(r.body, corekit::JsonLimits::network());
+                                     if (body.is_discarded() || !body.is_object())
+                                         done(std::nullopt, {});
+                                     else
+                                         done(body, {});
+                                 });
+}
+
+void NewsMajorRequestMag::reqFilteredHistory(const QDateTime& time, NewsCategoryPtr category, bool clean, bool important,
+                                             std::optional<int> type, std::function<void()> done)
+{
+    auto finish = [done] {
+        if (done)
+            done();
+    };
+    if (!category) {
+        finish();
+        return;
+    }
+    if (clean) {
+        category->clearNews();
+        category->oldestTime = corekit::Clock::now().toUTC();
+    }
+    const QDateTime reading = NewsHistoryRequest::beijingReading(time);
+    const qint64 id = category->id;
+    if (reading < NewsHistoryRequest::historyFloor()) {
+        LogUtils::i(QStringLiteral("[NewsFilter] skip: reqTime out of range id=%1").arg(id));
+        finish();
+        return;
+    }
+    NewsMag::instance().checkAndRecordFlashRequest([=, this](bool admitted) {
+        if (!admitted) {
+            LogUtils::i(QStringLiteral("[NewsFilter] skip: rate limit id=%1").arg(id));
+            finish();
+            return;
+        }
+        const ordered_json params = filteredParams(reading, category, id == NewsMag::instance().mainId(), important, type);
+        LogUtils::i(QStringLiteral("[NewsFilter] queryParams=") + QString::fromUtf8(corekit::dumpJson(params)));
+        get(params, [=](std::optional<ordered_json> body, const QString& error) {
+            if (!error.isEmpty()) {
+                LogUtils::i(QStringLiteral("[NewsFilter] %1 id=%2 ").arg(error.section(QLatin1Char(' '), 0, 0)).arg(id)
+                            + error.section(QLatin1Char(' '), 1));
+                finish();
+                return;
+            }
+            if (!body) {
+                LogUtils::i(QStringLiteral("[NewsFilter] response null id=%1").arg(id));
+                finish();
+                return;
+            }
+            const ordered_json* status = member(*body, "status");
+            if (!status || !status->is_number_integer() || status->get<qint64>() != 200) {
+                LogUtils::i(QStringLiteral("[NewsFilter] http status=%1 id=%2")
+                                .arg(status ? QString::fromUtf8(corekit::dumpJson(*status)) : QStringLiteral("null"))
+                                .arg(id));
+                corekit::ToastSink::show(corekit::ToastKind::Error, QStringLiteral("超时...."));
+                finish();
+                return;
+            }
+            const ordered_json* data = member(*body, "data");
+            if (data && data->is_array()) {
+                for (const ordered_json& e : *data) {
+                    if (!e.is_object())
+                        continue;
+                    try {
+                        auto item = std::make_shared<NewsModel>(NewsModel::fromJson(e));
+                        if (item->newsType == NewsType::eImageType || item->id.isEmpty())
+                            continue;
+                        auto it = std::find_if(category->newsList.begin(), category->newsList.end(),
+                                               [&](const NewsModelPtr& n) { return n && n->id == item->id; });
+                        if (it != category->newsList.end())
+                            *it = item;
+                        else
+                            category->newsList.append(item);
+                        const QDateTime t = corekit::TimeZoneData::beiJingTimeToUtc(item->time.value_or(QString()));
+                        if (t.isValid() && (!category->oldestTime.isValid() || t < category->oldestTime))
+                            category->oldestTime = t;
+                    } catch (const std::exception& ex) {
+                        LogUtils::e(QStringLiteral("[NewsFilter] item skipped: ") + QString::fromUtf8(ex.what()));
+                    }
+                }
+            } else {
+                LogUtils::e(QStringLiteral("[NewsFilter] data not list id=%1").arg(id));
+            }
+            LogUtils::i(QStringLiteral("[NewsFilter] history count=%1 id=%2 important=%3 type=%4")
+                            .arg(category->newsList.size())
+                            .arg(id)
+                            .arg(important ? QStringLiteral("true") : QStringLiteral("false"),
+                                 type ? QString::number(*type) : QStringLiteral("null")));
+            finish();
+        });
+    });
+}
+
+void NewsMajorRequestMag::reqImportantQuvioNow(std::function<void(QList<NewsModelPtr>)> done)
+{
+    const QString tag = QStringLiteral("quvioNow-important");
+    NewsMag::instance().checkAndRecordFlashRequest([=, this](bool admitted) {
+        if (!admitted) {
+            LogUtils::i(QStringLiteral("[NewsFilter] skip: rate limit (quvioNow-important)"));
+            done({});
+            return;
+        }
+        ordered_json params = ordered_json::object();
+        params["max_time"] =
+            NewsHistoryRequest::maxTimeText(NewsHistoryRequest::beijingReading(corekit::Clock::now())).toStdString();
+        params["channel"] = ordered_json::array({1, 5});
+        params["important"] = true;
+        get(params, [=](std::optional<ordered_json> body, const QString& error) {
+            if (!error.isEmpty()) {
+                LogUtils::i(QStringLiteral("[NewsFilter] %1 (%2) ").arg(error.section(QLatin1Char(' '), 0, 0), tag)
+                            + error.section(QLatin1Char(' '), 1));
+                done({});
+                return;
+            }
+            if (!body) {
+                LogUtils::i(QStringLiteral("[NewsFilter] response null (quvioNow-important)"));
+                done({});
+                return;
+            }
+            const ordered_json* status = member(*body, "status");
+            if (!status || !status->is_number_integer() || status->get<qint64>() != 200) {
+                LogUtils::i(QStringLiteral("[NewsFilter] http status=%1 (quvioNow-important)")
+                                .arg(status ? QString::fromUtf8(corekit::dumpJson(*status)) : QStringLiteral("null")));
+                done({});
+                return;
+            }
+            const ordered_json* data = member(*body, "data");
+            if (!data || !data->is_array()) {
+                LogUtils::i(QStringLiteral("[NewsFilter] data not list (quvioNow-important)"));
+                done({});
+                return;
+            }
+            QList<NewsModelPtr> out;
+            for (const ordered_json& e : *data) {
+                if (!e.is_object())
+                    continue;
+                try {
+                    auto item = std::make_shared<NewsModel>(NewsModel::fromJson(e));
+                    if (item->newsType != NewsType::eImageType && !item->id.isEmpty())
+                        out << item;
+                } catch (const std::exception& ex) {
+                    LogUtils::e(QStringLiteral("[NewsFilter] item skipped: ") + QString::fromUtf8(ex.what()));
+                }
+            }
+            LogUtils::i(QStringLiteral("[NewsFilter] quvioNow-important count=%1").arg(out.size()));
+            done(out);
+        });
+    });
+}
+
+} // namespace app
