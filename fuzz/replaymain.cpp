@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -48,5 +49,9 @@ int main(int argc, char** argv)
     }
     fuzzsupport::drainLog();
     std::printf("replayed %d inputs\n", runs);
-    return 0;
+    std::fflush(nullptr);
+    // The verdict is in. The targets' static owners (the news engine with requests still in
+    // flight, the function-static application object) would otherwise be torn down in an
+    // order no real run has, after main.
+    std::_Exit(0);
 }
