@@ -196,7 +196,15 @@ void KLineCoreController::restoreDrawLines()
                 throw std::invalid_argument("drawn lines entry is no list");
             const bool show = !m_hooks.isShowDrawLine || m_hooks.isShowDrawLine();
             for (const ordered_json& j : *it) {
-                auto line = std::make_shared<candlegraph::DrawLineMo>(candlegraph::DrawLineMo::fromSpJson(j));
+                QString why;
+                auto read = candlegraph::DrawLineMo::fromSpJson(j, &why);
+                if (!read) {
+                    // One unreadable record costs that line only.
+                    corekit::LogUtil::e(QStringLiteral("restoreDrawLines: ") + why,
+                                        QStringLiteral("KLineCoreController"));
+                    continue;
+                }
+                auto line = std::make_shared<candlegraph::DrawLineMo>(std::move(*read));
                 line->isHidden = !show;
                 lines.push_back(std::move(line));
             }

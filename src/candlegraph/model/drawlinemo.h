@@ -2,43 +2,89 @@
 
 #include "corekit/json.h"
 
-#include <stdexcept>
+#include <QPointF>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
 
 namespace candlegraph {
 
-// A line the user draws on the chart. Only what the chart's state reads of it so far, and
-// its stored form kept as read; the anchors and style come with the drawing tools.
-struct DrawLineMo {
-    int status = 0;      // 0 new, 1 first point placed, 2 all points placed, 3 finished
-    bool isEdit = false;
-    bool isHidden = false;
-    // The stored keys ("lineEnum", the four points, "color", "size", "step", "span",
-    // "createTime", "status", "isEdit", the two values and times, "id").
-    ordered_json stored = ordered_json::object();
+class DataHolder;
 
-    // The stored form: a saved line is finished and not being edited.
-    [[nodiscard]] ordered_json toSpJson() const
-    {
-        ordered_json j = stored.is_object() ? stored : ordered_json::object();
-        j["status"] = 3;
-        j["isEdit"] = false;
-        return j;
-    }
-    // Throws std::invalid_argument on a value that is no stored line.
-    [[nodiscard]] static DrawLineMo fromSpJson(const ordered_json& j)
-    {
-        if (!j.is_object() || !j.contains("lineEnum") || !j["lineEnum"].is_string())
-            throw std::invalid_argument("drawn line without a kind");
-        auto status = j.find("status");
-        if (status == j.end() || !status->is_number_integer())
-            throw std::invalid_argument("drawn line without an integer status");
-        DrawLineMo m;
-        m.stored = j;
-        m.status = status->get<int>();
-        auto edit = j.find("isEdit");
-        m.isEdit = edit != j.end() && edit->is_boolean() && edit->get<bool>();
-        return m;
-    }
+// The kinds of line the user draws on the main pane, in this order.
+enum class DrawLineEnum { trendLine, horizontalLine, verticalLine, fibonacciLine };
+// "DrawLineEnum.trendLine"; the stored form uses the bare name.
+[[nodiscard]] QString toString(DrawLineEnum value);
+[[nodiscard]] QString drawLineEnumName(DrawLineEnum value);
+[[nodiscard]] std::optional<DrawLineEnum> drawLineEnumFromName(const QString& name);
+// Trend and Fibonacci lines have two anchors, the others one.
+[[nodiscard]] bool hasTwoAnchors(DrawLineEnum value);
+
+// One drawn line. Its anchors come in three forms: as placed by the pointer (`beginPoint`),
+// as drawn on its bar (`beginDrawPoint`) and in chart-view coordinates for the anchor hit test
+// (`beginTouchPoint`); what lasts is the time and price of each anchor, from which every
+// frame places the points again.
+//
+// Drawing states: 0 placing the first anchor, 1 placing the second, 2 placed and selected
+// (the drawing board shows), 3 finished.
+struct DrawLineMo {
+    static constexpr quint32 kDefaultColor = 0xFF8BA5EBu;
+    static constexpr int kIdLimit = 100000;
+
+    explicit DrawLineMo(DrawLineEnum kind = DrawLineEnum::trendLine);
+
+    DrawLineEnum lineEnum;
+    qint64 createTime;
+    bool isEdit = false;
+    std::optional<QPointF> beginPoint;
+    std::optional<QPointF> endPoint;
+    std::optional<QPointF> beginDrawPoint;
+    std::optional<QPointF> endDrawPoint;
+    std::optional<QPointF> beginTouchPoint;
+    std::optional<QPointF> endTouchPoint;
+    std::optional<double> beginYValue;
+    std::optional<double> endYValue;
+    std::optional<qint64> beginTime;
+    std::optional<qint64> endTime;
+    int status = 0;
+    bool isTouchBegin = false;
+    bool isTouchEnd = false;
+    quint32 color = kDefaultColor;
+    double size = 1.0;
+    double step = 0;
+    double span = 0;
+    bool isHidden = false;
+    int id;
+
+    // A tap: one-anchor lines go 0 -> 2 -> 3, two-anchor lines 0 -> 1 -> 2 -> 3. Finishing ends
+    // editing and drawing mode; the board shows exactly while the state is 2.
+    void nextStatus(DataHolder& holder);
+    // Moves an anchor by a pointer delta and forgets its price and time, so the next frame
+    // places it from the moved point. Nothing for an anchor that is not set.
+    void beginPointTranslate(QPointF delta);
+    void endPointTranslate(QPointF delta);
+
+    // The stored form, keys in a fixed order; always finished and not edited.
+    [[nodiscard]] ordered_json toSpJson() const;
+    // A line read from its stored form, or none (error says why). Strict about kinds: "size"
+    // 2 is no line. The legacy "begin"/"end" candle maps give the anchor times; a record
+    // without "id" draws a new one.
+    [[nodiscard]] static std::optional<DrawLineMo> fromSpJson(const ordered_json& j, QString* error = nullptr);
+
+    // Value identity: the begin point and the begin draw point only. Lists of lines are
+    // changed through the records themselves, never through this.
+    [[nodiscard]] bool operator==(const DrawLineMo& o) const;
+    [[nodiscard]] std::size_t hash() const;
+    [[nodiscard]] QString toString() const;
+
+    // "x,y" with shortest round-trip numbers ("12.5,100.0"); "-1.0,-1.0" when not set.
+    [[nodiscard]] static QString pointText(const std::optional<QPointF>& p);
+
+    // Tests fix the ids; an empty function restores the random source.
+    static void setIdGenerator(std::function<int()> generator);
+    [[nodiscard]] static int nextId();
 };
 
 } // namespace candlegraph

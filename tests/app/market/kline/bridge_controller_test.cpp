@@ -188,8 +188,10 @@ TEST_F(ChartViewFixture, DrawnLinesComeBackOnlyForTheirSymbolAndPeriod)
     period = 4;
     SetUp(); // the controller starts at the 1-hour period
     startChart();
-    auto line = std::make_shared<candlegraph::DrawLineMo>(candlegraph::DrawLineMo::fromSpJson(
-        {{"lineEnum", "trendLine"}, {"status", 2}, {"isEdit", true}, {"id", 7}}));
+    auto line = std::make_shared<candlegraph::DrawLineMo>(candlegraph::DrawLineEnum::trendLine);
+    line->status = 2;
+    line->isEdit = true;
+    line->id = 7;
     auto placing = std::make_shared<candlegraph::DrawLineMo>();
     placing->status = 1; // not finished: not kept
     chart.lines = {line, placing};
@@ -219,7 +221,7 @@ TEST_F(ChartViewFixture, DrawnLinesComeBackOnlyForTheirSymbolAndPeriod)
     syncFromCore();
     WAIT_UNTIL_MS(chart.lines.size() == 1, 500);
     EXPECT_TRUE(chart.lines[0]->isHidden);
-    EXPECT_EQ(chart.lines[0]->stored["id"], 7);
+    EXPECT_EQ(chart.lines[0]->id, 7);
 
     // Clearing empties this key only.
     store["XAGUSD.GOODS-4"] = ordered_json::array({ordered_json::object({{"lineEnum", "hLine"}, {"status", 3}})});
@@ -257,4 +259,59 @@ TEST_F(ChartViewFixture, BeforeAttachNothingHappensAndDisposeLeavesNoKeys)
     // A late event of the old listener does nothing.
     main->onKLineQuote(code, 1, bar(1700009000, 1, 1));
     EXPECT_EQ(chart.count(QStringLiteral("addOrUpdate")), 0);
+}
+
+TEST_F(ChartViewFixture, SavedDrawnLinesComeBackWhole)
+{
+    startChart();
+    auto trend = std::make_shared<candlegraph::DrawLineMo>(candlegraph::DrawLineEnum::fibonacciLine);
+    trend->status = 2;
+    trend->isEdit = true;
+    trend->beginPoint = QPointF(120.5, 33);
+    trend->beginDrawPoint = QPointF(121, 33);
+    trend->beginYValue = 2345.25;
+    trend->beginTime = 1700005400;
+    trend->endYValue = 2350.0;
+    trend->endTime = 1700006060; // a virtual bar right of the newest
+    trend->color = 0xFF21AF92u;
+    trend->step = 2;
+    trend->span = 2;
+    trend->id = 99999;
+    auto flat = std::make_shared<candlegraph::DrawLineMo>(candlegraph::DrawLineEnum::horizontalLine);
+    flat->status = 3;
+    flat->beginYValue = 2340.0;
+    flat->beginTime = 1700005000;
+    chart.lines = {trend, flat};
+    core->saveDrawLines();
+    // Through the preferences' own text.
+    store = ordered_json::parse(store.dump());
+
+    klinetest::RecordingChart fresh;
+    KLineCoreController::Hooks hooks;
+    hooks.loadDrawLinesMap = [this] { return store; };
+    KLineCoreController other(fresh, std::make_shared<candlegraph::KLineConfigMo>(), holder, &viewKey, hasMore, code,
+                              period, 2, hooks);
+    other.restoreDrawLines();
+    ASSERT_EQ(fresh.lines.size(), 2u);
+    const candlegraph::DrawLineMo& back = *fresh.lines[0];
+    EXPECT_EQ(back.lineEnum, candlegraph::DrawLineEnum::fibonacciLine);
+    EXPECT_EQ(back.status, 3);
+    EXPECT_FALSE(back.isEdit);
+    EXPECT_EQ(back.beginPoint, QPointF(120.5, 33));
+    EXPECT_EQ(back.beginDrawPoint, QPointF(121, 33));
+    EXPECT_EQ(back.beginYValue, 2345.25);
+    EXPECT_EQ(back.beginTime, 1700005400);
+    EXPECT_EQ(back.endYValue, 2350.0);
+    EXPECT_EQ(back.endTime, 1700006060);
+    EXPECT_EQ(back.color, 0xFF21AF92u);
+    EXPECT_EQ(back.step, 2.0);
+    EXPECT_EQ(back.id, 99999);
+    EXPECT_EQ(fresh.lines[1]->lineEnum, candlegraph::DrawLineEnum::horizontalLine);
+    EXPECT_EQ(fresh.lines[1]->beginYValue, 2340.0);
+
+    // One record that no longer reads costs that line only.
+    store[core->drawLinesKey().toStdString()][0]["size"] = 2;
+    other.restoreDrawLines();
+    ASSERT_EQ(fresh.lines.size(), 1u);
+    EXPECT_EQ(fresh.lines[0]->lineEnum, candlegraph::DrawLineEnum::horizontalLine);
 }
