@@ -5,6 +5,7 @@
 #include "candlegraph/holder/resourceholder.h"
 #include "candlegraph/holder/styleholder.h"
 #include "candlegraph/renderer/chartframe.h"
+#include "candlegraph/renderer/main/drawlinerenderers.h"
 #include "candlegraph/renderer/main/indicatorheaderrenderer.h"
 #include "candlegraph/renderer/main/overlayrenderers.h"
 #include "candlegraph/renderer/main/timelinebodyrenderer.h"
@@ -57,6 +58,11 @@ void MainChartRenderer::onInit(QSizeF parent, QSizeF pane)
     m_body->onInit(parent, pane);
     m_header = std::make_unique<IndicatorHeaderRenderer>(controller, dataHolder);
     m_header->onInit(parent, pane);
+    m_drawLineRenderers.clear();
+    for (const auto& line : dataHolder.drawLines)
+        m_drawLineRenderers.push_back(makeDrawLineRenderer(controller, dataHolder, line, this));
+    for (const auto& r : m_drawLineRenderers)
+        logGuarded([&] { r->onInit(parent, bodySize); }, QStringLiteral("MainChartRenderer"));
 }
 
 void MainChartRenderer::onComputeData(QSizeF pane)
@@ -93,6 +99,10 @@ void MainChartRenderer::onComputeData(QSizeF pane)
     if (auto* today = dynamic_cast<TodayTimeLineBodyRenderer*>(m_body.get()))
         today->computeRange();
     m_header->onComputeData();
+    for (const auto& d : m_drawLineRenderers) {
+        d->highest = getHighest();
+        d->lowest = getLowest();
+    }
 }
 
 double MainChartRenderer::getHighest() const { return m_body ? m_body->getHighest() : highest; }
@@ -224,9 +234,11 @@ void MainChartRenderer::onDrawStaticEnd(QPainter& p, QSizeF pane)
     }
 }
 
-void MainChartRenderer::onDrawCustom(QPainter&, QSizeF)
+void MainChartRenderer::onDrawCustom(QPainter& p, QSizeF size)
 {
-    // The drawn lines paint here, each in its own guard.
+    // One line failing leaves the others drawn.
+    for (const auto& d : m_drawLineRenderers)
+        logGuarded([&] { d->onDraw(p, size); }, QStringLiteral("MainChartRenderer"));
 }
 
 void MainChartRenderer::onDrawCrossVertical(QPainter& p, QSizeF crossSize)

@@ -4,9 +4,11 @@
 #include "candlegraph/renderer/main/candlebodyrenderer.h"
 
 #include <memory>
+#include <vector>
 
 namespace candlegraph {
 
+class BaseDrawLineRenderer;
 class IndicatorHeaderRenderer;
 struct MaConfigMo;
 struct BollConfigMo;
@@ -42,6 +44,11 @@ public:
 
     [[nodiscard]] BaseBodyRenderer* bodyRenderer() const { return m_body.get(); }
     [[nodiscard]] IndicatorHeaderRenderer* headerRenderer() const { return m_header.get(); }
+    // One per drawn line, in the order of the data holder's lines; made at every init.
+    [[nodiscard]] const std::vector<std::unique_ptr<BaseDrawLineRenderer>>& drawLineRenderers() const
+    {
+        return m_drawLineRenderers;
+    }
 
     std::shared_ptr<MaConfigMo> maConfig;
     std::shared_ptr<BollConfigMo> bollConfig;
@@ -54,6 +61,7 @@ public:
 private:
     std::unique_ptr<BaseBodyRenderer> m_body;
     std::unique_ptr<IndicatorHeaderRenderer> m_header;
+    std::vector<std::unique_ptr<BaseDrawLineRenderer>> m_drawLineRenderers;
 };
 
 } // namespace candlegraph
