@@ -218,6 +218,65 @@ void KLineChartController::clearData()
     rebuild();
 }
 
+void KLineChartController::clearDrawLinesNoComplete()
+{
+    DataHolder& h = *m_dataHolder;
+    h.isDrawMode = false;
+    h.isShowDrawBoard = false;
+    // The unfinished records themselves go: an equal anchor must not take a finished line along.
+    std::erase_if(h.drawLines, [](const std::shared_ptr<DrawLineMo>& l) { return !l || (l->status != 2 && l->status != 3); });
+    for (const auto& l : h.drawLines) {
+        l->isEdit = false;
+        l->status = 3;
+    }
+    rebuild();
+}
+
+void KLineChartController::addDrawLine(DrawLineEnum kind)
+{
+    clearDrawLinesNoComplete();
+    DataHolder& h = *m_dataHolder;
+    h.isDrawMode = true;
+    auto line = std::make_shared<DrawLineMo>(kind);
+    if (kind == DrawLineEnum::fibonacciLine) {
+        line->size = 1;
+        line->step = 2;
+        line->span = 2;
+    }
+    line->isEdit = true;
+    h.drawLines.push_back(std::move(line));
+    rebuild();
+}
+
+void KLineChartController::removeDrawLine(const std::shared_ptr<DrawLineMo>& line)
+{
+    DataHolder& h = *m_dataHolder;
+    h.isDrawMode = false;
+    h.isShowDrawBoard = false;
+    const auto it = std::find(h.drawLines.begin(), h.drawLines.end(), line);
+    if (it != h.drawLines.end())
+        h.drawLines.erase(it);
+    rebuild();
+}
+
+void KLineChartController::showDrawLine(bool show)
+{
+    clearDrawLinesNoComplete();
+    for (const auto& l : m_dataHolder->drawLines)
+        l->isHidden = !show;
+    rebuild();
+}
+
+void KLineChartController::clearDrawLinesAndAi()
+{
+    DataHolder& h = *m_dataHolder;
+    h.isDrawMode = false;
+    h.isShowDrawBoard = false;
+    h.drawLines.clear();
+    h.aiDraws->clear();
+    rebuild();
+}
+
 CandlePtr KLineChartController::getLastCandle() const
 {
     return m_dataHolder->candles.empty() ? nullptr : m_dataHolder->candles.back();

@@ -154,6 +154,16 @@ public:
     bool setDataLp(const CandleList& list);
     void showAiDraw(bool show);
 
+    // Drawn lines. Picking a tool finishes pending drawing and starts a line of that kind in
+    // edit state; the gestures place its anchors.
+    void addDrawLine(DrawLineEnum kind);
+    // Removes that very record (not an equal one) and leaves drawing mode.
+    void removeDrawLine(const std::shared_ptr<DrawLineMo>& line);
+    void showDrawLine(bool show);
+    // Drops the lines that never got all their anchors and finishes the others.
+    void clearDrawLinesNoComplete();
+    void clearDrawLinesAndAi();
+
     // The crosshair one bar slot newer or older; nothing without a crosshair.
     void longPressNextCandle();
     void longPressPrevCandle();

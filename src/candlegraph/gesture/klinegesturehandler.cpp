@@ -105,6 +105,8 @@ void KLineGestureHandler::stopScroll() { m_fling.stop(); }
 void KLineGestureHandler::onTapDown(const TapEvent& e)
 {
     stopScroll();
+    if (m_dataHolder->isDrawMode)
+        checkIsTouchDrawPoint(e.position);
     const auto& regions = m_dataHolder->clickRegions;
     for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
         if (it->first && it->first->clickId == QLatin1String("viewTimeshare") && it->first->contains(e.position)) {
@@ -119,8 +121,16 @@ void KLineGestureHandler::onTap(const TapEvent& e)
 {
     try {
         DataHolder& h = *m_dataHolder;
-        if (h.isDrawMode)
-            return; // a tap steps the line being drawn, never a region
+        if (h.isDrawMode) {
+            // A tap steps the line being drawn, never a region.
+            if (const auto line = h.findDrawEditLine()) {
+                line->nextStatus(h);
+                if (line->status == 2)
+                    callDrawLineUpdate();
+            }
+            repaint(RepaintLevel::body); // the release after it rebuilds the board
+            return;
+        }
         if (h.isLongPressIng() && !h.isViewTimeshare) {
             removeLongPressStatus();
             return;
@@ -150,6 +160,15 @@ void KLineGestureHandler::onTap(const TapEvent& e)
 void KLineGestureHandler::onTapUp(const TapEvent&)
 {
     m_dataHolder->pendingScroll = 0;
+    // A dragged anchor snaps to where it was last drawn, on its bar.
+    for (const auto& line : m_dataHolder->drawLines) {
+        if (!line)
+            continue;
+        line->beginPoint = line->beginDrawPoint;
+        line->endPoint = line->endDrawPoint;
+        line->isTouchBegin = false;
+        line->isTouchEnd = false;
+    }
     m_crosshairDebouncer.call([this] { removeLongPressStatus(); });
     m_dataHolder->scaleEnd();
     repaint(RepaintLevel::full);
@@ -161,9 +180,59 @@ void KLineGestureHandler::onMoveUpdate(const MoveEvent& e)
 {
     stopScroll();
     DataHolder& h = *m_dataHolder;
-    if (!h.isDrawMode && !h.isViewTimeshare)
+    if (h.isDrawMode) {
+        // Drags never scroll while drawing; they move the edited line's anchors.
+        const auto line = h.findDrawEditLine();
+        if (line && !e.delta.isNull()) {
+            switch (line->status) {
+            case 0: line->beginPointTranslate(e.delta); break;
+            case 1: line->endPointTranslate(e.delta); break;
+            case 2:
+                if (line->isTouchBegin) {
+                    line->beginPointTranslate(e.delta);
+                } else if (line->isTouchEnd) {
+                    line->endPointTranslate(e.delta);
+                } else {
+                    line->beginPointTranslate(e.delta);
+                    line->endPointTranslate(e.delta);
+                }
+                callDrawLineUpdate();
+                break;
+            default: break;
+            }
+        }
+    } else if (!h.isViewTimeshare) {
         h.scroll(e.delta.x());
+    }
     repaint(RepaintLevel::body);
+}
+
+void KLineGestureHandler::checkIsTouchDrawPoint(QPointF position)
+{
+    const auto line = m_dataHolder->findDrawEditLine();
+    if (!line)
+        return;
+    if (line->beginTouchPoint && isInPointClickArea(*line->beginTouchPoint, position))
+        line->isTouchBegin = true;
+    if (line->endTouchPoint && isInPointClickArea(*line->endTouchPoint, position))
+        line->isTouchEnd = true;
+}
+
+bool KLineGestureHandler::isInPointClickArea(QPointF a, QPointF position) const
+{
+    const double r = 1.5 * m_styleHolder->drawPointStrokeRadius;
+    const PathRectMo region = PathRectMo::fromLTRB(QPointF(a.x() - r, a.y() + r), QPointF(a.x() - r, a.y() - r),
+                                                   QPointF(a.x() + r, a.y() + r), QPointF(a.x() + r, a.y() - r));
+    return region.contains(position);
+}
+
+void KLineGestureHandler::callDrawLineUpdate()
+{
+    // The action reads the holder when it fires.
+    m_drawLineUpdateDebouncer.call([this] {
+        if (m_dataHolder->onDrawLineUpdate)
+            m_dataHolder->onDrawLineUpdate();
+    });
 }
 
 void KLineGestureHandler::onMoveEnd(const MoveEvent& e)

@@ -30,6 +30,7 @@ public:
     static constexpr int kCrosshairRemovalMs = 5000;
     static constexpr int kHoverExitMs = 100;
     static constexpr double kHoverEdge = 4;
+    static constexpr int kDrawLineUpdateMs = 500;
 
     // requestRepaint raises a repaint level; without one the controller is asked.
     KLineGestureHandler(KLineChartController* controller, DataHolder* dataHolder,
@@ -56,6 +57,12 @@ public:
     void removeLongPressStatus();
     [[nodiscard]] bool isFlinging() const { return m_fling.state() == QAbstractAnimation::Running; }
     [[nodiscard]] const corekit::Debouncer& crosshairDebouncer() const { return m_crosshairDebouncer; }
+    [[nodiscard]] const corekit::Debouncer& drawLineUpdateDebouncer() const { return m_drawLineUpdateDebouncer; }
+    // Marks the edited line's anchors that lie within 1.5 anchor radii of the position.
+    void checkIsTouchDrawPoint(QPointF position);
+    [[nodiscard]] bool isInPointClickArea(QPointF anchor, QPointF position) const;
+    // Reports a drawn-line change once a burst of them is over.
+    void callDrawLineUpdate();
     // One tick of the fling at the animation's linear value t in [0, 1].
     [[nodiscard]] static double flingStep(double velocity, double t);
 
@@ -74,6 +81,7 @@ private:
     QVariantAnimation m_fling;
     double m_flingVelocity = 0;
     corekit::Debouncer m_crosshairDebouncer{std::chrono::milliseconds(kCrosshairRemovalMs)};
+    corekit::Debouncer m_drawLineUpdateDebouncer{std::chrono::milliseconds(kDrawLineUpdateMs)};
 };
 
 } // namespace candlegraph
