@@ -248,14 +248,6 @@ void KLineChartWidget::setBombPanel(QWidget* panel)
     layoutLayers();
 }
 
-void KLineChartWidget::setDrawBoard(QWidget* board)
-{
-    m_drawBoard = board;
-    if (board)
-        board->setParent(this);
-    layoutLayers();
-}
-
 void KLineChartWidget::prepareBuild()
 {
     DataHolder& h = *m_dataHolder;
@@ -366,8 +358,18 @@ void KLineChartWidget::layoutLayers()
                                 && (!bomb || (m_dataHolder->bombPanelOpen && !bomb->model().rows().empty())));
         m_bombPanel->raise();
     }
+    // The drawing board is made anew each time a line is selected and goes when it is let go.
+    const bool showBoard = measured && loaded && m_dataHolder->isShowDrawBoard;
+    if (showBoard && !m_drawBoard) {
+        m_drawBoard = new DrawBoardWidget(m_dataHolder, m_controller, this);
+        m_drawBoard->show();
+    } else if (!showBoard && m_drawBoard) {
+        m_drawBoard->hide();
+        m_drawBoard->deleteLater();
+        m_drawBoard = nullptr;
+    }
     if (m_drawBoard) {
-        m_drawBoard->setVisible(measured && loaded && m_dataHolder->isShowDrawBoard);
+        m_drawBoard->update();
         m_drawBoard->raise();
     }
     m_bullet->raise();

@@ -3,6 +3,7 @@
 #include "candlegraph/core/klinechartview.h"
 #include "candlegraph/model/klineconfigmo.h"
 #include "candlegraph/widget/chartlayers.h"
+#include "candlegraph/widget/drawboardwidget.h"
 #include "candlegraph/widget/repaintlevel.h"
 
 #include <QPointer>
@@ -88,9 +89,10 @@ public:
     // Runs the merged frame now (the event loop does it on its next turn).
     void flushFrame();
 
-    // The slots the capital-bomb panel and the drawing board fill.
+    // The slot the capital-bomb panel fills.
     void setBombPanel(QWidget* panel);
-    void setDrawBoard(QWidget* board);
+    // While a drawn line is selected, else none.
+    [[nodiscard]] DrawBoardWidget* drawBoard() const { return m_drawBoard; }
 
     [[nodiscard]] bool isMeasured() const;
     [[nodiscard]] KLineChartBodyWidget* body() const { return m_body; }
@@ -127,7 +129,7 @@ private:
     KLineChartBodyWidget* m_body = nullptr;
     TopLayoutWidget* m_topLayout = nullptr;
     QPointer<QWidget> m_bombPanel;
-    QPointer<QWidget> m_drawBoard;
+    QPointer<DrawBoardWidget> m_drawBoard;
     BulletAnimWidget* m_bullet = nullptr;
     LoadingWidget* m_loading = nullptr;
 
