@@ -34,7 +34,7 @@ set(ORVANTA_PCH_CORE <QtCore/QString> <QtCore/QObject> <QtCore/QByteArray> <QtCo
   <nlohmann/json.hpp> <vector> <string> <memory> <functional> <optional>)
 set(ORVANTA_PCH_UI ${ORVANTA_PCH_CORE} <QtWidgets/QWidget> <QtGui/QPainter>)
 set(ORVANTA_PCH_TEST ${ORVANTA_PCH_UI} <gtest/gtest.h> <gmock/gmock.h> <QtTest/QTest>
-  "${CMAKE_SOURCE_DIR}/tests/testkit/qtrywait.h")
+  <qtrywait.h>)
 
 # One precompiled header per header set, built once and reused by every target that asks
 # for that set, instead of one per target (each costs as much as a large source file).

@@ -1,5 +1,6 @@
 #include "chartfixture.h"
 
+#include "candlegraph/algorithm/absalgorithm.h"
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/holder/styleholder.h"
 

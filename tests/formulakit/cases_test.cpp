@@ -19,9 +19,9 @@ namespace {
 std::vector<std::string> caseFiles()
 {
     std::vector<std::string> files;
-    QDirIterator it(QStringLiteral(ORVANTA_TEST_DIR "/cases"), {QStringLiteral("*.txt")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) files.push_back(QDir(QStringLiteral(ORVANTA_TEST_DIR "/cases")).relativeFilePath(it.next()).toStdString());
+    const QString dir = testkit::fixturePath(QStringLiteral("formulakit/cases"));
+    QDirIterator it(dir, {QStringLiteral("*.txt")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files.push_back(QDir(dir).relativeFilePath(it.next()).toStdString());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -31,7 +31,7 @@ class FormulaCase : public ::testing::TestWithParam<std::string> {};
 TEST_P(FormulaCase, Runs)
 {
     testkit::ScopedTimeZone tz("Asia/Shanghai");
-    QFile f(QStringLiteral(ORVANTA_TEST_DIR "/cases/") + QString::fromStdString(GetParam()));
+    QFile f(testkit::fixturePath(QStringLiteral("formulakit/cases/") + QString::fromStdString(GetParam())));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString script = QString::fromUtf8(f.readAll());
 

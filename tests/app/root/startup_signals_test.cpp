@@ -84,7 +84,7 @@ TEST(StartupSignals, TermIntAndHupQuitInOrderWithTheFloatWindowAndTheRunEndBlock
         QProcess sim;
         const QString ports = runtime.path() + QStringLiteral("/sim.ports");
         sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sim.start(QStringLiteral(ORVANTA_SIM_BINARY), {QStringLiteral("--ports-file"), ports});
+        sim.start(testkit::simulatorBinary(), {QStringLiteral("--ports-file"), ports});
         ASSERT_TRUE(sim.waitForStarted(10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(ports).size() > 0; }, 10000)) << "the simulator wrote no ports file";
         {
