@@ -22,6 +22,8 @@ QColor withOpacity(QColor c, double opacity)
 // Fills through the label drawer: a box without text.
 void fillBox(QPainter& p, const QRectF& box, const QColor& fill, double radius = 0)
 {
+    if (fill.alpha() == 0)
+        return; // the clear level-0 band would only cost a blend over its area
     AxisLabelRenderData data;
     data.items.push_back({box.normalized(), radius, fill, {}, Anchor::center, {}});
     AxisLabelDrawer d;
