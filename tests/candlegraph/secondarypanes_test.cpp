@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace candlegraph;
 using charttest::ohlc;
 
@@ -232,16 +234,27 @@ TEST_F(PaneSnapshots, CandlesWithOverlays)
         {"patterns",
          {&MainIndicatorEnum::nineTurns, &MainIndicatorEnum::pinBar, &MainIndicatorEnum::pgl, &MainIndicatorEnum::epi,
           &MainIndicatorEnum::fbr, &MainIndicatorEnum::delta}},
+        {"structure", {&MainIndicatorEnum::smc, &MainIndicatorEnum::ast}},
     };
     for (const Set& set : sets) {
         for (const Look& look : kLooks) {
             KLineChartController controller;
             auto config = paneConfig(look.dark, {&SecondaryIndicatorEnum::macd});
             *config->mainIndicators = set.overlays;
+            if (QLatin1String(set.name) == QLatin1String("structure"))
+                *config->aiDraws = {AiDrawMo{false, AiDrawEnum::trend}, AiDrawMo{false, AiDrawEnum::fibonacci},
+                                    AiDrawMo{false, AiDrawEnum::vpc}};
             auto widget = std::make_unique<KLineChartWidget>(config, &controller);
             const CandleList bars = charttest::walk(400);
             controller.configHolder().bollConfig->upper.lineSize = 2;
             controller.setData(bars);
+            if (QLatin1String(set.name) == QLatin1String("structure")) {
+                // The supertrend pairs the chart with a second series.
+                CandleList lp;
+                for (const CandlePtr& c : bars)
+                    lp.push_back(charttest::ohlc(c->time, c->open + 1, c->high + 1, c->low + 1, c->close + 1));
+                controller.setDataLp(lp);
+            }
             // The false-breakout computation has not landed: hand-made marks.
             for (size_t i = 7; i < 120; i += 23)
                 (i % 2 ? bars[i]->fbr->upSignalPrice : bars[i]->fbr->downSignalPrice) = bars[i]->close;
@@ -263,6 +276,14 @@ TEST_F(PaneSnapshots, CandlesWithOverlays)
             h.fbrSwingOrderBlocks[bars[60]->time] = bars[60];
             bars[90]->fbr->internalBox = ObBox{bars[90]->time, bars[90]->low - 1, 0, bars[90]->low - 3, 0x4D80C4A0u};
             h.fbrInternalOrderBlocks[bars[90]->time] = bars[90];
+            if (QLatin1String(set.name) == QLatin1String("structure")) {
+                // The supertrend comes back from its worker.
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        return std::any_of(bars.begin(), bars.end(), [](const CandlePtr& c) { return c->ast->superTrend.has_value(); });
+                    },
+                    10000));
+            }
             controller.rebuild();
             QTest::qWait(30);
             widget->flushFrame();

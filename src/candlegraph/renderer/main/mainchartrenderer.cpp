@@ -7,7 +7,9 @@
 #include "candlegraph/renderer/chartframe.h"
 #include "candlegraph/renderer/main/drawlinerenderers.h"
 #include "candlegraph/renderer/main/indicatorheaderrenderer.h"
+#include "candlegraph/renderer/main/airenderers.h"
 #include "candlegraph/renderer/main/overlayrenderers.h"
+#include "candlegraph/renderer/main/structurerenderers.h"
 #include "candlegraph/renderer/main/timelinebodyrenderer.h"
 #include "candlegraph/util/viewutil.h"
 
@@ -159,8 +161,18 @@ void MainChartRenderer::drawBody(QPainter& p, QSizeF body)
     p.setClipRect(QRectF(QPointF(left, -styleHolder.mainChartHeaderHeight),
                          QPointF(body.width() - dataHolder.translateX - axis, body.height())),
                   Qt::IntersectClip);
-    // Under the candles: the delta marks and the false-breakout boxes.
+    // Under the candles: smart money, the supertrend, the false-breakout boxes and the delta marks.
     if (styleHolder.mainChartType == MainChartTypeEnum::candle) {
+        if (hasMain(dataHolder, &MainIndicatorEnum::smc)) {
+            SmcIndRenderer smc(controller, dataHolder);
+            smc.setFrame(*this, body);
+            canvasTranslate(p, 0, 0, [&] { smc.onDrawDynamicBottom(p, body); });
+        }
+        if (hasMain(dataHolder, &MainIndicatorEnum::ast)) {
+            AstIndRenderer ast(controller, dataHolder);
+            ast.setFrame(*this, body);
+            canvasTranslate(p, 0, 0, [&] { ast.onDrawDynamicBottom(p, body); });
+        }
         if (hasMain(dataHolder, &MainIndicatorEnum::fbr)) {
             FbrIndRenderer fbr(controller, dataHolder);
             fbr.setFrame(*this, body);
@@ -207,6 +219,12 @@ void MainChartRenderer::onDrawStaticEnd(QPainter& p, QSizeF pane)
     canvasTranslate(p, 0, styleHolder.mainChartHeaderHeight, [&] {
         canvasSave(p);
         p.setClipRect(QRectF(0, -styleHolder.mainChartHeaderHeight, pane.width(), pane.height()), Qt::IntersectClip);
+        if (styleHolder.mainChartType == MainChartTypeEnum::candle) {
+            for (const auto& ai : makeAiRenderers(controller, dataHolder)) {
+                ai->setFrame(*this, bodySize);
+                logGuarded([&] { ai->onDrawStaticEnd(p, bodySize); }, QStringLiteral("AiRenderer"));
+            }
+        }
         if (auto* candle = dynamic_cast<CandleBodyRenderer*>(m_body.get()))
             candle->drawRS(p, bodySize);
         if (auto* today = dynamic_cast<TodayTimeLineBodyRenderer*>(m_body.get())) {
