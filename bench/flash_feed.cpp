@@ -18,6 +18,8 @@
 #include "corekit/net/bytebufferhelper.h"
 #include "corekit/net/xorcryptoutil.h"
 
+#include "benchloop.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -137,20 +139,18 @@ public:
     {
         app::NewsMag& mag = app::NewsMag::instance();
         const QString& key = sessionKey();
-        size_t n = 0;
-        for (auto _ : state) {
-            if (n == frames.size()) {
-                n = 0;
-                mag.cleanHistData();
-            }
-            const QByteArray plain = corekit::XorCryptoUtil::decrypt(frames[n++], key);
-            auto reader = corekit::ByteBufferHelper::fromBytes(plain);
-            const int id = reader.readInt16();
-            benchmark::DoNotOptimize(app::WebSocket1MessageDispatcher::dispatch(id, reader, {}));
-            if (n % 1024 == 0)
-                QCoreApplication::processEvents(); // the log's 5 s tick runs as in the app
-        }
-        state.SetItemsProcessed(state.iterations());
+        benchloop::cycle(
+            state, frames,
+            [&key](const QByteArray& frame, size_t n) {
+                const QByteArray plain = corekit::XorCryptoUtil::decrypt(frame, key);
+                auto reader = corekit::ByteBufferHelper::fromBytes(plain);
+                const int id = reader.readInt16();
+                const bool handled = app::WebSocket1MessageDispatcher::dispatch(id, reader, {});
+                if ((n + 1) % 1024 == 0)
+                    QCoreApplication::processEvents(); // the log's 5 s tick runs as in the app
+                return handled;
+            },
+            [&mag] { mag.cleanHistData(); });
         state.counters["list_changes"] = double(m_changes);
         benchmark::DoNotOptimize(m_seen);
     }
@@ -172,11 +172,7 @@ void plainLoop(benchmark::State& state, const std::vector<QByteArray>& frames)
     std::vector<char> buf(4096);
     std::string log;
     log.reserve(1 << 20);
-    size_t n = 0;
-    for (auto _ : state) {
-        if (n == frames.size())
-            n = 0;
-        const QByteArray& f = frames[n++];
+    benchloop::cycle(state, frames, [&](const QByteArray& f, size_t) {
         const size_t len = size_t(f.size());
         const char* in = f.constData();
         size_t k = size_t(uchar(key[0])) % keyLen;
@@ -194,9 +190,8 @@ void plainLoop(benchmark::State& state, const std::vector<QByteArray>& frames)
         log.append("2025-03-05 09:30:00 [I] ");
         log.append(buf.data() + 4, end - 4);
         log.push_back('\n');
-        benchmark::DoNotOptimize(log.data());
-    }
-    state.SetItemsProcessed(state.iterations());
+        return log.data();
+    });
 }
 
 void BM_SmallFrames_PlainLoop(benchmark::State& state)

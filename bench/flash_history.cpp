@@ -15,6 +15,8 @@
 #include "app/news/plusfilter.h"
 #include "corekit/localstorageutil.h"
 
+#include "benchloop.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -75,7 +77,7 @@ void BM_HistoryPage_PlainLoop(benchmark::State& state)
     struct Row {
         QString id, time;
     };
-    for (auto _ : state) {
+    benchloop::passes(state, rows.size(), [&rows] {
         std::vector<Row> out;
         out.reserve(size_t(rows.size()) + 8);
         QString day;
@@ -88,9 +90,8 @@ void BM_HistoryPage_PlainLoop(benchmark::State& state)
             }
             out.push_back(std::move(row));
         }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * rows.size());
+        return out;
+    });
 }
 BENCHMARK(BM_HistoryPage_PlainLoop);
 
@@ -103,13 +104,12 @@ void BM_HistoryPage_AnalyzeHistoryDate(benchmark::State& state)
                                                         app::NewsMag::instance().mainId(), QList<app::NewsModelPtr>{},
                                                         app::NewsMag::kMainName);
     const QDateTime floor = app::NewsHistoryRequest::historyFloor();
-    for (auto _ : state) {
+    benchloop::passes(state, rows.size(), [&] {
         req.analyzeHistoryDate(rows, floor, cat, true, false, false);
-        benchmark::DoNotOptimize(cat->newsList.size());
-    }
+        return cat->newsList.size();
+    });
     state.counters["rows_added"] = double(cat->lastPageCount);
     state.counters["list_size"] = double(cat->newsList.size());
-    state.SetItemsProcessed(state.iterations() * rows.size());
 }
 BENCHMARK(BM_HistoryPage_AnalyzeHistoryDate);
 
@@ -127,7 +127,7 @@ void BM_PlusFilter_PlainLoop(benchmark::State& state)
 {
     const std::vector<ordered_json> items = cachedItems();
     const QString a = QStringLiteral("黄金"), b = QStringLiteral("非农");
-    for (auto _ : state) {
+    benchloop::passes(state, qint64(items.size()), [&] {
         int passed = 0;
         for (const ordered_json& it : items) {
             const ordered_json& d = it["data"];
@@ -135,9 +135,8 @@ void BM_PlusFilter_PlainLoop(benchmark::State& state)
             const QString content = QString::fromStdString(d["content"].get<std::string>());
             passed += title.contains(a) || content.contains(a) || title.contains(b) || content.contains(b);
         }
-        benchmark::DoNotOptimize(passed);
-    }
-    state.SetItemsProcessed(state.iterations() * qint64(items.size()));
+        return passed;
+    });
 }
 BENCHMARK(BM_PlusFilter_PlainLoop);
 
@@ -146,14 +145,13 @@ void BM_PlusFilter_Matcher(benchmark::State& state)
     const std::vector<ordered_json> items = cachedItems();
     const app::PlusFlashFilterConfig c = filter();
     int passed = 0;
-    for (auto _ : state) {
+    benchloop::passes(state, qint64(items.size()), [&] {
         passed = 0;
         for (const ordered_json& it : items)
             passed += app::PlusFlashFilterMatcher::passes(c, it);
-        benchmark::DoNotOptimize(passed);
-    }
+        return passed;
+    });
     state.counters["passed"] = double(passed);
-    state.SetItemsProcessed(state.iterations() * qint64(items.size()));
 }
 BENCHMARK(BM_PlusFilter_Matcher);
 

@@ -5,6 +5,8 @@
 #include "app/market/minechoosemo.h"
 #include "app/market/symbolutil.h"
 
+#include "benchloop.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <benchmark/benchmark.h>
@@ -30,27 +32,25 @@ QByteArray makeList(int n)
 void BM_SymbolListDecodeAndIndex(benchmark::State& state)
 {
     const QByteArray text = makeList(5000);
-    for (auto _ : state) {
+    benchloop::passes(state, 5000, [&text] {
         app::SymbolUtil store;
         store.saveMarketData(app::MarketDataMo::fromJson(corekit::parseJson(text)));
-        benchmark::DoNotOptimize(store.indexedKeyCount());
-    }
-    state.SetItemsProcessed(state.iterations() * 5000);
+        return store.indexedKeyCount();
+    });
 }
 BENCHMARK(BM_SymbolListDecodeAndIndex)->Unit(benchmark::kMillisecond);
 
 void BM_SymbolListPlainPartner(benchmark::State& state)
 {
     const QByteArray text = makeList(5000);
-    for (auto _ : state) {
+    benchloop::passes(state, 5000, [&text] {
         const ordered_json j = corekit::parseJson(text);
         QHash<QString, QString> byCode;
         for (const ordered_json& s : j["all_stock"])
             byCode.insert(QString::fromStdString(s["code"].get<std::string>() + "." + s["exchange"].get<std::string>()),
                           QString::fromStdString(s["cn"].get<std::string>()));
-        benchmark::DoNotOptimize(byCode.size());
-    }
-    state.SetItemsProcessed(state.iterations() * 5000);
+        return byCode.size();
+    });
 }
 BENCHMARK(BM_SymbolListPlainPartner)->Unit(benchmark::kMillisecond);
 
@@ -71,11 +71,8 @@ void BM_QuoteRowUpdate(benchmark::State& state)
     app::MineChooseMo row({QStringLiteral("现货黄金"), QStringLiteral("XAUUSD"), QStringLiteral("XAUUSD.GOODS"), {}, 2});
     int changes = 0;
     QObject::connect(&row, &app::MineChooseMo::changed, [&changes] { ++changes; });
-    size_t n = 0;
-    for (auto _ : state)
-        row.updateFromQuote(quotes[n++ % quotes.size()]);
+    benchloop::cycle(state, quotes, [&row](const app::QuoteMo& q, size_t) { row.updateFromQuote(q); });
     benchmark::DoNotOptimize(changes);
-    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_QuoteRowUpdate);
 
@@ -83,16 +80,13 @@ void BM_QuoteRowPlainPartner(benchmark::State& state)
 {
     const auto quotes = makeQuotes();
     QString price, change, percent;
-    size_t n = 0;
-    for (auto _ : state) {
-        const app::QuoteMo& q = quotes[n++ % quotes.size()];
+    benchloop::cycle(state, quotes, [&](const app::QuoteMo& q, size_t) {
         price = QString::number(q.price, 'f', 2);
         change = (q.change >= 0 ? QStringLiteral("+") : QString()) + QString::number(q.change, 'f', 2);
         percent = (q.change >= 0 ? QStringLiteral(" +") : QStringLiteral(" ")) + QString::number(q.changePercent, 'f', 2)
             + QLatin1Char('%');
-        benchmark::DoNotOptimize(price.size() + change.size() + percent.size());
-    }
-    state.SetItemsProcessed(state.iterations());
+        return price.size() + change.size() + percent.size();
+    });
 }
 BENCHMARK(BM_QuoteRowPlainPartner);
 

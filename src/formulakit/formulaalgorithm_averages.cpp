@@ -137,11 +137,17 @@ Value FormulaAlgorithm::WMA(const Value& x, const Value& n) const
         const double weights = double(p) * double(p + 1) / 2;
         // From the first number on, an empty item takes the value before it; a bar column
         // is read in place.
-        auto weigh = [&](auto v) {
-            if (fitsLinearWindow(v, f, len, p)) {
-                Series& o = *out;
+        auto weigh = [&](auto v, bool fits) {
+            if (fits) {
+                // Written through the raw columns: a tag store could alias the series' own
+                // pointers and make every step reload them.
+                quint64* ow = out->words() + (f + p - 1);
+                quint8* ot = out->tags() + (f + p - 1);
                 slideLinear([v, f](size_t j) { return v(f + j); }, p, len - (f + p - 1),
-                            [&o, weights, first = f + p - 1](size_t k, double, double t) { o.setReal(first + k, t / weights); });
+                            [ow, ot, weights](size_t k, double, double t) {
+                                ow[k] = std::bit_cast<quint64>(t / weights);
+                                ot[k] = Series::Real;
+                            });
                 return;
             }
             for (size_t i = f + p - 1; i < len; ++i) {
@@ -150,11 +156,12 @@ Value FormulaAlgorithm::WMA(const Value& x, const Value& n) const
                 out->setReal(i, s / weights);
             }
         };
-        if (xs.allReal(f)) {
-            weigh(WordsAsReals{xs.series().words()});
+        if (const RealsFit scan = realsFitLinearWindow(xs.series(), f, p); scan.allReal) {
+            weigh(WordsAsReals{xs.series().words()}, scan.fits);
         } else {
             const std::vector<double> v = filledFrom(xs, f);
-            weigh(PlainReals{v.data()});
+            const PlainReals filled{v.data()};
+            weigh(filled, fitsLinearWindow(filled, f, len, p));
         }
         return Value(std::move(out));
     }

@@ -19,29 +19,56 @@ qint64 countOf(const Value& n, size_t len) { return clampCount(truncToCount(n), 
 // `a` beats `b` as the window's extreme: strictly higher (lower); NaN beats nothing.
 bool beats(const Num& a, const Num& b, bool high) { return high ? greater(a, b) : less(a, b); }
 
-bool hasNaN(const SeriesView& xs, size_t from)
+// What the items from `from` on hold, read in one pass: an empty item (the walk stops
+// there), a NaN, and whether every item is a real (a bar column, read as plain doubles).
+struct ItemScan {
+    bool gap = false;
+    bool nan = false;
+    bool allReal = true;
+};
+
+ItemScan scanFrom(const SeriesView& xs, size_t from)
 {
-    for (size_t i = from; i < xs.size(); ++i)
-        if (xs.num(i).isNaN()) return true;
-    return false;
+    const Series& s = xs.series();
+    const quint8* tags = s.tags();
+    const quint64* words = s.words();
+    ItemScan r;
+    bool nan = false;
+    for (size_t i = from, n = s.size(); i < n; ++i) {
+        const quint8 t = tags[i];
+        if (t == Series::Real) {
+            nan |= std::isnan(std::bit_cast<double>(words[i]));
+            continue;
+        }
+        r.allReal = false;
+        if (t == Series::Absent) {
+            r.gap = true;
+            break;
+        }
+    }
+    r.nan = nan;
+    return r;
 }
 
-void requireNoGap(const SeriesView& xs, size_t from, const char* name)
+// The gap rule of the windows: from the first number on, every item holds one.
+void requireNoGap(const ItemScan& scan, const char* name)
 {
-    for (size_t i = from; i < xs.size(); ++i)
-        if (!xs.has(i)) fail(QString::fromLatin1(name) + QStringLiteral(": an empty item after the first value"));
+    if (scan.gap) fail(QString::fromLatin1(name) + QStringLiteral(": an empty item after the first value"));
 }
 
 // For every bar k >= f, the latest bar holding the extreme of the window of p bars ending
 // at k (of bars f … k while that is shorter), given to report(k, m). The bars hold numbers
 // and no NaN, so the extreme is well defined; a monotonic queue keeps each bar once.
+// `allReal`: every bar from f holds a real (scanFrom), so the words are read as doubles.
 template <typename Report>
-void slidingArgExtreme(const SeriesView& xs, size_t f, size_t p, bool high, Report report)
+void slidingArgExtreme(const SeriesView& xs, size_t f, size_t p, bool high, bool allReal, Report report)
 {
     const size_t len = xs.size();
-    Scratch<size_t> queue(len - f);
+    Scratch<size_t> scratch(len - f);
+    // Through a plain pointer: the stores into the queue could otherwise alias its own.
+    size_t* queue = scratch.data();
     size_t head = 0, tail = 0;
-    if (xs.allReal(f)) {
+    if (allReal) {
         const quint64* w = xs.series().words();
         auto at = [w](size_t i) { return std::bit_cast<double>(w[i]); };
         for (size_t k = f; k < len; ++k) {
@@ -111,10 +138,12 @@ Value FormulaAlgorithm::windowExtreme(const Value& x, const Value& n, bool high)
     if (p <= 0 || p > qint64(len)) p = qint64(len);
     const size_t f = xs.firstNumber();
     if (f >= len) return Value(std::move(out));
-    requireNoGap(xs, f, name);
+    const ItemScan scan = scanFrom(xs, f);
+    requireNoGap(scan, name);
     const size_t w = size_t(p);
-    if (!hasNaN(xs, f)) {
-        slidingArgExtreme(xs, f, w, high, [&](size_t k, size_t m) { out->setReal(k, xs.d(m)); });
+    if (!scan.nan) {
+        Series& o = *out;
+        slidingArgExtreme(xs, f, w, high, scan.allReal, [&](size_t k, size_t m) { o.setReal(k, xs.d(m)); });
         return Value(std::move(out));
     }
     // With NaN the answer depends on the walk itself: keep the bar of the current extreme
@@ -182,21 +211,31 @@ Value FormulaAlgorithm::extremeBars(const Value& x, const Value& n, bool high) c
     if (!n.isNumber()) fail(QString::fromLatin1(name) + QStringLiteral(": the period is neither a number nor a series"));
     qint64 p = countOf(n, len);
     if (p < 1) p = qint64(len);
-    SeriesPtr out = high ? Series::make(len) : Series::filled(len, Value(qint64(0)));
+    // Highs start empty, lows at the integer 0.
+    auto fresh = [high, len] { return high ? Series::make(len) : Series::filled(len, Value(qint64(0))); };
     const size_t f = xs.firstNumber();
-    if (f >= len) return Value(std::move(out));
-    requireNoGap(xs, f, name);
-    if (!hasNaN(xs, f)) {
+    if (f >= len) return Value(fresh());
+    const ItemScan scan = scanFrom(xs, f);
+    requireNoGap(scan, name);
+    if (!scan.nan) {
         // Highs leave the first p + 1 bars from f empty unless the period spans the whole
-        // series (and all of them beyond it); lows give every bar from f its distance.
+        // series (and all of them beyond it); lows give every bar from f its distance, so
+        // only the bars before f take the 0.
+        SeriesPtr out = Series::make(len);
         if (high && p > qint64(len)) return Value(std::move(out));
+        quint64* ow = out->words();
+        quint8* ot = out->tags();
+        if (!high)
+            for (size_t k = 0; k < f; ++k) out->setInt(k, 0);
         const bool whole = p == qint64(len);
-        slidingArgExtreme(xs, f, size_t(std::min<qint64>(p, qint64(len))), high, [&](size_t k, size_t m) {
+        slidingArgExtreme(xs, f, size_t(std::min<qint64>(p, qint64(len))), high, scan.allReal, [&](size_t k, size_t m) {
             if (high && (k == f || (!whole && k < f + size_t(p) + 1))) return;
-            out->setInt(k, qint64(k - m));
+            ow[k] = quint64(qint64(k - m));
+            ot[k] = Series::Int;
         });
         return Value(std::move(out));
     }
+    SeriesPtr out = fresh();
     const size_t w = size_t(std::min<qint64>(p, qint64(len) + 1));
     size_t m = f;
     size_t k = f + 1;

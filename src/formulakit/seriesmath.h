@@ -256,12 +256,22 @@ void slideLinear(Read y, size_t p, size_t windows, Write write)
     const size_t resync = std::max<size_t>(8 * p, 256);
     const double pd = double(p);
     double s = 0, t = 0;
-    linearSums(y, 0, p, s, t);
+    {
+        double fs = 0, ft = 0;
+        linearSums(y, 0, p, fs, ft);
+        s = fs;
+        t = ft;
+    }
     write(size_t(0), s, t);
     size_t since = 0;
     for (size_t k = 1; k < windows; ++k) {
         if (++since >= resync) {
-            linearSums(y, k, p, s, t);
+            // Summed into fresh locals: s and t never have their address taken, so they
+            // stay in registers through the sliding steps.
+            double fs = 0, ft = 0;
+            linearSums(y, k, p, fs, ft);
+            s = fs;
+            t = ft;
             since = 0;
         } else {
             // Every weight drops by one (the leaving value's to 0) and the entering value gets p.
@@ -275,13 +285,35 @@ void slideLinear(Read y, size_t p, size_t windows, Write write)
 
 // True when every value y(from) … y(to - 1) is finite and small enough for slideLinear over
 // p values.
+[[nodiscard]] inline double linearWindowLimit(size_t p) { return 1e290 / (double(p) * double(p) + 1); }
+
 template <typename Read>
 [[nodiscard]] bool fitsLinearWindow(Read y, size_t from, size_t to, size_t p)
 {
-    const double limit = 1e290 / (double(p) * double(p) + 1);
+    const double limit = linearWindowLimit(p);
     bool fits = true;
     for (size_t j = from; j < to; ++j) fits &= std::fabs(y(j)) < limit;
     return fits;
+}
+
+// Both questions a kernel over a bar column asks, in one pass over the items of s from
+// `from` on: is every item a real (Series::allReal), and do those reals fit slideLinear
+// over p values (fitsLinearWindow over the words)? `fits` is false when not all are reals.
+struct RealsFit {
+    bool allReal = true;
+    bool fits = true;
+};
+[[nodiscard]] inline RealsFit realsFitLinearWindow(const Series& s, size_t from, size_t p)
+{
+    const double limit = linearWindowLimit(p);
+    const quint8* tags = s.tags();
+    const quint64* words = s.words();
+    bool fits = true;
+    for (size_t j = from, n = s.size(); j < n; ++j) {
+        if (tags[j] != Series::Real) return {false, false};
+        fits &= std::fabs(std::bit_cast<double>(words[j])) < limit;
+    }
+    return {true, fits};
 }
 
 // The sum of squared deviations from the mean over a sliding window of w values. The sums

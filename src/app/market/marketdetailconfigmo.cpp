@@ -60,6 +60,15 @@ ordered_json jsonOfOpt(const std::optional<T>& r)
     return r ? r->toJson() : ordered_json();
 }
 
+// A key read "when present" refuses null, so an absent record leaves its key out and reads
+// back absent.
+template <class T>
+void putWhenSet(ordered_json& j, const char* key, const std::optional<T>& r)
+{
+    if (r)
+        j[key] = r->toJson();
+}
+
 } // namespace
 
 MarketQihuoAdvMo MarketQihuoAdvMo::fromJson(const ordered_json& j)
@@ -93,10 +102,21 @@ ImgUrlMo ImgUrlMo::fromJson(const ordered_json& j)
 {
     return {whenPresent<ImgUrlItemMo>(j, "android"), whenPresent<ImgUrlItemMo>(j, "ios")};
 }
-ordered_json ImgUrlMo::toJson() const { return {{"android", jsonOfOpt(android)}, {"ios", jsonOfOpt(ios)}}; }
+ordered_json ImgUrlMo::toJson() const
+{
+    ordered_json j = ordered_json::object();
+    putWhenSet(j, "android", android);
+    putWhenSet(j, "ios", ios);
+    return j;
+}
 
 MoneyBombMo MoneyBombMo::fromJson(const ordered_json& j) { return {whenPresent<ImgUrlMo>(j, "img_url")}; }
-ordered_json MoneyBombMo::toJson() const { return {{"img_url", jsonOfOpt(imgUrl)}}; }
+ordered_json MoneyBombMo::toJson() const
+{
+    ordered_json j = ordered_json::object();
+    putWhenSet(j, "img_url", imgUrl);
+    return j;
+}
 
 ChartIndicatorMo ChartIndicatorMo::fromJson(const ordered_json& j)
 {
@@ -162,9 +182,10 @@ FuturesStockDifMo FuturesStockDifMo::fromJson(const ordered_json& j)
 }
 ordered_json FuturesStockDifMo::toJson() const
 {
-    return {{"enable_varieties", jsonOfRecords(enableVarieties)},
-            {"img_url", jsonOfOpt(imgUrl)},
-            {"img_url_hor", jsonOfOpt(imgUrlHor)}};
+    ordered_json j = {{"enable_varieties", jsonOfRecords(enableVarieties)}};
+    putWhenSet(j, "img_url", imgUrl);
+    putWhenSet(j, "img_url_hor", imgUrlHor);
+    return j;
 }
 
 DingpanMiniMo DingpanMiniMo::fromJson(const ordered_json& j)
@@ -263,18 +284,19 @@ MarketDetailConfigMo MarketDetailConfigMo::fromJson(const ordered_json& j)
 
 ordered_json MarketDetailConfigMo::toJson() const
 {
-    return {{"qihuo", jsonOfRecords(qihuo)},
-            {"money_bomb", jsonOfOpt(moneyBomb)},
-            {"main_chart_indicators", jsonOfRecords(mainChartIndicators)},
-            {"vip_indicator", vipIndicator.toJson()},
-            {"expand_configs", jsonOfOpt(expandConfigs)},
-            {"whale_tracking", whaleTracking.toJson()},
-            {"futures_stock_dif", futuresStockDif.toJson()},
-            {"dingpan_minipm", jsonOfRecords(dingpanMinipm)},
-            {"orderbook", jsonOfOpt(orderbook)},
-            {"capital_flow_direction", capitalFlowDirection.value_or(ordered_json())},
-            {"menu_configs", jsonOfRecords(menuConfigs)},
-            {"pivoting_point", jsonOf(pivotingPoint)}};
+    ordered_json j = {{"qihuo", jsonOfRecords(qihuo)}};
+    putWhenSet(j, "money_bomb", moneyBomb);
+    j["main_chart_indicators"] = jsonOfRecords(mainChartIndicators);
+    j["vip_indicator"] = vipIndicator.toJson();
+    j["expand_configs"] = jsonOfOpt(expandConfigs);
+    j["whale_tracking"] = whaleTracking.toJson();
+    j["futures_stock_dif"] = futuresStockDif.toJson();
+    j["dingpan_minipm"] = jsonOfRecords(dingpanMinipm);
+    j["orderbook"] = jsonOfOpt(orderbook);
+    j["capital_flow_direction"] = capitalFlowDirection.value_or(ordered_json());
+    j["menu_configs"] = jsonOfRecords(menuConfigs);
+    j["pivoting_point"] = jsonOf(pivotingPoint);
+    return j;
 }
 
 } // namespace app

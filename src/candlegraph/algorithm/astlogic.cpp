@@ -236,8 +236,7 @@ CandleMap AstLogic::computeOb()
     const BarColumns b = BarColumns::of(main);
     for (const auto& [i, v] : calculateATR(b, kObLength))
         main[size_t(i)]->smc->atr = v;
-    bool topArmed = true;
-    bool btmArmed = true;
+    structure::SwingArms arms;
     structure::ObLists lists;
     CandleMap& origins = m_obCandles[kObLength];
     const auto atrOf = [this](qint64 k) { return main.at(size_t(k))->smc->atr; };
@@ -255,33 +254,15 @@ CandleMap AstLogic::computeOb()
     for (qint64 i = kObLength; i < n; ++i) {
         SmcMo& cur = *main[size_t(i)]->smc;
         const SmcMo& prev = *main[size_t(i - 1)]->smc;
-        qint64 side = prev.swingSide;
-        const structure::SwingPoint sw = structure::swings(b, i, kObLength, side);
-        cur.swingSide = side;
-        if (sw.top != 0) {
-            cur.topPrice = sw.top;
-            cur.topIndex = i - kObLength;
-            topArmed = true;
-        } else {
-            cur.topPrice = prev.topPrice;
-            cur.topIndex = prev.topIndex;
-        }
-        if (sw.btm != 0) {
-            cur.btmPrice = sw.btm;
-            cur.btmIndex = i - kObLength;
-            btmArmed = true;
-        } else {
-            cur.btmPrice = prev.btmPrice;
-            cur.btmIndex = prev.btmIndex;
-        }
+        structure::carrySwing(b, i, kObLength, prev, cur, arms);
         const double close = b.close[size_t(i)], prevClose = b.close[size_t(i - 1)];
-        if (close > cur.topPrice && prevClose <= prev.topPrice && topArmed) {
+        if (close > cur.topPrice && prevClose <= prev.topPrice && arms.top) {
             build(i, false, cur.topIndex);
-            topArmed = false;
+            arms.top = false;
         }
-        if (close < cur.btmPrice && prevClose >= prev.btmPrice && btmArmed) {
+        if (close < cur.btmPrice && prevClose >= prev.btmPrice && arms.btm) {
             build(i, true, cur.btmIndex);
-            btmArmed = false;
+            arms.btm = false;
         }
         lists.removeBroken(close);
     }

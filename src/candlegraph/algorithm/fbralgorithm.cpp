@@ -9,6 +9,59 @@ namespace candlegraph {
 
 using structure::ObLists;
 
+namespace {
+
+// One side of the walk's records: the swing level with its bar, break arm and trailing
+// extreme, and the internal level with its bar and arm.
+struct SideFields {
+    double FbrMo::*swing;
+    qint64 FbrMo::*swingIndex;
+    bool FbrMo::*swingArmed;
+    double FbrMo::*trail;
+    qint64 FbrMo::*trailIndex;
+    double FbrMo::*internal;
+    qint64 FbrMo::*internalIndex;
+    bool FbrMo::*internalArmed;
+};
+
+constexpr SideFields kTopSide{&FbrMo::swingTop,         &FbrMo::swingTopIndex, &FbrMo::swingTopArmed,
+                              &FbrMo::trailUp,          &FbrMo::trailUpIndex,  &FbrMo::internalTop,
+                              &FbrMo::internalTopIndex, &FbrMo::internalTopArmed};
+constexpr SideFields kBtmSide{&FbrMo::swingBtm,         &FbrMo::swingBtmIndex, &FbrMo::swingBtmArmed,
+                              &FbrMo::trailDn,          &FbrMo::trailDnIndex,  &FbrMo::internalBtm,
+                              &FbrMo::internalBtmIndex, &FbrMo::internalBtmArmed};
+
+// Bar i of one side: a new swing (internal) point at its candidate bar becomes the level and
+// arms its break, and a new swing point restarts the trailing extreme there; otherwise the
+// previous bar's fields carry forward. A point of 0 is no new point.
+void carrySide(const SideFields& f, double swingPoint, double internalPoint, qint64 i, const FbrMo& p, FbrMo& r)
+{
+    if (swingPoint != 0) {
+        r.*f.swing = swingPoint;
+        r.*f.swingIndex = i - FbrAlgorithm::kSwingLength;
+        r.*f.swingArmed = true;
+        r.*f.trail = swingPoint;
+        r.*f.trailIndex = i - FbrAlgorithm::kSwingLength;
+    } else {
+        r.*f.swing = p.*f.swing;
+        r.*f.swingIndex = p.*f.swingIndex;
+        r.*f.swingArmed = p.*f.swingArmed;
+        r.*f.trail = p.*f.trail;
+        r.*f.trailIndex = p.*f.trailIndex;
+    }
+    if (internalPoint != 0) {
+        r.*f.internal = internalPoint;
+        r.*f.internalIndex = i - FbrAlgorithm::kInternalLength;
+        r.*f.internalArmed = true;
+    } else {
+        r.*f.internal = p.*f.internal;
+        r.*f.internalIndex = p.*f.internalIndex;
+        r.*f.internalArmed = p.*f.internalArmed;
+    }
+}
+
+} // namespace
+
 FbrAlgorithm::FbrAlgorithm(KLineChartController* c, DataHolder* holder)
     : AbsAlgorithm(c, holder), config(configHolder->fbrConfig)
 {
@@ -102,50 +155,8 @@ FbrAlgorithm::Result FbrAlgorithm::compute(const BarColumns& b, const FbrConfigM
         const structure::SwingPoint in = structure::swings(b, i, kInternalLength, s5);
         side5[k] = s5;
 
-        if (sw.top != 0) {
-            r.swingTop = sw.top;
-            r.swingTopIndex = i - kSwingLength;
-            r.swingTopArmed = true;
-            r.trailUp = sw.top;
-            r.trailUpIndex = i - kSwingLength;
-        } else {
-            r.swingTop = p.swingTop;
-            r.swingTopIndex = p.swingTopIndex;
-            r.swingTopArmed = p.swingTopArmed;
-            r.trailUp = p.trailUp;
-            r.trailUpIndex = p.trailUpIndex;
-        }
-        if (in.top != 0) {
-            r.internalTop = in.top;
-            r.internalTopIndex = i - kInternalLength;
-            r.internalTopArmed = true;
-        } else {
-            r.internalTop = p.internalTop;
-            r.internalTopIndex = p.internalTopIndex;
-            r.internalTopArmed = p.internalTopArmed;
-        }
-        if (sw.btm != 0) {
-            r.swingBtm = sw.btm;
-            r.swingBtmIndex = i - kSwingLength;
-            r.swingBtmArmed = true;
-            r.trailDn = sw.btm;
-            r.trailDnIndex = i - kSwingLength;
-        } else {
-            r.swingBtm = p.swingBtm;
-            r.swingBtmIndex = p.swingBtmIndex;
-            r.swingBtmArmed = p.swingBtmArmed;
-            r.trailDn = p.trailDn;
-            r.trailDnIndex = p.trailDnIndex;
-        }
-        if (in.btm != 0) {
-            r.internalBtm = in.btm;
-            r.internalBtmIndex = i - kInternalLength;
-            r.internalBtmArmed = true;
-        } else {
-            r.internalBtm = p.internalBtm;
-            r.internalBtmIndex = p.internalBtmIndex;
-            r.internalBtmArmed = p.internalBtmArmed;
-        }
+        carrySide(kTopSide, sw.top, in.top, i, p, r);
+        carrySide(kBtmSide, sw.btm, in.btm, i, p, r);
 
         const double high = b.high[k], low = b.low[k], close = b.close[k], prevClose = b.close[k - 1];
         r.trailUp = std::max(high, r.trailUp);

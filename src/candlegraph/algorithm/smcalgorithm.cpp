@@ -32,8 +32,7 @@ public:
         const StructureConfigMo& s = internal ? cfg.internalSb : cfg.swingSb;
         const bool buildsBlocks = internal ? cfg.internalOb.enable : cfg.swingOb.enable;
         int trend = 0;
-        bool topArmed = true;
-        bool btmArmed = true;
+        structure::SwingArms arms;
         ObLists lists;
         std::map<qint64, qint64> originBars; // time -> index
         std::map<qint64, qint64> breaks;     // time -> index, recorded in bar order
@@ -41,31 +40,13 @@ public:
         for (qint64 i = len; i < n; ++i) {
             SmcMo& cur = rec.at(size_t(i));
             const SmcMo& prev = rec.at(size_t(i - 1));
-            qint64 side = prev.swingSide;
-            const structure::SwingPoint sw = structure::swings(b, i, len, side);
-            cur.swingSide = side;
-            if (sw.top != 0) {
-                cur.topPrice = sw.top;
-                cur.topIndex = i - len;
-                topArmed = true;
-            } else {
-                cur.topPrice = prev.topPrice;
-                cur.topIndex = prev.topIndex;
-            }
-            if (sw.btm != 0) {
-                cur.btmPrice = sw.btm;
-                cur.btmIndex = i - len;
-                btmArmed = true;
-            } else {
-                cur.btmPrice = prev.btmPrice;
-                cur.btmIndex = prev.btmIndex;
-            }
+            structure::carrySwing(b, i, len, prev, cur, arms);
             const bool bullOk = !internal || structure::bullFilter(b, size_t(i));
             const bool bearOk = !internal || structure::bearFilter(b, size_t(i));
             const double close = b.close[size_t(i)];
             const double prevClose = b.close[size_t(i - 1)];
 
-            if (close > cur.topPrice && prevClose <= prev.topPrice && topArmed && bullOk) {
+            if (close > cur.topPrice && prevClose <= prev.topPrice && arms.top && bullOk) {
                 if (buildsBlocks)
                     obCoord(len, i, false, cur.topIndex, lists, originBars);
                 const QString label = trend < 0 ? QStringLiteral("CH") : QStringLiteral("BOS");
@@ -74,9 +55,9 @@ public:
                     breaks[b.time[size_t(i)]] = i;
                 }
                 trend = 1;
-                topArmed = false;
+                arms.top = false;
             }
-            if (close < cur.btmPrice && prevClose >= prev.btmPrice && btmArmed && bearOk) {
+            if (close < cur.btmPrice && prevClose >= prev.btmPrice && arms.btm && bearOk) {
                 if (buildsBlocks)
                     obCoord(len, i, true, cur.btmIndex, lists, originBars);
                 const QString label = trend > 0 ? QStringLiteral("CH") : QStringLiteral("BOS");
@@ -85,7 +66,7 @@ public:
                     breaks[b.time[size_t(i)]] = i;
                 }
                 trend = -1;
-                btmArmed = false;
+                arms.btm = false;
             }
             lists.removeBroken(close);
         }

@@ -26,6 +26,29 @@ SwingPoint swings(const BarColumns& bars, qint64 i, qint64 len, qint64& side)
     return out;
 }
 
+void carrySwing(const BarColumns& bars, qint64 i, qint64 len, const SmcMo& prev, SmcMo& cur, SwingArms& arms)
+{
+    qint64 side = prev.swingSide;
+    const SwingPoint sw = swings(bars, i, len, side);
+    cur.swingSide = side;
+    if (sw.top != 0) {
+        cur.topPrice = sw.top;
+        cur.topIndex = i - len;
+        arms.top = true;
+    } else {
+        cur.topPrice = prev.topPrice;
+        cur.topIndex = prev.topIndex;
+    }
+    if (sw.btm != 0) {
+        cur.btmPrice = sw.btm;
+        cur.btmIndex = i - len;
+        arms.btm = true;
+    } else {
+        cur.btmPrice = prev.btmPrice;
+        cur.btmIndex = prev.btmIndex;
+    }
+}
+
 void ObLists::pushFront(double top, double bottom, qint64 time, qint64 type)
 {
     tops.insert(tops.begin(), top);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "candlegraph/algorithm/barcolumns.h"
+#include "candlegraph/model/candle/resultmos.h"
 
 #include <algorithm>
 #include <vector>
@@ -23,6 +24,18 @@ struct SwingPoint {
 // `side` comes in as the previous side (0 high, 1 low, anything else none) and leaves as this
 // bar's side. A top is reported only when the side turns to 0, a bottom when it turns to 1.
 [[nodiscard]] SwingPoint swings(const BarColumns& bars, qint64 i, qint64 len, qint64& side);
+
+// Break arms of the two swing levels: a level's break is taken once, until a new swing of
+// that side arms it again.
+struct SwingArms {
+    bool top = true;
+    bool btm = true;
+};
+
+// One bar of a swing pass over records: the side from `swings` at bar i; a new top (bottom)
+// becomes this bar's level with its candidate bar i - len and arms its break, otherwise the
+// previous bar's level and index carry forward.
+void carrySwing(const BarColumns& bars, qint64 i, qint64 len, const SmcMo& prev, SmcMo& cur, SwingArms& arms);
 
 // Live order blocks, newest first: four parallel lists.
 struct ObLists {

@@ -193,6 +193,49 @@ TEST(RemoteConfig, ReadingRulesOfTheMarketDetail)
     EXPECT_ANY_THROW((void)AppConfigMo::fromJson({{"flashMarketDefault", {1}}}));
 }
 
+// The stored form reads back as the same record: an image set, a money bomb or a spread
+// image that is absent stays absent instead of coming back as a null the reader refuses.
+TEST(RemoteConfig, MarketDetailStoredFormReadsBack)
+{
+    ImgUrlMo androidOnly;
+    androidOnly.android = ImgUrlItemMo{QStringLiteral("l.png"), QStringLiteral("d.png")};
+    ImgUrlMo both = androidOnly;
+    both.ios = ImgUrlItemMo{QStringLiteral("il.png"), QStringLiteral("id.png")};
+
+    struct Case {
+        const char* name;
+        MarketDetailConfigMo record;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}});
+    MarketDetailConfigMo m;
+    m.moneyBomb = MoneyBombMo{};
+    cases.push_back({"money bomb without images", m});
+    m.moneyBomb->imgUrl = androidOnly;
+    cases.push_back({"money bomb with android images only", m});
+    m = {};
+    m.futuresStockDif.enableVarieties = {{QStringLiteral("XAUUSD.GOODS"), QStringLiteral("Gold.CBF")}};
+    m.futuresStockDif.imgUrlHor = both;
+    cases.push_back({"spread with the landscape image only", m});
+    m.futuresStockDif.imgUrl = ImgUrlMo{};
+    cases.push_back({"spread with an empty image set", m});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ordered_json stored = c.record.toJson();
+        const auto back = AppConfigMo::fromJson({{"market_detail_config", stored}}).marketDetailConfig;
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->toJson(), stored);
+        EXPECT_EQ(back->moneyBomb.has_value(), c.record.moneyBomb.has_value());
+        if (back->moneyBomb && c.record.moneyBomb) {
+            EXPECT_EQ(back->moneyBomb->imgUrl.has_value(), c.record.moneyBomb->imgUrl.has_value());
+        }
+        EXPECT_EQ(back->futuresStockDif.enableVarieties.size(), c.record.futuresStockDif.enableVarieties.size());
+        EXPECT_EQ(back->futuresStockDif.imgUrl.has_value(), c.record.futuresStockDif.imgUrl.has_value());
+        EXPECT_EQ(back->futuresStockDif.imgUrlHor.has_value(), c.record.futuresStockDif.imgUrlHor.has_value());
+    }
+}
+
 TEST(ChartConfigRecord, DefaultsStoredFormAndStrictReading)
 {
     EXPECT_EQ(ChartConfigMo::fromJson(ordered_json::object()), ChartConfigMo{});

@@ -1,5 +1,6 @@
 // A main process told to end by a signal leaves the way the tray's "退出" does: its float
 // window ends with it and the crash log closes its run. Read from a real start.
+#include "procinfo.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -30,35 +31,6 @@ QString readAllIn(const QString& dir, const QString& pattern)
             text += QString::fromUtf8(f.readAll());
     }
     return text;
-}
-
-// Live (not zombie) children of a process, from the kernel's parent field in /proc.
-QList<qint64> childrenOf(qint64 parent)
-{
-    QList<qint64> out;
-    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 pid = name.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray stat = f.readAll();
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == parent && fields[0] != "Z")
-            out << pid;
-    }
-    return out;
-}
-
-bool isRunning(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray stat = f.readAll();
-    return stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
 }
 
 } // namespace
@@ -110,7 +82,7 @@ TEST(StartupSignals, TermIntAndHupQuitInOrderWithTheFloatWindowAndTheRunEndBlock
         QList<qint64> children;
         const bool opened = QTest::qWaitFor([&] {
             children.clear();
-            for (qint64 pid : childrenOf(app.processId())) {
+            for (qint64 pid : testkit::childrenOf(app.processId())) {
                 QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
                 if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("multi_window"))
                     children << pid; // not the background xdg-mime of a first run
@@ -133,7 +105,7 @@ TEST(StartupSignals, TermIntAndHupQuitInOrderWithTheFloatWindowAndTheRunEndBlock
         EXPECT_EQ(app.exitCode(), 0);
         const bool childrenGone = QTest::qWaitFor([&] {
             for (qint64 pid : children) {
-                if (isRunning(pid))
+                if (testkit::isRunning(pid))
                     return false;
             }
             return true;

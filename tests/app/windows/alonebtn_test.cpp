@@ -9,6 +9,7 @@
 #include "corekit/apppaths.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
+#include "procinfo.h"
 #include "testenv.h"
 
 #include <QCoreApplication>
@@ -551,39 +552,6 @@ TEST_F(ChildProcesses, RestoreNeedsAFrameInTheSavedState)
     EXPECT_TRUE(QTest::qWaitFor([&] { return windows.getAllWindowIds().isEmpty(); }, 10000));
 }
 
-namespace {
-
-// Pids of this process's children, read from /proc (the kernel's own parent field).
-QList<qint64> childrenOf(qint64 parent)
-{
-    QList<qint64> out;
-    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 pid = name.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray stat = f.readAll();
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == parent && fields[0] != "Z")
-            out << pid;
-    }
-    return out;
-}
-
-bool isRunning(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray stat = f.readAll();
-    return stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
-}
-
-} // namespace
-
 // Run only as the parent process of the test below: opens one window and waits to be killed.
 TEST(FloatWindowParent, OpensAWindowAndWaits)
 {
@@ -597,7 +565,7 @@ TEST(FloatWindowParent, OpensAWindowAndWaits)
     std::optional<qint64> id;
     windows.createSubWindow(std::nullopt, QPointF(0, 0), QSizeF(380, 160), &ctx, [&](std::optional<qint64> r) { id = r; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return id.has_value(); }, 10000));
-    const QList<qint64> kids = childrenOf(QCoreApplication::applicationPid());
+    const QList<qint64> kids = testkit::childrenOf(QCoreApplication::applicationPid());
     ASSERT_EQ(kids.size(), 1);
     printf("child %lld\n", kids.first());
     fflush(stdout);
@@ -624,11 +592,11 @@ TEST_F(ChildProcesses, WindowEndsWhenItsParentIsKilled)
         return true;
     }, 20000)) << parent.readAll().toStdString();
     ASSERT_GT(child, 0);
-    ASSERT_TRUE(isRunning(child));
+    ASSERT_TRUE(testkit::isRunning(child));
 
     parent.kill(); // SIGKILL: nothing of the parent runs any more
     ASSERT_TRUE(parent.waitForFinished(10000));
-    const bool gone = QTest::qWaitFor([&] { return !isRunning(child); }, 2000);
+    const bool gone = QTest::qWaitFor([&] { return !testkit::isRunning(child); }, 2000);
     if (!gone)
         ::kill(pid_t(child), SIGKILL);
     EXPECT_TRUE(gone) << "the window outlived its parent";
