@@ -20,7 +20,7 @@ FlashMessageSinks& FlashMessageSinks::current()
 namespace {
 ordered_json decode(QByteArrayView utf8)
 {
-    corekit::JsonParseResult r = corekit::parseJsonText(utf8.data(), utf8.size(), corekit::JsonLimits::network());
+    corekit::JsonParseResult r = corekit::parseJsonTextQuick(utf8.data(), utf8.size(), corekit::JsonLimits::network());
     if (!r.ok())
         throw std::runtime_error(r.errorText.toStdString()); // the frame's handler logs it
     return std::move(r.value);
