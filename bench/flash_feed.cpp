@@ -16,6 +16,7 @@
 #include "app/news/newsmag.h"
 #include "corekit/apppaths.h"
 #include "corekit/json.h"
+#include "corekit/jsonquick.h"
 #include "corekit/logutils.h"
 #include "corekit/net/bytebufferhelper.h"
 #include "corekit/net/xorcryptoutil.h"

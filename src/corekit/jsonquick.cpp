@@ -1,4 +1,4 @@
-#include "corekit/json.h"
+#include "corekit/jsonquick.h"
 
 #include <clocale>
 #include <cmath>

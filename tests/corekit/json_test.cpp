@@ -1,5 +1,6 @@
 // The one parse entry for JSON read from files and the network.
 #include "corekit/json.h"
+#include "corekit/jsonquick.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "app/news/flashdispatcher.h"
+#include "corekit/jsonquick.h"
 
 #include "app/news/calendarsocket.h"
 #include "app/news/newsjson.h"
