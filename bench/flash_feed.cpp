@@ -10,10 +10,13 @@
 // Every intake case has a partner over the same frames in the same run: a plain loop that
 // unscrambles each frame into a buffer, finds the text's end and appends the text to a log
 // buffer. Read the goal as a rate and as the ratio to that partner. Each case warms up first,
-// as a running app has: the log's buffers and the caches have their memory already.
+// as a running app has: the log's buffers and the caches have their memory already. The
+// bodies' parse is measured alone as well, beside the general parser.
 #include "app/news/flashdispatcher.h"
 #include "app/news/newsmag.h"
 #include "corekit/apppaths.h"
+#include "corekit/json.h"
+#include "corekit/jsonquick.h"
 #include "corekit/logutils.h"
 #include "corekit/net/bytebufferhelper.h"
 #include "corekit/net/xorcryptoutil.h"
@@ -227,6 +230,37 @@ void BM_FullPushes_Intake(benchmark::State& state)
     intake.run(state, frames);
 }
 BENCHMARK(BM_FullPushes_Intake)->MinWarmUpTime(2.0);
+
+// The frame's text alone, read by the flash handler's single-pass reader and, as its partner
+// in the same run, by the general parser it stands in for.
+std::vector<QByteArray> bodiesOf(const std::vector<QByteArray>& frames)
+{
+    std::vector<QByteArray> bodies;
+    for (const QByteArray& f : frames) {
+        const QByteArray plain = corekit::XorCryptoUtil::decrypt(f, sessionKey());
+        auto reader = corekit::ByteBufferHelper::fromBytes(plain);
+        (void)reader.readInt16();
+        bodies.push_back(reader.readStringUtf8().toByteArray());
+    }
+    return bodies;
+}
+
+template <corekit::JsonParseResult (*Parse)(const char*, qsizetype, const corekit::JsonLimits&)>
+void parseBodies(benchmark::State& state)
+{
+    static const std::vector<QByteArray> bodies = bodiesOf(cycleOf(fullFrame));
+    size_t n = 0;
+    for (auto _ : state) {
+        if (n == bodies.size())
+            n = 0;
+        const QByteArray& b = bodies[n++];
+        corekit::JsonParseResult r = Parse(b.constData(), b.size(), corekit::JsonLimits::network());
+        benchmark::DoNotOptimize(r.value.size());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(parseBodies<corekit::parseJsonText>)->Name("BM_FullPushBodies_GeneralParse")->MinWarmUpTime(1.0);
+BENCHMARK(parseBodies<corekit::parseJsonTextQuick>)->Name("BM_FullPushBodies_QuickParse")->MinWarmUpTime(1.0);
 
 } // namespace
 

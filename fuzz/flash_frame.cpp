@@ -73,6 +73,11 @@ std::vector<QByteArray> fuzzsupport::seeds()
         frame(Body().i16(4005).bytes),
         frame(Body().i16(4007).str(R"({"speaker":1})").bytes),
         frame(Body().i16(1201).bytes),
+        // Bodies for the single-pass reader's branches: escapes, surrogate pairs, number
+        // kinds, nesting, repeated keys, and near misses it must hand to the general parser.
+        frame(Body().i16(1000).str(R"({"id":"e1","action":1,"channel":[1],"data":{"content":"a\"\\\/\n\u6b63\ud83d\ude00","title":"\u0000"}})").bytes),
+        frame(Body().i16(1000).str(R"({"id":"e2","action":1,"channel":[1,-0,1.5e3],"n":[123456789012345678,1234567890123456789,18446744073709551616],"data":{"content":"x","m":{"a":[{}]}},"action":2})").bytes),
+        frame(Body().i16(1000).str(R"({"id":"e3","action":01,"data":{"content":"\ud800"}})").bytes),
     };
 }
 

@@ -1,5 +1,7 @@
 #include "corekit/jsonfields.h"
 
+#include <string_view>
+
 #include <cmath>
 
 namespace corekit::jsonfield {
@@ -32,8 +34,12 @@ const ordered_json* member(const ordered_json& obj, const char* key)
 {
     if (!obj.is_object())
         return nullptr;
-    auto it = obj.find(key);
-    return it == obj.end() ? nullptr : &*it;
+    // The key's length once, not a strlen per member compared.
+    const std::string_view k(key);
+    for (const auto& m : *obj.get_ptr<const ordered_json::object_t*>())
+        if (m.first == k)
+            return &m.second;
+    return nullptr;
 }
 
 const ordered_json* present(const ordered_json& obj, const char* key)

@@ -1,4 +1,5 @@
 #include "app/news/flashdispatcher.h"
+#include "corekit/jsonquick.h"
 
 #include "app/news/calendarsocket.h"
 #include "app/news/newsjson.h"
@@ -20,7 +21,7 @@ FlashMessageSinks& FlashMessageSinks::current()
 namespace {
 ordered_json decode(QByteArrayView utf8)
 {
-    corekit::JsonParseResult r = corekit::parseJsonText(utf8.data(), utf8.size(), corekit::JsonLimits::network());
+    corekit::JsonParseResult r = corekit::parseJsonTextQuick(utf8.data(), utf8.size(), corekit::JsonLimits::network());
     if (!r.ok())
         throw std::runtime_error(r.errorText.toStdString()); // the frame's handler logs it
     return std::move(r.value);

@@ -1,11 +1,15 @@
 #include "app/news/flashdispatcher.h"
 #include "app/news/modelutiles.h"
 #include "app/news/newrechandle.h"
+#include "app/news/newscaches.h"
+#include "app/news/newsjson.h"
 #include "corekit/logutils.h"
 #include "corekit/net/bytebufferhelper.h"
 #include "newsfixture.h"
 
 #include <QRegularExpression>
+
+#include <stdexcept>
 
 using namespace app;
 
@@ -17,6 +21,18 @@ corekit::ByteBufferHelper flashFrame(const QByteArray& json)
     w.writeInt16(1000);
     w.writeString(QString::fromUtf8(json));
     auto r = corekit::ByteBufferHelper::fromBytes(w.packet());
+    (void)r.readInt16();
+    return r;
+}
+
+// A flash frame with the body's bytes as they are (no re-encoding), past the message id.
+corekit::ByteBufferHelper rawFlashFrame(const QByteArray& body)
+{
+    QByteArray packet;
+    packet.append(char(1000 & 0xff)).append(char(1000 >> 8));
+    packet.append(char(body.size() & 0xff)).append(char((body.size() >> 8) & 0xff));
+    packet.append(body);
+    auto r = corekit::ByteBufferHelper::fromBytes(packet);
     (void)r.readInt16();
     return r;
 }
@@ -45,6 +61,113 @@ TEST_F(NewsHubFixture, ThePushLineIsTheItemWrittenOutWhateverItsWireForm)
         EXPECT_TRUE(lastLine().endsWith(QStringLiteral(" [I] ") + expected)) << lastLine().toStdString();
     }
     EXPECT_EQ(ids(main()), (QStringList{"w4", "w3", "w2", "w1"}));
+}
+
+// What a push leaves behind, whichever way its body was read: the log lines (time stamps
+// cut off), the hub's records and cached documents, the lists told, and the error if any.
+struct PushTrace {
+    QStringList lines;
+    QStringList records;
+    QStringList cached;
+    QList<qint64> told;
+    std::string error;
+    bool operator==(const PushTrace&) const = default;
+};
+
+// The flash handler reads each body in one pass; the general parser in front of the same hub
+// call is what it replaced, and both must leave the same trace.
+TEST_F(NewsHubFixture, APushReadsAsTheGeneralParserReadsIt)
+{
+    const auto trace = [this](const QByteArray& body, bool quick) {
+        mag().cleanHistData();
+        posted.clear();
+        const qsizetype logStart = corekit::LogUtils::pendingText().size();
+        PushTrace t;
+        try {
+            auto frame = rawFlashFrame(body);
+            if (quick) {
+                WebSocket1MessageDispatcher::dispatch(1000, frame, {});
+            } else {
+                const QByteArrayView text = frame.readStringUtf8();
+                corekit::JsonParseResult r = corekit::parseJsonText(text.data(), text.size(), corekit::JsonLimits::network());
+                if (!r.ok())
+                    throw std::runtime_error(r.errorText.toStdString());
+                if (!r.value.is_object())
+                    throw NewsFormatError("flash item is not an object");
+                mag().receiveMsg(std::move(r.value), mag().mainId(), true, text);
+            }
+        } catch (const std::exception& e) {
+            t.error = e.what();
+        }
+        for (const QString& line : corekit::LogUtils::pendingText().mid(logStart).split(u'\n', Qt::SkipEmptyParts))
+            t.lines << line.mid(line.indexOf(QStringLiteral(" [")));
+        for (const NewsCategoryPtr& c : {main(), child()})
+            for (const NewsModelPtr& n : c->newsList)
+                t.records << QString::number(c->id) + u' ' + QString::fromUtf8(corekit::dumpJson(n->toJson()));
+        for (const QString& id : NewsJsonCache::instance().idOrder())
+            if (const ordered_json* doc = NewsJsonCache::instance().lookup(id))
+                t.cached << QString::fromUtf8(corekit::dumpJson(*doc));
+        t.told = posted;
+        return t;
+    };
+    const QByteArray rows[] = {
+        R"({"id":"p1","action":1,"time":"2024-01-02 08:00:00","important":1,"channel":[1],"data":{"content":"正文","title":"T"}})",
+        // escapes and unicode, raw and escaped
+        R"({"id":"p2","action":1,"channel":[1],"data":{"content":"a\"b\\c\/d\ne\tf\u6b63\u6587\ud83d\ude00","title":"\u0000"}})",
+        "{\"id\":\"p3\",\"action\":1,\"channel\":[1],\"data\":{\"content\":\"\xF0\x9F\x98\x80\xE4\xB8\xAD\xC3\xA9\"}}",
+        R"({"id":"p4","action":1,"channel":[1],"data":{"content":"\ud800"}})",
+        R"({"id":"p5","action":1,"channel":[1],"data":{"content":"\x"}})",
+        // nested objects, remarks, unknown keys at every level
+        R"({"id":"p6","action":1,"channel":[1],"extra":{"a":[{"b":null}],"c":1.5},"data":{"content":"正文","more":{"x":[1,2]}},)"
+        R"("remark":[{"type":"link","title":"原文","link":"https://e.org/a","zz":{}}]})",
+        // numbers as texts, numbers of other kinds
+        R"({"id":"p7","action":"1","important":"1","type":"1","channel":["1"],"data":{"content":"正文"}})",
+        R"({"id":"p8","action":1.0,"channel":[1],"data":{"content":"正文"}})",
+        R"({"id":"p9","action":1e0,"channel":[1.0],"data":{"content":"正文"}})",
+        R"({"id":"p10","action":-0,"channel":[1],"data":{"content":"正文"}})",
+        R"({"id":12345678901234567890,"action":1,"channel":[1],"data":{"content":"正文"}})",
+        R"({"id":-12,"action":1,"channel":[1],"important":123456789012345678901,"data":{"content":"正文"}})",
+        R"({"id":"p11","action":1,"channel":[1],"data":{"content":"正文","n":1.50,"m":2.5e-3}})",
+        // missing fields
+        R"({"action":1,"channel":[1],"data":{"content":"无号"}})",
+        R"({"id":"p12","channel":[1],"data":{"content":"无动作"}})",
+        R"({"id":"p13","action":1,"channel":[1]})",
+        R"({"id":"p14","action":1,"data":{"content":"无频道"}})",
+        R"({"id":"p15","action":1,"channel":[1],"data":{}})",
+        R"({})",
+        // repeated keys, white space
+        R"({"id":"p16","action":3,"channel":[1],"action":1,"data":{"content":"a"},"data":{"content":"b"}})",
+        " {\n\t\"id\" : \"p17\" ,\r\n \"action\" : 1 , \"channel\" : [ 1 ] , \"data\" : { \"content\" : \"正文\" } } ",
+        // wrong types the record refuses
+        R"({"id":"p18","action":1,"channel":[1],"data":"正文"})",
+        R"({"id":"p19","action":1,"channel":[1],"data":{"content":"正文"},"remark":{"type":"link"}})",
+        // not an object, not JSON
+        "[1]", "\"text\"", "12", "null", "", "{", R"({"id":"p20","action":1,)", R"({"id":"p21" "action":1})",
+        R"({"id":"p22","action":01})", R"({"id":"p23","action":1e999})", R"({"id":"p24","action":tru})",
+        "{\"id\":\"p25\",\"data\":{\"content\":\"a\x01" "b\"}}", R"({"id":"p26"} x)",
+        "\xEF\xBB\xBF{\"id\":\"p27\",\"action\":1,\"channel\":[1],\"data\":{\"content\":\"正文\"}}",
+        QByteArray(300, '[') + QByteArray(300, ']'),
+        "{\"id\":\"p28\",\"action\":1,\"channel\":[1],\"data\":{\"content\":\"\xC0\x80\"}}",
+    };
+    for (const QByteArray& body : rows) {
+        SCOPED_TRACE(body.left(100).toStdString());
+        const PushTrace general = trace(body, false);
+        const PushTrace quick = trace(body, true);
+        EXPECT_EQ(quick.lines, general.lines);
+        EXPECT_EQ(quick.records, general.records);
+        EXPECT_EQ(quick.cached, general.cached);
+        EXPECT_EQ(quick.told, general.told);
+        EXPECT_EQ(quick.error, general.error);
+    }
+    // The table reaches the hub: most rows leave a record, some an error.
+    int stored = 0, refused = 0;
+    for (const QByteArray& body : rows) {
+        const PushTrace t = trace(body, true);
+        stored += t.records.isEmpty() ? 0 : 1;
+        refused += t.error.empty() ? 0 : 1;
+    }
+    EXPECT_GE(stored, 8);
+    EXPECT_GE(refused, 12);
 }
 
 TEST(ModelUtiles, TitleMarkupAndTimeReadersAgreeWithTheirPatterns)
