@@ -186,12 +186,12 @@ AffectChipLook affectChipLook(const CalendarDateModel* v)
         c.setAlphaF(float(a));
         return c;
     };
-    if (affect == QLatin1String("利多") || affect == QLatin1String("利空")) {
-        const QColor base = affect == QLatin1String("利多") ? kRed : kGreen;
+    if (affect == QStringLiteral("利多") || affect == QStringLiteral("利空")) {
+        const QColor base = affect == QStringLiteral("利多") ? kRed : kGreen;
         look.text = affect + CalendarMoreLess::getLastMoreLess();
         look.textColor = filled ? QColor(Qt::white) : base;
-        look.background = filled ? base : faint(base, affect == QLatin1String("利多") ? 0.1 : 0.2);
-    } else if (affect == QLatin1String("影响较小")) {
+        look.background = filled ? base : faint(base, affect == QStringLiteral("利多") ? 0.1 : 0.2);
+    } else if (affect == QStringLiteral("影响较小")) {
         look.text = affect;
         look.textColor = SkinMgr::isDark() ? QColor(0xFFD49B31) : QColor(0xFFE59900);
         look.background = SkinMgr::isDark() ? QColor(0xFF403F38) : QColor(0xFFFDF5DD);
