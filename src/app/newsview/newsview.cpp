@@ -196,7 +196,9 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
     m_list->setObjectName(QStringLiteral("newsList"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setOnLoadMore([this](std::function<void()> done) {
-        _loadMoreMessages();
+        // The list asks on every scroll step near its end; the shown tip keeps its offset.
+        if (!_showLoginTip)
+            _loadMoreMessages();
         done();
     });
     col->addWidget(m_list, 1);
