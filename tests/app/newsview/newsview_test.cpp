@@ -206,7 +206,7 @@ TEST_F(NewsViewTest, SnapshotsOfEveryKindOfRowAndTheLoginTip)
     picture->picUrl = QStringLiteral("http://127.0.0.1:9/files/p3.png");
     add(picture);
     auto longText = flash(QStringLiteral("k10"));
-    longText->content = QStringLiteral("长文本快讯。").repeated(60);
+    longText->content = QStringLiteral("长文本快讯。").repeated(100);
     add(longText);
     for (auto it = rows.crbegin(); it != rows.crend(); ++it)
         main->addNews(*it);
