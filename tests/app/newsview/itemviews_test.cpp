@@ -10,6 +10,8 @@
 #include "uikit/controls/shotwidget.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
+#include "sim/simserver.h"
+#include "sim/flashfeed.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -385,4 +387,31 @@ TEST_F(ItemViews, ArticleLinksReachTheBrowserOnlyAsWebAddresses)
 
     EXPECT_TRUE(NewsItem::referenceUrl(QStringLiteral("12&type=x#y"))
                     .endsWith(QStringLiteral("/reference/getOne?&type=news&id=12%26type%3Dx%23y")));
+}
+
+TEST_F(ItemViews, ArticleIdsResolveThroughTheReferenceService)
+{
+    sim::SimServer server;
+    ASSERT_TRUE(server.start());
+    qputenv("QUVIO_REFERENCE_URL", server.httpBase().toUtf8());
+    session.setToken(QStringLiteral("tok-abcdef"));
+    auto m = record(NewsType::eArticlType);
+    m->advImageUrl = QStringLiteral("88&type=other");
+    NewsItem row(m, {});
+    row.openArticl(); // no web address: asked by id
+    QTRY_COMPARE(launched, QStringList{"https://www.quvio.com/article/88%26type%3Dother"});
+    ASSERT_EQ(server.flashFeed().referenceCalls.size(), 1);
+    const sim::HttpCall& call = server.flashFeed().referenceCalls.first();
+    EXPECT_EQ(call.header("x-version"), QByteArray("1.0.1"));
+    EXPECT_EQ(call.header("x-token"), QByteArray("tok-abcdef"));
+    EXPECT_EQ(call.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded), QStringLiteral("88&type=other"));
+    EXPECT_EQ(call.query.queryItemValue(QStringLiteral("type")), QStringLiteral("news"));
+
+    // An empty id gets no detail_url: nothing opens.
+    m->advImageUrl.clear();
+    row.openArticl();
+    QTRY_COMPARE(server.flashFeed().referenceCalls.size(), 2);
+    QTest::qWait(50);
+    EXPECT_EQ(launched.size(), 1);
+    qunsetenv("QUVIO_REFERENCE_URL");
 }
