@@ -331,7 +331,7 @@ void NewsView::syncRows()
 void NewsView::rebuild()
 {
     syncRows();
-    m_list->setHasMore(_autoLoadMore && !_loadingMore ? true : _autoLoadMore);
+    m_list->setHasMore(_autoLoadMore);
     const bool hint = NewsFilterFacade::hasAnyFilter() && _messages.size() < 5;
     m_footerText->setText(QStringLiteral("<a href=\"more\" style=\"color:%1;text-decoration:none\">点击加载更多</a>")
                               .arg(SkinMgr::palette().onSurface.name()));
