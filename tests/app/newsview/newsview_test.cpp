@@ -231,6 +231,10 @@ TEST_F(NewsViewTest, SnapshotsOfEveryKindOfRowAndTheLoginTip)
     o.itemType = NewsItemType::eFloatNews;
     o.width = 420;
     NewsItem narrow(calendar, o);
+    narrow.setAutoFillBackground(true);
+    QPalette np = narrow.palette();
+    np.setColor(QPalette::Window, SkinMgr::palette().background);
+    narrow.setPalette(np);
     EXPECT_TRUE(narrow.findChild<NewsCalendarWidget*>()->isNarrow());
     EXPECT_FALSE(testkit::saveSnapshot(&narrow, QStringLiteral("newsview_calendar_narrow_dark")).isEmpty());
     SkinMgr::setSkinIndex(0);
