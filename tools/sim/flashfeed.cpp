@@ -258,6 +258,15 @@ void FlashFeed::dropConnections()
 
 void FlashFeed::install(RouteTable& routes)
 {
+    // The reference service: a news article id to its page.
+    routes.add("GET", QStringLiteral("/reference/getOne"), [this](const HttpCall& c) {
+        referenceCalls.append(c);
+        const QString id = c.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
+        if (c.query.queryItemValue(QStringLiteral("type")) != QLatin1String("news") || id.isEmpty())
+            return HttpReply::json(ordered_json{{"data", ordered_json::object()}});
+        const QString url = QStringLiteral("https://www.quvio.com/article/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
+        return HttpReply::json(ordered_json{{"data", {{"detail_url", url.toStdString()}}}});
+    });
     routes.add("GET", QStringLiteral("/get_channel_list"), [this](const HttpCall& c) {
         restCalls.append(c);
         return HttpReply::envelope(ordered_json::array({{{"id", -8200}, {"name", "Quvio快讯"}, {"real_channels", {1, 5}}}}),

@@ -46,6 +46,8 @@ public:
     int loginStatus = 1;
     // Every flash REST call answered, oldest first.
     QList<HttpCall> restCalls;
+    // Every "/reference/getOne" call (article ids to their pages), oldest first.
+    QList<HttpCall> referenceCalls;
     // The envelope status of "get_channel_list" and "/classify" (200 = success).
     int listStatus = 200;
     // The next history reply ("get_flash_list", "/flash", "/v2/customize/flash") answers with

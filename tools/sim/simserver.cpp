@@ -160,7 +160,7 @@ QStringList SimServer::serviceEnvNames()
             QStringLiteral("QUVIO_MARKET_ORDER_URL"), QStringLiteral("QUVIO_MARKET_INDICATORS_URL"),
             QStringLiteral("QUVIO_MARKET_MSG_URL"), QStringLiteral("QUVIO_MARKET_CAPITALFLOW_URL"),
             QStringLiteral("QUVIO_USERCONFIG_URL"),
-            QStringLiteral("QUVIO_CLASSIFY_WS_URL")};
+            QStringLiteral("QUVIO_CLASSIFY_WS_URL"), QStringLiteral("QUVIO_REFERENCE_URL")};
 }
 
 QString SimServer::portsFileText() const

@@ -26,6 +26,8 @@ ordered_json CalendarDateModel::toJson() const
     j["strPrevious"] = optText(strPrevious);
     j["iAffect"] = iAffect;
     j["tdTime"] = corekit::toStd(tdTime.toString(Qt::ISODateWithMs));
+    if (showAffect)
+        j["show_affect"] = *showAffect;
     return j;
 }
 
@@ -51,6 +53,7 @@ CalendarDateModel CalendarDateModel::fromJson(const ordered_json& j)
     c.strFlagUrl = textFormOf(j, "strFlagUrl");
     c.strConsensus = textFormOf(j, "strConsensus");
     c.strPrevious = textFormOf(j, "strPrevious");
+    c.showAffect = truncatedInt(j, "show_affect");
     return c;
 }
 

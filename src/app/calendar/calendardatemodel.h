@@ -30,6 +30,8 @@ struct CalendarDateModel {
     std::optional<QString> strExpected;
     std::optional<QString> strPub;
     std::optional<QString> strFlagUrl;
+    // The service's "show_affect"; absent for values read from a news record. 0 hides the affect chip.
+    std::optional<qint64> showAffect;
 
     // The record's own form ("tdTime" as an ISO text with milliseconds, the state as
     // "CalendarPublicState.<name>", absent texts as null).

@@ -27,6 +27,7 @@ constexpr HostRow kHosts[] = {
     {ServiceHost::MarketCapitalFlow, "QUVIO_MARKET_CAPITALFLOW_URL", "svc_market_capitalflow_url", nullptr},
     {ServiceHost::UserConfig, "QUVIO_USERCONFIG_URL", "svc_userconfig_url", "https://user-config.quvio.com"},
     {ServiceHost::ClassifySocket, "QUVIO_CLASSIFY_WS_URL", "svc_classify_ws_url", "wss://flash-ws.quvio.com:5142/flash_ws"},
+    {ServiceHost::Reference, "QUVIO_REFERENCE_URL", "svc_reference_url", "https://reference-api.quvio.com"},
 };
 
 struct AppIdRow { HeaderFamily family; const char* env; const char* key; const char* def; };

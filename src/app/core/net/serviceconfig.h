@@ -27,6 +27,7 @@ enum class ServiceHost {
     MarketCapitalFlow,  // capital flow
     UserConfig,         // the user-configuration store (favourites sync)
     ClassifySocket,     // the JSON classify WebSocket (its full address, path "/flash_ws")
+    Reference,          // the reference service: article ids to their pages ("/reference/getOne")
 };
 
 // The REST families by their application identifier ("x-app-id").

@@ -1,0 +1,616 @@
+#include "app/newsview/newsview.h"
+
+#include "app/account/loginpagerequest.h"
+#include "app/core/session.h"
+#include "app/news/flashvisibility.h"
+#include "app/news/newsettingmag.h"
+#include "app/news/newsmag.h"
+#include "app/news/newsmajorrequest.h"
+#include "corekit/clock.h"
+#include "corekit/localstorageutil.h"
+#include "corekit/logutils.h"
+#include "uikit/controls/infinitelistview.h"
+#include "uikit/fonttable.h"
+#include "uikit/skinmgr.h"
+#include "uikit/widgets/dialogs.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace app {
+
+using corekit::LogUtils;
+using corekit::NotifyKey;
+
+namespace {
+constexpr int kAwayFromTop = 300;
+constexpr int kMaxBookmarkKeys = 100;
+
+bool storedBool(const char* key)
+{
+    return corekit::LocalStorageUtil::getBool(QString::fromLatin1(key)).value_or(false);
+}
+} // namespace
+
+// --- BookmarkCacheMag ---
+
+BookmarkCacheMag& BookmarkCacheMag::instance()
+{
+    static BookmarkCacheMag m;
+    return m;
+}
+
+void BookmarkCacheMag::syncBatchCheck(const QStringList& keys, std::function<void(QString)> done)
+{
+    batches << keys;
+    if (done)
+        done({});
+}
+
+// --- LoginTipOverlay ---
+
+LoginTipOverlay::LoginTipOverlay(std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), m_onClose(std::move(onClose))
+{
+    setObjectName(QStringLiteral("loginTip"));
+    setFixedHeight(148);
+    auto* row = new QHBoxLayout(this);
+    row->addStretch(1);
+    auto* pic = new QLabel(this);
+    pic->setFixedSize(100, 100);
+    pic->setPixmap(QPixmap(SkinMgr::assetPath(QStringLiteral(":/assets/image/new_loadmore.png"),
+                                              QStringLiteral(":/assets/image/dark_new_loadmore.png")))
+                       .scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    row->addWidget(pic);
+    row->addSpacing(24);
+    auto* text = new QLabel(QStringLiteral("登录后查看更多快讯"), this);
+    text->setFont(FontTable::uiFont(16, 600));
+    QPalette tp = text->palette();
+    tp.setColor(QPalette::WindowText, SkinMgr::palette().onSurface);
+    text->setPalette(tp);
+    row->addWidget(text);
+    row->addSpacing(24);
+    auto* btn = new QPushButton(QStringLiteral("立即登录"), this);
+    btn->setObjectName(QStringLiteral("loginButton"));
+    btn->setFont(FontTable::uiFont(15, 600));
+    btn->setFixedHeight(45);
+    btn->setCursor(Qt::PointingHandCursor);
+    const QColor primary = SkinMgr::palette().primary;
+    QColor hover = primary;
+    hover.setAlphaF(0.9f);
+    btn->setStyleSheet(QStringLiteral("QPushButton{color:white;background:%1;border:none;border-radius:4px;padding:0 24px;}"
+                                      "QPushButton:hover{background:%2;}")
+                           .arg(primary.name(QColor::HexArgb), hover.name(QColor::HexArgb)));
+    connect(btn, &QPushButton::clicked, this, &LoginTipOverlay::login);
+    row->addWidget(btn);
+    row->addStretch(1);
+}
+
+void LoginTipOverlay::login()
+{
+    LoginPageRequest::show(this);
+    if (m_onClose)
+        m_onClose();
+}
+
+void LoginTipOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QColor page = SkinMgr::isDark() ? QColor(0xFF0E0E10) : QColor(Qt::white);
+    QLinearGradient g(0, 0, 0, height());
+    QColor c0 = page, c1 = page;
+    c0.setAlphaF(0);
+    c1.setAlphaF(0.83f);
+    g.setColorAt(0, c0);
+    g.setColorAt(0.1, c1);
+    g.setColorAt(1, page);
+    p.fillRect(rect(), g);
+}
+
+// --- NewsView ---
+
+NewsView::NewsView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("newsView"));
+    const auto& cats = NewsMag::instance().categoryList();
+    _pCurCategModel = cats.isEmpty() ? nullptr : cats.first();
+    if (_pCurCategModel)
+        LogUtils::i(QStringLiteral("[NewsView] init id=") + QString::number(_pCurCategModel->id) + QLatin1Char(' ')
+                    + _pCurCategModel->name);
+
+    QPointer<NewsView> alive(this);
+    _scrollInsertBuffer = std::make_unique<NewsScrollInsertBuffer>(
+        [alive] {
+            if (alive)
+                alive->rebuild();
+        },
+        [alive](QList<NewsModelPtr> items) {
+            if (alive)
+                alive->_onScrollInsertIdle(items);
+        });
+    _emptyFilterGuard = std::make_unique<NewsEmptyFilterGuard>([] { return NewsFilterFacade::hasAnyFilter(); },
+                                                               [this] { return _messages.isEmpty(); },
+                                                               [this] { _showEmptyFilterDialog(); });
+    _listMutationHandler = std::make_unique<NewsListMutationHandler>(
+        _messages, _knownIds, _settledIds, *_scrollInsertBuffer,
+        NewsListMutationHandler::Callbacks{[this] { return _pCurCategModel; }, [this] { return _awayFromTop; },
+                                           [alive] {
+                                               if (alive)
+                                                   alive->rebuild();
+                                           },
+                                           [this] { _emptyFilterGuard->markListHasContent(); }});
+
+    auto category = [](const QVariant& v) { return v.value<NewsCategoryPtr>(); };
+    m_state.addNotify(NotifyKey::strAddNewsKey,
+                      [this, category](const QVariant& v) { _listMutationHandler->handleNotification(category(v)); });
+    m_state.addNotify(NotifyKey::strHistoryNewsKey, [this, category](const QVariant& v) {
+        _emptyFilterGuard->recordUserAction();
+        _historyUpdateListItem(category(v));
+        if (_messages.size() < 3)
+            m_list->verticalScrollBar()->setValue(0);
+    });
+    for (NotifyKey k : {NotifyKey::strNeweResetShow, NotifyKey::strNewsEditionChanged, NotifyKey::strUpadeCalendarDate,
+                        NotifyKey::strVoicePlay, NotifyKey::strChangeWindows})
+        m_state.addNotify(k, [this](const QVariant&) { rebuild(); });
+    m_state.addNotify(NotifyKey::strPlusFilterChanged, [this](const QVariant&) {
+        _emptyFilterGuard->recordUserAction();
+        _autoLoadMore = true;
+        _requestHistoryData(true);
+    });
+    m_state.addNotify(NotifyKey::strChangeNewsSetting, [this](const QVariant&) { onSettingsChanged(); });
+    m_state.addNotify(NotifyKey::strSetTopNewsKey, [this](const QVariant&) { rebuild(); });
+
+    // Layout: the top bar's slot over the list; the login tip over the list's bottom.
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    m_top = new NewTopWidget(this);
+    m_top->setObjectName(QStringLiteral("newTopSlot"));
+    col->addWidget(m_top);
+
+    m_footer = new QWidget;
+    m_footer->setObjectName(QStringLiteral("loadMoreFooter"));
+    auto* fcol = new QVBoxLayout(m_footer);
+    fcol->setContentsMargins(0, 12, 0, 12);
+    m_footerText = new QLabel(QStringLiteral("点击加载更多"), m_footer);
+    m_footerText->setFont(FontTable::uiFont(16, 400));
+    m_footerText->setAlignment(Qt::AlignCenter);
+    m_footerText->setCursor(Qt::PointingHandCursor);
+    m_footerHint = new QLabel(QStringLiteral("您对快讯做了筛选，可能导致消息内容变少!"), m_footer);
+    m_footerHint->setFont(FontTable::uiFont(14, 400));
+    m_footerHint->setAlignment(Qt::AlignCenter);
+    fcol->addWidget(m_footerText);
+    fcol->addWidget(m_footerHint);
+    m_footerText->installEventFilter(this);
+    connect(m_footerText, &QLabel::linkActivated, this, [this](const QString&) { _loadMoreMessages(); });
+    m_footerText->setTextFormat(Qt::RichText);
+
+    m_list = new InfiniteListView([this](const QString& key) { return makeRow(key); }, m_footer, this);
+    m_list->setObjectName(QStringLiteral("newsList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setOnLoadMore([this](std::function<void()> done) {
+        // The list asks on every scroll step near its end; the shown tip keeps its offset.
+        if (!_showLoginTip)
+            _loadMoreMessages();
+        done();
+    });
+    col->addWidget(m_list, 1);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
+
+    m_loginTip = new LoginTipOverlay([this] { setLoginTip(false); }, this);
+    m_loginTip->hide();
+
+    _importantOnly = _importantJustOn = storedBool("bNewsMajor");
+    _articleOnly = _articleJustOn = storedBool("bNewsArticle");
+
+    QTimer::singleShot(0, this, [this] {
+        _emptyFilterGuard->updateTimerState();
+        if (_importantOnly || _articleOnly) {
+            _autoLoadMore = true;
+            _requestHistoryData(true);
+        }
+    });
+    if (_pCurCategModel && !_pCurCategModel->newsList.isEmpty())
+        _reloadData(QStringLiteral("init"));
+    rebuild();
+}
+
+NewsView::~NewsView()
+{
+    _scrollInsertBuffer->dispose();
+    m_state.dispose();
+}
+
+QString NewsView::keyOf(const NewsModel& m)
+{
+    return m.id.isEmpty() ? QStringLiteral("hdr:") + m.time.value_or(QString()) : m.id;
+}
+
+int NewsView::rowWidth() const { return std::max(320, m_list->viewport()->width()); }
+
+int NewsView::heightOf(const NewsModelPtr& m)
+{
+    if (m_heightWidth != rowWidth()) {
+        m_heights.clear();
+        m_heightWidth = rowWidth();
+    }
+    auto it = m_heights.constFind(m.get());
+    if (it != m_heights.constEnd())
+        return *it;
+    NewsItem::Options o;
+    o.width = rowWidth();
+    const int h = NewsItem::measureHeight(m, o);
+    m_heights.insert(m.get(), h);
+    return h;
+}
+
+QWidget* NewsView::makeRow(const QString& key)
+{
+    const NewsModelPtr m = m_rowModels.value(key);
+    if (!m)
+        return new QWidget;
+    NewsItem::Options o;
+    o.itemType = NewsItemType::eNomalNews;
+    o.width = rowWidth();
+    o.skipAnimation = m->id.isEmpty() || _settledIds.contains(m->id);
+    o.liveComments = !_scrollInsertBuffer->isScrolling();
+    const QString id = m->id;
+    QPointer<NewsView> alive(this);
+    if (!id.isEmpty())
+        o.onSlideInDone = [alive, id](bool settled) {
+            if (alive)
+                alive->_listMutationHandler->updateHistoryStatus(id, settled);
+        };
+    o.onLayoutChanged = [alive, key, m] {
+        // The row is remade by the list; do it once the row's own handler has returned.
+        QTimer::singleShot(0, alive, [alive, key, m] {
+            if (!alive)
+                return;
+            alive->m_heights.remove(m.get());
+            alive->m_list->updateRow(key, alive->heightOf(m));
+        });
+    };
+    return new NewsItem(m, o);
+}
+
+void NewsView::syncRows()
+{
+    QList<NewsModelPtr> shown;
+    QSet<QString> keys;
+    for (const NewsModelPtr& m : _messages) {
+        if (!FlashVisibilityPolicy::shouldRenderInMainList(*m))
+            continue;
+        const QString k = keyOf(*m);
+        if (keys.contains(k))
+            continue;
+        keys.insert(k);
+        shown << m;
+    }
+    // Rows that left go first; then every wanted row is put in its place, or updated when its
+    // record object changed. Rows that stay are not touched.
+    for (const QString& k : m_rowModels.keys())
+        if (!keys.contains(k)) {
+            m_list->removeRow(k);
+            m_rowModels.remove(k);
+        }
+    int i = 0;
+    QList<ListRow> batch;
+    int batchAt = 0;
+    auto flush = [&] {
+        if (!batch.isEmpty())
+            m_list->insertRows(batchAt, batch);
+        batch.clear();
+    };
+    for (const NewsModelPtr& m : shown) {
+        const QString k = keyOf(*m);
+        auto it = m_rowModels.find(k);
+        if (it == m_rowModels.end()) {
+            if (batch.isEmpty())
+                batchAt = i;
+            m_rowModels.insert(k, m);
+            batch << ListRow{k, heightOf(m)};
+        } else {
+            flush();
+            if (it->get() != m.get()) {
+                *it = m;
+                m_list->updateRow(k, heightOf(m));
+            }
+        }
+        ++i;
+    }
+    flush();
+}
+
+void NewsView::rebuild()
+{
+    syncRows();
+    m_list->setHasMore(_autoLoadMore);
+    const bool hint = NewsFilterFacade::hasAnyFilter() && _messages.size() < 5;
+    m_footerText->setText(QStringLiteral("<a href=\"more\" style=\"color:%1;text-decoration:none\">点击加载更多</a>")
+                              .arg(SkinMgr::palette().onSurface.name()));
+    m_footerText->setVisible(!_loadingMore);
+    m_footerHint->setVisible(hint && !_loadingMore);
+    QPalette hp = m_footerHint->palette();
+    hp.setColor(QPalette::WindowText, SkinMgr::palette().onSurfaceLow);
+    m_footerHint->setPalette(hp);
+    m_loginTip->setVisible(_showLoginTip);
+    if (_showLoginTip)
+        m_loginTip->raise();
+}
+
+QStringList NewsView::rowKeys() const
+{
+    QStringList out;
+    for (int i = 0; i < m_list->rows().count(); ++i)
+        out << m_list->rows().keyAt(i);
+    return out;
+}
+
+QString NewsView::footerText() const
+{
+    QString out = m_footerText->isVisible() || !m_footerText->isHidden() ? QStringLiteral("点击加载更多") : QString();
+    if (!m_footerHint->isHidden())
+        out += QLatin1Char('\n') + m_footerHint->text();
+    return out;
+}
+
+void NewsView::resizeEvent(QResizeEvent*)
+{
+    m_loginTip->setGeometry(0, height() - m_loginTip->height(), width(), m_loginTip->height());
+}
+
+void NewsView::onScroll()
+{
+    const int offset = m_list->verticalScrollBar()->value();
+    const bool away = offset > kAwayFromTop;
+    if (away != _awayFromTop) {
+        _awayFromTop = away;
+        rebuild();
+    }
+    if (_showLoginTip && _loginTipOffset && *_loginTipOffset - offset > 100)
+        setLoginTip(false);
+    _scrollInsertBuffer->onScrollActivity();
+}
+
+void NewsView::setLoginTip(bool shown)
+{
+    _showLoginTip = shown;
+    if (!shown)
+        _loginTipOffset.reset();
+    rebuild();
+}
+
+void NewsView::_onScrollInsertIdle(const QList<NewsModelPtr>& items)
+{
+    for (const NewsModelPtr& m : items)
+        _messages.prepend(m);
+    rebuild();
+}
+
+void NewsView::_historyUpdateListItem(const NewsCategoryPtr& category)
+{
+    if (!category)
+        return;
+    _pCurCategModel = category;
+    _loadingMore = false;
+    if (!category->newsList.isEmpty()) {
+        _autoLoadMore = true;
+        _reloadData(category->name);
+        return;
+    }
+    LogUtils::i(QStringLiteral("[NewsView] history空 iReq=") + QString::number(category->lastPageCount)
+                + QStringLiteral(" id=") + QString::number(category->id));
+    _messages.clear();
+    _knownIds.clear();
+    _settledIds.clear();
+    _autoLoadMore = false;
+    rebuild();
+    _emptyFilterGuard->markListEmpty();
+    QTimer::singleShot(0, this, [this] { _emptyFilterGuard->updateTimerState(); });
+}
+
+void NewsView::_reloadData(const QString& reason)
+{
+    if (!_pCurCategModel || _pCurCategModel->newsList.isEmpty()) {
+        _messages.clear();
+        _knownIds.clear();
+        _settledIds.clear();
+        _autoLoadMore = false;
+        rebuild();
+        _emptyFilterGuard->markListEmpty();
+        QTimer::singleShot(0, this, [this] { _emptyFilterGuard->updateTimerState(); });
+        return;
+    }
+    QList<NewsModelPtr> kept;
+    QSet<QString> ids;
+    for (const NewsModelPtr& m : _pCurCategModel->newsList) {
+        if (!m || !FlashVisibilityPolicy::passesMajorArticleFilters(*m) || !NewsFilterFacade::passesHot(m->hot))
+            continue;
+        if (ids.contains(m->id))
+            continue;
+        ids.insert(m->id);
+        kept << m;
+    }
+    _messages = kept;
+    _knownIds = ids;
+    _settledIds = ids;
+    if (kept.isEmpty())
+        _autoLoadMore = false;
+    // Every row is remade: the font size or fold setting may have changed.
+    m_heights.clear();
+    m_list->clearRows();
+    m_rowModels.clear();
+    rebuild();
+    if (_messages.isEmpty())
+        _emptyFilterGuard->markListEmpty();
+    else
+        _emptyFilterGuard->markListHasContent();
+    LogUtils::i(QStringLiteral("[NewsView] 列表 raw=") + QString::number(_pCurCategModel->newsList.size())
+                + QStringLiteral(" 筛选后=") + QString::number(kept.size()) + QLatin1Char(' ') + reason);
+    _syncBookmarkForModels(_messages);
+    QTimer::singleShot(0, this, [this] {
+        _checkContentHeight();
+        _emptyFilterGuard->updateTimerState();
+    });
+}
+
+void NewsView::_checkContentHeight()
+{
+    if (m_list->verticalScrollBar()->maximum() <= 0 && _autoLoadMore) {
+        _autoLoadMore = false;
+        rebuild();
+    }
+}
+
+void NewsView::onSettingsChanged()
+{
+    _emptyFilterGuard->recordUserAction();
+    _autoLoadMore = true;
+    const bool major = storedBool("bNewsMajor");
+    const bool article = storedBool("bNewsArticle");
+    const bool majorChanged = major != _importantOnly;
+    const bool articleChanged = article != _articleOnly;
+    _importantOnly = major;
+    _articleOnly = article;
+    if (majorChanged)
+        _importantJustOn = major;
+    if (articleChanged)
+        _articleJustOn = article;
+    if (majorChanged || articleChanged)
+        _requestHistoryData(true);
+    else
+        _reloadData(QStringLiteral("设置刷新"));
+    QTimer::singleShot(0, this, [this] { _emptyFilterGuard->updateTimerState(); });
+}
+
+void NewsView::_loadMoreMessages()
+{
+    if (_loadingMore)
+        return;
+    _emptyFilterGuard->recordUserAction();
+    _loadingMore = true;
+    rebuild();
+    if (!Session::current().isSignedIn()) {
+        _showLoginTip = true;
+        _loginTipOffset = m_list->verticalScrollBar()->value();
+        _loadingMore = false;
+        rebuild();
+        return;
+    }
+    QPointer<NewsView> alive(this);
+    QTimer::singleShot(1000, this, [alive] {
+        if (!alive)
+            return;
+        alive->_requestHistoryData(false);
+        // A request the engine skips brings no page; let the reader try again after a while.
+        QTimer::singleShot(60 * 1000, alive, [alive] {
+            if (alive && alive->_loadingMore) {
+                alive->_loadingMore = false;
+                alive->rebuild();
+            }
+        });
+    });
+}
+
+void NewsView::_requestHistoryData(bool forceClean)
+{
+    if (!_pCurCategModel)
+        return;
+    const QDateTime now = corekit::Clock::now();
+    if (storedBool("bNewsMajor") || storedBool("bNewsArticle")) {
+        const bool fresh = forceClean || _importantJustOn || _articleJustOn;
+        const QDateTime from = fresh || !_pCurCategModel->oldestTime.isValid() ? now : _pCurCategModel->oldestTime;
+        QPointer<NewsView> alive(this);
+        NewsMajorRequestMag::instance().reqFilteredHistory(
+            from, _pCurCategModel, fresh, NewsFilterFacade::importantOnly(),
+            NewsFilterFacade::articleOnly() ? std::optional<int>(2) : std::nullopt, [alive, fresh] {
+                if (!alive)
+                    return;
+                alive->_historyUpdateListItem(alive->_pCurCategModel);
+                if (fresh)
+                    alive->_importantJustOn = alive->_articleJustOn = false;
+            });
+        return;
+    }
+    const QDateTime from = forceClean || !_pCurCategModel->oldestTime.isValid() ? now : _pCurCategModel->oldestTime;
+    NewsMag::instance().reqNewshistory(from, _pCurCategModel, forceClean);
+}
+
+QStringList NewsView::bookmarkKeys(const QList<NewsModelPtr>& items)
+{
+    QStringList keys;
+    for (const NewsModelPtr& m : items) {
+        const QString id = m ? m->id.trimmed() : QString();
+        if (id.isEmpty())
+            continue;
+        keys << QStringLiteral("flash:") + id;
+        if (keys.size() == kMaxBookmarkKeys)
+            break;
+    }
+    return keys;
+}
+
+void NewsView::_syncBookmarkForModels(const QList<NewsModelPtr>& items)
+{
+    if (_bookmarkSyncBusy || !Session::current().isSignedIn())
+        return;
+    const QStringList keys = bookmarkKeys(items);
+    if (keys.isEmpty())
+        return;
+    _bookmarkSyncBusy = true;
+    QPointer<NewsView> alive(this);
+    BookmarkCacheMag::instance().syncBatchCheck(keys, [alive](const QString& error) {
+        if (!error.isEmpty())
+            LogUtils::e(QStringLiteral("[NewsView] batch-check 失败: ") + error);
+        if (alive)
+            alive->_bookmarkSyncBusy = false;
+    });
+}
+
+void NewsView::_scrollUp()
+{
+    QScrollBar* bar = m_list->verticalScrollBar();
+    auto* a = new QPropertyAnimation(bar, "value", this);
+    a->setDuration(300);
+    a->setEasingCurve(QEasingCurve::OutCubic);
+    a->setEndValue(std::max(0, bar->value() - m_list->viewport()->height()));
+    a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void NewsView::_scrollDown()
+{
+    QScrollBar* bar = m_list->verticalScrollBar();
+    auto* a = new QPropertyAnimation(bar, "value", this);
+    a->setDuration(300);
+    a->setEasingCurve(QEasingCurve::OutCubic);
+    a->setEndValue(std::min(bar->maximum(), bar->value() + m_list->viewport()->height()));
+    a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void NewsView::_showEmptyFilterDialog()
+{
+    DialogUtils::ConfirmOptions o;
+    o.confirmText = QStringLiteral("继续保留");
+    o.cancelText = QStringLiteral("恢复默认");
+    QPointer<NewsView> alive(this);
+    DialogUtils::showConfirmDialog(QStringLiteral("您对快讯做了筛选，可能导致消息内容变少，是否继续保留筛选？"), this,
+                                   QStringLiteral("提示"), o, [alive](std::optional<DialogResult> r) {
+                                       if (!alive || !r)
+                                           return;
+                                       if (*r == DialogResult::confirm)
+                                           alive->_loadMoreMessages();
+                                       else if (*r == DialogResult::cancel) {
+                                           alive->_emptyFilterGuard->recordUserAction();
+                                           NewsFilterFacade::resetAll();
+                                       }
+                                   });
+}
+
+} // namespace app

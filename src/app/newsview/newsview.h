@@ -1,0 +1,132 @@
+#pragma once
+
+#include "app/newsview/newsitem.h"
+#include "app/newsview/newslistmutation.h"
+#include "uikit/widgets/basestate.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+
+namespace app {
+
+class InfiniteListView;
+
+// The bookmarked-key set the list checks its rows against (in memory until the flash item
+// services land); it records the keys of each batch check.
+class BookmarkCacheMag {
+public:
+    static BookmarkCacheMag& instance();
+    void syncBatchCheck(const QStringList& keys, std::function<void(QString error)> done);
+    [[nodiscard]] bool isBookmarked(const QString& key) const { return m_marked.contains(key); }
+    QList<QStringList> batches; // the keys of each check, for tests
+    QSet<QString> m_marked;
+};
+
+// The band over the bottom of the list that asks a signed-out reader to log in.
+class LoginTipOverlay : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginTipOverlay(std::function<void()> onClose, QWidget* parent = nullptr);
+    void login();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::function<void()> m_onClose;
+};
+
+// Slots of the top bar and its panels, filled by the next issue.
+class NewTopWidget : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+// The live list of the flash feed of one category.
+class NewsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit NewsView(QWidget* parent = nullptr);
+    ~NewsView() override;
+
+    // State read by tests and the page.
+    [[nodiscard]] const QList<NewsModelPtr>& messages() const { return _messages; }
+    [[nodiscard]] NewsCategoryPtr currentCategory() const { return _pCurCategModel; }
+    [[nodiscard]] InfiniteListView* list() const { return m_list; }
+    [[nodiscard]] bool isAwayFromTop() const { return _awayFromTop; }
+    [[nodiscard]] bool autoLoadMore() const { return _autoLoadMore; }
+    [[nodiscard]] bool isLoadingMore() const { return _loadingMore; }
+    [[nodiscard]] LoginTipOverlay* loginTip() const { return m_loginTip; }
+    [[nodiscard]] QWidget* footer() const { return m_footer; }
+    [[nodiscard]] QString footerText() const;
+    [[nodiscard]] NewsScrollInsertBuffer& insertBuffer() { return *_scrollInsertBuffer; }
+    [[nodiscard]] NewsEmptyFilterGuard& emptyFilterGuard() { return *_emptyFilterGuard; }
+    // Keys of the rows shown, top first.
+    [[nodiscard]] QStringList rowKeys() const;
+
+    void _loadMoreMessages();
+    void _requestHistoryData(bool forceClean = false);
+    void _reloadData(const QString& reason);
+    void _historyUpdateListItem(const NewsCategoryPtr& category);
+    void _syncBookmarkForModels(const QList<NewsModelPtr>& items);
+    void _scrollUp();
+    void _scrollDown();
+    void _showEmptyFilterDialog();
+
+    // The bookmark batch check's key list for some items (at most 100 "flash:" keys).
+    [[nodiscard]] static QStringList bookmarkKeys(const QList<NewsModelPtr>& items);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void rebuild();
+    void syncRows();
+    void _checkContentHeight();
+    void _onScrollInsertIdle(const QList<NewsModelPtr>& items);
+    void onSettingsChanged();
+    void onScroll();
+    void setLoginTip(bool shown);
+    [[nodiscard]] int rowWidth() const;
+    [[nodiscard]] int heightOf(const NewsModelPtr& m);
+    [[nodiscard]] static QString keyOf(const NewsModel& m);
+    QWidget* makeRow(const QString& key);
+
+    BaseState m_state;
+    QList<NewsModelPtr> _messages;
+    QSet<QString> _knownIds;
+    QSet<QString> _settledIds;
+    std::unique_ptr<NewsScrollInsertBuffer> _scrollInsertBuffer;
+    std::unique_ptr<NewsListMutationHandler> _listMutationHandler;
+    std::unique_ptr<NewsEmptyFilterGuard> _emptyFilterGuard;
+    NewsCategoryPtr _pCurCategModel;
+    bool _awayFromTop = false;
+    bool _autoLoadMore = true;
+    bool _loadingMore = false;
+    bool _showLoginTip = false;
+    std::optional<int> _loginTipOffset;
+    bool _importantOnly = false, _articleOnly = false;
+    bool _importantJustOn = false, _articleJustOn = false;
+    bool _bookmarkSyncBusy = false;
+
+    NewTopWidget* m_top = nullptr;
+    InfiniteListView* m_list = nullptr;
+    QWidget* m_footer = nullptr;
+    QLabel* m_footerText = nullptr;
+    QLabel* m_footerHint = nullptr;
+    LoginTipOverlay* m_loginTip = nullptr;
+    QHash<QString, NewsModelPtr> m_rowModels; // rows in the list by key
+    QHash<const NewsModel*, int> m_heights;   // measured at m_heightWidth
+    int m_heightWidth = 0;
+    bool m_rebuildQueued = false;
+};
+
+} // namespace app

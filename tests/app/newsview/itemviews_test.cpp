@@ -1,0 +1,417 @@
+#include "support/fakesession.h"
+#include "app/account/openwebviewmag.h"
+#include "app/news/newsettingmag.h"
+#include "app/newsview/newsfold.h"
+#include "app/newsview/newsitem.h"
+#include "corekit/localstorageutil.h"
+#include "corekit/toastsink.h"
+#include "qtrywait.h"
+#include "testenv.h"
+#include "uikit/controls/shotwidget.h"
+#include "uikit/fonttable.h"
+#include "uikit/skinmgr.h"
+#include "sim/simserver.h"
+#include "sim/flashfeed.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace app;
+
+namespace {
+constexpr int kWidth = 300;
+
+NewsModelPtr record(NewsType type = NewsType::eNomalContenType, const QString& content = QStringLiteral("正文"))
+{
+    auto m = std::make_shared<NewsModel>();
+    m->id = QStringLiteral("9001");
+    m->newsType = type;
+    m->content = content;
+    m->title = QStringLiteral("标题");
+    m->time = QStringLiteral("2026-12-15 08:00:00");
+    m->sourceTime = QDateTime(QDate(2026, 12, 15), QTime(0, 0), QTimeZone::utc());
+    return m;
+}
+
+RemarkModel remark(QuvioZhuType kind, const QString& title, const QString& content = {}, const QString& link = {})
+{
+    RemarkModel r;
+    r.eQuviozhuType = kind;
+    r.strTitle = title;
+    r.strContent = content;
+    if (!link.isEmpty())
+        r.strLink = link;
+    r.id = 7;
+    return r;
+}
+
+class ItemViews : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        corekit::LocalStorageUtil::init(m_dirs.supportDir());
+        corekit::LocalStorageUtil::setData(QStringLiteral("strFontSize"), 15.0);
+        session.setMembershipCode(0);
+        UrlLauncher::install([this](const QString& url) {
+            launched << url;
+            return true;
+        });
+        OpenWebViewMag::instance().setMiniWindowOpener([this](const QString& title, const QString& url) {
+            webViews << title + QLatin1Char('|') + url;
+        });
+        corekit::ToastSink::install([this](corekit::ToastKind, const QString& t) { toasts << t; });
+    }
+    void TearDown() override
+    {
+        UrlLauncher::install({});
+        OpenWebViewMag::instance().setMiniWindowOpener({});
+        corekit::ToastSink::install({});
+    }
+    // Characters of `c` that fill about `fraction` of a line of content at kWidth.
+    static QString lineOf(double fraction)
+    {
+        const QFont f = newsContentFont(NewsModel{});
+        const QString ch = QStringLiteral("中");
+        return ch.repeated(int(fraction * kWidth / QFontMetricsF(f).horizontalAdvance(ch)));
+    }
+
+    testkit::ScopedTestDirs m_dirs;
+    testsupport::FakeSession session;
+    QStringList launched, webViews, toasts;
+};
+} // namespace
+
+TEST_F(ItemViews, FoldRuleAtAFixedFontAndWidth)
+{
+    struct Case {
+        const char* name;
+        QString content;
+        bool plus;
+        NewsContentTextWidget::Mode mode;
+    };
+    const QString shortLine = lineOf(0.3), fullLine = lineOf(0.95);
+    const QString five = QStringList(5, lineOf(0.5)).join(QLatin1Char('\n'));
+    // One paragraph of 6 lines with a short 6th at the full width that takes 7 once 44 are
+    // kept for the badge.
+    QString paragraph;
+    const QFont f = newsContentFont(NewsModel{});
+    for (int n = 1; n < 400 && paragraph.isEmpty(); ++n) {
+        const QString t = QStringLiteral("中").repeated(n);
+        const newsfold::LineStats full = newsfold::measure(t, f, kWidth);
+        if (full.lines == 6 && full.lastLineWidth < 0.9 * kWidth
+            && newsfold::measure(t, f, kWidth - newsfold::kBadgeReserve).lines >= 7)
+            paragraph = t;
+    }
+    ASSERT_FALSE(paragraph.isEmpty());
+    const std::vector<Case> cases = {
+        {"6 lines, short 6th", five + QLatin1Char('\n') + shortLine, false, NewsContentTextWidget::Mode::Whole},
+        {"6 lines, full 6th", five + QLatin1Char('\n') + fullLine, false, NewsContentTextWidget::Mode::Folded},
+        {"7 lines", five + QLatin1Char('\n') + shortLine + QLatin1Char('\n') + shortLine, false,
+         NewsContentTextWidget::Mode::Folded},
+        {"paragraph, plain row", paragraph, false, NewsContentTextWidget::Mode::Whole},
+        {"paragraph, plus badge", paragraph, true, NewsContentTextWidget::Mode::Folded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = record(NewsType::eNomalContenType, c.content);
+        if (c.plus) {
+            m->title.clear(); // the badge leads the content
+            m->exclusiveEditions = {QStringLiteral("plus")};
+            session.setMembershipCode(4);
+        }
+        NewsContentTextWidget w(m, Qt::black, NewsItemType::eNomalNews, kWidth, {});
+        EXPECT_EQ(w.mode(), c.mode);
+        if (c.mode == NewsContentTextWidget::Mode::Folded) {
+            auto* hide = qobject_cast<HideText*>(w.textLabel());
+            ASSERT_NE(hide, nullptr);
+            EXPECT_TRUE(hide->text().contains(QStringLiteral("...</span>")));
+            EXPECT_TRUE(hide->text().contains(QStringLiteral(" 展\u2060开")));
+            // The longest prefix that still fits 5 lines with the tail.
+            const QFont f = newsContentFont(*m), link = FontTable::uiFont(15);
+            const qreal width = kWidth - (c.plus ? newsfold::kBadgeReserve : 0);
+            const QString text = m->content.trimmed();
+            const int n = hide->shownChars();
+            EXPECT_FALSE(newsfold::overflows(text.left(n) + "...", f, width, 5, newsfold::kExpandLabel, link));
+            EXPECT_TRUE(newsfold::overflows(text.left(n + 1) + "...", f, width, 5, newsfold::kExpandLabel, link));
+        }
+        session.setMembershipCode(0);
+    }
+}
+
+TEST_F(ItemViews, ExpandAndFoldAgainAndTheStackSettingOff)
+{
+    const QString seven = QStringList(7, lineOf(0.5)).join(QLatin1Char('\n'));
+    auto m = record(NewsType::eNomalContenType, seven);
+    int changes = 0;
+    {
+        NewsContentTextWidget w(m, Qt::black, NewsItemType::eNomalNews, kWidth, [&] { ++changes; });
+        ASSERT_EQ(w.mode(), NewsContentTextWidget::Mode::Folded);
+        emit w.textLabel()->linkActivated(QStringLiteral("expand"));
+    }
+    EXPECT_EQ(changes, 1);
+    {
+        NewsContentTextWidget w(m, Qt::black, NewsItemType::eNomalNews, kWidth, [&] { ++changes; });
+        EXPECT_EQ(w.mode(), NewsContentTextWidget::Mode::Unfolded);
+        EXPECT_TRUE(w.textLabel()->text().contains(QStringLiteral(" 收\u2060起")));
+        emit w.textLabel()->linkActivated(QStringLiteral("fold"));
+    }
+    EXPECT_FALSE(NewSettingMag::getStackIDFlag(m->id));
+    corekit::LocalStorageUtil::setData(QStringLiteral("bNewsStack"), false);
+    NewsContentTextWidget w(m, Qt::black, NewsItemType::eNomalNews, kWidth, {});
+    EXPECT_EQ(w.mode(), NewsContentTextWidget::Mode::Whole);
+    EXPECT_FALSE(w.textLabel()->text().contains(QStringLiteral("展")));
+}
+
+TEST_F(ItemViews, PrefixSearchNeverSplitsASurrogatePairAndStaysLogarithmic)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+    const QString text = emoji.repeated(400);
+    const QFont f = FontTable::uiFont(15);
+    newsfold::resetLayoutCount();
+    const int n = newsfold::fontNum(text, f, newsfold::kExpandLabel, f, 5, 200);
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(n % 2, 0);
+    EXPECT_LT(newsfold::layoutCount(), 40); // about 2 log2(800), not one per character
+}
+
+TEST_F(ItemViews, FontSizesAndTheBeijingClock)
+{
+    corekit::LocalStorageUtil::setData(QStringLiteral("strFontSize"), 18.0);
+    const NewsModel m = *record();
+    EXPECT_EQ(newsTitleFont(NewsItemType::eNomalNews).pixelSize(), 19);
+    EXPECT_EQ(newsTitleFont(NewsItemType::eFloatNews).pixelSize(), 18);
+    EXPECT_EQ(newsContentFont(m).pixelSize(), 18);
+    EXPECT_EQ(newsTimeFont(NewsItemType::eNomalNews).pixelSize(), 15);
+    EXPECT_EQ(newsTimeFont(NewsItemType::eFloatNews).pixelSize(), 14);
+    for (const char* tz : {"UTC", "America/New_York"}) {
+        testkit::ScopedTimeZone zone(tz);
+        EXPECT_EQ(newsTimeText(m), QStringLiteral("08:00:00")) << tz;
+    }
+}
+
+TEST_F(ItemViews, RowColoursLocksHoverAndCopy)
+{
+    const SkinPalette& p = SkinMgr::palette();
+    auto m = record();
+    m->important = 1;
+    m->isBold = true;
+    m->exclusiveEditions = {QStringLiteral("PLUS")};
+    const NewsRowColors c = newsRowColors(*m);
+    EXPECT_EQ(c.time, p.important);
+    EXPECT_EQ(c.text, p.onpluslight);
+    EXPECT_EQ(newsContentFont(*m).weight(), QFont::Normal);
+    m->important = 0;
+    EXPECT_EQ(newsContentFont(*m).weight(), QFont::Bold);
+
+    // A non-member sees the plus lock whatever the kind; a member sees the kind.
+    for (NewsType t : {NewsType::eDataContenType, NewsType::eArticlType, NewsType::eNomalContenType}) {
+        auto r = record(t);
+        r->exclusiveEditions = {QStringLiteral("plus")};
+        r->calendarMol = CalendarDateModel{};
+        session.setMembershipCode(0);
+        NewsItem locked(r, {});
+        auto* lock = locked.contentView()->findChild<NewsVipWidget*>();
+        ASSERT_NE(lock, nullptr);
+        EXPECT_TRUE(lock->isPlusLock());
+        EXPECT_FALSE(locked.isHoverActive());
+        EXPECT_FALSE(locked.copies());
+        session.setMembershipCode(4);
+        NewsItem open(r, {});
+        EXPECT_EQ(open.contentView()->findChild<NewsVipWidget*>(), nullptr);
+        EXPECT_TRUE(open.isHoverActive());
+    }
+    session.setMembershipCode(0);
+
+    struct Place {
+        NewsType type;
+        NewsItemType place;
+        bool hover, copies;
+    };
+    for (const Place& pl : {Place{NewsType::eVDateHeader, NewsItemType::eNomalNews, false, false},
+                            Place{NewsType::eVpiLock, NewsItemType::eNomalNews, false, false},
+                            Place{NewsType::eNomalContenType, NewsItemType::eFloatNews, false, true},
+                            Place{NewsType::eNomalContenType, NewsItemType::eNomalNews, true, true}}) {
+        NewsItem::Options o;
+        o.itemType = pl.place;
+        NewsItem row(record(pl.type), o);
+        EXPECT_EQ(row.isHoverActive(), pl.hover);
+        EXPECT_EQ(row.copies(), pl.copies);
+        EXPECT_EQ(row.buttons() != nullptr, pl.hover);
+    }
+
+    // Right-click copies "【title】\nbody  (QuvioAPP)".
+    auto plain = record();
+    NewsItem row(plain, {});
+    row.show();
+    QTest::mouseClick(&row, Qt::RightButton, {}, QPoint(20, 10));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("【标题】\n正文  (QuvioAPP)"));
+    EXPECT_TRUE(toasts.contains(QStringLiteral("已成功复制快讯")));
+}
+
+TEST_F(ItemViews, ButtonsShowFiftyMsAfterEnteringAndSitHigherWithRemarksOrHot)
+{
+    NewsItem row(record(), {});
+    row.show();
+    row._onContentBgHover(true);
+    QTest::qWait(20);
+    row._onContentBgHover(false); // left within 50 ms: never shown
+    QTest::qWait(120);
+    EXPECT_FALSE(row.isHovering());
+    EXPECT_EQ(row.buttonsOpacity(), 0.0);
+    row._onContentBgHover(true);
+    QTest::qWait(30);
+    EXPECT_FALSE(row.isHovering());
+    QTRY_VERIFY(row.isHovering());
+    QTRY_COMPARE(row.buttonsOpacity(), 1.0);
+
+    auto hot = record();
+    hot->hot = QStringLiteral("热");
+    NewsItem hotRow(hot, {});
+    auto rem = record();
+    rem->remarkList = QList<RemarkModel>{remark(QuvioZhuType::eLinkType, QStringLiteral("链接"))};
+    NewsItem remRow(rem, {});
+    EXPECT_GT(hotRow.buttonsLift(), row.buttonsLift());
+    EXPECT_EQ(remRow.buttonsLift(), hotRow.buttonsLift());
+    EXPECT_NE(hotRow.findChild<QLabel*>(QStringLiteral("hotChip")), nullptr);
+}
+
+TEST_F(ItemViews, CalendarStarsChipsAndLayouts)
+{
+    const SkinPalette& p = SkinMgr::palette();
+    EXPECT_EQ(calendarNameLook(2).color, p.onSurfaceHigh);
+    EXPECT_EQ(calendarNameLook(2).weight, 400);
+    EXPECT_EQ(calendarNameLook(3).color, QColor(0xFFE14454));
+    EXPECT_EQ(calendarNameLook(3).weight, 400);
+    EXPECT_EQ(calendarNameLook(4).weight, 700);
+
+    auto value = [](qint64 stars, double actual, const char* consensus) {
+        CalendarDateModel v;
+        v.iStarNum = stars;
+        v.iPubState = CalendarPublicState::Public;
+        v.fActual = actual;
+        v.strConsensus = QString::fromLatin1(consensus);
+        v.iAffect = 0;
+        return v;
+    };
+    const CalendarDateModel strong = value(4, 2.0, "1.0");
+    AffectChipLook look = affectChipLook(&strong);
+    EXPECT_EQ(look.text, QStringLiteral("利多 金银"));
+    EXPECT_EQ(look.textColor, QColor(Qt::white));
+    EXPECT_EQ(look.background, QColor(0xFFE14454));
+    const CalendarDateModel weak = value(2, 2.0, "1.0");
+    look = affectChipLook(&weak);
+    EXPECT_EQ(look.textColor, QColor(0xFFE14454));
+    EXPECT_NEAR(look.background.alphaF(), 0.1, 0.01);
+    const CalendarDateModel same = value(5, 1.0, "1.0");
+    look = affectChipLook(&same);
+    EXPECT_EQ(look.text, QStringLiteral("影响较小"));
+    EXPECT_EQ(look.textColor, SkinMgr::isDark() ? QColor(0xFFD49B31) : QColor(0xFFE59900));
+    EXPECT_EQ(look.background, SkinMgr::isDark() ? QColor(0xFF403F38) : QColor(0xFFFDF5DD));
+    CalendarDateModel hidden = strong;
+    hidden.showAffect = 0;
+    EXPECT_FALSE(affectChipLook(&hidden).shown);
+    EXPECT_FALSE(affectChipLook(nullptr).shown);
+
+    auto m = record(NewsType::eDataContenType, QStringLiteral("美国非农"));
+    m->calendarMol = strong; // no previous/consensus/published texts
+    NewsCalendarWidget wide(m, Qt::gray, NewsItemType::eNomalNews);
+    EXPECT_FALSE(wide.isNarrow());
+    QStringList values;
+    for (auto* l : wide.findChildren<QLabel*>(QStringLiteral("calendarValue")))
+        values << l->text();
+    ASSERT_EQ(values.size(), 3);
+    for (const QString& v : values)
+        EXPECT_TRUE(v.contains(QStringLiteral(">--<"))) << v.toStdString();
+    for (NewsItemType place : {NewsItemType::eFloatNews, NewsItemType::eBookmarkNews})
+        EXPECT_TRUE(NewsCalendarWidget(m, Qt::gray, place).isNarrow());
+}
+
+TEST_F(ItemViews, RemarkButtonsNotesAndLinks)
+{
+    auto m = record();
+    m->title = QStringLiteral("快讯标题");
+    m->remarkList = QList<RemarkModel>{remark(QuvioZhuType::eContentType, QStringLiteral("A"), QStringLiteral("note A")),
+                                       remark(QuvioZhuType::eContentType, QStringLiteral("B"), QStringLiteral("note B")),
+                                       remark(QuvioZhuType::eTopicType, QStringLiteral("C"), {}, QStringLiteral("https://t.example/c")),
+                                       remark(QuvioZhuType::eLinkType, QStringLiteral("相关链接"), {},
+                                              QStringLiteral("https://l.example/d"))};
+    int expandReports = 0;
+    bool lastOpen = false;
+    auto onExpand = [&](bool open) {
+        ++expandReports;
+        lastOpen = open;
+    };
+    NewsRemarkWidget w(m, onExpand, {}, NewsItemType::eNomalNews);
+    QStringList titles;
+    for (auto* b : w.buttons())
+        titles << b->title();
+    EXPECT_EQ(titles, (QStringList{"相关链接", "C", "B", "A"}));
+    EXPECT_FALSE(w.buttons()[1]->showsIcon()); // the topic
+    EXPECT_EQ(w.buttons()[2]->arrowQuarterTurns(), 4);
+
+    w.buttons()[3]->click(); // A opens
+    w.buttons()[2]->click(); // B opens, A folds
+    EXPECT_FALSE((*m->remarkList)[0].expanded);
+    EXPECT_TRUE((*m->remarkList)[1].expanded);
+    EXPECT_EQ(NewsRemarkWidget(m, {}, {}, NewsItemType::eNomalNews).unfoldedNotes(), QStringList{"note B"});
+    w.buttons()[2]->click();
+    EXPECT_FALSE(lastOpen);
+    EXPECT_EQ(expandReports, 3);
+
+    w.buttons()[0]->click();
+    EXPECT_EQ(webViews, QStringList{"快讯标题|https://l.example/d"});
+}
+
+TEST_F(ItemViews, ArticleLinksReachTheBrowserOnlyAsWebAddresses)
+{
+    auto m = record(NewsType::eArticlType);
+    m->advImageUrl = QStringLiteral("file:///etc/passwd?http");
+    NewsItem row(m, {});
+    row.openArticl();
+    QTest::qWait(50);
+    EXPECT_TRUE(launched.isEmpty());
+    m->advImageUrl = QStringLiteral("https://www.example.com/a");
+    row.openArticl();
+    QTRY_COMPARE(launched, QStringList{"https://www.example.com/a"});
+
+    auto pic = record(NewsType::eImageType);
+    pic->advLink = QStringLiteral("javascript:alert(1)");
+    NewsItem picRow(pic, {});
+    picRow.show();
+    QTest::mouseClick(&picRow, Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::qWait(50);
+    EXPECT_EQ(launched.size(), 1);
+
+    EXPECT_TRUE(NewsItem::referenceUrl(QStringLiteral("12&type=x#y"))
+                    .endsWith(QStringLiteral("/reference/getOne?&type=news&id=12%26type%3Dx%23y")));
+}
+
+TEST_F(ItemViews, ArticleIdsResolveThroughTheReferenceService)
+{
+    sim::SimServer server;
+    ASSERT_TRUE(server.start());
+    qputenv("QUVIO_REFERENCE_URL", server.httpBase().toUtf8());
+    session.setToken(QStringLiteral("tok-abcdef"));
+    auto m = record(NewsType::eArticlType);
+    m->advImageUrl = QStringLiteral("88&type=other");
+    NewsItem row(m, {});
+    row.openArticl(); // no web address: asked by id
+    QTRY_COMPARE(launched, QStringList{"https://www.quvio.com/article/88%26type%3Dother"});
+    ASSERT_EQ(server.flashFeed().referenceCalls.size(), 1);
+    const sim::HttpCall& call = server.flashFeed().referenceCalls.first();
+    EXPECT_EQ(call.header("x-version"), QByteArray("1.0.1"));
+    EXPECT_EQ(call.header("x-token"), QByteArray("tok-abcdef"));
+    EXPECT_EQ(call.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded), QStringLiteral("88&type=other"));
+    EXPECT_EQ(call.query.queryItemValue(QStringLiteral("type")), QStringLiteral("news"));
+
+    // An empty id gets no detail_url: nothing opens.
+    m->advImageUrl.clear();
+    row.openArticl();
+    QTRY_COMPARE(server.flashFeed().referenceCalls.size(), 2);
+    QTest::qWait(50);
+    EXPECT_EQ(launched.size(), 1);
+    qunsetenv("QUVIO_REFERENCE_URL");
+}

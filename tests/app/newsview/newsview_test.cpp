@@ -1,0 +1,241 @@
+#include "support/fakesession.h"
+#include "app/account/loginpagerequest.h"
+#include "app/news/flashvisibility.h"
+#include "app/news/newsettingmag.h"
+#include "app/core/net/serviceconfig.h"
+#include "app/newsview/newsview.h"
+#include "app/news/newsfixture.h"
+#include "corekit/logutils.h"
+#include "corekit/notifycenter.h"
+#include "qtrywait.h"
+#include "uikit/controls/infinitelistview.h"
+#include "uikit/skinmgr.h"
+
+#include <QScrollBar>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace app;
+
+namespace {
+NewsModelPtr flash(const QString& id, qint64 action = 1, NewsType type = NewsType::eNomalContenType)
+{
+    auto m = std::make_shared<NewsModel>();
+    m->id = id;
+    m->action = action;
+    m->newsType = type;
+    m->title = QStringLiteral("快讯 ") + id;
+    m->content = QStringLiteral("美联储官员表示，通胀回落仍需时间，市场关注下周数据。");
+    m->sourceTime = QDateTime(QDate(2026, 12, 15), QTime(2, 30), QTimeZone::utc());
+    m->time = QStringLiteral("2026-12-15 10:30:00");
+    return m;
+}
+
+class NewsViewTest : public NewsHubFixture {
+protected:
+    void SetUp() override
+    {
+        NewsHubFixture::SetUp();
+        NewsFilterFacade::resetAll();
+        corekit::LocalStorageUtil::setData(QStringLiteral("bNewsMajor"), false);
+        corekit::LocalStorageUtil::setData(QStringLiteral("bNewsArticle"), false);
+        main = mag().categoryList().first();
+        // Whatever the engine asks for goes nowhere.
+        for (ServiceHost h : {ServiceHost::FlashData, ServiceHost::FlashExtras, ServiceHost::Files, ServiceHost::Reference})
+            corekit::LocalStorageUtil::setData(ServiceConfig::settingsKey(h), "http://127.0.0.1:9");
+    }
+    void fill(int n)
+    {
+        main->clearNews();
+        for (int i = n; i > 0; --i)
+            main->addNews(flash(QStringLiteral("h%1").arg(i)));
+    }
+    void push(const NewsModelPtr& m)
+    {
+        main->lastChangedNews = m;
+        corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strAddNewsKey, QVariant::fromValue(main));
+    }
+    std::unique_ptr<NewsView> makeView(int w = 720, int h = 600)
+    {
+        auto v = std::make_unique<NewsView>();
+        v->resize(w, h);
+        v->show();
+        QTest::qWait(30);
+        return v;
+    }
+    testsupport::FakeSession session;
+    NewsCategoryPtr main;
+};
+} // namespace
+
+TEST_F(NewsViewTest, LiveItemsSlideInAtTheTopOrWaitWhileTheReaderIsDown)
+{
+    fill(40);
+    auto v = makeView();
+    v->_reloadData(QStringLiteral("test"));
+    ASSERT_EQ(v->rowKeys().size(), 40);
+    push(flash(QStringLiteral("n1")));
+    EXPECT_EQ(v->rowKeys().first(), QStringLiteral("n1"));
+    auto* row = qobject_cast<NewsItem*>(v->list()->rowWidget(QStringLiteral("n1")));
+    ASSERT_NE(row, nullptr);
+    QTRY_VERIFY(row->isSliding());
+
+    v->list()->verticalScrollBar()->setValue(800);
+    ASSERT_TRUE(v->isAwayFromTop());
+    QTest::qWait(250); // the scroll itself has settled
+    for (const char* id : {"A", "B", "C"})
+        push(flash(QString::fromLatin1(id)));
+    EXPECT_EQ(v->rowKeys().first(), QStringLiteral("n1"));
+    const QString underReader = v->list()->rows().keyAt(v->list()->rows().indexAt(800));
+    v->list()->verticalScrollBar()->setValue(820);
+    QTest::qWait(100);
+    EXPECT_EQ(v->rowKeys().first(), QStringLiteral("n1"));
+    QTRY_COMPARE(v->rowKeys().first(), QStringLiteral("C"));
+    EXPECT_EQ(v->rowKeys().mid(0, 4), (QStringList{"C", "B", "A", "n1"}));
+    // The reader's row stays where it was.
+    EXPECT_EQ(v->list()->rows().keyAt(v->list()->rows().indexAt(v->list()->verticalScrollBar()->value())), underReader);
+}
+
+TEST_F(NewsViewTest, SignedOutReadersGetTheLoginTipAndShortListsTheManualFooter)
+{
+    int loginShown = 0;
+    LoginPageRequest::setHandler([&](QWidget*) { ++loginShown; });
+    fill(30);
+    auto v = makeView();
+    v->_reloadData(QStringLiteral("test"));
+    v->list()->verticalScrollBar()->setValue(v->list()->verticalScrollBar()->maximum());
+    v->_loadMoreMessages();
+    EXPECT_FALSE(v->isLoadingMore());
+    ASSERT_TRUE(v->loginTip()->isVisible());
+    v->list()->verticalScrollBar()->setValue(v->list()->verticalScrollBar()->value() - 50);
+    EXPECT_TRUE(v->loginTip()->isVisible());
+    v->list()->verticalScrollBar()->setValue(v->list()->verticalScrollBar()->maximum() / 2);
+    EXPECT_FALSE(v->loginTip()->isVisible());
+    v->_loadMoreMessages();
+    v->loginTip()->login();
+    EXPECT_EQ(loginShown, 1);
+    EXPECT_FALSE(v->loginTip()->isVisible());
+    LoginPageRequest::setHandler({});
+
+    // Short list: the manual footer, with the filter hint only under 5 items with a filter.
+    fill(3);
+    v->_reloadData(QStringLiteral("short"));
+    QTRY_VERIFY(!v->autoLoadMore());
+    EXPECT_EQ(v->footerText(), QStringLiteral("点击加载更多"));
+    NewsFilterFacade::toggleHot(QStringLiteral("火"));
+    for (auto& m : main->newsList)
+        m->hot = QStringLiteral("火");
+    v->_reloadData(QStringLiteral("hot"));
+    EXPECT_EQ(v->footerText(), QStringLiteral("点击加载更多\n您对快讯做了筛选，可能导致消息内容变少!"));
+    NewsFilterFacade::resetAll();
+}
+
+TEST_F(NewsViewTest, SettingChangesReloadFromLoadedItemsAndTheBookmarkCheckIsCapped)
+{
+    fill(150);
+    session.setToken(QStringLiteral("tok-123456"));
+    BookmarkCacheMag::instance().batches.clear();
+    auto v = makeView();
+    v->_reloadData(QStringLiteral("test"));
+    ASSERT_FALSE(BookmarkCacheMag::instance().batches.isEmpty());
+    const QStringList keys = BookmarkCacheMag::instance().batches.last();
+    EXPECT_EQ(keys.size(), 100);
+    EXPECT_EQ(keys.first(), QStringLiteral("flash:h150")); // newest first
+
+    corekit::LogUtils::flush();
+    corekit::LocalStorageUtil::setData(QStringLiteral("strFontSize"), 18.0);
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strChangeNewsSetting, {});
+    EXPECT_TRUE(corekit::LogUtils::pendingText().contains(QStringLiteral("筛选后=150 设置刷新")));
+    EXPECT_EQ(v->messages().size(), 150);
+}
+
+TEST_F(NewsViewTest, SnapshotsOfEveryKindOfRowAndTheLoginTip)
+{
+    main->clearNews();
+    QList<NewsModelPtr> rows;
+    auto add = [&](NewsModelPtr m) { rows << m; };
+    add(flash(QStringLiteral("k1")));
+    auto important = flash(QStringLiteral("k2"));
+    important->important = 1;
+    important->hot = QStringLiteral("沸");
+    add(important);
+    auto remarks = flash(QStringLiteral("k3"));
+    RemarkModel link, note, pics;
+    link.eQuviozhuType = QuvioZhuType::eLinkType;
+    link.strTitle = QStringLiteral("相关链接");
+    link.strLink = QStringLiteral("https://www.example.com/l");
+    note.eQuviozhuType = QuvioZhuType::eContentType;
+    note.strTitle = QStringLiteral("注释");
+    note.strContent = QStringLiteral("该数据为季调后数据。");
+    note.expanded = true;
+    pics.eQuviozhuType = QuvioZhuType::eflashPis;
+    pics.pics = {QStringLiteral("http://127.0.0.1:9/files/p1.png"), QStringLiteral("http://127.0.0.1:9/files/p2.png")};
+    remarks->remarkList = QList<RemarkModel>{link, note, pics};
+    remarks->hot = QStringLiteral("热");
+    add(remarks);
+    auto calendar = flash(QStringLiteral("k4"), 1, NewsType::eDataContenType);
+    calendar->content = QStringLiteral("美国11月非农就业人口变动(万)");
+    CalendarDateModel cal;
+    cal.iStarNum = 4;
+    cal.iPubState = CalendarPublicState::Public;
+    cal.fActual = 22.7;
+    cal.strConsensus = QStringLiteral("20.0");
+    cal.strPrevious = QStringLiteral("3.6");
+    cal.iAffect = 0;
+    cal.strPer = QStringLiteral("3.6");
+    cal.strExpected = QStringLiteral("20.0");
+    cal.strPub = QStringLiteral("22.7");
+    calendar->calendarMol = cal;
+    add(calendar);
+    auto article = flash(QStringLiteral("k5"), 1, NewsType::eArticlType);
+    article->tag = QStringLiteral("深度");
+    article->articl = QStringLiteral("黄金价格在年末走高，多家机构上调明年预期。");
+    add(article);
+    auto group = flash(QStringLiteral("k6"), 1, NewsType::eGroupArticlType);
+    group->groupArticl = QStringLiteral("专题：年终盘点");
+    group->articl = QStringLiteral("回顾一年来的市场大事。");
+    add(group);
+    auto vip = flash(QStringLiteral("k7"), 1, NewsType::eVpiLock);
+    vip->vipTitle = QStringLiteral("VIP 独家解读");
+    add(vip);
+    auto plus = flash(QStringLiteral("k8"));
+    plus->exclusiveEditions = {QStringLiteral("plus")};
+    plus->vipTitle = QStringLiteral("PLUS 专享快讯");
+    add(plus);
+    auto picture = flash(QStringLiteral("k9"), 1, NewsType::eImageAndContenType);
+    picture->picUrl = QStringLiteral("http://127.0.0.1:9/files/p3.png");
+    add(picture);
+    auto longText = flash(QStringLiteral("k10"));
+    longText->content = QStringLiteral("长文本快讯。").repeated(100);
+    add(longText);
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        main->addNews(*it);
+
+    for (int skin : {0, 1}) {
+        SkinMgr::setSkinIndex(skin);
+        auto v = makeView(1000, 1900);
+        v->setAutoFillBackground(true);
+        QPalette p = v->palette();
+        p.setColor(QPalette::Window, SkinMgr::palette().background);
+        v->setPalette(p);
+        v->_reloadData(QStringLiteral("snapshot"));
+        QTest::qWait(50);
+        EXPECT_EQ(v->rowKeys().size(), rows.size());
+        v->_loadMoreMessages(); // signed out: the login tip
+        ASSERT_TRUE(v->loginTip()->isVisible());
+        EXPECT_FALSE(testkit::saveSnapshot(v.get(), skin ? QStringLiteral("newsview_rows_dark")
+                                                        : QStringLiteral("newsview_rows_light")).isEmpty());
+    }
+    // The narrow calendar layout of a floating row.
+    NewsItem::Options o;
+    o.itemType = NewsItemType::eFloatNews;
+    o.width = 420;
+    NewsItem narrow(calendar, o);
+    narrow.setAutoFillBackground(true);
+    QPalette np = narrow.palette();
+    np.setColor(QPalette::Window, SkinMgr::palette().background);
+    narrow.setPalette(np);
+    EXPECT_TRUE(narrow.findChild<NewsCalendarWidget*>()->isNarrow());
+    EXPECT_FALSE(testkit::saveSnapshot(&narrow, QStringLiteral("newsview_calendar_narrow_dark")).isEmpty());
+    SkinMgr::setSkinIndex(0);
+}
