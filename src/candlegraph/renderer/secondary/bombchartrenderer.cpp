@@ -6,6 +6,7 @@
 #include "candlegraph/holder/styleholder.h"
 #include "candlegraph/holder/topholder.h"
 #include "candlegraph/renderer/chartframe.h"
+#include "candlegraph/util/periodutil.h"
 #include "candlegraph/util/viewutil.h"
 
 #include <QDateTime>
@@ -23,27 +24,6 @@ const QColor kRed = QColor::fromRgba(0xFFFD5938u);
 const QColor kYellow = QColor::fromRgba(0xFFF4AD0Cu);
 const QColor kGrey = QColor::fromRgba(0xFF808080u);
 
-int periodSeconds(int code)
-{
-    switch (code) {
-    case 2: return 300;
-    case 3: return 1800;
-    case 4: return 3600;
-    case 5: return 86400;
-    case 6: return 604800;
-    case 7: return 2592000;
-    case 8: return 7776000;
-    case 9: return 31104000;
-    case 13: return 600;
-    case 14: return 900;
-    case 16: return 7200;
-    case 18: return 14400;
-    case 19: return 21600;
-    case 20: return 28800;
-    case 21: return 43200;
-    default: return 60;
-    }
-}
 
 } // namespace
 
@@ -346,7 +326,7 @@ void SecondaryBombChartRenderer::drawBody(QPainter& p, QSizeF body)
             if (list[size_t(i)]->bombs.empty())
                 p.drawEllipse(QPointF(slotCenter(i), 8), dot / 2, dot / 2);
         p.restore();
-        const int B = periodSeconds(h.period);
+        const int B = periodToSeconds(h.period);
         const double side = 8 * std::clamp(h.scaleX, 0.5, 1.5);
         for (int i = std::max(0, startIndex); i < end; ++i) {
             const CandlePtr& bar = list[size_t(i)];
