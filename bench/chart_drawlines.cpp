@@ -2,11 +2,10 @@
 // with 100 finished drawn lines of all four kinds, against its partner: the same frame
 // without lines. Every anchor is placed from its time by one binary search over the history,
 // so the lines cost the same whatever the history's length.
+#include "chartbench.h"
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/holder/styleholder.h"
-#include "candlegraph/holder/topholder.h"
 #include "candlegraph/widget/klinechartpainter.h"
-#include "sim/klinewalk.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,50 +19,13 @@ using namespace candlegraph;
 
 namespace {
 
-constexpr int kWidth = 1440;
-constexpr int kHeight = 900;
-constexpr int kVisible = 200;
+using chartbench::kHeight;
+using chartbench::kWidth;
 constexpr int kLines = 100;
 
-CandleList history(int n)
-{
-    sim::KLineWalkOptions o;
-    o.count = n;
-    CandleList out;
-    out.reserve(size_t(n));
-    for (const sim::WalkBar& b : sim::klineWalk(o)) {
-        auto c = std::make_shared<CandleMo>();
-        c->time = b.time;
-        c->open = b.open;
-        c->high = b.high;
-        c->low = b.low;
-        c->close = b.close;
-        c->volume = b.volume;
-        out.push_back(std::move(c));
-    }
-    return out;
-}
-
-struct Chart {
-    KLineChartController controller;
-    QObject overlayLayer;
-    Chart(int bars, bool lines)
+struct Chart : chartbench::Chart {
+    Chart(int bars, bool lines) : chartbench::Chart(bars)
     {
-        controller.dataHolder().topHolder->bind(&overlayLayer, [](const QList<TopWidgetMo>&) {});
-        auto config = std::make_shared<KLineConfigMo>();
-        config->mainChartType = MainChartTypeEnum::candle;
-        config->period = 1;
-        config->fullCode = QStringLiteral("XAUUSD.FXCM");
-        config->autoChartHeight = true;
-        controller.setupConfig(config);
-        controller.setData(history(bars));
-        DataHolder& h = controller.dataHolder();
-        StyleHolder& s = controller.styleHolder();
-        s.mainChartHeaderHeight = s.indicatorMainHeaderHeight() + 5 + s.extremeHeight;
-        s.screenHeight = kHeight;
-        s.candleWidth = (kWidth - 0.3) / kVisible - 1.0 - 1e-6;
-        h.scrollX = double(bars / 2) * h.candleRange();
-        h.checkScrollAndComputeOffset();
         if (lines)
             addLines(bars / 2);
     }

@@ -2,11 +2,10 @@
 // of 1k, 100k and 1M bars. The partner draws the same 200 candles (bodies and wicks only)
 // with a plain QPainter loop into the same image: the floor any chart frame stands on. The
 // chart's frame walks only the visible window, so its cost stays flat as the history grows.
+#include "chartbench.h"
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/holder/styleholder.h"
-#include "candlegraph/holder/topholder.h"
 #include "candlegraph/widget/klinechartpainter.h"
-#include "sim/klinewalk.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,56 +22,21 @@ using namespace candlegraph;
 
 namespace {
 
-constexpr int kWidth = 1440;
-constexpr int kHeight = 900;
-constexpr int kVisible = 200;
+using chartbench::history;
+using chartbench::kHeight;
+using chartbench::kVisible;
+using chartbench::kWidth;
 
-CandleList history(int n)
-{
-    sim::KLineWalkOptions o;
-    o.count = n;
-    CandleList out;
-    out.reserve(size_t(n));
-    for (const sim::WalkBar& b : sim::klineWalk(o)) {
-        auto c = std::make_shared<CandleMo>();
-        c->time = b.time;
-        c->open = b.open;
-        c->high = b.high;
-        c->low = b.low;
-        c->close = b.close;
-        c->volume = b.volume;
-        out.push_back(std::move(c));
-    }
-    return out;
-}
-
-// A chart showing 200 candles across the width, scrolled into the middle of its history.
-struct Chart {
-    KLineChartController controller;
-    QObject overlayLayer; // takes the overlay requests each frame hands on
+struct Chart : chartbench::Chart {
     explicit Chart(int bars, bool indicators = false)
+        : chartbench::Chart(bars, [indicators](KLineConfigMo& config) {
+              config.showCountdown = true;
+              if (indicators) {
+                  *config.mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
+                  *config.secondaryIndicators = {&SecondaryIndicatorEnum::macd};
+              }
+          })
     {
-        controller.dataHolder().topHolder->bind(&overlayLayer, [](const QList<TopWidgetMo>&) {});
-        auto config = std::make_shared<KLineConfigMo>();
-        config->mainChartType = MainChartTypeEnum::candle;
-        config->period = 1;
-        config->fullCode = QStringLiteral("XAUUSD.FXCM");
-        config->autoChartHeight = true;
-        config->showCountdown = true;
-        if (indicators) {
-            *config->mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
-            *config->secondaryIndicators = {&SecondaryIndicatorEnum::macd};
-        }
-        controller.setupConfig(config);
-        controller.setData(history(bars));
-        DataHolder& h = controller.dataHolder();
-        StyleHolder& s = controller.styleHolder();
-        s.mainChartHeaderHeight = s.indicatorMainHeaderHeight() + 5 + s.extremeHeight;
-        s.screenHeight = kHeight;
-        // Slots a hair under width / 200, so exactly 200 whole ones fit.
-        s.candleWidth = (kWidth - 0.3) / kVisible - 1.0 - 1e-6;
-        h.scrollX = double(bars / 2) * h.candleRange();
-        h.checkScrollAndComputeOffset();
     }
 };
 
