@@ -1,5 +1,7 @@
 #include "app/news/modelutiles.h"
 
+#include "corekit/localstorageutil.h"
+
 #include "corekit/clock.h"
 
 #include <QRegularExpression>
@@ -194,5 +196,13 @@ QString NewsUrls::webBase() { return envOr("ORVANTA_WEB_BASE_URL", "https://www.
 QString NewsUrls::articleBase() { return envOr("ORVANTA_ARTICLE_BASE_URL", "https://article.quvio.com"); }
 QString NewsUrls::articlePagePrefix() { return envOr("ORVANTA_ARTICLE_PAGE_PREFIX", "https://article.quvio.com/article/"); }
 QString NewsUrls::staticBase() { return envOr("ORVANTA_STATIC_BASE_URL", "https://static.quvio.com"); }
+QString NewsUrls::flashSite()
+{
+    const QString env = qEnvironmentVariable("ORVANTA_FLASH_SITE_URL");
+    if (!env.isEmpty())
+        return env;
+    const QString stored = corekit::LocalStorageUtil::getString(QStringLiteral("news_flash_site_url")).value_or(QString());
+    return stored.isEmpty() ? QStringLiteral("https://flash.quvio.com") : stored;
+}
 
 } // namespace app

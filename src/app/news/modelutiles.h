@@ -32,6 +32,7 @@ public:
     [[nodiscard]] static QString articleBase();    // ORVANTA_ARTICLE_BASE_URL: topic links
     [[nodiscard]] static QString articlePagePrefix(); // ORVANTA_ARTICLE_PAGE_PREFIX: "news" remarks
     [[nodiscard]] static QString staticBase();     // ORVANTA_STATIC_BASE_URL: flag images
+    [[nodiscard]] static QString flashSite();      // ORVANTA_FLASH_SITE_URL: flash detail pages
 };
 
 } // namespace app
