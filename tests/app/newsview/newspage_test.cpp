@@ -142,6 +142,8 @@ protected:
         mag().subscribeClassify = [this](qint64 id) { subscribed << id; };
         qputenv("QUVIO_LOG_URL", "http://127.0.0.1:1");
         corekit::CollectStorageUtil::init(m_dirs.supportDir());
+        // The first record of a fresh install carries the system information instead.
+        corekit::LocalStorageUtil::setData(QStringLiteral("strOppKey"), true);
         m_eventsBefore = CollectDataMag::instance().queue().size();
     }
     void TearDown() override
