@@ -8,6 +8,7 @@
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
 #include "qtrywait.h"
+#include "sim/simserver.h"
 #include "uikit/controls/expandablemenu.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
@@ -112,6 +113,35 @@ TEST_F(NewsPageTest, WaitsWithASpinnerThenOffersARetryLoggedOnceAndShowsTheListW
     EXPECT_EQ(page.shown(), NewsPageView::Shown::list);
     ASSERT_NE(page.newsView(), nullptr);
     EXPECT_FALSE(page.retryTimer().isActive());
+}
+
+TEST_F(NewsPageTest, AgainstTheSimulatorAFailedListTurnsIntoTheRetryAndTheRetryIntoTheList)
+{
+    sim::SimServer server;
+    ASSERT_TRUE(server.start());
+    qputenv("QUVIO_FLASH_URL", server.httpBase().toUtf8());
+    qputenv("QUVIO_FLASH_EXTRAS_URL", server.httpBase().toUtf8());
+    mag().resetForTests(); // the engine's own REST calls
+    int connects = 0;
+    mag().connectFlashSocket = [&] { ++connects; };
+    server.flashFeed().listStatus = 500;
+
+    NewsPageView page;
+    page.resize(800, 600);
+    page.show();
+    EXPECT_EQ(page.shown(), NewsPageView::Shown::spinner);
+    QTRY_COMPARE_WITH_TIMEOUT(page.shown(), NewsPageView::Shown::retry, NewsPageView::kRetryDelayMs + 2000);
+    EXPECT_EQ(connects, 0);
+
+    server.flashFeed().listStatus = 200;
+    auto* retry = page.retryView()->findChild<QWidget*>(QStringLiteral("retry"));
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    QTRY_COMPARE(page.shown(), NewsPageView::Shown::list);
+    EXPECT_FALSE(mag().categoryList().isEmpty());
+    EXPECT_EQ(connects, 1) << "the categories open the flash socket";
+    qunsetenv("QUVIO_FLASH_URL");
+    qunsetenv("QUVIO_FLASH_EXTRAS_URL");
 }
 
 TEST_F(NewsPageTest, CategoriesKnownAtStartShowTheListAtOnceAndOnlyReconnect)
