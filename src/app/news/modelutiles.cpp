@@ -1,5 +1,7 @@
 #include "app/news/modelutiles.h"
 
+#include "corekit/localstorageutil.h"
+
 #include "corekit/clock.h"
 
 #include <QRegularExpression>
@@ -194,5 +196,23 @@ QString NewsUrls::webBase() { return envOr("ORVANTA_WEB_BASE_URL", "https://www.
 QString NewsUrls::articleBase() { return envOr("ORVANTA_ARTICLE_BASE_URL", "https://article.quvio.com"); }
 QString NewsUrls::articlePagePrefix() { return envOr("ORVANTA_ARTICLE_PAGE_PREFIX", "https://article.quvio.com/article/"); }
 QString NewsUrls::staticBase() { return envOr("ORVANTA_STATIC_BASE_URL", "https://static.quvio.com"); }
+namespace {
+// Environment variable, then settings key, then the default.
+QString configured(const char* env, const char* key, const char* def)
+{
+    const QString e = qEnvironmentVariable(env);
+    if (!e.isEmpty())
+        return e;
+    const QString stored = corekit::LocalStorageUtil::getString(QString::fromLatin1(key)).value_or(QString());
+    return stored.isEmpty() ? QString::fromLatin1(def) : stored;
+}
+} // namespace
+
+QString NewsUrls::flashSite() { return configured("ORVANTA_FLASH_SITE_URL", "news_flash_site_url", "https://flash.quvio.com"); }
+QString NewsUrls::miniProgramLinkPrefix()
+{
+    return configured("ORVANTA_MINIPRO_LINK_PREFIX", "news_minipro_link_prefix", "https://minipro.quvio.com/link");
+}
+QString NewsUrls::miniProgramPage() { return webBase() + QStringLiteral("/minipro/index.html"); }
 
 } // namespace app

@@ -1,21 +1,47 @@
 #pragma once
 
-#include "uikit/widgets/placeholderpage.h"
+#include "app/newsview/newsnavbar.h"
+#include "uikit/widgets/basestate.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QStackedLayout;
 
 namespace app {
 
-// The flash feed tab: its page (key "News_") and its category bar. Their screens are a later part
-// of the app; until then they are empty.
-class NewsPageView : public PlaceholderPage {
-    Q_OBJECT
-public:
-    explicit NewsPageView(QWidget* parent = nullptr);
-};
+class NewsView;
 
-class NewNavbarView : public PlaceholderBar {
+// The flash feed tab (key "News_"): the list once the engine holds categories; until then a
+// spinner, and after a few seconds without them a retry view that asks again.
+class NewsPageView : public QWidget {
     Q_OBJECT
 public:
-    explicit NewNavbarView(QWidget* parent = nullptr);
+    static constexpr int kRetryDelayMs = 4000;
+    enum class Shown { spinner, retry, list };
+
+    explicit NewsPageView(QWidget* parent = nullptr);
+    ~NewsPageView() override;
+
+    [[nodiscard]] QString key() const { return QStringLiteral("News_"); }
+    [[nodiscard]] Shown shown() const;
+    [[nodiscard]] NewsView* newsView() const { return m_list; }
+    [[nodiscard]] QWidget* retryView() const { return m_retry; }
+    [[nodiscard]] const QTimer& retryTimer() const { return m_retryDelay; }
+    void setRetryDelayForTests(int ms) { m_retryDelayMs = ms; }
+
+private:
+    void rebuild();
+    void showRetry();
+
+    BaseState m_state;
+    bool _retryLogged = false;
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_spinner = nullptr;
+    QWidget* m_retry = nullptr;
+    NewsView* m_list = nullptr;
+    QTimer m_retryDelay;
+    int m_retryDelayMs = kRetryDelayMs;
 };
 
 } // namespace app

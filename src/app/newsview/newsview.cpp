@@ -1,4 +1,5 @@
 #include "app/newsview/newsview.h"
+#include "app/newsview/newtoppanel.h"
 
 #include "app/account/loginpagerequest.h"
 #include "app/core/session.h"
@@ -165,7 +166,11 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
         _requestHistoryData(true);
     });
     m_state.addNotify(NotifyKey::strChangeNewsSetting, [this](const QVariant&) { onSettingsChanged(); });
-    m_state.addNotify(NotifyKey::strSetTopNewsKey, [this](const QVariant&) { rebuild(); });
+    m_state.addNotify(NotifyKey::strSetTopNewsKey, [this](const QVariant&) {
+        // New top actions bring the events card back after the user closed it.
+        m_topPanel->show();
+        rebuild();
+    });
 
     // Layout: the top bar's slot over the list; the login tip over the list's bottom.
     auto* col = new QVBoxLayout(this);
@@ -174,6 +179,8 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
     m_top = new NewTopWidget(this);
     m_top->setObjectName(QStringLiteral("newTopSlot"));
     col->addWidget(m_top);
+    m_topPanel = new NewTopPanel([this] { m_topPanel->hide(); }, this);
+    col->addWidget(m_topPanel);
 
     m_footer = new QWidget;
     m_footer->setObjectName(QStringLiteral("loadMoreFooter"));

@@ -17,6 +17,7 @@ class QLabel;
 namespace app {
 
 class InfiniteListView;
+class NewTopPanel;
 
 // The bookmarked-key set the list checks its rows against (in memory until the flash item
 // services land); it records the keys of each batch check.
@@ -66,6 +67,7 @@ public:
     [[nodiscard]] bool isLoadingMore() const { return _loadingMore; }
     [[nodiscard]] LoginTipOverlay* loginTip() const { return m_loginTip; }
     [[nodiscard]] QWidget* footer() const { return m_footer; }
+    [[nodiscard]] NewTopPanel* topPanel() const { return m_topPanel; }
     [[nodiscard]] QString footerText() const;
     [[nodiscard]] NewsScrollInsertBuffer& insertBuffer() { return *_scrollInsertBuffer; }
     [[nodiscard]] NewsEmptyFilterGuard& emptyFilterGuard() { return *_emptyFilterGuard; }
@@ -118,6 +120,7 @@ private:
     bool _bookmarkSyncBusy = false;
 
     NewTopWidget* m_top = nullptr;
+    NewTopPanel* m_topPanel = nullptr;
     InfiniteListView* m_list = nullptr;
     QWidget* m_footer = nullptr;
     QLabel* m_footerText = nullptr;

@@ -14,6 +14,7 @@
 #include "app/home/middletogglehandle.h"
 #include "app/home/windowappbar.h"
 #include "app/home/homeexitconfirmdialog.h"
+#include "app/news/newsmag.h"
 #include "app/windows/screenunlocklistener.h"
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
@@ -68,6 +69,9 @@ protected:
         news = std::make_shared<FakeNews>();
         app::Neighbours::setMarket(market);
         app::Neighbours::setNews(news);
+        // The news page asks for its categories at start: they never come.
+        app::NewsMag::instance().resetForTests();
+        app::NewsMag::instance().setRestSource(&silentNews);
         app::UpdateChecker::instance().setCachedForTests(std::nullopt);
         app::HomePage::setChoreDelaysForTests(20, 20);
         window.resize(1280, 720);
@@ -75,6 +79,7 @@ protected:
     void TearDown() override
     {
         delete home;
+        app::NewsMag::instance().setRestSource(nullptr);
         app::HomePage::setChoreDelaysForTests(2000, 3000);
         app::Neighbours::resetAll();
         app::HomeMag::instance().setValue(0);
@@ -101,6 +106,7 @@ protected:
     testkit::ScopedTestDirs m_dirs;
     std::shared_ptr<FakeMarket> market;
     std::shared_ptr<FakeNews> news;
+    app::NewsRestSource silentNews;
     QWidget window;
     app::HomePage* home = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "app/core/windowutil.h"
 #include "app/home/homepage.h"
 #include "app/home/middletogglehandle.h"
+#include "app/news/newsmag.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/notifycenter.h"
 #include "testenv.h"
@@ -35,6 +36,10 @@ TEST_P(HomeShellSnapshot, Renders)
     corekit::LocalStorageUtil::setData(QStringLiteral("strMiniWindowType"), c.narrow);
     app::WindowUtil::instance().setMiniWindows(c.narrow);
     app::SkinMgr::setSkinIndex(c.skin);
+    // The news page asks for its categories at start: they never come.
+    app::NewsRestSource silentNews;
+    app::NewsMag::instance().resetForTests();
+    app::NewsMag::instance().setRestSource(&silentNews);
 
     QWidget window;
     window.resize(c.narrow ? QSize(420, 720) : QSize(1280, 720));
@@ -53,6 +58,7 @@ TEST_P(HomeShellSnapshot, Renders)
     EXPECT_FALSE(testkit::saveSnapshot(&window, QString::fromLatin1(c.name)).isEmpty());
 
     delete home;
+    app::NewsMag::instance().setRestSource(nullptr);
     app::SkinMgr::setSkinIndex(0);
     app::WindowUtil::instance().setMiniWindows(false);
     corekit::LocalStorageUtil::init(dirs.supportDir() + QStringLiteral("/gone"));
