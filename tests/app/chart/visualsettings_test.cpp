@@ -1,6 +1,7 @@
 #include "app/chart/multichartvisualsettingshost.h"
 #include "app/market/chartpreferencestore.h"
 #include "app/market/marketcolorutil.h"
+#include "corekit/sputil.h"
 #include "testenv.h"
 
 #include <QSignalSpy>
@@ -21,7 +22,13 @@ public:
 
 class VisualSettings : public ::testing::Test {
 protected:
-    void TearDown() override { MarketColorUtil::marketColorUtil().updateColorType(0); }
+    // The store is opened again in each test's own folder.
+    void SetUp() override { corekit::SpUtil::resetForTests(); }
+    void TearDown() override
+    {
+        MarketColorUtil::marketColorUtil().updateColorType(0);
+        corekit::SpUtil::resetForTests();
+    }
     testkit::ScopedTestDirs dirs;
     MultiChartVisualSettingsHost host;
 };
