@@ -11,19 +11,46 @@
 namespace app::chart {
 
 // Widgets are often built before they are placed; a parent change binds the state again.
+// It also watches the window the view sits in, so the state hears of window size and screen
+// (scale) changes as the app's metrics observers do.
 class BaseState::ParentWatch : public QObject {
 public:
-    ParentWatch(BaseState& state, QWidget* view) : QObject(view), m_state(state) { view->installEventFilter(this); }
+    ParentWatch(BaseState& state, QWidget* view) : QObject(view), m_view(view), m_state(state)
+    {
+        view->installEventFilter(this);
+        watchWindow();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::ParentChange && watched == parent() && m_state.mounted())
-            m_state.didUpdateWidget();
+        if (watched == m_view && event->type() == QEvent::ParentChange) {
+            watchWindow();
+            if (m_state.mounted())
+                m_state.didUpdateWidget();
+        } else if (watched == m_window
+                   && (event->type() == QEvent::Resize || event->type() == QEvent::ScreenChangeInternal)) {
+            if (m_state.mounted())
+                m_state.didChangeMetrics();
+        }
         return false;
     }
 
 private:
+    void watchWindow()
+    {
+        QWidget* window = m_view->window();
+        if (window == m_window)
+            return;
+        if (m_window && m_window != m_view)
+            m_window->removeEventFilter(this);
+        m_window = window;
+        if (m_window && m_window != m_view)
+            m_window->installEventFilter(this);
+    }
+
+    QWidget* m_view;
+    QPointer<QWidget> m_window;
     BaseState& m_state;
 };
 
@@ -48,6 +75,11 @@ void BaseState::didUpdateWidget()
 {
     if (mounted())
         bindPageState();
+}
+
+void BaseState::didChangeMetrics()
+{
+    setState();
 }
 
 void BaseState::setState(const std::function<void()>& change)

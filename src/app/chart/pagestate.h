@@ -26,6 +26,9 @@ public:
     void initState();
     // The widget was moved or rebuilt: look the page up again.
     virtual void didUpdateWidget();
+    // The window's size or screen changed: repaints; subclasses that lay out by the window
+    // override it.
+    virtual void didChangeMetrics();
     // Runs the change and repaints, only while mounted (late replies and timers may call it
     // after disposal).
     void setState(const std::function<void()>& change = {});

@@ -25,6 +25,14 @@ public:
     explicit Other(QWidget* parent = nullptr) : QWidget(parent), BaseState(this) { initState(); }
 };
 
+// Hears the window's metrics.
+class MetricsProbe : public QWidget, public BaseState {
+public:
+    explicit MetricsProbe(QWidget* parent = nullptr) : QWidget(parent), BaseState(this) { initState(); }
+    void didChangeMetrics() override { ++changes; }
+    int changes = 0;
+};
+
 struct PingEvent {
     int n = 0;
 };
@@ -131,4 +139,23 @@ TEST(ChartPageStates, APageThatGoesFirstLeavesItsChildrenNothingToCall)
     new Probe(content2);
     page2.reset();
     SUCCEED();
+}
+
+TEST(ChartPageStates, WindowSizeChangesReachTheStateUntilItIsDisposed)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* holder = new QWidget(&window);
+    auto* probe = new MetricsProbe;
+    probe->setParent(holder); // placed after it was built: the window is found anew
+    window.show();
+    const int before = probe->changes;
+    window.resize(420, 260);
+    QCoreApplication::processEvents();
+    EXPECT_GT(probe->changes, before);
+    probe->dispose();
+    const int after = probe->changes;
+    window.resize(500, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(probe->changes, after);
 }
