@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <cmath>
+
 namespace app {
 
 OneLineText::OneLineText(QString text, MyTextStyle style, std::function<QColor()> color, QWidget* parent)
@@ -27,7 +29,11 @@ void OneLineText::setText(const QString& text)
 
 QString OneLineText::shownText() const { return fontMetrics().elidedText(m_text, Qt::ElideRight, width()); }
 
-QSize OneLineText::sizeHint() const { return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()}; }
+// Rounded up: a hint a fraction short of the text's width would cut it at its own size.
+QSize OneLineText::sizeHint() const
+{
+    return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))), fontMetrics().height()};
+}
 
 QSize OneLineText::minimumSizeHint() const { return {0, fontMetrics().height()}; }
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/chart/chartparams.h"
+#include "app/chart/focusquotecontroller.h"
+#include "app/chart/pagestate.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace app::chart {
+
+// The 40 px row on top of a grid cell: name and display code on the left, live price and
+// change percent on the right, and on the focus cell a "详情" button.
+class ChartPanelHeader : public QWidget, public BaseState, public ChartParamsMixin {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 40;
+    static constexpr quint32 kRise = 0xFFD83A4A;
+    static constexpr quint32 kFall = 0xFF2C9C60;
+
+    struct Options {
+        QString quoteHolderKey; // "panel_quote_" + the cell's session id
+        bool showDetailEntry = false;
+        std::function<void()> onDetailTap;
+        std::function<void()> onSymbolTap;
+        std::function<void()> onHeaderTap;
+    };
+    [[nodiscard]] static QString holderKeyFor(const QString& sessionId) { return QStringLiteral("panel_quote_") + sessionId; }
+
+    explicit ChartPanelHeader(Options options, QWidget* parent = nullptr);
+    ~ChartPanelHeader() override;
+
+    // A new holder key replaces the controller (the old holder goes).
+    void setQuoteHolderKey(const QString& key);
+    void setShowDetailEntry(bool show);
+    void didUpdateWidget() override;
+    void dispose() override;
+
+    [[nodiscard]] FocusQuoteController* controller() const { return m_controller.get(); }
+    [[nodiscard]] const Options& options() const { return m_options; }
+    // What the quote section shows.
+    [[nodiscard]] QString priceText() const;
+    [[nodiscard]] QString percentText() const;
+    [[nodiscard]] QColor quoteColor() const;
+    [[nodiscard]] QString nameText() const;
+    // The symbol's full code, empty without a symbol.
+    [[nodiscard]] QString fullCode() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void initQuoteController();
+    void syncQuoteSubscriptionIfNeeded();
+    void rebuild();
+    void watchTaps(QWidget* root);
+
+    Options m_options;
+    std::unique_ptr<FocusQuoteController> m_controller;
+    QPointer<QWidget> m_row;
+    bool m_syncQueued = false;
+    quint64 m_lastTapStamp = 0;
+};
+
+} // namespace app::chart

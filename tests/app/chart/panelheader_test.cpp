@@ -1,0 +1,291 @@
+#include "../market/marketfixture.h"
+
+#include "app/chart/chartpanelheader.h"
+#include "app/chart/focusquotecontroller.h"
+#include "app/market/chartsession.h"
+#include "app/market/socketfactory.h"
+#include "app/market/tradestatuscache.h"
+#include "uikit/skinmgr.h"
+#include "uikit/widgets/onelinetext.h"
+#include "testenv.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace app;
+using namespace app::chart;
+
+namespace {
+
+// Quotes and trade states as the market socket delivers them.
+void deliverQuote(const QString& code, double price, double histClose)
+{
+    SocketFactory::instance().manager().receiveMsgPacket(
+        markettest::packet(10005, [&](corekit::ByteBuffer& w) { markettest::writeQuote(w, code, price, histClose); }));
+}
+void deliverTradeState(const QString& code, int state)
+{
+    SocketFactory::instance().manager().receiveMsgPacket(markettest::packet(714, [&](corekit::ByteBuffer& w) {
+        w.writeString(code).writeInt8(state).writeUint32(0);
+    }));
+}
+
+class FocusQuote : public ::testing::Test {
+protected:
+    FocusQuote() : subs([this](const QStringList& codes) { sent << codes; })
+    {
+        subs.setQuotationTabActive(true);
+    }
+    void flush() { QTest::qWait(QuoteSubscriptionManager::kFlushDelayMs + 30); }
+
+    testkit::ScopedTestDirs dirs;
+    QList<QStringList> sent;
+    QuoteSubscriptionManager subs;
+    int owner = 0;
+};
+
+} // namespace
+
+TEST_F(FocusQuote, SyncSubscribesFollowsCodesAndSkipsTheSame)
+{
+    FocusQuoteController c(&owner, QStringLiteral("chart"), QStringLiteral("CHART_HEAD_QUOTE"), true, subs);
+    c.attach();
+    c.sync(QStringLiteral(" XAUUSD.GOODS "), QStringLiteral("USDCNH.FX"));
+    EXPECT_EQ(c.lastSyncAction(), "sync_resubscribe");
+    flush();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.last(), (QStringList{"XAUUSD.GOODS", "USDCNH.FX"}));
+
+    deliverQuote(QStringLiteral("XAUUSD.GOODS"), 2001, 2000);
+    deliverQuote(QStringLiteral("USDCNH.FX"), 7.2, 7.1);
+    deliverQuote(QStringLiteral("XAGUSD.GOODS"), 30, 29);
+    ASSERT_TRUE(c.primaryQuote() && c.secondaryQuote());
+    EXPECT_DOUBLE_EQ(c.primaryQuote()->price, 2001);
+    EXPECT_DOUBLE_EQ(c.secondaryQuote()->price, 7.2);
+
+    // The same codes: nothing is sent, but an unknown trade state is looked up in the cache.
+    EXPECT_EQ(c.tradeState(), -1);
+    TradeStatusCache::instance().put(QStringLiteral("XAUUSD.GOODS"), 2);
+    c.sync(QStringLiteral("XAUUSD.GOODS"), QStringLiteral("USDCNH.FX"));
+    EXPECT_EQ(c.lastSyncAction(), "sync_skip_same");
+    EXPECT_EQ(c.tradeState(), 2);
+    flush();
+    EXPECT_EQ(sent.size(), 1);
+    deliverTradeState(QStringLiteral("XAUUSD.GOODS"), 3);
+    deliverTradeState(QStringLiteral("USDCNH.FX"), 0);
+    EXPECT_EQ(c.tradeState(), 3);
+
+    // A new primary drops the old quote at once; the secondary it keeps.
+    int primaryChanges = 0;
+    QObject::connect(&c, &FocusQuoteController::primaryQuoteChanged, [&] { ++primaryChanges; });
+    TradeStatusCache::instance().put(QStringLiteral("XAGUSD.GOODS"), 1);
+    c.sync(QStringLiteral("XAGUSD.GOODS"), QStringLiteral("USDCNH.FX"));
+    EXPECT_FALSE(c.primaryQuote());
+    EXPECT_TRUE(c.secondaryQuote());
+    EXPECT_EQ(primaryChanges, 1);
+    EXPECT_EQ(c.tradeState(), 1);
+
+    // An empty primary removes the holder.
+    c.sync(QStringLiteral("  "));
+    EXPECT_EQ(c.lastSyncAction(), "sync_clear");
+    EXPECT_FALSE(c.hasSubscription());
+    EXPECT_EQ(subs.holderCount(), 0);
+    EXPECT_EQ(c.tradeState(), -1);
+    flush();
+    EXPECT_EQ(sent.last(), QStringList{});
+}
+
+TEST_F(FocusQuote, DetachAndDisposeLeaveNothingInTheSocketFacade)
+{
+    const int before = SocketFactory::instance().manager().quoteCallbackCount();
+    auto c = std::make_unique<FocusQuoteController>(&owner, QStringLiteral("panel_quote_a"), QStringLiteral("PANEL_QUOTE"), false, subs);
+    c->attach();
+    c->attach();
+    EXPECT_EQ(SocketFactory::instance().manager().quoteCallbackCount(), before + 1);
+    c->sync(QStringLiteral("XAUUSD.GOODS"));
+    deliverQuote(QStringLiteral("XAUUSD.GOODS"), 2001, 2000);
+    c->detach();
+    EXPECT_EQ(SocketFactory::instance().manager().quoteCallbackCount(), before);
+    EXPECT_EQ(subs.holderCount(), 0);
+    EXPECT_TRUE(c->primaryQuote()) << "the values stay after detach";
+    c->attach();
+    c->dispose();
+    c.reset();
+    EXPECT_EQ(SocketFactory::instance().manager().quoteCallbackCount(), before);
+    deliverQuote(QStringLiteral("XAUUSD.GOODS"), 2002, 2000);
+}
+
+namespace {
+
+class PanelHeaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QuoteSubscriptionManager::instance().setQuotationTabActive(true);
+        window.resize(420, 40);
+        new QVBoxLayout(&window);
+        window.layout()->setContentsMargins(8, 0, 8, 0);
+    }
+    void TearDown() override
+    {
+        QuoteSubscriptionManager::instance().setQuotationTabActive(false);
+        SkinMgr::setSkinIndex(0);
+    }
+    // A cell's scope with its symbol record, as the chart panel gives it.
+    QWidget* cell(QWidget* parent, const QString& code, const QString& cn, const QString& exchange = QStringLiteral("GOODS"))
+    {
+        auto* box = new QWidget(parent);
+        MarketCategoryMo symbol;
+        symbol.code = code;
+        symbol.cn = cn;
+        symbol.exchange = exchange;
+        symbol.decimal = 2;
+        auto session = std::make_shared<ChartSession>(QStringLiteral("layout_col_0"), symbol.fullCode());
+        new ChartSessionScope(session, symbol, std::make_shared<ChartSessionHost>(), box);
+        new QVBoxLayout(box);
+        box->layout()->setContentsMargins(0, 0, 0, 0);
+        return box;
+    }
+    static ChartPanelHeader::Options key(const QString& holderKey)
+    {
+        ChartPanelHeader::Options o;
+        o.quoteHolderKey = holderKey;
+        return o;
+    }
+    ChartPanelHeader* header(QWidget* box, ChartPanelHeader::Options o)
+    {
+        auto* h = new ChartPanelHeader(std::move(o));
+        box->layout()->addWidget(h);
+        return h;
+    }
+    static QString text(QWidget* h, const char* name)
+    {
+        if (auto* l = h->findChild<QLabel*>(name))
+            return l->text();
+        if (auto* t = h->findChild<OneLineText*>(name))
+            return t->text();
+        return QStringLiteral("<none>");
+    }
+
+    testkit::ScopedTestDirs dirs;
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(PanelHeaderTest, ShowsTheQuoteOfItsSymbolWithFixedColours)
+{
+    auto* box = cell(&window, QStringLiteral("XAUUSD"), QString());
+    auto* h = header(box, key(ChartPanelHeader::holderKeyFor(QStringLiteral("layout_col_0"))));
+    window.layout()->addWidget(box);
+    QTest::qWait(10);
+    EXPECT_EQ(h->controller()->primaryCode(), "XAUUSD.GOODS");
+    EXPECT_EQ(text(h, "symbolName"), "XAUUSD") << "an empty name shows the code";
+    EXPECT_EQ(text(h, "price"), "--");
+
+    struct Case { double price; double histClose; const char* shown; const char* percent; quint32 color; };
+    const Case cases[] = {
+        {2010.5, 2000, "2010.50", "+0.53%", 0xFFD83A4A},
+        {2000, 2000, "2000.00", "+0.00%", 0xFFD83A4A},
+        {1990, 2000, "1990.00", "-0.50%", 0xFF2C9C60},
+        {0, 2000, "--", "<none>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        deliverQuote(QStringLiteral("XAUUSD.GOODS"), c.price, c.histClose);
+        EXPECT_EQ(text(h, "price"), c.shown);
+        EXPECT_EQ(text(h, "percent"), c.percent);
+        if (c.color) {
+            EXPECT_EQ(h->quoteColor(), QColor::fromRgba(c.color));
+        }
+    }
+}
+
+TEST_F(PanelHeaderTest, TwoHeadersOnOneCodeBothHearAndANewHolderKeyReplacesTheController)
+{
+    auto* a = cell(&window, QStringLiteral("XAUUSD"), QStringLiteral("现货黄金"));
+    auto* b = cell(&window, QStringLiteral("XAUUSD"), QStringLiteral("现货黄金"));
+    auto* ha = header(a, key(QStringLiteral("panel_quote_layout_col_0")));
+    auto* hb = header(b, key(QStringLiteral("panel_quote_layout_col_1")));
+    window.layout()->addWidget(a);
+    window.layout()->addWidget(b);
+    QTest::qWait(10);
+    const int holders = QuoteSubscriptionManager::instance().holderCount();
+    deliverQuote(QStringLiteral("XAUUSD.GOODS"), 2010, 2000);
+    EXPECT_EQ(text(ha, "price"), "2010.00");
+    EXPECT_EQ(text(hb, "price"), "2010.00");
+
+    hb->setQuoteHolderKey(QStringLiteral("panel_quote_layout_col_5"));
+    EXPECT_EQ(hb->controller()->holderKey(), "panel_quote_layout_col_5");
+    EXPECT_EQ(QuoteSubscriptionManager::instance().holderCount(), holders) << "the old holder went";
+    EXPECT_EQ(text(hb, "price"), "--");
+    deliverQuote(QStringLiteral("XAUUSD.GOODS"), 2011, 2000);
+    EXPECT_EQ(text(hb, "price"), "2011.00");
+
+    delete a;
+    delete b;
+    EXPECT_EQ(QuoteSubscriptionManager::instance().holderCount(), holders - 2);
+}
+
+TEST_F(PanelHeaderTest, DetailAndHeaderTapsBothArrive)
+{
+    int details = 0, headers = 0, symbols = 0;
+    auto* box = cell(&window, QStringLiteral("XAUUSD"), QStringLiteral("现货黄金"));
+    ChartPanelHeader::Options o = key(ChartPanelHeader::holderKeyFor(QStringLiteral("layout_col_0")));
+    o.showDetailEntry = true;
+    o.onDetailTap = [&] { ++details; };
+    o.onSymbolTap = [&] { ++symbols; };
+    o.onHeaderTap = [&] { ++headers; };
+    auto* h = header(box, o);
+    window.layout()->addWidget(box);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* detail = h->findChild<QWidget*>("detailButton");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->size(), QSize(48, 25));
+    QTest::mouseClick(detail, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(details, 1);
+    EXPECT_EQ(headers, 1);
+    QTest::mouseClick(h->findChild<QWidget*>("symbolButton"), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(symbols, 1);
+    EXPECT_EQ(headers, 2);
+    h->setShowDetailEntry(false);
+    EXPECT_EQ(h->findChild<QWidget*>("detailButton"), nullptr);
+}
+
+class PanelHeaderSkins : public PanelHeaderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PanelHeaderSkins, Snapshot)
+{
+    SkinMgr::setSkinIndex(GetParam());
+    window.setAutoFillBackground(true);
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, SkinMgr::surface());
+    window.setPalette(pal);
+    window.resize(420, 130);
+    auto* a = cell(&window, QStringLiteral("XAUUSD"), QStringLiteral("现货黄金"));
+    ChartPanelHeader::Options focused = key(QStringLiteral("panel_quote_snap_a"));
+    focused.showDetailEntry = true;
+    focused.onDetailTap = [] {};
+    focused.onSymbolTap = [] {};
+    header(a, focused);
+    auto* b = cell(&window, QStringLiteral("XAGUSD"), QStringLiteral("现货白银"));
+    header(b, key(QStringLiteral("panel_quote_snap_b")));
+    auto* c = cell(&window, QStringLiteral("USOIL"), QStringLiteral("美原油"));
+    header(c, key(QStringLiteral("panel_quote_snap_c")));
+    for (auto* w : {a, b, c})
+        window.layout()->addWidget(w);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    deliverQuote(QStringLiteral("XAUUSD.GOODS"), 2345.67, 2330);
+    deliverQuote(QStringLiteral("XAGUSD.GOODS"), 29.5, 30.1);
+    QTest::qWait(30);
+    for (auto* h : window.findChildren<ChartPanelHeader*>())
+        EXPECT_EQ(h->height(), 40);
+    testkit::saveSnapshot(&window, QStringLiteral("panelheader_") + (GetParam() ? "dark" : "light"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, PanelHeaderSkins, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "dark" : "light"; });
