@@ -167,7 +167,86 @@ ordered_json FlashFeed::generateItem()
                                 {"title", ""}}}};
     if (c % 7 == 0)
         item["remark"] = ordered_json::array({{{"type", "link"}, {"title", "原文"}, {"link", "https://example.org/a"}}});
+    addKind(item, id);
     return item;
+}
+
+QStringList FlashFeed::picturePaths()
+{
+    QStringList out;
+    for (int i = 1; i <= 3; ++i)
+        out << QStringLiteral("flash/pic%1.png").arg(i);
+    return out;
+}
+
+QString FlashFeed::pictureUrl(int n) const
+{
+    const QStringList paths = picturePaths();
+    return filesBase + QLatin1Char('/') + paths.at(n % paths.size());
+}
+
+// Every twelfth id repeats the same mix of kinds; the draws of the text stay as they were, so
+// an id keeps its words whatever kind it is shown as.
+void FlashFeed::addKind(ordered_json& item, int id) const
+{
+    ordered_json& data = item["data"];
+    const std::string text = data["content"].get<std::string>();
+    switch (id % 12) {
+    case 3: // long enough to fold
+        data["content"] = text + std::string("市场人士指出，近期数据波动加大，交易员对后续政策路径的分歧明显扩大，"
+                                             "部分机构上调了年内降息次数的预期，另一些则认为通胀粘性仍强。")
+            + std::string("分析师表示，若下周就业数据继续走弱，利率期货市场定价或将进一步变化，"
+                          "美元与黄金的走势也会随之调整，投资者需关注风险。").append(std::string("<br/>"))
+            + std::string("后续仍有多位官员讲话，市场将从中寻找政策线索。");
+        break;
+    case 4: // picture with its text
+        data["pic"] = pictureUrl(id).toStdString();
+        break;
+    case 6: // remarks of every kind, and a hot label
+        item["hot"] = "火";
+        item["remark"] = ordered_json::array(
+            {{{"type", "link"}, {"title", "相关链接"}, {"link", "https://example.org/related"}},
+             {{"type", "content"}, {"title", "背景"}, {"content", "此前市场普遍预期本次会议维持不变。"}},
+             {{"type", "topic"}, {"title", "专题"}, {"topic_id", "88"}},
+             {{"type", "quotes"}, {"title", "现货黄金"}, {"symbol", "XAUUSD.GOODS"}},
+             {{"type", "flash-pics"}, {"title", ""}, {"pics", ordered_json::array({pictureUrl(id).toStdString(),
+                                                                                  pictureUrl(id + 1).toStdString()})}}});
+        break;
+    case 7: // article
+        data["link"] = "https://www.quvio.com/article/" + std::to_string(id);
+        data["content"] = text + "......";
+        data["pic"] = pictureUrl(id).toStdString();
+        break;
+    case 8:
+        item["hot"] = "热";
+        break;
+    case 9: { // calendar value
+        item["type"] = 1;
+        const int star = 2 + id / 12 % 3;
+        data = ordered_json{{"country", "美国"}, {"time_period", "11月"}, {"name", "CPI年率"}, {"unit", "%"},
+                            {"previous", "3.2"}, {"consensus", "3.1"}, {"actual", id / 12 % 2 ? "3.3" : "2.9"},
+                            {"affect", 0}, {"star", star}, {"data_id", 5000 + id}};
+        break;
+    }
+    case 10: // group article: a news remark carries the article
+        item["remark"] = ordered_json::array({{{"type", "news"},
+                                               {"newsTitle", "深度：央行政策的下一步"},
+                                               {"content", "多位分析师解读本轮政策调整的影响与后续路径。"},
+                                               {"pic", pictureUrl(id).toStdString()},
+                                               {"newsID", std::to_string(9000 + id)}}});
+        break;
+    case 11: // picture only
+        data["content"] = "<a href=\"" + pictureUrl(id).toStdString() + "\"><img src=\"" + pictureUrl(id).toStdString()
+            + "\"></a>";
+        break;
+    case 0: // locked: plus-exclusive and VIP in turn
+        if (id / 12 % 2)
+            data["exclusive_to"] = ordered_json::array({"plus"});
+        else
+            data["vip_title"] = "VIP专享快讯，开通后查看";
+        break;
+    default: break; // plain
+    }
 }
 
 ordered_json FlashFeed::historyRows(const QString& maxTime, int count)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <random>
 
@@ -35,6 +36,10 @@ public:
     // A realistic item of the main channels; the same seed gives the same stream.
     [[nodiscard]] ordered_json generateItem();
     void dropConnections();
+    // Where the mix's pictures are served (the simulator's "/files" address); set at start.
+    QString filesBase;
+    // Paths under "/files/" of the pictures the mix links to.
+    [[nodiscard]] static QStringList picturePaths();
     // While silent nothing is answered or pushed.
     void setSilent(bool silent) { m_silent = silent; }
 
@@ -74,6 +79,8 @@ public:
 
 private:
     HttpReply historyReply(ordered_json data);
+    void addKind(ordered_json& item, int id) const;
+    [[nodiscard]] QString pictureUrl(int n) const;
     void sendAll(const QByteArray& packet);
     FlashSocketService& m_service;
     std::mt19937 m_rng;

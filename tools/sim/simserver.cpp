@@ -11,8 +11,46 @@
 #include <QHttpServerResponse>
 #include <QMimeDatabase>
 #include <QTimer>
+#include <zlib.h>
 
 namespace sim {
+
+namespace {
+// A one-colour RGB PNG, written by hand (the simulator has no image library).
+QByteArray solidPng(int w, int h, quint32 argb)
+{
+    auto be = [](QByteArray& b, quint32 v) {
+        for (int i = 3; i >= 0; --i)
+            b.append(char((v >> (8 * i)) & 0xff));
+    };
+    auto chunk = [&](QByteArray& out, const char* type, const QByteArray& body) {
+        be(out, quint32(body.size()));
+        QByteArray typed = QByteArray(type) + body;
+        out += typed;
+        be(out, quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+    };
+    QByteArray raw;
+    for (int y = 0; y < h; ++y) {
+        raw.append('\0');
+        for (int x = 0; x < w; ++x)
+            raw.append(char((argb >> 16) & 0xff)).append(char((argb >> 8) & 0xff)).append(char(argb & 0xff));
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    QByteArray z(qsizetype(size), Qt::Uninitialized);
+    compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()));
+    z.resize(qsizetype(size));
+    QByteArray ihdr;
+    be(ihdr, quint32(w));
+    be(ihdr, quint32(h));
+    ihdr += QByteArray("\x08\x02\x00\x00\x00", 5);
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    chunk(out, "IHDR", ihdr);
+    chunk(out, "IDAT", z);
+    chunk(out, "IEND", {});
+    return out;
+}
+} // namespace
+
 namespace {
 
 QByteArray methodText(QHttpServerRequest::Method m)
@@ -110,6 +148,14 @@ void SimServer::installServices()
     m_classify->install(m_routes);
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
     addTradeTimeFiles(*this);
+    // The flash mix's pictures; the client asks for them with its size suffix.
+    const quint32 colours[] = {0xFF3D7BD9, 0xFFE1A844, 0xFF49AA76};
+    int n = 0;
+    for (const QString& path : FlashFeed::picturePaths()) {
+        const QByteArray png = solidPng(180, 120, colours[n++ % 3]);
+        for (const char* suffix : {"", "/mini", "/lite", "/lite/lite"})
+            addFile(path + QLatin1String(suffix), png);
+    }
 }
 
 bool SimServer::start()
@@ -118,6 +164,7 @@ bool SimServer::start()
     m_flashPort = m_flash->listen(m_options.flashWsPort);
     m_marketPort = m_market->listen(m_options.marketWsPort);
     m_classifyPort = m_classify->listen(m_options.classifyWsPort);
+    m_flashFeed->filesBase = httpBase() + QStringLiteral("/files");
     return m_httpPort != 0 && m_flashPort != 0 && m_marketPort != 0 && m_classifyPort != 0;
 }
 

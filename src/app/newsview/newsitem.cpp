@@ -4,6 +4,7 @@
 #include "app/core/net/diohttps.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/core/session.h"
+#include "app/newsview/newsrowheight.h"
 #include "app/news/newsettingmag.h"
 #include "corekit/json.h"
 #include "uikit/controls/imagescalingwidget.h"
@@ -84,7 +85,7 @@ void NewsItem::build()
     };
     const bool hasRemarks = m.remarkList && !m.remarkList->isEmpty();
     auto addTextBlock = [&](QVBoxLayout* into) {
-        into->addWidget(new NewsTimeWidget(m, m_colors.time, place, m_body));
+        into->addWidget(new NewsTimeWidget(m, m_colors.time, place, m_o.isVoicing, m_body), 0, m_o.isVoicing ? Qt::AlignLeft : Qt::Alignment());
         if (auto* t = NewsTitleWidget::make(m, place, m_body))
             into->addWidget(t);
         into->addWidget(new NewsContentTextWidget(m_model, m_colors.text, place, textWidth, relayout, m_body));
@@ -114,7 +115,7 @@ void NewsItem::build()
         case NewsType::eImageType: c->addWidget(new NewsImageWidget(m_model, m_colors.time, m.hot, place, content)); break;
         case NewsType::eDataContenType: c->addWidget(new NewsCalendarWidget(m_model, m_colors.time, place, content)); break;
         case NewsType::eArticlType:
-            c->addWidget(new NewsTimeWidget(m, m_colors.time, place, content));
+            c->addWidget(new NewsTimeWidget(m, m_colors.time, place, m_o.isVoicing, content), 0, m_o.isVoicing ? Qt::AlignLeft : Qt::Alignment());
             c->addWidget(new NewsArticlWidget(m_model, m_colors.text, [this] { openArticl(); }, content));
             c->addWidget(remarks());
             break;
@@ -178,6 +179,8 @@ int NewsItem::rowHeight() const
 
 int NewsItem::measureHeight(const NewsModelPtr& model, const Options& options)
 {
+    if (const std::optional<int> h = newsrow::computeHeight(*model, options.itemType, options.width))
+        return *h;
     Options o = options;
     o.skipAnimation = true;
     NewsItem probe(model, o);

@@ -7,6 +7,7 @@
 #include "app/news/calendarmoreless.h"
 #include "app/news/newsettingmag.h"
 #include "app/news/plusedition.h"
+#include "app/news/voicemag.h"
 #include "app/newsview/newsfold.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
@@ -17,7 +18,9 @@
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/images.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QUrl>
@@ -58,7 +61,15 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
     return l;
 }
 
-QString elided(const QString& text, const QFont& font, int width, int lines)
+QString elided(const QString& text, const QFont& font, int width, int lines) { return elidedLines(text, font, width, lines); }
+
+int adaptiveTitleWeight(const QWidget* w)
+{
+    return (w ? w->devicePixelRatioF() : 1.0) >= 1.5 ? 900 : 700;
+}
+} // namespace
+
+QString elidedLines(const QString& text, const QFont& font, int width, int lines)
 {
     // The last of `lines` lines ends in "..." when the text is longer.
     QFontMetrics fm(font);
@@ -77,12 +88,6 @@ QString elided(const QString& text, const QFont& font, int width, int lines)
     }
     return out.join(QLatin1Char('\n'));
 }
-
-int adaptiveTitleWeight(const QWidget* w)
-{
-    return (w ? w->devicePixelRatioF() : 1.0) >= 1.5 ? 900 : 700;
-}
-} // namespace
 
 // --- looks ---
 
@@ -213,7 +218,46 @@ NewsViewSeams& NewsViewSeams::current()
 
 // --- time, title, text ---
 
+SubWindowAppearance& SubWindowAppearance::instance()
+{
+    static SubWindowAppearance a;
+    return a;
+}
+
+void SubWindowAppearance::setFontShadow(bool on)
+{
+    if (on == m_fontShadow)
+        return;
+    m_fontShadow = on;
+    emit fontShadowChanged(on);
+}
+
+void followFontShadow(QWidget* label, NewsItemType place)
+{
+    if (!label || !isFloating(place))
+        return;
+    auto apply = [label](bool on) {
+        if (!on) {
+            label->setGraphicsEffect(nullptr);
+            return;
+        }
+        auto* shadow = new QGraphicsDropShadowEffect(label);
+        shadow->setColor(QColor(0, 0, 0, SkinMgr::isDark() ? 128 : 26));
+        shadow->setOffset(0, 1);
+        shadow->setBlurRadius(1);
+        label->setGraphicsEffect(shadow);
+    };
+    apply(SubWindowAppearance::instance().fontShadow());
+    QObject::connect(&SubWindowAppearance::instance(), &SubWindowAppearance::fontShadowChanged, label, apply);
+}
+
 NewsTimeWidget::NewsTimeWidget(const NewsModel& model, const QColor& timeColor, NewsItemType place, QWidget* parent)
+    : NewsTimeWidget(model, timeColor, place, false, parent)
+{
+}
+
+NewsTimeWidget::NewsTimeWidget(const NewsModel& model, const QColor& timeColor, NewsItemType place, bool isVoicing,
+                               QWidget* parent)
     : QLabel(newsTimeText(model), parent)
 {
     setObjectName(QStringLiteral("newsTime"));
@@ -221,6 +265,41 @@ NewsTimeWidget::NewsTimeWidget(const NewsModel& model, const QColor& timeColor, 
     QPalette p = palette();
     p.setColor(QPalette::WindowText, model.isVip ? SkinMgr::palette().onzviplight : timeColor);
     setPalette(p);
+    if (!isVoicing)
+        return;
+    auto* voice = new QPushButton(this);
+    voice->setObjectName(QStringLiteral("voiceButton"));
+    voice->setFixedSize(16, 16);
+    voice->setFlat(true);
+    voice->setCursor(Qt::PointingHandCursor);
+    voice->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
+    voice->setIconSize(QSize(16, 16));
+    auto show = [voice](bool playing) {
+        voice->setIcon(QIcon(playing ? SkinMgr::assetPath(QStringLiteral(":/assets/svg/pause01.svg"),
+                                                          QStringLiteral(":/assets/dark/dark_pause01.svg"))
+                                     : SkinMgr::assetPath(QStringLiteral(":/assets/svg/pause02.svg"),
+                                                          QStringLiteral(":/assets/dark/dark_pause02.svg"))));
+        voice->setProperty("playing", playing);
+    };
+    show(VoiceMag::instance().isPlayingShown());
+    connect(&VoiceMag::instance(), &VoiceMag::playingShownChanged, voice, show);
+    connect(voice, &QPushButton::clicked, voice, [] {
+        if (VoiceMag::instance().isPlayingShown())
+            VoiceMag::instance().pausePlayback();
+        else
+            VoiceMag::instance().resumeCurrentPlayback();
+    });
+    m_voice = voice;
+    // The text, a gap of 6, then the control.
+    setContentsMargins(0, 0, 6 + 16, 0);
+    setSizePolicy(QSizePolicy::Fixed, sizePolicy().verticalPolicy());
+}
+
+void NewsTimeWidget::resizeEvent(QResizeEvent* e)
+{
+    QLabel::resizeEvent(e);
+    if (m_voice)
+        m_voice->move(width() - 16, (height() - 16) / 2);
 }
 
 NewsTitleWidget* NewsTitleWidget::make(const NewsModel& model, NewsItemType place, QWidget* parent)
@@ -246,6 +325,7 @@ NewsTitleWidget::NewsTitleWidget(const NewsModel& model, NewsItemType place, QWi
     f.setWeight(QFont::Weight(adaptiveTitleWeight(parent)));
     m_label = textLabel(model.title.trimmed(), f, newsTitleColor(model), this);
     m_label->setTextInteractionFlags(isFloating(place) ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
+    followFontShadow(m_label, place);
     row->addWidget(m_label, 1);
 }
 
@@ -259,29 +339,63 @@ NewsPlusWidget::NewsPlusWidget(QWidget* parent) : QLabel(QStringLiteral("PLUS"),
                       .arg(css(SkinMgr::palette().onpluslight), css(SkinMgr::palette().pluslight)));
 }
 
+QString HideText::html(const QString& text, const QFont& font, const QColor& color, int maxLines, qreal maxWidth,
+                       qreal reservedWidth, bool* foldedOut, int* shownOut)
+{
+    const qreal measure = std::clamp(maxWidth - reservedWidth, 0.0, maxWidth);
+    QFont linkFont = font;
+    linkFont.setWeight(QFont::Normal);
+    const QString link = css(SkinMgr::palette().primary);
+    const bool folded = newsfold::overflows(text, font, measure, maxLines);
+    const int shown = folded ? newsfold::fontNum(text, font, newsfold::kExpandLabel, linkFont, maxLines, measure) : int(text.size());
+    QString out = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(css(color), richEscape(text.left(shown)));
+    if (folded)
+        out += QStringLiteral("<span style=\"color:%1\">...</span><a href=\"expand\" style=\"color:%2;text-decoration:none\">%3</a>")
+                   .arg(css(color), link, newsfold::kExpandLabel.toHtmlEscaped());
+    if (foldedOut)
+        *foldedOut = folded;
+    if (shownOut)
+        *shownOut = shown;
+    return out;
+}
+
 HideText::HideText(QString text, QFont font, QColor color, int maxLines, qreal maxWidth, qreal reservedWidth,
                    std::function<void()> onExpand, QWidget* parent)
     : QLabel(parent)
 {
     setObjectName(QStringLiteral("hideText"));
-    const qreal measure = std::clamp(maxWidth - reservedWidth, 0.0, maxWidth);
-    QFont linkFont = font;
-    linkFont.setWeight(QFont::Normal);
     setFont(font);
     setWordWrap(true);
     setTextFormat(Qt::RichText);
-    const QString link = css(SkinMgr::palette().primary);
-    m_folded = newsfold::overflows(text, font, measure, maxLines);
-    m_shown = m_folded ? newsfold::fontNum(text, font, newsfold::kExpandLabel, linkFont, maxLines, measure) : int(text.size());
-    QString html = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(css(color), richEscape(text.left(m_shown)));
-    if (m_folded)
-        html += QStringLiteral("<span style=\"color:%1\">...</span><a href=\"expand\" style=\"color:%2;text-decoration:none\">%3</a>")
-                    .arg(css(color), link, newsfold::kExpandLabel.toHtmlEscaped());
-    setText(html);
+    setText(html(text, font, color, maxLines, maxWidth, reservedWidth, &m_folded, &m_shown));
     connect(this, &QLabel::linkActivated, this, [cb = std::move(onExpand)](const QString&) {
         if (cb)
             cb();
     });
+}
+
+NewsContentTextWidget::Form NewsContentTextWidget::form(const NewsModel& model, const QColor& textColor, int width)
+{
+    Form f;
+    f.badge = model.isPlusExclusive() && model.title.isEmpty();
+    const QString content = model.content.trimmed();
+    f.font = newsContentFont(model);
+    const QColor color = newsContentColor(model, textColor);
+    const bool stack = corekit::LocalStorageUtil::getBool(QStringLiteral("bNewsStack")).value_or(true);
+    const qreal measure = std::max<qreal>(0, width - (f.badge ? newsfold::kBadgeReserve : 0));
+    const bool isLong = stack && newsfold::isLongContent(content, f.font, measure);
+    if (isLong && !NewSettingMag::getStackIDFlag(model.id)) {
+        f.mode = Mode::Folded;
+        f.html = HideText::html(content, f.font, color, newsfold::kFoldedLines, width, f.badge ? newsfold::kBadgeReserve : 0);
+        return f;
+    }
+    f.html = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(css(color), richEscape(content));
+    if (isLong) {
+        f.mode = Mode::Unfolded;
+        f.html += QStringLiteral("<a href=\"fold\" style=\"color:%1;text-decoration:none\">%2</a>")
+                      .arg(css(SkinMgr::palette().primary), newsfold::kCollapseLabel.toHtmlEscaped());
+    }
+    return f;
 }
 
 NewsContentTextWidget::NewsContentTextWidget(const NewsModelPtr& model, const QColor& textColor, NewsItemType place,
@@ -292,35 +406,25 @@ NewsContentTextWidget::NewsContentTextWidget(const NewsModelPtr& model, const QC
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    const bool badge = model->isPlusExclusive() && model->title.isEmpty();
-    if (badge)
+    const Form f = form(*model, textColor, width);
+    if (f.badge)
         row->addWidget(new NewsPlusWidget(this), 0, Qt::AlignTop);
-    const QString content = model->content.trimmed();
-    const QFont font = newsContentFont(*model);
-    const QColor color = newsContentColor(*model, textColor);
-    const bool stack = corekit::LocalStorageUtil::getBool(QStringLiteral("bNewsStack")).value_or(true);
-    const qreal measure = std::max<qreal>(0, width - (badge ? newsfold::kBadgeReserve : 0));
-    const bool isLong = stack && newsfold::isLongContent(content, font, measure);
-    if (isLong && !NewSettingMag::getStackIDFlag(model->id)) {
-        m_mode = Mode::Folded;
-        m_label = new HideText(content, font, color, newsfold::kFoldedLines, width, badge ? newsfold::kBadgeReserve : 0,
-                               [this] { toggle(); }, this);
+    m_mode = f.mode;
+    if (f.mode == Mode::Folded) {
+        m_label = new HideText(model->content.trimmed(), f.font, newsContentColor(*model, textColor), newsfold::kFoldedLines,
+                               width, f.badge ? newsfold::kBadgeReserve : 0, [this] { toggle(); }, this);
     } else {
         m_label = new QLabel(this);
-        m_label->setFont(font);
+        m_label->setFont(f.font);
         m_label->setWordWrap(true);
         m_label->setTextFormat(Qt::RichText);
-        QString html = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(css(color), richEscape(content));
-        if (isLong) {
-            m_mode = Mode::Unfolded;
-            html += QStringLiteral("<a href=\"fold\" style=\"color:%1;text-decoration:none\">%2</a>")
-                        .arg(css(SkinMgr::palette().primary), newsfold::kCollapseLabel.toHtmlEscaped());
+        if (f.mode == Mode::Unfolded)
             connect(m_label, &QLabel::linkActivated, this, [this](const QString&) { toggle(); });
-        }
-        m_label->setText(html);
+        m_label->setText(f.html);
     }
     m_label->setTextInteractionFlags(isFloating(place) ? Qt::LinksAccessibleByMouse
                                                         : Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    followFontShadow(m_label, place);
     row->addWidget(m_label, 1);
 }
 

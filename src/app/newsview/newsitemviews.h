@@ -31,6 +31,8 @@ struct NewsRowColors {
 [[nodiscard]] bool viewerIsPlusMember();
 // Only web addresses go to the system browser; anything else is logged and dropped.
 [[nodiscard]] bool isWebAddress(const QString& url);
+// `text` in at most `lines` lines of `width`, the last ending in "..." when the text is longer.
+[[nodiscard]] QString elidedLines(const QString& text, const QFont& font, int width, int lines);
 bool launchWebAddress(const QString& url);
 
 struct CalendarNameLook {
@@ -49,11 +51,40 @@ struct AffectChipLook {
 
 // --- Views ---
 
-// "HH:mm:ss" at UTC+8 in the row's time colour (VIP records in the VIP colour).
+// The floating windows' text-shadow switch (false at start).
+class SubWindowAppearance : public QObject {
+    Q_OBJECT
+public:
+    static SubWindowAppearance& instance();
+    [[nodiscard]] bool fontShadow() const { return m_fontShadow; }
+    void setFontShadow(bool on);
+
+signals:
+    void fontShadowChanged(bool on);
+
+private:
+    bool m_fontShadow = false;
+};
+// Puts the floating windows' text shadow on `label` (only in floating windows) and keeps it in
+// step with the switch.
+void followFontShadow(QWidget* label, NewsItemType place);
+
+// "HH:mm:ss" at UTC+8 in the row's time colour (VIP records in the VIP colour); while the
+// record is being read aloud, the pause/resume control follows the text.
 class NewsTimeWidget : public QLabel {
     Q_OBJECT
 public:
     NewsTimeWidget(const NewsModel& model, const QColor& timeColor, NewsItemType place, QWidget* parent = nullptr);
+    NewsTimeWidget(const NewsModel& model, const QColor& timeColor, NewsItemType place, bool isVoicing,
+                   QWidget* parent = nullptr);
+    // The voice control (none unless voicing).
+    [[nodiscard]] QWidget* voiceButton() const { return m_voice; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QWidget* m_voice = nullptr;
 };
 
 // The title line; none is made for an empty title (see makeTitle).
@@ -76,6 +107,9 @@ public:
              std::function<void()> onExpand, QWidget* parent = nullptr);
     [[nodiscard]] bool isFolded() const { return m_folded; }
     [[nodiscard]] int shownChars() const { return m_shown; }
+    // The label's rich text (also what a row's height is measured from).
+    [[nodiscard]] static QString html(const QString& text, const QFont& font, const QColor& color, int maxLines,
+                                      qreal maxWidth, qreal reservedWidth, bool* folded = nullptr, int* shown = nullptr);
 
 private:
     bool m_folded = false;
@@ -89,6 +123,14 @@ public:
     NewsContentTextWidget(const NewsModelPtr& model, const QColor& textColor, NewsItemType place, int width,
                           std::function<void()> onChanged, QWidget* parent = nullptr);
     enum class Mode { Whole, Folded, Unfolded };
+    struct Form {
+        Mode mode = Mode::Whole;
+        bool badge = false; // the plus badge leads the text
+        QFont font;
+        QString html;
+    };
+    // What the widget shows for `model` at `width`, without making it.
+    [[nodiscard]] static Form form(const NewsModel& model, const QColor& textColor, int width);
     [[nodiscard]] Mode mode() const { return m_mode; }
     [[nodiscard]] QLabel* textLabel() const { return m_label; }
     // The link of the folded or unfolded form.

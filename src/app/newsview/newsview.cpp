@@ -3,6 +3,9 @@
 
 #include "app/account/loginpagerequest.h"
 #include "app/core/session.h"
+#include "app/core/stateproviders.h"
+#include "app/core/windowutil.h"
+#include "app/news/voicemag.h"
 #include "app/news/flashvisibility.h"
 #include "app/news/newsettingmag.h"
 #include "app/news/newsmag.h"
@@ -11,13 +14,16 @@
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
 #include "uikit/controls/infinitelistview.h"
+#include "uikit/controls/shotwidget.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/dialogs.h"
+#include "uikit/widgets/networkbanner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -33,6 +39,9 @@ using corekit::NotifyKey;
 namespace {
 constexpr int kAwayFromTop = 300;
 constexpr int kMaxBookmarkKeys = 100;
+constexpr int kPageButton = 24;
+constexpr int kTopButton = 32;
+constexpr int kButtonsRight = 16;
 
 bool storedBool(const char* key)
 {
@@ -115,6 +124,112 @@ void LoginTipOverlay::paintEvent(QPaintEvent*)
     p.fillRect(rect(), g);
 }
 
+// --- banners ---
+
+TokenExpiredBanner::TokenExpiredBanner(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tokenExpiredBanner"));
+    connect(&TokenStateProvider::instance(), &TokenStateProvider::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void TokenExpiredBanner::rebuild()
+{
+    // Stateless: every notice makes the strip again from the flag and the window mode.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    delete layout();
+    if (!TokenStateProvider::instance().isTokenExpired()) {
+        setFixedHeight(0);
+        hide();
+        return;
+    }
+    const SkinPalette& p = SkinMgr::palette();
+    setFixedHeight(36);
+    setAutoFillBackground(true);
+    QPalette bg = palette();
+    bg.setColor(QPalette::Window, p.importantLight);
+    setPalette(bg);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(12);
+    auto* text = new QLabel(QStringLiteral("登录已过期，请重新登录"), this);
+    text->setObjectName(QStringLiteral("tokenExpiredText"));
+    text->setFont(FontTable::uiFont(14, 400));
+    QPalette tp = text->palette();
+    tp.setColor(QPalette::WindowText, p.onImportantLight);
+    text->setPalette(tp);
+    auto* btn = new QPushButton(QStringLiteral("重新登录"), this);
+    btn->setObjectName(QStringLiteral("reloginButton"));
+    btn->setFont(FontTable::uiFont(13, 600));
+    btn->setFixedHeight(24);
+    btn->setCursor(Qt::PointingHandCursor);
+    btn->setStyleSheet(QStringLiteral("QPushButton{color:white;background:%1;border:none;border-radius:3px;padding:0 10px;}")
+                           .arg(p.important.name(QColor::HexArgb)));
+    connect(btn, &QPushButton::clicked, this, &TokenExpiredBanner::relogin);
+    if (WindowUtil::instance().isMiniWindow()) {
+        row->addWidget(text, 1);
+        row->addWidget(btn);
+    } else {
+        row->addStretch(1);
+        row->addWidget(text);
+        row->addWidget(btn);
+        row->addStretch(1);
+    }
+    show();
+}
+
+void TokenExpiredBanner::relogin()
+{
+    TokenStateProvider::instance().clearTokenExpired();
+    LoginPageRequest::show(this);
+}
+
+VipExpiredBanner::VipExpiredBanner(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("vipExpiredBanner"));
+    setFixedHeight(0);
+    hide();
+    connect(&VipStateProvider::instance(), &VipStateProvider::changed, this, [this] { hide(); });
+}
+
+// --- page buttons ---
+
+NewsPageButton::NewsPageButton(QString normal, QString hover, QString darkNormal, QString darkHover, int size,
+                               std::function<void()> onClick, QWidget* parent)
+    : QWidget(parent), m_normal(std::move(normal)), m_hoverImage(std::move(hover)), m_darkNormal(std::move(darkNormal)),
+      m_darkHover(std::move(darkHover)), m_onClick(std::move(onClick))
+{
+    setFixedSize(size, size);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void NewsPageButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QString path = m_hover ? SkinMgr::assetPath(m_hoverImage, m_darkHover) : SkinMgr::assetPath(m_normal, m_darkNormal);
+    p.drawPixmap(rect(), QPixmap(path));
+}
+
+void NewsPageButton::enterEvent(QEnterEvent*)
+{
+    m_hover = true;
+    update();
+}
+
+void NewsPageButton::leaveEvent(QEvent*)
+{
+    m_hover = false;
+    update();
+}
+
+void NewsPageButton::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        click();
+}
+
 // --- NewsView ---
 
 NewsView::NewsView(QWidget* parent) : QWidget(parent)
@@ -158,7 +273,7 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
             m_list->verticalScrollBar()->setValue(0);
     });
     for (NotifyKey k : {NotifyKey::strNeweResetShow, NotifyKey::strNewsEditionChanged, NotifyKey::strUpadeCalendarDate,
-                        NotifyKey::strVoicePlay, NotifyKey::strChangeWindows})
+                        NotifyKey::strChangeWindows})
         m_state.addNotify(k, [this](const QVariant&) { rebuild(); });
     m_state.addNotify(NotifyKey::strPlusFilterChanged, [this](const QVariant&) {
         _emptyFilterGuard->recordUserAction();
@@ -172,14 +287,30 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
         rebuild();
     });
 
-    // Layout: the top bar's slot over the list; the login tip over the list's bottom.
-    auto* col = new QVBoxLayout(this);
+    // Layout: the banners and the top bar's slot over the list, inside the paging keys; the
+    // page buttons and the login tip float over the list's bottom.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* inner = new QWidget;
+    m_shortcuts = new ScrollShortcutsWidget(inner, [this] { _scrollUp(); }, [this] { _scrollDown(); }, this);
+    m_shortcuts->setObjectName(QStringLiteral("newsShortcuts"));
+    outer->addWidget(m_shortcuts);
+    auto* col = new QVBoxLayout(inner);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    m_top = new NewTopWidget(this);
+    m_netBanner = new NetworkStatusBanner([] { NewsMag::instance().reconnectToNetwork(); }, inner);
+    m_netBanner->setOnline(NetworkStateProvider::instance().isOnline());
+    connect(&NetworkStateProvider::instance(), &NetworkStateProvider::changed, m_netBanner,
+            [this] { m_netBanner->setOnline(NetworkStateProvider::instance().isOnline()); });
+    col->addWidget(m_netBanner);
+    m_tokenBanner = new TokenExpiredBanner(inner);
+    col->addWidget(m_tokenBanner);
+    m_vipBanner = new VipExpiredBanner(inner);
+    col->addWidget(m_vipBanner);
+    m_top = new NewTopWidget(inner);
     m_top->setObjectName(QStringLiteral("newTopSlot"));
     col->addWidget(m_top);
-    m_topPanel = new NewTopPanel([this] { m_topPanel->hide(); }, this);
+    m_topPanel = new NewTopPanel([this] { m_topPanel->hide(); }, inner);
     col->addWidget(m_topPanel);
 
     m_footer = new QWidget;
@@ -210,6 +341,26 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
     });
     col->addWidget(m_list, 1);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
+    // The list pages by itself on these keys otherwise.
+    m_list->installEventFilter(m_shortcuts);
+
+    m_pageUp = new NewsPageButton(QStringLiteral(":/assets/image/upArrow_01.png"), QStringLiteral(":/assets/image/upArrow_02.png"),
+                                  QStringLiteral(":/assets/dark/dark_upArrow_01.png"),
+                                  QStringLiteral(":/assets/dark/dark_upArrow_02.png"), kPageButton, [this] { _scrollUp(); }, this);
+    m_pageUp->setObjectName(QStringLiteral("pageUpButton"));
+    m_pageDown = new NewsPageButton(QStringLiteral(":/assets/image/downArrow_01.png"),
+                                    QStringLiteral(":/assets/image/downArrow_02.png"),
+                                    QStringLiteral(":/assets/dark/dark_downArrow_01.png"),
+                                    QStringLiteral(":/assets/dark/dark_downArrow_02.png"), kPageButton,
+                                    [this] { _scrollDown(); }, this);
+    m_pageDown->setObjectName(QStringLiteral("pageDownButton"));
+    m_toTop = new NewsPageButton(QStringLiteral(":/assets/image/upTop_01.png"), QStringLiteral(":/assets/image/upTop_02.png"),
+                                 QStringLiteral(":/assets/dark/dark_onTop.png"), QStringLiteral(":/assets/dark/dark_onTop01.png"),
+                                 kTopButton, [this] { _scrollToTop(); }, this);
+    m_toTop->setObjectName(QStringLiteral("backToTopButton"));
+    for (QWidget* b : {static_cast<QWidget*>(m_pageUp), static_cast<QWidget*>(m_pageDown), static_cast<QWidget*>(m_toTop)})
+        b->hide();
+    m_voicingId = VoiceMag::instance().strCurPlayVoiceId;
 
     m_loginTip = new LoginTipOverlay([this] { setLoginTip(false); }, this);
     m_loginTip->hide();
@@ -268,6 +419,7 @@ QWidget* NewsView::makeRow(const QString& key)
     o.width = rowWidth();
     o.skipAnimation = m->id.isEmpty() || _settledIds.contains(m->id);
     o.liveComments = !_scrollInsertBuffer->isScrolling();
+    o.isVoicing = !m->id.isEmpty() && m->id == VoiceMag::instance().strCurPlayVoiceId;
     const QString id = m->id;
     QPointer<NewsView> alive(this);
     if (!id.isEmpty())
@@ -305,6 +457,9 @@ void NewsView::syncRows()
     for (const QString& k : m_rowModels.keys())
         if (!keys.contains(k)) {
             m_list->removeRow(k);
+            // Heights are kept by record address; a record that left must not lend its
+            // height to a later one made at the same address.
+            m_heights.remove(m_rowModels.value(k).get());
             m_rowModels.remove(k);
         }
     int i = 0;
@@ -326,6 +481,7 @@ void NewsView::syncRows()
         } else {
             flush();
             if (it->get() != m.get()) {
+                m_heights.remove(it->get());
                 *it = m;
                 m_list->updateRow(k, heightOf(m));
             }
@@ -350,6 +506,33 @@ void NewsView::rebuild()
     m_loginTip->setVisible(_showLoginTip);
     if (_showLoginTip)
         m_loginTip->raise();
+    for (NewsPageButton* b : {m_pageUp, m_pageDown, m_toTop}) {
+        b->setVisible(_awayFromTop);
+        if (_awayFromTop)
+            b->raise();
+    }
+    placePageButtons();
+}
+
+void NewsView::placePageButtons()
+{
+    // Up over down in the bottom right corner; back to top above them, 60 over the bottom.
+    const int right = width() - kButtonsRight;
+    m_pageDown->move(right - kPageButton, height() - 8 - kPageButton);
+    m_pageUp->move(right - kPageButton, height() - 8 - 2 * kPageButton);
+    m_toTop->move(right - kPageButton / 2 - kTopButton / 2, height() - 60 - kTopButton);
+}
+
+void NewsView::onVoicePlay()
+{
+    // Only the rows that gain or lose the voicing mark are made again.
+    const QString now = VoiceMag::instance().strCurPlayVoiceId;
+    const QString before = m_voicingId;
+    m_voicingId = now;
+    for (const QString& id : {before, now})
+        if (!id.isEmpty() && m_rowModels.contains(id))
+            m_list->updateRow(id);
+    rebuild();
 }
 
 QStringList NewsView::rowKeys() const
@@ -371,6 +554,7 @@ QString NewsView::footerText() const
 void NewsView::resizeEvent(QResizeEvent*)
 {
     m_loginTip->setGeometry(0, height() - m_loginTip->height(), width(), m_loginTip->height());
+    placePageButtons();
 }
 
 void NewsView::onScroll()
@@ -581,25 +765,29 @@ void NewsView::_syncBookmarkForModels(const QList<NewsModelPtr>& items)
     });
 }
 
-void NewsView::_scrollUp()
+void NewsView::animateScrollTo(int offset, int ms)
 {
     QScrollBar* bar = m_list->verticalScrollBar();
     auto* a = new QPropertyAnimation(bar, "value", this);
-    a->setDuration(300);
+    a->setDuration(ms);
     a->setEasingCurve(QEasingCurve::OutCubic);
-    a->setEndValue(std::max(0, bar->value() - m_list->viewport()->height()));
+    a->setEndValue(offset);
     a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void NewsView::_scrollUp()
+{
+    QScrollBar* bar = m_list->verticalScrollBar();
+    animateScrollTo(std::max(0, bar->value() - m_list->viewport()->height()), 300);
 }
 
 void NewsView::_scrollDown()
 {
     QScrollBar* bar = m_list->verticalScrollBar();
-    auto* a = new QPropertyAnimation(bar, "value", this);
-    a->setDuration(300);
-    a->setEasingCurve(QEasingCurve::OutCubic);
-    a->setEndValue(std::min(bar->maximum(), bar->value() + m_list->viewport()->height()));
-    a->start(QAbstractAnimation::DeleteWhenStopped);
+    animateScrollTo(std::min(bar->maximum(), bar->value() + m_list->viewport()->height()), 300);
 }
+
+void NewsView::_scrollToTop() { animateScrollTo(0, 500); }
 
 void NewsView::_showEmptyFilterDialog()
 {

@@ -12,12 +12,58 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QLabel;
 
 namespace app {
 
 class InfiniteListView;
+class NetworkStatusBanner;
 class NewTopPanel;
+class ScrollShortcutsWidget;
+
+// The strip that says the login has expired, with "重新登录"; takes no space otherwise.
+class TokenExpiredBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit TokenExpiredBanner(QWidget* parent = nullptr);
+    void relogin();
+
+private:
+    void rebuild();
+};
+
+// Follows the VIP state and shows nothing.
+class VipExpiredBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit VipExpiredBanner(QWidget* parent = nullptr);
+};
+
+// A round image button of the list's page controls: one image at rest, one under the pointer.
+class NewsPageButton : public QWidget {
+    Q_OBJECT
+public:
+    NewsPageButton(QString normal, QString hover, QString darkNormal, QString darkHover, int size,
+                   std::function<void()> onClick, QWidget* parent = nullptr);
+    void click()
+    {
+        if (m_onClick)
+            m_onClick();
+    }
+    [[nodiscard]] bool isLit() const { return m_hover; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    QString m_normal, m_hoverImage, m_darkNormal, m_darkHover;
+    std::function<void()> m_onClick;
+    bool m_hover = false;
+};
 
 // The bookmarked-key set the list checks its rows against (in memory until the flash item
 // services land); it records the keys of each batch check.
@@ -68,6 +114,11 @@ public:
     [[nodiscard]] LoginTipOverlay* loginTip() const { return m_loginTip; }
     [[nodiscard]] QWidget* footer() const { return m_footer; }
     [[nodiscard]] NewTopPanel* topPanel() const { return m_topPanel; }
+    [[nodiscard]] NewsPageButton* pageUpButton() const { return m_pageUp; }
+    [[nodiscard]] NewsPageButton* pageDownButton() const { return m_pageDown; }
+    [[nodiscard]] NewsPageButton* backToTopButton() const { return m_toTop; }
+    [[nodiscard]] TokenExpiredBanner* tokenBanner() const { return m_tokenBanner; }
+    [[nodiscard]] ScrollShortcutsWidget* shortcuts() const { return m_shortcuts; }
     [[nodiscard]] QString footerText() const;
     [[nodiscard]] NewsScrollInsertBuffer& insertBuffer() { return *_scrollInsertBuffer; }
     [[nodiscard]] NewsEmptyFilterGuard& emptyFilterGuard() { return *_emptyFilterGuard; }
@@ -81,6 +132,7 @@ public:
     void _syncBookmarkForModels(const QList<NewsModelPtr>& items);
     void _scrollUp();
     void _scrollDown();
+    void _scrollToTop();
     void _showEmptyFilterDialog();
 
     // The bookmark batch check's key list for some items (at most 100 "flash:" keys).
@@ -97,6 +149,9 @@ private:
     void onSettingsChanged();
     void onScroll();
     void setLoginTip(bool shown);
+    void placePageButtons();
+    void onVoicePlay();
+    void animateScrollTo(int offset, int ms);
     [[nodiscard]] int rowWidth() const;
     [[nodiscard]] int heightOf(const NewsModelPtr& m);
     [[nodiscard]] static QString keyOf(const NewsModel& m);
@@ -119,6 +174,14 @@ private:
     bool _importantJustOn = false, _articleJustOn = false;
     bool _bookmarkSyncBusy = false;
 
+    ScrollShortcutsWidget* m_shortcuts = nullptr;
+    NetworkStatusBanner* m_netBanner = nullptr;
+    TokenExpiredBanner* m_tokenBanner = nullptr;
+    VipExpiredBanner* m_vipBanner = nullptr;
+    NewsPageButton* m_pageUp = nullptr;
+    NewsPageButton* m_pageDown = nullptr;
+    NewsPageButton* m_toTop = nullptr;
+    QString m_voicingId;
     NewTopWidget* m_top = nullptr;
     NewTopPanel* m_topPanel = nullptr;
     InfiniteListView* m_list = nullptr;

@@ -3,6 +3,8 @@
 #include "app/news/flashvisibility.h"
 #include "app/news/newsettingmag.h"
 #include "app/core/net/serviceconfig.h"
+#include "app/core/stateproviders.h"
+#include "app/news/voicemag.h"
 #include "app/newsview/newsview.h"
 #include "app/news/newsfixture.h"
 #include "corekit/logutils.h"
@@ -11,6 +13,9 @@
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/skinmgr.h"
 
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
@@ -238,4 +243,154 @@ TEST_F(NewsViewTest, SnapshotsOfEveryKindOfRowAndTheLoginTip)
     EXPECT_TRUE(narrow.findChild<NewsCalendarWidget*>()->isNarrow());
     EXPECT_FALSE(testkit::saveSnapshot(&narrow, QStringLiteral("newsview_calendar_narrow_dark")).isEmpty());
     SkinMgr::setSkinIndex(0);
+}
+
+TEST_F(NewsViewTest, PageButtonsAndKeysPageByAViewportAndBackToTopGoesHome)
+{
+    fill(60);
+    auto v = makeView(720, 600);
+    v->_reloadData(QStringLiteral("test"));
+    QScrollBar* bar = v->list()->verticalScrollBar();
+    const int page = v->list()->viewport()->height();
+    // At the top the buttons are hidden.
+    EXPECT_FALSE(v->pageUpButton()->isVisible());
+    EXPECT_FALSE(v->backToTopButton()->isVisible());
+
+    bar->setValue(1000);
+    ASSERT_TRUE(v->isAwayFromTop());
+    for (QWidget* b : {static_cast<QWidget*>(v->pageUpButton()), static_cast<QWidget*>(v->pageDownButton()),
+                       static_cast<QWidget*>(v->backToTopButton())})
+        EXPECT_TRUE(b->isVisible());
+    // Up over down in the bottom right, back to top above them.
+    EXPECT_LT(v->pageUpButton()->y(), v->pageDownButton()->y());
+    EXPECT_EQ(v->backToTopButton()->geometry().bottom() + 1, v->height() - 60);
+    EXPECT_LE(v->backToTopButton()->geometry().bottom(), v->pageUpButton()->y());
+    EXPECT_GT(v->pageDownButton()->x(), v->width() / 2);
+
+    v->pageDownButton()->click();
+    QTRY_COMPARE(bar->value(), 1000 + page);
+    v->pageUpButton()->click();
+    QTRY_COMPARE(bar->value(), 1000);
+
+    // Keys: Page Down / Arrow Down and Page Up / Arrow Up, from the list; other keys pass on.
+    struct KeyCase {
+        Qt::Key key;
+        int to;
+    };
+    for (const KeyCase& c : {KeyCase{Qt::Key_PageDown, 1000 + page}, KeyCase{Qt::Key_Down, 1000 + 2 * page},
+                             KeyCase{Qt::Key_Up, 1000 + page}, KeyCase{Qt::Key_PageUp, 1000}}) {
+        QTest::keyClick(v->list(), c.key);
+        QTRY_COMPARE(bar->value(), c.to);
+    }
+    QTest::keyClick(v->list(), Qt::Key_A);
+    QTest::qWait(350);
+    EXPECT_EQ(bar->value(), 1000);
+
+    // Not below 0, not past the end.
+    bar->setValue(100);
+    v->_scrollUp();
+    QTRY_COMPARE(bar->value(), 0);
+    bar->setValue(bar->maximum() - 10);
+    v->_scrollDown();
+    QTRY_COMPARE(bar->value(), bar->maximum());
+
+    // Back to top takes 500 ms.
+    v->backToTopButton()->click();
+    QTest::qWait(250);
+    EXPECT_GT(bar->value(), 0);
+    QTRY_COMPARE(bar->value(), 0);
+    EXPECT_FALSE(v->backToTopButton()->isVisible());
+}
+
+TEST_F(NewsViewTest, TheTokenExpiredStripShowsUntilTheReaderAsksToLogInAgain)
+{
+    int loginShown = 0;
+    LoginPageRequest::setHandler([&](QWidget*) { ++loginShown; });
+    fill(5);
+    auto v = makeView();
+    EXPECT_EQ(v->tokenBanner()->height(), 0);
+    EXPECT_FALSE(v->tokenBanner()->isVisible());
+    const int listTop = v->list()->mapTo(v.get(), QPoint(0, 0)).y();
+
+    TokenStateProvider::instance().setTokenExpired(true);
+    QTest::qWait(20);
+    ASSERT_TRUE(v->tokenBanner()->isVisible());
+    EXPECT_EQ(v->tokenBanner()->height(), 36);
+    auto* text = v->tokenBanner()->findChild<QLabel*>(QStringLiteral("tokenExpiredText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("登录已过期，请重新登录"));
+    QTRY_COMPARE(v->list()->mapTo(v.get(), QPoint(0, 0)).y(), listTop + 36);
+    EXPECT_FALSE(testkit::saveSnapshot(v.get(), QStringLiteral("newsview_token_expired")).isEmpty());
+
+    auto* btn = v->tokenBanner()->findChild<QPushButton*>(QStringLiteral("reloginButton"));
+    ASSERT_NE(btn, nullptr);
+    EXPECT_EQ(btn->text(), QStringLiteral("重新登录"));
+    btn->click();
+    EXPECT_EQ(loginShown, 1);
+    EXPECT_FALSE(TokenStateProvider::instance().isTokenExpired());
+    EXPECT_FALSE(v->tokenBanner()->isVisible());
+    LoginPageRequest::setHandler({});
+}
+
+TEST_F(NewsViewTest, TheVoiceMarkFollowsTheItemBeingReadAndItsPlayingState)
+{
+    fill(5);
+    auto v = makeView();
+    v->_reloadData(QStringLiteral("test"));
+    auto timeOf = [&](const QString& key) {
+        auto* row = v->list()->rowWidget(key);
+        return row ? row->findChild<NewsTimeWidget*>() : nullptr;
+    };
+    ASSERT_NE(timeOf(QStringLiteral("h2")), nullptr);
+    EXPECT_EQ(timeOf(QStringLiteral("h2"))->voiceButton(), nullptr);
+
+    VoiceMag::instance().strCurPlayVoiceId = QStringLiteral("h2");
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strVoicePlay, {});
+    ASSERT_NE(timeOf(QStringLiteral("h2")), nullptr);
+    auto* voice = qobject_cast<QPushButton*>(timeOf(QStringLiteral("h2"))->voiceButton());
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(timeOf(QStringLiteral("h3"))->voiceButton(), nullptr);
+    // The control follows the playing state both ways.
+    VoiceMag::instance().resumeCurrentPlayback();
+    EXPECT_TRUE(voice->property("playing").toBool());
+    voice->click();
+    EXPECT_FALSE(VoiceMag::instance().isPlayingShown());
+    EXPECT_FALSE(voice->property("playing").toBool());
+    voice->click();
+    EXPECT_TRUE(VoiceMag::instance().isPlayingShown());
+
+    // The mark moves to the next item and leaves the first.
+    VoiceMag::instance().strCurPlayVoiceId = QStringLiteral("h3");
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strVoicePlay, {});
+    EXPECT_EQ(timeOf(QStringLiteral("h2"))->voiceButton(), nullptr);
+    EXPECT_NE(timeOf(QStringLiteral("h3"))->voiceButton(), nullptr);
+    VoiceMag::instance().pausePlayback();
+    VoiceMag::instance().strCurPlayVoiceId.clear();
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strVoicePlay, {});
+    EXPECT_EQ(timeOf(QStringLiteral("h3"))->voiceButton(), nullptr);
+}
+
+TEST_F(NewsViewTest, TheTextShadowSwitchReachesFloatingTitlesAndTextOnly)
+{
+    auto m = flash(QStringLiteral("s1"));
+    auto shadowOf = [](QWidget* w) { return qobject_cast<QGraphicsDropShadowEffect*>(w->graphicsEffect()); };
+    NewsItem::Options floating;
+    floating.itemType = NewsItemType::eFloatNews;
+    NewsItem::Options normal;
+    NewsItem f(m, floating), n(m, normal);
+    auto* title = f.findChild<NewsTitleWidget*>()->label();
+    auto* text = f.findChild<NewsContentTextWidget*>()->textLabel();
+    EXPECT_EQ(shadowOf(title), nullptr);
+    SubWindowAppearance::instance().setFontShadow(true);
+    for (QWidget* w : {static_cast<QWidget*>(title), static_cast<QWidget*>(text)}) {
+        ASSERT_NE(shadowOf(w), nullptr);
+        EXPECT_EQ(shadowOf(w)->offset(), QPointF(0, 1));
+        EXPECT_EQ(shadowOf(w)->blurRadius(), 1);
+        EXPECT_EQ(shadowOf(w)->color(), QColor(0, 0, 0, 26)); // light skin: black at 0.1
+    }
+    EXPECT_EQ(shadowOf(n.findChild<NewsTitleWidget*>()->label()), nullptr);
+    EXPECT_EQ(shadowOf(n.findChild<NewsContentTextWidget*>()->textLabel()), nullptr);
+    SubWindowAppearance::instance().setFontShadow(false);
+    EXPECT_EQ(shadowOf(title), nullptr);
+    EXPECT_EQ(shadowOf(text), nullptr);
 }

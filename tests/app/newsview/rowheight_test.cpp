@@ -1,0 +1,211 @@
+#include "support/fakesession.h"
+#include "app/news/newsettingmag.h"
+#include "app/newsview/newsitem.h"
+#include "app/newsview/newsrowheight.h"
+#include "corekit/localstorageutil.h"
+#include "testenv.h"
+
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace app;
+
+// A row's height worked out from its record must be the height the row widget takes, for
+// every kind of record, place and width, or rows would overlap or leave gaps in the list.
+namespace {
+
+NewsModelPtr base(const QString& id, NewsType type)
+{
+    auto m = std::make_shared<NewsModel>();
+    m->id = id;
+    m->newsType = type;
+    m->title = QStringLiteral("美联储宣布维持利率不变");
+    m->content = QStringLiteral("美联储官员表示，通胀回落仍需时间，市场关注下周公布的就业与物价数据。");
+    m->sourceTime = QDateTime(QDate(2026, 12, 15), QTime(2, 30), QTimeZone::utc());
+    m->time = QStringLiteral("2026-12-15 10:30:00");
+    return m;
+}
+
+RemarkModel remark(QuvioZhuType kind, const QString& title, const QString& content = {})
+{
+    RemarkModel r;
+    r.eQuviozhuType = kind;
+    r.strTitle = title;
+    r.strContent = content;
+    r.strLink = QStringLiteral("https://example.org/r");
+    return r;
+}
+
+struct Kind {
+    const char* name;
+    std::function<NewsModelPtr()> make;
+    bool computed; // worked out from the record (the others are measured by making the row)
+};
+
+const QString kLong = QStringLiteral("美联储官员表示，通胀回落仍需时间，市场关注下周公布的就业与物价数据。").repeated(8);
+
+std::vector<Kind> kinds()
+{
+    std::vector<Kind> out;
+    out.push_back({"plain", [] { return base("p", NewsType::eNomalContenType); }, true});
+    out.push_back({"no title", [] {
+                       auto m = base("nt", NewsType::eNomalContenType);
+                       m->title.clear();
+                       return m;
+                   }, true});
+    out.push_back({"long title, bold, VIP", [] {
+                       auto m = base("lt", NewsType::eNomalContenType);
+                       m->title = m->title.repeated(5);
+                       m->isBold = true;
+                       m->isVip = true;
+                       return m;
+                   }, true});
+    out.push_back({"folded", [] {
+                       auto m = base("fold", NewsType::eNomalContenType);
+                       m->content = kLong;
+                       return m;
+                   }, true});
+    out.push_back({"unfolded", [] {
+                       auto m = base("unfold", NewsType::eNomalContenType);
+                       m->content = kLong;
+                       NewSettingMag::addStackID(m->id);
+                       return m;
+                   }, true});
+    out.push_back({"hard breaks", [] {
+                       auto m = base("br", NewsType::eNomalContenType);
+                       m->content = QStringLiteral("第一行\n第二行\n\n第四行");
+                       return m;
+                   }, true});
+    out.push_back({"hot chip", [] {
+                       auto m = base("hot", NewsType::eNomalContenType);
+                       m->hot = QStringLiteral("沸");
+                       m->important = 1;
+                       return m;
+                   }, true});
+    out.push_back({"remarks, note open, pictures, hot", [] {
+                       auto m = base("rm", NewsType::eNomalContenType);
+                       RemarkModel note = remark(QuvioZhuType::eContentType, QStringLiteral("背景"), kLong.left(90));
+                       note.expanded = true;
+                       RemarkModel pics = remark(QuvioZhuType::eflashPis, QString());
+                       pics.pics = {QStringLiteral("http://127.0.0.1:9/p1.png"), QStringLiteral("http://127.0.0.1:9/p2.png")};
+                       m->remarkList = QList<RemarkModel>{remark(QuvioZhuType::eLinkType, QStringLiteral("相关链接")), note,
+                                                          remark(QuvioZhuType::eTopicType, QStringLiteral("专题")), pics};
+                       m->hot = QStringLiteral("火");
+                       return m;
+                   }, true});
+    out.push_back({"pictures only remark", [] {
+                       auto m = base("po", NewsType::eNomalContenType);
+                       RemarkModel pics = remark(QuvioZhuType::eflashPis, QString());
+                       pics.pics = {QStringLiteral("http://127.0.0.1:9/p1.png")};
+                       m->remarkList = QList<RemarkModel>{pics};
+                       return m;
+                   }, true});
+    out.push_back({"plus link hidden", [] {
+                       auto m = base("pl", NewsType::eNomalContenType);
+                       m->remarkList = QList<RemarkModel>{remark(QuvioZhuType::ePlusLinkType, QStringLiteral("PLUS"))};
+                       return m;
+                   }, true});
+    out.push_back({"picture with text", [] {
+                       auto m = base("pt", NewsType::eImageAndContenType);
+                       m->picUrl = QStringLiteral("http://127.0.0.1:9/p.png/mini");
+                       return m;
+                   }, true});
+    out.push_back({"picture", [] {
+                       auto m = base("pic", NewsType::eImageType);
+                       m->advImageUrl = QStringLiteral("http://127.0.0.1:9/p.png/lite");
+                       m->remarkList = QList<RemarkModel>{remark(QuvioZhuType::eLinkType, QStringLiteral("原文"))};
+                       return m;
+                   }, true});
+    out.push_back({"article", [] {
+                       auto m = base("art", NewsType::eArticlType);
+                       m->articl = kLong.left(60);
+                       m->tag = QStringLiteral("深度");
+                       m->hot = QStringLiteral("热");
+                       return m;
+                   }, true});
+    out.push_back({"group article", [] {
+                       auto m = base("grp", NewsType::eGroupArticlType);
+                       m->articl = kLong.left(120);
+                       m->groupArticl = QStringLiteral("深度：央行政策的下一步");
+                       return m;
+                   }, true});
+    out.push_back({"calendar", [] {
+                       auto m = base("cal", NewsType::eDataContenType);
+                       CalendarDateModel cal;
+                       cal.iStarNum = 4;
+                       cal.fActual = 3.3;
+                       cal.strConsensus = QStringLiteral("3.1");
+                       cal.strPrevious = QStringLiteral("3.2");
+                       cal.strPer = QStringLiteral("3.2%");
+                       cal.strExpected = QStringLiteral("3.1%");
+                       cal.strPub = QStringLiteral("3.3%");
+                       m->calendarMol = cal;
+                       m->hot = QStringLiteral("火");
+                       return m;
+                   }, false});
+    out.push_back({"VIP lock", [] {
+                       auto m = base("vip", NewsType::eVpiLock);
+                       m->vipTitle = QStringLiteral("VIP专享快讯，开通后查看");
+                       return m;
+                   }, false});
+    out.push_back({"plus-exclusive", [] {
+                       auto m = base("plus", NewsType::eNomalContenType);
+                       m->exclusiveEditions = {QStringLiteral("plus")};
+                       m->title.clear();
+                       return m;
+                   }, false});
+    out.push_back({"date header", [] {
+                       auto m = base(QString(), NewsType::eVDateHeader);
+                       m->time = QStringLiteral("12月15日");
+                       return m;
+                   }, false});
+    return out;
+}
+
+class RowHeight : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        corekit::LocalStorageUtil::init(m_dirs.supportDir());
+        corekit::LocalStorageUtil::setData(QStringLiteral("strFontSize"), 15.0);
+    }
+    testkit::ScopedTestDirs m_dirs;
+    testsupport::FakeSession session;
+};
+} // namespace
+
+TEST_F(RowHeight, WorkedOutHeightIsTheRowWidgetsHeightForEveryKindPlaceAndWidth)
+{
+    struct Setting {
+        double fontSize;
+        int membership; // 4: plus member (plus records show unlocked)
+    };
+    int computed = 0;
+    for (const Setting s : {Setting{15, 0}, Setting{18, 4}, Setting{13, 0}}) {
+        corekit::LocalStorageUtil::setData(QStringLiteral("strFontSize"), s.fontSize);
+        session.setMembershipCode(s.membership);
+        for (const Kind& k : kinds()) {
+            for (NewsItemType place : {NewsItemType::eNomalNews, NewsItemType::eFloatNews, NewsItemType::eMarketNews}) {
+                for (int width : {340, 520, 720, 1000}) {
+                    const NewsModelPtr m = k.make();
+                    NewsItem::Options o;
+                    o.itemType = place;
+                    o.width = width;
+                    NewsItem row(m, o);
+                    const std::optional<int> worked = newsrow::computeHeight(*m, place, width);
+                    const bool unlockedPlus = s.membership == 4 && QLatin1String(k.name) == QLatin1String("plus-exclusive");
+                    if (k.computed || unlockedPlus) {
+                        ASSERT_TRUE(worked) << k.name;
+                        ++computed;
+                    }
+                    if (worked)
+                        EXPECT_EQ(*worked, row.rowHeight())
+                            << k.name << " place " << int(place) << " width " << width << " font " << s.fontSize;
+                    EXPECT_EQ(NewsItem::measureHeight(m, o), row.rowHeight()) << k.name << " width " << width;
+                }
+            }
+        }
+    }
+    EXPECT_GT(computed, 0);
+    session.setMembershipCode(0);
+}
