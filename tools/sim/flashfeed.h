@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -37,6 +38,8 @@ public:
     void dropConnections();
     // While silent nothing is answered or pushed.
     void setSilent(bool silent) { m_silent = silent; }
+    // Called after each accepted login, once the reply is sent (scripts/run's live feed).
+    std::function<void(FlashSession&)> afterLogin;
 
     // The last login the feed accepted, unscrambled: the packet and its fields.
     QByteArray lastLoginPacket;
