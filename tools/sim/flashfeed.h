@@ -16,6 +16,7 @@
 namespace sim {
 
 class FlashSocketService;
+class FlashSession;
 
 // The flash feed behind the flash WebSocket: 4002 login check and reply, 4007 speaker
 // acknowledgement, pushes of items (1000/1010/1100), top actions (1005), hot (1110) and
