@@ -275,6 +275,7 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
     for (NotifyKey k : {NotifyKey::strNeweResetShow, NotifyKey::strNewsEditionChanged, NotifyKey::strUpadeCalendarDate,
                         NotifyKey::strChangeWindows})
         m_state.addNotify(k, [this](const QVariant&) { rebuild(); });
+    m_state.addNotify(NotifyKey::strVoicePlay, [this](const QVariant&) { onVoicePlay(); });
     m_state.addNotify(NotifyKey::strPlusFilterChanged, [this](const QVariant&) {
         _emptyFilterGuard->recordUserAction();
         _autoLoadMore = true;
