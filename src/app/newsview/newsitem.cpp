@@ -84,8 +84,10 @@ void NewsItem::build()
             m_o.onLayoutChanged();
     };
     const bool hasRemarks = m.remarkList && !m.remarkList->isEmpty();
+    // The voice control sits right after the time text.
+    const Qt::Alignment timeAlign = m_o.isVoicing ? Qt::AlignLeft : Qt::Alignment();
     auto addTextBlock = [&](QVBoxLayout* into) {
-        into->addWidget(new NewsTimeWidget(m, m_colors.time, place, m_o.isVoicing, m_body), 0, m_o.isVoicing ? Qt::AlignLeft : Qt::Alignment());
+        into->addWidget(new NewsTimeWidget(m, m_colors.time, place, m_o.isVoicing, m_body), 0, timeAlign);
         if (auto* t = NewsTitleWidget::make(m, place, m_body))
             into->addWidget(t);
         into->addWidget(new NewsContentTextWidget(m_model, m_colors.text, place, textWidth, relayout, m_body));
@@ -115,7 +117,7 @@ void NewsItem::build()
         case NewsType::eImageType: c->addWidget(new NewsImageWidget(m_model, m_colors.time, m.hot, place, content)); break;
         case NewsType::eDataContenType: c->addWidget(new NewsCalendarWidget(m_model, m_colors.time, place, content)); break;
         case NewsType::eArticlType:
-            c->addWidget(new NewsTimeWidget(m, m_colors.time, place, m_o.isVoicing, content), 0, m_o.isVoicing ? Qt::AlignLeft : Qt::Alignment());
+            c->addWidget(new NewsTimeWidget(m, m_colors.time, place, m_o.isVoicing, content), 0, timeAlign);
             c->addWidget(new NewsArticlWidget(m_model, m_colors.text, [this] { openArticl(); }, content));
             c->addWidget(remarks());
             break;

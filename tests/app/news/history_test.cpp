@@ -316,7 +316,11 @@ TEST_F(History, FilteredPagesCarryTheirFlagsAndReplaceARepeatedIdInPlace)
     std::optional<QList<NewsModelPtr>> latest;
     NewsMajorRequestMag::instance().reqImportantQuvioNow([&](QList<NewsModelPtr> l) { latest = l; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return latest.has_value(); }, 10000));
-    EXPECT_EQ(latest->size(), 3);
+    // The simulator's page of 3 holds its picture-only item (sim11), which the list leaves out.
+    QStringList latestIds;
+    for (const auto& n : *latest)
+        latestIds << n->id;
+    EXPECT_EQ(latestIds, (QStringList{"sim10", "sim12"}));
     for (const auto& n : *latest)
         EXPECT_EQ(n->important, 1);
 }

@@ -191,6 +191,7 @@ TEST_F(RowHeight, WorkedOutHeightIsTheRowWidgetsHeightForEveryKindPlaceAndWidth)
                     NewsItem::Options o;
                     o.itemType = place;
                     o.width = width;
+                    o.isVoicing = width == 720; // the voice control adds no height
                     NewsItem row(m, o);
                     const std::optional<int> worked = newsrow::computeHeight(*m, place, width);
                     const bool unlockedPlus = s.membership == 4 && QLatin1String(k.name) == QLatin1String("plus-exclusive");
