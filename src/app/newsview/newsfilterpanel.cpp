@@ -199,11 +199,11 @@ void NewsFilterPanel::setThemeApplier(std::function<void(int)> apply) { themeApp
 
 QColor NewsFilterPanel::hotColor(const QString& level)
 {
-    if (level == QLatin1String("火"))
+    if (level == QStringLiteral("火"))
         return SkinMgr::onHot1Light();
-    if (level == QLatin1String("热"))
+    if (level == QStringLiteral("热"))
         return SkinMgr::onHot2Light();
-    if (level == QLatin1String("沸"))
+    if (level == QStringLiteral("沸"))
         return SkinMgr::onHot3Light();
     return QColor::fromRgba(0xFFE24034);
 }
@@ -260,13 +260,13 @@ QString NewsFilterPanel::selectedTheme() const
 void NewsFilterPanel::setCheck(const QString& l, bool value)
 {
     record(l, value ? "open" : "close");
-    if (l == QLatin1String("只看重要")) {
+    if (l == QStringLiteral("只看重要")) {
         m_major = value;
         NewsFilterFacade::setImportantOnly(value);
-    } else if (l == QLatin1String("只看文章")) {
+    } else if (l == QStringLiteral("只看文章")) {
         m_article = value;
         NewsFilterFacade::setArticleOnly(value);
-    } else if (l == QLatin1String("折叠快讯")) {
+    } else if (l == QStringLiteral("折叠快讯")) {
         m_stack = value;
         LocalStorageUtil::setData(QStringLiteral("bNewsStack"), value);
         NotifyCenter::instance().postNotification(NotifyKey::strChangeNewsSetting);
@@ -306,10 +306,10 @@ bool NewsFilterPanel::tapTheme(const QString& l)
     if (now < m_themeGuardUntil)
         return false;
     m_themeGuardUntil = now + kThemeGuardMs;
-    const bool isAuto = l == QLatin1String("自动");
+    const bool isAuto = l == QStringLiteral("自动");
     m_autoTheme = isAuto;
     LocalStorageUtil::setData(QStringLiteral("strAutoTheme"), isAuto);
-    const int index = l == QLatin1String("深色") ? 1 : 0;
+    const int index = l == QStringLiteral("深色") ? 1 : 0;
     if (themeApplier())
         themeApplier()(index);
     else

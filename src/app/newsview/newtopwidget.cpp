@@ -190,6 +190,10 @@ void NewTopWidget::rebuild()
         delete item;
     }
     const bool mini = WindowUtil::instance().isMiniWindow();
+    setAutoFillBackground(true);
+    QPalette bg = palette();
+    bg.setColor(QPalette::Window, SkinMgr::surface());
+    setPalette(bg);
     const QDateTime now = corekit::Clock::now();
 
     m_date = new QLabel(dateText(now), this);
