@@ -7,6 +7,7 @@
 #include "app/newsservices/bookmarkcachemag.h"
 #include "app/newsservices/newscommentmag.h"
 #include "app/newsservices/newscommentpanel.h"
+#include "app/newsview/newsshareview.h"
 #include "uikit/controls/mybadgenumview.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/hoverwidgets.h"
@@ -263,8 +264,12 @@ void NewsItemBottomRightBtn::_onBookmarkTap(bool marked)
 void NewsItemBottomRightBtn::_showShare()
 {
     record(QStringLiteral("打开分享"));
-    if (shareOpener() && m_model)
+    if (!m_model)
+        return;
+    if (shareOpener())
         shareOpener()(this, m_model);
+    else
+        NewsShareView::open(this, m_model);
 }
 
 } // namespace app

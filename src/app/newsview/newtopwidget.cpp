@@ -117,6 +117,10 @@ AboutView::AboutView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("aboutView"));
     setFixedHeight(360);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, SkinMgr::popUpColor());
+    setPalette(pal);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
