@@ -354,15 +354,19 @@ void FlashFeed::install(RouteTable& routes)
     });
     routes.add("GET", QStringLiteral("/get_channel_list"), [this](const HttpCall& c) {
         restCalls.append(c);
-        return HttpReply::envelope(ordered_json::array({{{"id", -8200}, {"name", "Quvio快讯"}, {"real_channels", {1, 5}}}}),
-                                   listStatus);
+        HttpReply r = HttpReply::envelope(
+            ordered_json::array({{{"id", -8200}, {"name", "Quvio快讯"}, {"real_channels", {1, 5}}}}), listStatus);
+        r.delayMs = listDelayMs;
+        return r;
     });
     routes.add("GET", QStringLiteral("/classify"), [this](const HttpCall& c) {
         restCalls.append(c);
-        return HttpReply::envelope(ordered_json::array(
+        HttpReply r = HttpReply::envelope(ordered_json::array(
             {{{"name", "外汇"}, {"id", 3}, {"isNew", false}, {"child", {{{"id", 12}, {"name", "欧元"}}, {{"id", 13}, {"name", "日元"}}}}},
              {{"name", "商品"}, {"id", 4}, {"isNew", true}, {"child", {{{"id", 21}, {"name", "黄金"}}}}}}),
             listStatus);
+        r.delayMs = listDelayMs;
+        return r;
     });
     // Hot labels: one per id, "沸" for every third id, else "".
     routes.add("POST", QStringLiteral("/flash/hot"), [this](const HttpCall& c) {
@@ -539,6 +543,13 @@ void FlashFeed::install(RouteTable& routes)
             return HttpReply::envelope(nullptr, 400, QStringLiteral("needs path and body"));
         files.insert(QString::fromStdString(body["path"].get<std::string>()),
                      QByteArray::fromStdString(body["body"].get<std::string>()));
+        return HttpReply::envelope(nullptr);
+    });
+    // {"ms", "status"}: the two list replies are held that long and answer with that status.
+    routes.add("POST", QStringLiteral("/__sim/flash/lists"), [this](const HttpCall& c) {
+        const ordered_json b = c.json();
+        listDelayMs = b.is_object() ? b.value("ms", 0) : 0;
+        listStatus = b.is_object() ? b.value("status", 200) : 200;
         return HttpReply::envelope(nullptr);
     });
     routes.add("POST", QStringLiteral("/__sim/flash/drop"), [this](const HttpCall&) {

@@ -59,6 +59,8 @@ public:
     QList<HttpCall> referenceCalls;
     // The envelope status of "get_channel_list" and "/classify" (200 = success).
     int listStatus = 200;
+    // "get_channel_list" and "/classify" answer this many ms late (the page's spinner path).
+    int listDelayMs = 0;
     // The next history reply ("get_flash_list", "/flash", "/v2/customize/flash") answers with
     // this envelope status and/or this "data" instead; used once.
     std::optional<int> nextHistoryStatus;

@@ -146,6 +146,7 @@ void SimServer::installServices()
     m_userConfig.install(m_routes);
     m_hotStocks.install(m_routes);
     m_classify->install(m_routes);
+    m_comments.install(m_routes);
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
     addTradeTimeFiles(*this);
     // The flash mix's pictures; the client asks for them with its size suffix.
@@ -207,7 +208,8 @@ QStringList SimServer::serviceEnvNames()
             QStringLiteral("QUVIO_MARKET_ORDER_URL"), QStringLiteral("QUVIO_MARKET_INDICATORS_URL"),
             QStringLiteral("QUVIO_MARKET_MSG_URL"), QStringLiteral("QUVIO_MARKET_CAPITALFLOW_URL"),
             QStringLiteral("QUVIO_USERCONFIG_URL"),
-            QStringLiteral("QUVIO_CLASSIFY_WS_URL"), QStringLiteral("QUVIO_REFERENCE_URL")};
+            QStringLiteral("QUVIO_CLASSIFY_WS_URL"), QStringLiteral("QUVIO_REFERENCE_URL"),
+            QStringLiteral("QUVIO_COMMENT_URL")};
 }
 
 QString SimServer::portsFileText() const

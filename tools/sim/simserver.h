@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classifysocketservice.h"
+#include "commentservice.h"
 #include "deltaservice.h"
 #include "flashfeed.h"
 #include "flashsocketservice.h"
@@ -76,6 +77,7 @@ public:
     [[nodiscard]] UserConfigService& userConfig() { return m_userConfig; }
     [[nodiscard]] HotStocksService& hotStocks() { return m_hotStocks; }
     [[nodiscard]] ClassifySocketService& classify() { return *m_classify; }
+    [[nodiscard]] CommentService& comments() { return m_comments; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -103,6 +105,7 @@ private:
     DeltaService m_delta{m_options.seed};
     UserConfigService m_userConfig;
     HotStocksService m_hotStocks;
+    CommentService m_comments;
     QHash<QString, QByteArray> m_files;
     quint16 m_httpPort = 0;
     quint16 m_flashPort = 0;

@@ -208,6 +208,11 @@ QString configured(const char* env, const char* key, const char* def)
 }
 } // namespace
 
+QString NewsUrls::appDownloadPage()
+{
+    return configured("ORVANTA_APP_DOWNLOAD_URL", "news_app_download_url", "https://www.quvio.com/download");
+}
+QString NewsUrls::weiboShareHost() { return configured("ORVANTA_WEIBO_SHARE_HOST", "news_weibo_share_host", "service.weibo.com"); }
 QString NewsUrls::flashSite() { return configured("ORVANTA_FLASH_SITE_URL", "news_flash_site_url", "https://flash.quvio.com"); }
 QString NewsUrls::miniProgramLinkPrefix()
 {

@@ -37,6 +37,10 @@ public:
     [[nodiscard]] static QString miniProgramLinkPrefix();
     // The web page that shows a mini-program path after its "#": the web base's "/minipro/index.html"
     [[nodiscard]] static QString miniProgramPage();
+    // ORVANTA_APP_DOWNLOAD_URL: the app download page the share card's QR code leads to
+    [[nodiscard]] static QString appDownloadPage();
+    // ORVANTA_WEIBO_SHARE_HOST: the host of the Weibo web share page
+    [[nodiscard]] static QString weiboShareHost();
 };
 
 } // namespace app

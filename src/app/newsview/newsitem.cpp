@@ -26,13 +26,6 @@ constexpr int kInnerTop = 6;
 constexpr int kBottomStrip = 20;
 } // namespace
 
-NewsItemBottomRightBtn::NewsItemBottomRightBtn(NewsModelPtr model, bool liveComments, QWidget* parent)
-    : QWidget(parent), m_model(std::move(model)), m_live(liveComments)
-{
-    setObjectName(QStringLiteral("itemButtons"));
-    setFixedSize(120, 20);
-}
-
 NewsItem::NewsItem(NewsModelPtr model, Options options, QWidget* parent)
     : QWidget(parent), m_model(std::move(model)), m_o(std::move(options))
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/newsview/newsitembottomrightbtn.h"
 #include "app/newsview/newsitemviews.h"
 
 #include <QPointer>
@@ -11,19 +12,6 @@
 class QGraphicsOpacityEffect;
 
 namespace app {
-
-// The item buttons' place in the row (the next issue fills it).
-class NewsItemBottomRightBtn : public QWidget {
-    Q_OBJECT
-public:
-    NewsItemBottomRightBtn(NewsModelPtr model, bool liveComments, QWidget* parent = nullptr);
-    [[nodiscard]] bool liveComments() const { return m_live; }
-    void setLiveComments(bool live) { m_live = live; }
-
-private:
-    NewsModelPtr m_model;
-    bool m_live;
-};
 
 // One flash record as a row of a list.
 class NewsItem : public QWidget {

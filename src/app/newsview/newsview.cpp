@@ -1,5 +1,6 @@
 #include "app/newsview/newsview.h"
 #include "app/newsview/newtoppanel.h"
+#include "app/newsview/newtopwidget.h"
 
 #include "app/account/loginpagerequest.h"
 #include "app/core/session.h"
@@ -48,21 +49,6 @@ bool storedBool(const char* key)
     return corekit::LocalStorageUtil::getBool(QString::fromLatin1(key)).value_or(false);
 }
 } // namespace
-
-// --- BookmarkCacheMag ---
-
-BookmarkCacheMag& BookmarkCacheMag::instance()
-{
-    static BookmarkCacheMag m;
-    return m;
-}
-
-void BookmarkCacheMag::syncBatchCheck(const QStringList& keys, std::function<void(QString)> done)
-{
-    batches << keys;
-    if (done)
-        done({});
-}
 
 // --- LoginTipOverlay ---
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/newsservices/bookmarkcachemag.h"
 #include "app/newsview/newsitem.h"
 #include "app/newsview/newslistmutation.h"
 #include "uikit/widgets/basestate.h"
@@ -65,16 +66,7 @@ private:
     bool m_hover = false;
 };
 
-// The bookmarked-key set the list checks its rows against (in memory until the flash item
-// services land); it records the keys of each batch check.
-class BookmarkCacheMag {
-public:
-    static BookmarkCacheMag& instance();
-    void syncBatchCheck(const QStringList& keys, std::function<void(QString error)> done);
-    [[nodiscard]] bool isBookmarked(const QString& key) const { return m_marked.contains(key); }
-    QList<QStringList> batches; // the keys of each check, for tests
-    QSet<QString> m_marked;
-};
+class NewTopWidget;
 
 // The band over the bottom of the list that asks a signed-out reader to log in.
 class LoginTipOverlay : public QWidget {
@@ -88,13 +80,6 @@ protected:
 
 private:
     std::function<void()> m_onClose;
-};
-
-// Slots of the top bar and its panels, filled by the next issue.
-class NewTopWidget : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
 };
 
 // The live list of the flash feed of one category.

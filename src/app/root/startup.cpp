@@ -10,6 +10,7 @@
 #include "app/core/net/serviceconfig.h"
 #include "app/core/neighbours.h"
 #include "app/core/session.h"
+#include "app/newsview/newsfilterpanel.h"
 #include "app/core/subwindowargs.h"
 #include "app/core/systeminfoservice.h"
 #include "app/core/trayservice.h"
@@ -50,6 +51,7 @@
 #include "uikit/widgets/modaloverlay.h"
 #include "uikit/widgets/statusviews.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -258,6 +260,10 @@ void Startup::startMainWindow()
     auto* theme = new AppThemeCubit(scheme.current() == platform::ColorScheme::Dark, nullptr, m_window);
     QObject::connect(&scheme, &platform::ColorSchemeSource::changed, theme,
                      [theme](platform::ColorScheme s) { theme->onSystemDarkChanged(s == platform::ColorScheme::Dark); });
+    NewsFilterPanel::setThemeApplier([theme = QPointer<AppThemeCubit>(theme)](int index) {
+        if (theme)
+            theme->updateTheme(index);
+    });
 
     crash.init();
     crash.initZoneErrorHandling();

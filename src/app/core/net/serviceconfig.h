@@ -28,10 +28,11 @@ enum class ServiceHost {
     UserConfig,         // the user-configuration store (favourites sync)
     ClassifySocket,     // the JSON classify WebSocket (its full address, path "/flash_ws")
     Reference,          // the reference service: article ids to their pages ("/reference/getOne")
+    Comment,            // the comment service of flash items ("/count")
 };
 
 // The REST families by their application identifier ("x-app-id").
-enum class HeaderFamily { FlashData, UserServices, FlashExtras, Market };
+enum class HeaderFamily { FlashData, UserServices, FlashExtras, Market, Comment };
 
 class ServiceConfig {
 public:

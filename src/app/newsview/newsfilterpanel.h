@@ -1,0 +1,99 @@
+#pragma once
+
+#include "corekit/json.h"
+#include "uikit/widgets/basestate.h"
+
+#include <QList>
+#include <QRectF>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace app {
+
+class CustomSlider2;
+class SelectableItem;
+
+// The hot-level ruler and bars of the filter panel.
+class NewsHotLevelBlock : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTicks = 49;
+    static constexpr int kGap = 12;
+    static constexpr int kHeight = 20 + 6 + 4 + 6 + 18;
+
+    NewsHotLevelBlock(std::function<void(const QString&)> onTap, QWidget* parent = nullptr);
+    // Bar width of a row W wide: (W - 3 gaps) / 4, at least 0.
+    [[nodiscard]] static double levelWidth(double rowWidth);
+    // The 49 ticks over a row W wide, bottom-aligned on `baseline`.
+    [[nodiscard]] static QList<QRectF> ticks(double rowWidth, double baseline = 20);
+    [[nodiscard]] QRectF barRect(int level) const;
+    [[nodiscard]] QColor barColor(int level) const;
+    [[nodiscard]] std::optional<int> hoverLevel() const { return m_hover; }
+    void setHoverLevel(std::optional<int> level);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    [[nodiscard]] std::optional<int> levelAt(QPointF pos) const;
+    std::function<void(const QString&)> m_onTap;
+    std::optional<int> m_hover;
+};
+
+// The settings drop-down's content: feed filters, hot levels, skin, font size and the
+// calendar's long/short selector. Every choice applies and is stored at once.
+class NewsFilterPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 414;
+    static constexpr int kThemeGuardMs = 200;
+    static constexpr int kFontMin = 13, kFontMax = 43, kFontDefault = 15;
+    static inline const QStringList kHotLevels{QStringLiteral("火"), QStringLiteral("热"), QStringLiteral("沸"),
+                                               QStringLiteral("爆")};
+
+    explicit NewsFilterPanel(QWidget* parent = nullptr);
+    ~NewsFilterPanel() override;
+
+    // The app's theme switch (the composition root installs AppThemeCubit::updateTheme).
+    static void setThemeApplier(std::function<void(int index)> apply);
+    [[nodiscard]] static QColor hotColor(const QString& level);
+
+    // What the controls do.
+    void setCheck(const QString& label, bool value);
+    void tapHot(const QString& level);
+    void selectAllHot();
+    void resetHot();
+    // "浅色", "深色" or "自动"; false when the tap guard ignored it.
+    bool tapTheme(const QString& label);
+    void releaseFont(int value);
+    void resetFont();
+
+    [[nodiscard]] QString selectedTheme() const;
+    [[nodiscard]] SelectableItem* checkItem(const QString& label) const;
+    [[nodiscard]] CustomSlider2* fontSlider() const { return m_slider; }
+    [[nodiscard]] NewsHotLevelBlock* hotBlock() const { return m_hot; }
+    [[nodiscard]] QWidget* themeCard(const QString& label) const;
+
+private:
+    void rebuild();
+    void record(const QString& option, ordered_json value);
+
+    BaseState m_state;
+    QVBoxLayout* m_col = nullptr;
+    bool m_major = false, m_article = false, m_stack = true, m_autoTheme = false;
+    int m_fontSize = kFontDefault;
+    qint64 m_themeGuardUntil = 0;
+    CustomSlider2* m_slider = nullptr;
+    NewsHotLevelBlock* m_hot = nullptr;
+    QList<SelectableItem*> m_checks;
+    QList<QWidget*> m_themeCards;
+};
+
+} // namespace app

@@ -1,0 +1,194 @@
+#include "support/fakesession.h"
+#include "app/account/loginpagerequest.h"
+#include "app/newsservices/bookmarkcachemag.h"
+#include "app/newsservices/newscommentmag.h"
+#include "app/newsservices/newscommentpanel.h"
+#include "app/newsview/newsitembottomrightbtn.h"
+#include "corekit/localstorageutil.h"
+#include "qtrywait.h"
+#include "sim/simserver.h"
+#include "testenv.h"
+#include "uikit/controls/mybadgenumview.h"
+#include "uikit/skinmgr.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace app;
+
+namespace {
+
+NewsModelPtr item(const QString& id)
+{
+    auto m = std::make_shared<NewsModel>();
+    m->id = id;
+    m->content = QStringLiteral("快讯 ") + id;
+    return m;
+}
+
+class ItemButtonsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        corekit::LocalStorageUtil::init(m_dirs.supportDir());
+        corekit::CollectStorageUtil::init(m_dirs.supportDir());
+        corekit::LocalStorageUtil::setData(QStringLiteral("strOppKey"), true);
+        qputenv("QUVIO_LOG_URL", "http://127.0.0.1:1");
+        ASSERT_TRUE(sim.start());
+        qputenv("QUVIO_COMMENT_URL", sim.httpBase().toUtf8());
+        NewsCommentMag::instance().resetForTests();
+        BookmarkCacheMag::instance().clearForTests();
+        BookmarkActions::calls().clear();
+        NewsCommentPanel::calls().clear();
+        sim.comments().counts.insert(QStringLiteral("1"), {0, 1});
+        sim.comments().counts.insert(QStringLiteral("2"), {99, 1});
+        sim.comments().counts.insert(QStringLiteral("3"), {150, 1});
+        sim.comments().counts.insert(QStringLiteral("4"), {12, 0});
+        host.resize(200, 60);
+        host.show();
+    }
+    void TearDown() override
+    {
+        delete bar;
+        BookmarkActions::setHoldRequests(false);
+        BookmarkActions::finishHeld();
+        LoginPageRequest::setHandler({});
+        NewsCommentMag::instance().resetForTests();
+        BookmarkCacheMag::instance().clearForTests();
+        corekit::CollectStorageUtil::init(m_dirs.supportDir() + QStringLiteral("/gone"));
+        qunsetenv("QUVIO_COMMENT_URL");
+        qunsetenv("QUVIO_LOG_URL");
+    }
+    NewsItemBottomRightBtn* make(const QString& id, bool live)
+    {
+        delete bar;
+        bar = new NewsItemBottomRightBtn(item(id), live, &host);
+        bar->move(20, 16);
+        bar->show();
+        return bar;
+    }
+    [[nodiscard]] qsizetype requests() { return sim.comments().calls.size(); }
+
+    testkit::ScopedTestDirs m_dirs;
+    testsupport::FakeSession session;
+    sim::SimServer sim;
+    QWidget host;
+    NewsItemBottomRightBtn* bar = nullptr;
+};
+
+} // namespace
+
+TEST(ItemButtonsBadge, TextByCount)
+{
+    struct Case { qint64 n; const char* text; };
+    for (const Case c : {Case{-1, ""}, Case{0, ""}, Case{1, "1"}, Case{99, "99"}, Case{100, "99+"}, Case{150, "99+"}})
+        EXPECT_EQ(NewsItemBottomRightBtn::_commentBadgeText(c.n), QString::fromLatin1(c.text)) << c.n;
+}
+
+TEST_F(ItemButtonsTest, ARowThatStaysNotLiveNeverAsks)
+{
+    make(QStringLiteral("3"), false);
+    QTest::qWait(NewsItemBottomRightBtn::kPrefetchMs + 300);
+    EXPECT_EQ(requests(), 0);
+    EXPECT_EQ(bar->commentButton(), nullptr);
+    // Live for less than a second, then not: still nothing.
+    bar->setLiveComments(true);
+    QTest::qWait(400);
+    bar->setLiveComments(false);
+    QTest::qWait(NewsItemBottomRightBtn::kPrefetchMs);
+    EXPECT_EQ(requests(), 0);
+    EXPECT_FALSE(bar->isAttached());
+}
+
+TEST_F(ItemButtonsTest, StayingASecondAsksOnceAndLaterHoversAskNothing)
+{
+    make(QStringLiteral("3"), true);
+    QTest::qWait(500);
+    EXPECT_EQ(requests(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->badge() != nullptr; }, 3000));
+    EXPECT_EQ(requests(), 1);
+    EXPECT_EQ(bar->badge()->text(), QStringLiteral("99+"));
+    EXPECT_EQ(bar->badge()->size(), QSize(19, 14)) << "drawn at 0.9 of 20.5 x 15.5";
+    for (int i = 0; i < 2; ++i) {
+        bar->setLiveComments(false);
+        bar->setLiveComments(true);
+        QTest::qWait(NewsItemBottomRightBtn::kPrefetchMs + 200);
+    }
+    EXPECT_EQ(requests(), 1);
+    for (int skin : {0, 1}) {
+        SkinMgr::setSkinIndex(skin);
+        QCoreApplication::processEvents();
+        testkit::saveSnapshot(&host, QStringLiteral("itembuttons_badge_%1").arg(skin ? "dark" : "light"));
+    }
+    SkinMgr::setSkinIndex(0);
+}
+
+TEST_F(ItemButtonsTest, TheCommentButtonAndBadgeFollowTheCount)
+{
+    struct Case { const char* id; bool button; const char* badge; };
+    for (const Case c : {Case{"1", true, ""}, Case{"2", true, "99"}, Case{"3", true, "99+"}, Case{"4", false, ""},
+                         Case{"none", false, ""}}) {
+        make(QString::fromLatin1(c.id), true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !NewsCommentMag::instance().cachedIds().isEmpty()
+                                                 && NewsCommentMag::instance().cachedIds().contains(QString::fromLatin1(c.id)); },
+                                    3000)) << c.id;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->commentButton() != nullptr, c.button) << c.id;
+        EXPECT_EQ(bar->badge() ? bar->badge()->text() : QString(), QString::fromLatin1(c.badge)) << c.id;
+    }
+}
+
+TEST_F(ItemButtonsTest, AReusedRowClearsAndAsksAgainASecondLater)
+{
+    make(QStringLiteral("3"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->commentCount() == 150; }, 3000));
+    bar->setModel(item(QStringLiteral("2")));
+    EXPECT_EQ(bar->commentCount(), 0);
+    EXPECT_FALSE(bar->commentAllowed());
+    EXPECT_TRUE(bar->isPrefetchPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->commentCount() == 99; }, 3000));
+    EXPECT_EQ(requests(), 2);
+    // A forced refresh elsewhere moves the badge without a new request of this row.
+    sim.comments().counts[QStringLiteral("2")] = {5, 1};
+    NewsCommentMag::instance().fetchCommentCountCached(QStringLiteral("2"), nullptr, {}, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->badge() && bar->badge()->text() == QStringLiteral("5"); }, 3000));
+    EXPECT_EQ(requests(), 3);
+}
+
+TEST_F(ItemButtonsTest, BlankIdsAskNothingAndFollowNothing)
+{
+    make(QStringLiteral("  "), true);
+    EXPECT_FALSE(bar->isAttached());
+    EXPECT_FALSE(bar->isPrefetchPending());
+}
+
+TEST_F(ItemButtonsTest, ASecondBookmarkTapWhileBusyIsIgnoredAndTheLookFollowsTheKeySet)
+{
+    session.setToken(QStringLiteral("t"));
+    make(QStringLiteral("8"), false);
+    BookmarkActions::setHoldRequests(true);
+    bar->_onBookmarkTap(false);
+    EXPECT_TRUE(bar->isBookmarkBusy());
+    bar->_onBookmarkTap(false);
+    EXPECT_EQ(BookmarkActions::calls().size(), 1);
+    BookmarkActions::finishHeld();
+    EXPECT_FALSE(bar->isBookmarkBusy());
+    EXPECT_TRUE(bar->isBookmarked());
+    BookmarkCacheMag::instance().setBookmarked(QStringLiteral("flash:8"), false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isBookmarked());
+}
+
+TEST_F(ItemButtonsTest, SignedOutTheCommentAsksForALogin)
+{
+    int logins = 0;
+    LoginPageRequest::setHandler([&](QWidget*) { ++logins; });
+    make(QStringLiteral("1"), false);
+    bar->_onComment();
+    EXPECT_EQ(logins, 1);
+    EXPECT_TRUE(NewsCommentPanel::calls().isEmpty());
+    session.setToken(QStringLiteral("t"));
+    bar->_onComment();
+    ASSERT_EQ(NewsCommentPanel::calls().size(), 1);
+    EXPECT_EQ(NewsCommentPanel::calls().first().itemId, QStringLiteral("1"));
+}
