@@ -91,7 +91,7 @@ bool KLineHoverRegion::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseMove:
         if (auto* w = qobject_cast<QWidget*>(watched); w && m_view) {
             const auto* me = static_cast<QMouseEvent*>(event);
-            forwardHover(QPointF(m_view->mapFrom(w, me->position().toPoint())));
+            forwardHover(QPointF(w->mapTo(m_view, me->position().toPoint())));
         }
         break;
     default:
@@ -489,6 +489,13 @@ void ChartPanelWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_cover->setGeometry(rect());
+}
+
+void ChartPanelWidget::paintEvent(QPaintEvent*)
+{
+    // The rows above the chart sit on the skin's surface.
+    QPainter p(this);
+    p.fillRect(rect(), SkinMgr::surface());
 }
 
 void ChartPanelWidget::logKlineGeometryIfNeeded(QSizeF size)

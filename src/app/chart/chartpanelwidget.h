@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chart/chartpanelheader.h"
 #include "app/chart/charttoolbarslot.h"
 #include "app/chart/klineview.h"
 #include "app/chart/multichartvisualsettingshost.h"
@@ -19,7 +20,6 @@ class QLabel;
 
 namespace app::chart {
 
-class ChartPanelHeader;
 class KLineHoverRegion;
 class PanelBombFeed;
 
@@ -89,6 +89,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void initPanel();

@@ -277,12 +277,12 @@ void KLineView::initData()
         QPointer<KlineInfoWidget> info = self->infoWindow();
         if (!info || !data.candle || !data.preCandle)
             return;
-        const CandleMo bar = *data.candle;
-        const CandleMo previous = *data.preCandle;
+        const CandlePtr bar = data.candle;
+        const CandlePtr previous = data.preCandle;
         QTimer::singleShot(kReadoutDelayMs, self, [self, info, bar, previous] {
             if (!self || !self->mounted() || !info || !self->m_lastQuote)
                 return;
-            info->onLongPressUpdate(bar, previous, self->period(), *self->m_lastQuote);
+            info->onLongPressUpdate(*bar, *previous, self->period(), *self->m_lastQuote);
         });
     });
     m_chart->setOnMouseHoverExitCallback([self] {
@@ -323,7 +323,7 @@ void KLineView::initData()
             return;
         KLineGlobal::setServerTime(seconds);
         // The body only: the view itself is not rebuilt every second.
-        self->m_chart->rebuildKline();
+        self->repaintBody();
     });
     m_timeListenerAdded = true;
 

@@ -12,6 +12,7 @@
 #include "app/market/quotemo.h"
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/model/bomb/bombmo.h"
+#include "candlegraph/widget/klinechartwidget.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,10 +22,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-namespace candlegraph {
-class KLineChartWidget;
-}
 
 namespace app::chart {
 
@@ -137,7 +134,7 @@ public:
     [[nodiscard]] ChartConfigMo& configRecord();
     [[nodiscard]] ChartSession* session() const;
     [[nodiscard]] KlineInfoWidget* infoWindow() const;
-    // Repaints of the chart body that commands asked for (what tests count).
+    // Repaints of the chart body the view asked for (commands, the server clock).
     [[nodiscard]] int bodyRepaintRequests() const { return m_bodyRepaints; }
 
 private:

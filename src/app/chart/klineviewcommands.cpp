@@ -13,6 +13,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 namespace app::chart {

@@ -24,6 +24,7 @@
 
 using namespace app;
 using namespace app::chart;
+using corekit::SpUtil;
 using candlegraph::LoadStatusEnum;
 
 namespace {
@@ -87,14 +88,14 @@ protected:
         WAIT_UNTIL(panel->klineView() && !view()->chartController().getData().empty());
     }
     [[nodiscard]] KLineView* view() const { return panel->klineView(); }
-    [[nodiscard]] int requests(const QString& code, qint64 timestamp = -1) const
+    [[nodiscard]] int requests(const QString& code, qint64 timestamp = -1)
     {
         int n = 0;
         for (const auto& r : sim.marketFeed().historyRequests)
             n += r.fullCode == code && (timestamp < 0 || r.timestamp == timestamp);
         return n;
     }
-    [[nodiscard]] int newestRequests(const QString& code) const
+    [[nodiscard]] int newestRequests(const QString& code)
     {
         return requests(code, std::numeric_limits<qint64>::max());
     }
@@ -257,4 +258,22 @@ TEST_F(ChartCellSim, NothingOfTheCellIsLeftAfterItGoes)
     }
     // A few seconds of the feed reach nothing.
     QTest::qWait(300);
+}
+
+TEST_F(ChartCellSim, AnEmptyPreviousContractIsAskedOnlyOnce)
+{
+    // Last year's contract has no older bars either: one request, then the chart stays at its end.
+    sim.marketFeed().historyEndsAtNewestPage << QStringLiteral("rb2401.DCE");
+    open(QStringLiteral("rb2501.DCE"), QStringLiteral("layout_col_1"), 14);
+    candlegraph::KLineChartController& chart = view()->chartController();
+    const qint64 oldest = chart.getData().back()->time;
+    chart.changeLoadMoreStatus(LoadStatusEnum::complete);
+    view()->onLoadMore(QStringLiteral("rb2501.DCE"), 14, oldest);
+    WAIT_UNTIL(requests(QStringLiteral("rb2401.DCE")) == 1);
+    WAIT_UNTIL(chart.dataHolder().loadMoreStatus == LoadStatusEnum::end);
+    QTest::qWait(300);
+    EXPECT_EQ(requests(QStringLiteral("rb2401.DCE")), 1);
+    EXPECT_EQ(chart.dataHolder().loadMoreStatus, LoadStatusEnum::end);
+    EXPECT_FALSE(view()->loadMoreStatusMap()->value(QStringLiteral("rb2401.DCE_14"), true));
+    EXPECT_EQ(chart.getData().back()->time, oldest);
 }

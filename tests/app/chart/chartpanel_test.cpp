@@ -20,6 +20,7 @@
 
 using namespace app;
 using namespace app::chart;
+using corekit::SpUtil;
 
 namespace {
 
@@ -179,6 +180,8 @@ TEST_F(ChartPanelTest, DevColumnsSeedTheirPeriodOnce)
         EXPECT_EQ(p->session()->config.period, c.opens) << c.id.toStdString();
         EXPECT_EQ(p->klineView()->period(), c.opens);
         EXPECT_EQ(SpUtil::init().get<int>(QStringLiteral("spMarketDefaultPeriod_col_") + c.id, 0), c.opens);
+        p.reset();
+        SpUtil::resetForTests();
     }
 }
 
@@ -202,13 +205,13 @@ TEST_F(ChartPanelTest, FocusIsToldOnceAndHoverIsForwarded)
     candlegraph::DataHolder& h = v->chartController().dataHolder();
     WAIT_UNTIL(h.chartWidth > 0 && h.chartHeight > 4);
     // A pointer move over the chart body hovers the chart at that place.
-    QWidget* body = reinterpret_cast<QWidget*>(v->chartWidget()->body());
+    QWidget* body = v->chartWidget()->body();
     const QPoint at(120, 60);
     QMouseEvent move(QEvent::MouseMove, QPointF(at), body->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(body, &move);
     EXPECT_TRUE(h.isHoverIng());
-    EXPECT_EQ(h.hoverOffset, QPointF(v->mapFrom(body, at)));
+    EXPECT_EQ(h.hoverOffset, QPointF(body->mapTo(v, at)));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(p->klineArea(), &leave);
     EXPECT_FALSE(h.isHoverIng());
@@ -264,7 +267,8 @@ TEST_P(ChartPanelSnapshot, ACellWithHeaderToolBarRowAndVolume)
     p->show();
     settle(*p);
     KLineView* v = p->klineView();
-    v->chartController().addSecondaryIndicator(&candlegraph::SecondaryIndicatorEnum::volume);
+    p->panelConfig().secondaryCharts = {QStringLiteral("成交量")};
+    v->applyIndicatorConfigToController();
     v->chartController().changeLoadMoreStatus(candlegraph::LoadStatusEnum::complete);
     v->chartController().setData(walk(400), true);
     QTest::qWait(200);
@@ -272,6 +276,7 @@ TEST_P(ChartPanelSnapshot, ACellWithHeaderToolBarRowAndVolume)
     EXPECT_EQ(p->header()->height(), ChartPanelHeader::kHeight);
     EXPECT_EQ(p->toolBar()->height(), ChartToolBarSlot::kHeight);
     EXPECT_GT(v->chartWidget()->height(), 300);
+    ASSERT_EQ(v->chartController().dataHolder().secondaryIndicators->size(), 1u);
     const QString path = testkit::saveSnapshot(p.get(), QStringLiteral("chartpanel_") + (GetParam() ? "dark" : "light"));
     EXPECT_FALSE(path.isEmpty());
 }

@@ -11,6 +11,8 @@
 #include "app/market/servertimeutil.h"
 #include "candlegraph/holder/configholder.h"
 #include "candlegraph/holder/dataholder.h"
+#include "candlegraph/holder/styleholder.h"
+#include "app/market/socketfactory.h"
 #include "corekit/sputil.h"
 #include "support/fakesession.h"
 #include "testenv.h"
@@ -22,6 +24,7 @@
 
 using namespace app;
 using namespace app::chart;
+using corekit::SpUtil;
 using candlegraph::CandleMo;
 
 namespace {
@@ -307,7 +310,7 @@ TEST_F(KLineViewTest, DrawingCommands)
     EXPECT_FALSE(h.isDrawMode);
     v->onAddDrawLine(QStringLiteral("斐波那契回调线"));
     ASSERT_EQ(h.drawLines.size(), 1u);
-    EXPECT_EQ(h.drawLines.back()->type, candlegraph::DrawLineEnum::fibonacciLine);
+    EXPECT_EQ(h.drawLines.back()->lineEnum, candlegraph::DrawLineEnum::fibonacciLine);
     EXPECT_TRUE(h.isDrawMode);
 
     v->onClearDrawLine();
@@ -344,7 +347,7 @@ TEST_F(KLineViewTest, ColourSchemeGoesToTheGlobalRecordAlone)
 
     // The host's form changes neither the app's colours nor the store.
     v->applyGlobalRiseFallColorType(0);
-    EXPECT_TRUE(h.isRedRise);
+    EXPECT_EQ(session->config.riseFallColorType, 0);
     EXPECT_FALSE(MarketColorUtil::marketColorUtil().isRedRise());
     EXPECT_EQ(ChartPreferenceStore::instance().loadChartConfig(PreferenceScope::global)->riseFallColorType, 1);
 }
@@ -434,6 +437,10 @@ TEST_F(KLineViewTest, DisposeLeavesNothingBehind)
     v->chartController().setData(bars(5));
     v->addOnKLineMainBodyDataChangedImmediately(&owner, [&](const KLineMainBodyData&) { ++calls; });
     const auto holder = v->holderKey();
+    // While alive, every server-time tick repaints the body.
+    const int alive = v->bodyRepaintRequests();
+    ServerTimeUtil::instance().updateTime();
+    EXPECT_EQ(v->bodyRepaintRequests(), alive + 1);
     calls = 0;
     v->dispose();
     EXPECT_FALSE(holder->isAlive());
