@@ -121,7 +121,7 @@ struct Cells {
         ok = waitFor(
             [this] {
                 for (ChartPanelWidget* p : panels)
-                    if (!p->klineView() || p->klineView()->chartController().getData().empty() || !p->klineView()->lastQuote())
+                    if (!p->klineView() || p->klineView()->chartController().getData().empty() )
                         return false;
                 return true;
             },
@@ -214,16 +214,16 @@ static void BM_PlainQtSixWidgetsSameBurst(benchmark::State& state)
             const int code = r.readInt16();
             (void)r.readString();
             if (code == 10005) {
-                const double q = double(qint64(r.readUint64())) / 1e6;
+                const double q = double(r.readInt64()) / 1e6;
                 for (PlainChart* c : charts)
                     c->quote = q;
             } else {
                 (void)r.readInt32();
-                (void)r.readUint64();
-                (void)r.readUint64();
-                (void)r.readUint64();
-                (void)r.readUint64();
-                const double close = double(qint64(r.readUint64())) / 1e6;
+                (void)r.readInt64();
+                (void)r.readInt64();
+                (void)r.readInt64();
+                (void)r.readInt64();
+                const double close = double(r.readInt64()) / 1e6;
                 for (PlainChart* c : charts) {
                     c->closes.back() = close;
                     c->update();
