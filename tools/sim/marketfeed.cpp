@@ -177,9 +177,12 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
         const qint64 newest = timestamp == std::numeric_limits<qint64>::max() ? serverNow() / bar * bar
                                                                              : (timestamp - 1) / bar * bar;
         constexpr int kPerFile = 500;
+        const bool noOlder =
+            timestamp != std::numeric_limits<qint64>::max() && historyEndsAtNewestPage.contains(code);
+        const int files = noOlder ? 0 : 2;
         s.send(packet(kHistoryFiles, [&](ByteBuffer& w) {
-            w.writeString(code).writeInt16(0).writeInt8(0).writeInt8(timeType).writeUint64(quint64(timestamp)).writeInt8(2);
-            for (int f = 0; f < 2; ++f) {
+            w.writeString(code).writeInt16(0).writeInt8(0).writeInt8(timeType).writeUint64(quint64(timestamp)).writeInt8(qint8(files));
+            for (int f = 0; f < files; ++f) {
                 const qint64 fileNewest = newest - qint64(f) * kPerFile * bar;
                 const qint64 oldest = fileNewest - (kPerFile - 1) * bar;
                 w.writeString(QStringLiteral("b%1n%2.%2.%3.%1").arg(fileNewest).arg(kPerFile).arg(oldest));

@@ -70,6 +70,9 @@ public:
     void failNextDownloads(int count) { m_failDownloads = count; }
     void corruptNextDownload(const QString& name = QStringLiteral("*")) { m_corruptNames << name; }
     void sendHistoryBeforeFirst() { m_historyFirst = true; }
+    // Series whose history ends at their newest page: an older page lists no files (a rolling
+    // futures contract whose older bars sit in last year's contract, rb2401.DCE here).
+    QStringList historyEndsAtNewestPage{QStringLiteral("rb2501.DCE")};
 
     // A history file "/files/kline/<fullCode>/<timeType>/<name>": gzip of 48-byte records,
     // newest first, or none when the name is not one of ours.

@@ -30,6 +30,7 @@ public:
     // A chart view adds its listener when it starts and removes it when disposed.
     void addTimeChangedListener(const void* owner, Listener fn);
     void removeTimeChangedListener(const void* owner);
+    [[nodiscard]] int listenerCount() const { return m_listeners.size(); }
 
 private:
     void notify();
