@@ -69,6 +69,26 @@ QPixmap placeholderPicture(qreal dpr)
     return pm;
 }
 
+// The long/short box over the distribution chart.
+class LsBoxView : public QWidget {
+public:
+    LsBoxView(QWidget* parent, std::function<void(QPainter&)> paint) : QWidget(parent), m_paint(std::move(paint))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        m_paint(p);
+    }
+
+private:
+    std::function<void(QPainter&)> m_paint;
+};
+
 } // namespace
 
 OrderDistributionContainer::OrderDistributionContainer(OrderChartLinkLookup chartLink, QWidget* parent)
@@ -84,6 +104,8 @@ OrderDistributionContainer::OrderDistributionContainer(OrderChartLinkLookup char
     setFixedWidth(kWidth);
     m_chart = new OrderDistributionChartWidget(this);
     m_chart->hide();
+    m_lsBox = new LsBoxView(this, [this](QPainter& p) { paintLsBox(p); });
+    m_lsBox->hide();
     m_chart->onLongPress = [this](QPointF local) {
         if (OrderChartLink* link = m_chartLink ? m_chartLink() : nullptr)
             link->longPressByOrder(local);
@@ -366,6 +388,13 @@ void OrderDistributionContainer::layoutParts()
 {
     const bool shown = isVip() && m_bodyData && m_marketOrder;
     m_chart->setVisible(shown);
+    const QRectF box = lsBoxRect();
+    m_lsBox->setVisible(!box.isEmpty());
+    if (!box.isEmpty()) {
+        m_lsBox->setGeometry(box.toAlignedRect());
+        m_lsBox->raise();
+        m_lsBox->update();
+    }
     if (!shown)
         return;
     m_chart->setGeometry(QRectF(0, m_bodyData->mainChartBodyRawTop, width(), m_bodyData->mainChartBodySize.height()).toRect());
@@ -492,9 +521,9 @@ void OrderDistributionContainer::paintHeader(QPainter& p)
 
 void OrderDistributionContainer::paintLsBox(QPainter& p)
 {
-    const QRectF box = lsBoxRect();
-    if (box.isEmpty())
+    if (lsBoxRect().isEmpty())
         return;
+    const QRectF box(0, 0, 80, 60);
     QPainterPath path;
     path.addRoundedRect(box, 2, 2);
     p.fillPath(path, QColor::fromRgba(0xA0000000));
@@ -560,7 +589,6 @@ void OrderDistributionContainer::paintAnalysis(QPainter& p)
             chevron(smallNextRect(), false);
         }
     }
-    paintLsBox(p);
 }
 
 void OrderDistributionContainer::paintPlaceholder(QPainter& p)

@@ -133,6 +133,7 @@ private:
     double m_pageOffset = 0; // animated page position
     bool m_registered = false;
     OrderDistributionChartWidget* m_chart = nullptr;
+    QWidget* m_lsBox = nullptr;
     std::unique_ptr<OrderTimer> m_registerTimer;
     std::unique_ptr<OrderTimer> m_bodyTimer;
     std::unique_ptr<OrderTimer> m_rebuildKlineTimer;
