@@ -1,3 +1,4 @@
+#include "app/account/openwebviewmag.h"
 #include "app/chart/orderdistributionchart.h"
 #include "app/chart/orderdistributioncontainer.h"
 #include "app/chart/orderdistributionsupport.h"
@@ -475,3 +476,34 @@ TEST_P(OrderPanelSnapshot, MemberAndPlaceholder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, OrderPanelSnapshot, ::testing::Values(0, 1));
+
+TEST(OrderPanelPages, HelpIconAndOfferOpenTheirPages)
+{
+    testkit::ScopedTestDirs dirs;
+    ManualTimers timers;
+    QStringList opened, ids;
+    OpenWebViewMag::instance().setMiniWindowOpener([&](const QString&, const QString& url) { opened << url; });
+    OpenWebViewMag::instance().setUsageRecorder([&](const QString&, const QString&, const QString&, const QString& opp) {
+        ids << QString::fromStdString(corekit::parseJson(opp.toUtf8()).value("id", std::string()));
+    });
+    FakeChartLink link;
+    for (bool member : {true, false}) {
+        ScopedMember user(member);
+        ScopedSymbolHost host(category("XAUUSD"));
+        auto* panel = new OrderDistributionContainer([&] { return &link; }, &host);
+        panel->resize(OrderDistributionContainer::kWidth, 560);
+        timers.advance(0);
+        link.report(body(140, 60, 100));
+        timers.advance(0);
+        panel->onMarketOrder(book("XAUUSD", 130, 70, 1, [](double) { return 1.0; }, [](double) { return 1.0; }));
+        const QPoint at = member ? panel->helpIconRect().center().toPoint() : QPoint(60, 500);
+        QTest::mouseClick(panel, Qt::LeftButton, {}, at);
+    }
+    OpenWebViewMag::instance().setMiniWindowOpener({});
+    OpenWebViewMag::instance().setUsageRecorder({});
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/activities/vip_propaganda_page/index.html#/")));
+    EXPECT_EQ(ids[0], QStringLiteral("help"));
+    EXPECT_TRUE(opened[1].endsWith(QStringLiteral("/vip/vip_benefit_intro/index.html#/?tab=挂单分布")));
+    EXPECT_EQ(ids[1], opened[1]) << "the page is its own id";
+}
