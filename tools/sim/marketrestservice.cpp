@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <cmath>
+
 namespace sim {
 namespace {
 
@@ -12,15 +15,27 @@ qint64 paramInt(const HttpCall& c, const char* key, qint64 def)
     return ok ? v : def;
 }
 
-ordered_json orderBook(const QString& pair)
+// Levels from high to low in steps of "step" around the live price: 30 above, the price's
+// own level and 30 below, with volumes that vary by level and pair.
+ordered_json orderBook(const QString& pair, double livePrice)
 {
-    const double price = pair.startsWith(QLatin1String("XAG")) ? 31.25 : 2650.5;
-    const double step = price / 1000;
+    const double fallback = pair.startsWith(QLatin1String("XAG")) ? 31.25 : 2650.5;
+    const double price = livePrice > 0 ? livePrice : fallback;
+    const double step = std::max(0.01, std::round(price / 1000 * 100) / 100);
+    const double centre = std::round(price / step) * step;
+    quint32 h = 2166136261u;
+    for (const QChar c : pair)
+        h = (h ^ c.unicode()) * 16777619u;
     ordered_json levels = ordered_json::array();
-    for (int i = -5; i <= 5; ++i)
-        levels.push_back({{"ol", 1.5 + (i + 5) * 0.1}, {"os", 0.8}, {"pl", 0.4}, {"ps", 0.2}, {"price", price + i * step}});
+    for (int i = 30; i >= -30; --i) {
+        const quint32 v = (h ^ quint32(i + 64) * 2654435761u) * 2246822519u;
+        const double ol = double((v >> 8) % 900) / 10 + 1;
+        const double os = double((v >> 20) % 900) / 10 + 1;
+        const double at = std::round((centre + i * step) * 1e6) / 1e6;
+        levels.push_back({{"ol", ol}, {"os", os}, {"pl", ol / 2}, {"ps", os / 2}, {"price", at}});
+    }
     return {{"pair", pair.toStdString()}, {"period", "1h"}, {"time", QDateTime::currentSecsSinceEpoch()},
-            {"price", price}, {"min", price - 5 * step}, {"max", price + 5 * step}, {"step", step},
+            {"price", centre}, {"min", centre - 30 * step}, {"max", centre + 30 * step}, {"step", step},
             {"view", "depth"}, {"source", "sim"}, {"levels", levels}};
 }
 
@@ -93,7 +108,24 @@ void MarketRestService::install(RouteTable& routes)
         routes.add("GET", QString::fromLatin1(path), [this](const HttpCall& c) { return answer(c, config); });
 
     routes.add("GET", QStringLiteral("/order-book"), [this](const HttpCall& c) {
-        return answer(c, orderBook(c.query.queryItemValue(QStringLiteral("pair"))));
+        const QString pair = c.query.queryItemValue(QStringLiteral("pair"));
+        HttpReply reply = answer(c, orderBook(pair, livePrice ? livePrice(pair) : 0));
+        reply.delayMs = std::max(reply.delayMs, orderBookWaitMs.value(pair));
+        return reply;
+    });
+    // Control: POST {"pair", "waitMs"} holds the replies for one pair that long (0 clears),
+    // so a test can change the symbol while one is on its way.
+    routes.add("POST", QStringLiteral("/__sim/market/orderbook/wait"), [this](const HttpCall& c) {
+        const ordered_json j = c.json();
+        if (!j.is_object() || !j.contains("pair") || !j["pair"].is_string())
+            return HttpReply::json({{"error", "pair missing"}}, 400);
+        const QString pair = QString::fromStdString(j["pair"].get<std::string>());
+        const int wait = int(corekit::jsonInt(j, "waitMs", 0));
+        if (wait > 0)
+            orderBookWaitMs.insert(pair, wait);
+        else
+            orderBookWaitMs.remove(pair);
+        return HttpReply::json({{"ok", true}});
     });
     routes.add("GET", QStringLiteral("/vip/quote/header/config/app"), [this](const HttpCall& c) {
         const QString code = c.query.queryItemValue(QStringLiteral("code"));
@@ -146,6 +178,7 @@ void MarketRestService::install(RouteTable& routes)
     routes.add("POST", QStringLiteral("/__sim/market-rest/reset"), [this](const HttpCall&) {
         calls.clear();
         behaviours.clear();
+        orderBookWaitMs.clear();
         config = seedConfig();
         return HttpReply::json({{"ok", true}});
     });

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace sim {
 
@@ -37,6 +38,10 @@ public:
     QList<HttpCall> calls;
     QHash<QString, Behaviour> behaviours; // by path
     [[nodiscard]] QList<HttpCall> callsTo(const QString& path) const;
+    // The live walk's price of a pair for the order book (0: none, a fixed one is used).
+    std::function<double(const QString& pair)> livePrice;
+    // Order-book replies held back per pair, in ms.
+    QHash<QString, int> orderBookWaitMs;
 
 private:
     [[nodiscard]] HttpReply answer(const HttpCall& call, const ordered_json& data);

@@ -142,6 +142,7 @@ void SimServer::installServices()
     m_marketFeed = new MarketFeed(*m_market, m_options.seed, this);
     m_marketFeed->install(m_routes);
     m_marketRest.install(m_routes);
+    m_marketRest.livePrice = [this](const QString& pair) { return double(m_marketFeed->priceOf(pair + QStringLiteral(".GOODS"))) / 1e6; };
     m_delta.install(m_routes);
     m_userConfig.install(m_routes);
     m_hotStocks.install(m_routes);

@@ -31,6 +31,7 @@
 #include "app/news/topslides.h"
 #include "app/news/voicemag.h"
 #include "app/root/approuter.h"
+#include "app/root/chartlayoutsymbols.h"
 #include "app/root/mainwindow.h"
 #include "app/windows/alonebtn.h"
 #include "app/windows/childprocesssubwindows.h"
@@ -359,6 +360,8 @@ void Startup::installSeams()
     SoundEffectPlayer::install([] { sdl2::SoundMgr::instance().playEffect(); });
     NewsSideEffects::current().playChime = [] { sdl2::SoundMgr::instance().playEffect(); };
     MyGlobal::installToastSink();
+    // New chart cells are filled from the quotes board's favourites and hot stocks.
+    chart::ChartLayoutSymbolSource::install(std::make_shared<FavoriteChartLayoutSymbols>());
     // The chart's delta alerts are a market path; the chart package cannot read the app's
     // service configuration, so it asks through this seam at each request.
     candlegraph::DeltaAlgorithm::setEndpointProvider([] {

@@ -257,9 +257,13 @@ TEST_F(MarketBootstrap, RestRepliesErrorsAndTheLocalOrderBookAnswer)
     };
     ASSERT_TRUE(runOrder());
     ASSERT_TRUE(book);
-    EXPECT_EQ(book->price, 2650.5);
+    // Levels run from high to low in steps of "step" around the price of the live walk.
     ASSERT_TRUE(book->levels);
-    EXPECT_EQ(book->levels->size(), 11);
+    ASSERT_EQ(book->levels->size(), 61);
+    EXPECT_GT(book->step, 0);
+    EXPECT_NEAR(book->levels->at(0).price - book->levels->at(1).price, book->step, 1e-6);
+    EXPECT_NEAR(book->levels->at(30).price, book->price, 1e-6);
+    EXPECT_NEAR(book->price, double(sim.marketFeed().priceOf(QStringLiteral("XAUUSD.GOODS"))) / 1e6, 30 * book->step);
     EXPECT_EQ(sim.marketRest().callsTo(QStringLiteral("/order-book")).last().query.queryItemValue(QStringLiteral("pair")),
               QStringLiteral("XAUUSD"));
 
