@@ -120,6 +120,74 @@ void collect(char level, QByteArray text)
         tick();
 }
 
+// A line of two UTF-8 parts without a registered value in them: formed in place, no copy
+// of the caller's text on the way.
+void collectParts(char level, QByteArrayView head, QByteArrayView text)
+{
+    LogState& s = state();
+    std::unique_lock lock(s.mutex);
+    std::string& out = blockWithRoom(s, size_t(head.size() + text.size()) + 64);
+    Clock::appendLocalStamp(out);
+    out.append(" [", 2);
+    out.push_back(level);
+    out.append("] ", 2);
+    out.append(head.data(), size_t(head.size()));
+    out.append(text.data(), size_t(text.size()));
+    out.push_back('\n');
+    const bool early = s.pending.size() >= kEarlyAppendBlocks && !s.filePath.isEmpty();
+    lock.unlock();
+    if (early)
+        tick();
+}
+
+// Whether a registered value may be in head followed by text (across their seam too).
+bool mayHoldSecret(QByteArrayView head, QByteArrayView text)
+{
+    SecretList& s = secrets();
+    std::lock_guard lock(s.mutex);
+    for (const Secret& v : s.values) {
+        const QByteArrayView value(v.valueUtf8);
+        if (head.contains(value) || text.contains(value))
+            return true;
+        const qsizetype tail = std::min(head.size(), value.size() - 1);
+        const qsizetype lead = std::min(text.size(), value.size() - 1);
+        QByteArray seam(head.last(tail).toByteArray());
+        seam.append(text.first(lead));
+        if (seam.contains(value))
+            return true;
+    }
+    return false;
+}
+
+// UTF-16 to UTF-8 into `out` (room for 3 bytes per unit); -1 for a lone surrogate, which
+// the general conversion writes in its own way.
+qsizetype utf8Into(QStringView text, char* out)
+{
+    char* p = out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t u = text[i].unicode();
+        if (u < 0x80) {
+            *p++ = char(u);
+        } else if (u < 0x800) {
+            *p++ = char(0xC0 | (u >> 6));
+            *p++ = char(0x80 | (u & 0x3F));
+        } else if (u >= 0xD800 && u < 0xE000) {
+            if (u >= 0xDC00 || i + 1 == text.size() || !text[i + 1].isLowSurrogate())
+                return -1;
+            const char32_t c = QChar::surrogateToUcs4(char16_t(u), text[++i].unicode());
+            *p++ = char(0xF0 | (c >> 18));
+            *p++ = char(0x80 | ((c >> 12) & 0x3F));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else {
+            *p++ = char(0xE0 | (u >> 12));
+            *p++ = char(0x80 | ((u >> 6) & 0x3F));
+            *p++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    return p - out;
+}
+
 QString logDir() { return AppPaths::supportDir() + QStringLiteral("/log"); }
 
 // Moves the pending text into the batch; false when there is nothing to append (or no file
@@ -189,9 +257,16 @@ void LogUtils::e(const QString& text) { collect('E', text.toUtf8()); }
 
 void LogUtils::i(QStringView head, QByteArrayView utf8)
 {
-    QByteArray text = head.toUtf8();
-    text.append(utf8);
-    collect('I', std::move(text));
+    // The head is a short label; kept on the stack, the line is formed once in its block.
+    char headBuf[256];
+    const qsizetype headLen = head.size() * 3 <= qsizetype(sizeof headBuf) ? utf8Into(head, headBuf) : -1;
+    if (headLen < 0 || mayHoldSecret(QByteArrayView(headBuf, headLen), utf8)) {
+        QByteArray text = head.toUtf8();
+        text.append(utf8);
+        collect('I', std::move(text));
+        return;
+    }
+    collectParts('I', QByteArrayView(headBuf, headLen), utf8);
 }
 
 void LogUtils::init()

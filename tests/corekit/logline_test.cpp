@@ -62,6 +62,40 @@ TEST(LogUtils, ALineFromUtf8TextIsTheLineOfTheSameText)
     EXPECT_TRUE(lines[0].contains(StringUtil::maskSecret(token)));
 }
 
+// The two-part line against the one-text line, where a registered value sits in the head,
+// in the text or across their seam, and where the head has characters of every UTF-8 length
+// or a lone surrogate.
+TEST(LogUtils, ATwoPartLineIsTheOneTextLineInEveryCase)
+{
+    testkit::ScopedTestDirs dirs;
+    corekit_test::ScopedClock clock(QDateTime(QDate(2024, 3, 5), QTime(9, 15, 2)));
+    const QString secret = QStringLiteral("seam_9f8e7d6c");
+    LogUtils::registerSecret(secret);
+    struct Case {
+        QString head;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {QStringLiteral("快讯推送:"), QByteArray(R"({"id":"b1"})")},
+        {QStringLiteral("ä€😀:"), QByteArray("plain")},
+        {QStringLiteral("head seam_9f8e"), QByteArray("7d6c tail")},          // across the seam
+        {QStringLiteral("seam_9f8e7d6c "), QByteArray("in the head")},
+        {QStringLiteral("head "), QByteArray("in the text seam_9f8e7d6c")},
+        {QStringLiteral("lone ") + QChar(0xD800) + QStringLiteral(":"), QByteArray("surrogate")},
+        {QString(), QByteArray("no head")},
+    };
+    for (const Case& c : cases) {
+        const QString before = LogUtils::pendingText();
+        LogUtils::i(c.head + QString::fromUtf8(c.text));
+        LogUtils::i(c.head, c.text);
+        const QStringList lines = LogUtils::pendingText().mid(before.size()).split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3) << c.text.constData();
+        EXPECT_EQ(lines[0], lines[1]) << c.text.constData();
+        EXPECT_FALSE(lines[1].contains(secret)) << c.text.constData();
+    }
+    LogUtils::unregisterSecret(secret);
+}
+
 TEST(LogUtils, ABurstReachesTheFileBeforeTheTickWholeAndInOrder)
 {
     testkit::ScopedTestDirs dirs;

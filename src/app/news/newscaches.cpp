@@ -5,10 +5,62 @@
 #include "corekit/coreassert.h"
 
 #include <QRegularExpression>
+#include <memory>
+#include <type_traits>
 
 namespace app {
 
 using namespace corekit::jsonfield;
+
+namespace {
+
+// Empties every container below `j`, deepest first, so that none of them still holds a
+// container when it goes: the general release then has no work list to build. Below the
+// depth bound the rest is left to the general release.
+void emptyLeavesFirst(ordered_json& j, int depth)
+{
+    if (depth == 0)
+        return;
+    if (j.is_object()) {
+        auto& members = j.get_ref<ordered_json::object_t&>();
+        for (auto& member : members)
+            emptyLeavesFirst(member.second, depth - 1);
+        members.clear();
+    } else if (j.is_array()) {
+        auto& elements = j.get_ref<ordered_json::array_t&>();
+        for (ordered_json& e : elements)
+            emptyLeavesFirst(e, depth - 1);
+        elements.clear();
+    }
+}
+
+template <class T>
+struct DocumentAllocator {
+    using value_type = T;
+    DocumentAllocator() = default;
+    template <class U>
+    DocumentAllocator(const DocumentAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+    template <class U>
+    void destroy(U* p)
+    {
+        if constexpr (std::is_same_v<U, ordered_json>)
+            emptyLeavesFirst(*p, 64);
+        p->~U();
+    }
+    template <class U>
+    bool operator==(const DocumentAllocator<U>&) const noexcept { return true; }
+};
+
+} // namespace
+
+std::shared_ptr<ordered_json> NewsJsonCache::makeDocument(ordered_json&& item)
+{
+    return std::allocate_shared<ordered_json>(DocumentAllocator<ordered_json>(), std::move(item));
+}
 
 NewsJsonCache& NewsJsonCache::instance()
 {
@@ -60,7 +112,7 @@ void NewsJsonCache::updateFromJson(ordered_json& item, bool bIsHistory)
 {
     QString id;
     if (const std::optional<qint64> action = cacheAction(item, bIsHistory, &id))
-        apply(id, *action, [&] { return std::make_shared<ordered_json>(item); });
+        apply(id, *action, [&] { return makeDocument(ordered_json(item)); });
 }
 
 void NewsJsonCache::updateFromJson(const std::shared_ptr<ordered_json>& item, bool bIsHistory)

@@ -43,15 +43,19 @@ public:
     {
         if (m_entries.remove(id) == 0)
             return;
-        for (auto it = m_order.begin(); it != m_order.end(); ++it)
+        // An id is in the order once; the ones removed are mostly recent, near the back.
+        for (auto it = m_order.rbegin(); it != m_order.rend(); ++it)
             if (*it == id) {
-                m_order.erase(it);
+                m_order.erase(std::next(it).base());
                 break;
             }
     }
     void clear()
     {
-        m_entries.clear();
+        // The table keeps its room: a map that is cleared fills up to its bound again.
+        if (m_entries.capacity() < kCapacity)
+            m_entries.reserve(kCapacity);
+        m_entries.removeIf([](const auto&) { return true; });
         m_order.clear();
     }
     [[nodiscard]] int length() const { return int(m_entries.size()); }
@@ -72,6 +76,9 @@ public:
     // The same for an item the caller is done changing: the cache keeps that document
     // itself, no copy.
     void updateFromJson(const std::shared_ptr<ordered_json>& item, bool bIsHistory = false);
+    // A shared document for the overload above, in one allocation, whose release takes it
+    // apart leaves first (the general release allocates a work list for every container).
+    [[nodiscard]] static std::shared_ptr<ordered_json> makeDocument(ordered_json&& item);
     [[nodiscard]] ordered_json* lookup(const QString& id)
     {
         std::shared_ptr<ordered_json>* p = m_map.find(id);

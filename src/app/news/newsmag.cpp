@@ -247,7 +247,7 @@ void NewsMag::receiveMsg(ordered_json received, qint64 id, bool broadcastToSub, 
     if (!action || *action < 1 || *action > 3)
         return;
     // One document for the cache and the record: the cache keeps it, nothing copies it.
-    const auto doc = std::make_shared<ordered_json>(std::move(received));
+    const auto doc = NewsJsonCache::makeDocument(std::move(received));
     NewsJsonCache::instance().updateFromJson(doc);
     const ordered_json& item = *doc;
 

@@ -198,6 +198,61 @@ TEST(NewsCaches, TheThousandAndFirstIdEvictsTheOldest)
     models.clear();
 }
 
+// Removals from anywhere in the order and a refill after clear keep the eviction order.
+TEST(NewsCaches, RemovalsAndARefillKeepTheOldestOutOrder)
+{
+    BoundedIdMap<int> map;
+    for (int i = 0; i < 5; ++i)
+        map.insert(QString::number(i), i);
+    for (const char* id : {"2", "4", "0", "missing"})
+        map.remove(QString::fromLatin1(id));
+    EXPECT_EQ(map.idOrder(), (std::deque<QString>{"1", "3"}));
+    EXPECT_EQ(map.length(), 2);
+    map.clear();
+    EXPECT_EQ(map.length(), 0);
+    for (int i = 0; i <= BoundedIdMap<int>::kCapacity; ++i)
+        map.insert(QStringLiteral("r%1").arg(i), i);
+    EXPECT_EQ(map.length(), BoundedIdMap<int>::kCapacity);
+    EXPECT_FALSE(map.contains(QStringLiteral("r0")));
+    EXPECT_EQ(map.idOrder().front(), QStringLiteral("r1"));
+    ASSERT_TRUE(map.find(QStringLiteral("r1000")));
+    EXPECT_EQ(*map.find(QStringLiteral("r1000")), 1000);
+    map.remove(QStringLiteral("r1"));
+    map.insert(QStringLiteral("x"), -1); // room again: nothing else goes
+    EXPECT_TRUE(map.contains(QStringLiteral("r2")));
+    EXPECT_EQ(map.idOrder().back(), QStringLiteral("x"));
+}
+
+// A cached document is the item as it came, nested containers included, until it goes.
+TEST(NewsCaches, ADocumentOfTheCacheHoldsTheWholeItem)
+{
+    NewsJsonCache& c = NewsJsonCache::instance();
+    c.clear();
+    const ordered_json item = ordered_json::parse(
+        R"({"id":"d1","action":1,"channel":[1,[2,[3]]],"data":{"content":"x","m":{"a":[{},{"b":[]}]}}})");
+    c.updateFromJson(NewsJsonCache::makeDocument(ordered_json(item)));
+    ordered_json history = item;
+    history["id"] = "d2";
+    c.updateFromJson(history, true);
+    ASSERT_TRUE(c.lookup(QStringLiteral("d1")));
+    EXPECT_EQ(*c.lookup(QStringLiteral("d1")), item);
+    ASSERT_TRUE(c.lookup(QStringLiteral("d2")));
+    EXPECT_EQ(*c.lookup(QStringLiteral("d2")), history);
+    ordered_json del{{"id", "d1"}, {"action", 3}};
+    c.updateFromJson(del);
+    EXPECT_FALSE(c.lookup(QStringLiteral("d1")));
+    // Deeper than the release takes apart itself: the rest goes the general way.
+    ordered_json deep = ordered_json::array();
+    for (int i = 0; i < 300; ++i)
+        deep = ordered_json{{"n", ordered_json::array({deep, i})}};
+    ordered_json deepItem{{"id", "deep"}, {"action", 1}, {"data", deep}};
+    c.updateFromJson(NewsJsonCache::makeDocument(ordered_json(deepItem)));
+    ASSERT_TRUE(c.lookup(QStringLiteral("deep")));
+    EXPECT_EQ(*c.lookup(QStringLiteral("deep")), deepItem);
+    c.clear();
+    EXPECT_EQ(c.length(), 0);
+}
+
 TEST(NewsCaches, ActionRules)
 {
     NewsJsonCache& c = NewsJsonCache::instance();
