@@ -209,6 +209,7 @@ ChartHeadQuoteDisplay::ChartHeadQuoteDisplay(MarketCategoryMo symbol, FocusQuote
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_row = new Row(this);
     setWidget(m_row);
+    m_row->setAutoFillBackground(false);
     listen();
     onQuoteChanged();
     SkinMgr::follow(this, [this] { onQuoteChanged(); });

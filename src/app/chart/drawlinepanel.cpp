@@ -254,6 +254,7 @@ DrawLinePanel::DrawLinePanel(Inputs inputs, Deps deps, QWidget* parent)
     }
     group(QStringLiteral("常规画线"), &m_manualItems, false);
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;

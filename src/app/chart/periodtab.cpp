@@ -84,6 +84,8 @@ PeriodTabView::PeriodTabView(QList<TabMo> tabs, std::shared_ptr<PeriodTabControl
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_row = new Row(this);
     setWidget(m_row);
+    // The scroll area fills what it holds; the strip shows what lies beneath.
+    m_row->setAutoFillBackground(false);
     relayoutRow();
     setController(std::move(controller));
     SkinMgr::follow(this, [this] { m_row->update(); });

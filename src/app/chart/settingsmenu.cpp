@@ -253,6 +253,7 @@ SettingsPanel::SettingsPanel(ChartSettingsInputs inputs, QWidget* parent)
     }
     bl->addStretch(1);
     m_body->setWidget(inner);
+    inner->setAutoFillBackground(false);
     col->addWidget(m_body);
 
     SkinMgr::follow(this, [this, title, note, crossTitle, crossNote] {
