@@ -45,6 +45,52 @@ INSTANTIATE_TEST_SUITE_P(Anchor100x200, PopupGeometry,
                                            PopRow{PopPosition::bottomLeft, {100, 220}}, PopRow{PopPosition::bottomRight, {20, 220}},
                                            PopRow{PopPosition::left, {-20, 180}}, PopRow{PopPosition::right, {140, 180}}));
 
+// The offsets move the placed rectangle; the anchor here is (100, 200) 40 x 20, so its centre
+// is (120, 210) and its edges 100 / 140 / 200 / 220. Nothing is clamped.
+struct OffsetRow {
+    PopPosition position;
+    double offsetY, offsetX;
+    QRectF expected;
+};
+
+class PopupOffsets : public ::testing::TestWithParam<OffsetRow> {};
+
+TEST_P(PopupOffsets, MoveTheRectangleAfterPlacing)
+{
+    const OffsetRow& row = GetParam();
+    const QRectF r = LayoutDelegate{QRectF(100, 200, 40, 20), row.position, row.offsetX, row.offsetY}.getRect(120, 60);
+    EXPECT_EQ(r, row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Anchor100x200, PopupOffsets,
+    ::testing::Values(
+        // top edge 5 below the anchor, centre 50 left of the anchor's centre (120 - 50 = 70).
+        OffsetRow{PopPosition::bottom, 5, -50, QRectF(10, 225, 120, 60)},
+        // bottom edge 100 below the anchor's top (200 + 100 = 300).
+        OffsetRow{PopPosition::top, 100, 0, QRectF(60, 240, 120, 60)},
+        // right edge 14.5 right of the anchor's (140 + 14.5).
+        OffsetRow{PopPosition::bottomAlignRight, 0, 14.5, QRectF(34.5, 220, 120, 60)},
+        OffsetRow{PopPosition::bottomAlignLeft, 0, 0, QRectF(100, 220, 120, 60)},
+        // far off the overlay: kept where the rule puts it.
+        OffsetRow{PopPosition::left, 0, -5000, QRectF(-5020, 180, 120, 60)}));
+
+TEST(Popup, ShowAppliesTheOffsets)
+{
+    QWidget window;
+    window.resize(400, 400);
+    window.show();
+    auto* anchor = new QLabel(QStringLiteral("a"), &window);
+    anchor->setGeometry(100, 200, 40, 20);
+    auto* content = new QLabel(QStringLiteral("content"));
+    content->setFixedSize(120, 60);
+    QPointer<Popup> popup = Popup::show(content, anchor, PopPosition::bottom, 5, -50);
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->content()->geometry(), QRect(10, 225, 120, 60));
+    popup->takeOut();
+    delete popup;
+}
+
 TEST(Popup, AClickOnTheLayerClosesIt)
 {
     QWidget window;

@@ -53,8 +53,14 @@ StocksItemList::StocksItemList(std::shared_ptr<const MineChooseList> items, Opti
             return;
         }
         const int i = key.mid(1).toInt();
-        if (i >= 0 && i < m_items->size())
-            paintRow(p, r, *m_items->at(i), m_o.showTrend, hovered);
+        if (i < 0 || i >= m_items->size())
+            return;
+        const MineChooseMo& row = *m_items->at(i);
+        std::optional<chart::TrendChartPainter> trend;
+        if (m_o.showTrend)
+            if (const auto* s = trendOf(row.codeWithEx()))
+                trend = s->painter();
+        paintRow(p, r, row, m_o.showTrend, hovered, trend ? &*trend : nullptr);
     };
     m_view = new InfiniteListView(painter, nullptr, this);
     m_view->setHasMore(false);
@@ -81,6 +87,7 @@ StocksItemList::StocksItemList(std::shared_ptr<const MineChooseList> items, Opti
 StocksItemList::~StocksItemList()
 {
     ++m_timerSeq;
+    m_trends.clear();
     for (const auto& c : m_rowConnections)
         disconnect(c);
     if (m_o.subscribeVisibleRows)
@@ -169,14 +176,49 @@ void StocksItemList::afterFrame()
 {
     applyInitialCache();
     updateSubscription();
+    syncTrends();
+}
+
+chart::TrendChartWidgetState* StocksItemList::trendOf(const QString& code) const
+{
+    return m_trends.value(QStringLiteral("trend_") + code).get();
+}
+
+void StocksItemList::syncTrends()
+{
+    if (!m_o.showTrend)
+        return;
+    const VisibleRange r = currentRange();
+    QHash<QString, std::shared_ptr<chart::TrendChartWidgetState>> kept;
+    for (int i = r.start; i <= r.end && i < m_items->size(); ++i) {
+        const MineChooseRef& row = m_items->at(i);
+        const QString code = row->codeWithEx();
+        const QString key = QStringLiteral("trend_") + code;
+        if (code.isEmpty() || kept.contains(key))
+            continue;
+        auto existing = m_trends.value(key);
+        if (!existing) {
+            existing = std::make_shared<chart::TrendChartWidgetState>(code, row->d(), m_o.trendDeps);
+            // Only the rows of this code repaint, and only when the picture changed.
+            connect(existing.get(), &chart::TrendChartWidgetState::repaintNeeded, this, [this, code] {
+                for (int j = 0; j < m_items->size(); ++j)
+                    if (m_items->at(j)->codeWithEx() == code)
+                        m_view->updateRow(rowKey(j));
+            });
+        }
+        kept.insert(key, existing);
+    }
+    m_trends = std::move(kept);
 }
 
 void StocksItemList::scheduleRefresh()
 {
     const quint64 seq = ++m_timerSeq;
     m_o.deps.schedule(kResubscribeMs, [this, seq] {
-        if (seq == m_timerSeq)
+        if (seq == m_timerSeq) {
             updateSubscription();
+            syncTrends();
+        }
     });
 }
 
@@ -248,7 +290,8 @@ void StocksItemList::updateSubscription()
     ++m_registrations;
 }
 
-void StocksItemList::paintRow(QPainter& p, const QRect& r, const MineChooseMo& row, bool showTrend, bool hovered)
+void StocksItemList::paintRow(QPainter& p, const QRect& r, const MineChooseMo& row, bool showTrend, bool hovered,
+                              const chart::TrendChartPainter* trend)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -277,8 +320,14 @@ void StocksItemList::paintRow(QPainter& p, const QRect& r, const MineChooseMo& r
              Qt::AlignRight | Qt::AlignVCenter, row.priceText());
     right = price.left() - 8;
     if (showTrend) {
-        // The sparkline's 90 x 60 cell; it stays empty until the chart screens' trend lands.
-        right -= 90;
+        const QRect cell(right - kTrendCellWidth + 1, r.top(), kTrendCellWidth, r.height());
+        if (trend) {
+            p.save();
+            p.translate(cell.left() + (kTrendCellWidth - kTrendWidth) / 2.0, cell.top() + (cell.height() - kTrendHeight) / 2.0);
+            trend->paint(p, QSizeF(kTrendWidth, kTrendHeight));
+            p.restore();
+        }
+        right -= kTrendCellWidth;
     }
     // Name block.
     const QRect names(r.left() + pad, r.top() + 12, std::max(0, right - r.left() - pad), r.height() - 24);

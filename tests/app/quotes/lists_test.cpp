@@ -3,6 +3,7 @@
 #include "app/core/windowutil.h"
 #include "app/market/marketcolorutil.h"
 #include "app/market/quotesubscriptionmanager.h"
+#include "app/market/trendmanager.h"
 #include "app/quotes/quotationcontent.h"
 #include "app/quotes/quotesevents.h"
 #include "app/quotes/stockslists.h"
@@ -11,6 +12,7 @@
 #include "uikit/skinmgr.h"
 
 #include <QScrollBar>
+#include <cmath>
 
 using namespace app;
 using namespace quotestest;
@@ -277,6 +279,14 @@ TEST(QuotesSnapshots, ListAndCategoryPageInBothSkins)
         list.resize(440, 600);
         list.show();
         pump();
+        // Trend series for the first rows: rising, falling and flat.
+        for (int i = 0; i < 3; ++i) {
+            QList<double> v;
+            for (int k = 0; k < 120; ++k)
+                v << 100 + (i == 2 ? 0 : (i == 0 ? 1 : -1) * k * 0.02 + std::sin(k * 0.3) * 0.3);
+            TrendManager::instance().onGetData(rows[i]->codeWithEx(), 100, v);
+        }
+        pump();
         testkit::saveSnapshot(&list, QStringLiteral("quotes_list_trend_") + s);
 
         auto tab = tabWith(3, 6);
@@ -292,4 +302,39 @@ TEST(QuotesSnapshots, ListAndCategoryPageInBothSkins)
         testkit::saveSnapshot(&global, QStringLiteral("quotes_category_grid_") + s);
     }
     SkinMgr::setSkinIndex(0);
+}
+
+TEST_F(ListsTest, TrendCellsFollowTheRowsInView)
+{
+    TrendManager trends;
+    QStringList requests;
+    StocksItemList::Options o = options();
+    o.showTrend = true;
+    o.trendDeps.trends = &trends;
+    o.trendDeps.requestTrend = [&](const QString& c) { requests << c; };
+    o.trendDeps.addQuoteCallback = [](const void*, std::function<void(const QString&, bool)>) {};
+    o.trendDeps.removeQuoteCallback = [](const void*) {};
+    auto rows = rowsOf(40);
+    StocksItemList list(rows, o);
+    list.resize(440, 76 * 5);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.trendKeys().isEmpty(); }, 2000));
+    // The rows in view and the overscan, one sparkline (and one request) each.
+    const VisibleRange r = list.currentRange();
+    EXPECT_EQ(list.trendKeys().size(), r.end - r.start + 1);
+    EXPECT_EQ(requests.size(), list.trendKeys().size());
+    EXPECT_NE(list.trendOf(QStringLiteral("S0.EX")), nullptr);
+    EXPECT_EQ(trends.listenerCount(), list.trendKeys().size());
+
+    // A series for a visible row repaints that row.
+    const int before = list.trendOf(QStringLiteral("S0.EX"))->repaintCount();
+    trends.onGetData(QStringLiteral("S0.EX"), 10, {9, 10, 11});
+    EXPECT_EQ(list.trendOf(QStringLiteral("S0.EX"))->repaintCount(), before + 1);
+
+    // Scrolled far down: the old rows' sparklines go with their listeners.
+    list.scrollToOffset(76 * 30);
+    timers.advance(StocksItemList::kResubscribeMs);
+    EXPECT_EQ(list.trendOf(QStringLiteral("S0.EX")), nullptr);
+    EXPECT_NE(list.trendOf(QStringLiteral("S31.EX")), nullptr);
+    EXPECT_EQ(trends.listenerCount(), list.trendKeys().size());
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "uikit/widgets/hoverwidgets.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+namespace app::chart {
+
+// The chart controls' painted pieces: a filled text button and icons with a drawn stand-in
+// for assets the app does not ship.
+class ChartTextButton : public HoverWidget {
+    Q_OBJECT
+public:
+    struct Look {
+        QColor background;
+        QColor text;
+        QFont font;
+        qreal radius = 2;
+        // Under the mouse the fill drops to this opacity.
+        qreal hoverOpacity = 1.0;
+    };
+    using LookFn = std::function<Look()>;
+
+    ChartTextButton(QString text, LookFn look, std::function<void()> onTap, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    [[nodiscard]] const QString& text() const { return m_text; }
+    // What a click runs.
+    void tap();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    LookFn m_look;
+    std::function<void()> m_onTap;
+};
+
+enum class StandIn { none, check, uncheck, checkFilled, close, gear, help, vip, pen, bell, search, swap, plus, expand, grid };
+
+// Draws the asset when it is in the resources, else the stand-in shape in `color`.
+void paintIcon(QPainter& p, const QString& path, const QRectF& rect, StandIn standIn, const QColor& color,
+               std::optional<QColor> tint = std::nullopt);
+
+// The DDINPro figure font at a pixel size and weight.
+[[nodiscard]] QFont digitFont(double px, int weight = 400);
+[[nodiscard]] QFont uiFont(double px, int weight = 400);
+
+} // namespace app::chart

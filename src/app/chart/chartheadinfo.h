@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/market/marketdatamo.h"
+#include "app/market/quotemo.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace app::chart {
+
+class BoolNotifier;
+class FocusQuoteController;
+
+// The left half of the head's header row: the name block (a tap opens the favourites), the
+// time of the last quote, the trading badge and, for spot gold and silver, the unit toggle.
+class ChartHeadHeaderInfo : public QWidget {
+    Q_OBJECT
+public:
+    ChartHeadHeaderInfo(MarketCategoryMo symbol, FocusQuoteController* controller, BoolNotifier* unitFlag,
+                        std::function<void()> onNameTap, std::function<void()> onUnitTap, QWidget* parent = nullptr);
+    ~ChartHeadHeaderInfo() override;
+
+    // "MM/dd HH:mm:ss" in local time; empty without a quote or with a time of 0 or less.
+    [[nodiscard]] static QString formatQuoteTime(const std::optional<QuoteMo>& quote);
+    [[nodiscard]] static bool shouldShowRmbToggle(const MarketCategoryMo& symbol);
+
+    [[nodiscard]] QString quoteTimeText() const;
+    // "交易中", "休市", or empty while no trading state has come.
+    [[nodiscard]] QString badgeText() const;
+    [[nodiscard]] bool hasUnitToggle() const;
+    [[nodiscard]] QString unitText() const;
+    [[nodiscard]] QString displayCode() const { return m_symbol._displayCode(); }
+    [[nodiscard]] QRect nameRect() const;
+    [[nodiscard]] QRect unitRect() const;
+    [[nodiscard]] QSize sizeHint() const override;
+    void tapName();
+    void tapUnit();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct Layout {
+        QRect name, time, badge, unit;
+    };
+    [[nodiscard]] Layout layout() const;
+
+    MarketCategoryMo m_symbol;
+    QPointer<FocusQuoteController> m_controller;
+    QPointer<BoolNotifier> m_unit;
+    std::function<void()> m_onName;
+    std::function<void()> m_onUnit;
+    QPoint m_mouse{-1, -1};
+};
+
+// The right half: alert, search, favourite, full screen (not in the mini window) and the
+// layout menu (only with a layout callback), 8 px apart, aligned right.
+class ChartHeadActions : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        int layoutType = 0;
+        // None: no layout menu.
+        std::function<void(int layoutType)> onLayout;
+        QList<int> layoutTypes;
+        std::function<void()> onAlert;
+        std::function<void()> onSearch;
+        // The top bar's buttons; our own icon buttons until those land.
+        std::function<QWidget*(QWidget* parent, const MarketCategoryMo& symbol)> favoriteButton;
+        std::function<QWidget*(QWidget* parent)> fullscreenButton;
+        std::function<QWidget*(QWidget* parent, int layoutType, std::function<void(int)> onLayout, QList<int> types)> layoutMenu;
+        std::function<bool()> isMiniWindow;
+    };
+    ChartHeadActions(MarketCategoryMo symbol, Options options, QWidget* parent = nullptr);
+
+    [[nodiscard]] QWidget* alertButton() const { return m_alert; }
+    [[nodiscard]] QWidget* searchButton() const { return m_search; }
+    [[nodiscard]] QWidget* favoriteButton() const { return m_favorite; }
+    [[nodiscard]] QWidget* fullscreenButton() const { return m_fullscreen; }
+    [[nodiscard]] QWidget* layoutMenu() const { return m_layout; }
+
+private:
+    QWidget* m_alert = nullptr;
+    QWidget* m_search = nullptr;
+    QWidget* m_favorite = nullptr;
+    QWidget* m_fullscreen = nullptr;
+    QWidget* m_layout = nullptr;
+};
+
+} // namespace app::chart

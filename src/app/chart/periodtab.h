@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/market/period.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QScrollArea>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace app::chart {
+
+class PeriodTabView;
+
+// The holder through which the tool bar sets the strip's selected index.
+class PeriodTabController : public QObject {
+    Q_OBJECT
+public:
+    PeriodTabController(int length, QObject* tickerProvider = nullptr, int initialIndex = 0);
+
+    [[nodiscard]] int length() const { return m_length; }
+    [[nodiscard]] int index() const { return m_index; }
+    void animateTo(int index);
+
+    // The strip that shows this controller now (set by the strip).
+    QPointer<PeriodTabView> state;
+
+signals:
+    void indexChanged(int index);
+
+private:
+    int m_length;
+    int m_index;
+};
+
+// The horizontal, scrollable strip of period tabs: the selected one on a highlight box, a
+// hovered label lit, taps reported by index. The strip follows whichever controller it is
+// given last and lets go of the one before.
+class PeriodTabView : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 44;
+    static constexpr int kLabelPadding = 6;
+    static constexpr int kIndicatorPadding = -3;
+    struct Options {
+        QColor indicatorColor;
+        qreal indicatorRadius = 2;
+        std::optional<QColor> labelColor;
+        std::optional<QColor> unselectedLabelColor;
+        std::function<void(int index)> onTap;
+    };
+
+    PeriodTabView(QList<TabMo> tabs, std::shared_ptr<PeriodTabController> controller, Options options, QWidget* parent = nullptr);
+    ~PeriodTabView() override;
+
+    void setController(std::shared_ptr<PeriodTabController> controller);
+    [[nodiscard]] const std::shared_ptr<PeriodTabController>& controller() const { return m_controller; }
+    [[nodiscard]] int selectedIndex() const { return m_controller ? m_controller->index() : -1; }
+    [[nodiscard]] int hoveredIndex() const { return m_hovered; }
+    [[nodiscard]] int buildCount() const { return m_builds; }
+    [[nodiscard]] const QList<TabMo>& tabs() const { return m_tabs; }
+
+    // Tab geometry inside the row, in row coordinates.
+    [[nodiscard]] QRect tabRect(int index) const;
+    [[nodiscard]] QRectF indicatorRect(int index) const;
+    [[nodiscard]] QColor labelColorOf(int index) const;
+    void tapTab(int index);
+    void hoverTab(int index);
+
+private:
+    class Row;
+    friend class Row;
+    void relayoutRow();
+    void rebuild();
+    [[nodiscard]] QFont fontOf(int index) const;
+    [[nodiscard]] int tabWidth(int index) const;
+
+    QList<TabMo> m_tabs;
+    std::shared_ptr<PeriodTabController> m_controller;
+    QMetaObject::Connection m_listening;
+    Options m_o;
+    Row* m_row = nullptr;
+    int m_hovered = -1;
+    int m_builds = 0;
+};
+
+} // namespace app::chart

@@ -1,0 +1,254 @@
+// The chart head's quote row, header info and action buttons.
+#include "../market/marketfixture.h"
+
+#include "app/chart/chartheadinfo.h"
+#include "app/chart/chartheadquote.h"
+#include "app/chart/chartswitch.h"
+#include "app/chart/focusquotecontroller.h"
+#include "app/core/windowutil.h"
+#include "app/market/socketfactory.h"
+#include "candlegraph/core/klineglobal.h"
+#include "uikit/skinmgr.h"
+#include "testenv.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace app;
+using namespace app::chart;
+
+namespace {
+
+MarketCategoryMo symbolOf(const QString& code, const QString& exchange, int decimal = 2, const QString& dn = {})
+{
+    MarketCategoryMo m;
+    m.cn = code == QLatin1String("XAUUSD") ? QStringLiteral("现货黄金") : QStringLiteral("测试品种");
+    m.code = code;
+    m.exchange = exchange;
+    m.decimal = decimal;
+    m.DN = dn;
+    return m;
+}
+
+QuoteMo quoteOf(double price, double histClose, double change, double percent)
+{
+    QuoteMo q;
+    q.price = price;
+    q.histClose = histClose;
+    q.change = change;
+    q.changePercent = percent;
+    q.high = price + 10;
+    q.low = price - 10;
+    q.open = price + 1;
+    q.buy = price - 0.5;
+    q.sell = price + 0.5;
+    return q;
+}
+
+// Gold under an exchange of the tests' own, listed for the unit switch, so the process-wide
+// quote and trade-state caches keep no state of the real symbol for other tests.
+struct ListedForRmb {
+    explicit ListedForRmb(QString c) : code(std::move(c)) { candlegraph::KLineGlobal::symbolToRmbConfigs() << code; }
+    ~ListedForRmb() { candlegraph::KLineGlobal::symbolToRmbConfigs().removeAll(code); }
+    QString code;
+};
+const ListedForRmb kListed(QStringLiteral("XAUUSD.TESTGOODS"));
+const QString kGoldCode = QStringLiteral("XAUUSD.TESTGOODS");
+const MarketCategoryMo kGold = symbolOf(QStringLiteral("XAUUSD"), QStringLiteral("TESTGOODS"), 2, QStringLiteral("XAUUSD.GOODS"));
+const QColor kRed = QColor::fromRgba(0xFFD83A4A), kGreen = QColor::fromRgba(0xFF2C9C60);
+
+} // namespace
+
+TEST(ChartHeadQuote, ConvertsGoldWithTheRateQuote)
+{
+    QuoteMo rate;
+    rate.price = 7.2;
+    const auto v = ChartHeadQuoteView::compute(kGold, quoteOf(2000, 1990, 10, 0.5), rate, true, 0);
+    EXPECT_TRUE(v.converting);
+    EXPECT_EQ(v.price, QStringLiteral("462.97"));
+    // The six fields take the same rate: no mixed units in one row.
+    EXPECT_EQ(v.item(QStringLiteral("最高"))->value, QString::number(2010 / 31.1035 * 7.2, 'f', 2));
+    EXPECT_EQ(v.item(QStringLiteral("卖出"))->value, QString::number(2000.5 / 31.1035 * 7.2, 'f', 2));
+    // Change and percent from the converted prices.
+    const double change = 2000 / 31.1035 * 7.2 - 1990 / 31.1035 * 7.2;
+    EXPECT_EQ(v.riseFall, QStringLiteral(" +") + QString::number(change, 'f', 2));
+    EXPECT_EQ(v.percent, QStringLiteral(" +") + QString::number(change * 100 / (1990 / 31.1035 * 7.2), 'f', 2) + "%");
+}
+
+TEST(ChartHeadQuote, UnitOnBeforeTheRateShowsDollars)
+{
+    const auto v = ChartHeadQuoteView::compute(kGold, quoteOf(2000, 1990, 10, 0.5), std::nullopt, true, 0);
+    EXPECT_FALSE(v.converting);
+    EXPECT_EQ(v.price, QStringLiteral("2000.00"));
+    EXPECT_EQ(v.riseFall, QStringLiteral(" +10.00"));
+    EXPECT_EQ(v.percent, QStringLiteral(" +0.50%"));
+    EXPECT_EQ(v.item(QStringLiteral("昨收"))->value, QStringLiteral("1990.00"));
+}
+
+TEST(ChartHeadQuote, EdgeRows)
+{
+    QuoteMo rate;
+    rate.price = 7.2;
+    // A converted previous close of 0.
+    auto zero = ChartHeadQuoteView::compute(kGold, quoteOf(2000, 0, 2000, 0), rate, true, 0);
+    EXPECT_EQ(zero.percent, QStringLiteral(" +0.00%"));
+    // A change of exactly 0: "+" in red.
+    auto flat = ChartHeadQuoteView::compute(kGold, quoteOf(2000, 2000, 0, 0), std::nullopt, false, 0);
+    EXPECT_EQ(flat.riseFall, QStringLiteral(" +0.00"));
+    EXPECT_EQ(flat.fg, kRed);
+    // Falling: green, no "+".
+    auto down = ChartHeadQuoteView::compute(kGold, quoteOf(1980, 2000, -20, -1), std::nullopt, false, 0);
+    EXPECT_EQ(down.riseFall, QStringLiteral(" -20.00"));
+    EXPECT_EQ(down.fg, kGreen);
+    EXPECT_EQ(down.arrowImage, QStringLiteral("assets/image/ic_arrow_fall.png"));
+    // Colour type 1: the other arrow pictures, the same red and green.
+    auto type1 = ChartHeadQuoteView::compute(kGold, quoteOf(1980, 2000, -20, -1), std::nullopt, false, 1);
+    EXPECT_EQ(type1.arrowImage, QStringLiteral("assets/image/ic_arrow_fall01.png"));
+    EXPECT_EQ(type1.fg, kGreen);
+    EXPECT_EQ(type1.itemColors, down.itemColors);
+    // Field colours against the last price.
+    EXPECT_EQ(down.itemColors[0], kRed);   // high >= last
+    EXPECT_EQ(down.itemColors[1], kGreen); // low < last
+    EXPECT_EQ(down.itemColors[2], SkinMgr::onSurfaceHigh());
+}
+
+TEST(ChartHeadQuote, NoQuoteShowsDashesInTheSecondaryColour)
+{
+    const auto v = ChartHeadQuoteView::compute(kGold, std::nullopt, std::nullopt, true, 0);
+    EXPECT_FALSE(v.hasQuote);
+    EXPECT_EQ(v.price, QStringLiteral("--"));
+    EXPECT_EQ(v.riseFall, QStringLiteral("--"));
+    EXPECT_EQ(v.percent, QStringLiteral("--"));
+    EXPECT_TRUE(v.arrowImage.isEmpty());
+    EXPECT_EQ(v.fg, SkinMgr::onSurfaceLow());
+    ASSERT_EQ(v.items.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(v.items[i].value, QStringLiteral("--"));
+        EXPECT_EQ(v.itemColors[i], SkinMgr::onSurfaceLow());
+    }
+}
+
+TEST(ChartHeadQuote, APlainSymbolNeverConverts)
+{
+    QuoteMo rate;
+    rate.price = 7.2;
+    const auto v = ChartHeadQuoteView::compute(symbolOf("AAPL", "NASDAQ", 3), quoteOf(100, 99, 1, 1.01), rate, true, 0);
+    EXPECT_FALSE(v.converting);
+    EXPECT_EQ(v.price, QStringLiteral("100.000"));
+    EXPECT_EQ(v.item(QStringLiteral("买入"))->value, QStringLiteral("99.500"));
+}
+
+namespace {
+
+void deliverQuote(const QString& code, double price, double histClose)
+{
+    SocketFactory::instance().manager().receiveMsgPacket(
+        markettest::packet(10005, [&](corekit::ByteBuffer& w) { markettest::writeQuote(w, code, price, histClose); }));
+}
+void deliverTradeState(const QString& code, int state)
+{
+    SocketFactory::instance().manager().receiveMsgPacket(markettest::packet(714, [&](corekit::ByteBuffer& w) {
+        w.writeString(code).writeInt8(state).writeUint32(0);
+    }));
+}
+
+} // namespace
+
+TEST(ChartHeadQuote, TheDisplaySwitchesOnTheFirstRateQuote)
+{
+    testkit::ScopedTestDirs dirs;
+    int owner = 0;
+    QuoteSubscriptionManager subs([](const QStringList&) {});
+    FocusQuoteController c(&owner, QStringLiteral("chart"), QStringLiteral("T"), true, subs);
+    c.attach();
+    c.sync(kGoldCode, QStringLiteral("USDCNH.TESTFX"));
+    BoolNotifier unit(true);
+    ChartHeadQuoteDisplay d(kGold, &c, &unit, 0);
+    EXPECT_EQ(d.view().price, QStringLiteral("--"));
+    deliverQuote(kGoldCode, 2000, 1990);
+    EXPECT_EQ(d.view().price, QStringLiteral("2000.00"));
+    deliverQuote(QStringLiteral("USDCNH.TESTFX"), 7.2, 7.1);
+    EXPECT_EQ(d.view().price, QStringLiteral("462.97"));
+    unit.setValue(false);
+    EXPECT_EQ(d.view().price, QStringLiteral("2000.00"));
+    // A new symbol starts from dashes.
+    d.updateWidget(symbolOf("XAGUSD", "TESTGOODS"), &c, &unit, 0);
+    c.sync(QStringLiteral("XAGUSD.TESTGOODS"), QStringLiteral("USDCNH.TESTFX"));
+    EXPECT_EQ(d.view().price, QStringLiteral("--"));
+    c.dispose();
+}
+
+TEST(ChartHeadInfo, BadgeToggleTimeAndCode)
+{
+    testkit::ScopedTestDirs dirs;
+    testkit::ScopedTimeZone tz("Asia/Shanghai");
+    int owner = 0;
+    QuoteSubscriptionManager subs([](const QStringList&) {});
+    FocusQuoteController c(&owner, QStringLiteral("chart"), QStringLiteral("T"), true, subs);
+    c.attach();
+    c.sync(kGoldCode, QStringLiteral("USDCNH.TESTFX"));
+    BoolNotifier unit(false);
+    int names = 0, units = 0;
+    ChartHeadHeaderInfo info(kGold, &c, &unit, [&] { ++names; }, [&] { ++units; });
+    EXPECT_EQ(info.displayCode(), QStringLiteral("XAUUSD"));
+    // No trading state yet: neither badge nor toggle.
+    EXPECT_TRUE(info.badgeText().isEmpty());
+    EXPECT_FALSE(info.hasUnitToggle());
+    info.tapUnit();
+    EXPECT_EQ(units, 0);
+    deliverTradeState(kGoldCode, 0);
+    EXPECT_EQ(info.badgeText(), QStringLiteral("交易中"));
+    EXPECT_TRUE(info.hasUnitToggle());
+    EXPECT_EQ(info.unitText(), QStringLiteral("美元/盎司"));
+    unit.setValue(true);
+    EXPECT_EQ(info.unitText(), QStringLiteral("元/克"));
+    deliverTradeState(kGoldCode, 3);
+    EXPECT_EQ(info.badgeText(), QStringLiteral("休市"));
+    info.resize(info.sizeHint());
+    info.show();
+    QTest::mouseClick(&info, Qt::LeftButton, {}, info.unitRect().center());
+    QTest::mouseClick(&info, Qt::LeftButton, {}, info.nameRect().center());
+    EXPECT_EQ(units, 1);
+    EXPECT_EQ(names, 1);
+
+    // The quote time: empty at 0, local "MM/dd HH:mm:ss" otherwise.
+    QuoteMo q;
+    EXPECT_TRUE(ChartHeadHeaderInfo::formatQuoteTime(q).isEmpty());
+    EXPECT_TRUE(ChartHeadHeaderInfo::formatQuoteTime(std::nullopt).isEmpty());
+    q.time = 1700000000;
+    EXPECT_EQ(ChartHeadHeaderInfo::formatQuoteTime(q), QStringLiteral("11/15 06:13:20"));
+    c.dispose();
+}
+
+TEST(ChartHeadInfo, DisplayCodeAndPlainSymbols)
+{
+    struct Row {
+        QString dn, shown;
+    };
+    // Split at "." into exactly two parts: the first; otherwise the code.
+    for (const Row& r : {Row{"XAUUSD.GOODS", "XAUUSD"}, Row{"XAUUSD", "CODE"}, Row{"A.B.C", "CODE"}, Row{"  ", "CODE"}})
+        EXPECT_EQ(symbolOf(QStringLiteral("CODE"), QStringLiteral("EX"), 2, r.dn)._displayCode(), r.shown) << r.dn.toStdString();
+    EXPECT_FALSE(ChartHeadHeaderInfo::shouldShowRmbToggle(symbolOf("AAPL", "NASDAQ")));
+    EXPECT_TRUE(ChartHeadHeaderInfo::shouldShowRmbToggle(symbolOf("XAGUSD", "GOODS")));
+}
+
+TEST(ChartHeadActionsTest, MiniWindowAndLayoutCallback)
+{
+    int alerts = 0;
+    ChartHeadActions::Options o;
+    o.onAlert = [&] { ++alerts; };
+    o.isMiniWindow = [] { return true; };
+    ChartHeadActions mini(kGold, o);
+    EXPECT_EQ(mini.fullscreenButton(), nullptr);
+    EXPECT_EQ(mini.layoutMenu(), nullptr);
+    EXPECT_EQ(mini.favoriteButton()->objectName(), QStringLiteral("headFavorite_XAUUSD.TESTGOODS"));
+    mini.show();
+    QTest::mouseClick(mini.alertButton(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(alerts, 1);
+
+    o.isMiniWindow = [] { return false; };
+    o.onLayout = [](int) {};
+    ChartHeadActions wide(kGold, o);
+    EXPECT_NE(wide.fullscreenButton(), nullptr);
+    EXPECT_NE(wide.layoutMenu(), nullptr);
+}
