@@ -78,6 +78,14 @@ public:
     [[nodiscard]] QByteArray historyRecords(const QString& fullCode, int timeType, qint64 newest, int count);
     [[nodiscard]] static QByteArray gzip(const QByteArray& content);
 
+    // Every 10124 as received: its codes in order.
+    QList<QStringList> volTickRequests;
+    // A 5005 capital-bomb broadcast (type 1) {"code": code, "data": records} to every
+    // connection; records empty = one seeded record at the current minute.
+    void pushBomb(const QString& code, ordered_json records = ordered_json::array());
+    // A 10025 to every connection; missing values come from the walk of the code.
+    void pushVolTick(const ordered_json& body);
+
     Login lastLogin;
     int loginCount = 0;
     int refusedLogins = 0;

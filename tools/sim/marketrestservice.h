@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace sim {
 
@@ -24,6 +25,7 @@ public:
         bool nonObject = false;  // answer a JSON array instead
         bool noStatus = false;   // an envelope without "status"
         int waitMs = 0;          // answer after this long
+        std::optional<ordered_json> data; // answer this data instead of the seeded one
     };
 
     MarketRestService();
@@ -40,6 +42,9 @@ public:
 
 private:
     [[nodiscard]] HttpReply answer(const HttpCall& call, const ordered_json& data);
+    // Capital bombs and per-minute transactions of XAUUSD, XAGUSD and USOIL.
+    [[nodiscard]] static ordered_json latestBombs(const HttpCall& call);
+    [[nodiscard]] static ordered_json bombHistory(const HttpCall& call);
 };
 
 } // namespace sim
