@@ -50,6 +50,8 @@ FlashFeed::FlashFeed(FlashSocketService& service, quint32 seed, QObject* parent)
         ordered_json reply{{"status", wellFormed ? loginStatus : 0}, {"user_level", level},
                            {"message", wellFormed ? "ok" : "bad login"}, {"uid", userId}};
         session.send(textPacket(4002, {dump(reply)}));
+        if (wellFormed && loginStatus == 1 && afterLogin)
+            afterLogin(session);
     });
     // Calendar requests: kind, date, request id; each answered by a 2006 reply whose payload
     // holds a small item list, zlib-compressed (RFC 1950) and Base64-encoded.

@@ -9,12 +9,14 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <random>
 
 namespace sim {
 
 class FlashSocketService;
+class FlashSession;
 
 // The flash feed behind the flash WebSocket: 4002 login check and reply, 4007 speaker
 // acknowledgement, pushes of items (1000/1010/1100), top actions (1005), hot (1110) and
@@ -37,6 +39,8 @@ public:
     void dropConnections();
     // While silent nothing is answered or pushed.
     void setSilent(bool silent) { m_silent = silent; }
+    // Called after each accepted login, once the reply is sent (scripts/run's live feed).
+    std::function<void(FlashSession&)> afterLogin;
 
     // The last login the feed accepted, unscrambled: the packet and its fields.
     QByteArray lastLoginPacket;

@@ -1,9 +1,14 @@
 // quvio-sim: serves the service families on loopback for scripts/run and the tests.
 #include "accountservice.h"
+#include "flashfeed.h"
+#include "flashsocketservice.h"
 #include "simserver.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QTimeZone>
+#include <QTimer>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -23,7 +28,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption filesDir(QStringLiteral("files-dir"), QStringLiteral("Folder served under /files/."), QStringLiteral("dir"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the synthetic data."), QStringLiteral("n"), QStringLiteral("20240301"));
     const QCommandLineOption accounts(QStringLiteral("accounts"), QStringLiteral("JSON file with the test accounts of the user centre."), QStringLiteral("path"));
-    parser.addOptions({httpPort, flashPort, marketPort, classifyPort, portsFile, filesDir, seed, accounts});
+    const QCommandLineOption liveFlash(QStringLiteral("live-flash"),
+                                       QStringLiteral("Live feed for a person at the app: after each flash login send the cached page, then push a new item every n seconds (0 = off)."),
+                                       QStringLiteral("seconds"), QStringLiteral("0"));
+    parser.addOptions({httpPort, flashPort, marketPort, classifyPort, portsFile, filesDir, seed, accounts, liveFlash});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -53,6 +61,20 @@ int main(int argc, char* argv[])
         }
         // With accounts loaded, a market login must carry one of their tokens (or none).
         server.marketFeed().tokenKnown = [&accountService](const QString& token) { return accountService.knowsToken(token); };
+    }
+    const int liveSeconds = parser.value(liveFlash).toInt();
+    QTimer liveTimer;
+    if (liveSeconds > 0) {
+        sim::FlashFeed& feed = server.flashFeed();
+        feed.afterLogin = [&feed](sim::FlashSession&) {
+            const QString now = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(8 * 3600)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            QList<ordered_json> cached;
+            for (const ordered_json& row : feed.historyRows(now, 30))
+                cached << row;
+            feed.pushCached(cached);
+        };
+        QObject::connect(&liveTimer, &QTimer::timeout, &feed, [&feed] { feed.pushItem(1000, feed.generateItem()); });
+        liveTimer.start(liveSeconds * 1000);
     }
     if (!server.start()) {
         err << "quvio-sim: cannot bind a port\n";

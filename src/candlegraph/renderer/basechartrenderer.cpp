@@ -84,3 +84,20 @@ void BaseChartRenderer::onDrawCrossHorizontal(QPainter& p)
 }
 
 } // namespace candlegraph
+
+namespace candlegraph {
+
+void BaseChartRenderer::strokeCurve(QPainter& p, const QPainterPath& path, quint32 color, double width) const
+{
+    PaintStyle paint = styleHolder.curveLinePaint();
+    paint.color = QColor::fromRgba(color);
+    paint.strokeWidth = width;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, paint.antiAlias);
+    p.setPen(paint.pen());
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+    p.restore();
+}
+
+} // namespace candlegraph

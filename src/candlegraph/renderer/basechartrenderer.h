@@ -2,6 +2,8 @@
 
 #include "candlegraph/renderer/baserenderer.h"
 
+#include <QPainterPath>
+
 namespace candlegraph {
 
 // One pane of the stack: its sizes, visible window, value range and body position, and the
@@ -28,6 +30,12 @@ public:
     [[nodiscard]] virtual QString formatVerticalScaleValue(double value) const;
     // The main pane writes the crosshair value; the others write 0.
     [[nodiscard]] virtual bool isMainPane() const { return false; }
+
+protected:
+    // An indicator curve in the chart's curve style, with the item's colour and width.
+    void strokeCurve(QPainter& p, const QPainterPath& path, quint32 color, double width) const;
+
+public:
 
     QSizeF parentSize;
     QSizeF size;

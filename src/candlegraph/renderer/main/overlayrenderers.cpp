@@ -50,19 +50,6 @@ QPainterPath BaseIndRenderer::seriesPath(double CandleMo::*slot) const
     return path;
 }
 
-void BaseIndRenderer::stroke(QPainter& p, const QPainterPath& path, quint32 color, double width) const
-{
-    PaintStyle paint = styleHolder.curveLinePaint();
-    paint.color = QColor::fromRgba(color);
-    paint.strokeWidth = width;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, paint.antiAlias);
-    p.setPen(paint.pen());
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
-    p.restore();
-}
-
 MaIndRenderer::MaIndRenderer(KLineChartController* c, DataHolder& h)
     : BaseIndRenderer(c, h), config(h.configHolder->maConfig)
 {
@@ -81,7 +68,7 @@ void MaIndRenderer::onDrawDynamic(QPainter& p, QSizeF)
 void MaIndRenderer::drawMaSingle(QPainter& p, const IndicatorConfigItemMo& item, double CandleMo::*slot)
 {
     if (item.enable)
-        stroke(p, seriesPath(slot), item.lineColor, 1.0);
+        strokeCurve(p, seriesPath(slot), item.lineColor, 1.0);
 }
 
 BollIndRenderer::BollIndRenderer(KLineChartController* c, DataHolder& h)
@@ -101,7 +88,7 @@ void BollIndRenderer::onDrawDynamic(QPainter& p, QSizeF)
 void BollIndRenderer::drawBollSingle(QPainter& p, const IndicatorConfigItemMo& item, double CandleMo::*slot)
 {
     if (item.enable)
-        stroke(p, seriesPath(slot), item.lineColor, item.lineSize);
+        strokeCurve(p, seriesPath(slot), item.lineColor, item.lineSize);
 }
 
 namespace {

@@ -25,7 +25,6 @@ protected:
     [[nodiscard]] double y(double value) const { return valueToDy(value, size.height()); }
     // The valid values of the window joined in order; a missing bar is bridged.
     [[nodiscard]] QPainterPath seriesPath(double CandleMo::*slot) const;
-    void stroke(QPainter& p, const QPainterPath& path, quint32 color, double width) const;
 };
 
 class MaIndRenderer final : public BaseIndRenderer {

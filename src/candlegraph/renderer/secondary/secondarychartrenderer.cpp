@@ -121,19 +121,6 @@ QPainterPath BaseSecondaryChartRenderer::bridgedLine(double CandleMo::*slot) con
     return path;
 }
 
-void BaseSecondaryChartRenderer::strokeLine(QPainter& p, const QPainterPath& path, quint32 color, double width) const
-{
-    PaintStyle paint = styleHolder.curveLinePaint();
-    paint.color = QColor::fromRgba(color);
-    paint.strokeWidth = width;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, paint.antiAlias);
-    p.setPen(paint.pen());
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
-    p.restore();
-}
-
 TextSpan BaseSecondaryChartRenderer::span(const QString& text, std::optional<quint32> color) const
 {
     TextStyle ts = styleHolder.textIndicatorStyle();
@@ -290,8 +277,8 @@ void SecondaryMacdChartRenderer::drawBody(QPainter& p, QSizeF body)
         p.drawRect(QRectF(QPointF(x - w / 2, y(v)), QPointF(x + w / 2, h / 2)).normalized());
     }
     p.restore();
-    strokeLine(p, bridgedLine(&CandleMo::dif), config->fastPeriodConfig.lineColor, config->fastPeriodConfig.lineSize);
-    strokeLine(p, bridgedLine(&CandleMo::dea), config->slowPeriodConfig.lineColor, config->slowPeriodConfig.lineSize);
+    strokeCurve(p, bridgedLine(&CandleMo::dif), config->fastPeriodConfig.lineColor, config->fastPeriodConfig.lineSize);
+    strokeCurve(p, bridgedLine(&CandleMo::dea), config->slowPeriodConfig.lineColor, config->slowPeriodConfig.lineSize);
 }
 
 // ---- KDJ
@@ -335,9 +322,9 @@ void SecondaryKdjChartRenderer::drawHeader(QPainter& p, QSizeF)
 
 void SecondaryKdjChartRenderer::drawBody(QPainter& p, QSizeF)
 {
-    strokeLine(p, bridgedLine(&CandleMo::k), config->kConfig.lineColor, config->kConfig.lineSize);
-    strokeLine(p, bridgedLine(&CandleMo::d), config->dConfig.lineColor, config->dConfig.lineSize);
-    strokeLine(p, bridgedLine(&CandleMo::j), config->jConfig.lineColor, config->jConfig.lineSize);
+    strokeCurve(p, bridgedLine(&CandleMo::k), config->kConfig.lineColor, config->kConfig.lineSize);
+    strokeCurve(p, bridgedLine(&CandleMo::d), config->dConfig.lineColor, config->dConfig.lineSize);
+    strokeCurve(p, bridgedLine(&CandleMo::j), config->jConfig.lineColor, config->jConfig.lineSize);
 }
 
 // ---- RSI
@@ -382,9 +369,9 @@ void SecondaryRsiChartRenderer::drawBody(QPainter& p, QSizeF body)
     for (int level : {overbought, oversold})
         p.drawLine(QPointF(-dataHolder.scrollRemainder, y(level)), QPointF(body.width(), y(level)));
     p.restore();
-    strokeLine(p, bridgedLine(&CandleMo::rsi1), config->period1Config.lineColor, config->period1Config.lineSize);
-    strokeLine(p, bridgedLine(&CandleMo::rsi2), config->period2Config.lineColor, config->period2Config.lineSize);
-    strokeLine(p, bridgedLine(&CandleMo::rsi3), config->period3Config.lineColor, config->period3Config.lineSize);
+    strokeCurve(p, bridgedLine(&CandleMo::rsi1), config->period1Config.lineColor, config->period1Config.lineSize);
+    strokeCurve(p, bridgedLine(&CandleMo::rsi2), config->period2Config.lineColor, config->period2Config.lineSize);
+    strokeCurve(p, bridgedLine(&CandleMo::rsi3), config->period3Config.lineColor, config->period3Config.lineSize);
 }
 
 void SecondaryRsiChartRenderer::drawScale(QPainter& p, QSizeF body)
@@ -439,7 +426,7 @@ void SecondaryAtrChartRenderer::drawHeader(QPainter& p, QSizeF)
 
 void SecondaryAtrChartRenderer::drawBody(QPainter& p, QSizeF)
 {
-    strokeLine(p, bridgedLine(&CandleMo::atr), config->lineColor, 1.0);
+    strokeCurve(p, bridgedLine(&CandleMo::atr), config->lineColor, 1.0);
 }
 
 // ---- futures-spot spread

@@ -55,7 +55,6 @@ protected:
     // A line through the window's bars: the start bar opens it whatever its value, later bars
     // join only with a value, so a gap is bridged.
     [[nodiscard]] QPainterPath bridgedLine(double CandleMo::*slot) const;
-    void strokeLine(QPainter& p, const QPainterPath& path, quint32 color, double width) const;
     // The legend line at (0, 14), then the settings icon after it when the pane offers one.
     void drawHeaderSpans(QPainter& p, const TextSpans& spans);
     void drawSettingsImg(QPainter& p, double x, double y);
