@@ -75,6 +75,12 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
     m_walkTimer.setInterval(m_timing.walkStepMs);
     connect(&m_walkTimer, &QTimer::timeout, this, &MarketFeed::onWalkStep);
     m_clockTimer.setInterval(m_timing.serverTimeMs);
+    connect(&m_bombTimer, &QTimer::timeout, this, [this] {
+        if (m_silent)
+            return;
+        static const char* const kCodes[] = {"XAUUSD", "XAGUSD", "USOIL"};
+        pushBomb(QString::fromLatin1(kCodes[m_bombTurn++ % 3]));
+    });
     connect(&m_clockTimer, &QTimer::timeout, this, [this] {
         if (m_silent)
             return;
@@ -118,6 +124,8 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
             m_clockTimer.start();
         if (!m_walkTimer.isActive())
             m_walkTimer.start();
+        if (!m_bombTimer.isActive() && m_timing.bombBroadcastMs > 0)
+            m_bombTimer.start(m_timing.bombBroadcastMs);
     });
     m_service.registerMessage(kServerTimeAck, [this](MarketSession&, int, ByteBuffer&) { ++serverTimeAcks; });
 
@@ -239,6 +247,10 @@ void MarketFeed::setTiming(const Timing& t)
     m_timing = t;
     m_walkTimer.setInterval(t.walkStepMs);
     m_clockTimer.setInterval(t.serverTimeMs);
+    if (t.bombBroadcastMs <= 0)
+        m_bombTimer.stop();
+    else if (m_bombTimer.isActive() || loginCount > 0)
+        m_bombTimer.start(t.bombBroadcastMs);
 }
 
 qint64 MarketFeed::serverNow() { return QDateTime::currentSecsSinceEpoch() + 8 * 3600; }

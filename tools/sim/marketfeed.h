@@ -30,6 +30,7 @@ public:
     struct Timing {
         int walkStepMs = 250;
         int serverTimeMs = 5000;
+        int bombBroadcastMs = 30000; // a seeded 5005 for XAUUSD, XAGUSD, USOIL in turn; 0 = none
     };
     // The last accepted login.
     struct Login {
@@ -121,6 +122,8 @@ private:
     QHash<QString, Walk> m_walks;
     QTimer m_walkTimer;
     QTimer m_clockTimer;
+    QTimer m_bombTimer;
+    int m_bombTurn = 0;
     bool m_silent = false;
     // Test controls of the history files.
     int m_failDownloads = 0;        // answered with HTTP 500

@@ -101,6 +101,12 @@ TEST_F(BombFeedSim, VipCellFetchesSubscribesAndTakesPushesUntilDisposed)
     EXPECT_EQ(chart.transactions.front()->volume, 77);
     EXPECT_NEAR(double(chart.transactions.front()->amount), 77.0 * 2650 * 100, 1.0);
 
+    // The simulator's own broadcasts, of the current minute, take the same road.
+    sim.marketFeed().setTiming({40, 300, 50});
+    WAIT_FOR(chart.bombs.front()->time > newest);
+    sim.marketFeed().setTiming({40, 300, 0});
+    QTest::qWait(100);
+
     // Gone: no callback left in the socket facade, and later pushes change nothing.
     feed->dispose();
     EXPECT_EQ(socket.broadcastCallbackCount(), broadcastsBefore);
