@@ -1,6 +1,7 @@
 #include "marketfeed.h"
 
 #include "corekit/net/bytebuffer.h"
+#include "bombfeed.h"
 #include "marketsocketservice.h"
 
 #include <QDateTime>
@@ -74,6 +75,12 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
     m_walkTimer.setInterval(m_timing.walkStepMs);
     connect(&m_walkTimer, &QTimer::timeout, this, &MarketFeed::onWalkStep);
     m_clockTimer.setInterval(m_timing.serverTimeMs);
+    connect(&m_bombTimer, &QTimer::timeout, this, [this] {
+        if (m_silent)
+            return;
+        static const char* const kCodes[] = {"XAUUSD", "XAGUSD", "USOIL"};
+        pushBomb(QString::fromLatin1(kCodes[m_bombTurn++ % 3]));
+    });
     connect(&m_clockTimer, &QTimer::timeout, this, [this] {
         if (m_silent)
             return;
@@ -117,6 +124,8 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
             m_clockTimer.start();
         if (!m_walkTimer.isActive())
             m_walkTimer.start();
+        if (!m_bombTimer.isActive() && m_timing.bombBroadcastMs > 0)
+            m_bombTimer.start(m_timing.bombBroadcastMs);
     });
     m_service.registerMessage(kServerTimeAck, [this](MarketSession&, int, ByteBuffer&) { ++serverTimeAcks; });
 
@@ -205,6 +214,7 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
         QStringList codes;
         for (int i = 0; i < count && r.remaining() > 0; ++i)
             codes << r.readString();
+        volTickRequests << codes;
         for (const QString& c : std::as_const(codes))
             if (!s.volTickCodes.contains(c))
                 s.volTickCodes << c;
@@ -240,6 +250,10 @@ void MarketFeed::setTiming(const Timing& t)
     m_timing = t;
     m_walkTimer.setInterval(t.walkStepMs);
     m_clockTimer.setInterval(t.serverTimeMs);
+    if (t.bombBroadcastMs <= 0)
+        m_bombTimer.stop();
+    else if (m_bombTimer.isActive() || loginCount > 0)
+        m_bombTimer.start(t.bombBroadcastMs);
 }
 
 qint64 MarketFeed::serverNow() { return QDateTime::currentSecsSinceEpoch() + 8 * 3600; }
@@ -559,6 +573,65 @@ void MarketFeed::install(RouteTable& routes)
         pushHot(body);
         return HttpReply::envelope(nullptr);
     });
+    // {"code": "XAUUSD", "data": [...]} goes out as a 5005 capital-bomb broadcast; without
+    // "data", one seeded record of the current minute. {"type": n, "text": "..."} sends
+    // any broadcast as it is.
+    routes.add("POST", QStringLiteral("/__sim/market/bomb"), [this](const HttpCall& c) {
+        const ordered_json body = c.json();
+        if (!body.is_object())
+            return HttpReply::envelope(nullptr, 400, QStringLiteral("body must be an object"));
+        if (body.contains("text") && body["text"].is_string()) {
+            sendAll(bombfeed::broadcastPacket(int(corekit::jsonInt(body, "type", 1)),
+                                              QString::fromStdString(body["text"].get<std::string>())));
+            return HttpReply::envelope(nullptr);
+        }
+        const QString code = corekit::jsonString(body, "code");
+        if (code.isEmpty())
+            return HttpReply::envelope(nullptr, 400, QStringLiteral("code or text needed"));
+        pushBomb(code, body.contains("data") ? body["data"] : ordered_json::array());
+        return HttpReply::envelope(nullptr);
+    });
+    // {"code": "GC.FFE", "timestamp", "close", "volume", "bid", "ask"} goes out as a 10025.
+    routes.add("POST", QStringLiteral("/__sim/market/voltick"), [this](const HttpCall& c) {
+        const ordered_json body = c.json();
+        if (!body.is_object() || corekit::jsonString(body, "code").isEmpty())
+            return HttpReply::envelope(nullptr, 400, QStringLiteral("code needed"));
+        pushVolTick(body);
+        return HttpReply::envelope(nullptr);
+    });
+    // The 10124 requests received, oldest first.
+    routes.add("GET", QStringLiteral("/__sim/market/voltick/requests"), [this](const HttpCall&) {
+        ordered_json list = ordered_json::array();
+        for (const QStringList& codes : std::as_const(volTickRequests)) {
+            ordered_json one = ordered_json::array();
+            for (const QString& code : codes)
+                one.push_back(code.toStdString());
+            list.push_back(one);
+        }
+        return HttpReply::envelope(list);
+    });
+}
+
+void MarketFeed::pushBomb(const QString& code, ordered_json records)
+{
+    if (!records.is_array() || records.empty())
+        records = ordered_json::array({bombfeed::bombAt(code, serverNow() / 60 * 60)});
+    const ordered_json event = {{"code", code.toStdString()}, {"data", records}};
+    sendAll(bombfeed::broadcastPacket(1, QString::fromUtf8(corekit::dumpJson(event))));
+}
+
+void MarketFeed::pushVolTick(const ordered_json& body)
+{
+    const QString code = corekit::jsonString(body, "code");
+    Walk& w = walkOf(code);
+    bombfeed::Tick fallback;
+    fallback.code = code;
+    fallback.timestamp = serverNow() / 60 * 60;
+    fallback.close = double(w.price) * 1e-6;
+    fallback.volume = int(w.volume % 1000);
+    fallback.bidVol = 60;
+    fallback.askVol = 40;
+    sendAll(bombfeed::volTickPacket(bombfeed::tickFromJson(body, fallback)));
 }
 
 } // namespace sim

@@ -30,6 +30,7 @@ public:
     struct Timing {
         int walkStepMs = 250;
         int serverTimeMs = 5000;
+        int bombBroadcastMs = 30000; // a seeded 5005 for XAUUSD, XAGUSD, USOIL in turn; 0 = none
     };
     // The last accepted login.
     struct Login {
@@ -81,6 +82,14 @@ public:
     [[nodiscard]] QByteArray historyRecords(const QString& fullCode, int timeType, qint64 newest, int count);
     [[nodiscard]] static QByteArray gzip(const QByteArray& content);
 
+    // Every 10124 as received: its codes in order.
+    QList<QStringList> volTickRequests;
+    // A 5005 capital-bomb broadcast (type 1) {"code": code, "data": records} to every
+    // connection; records empty = one seeded record at the current minute.
+    void pushBomb(const QString& code, ordered_json records = ordered_json::array());
+    // A 10025 to every connection; missing values come from the walk of the code.
+    void pushVolTick(const ordered_json& body);
+
     Login lastLogin;
     int loginCount = 0;
     int refusedLogins = 0;
@@ -116,6 +125,8 @@ private:
     QHash<QString, Walk> m_walks;
     QTimer m_walkTimer;
     QTimer m_clockTimer;
+    QTimer m_bombTimer;
+    int m_bombTurn = 0;
     bool m_silent = false;
     // Test controls of the history files.
     int m_failDownloads = 0;        // answered with HTTP 500

@@ -1,5 +1,7 @@
 #include "marketrestservice.h"
 
+#include "bombfeed.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -37,17 +39,6 @@ ordered_json orderBook(const QString& pair, double livePrice)
     return {{"pair", pair.toStdString()}, {"period", "1h"}, {"time", QDateTime::currentSecsSinceEpoch()},
             {"price", centre}, {"min", centre - 30 * step}, {"max", centre + 30 * step}, {"step", step},
             {"view", "depth"}, {"source", "sim"}, {"levels", levels}};
-}
-
-ordered_json bombs(qint64 from, qint64 to)
-{
-    ordered_json list = ordered_json::array();
-    const qint64 span = std::max<qint64>(1, (to - from) / 4);
-    for (int i = 0; i < 3; ++i)
-        list.push_back({{"volume", 120 + i * 30}, {"amount", 3000000 + i * 250000}, {"mul_order_tur", 1800000},
-                        {"short_order_tur", 1200000 + i * 1000}, {"mul_per", 0.6}, {"short_per", 0.4},
-                        {"time", from + span * (i + 1)}});
-    return list;
 }
 
 } // namespace
@@ -95,7 +86,7 @@ HttpReply MarketRestService::answer(const HttpCall& call, const ordered_json& da
         ordered_json j = {{"status", b.status}, {"message", b.message.toStdString()}, {"data", nullptr}};
         reply = HttpReply::json(j);
     } else {
-        reply = HttpReply::envelope(data);
+        reply = HttpReply::envelope(b.data ? *b.data : data);
     }
     reply.delayMs = b.waitMs;
     return reply;
@@ -134,21 +125,16 @@ void MarketRestService::install(RouteTable& routes)
         return answer(c, {{"type", "mini"}, {"group_id", "g1"}, {"url", "https://h5.quvio.test/dingpan"}, {"list", list}});
     });
     routes.add("GET", QStringLiteral("/symbol-historical-transaction/getLatest"), [this](const HttpCall& c) {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        return answer(c, bombs(paramInt(c, "start_time", now - 604800), paramInt(c, "end_time", now)));
+        return answer(c, latestBombs(c));
     });
     routes.add("GET", QStringLiteral("/symbol-historical-transaction/getBombHistoryData"), [this](const HttpCall& c) {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const ordered_json threshold = {{"time", "0-24"}, {"threshold", 1000000}};
-        const ordered_json cfg = {{"bomb", {threshold}}};
-        return answer(c, {{"config", corekit::dumpJson(cfg).toStdString()},
-                          {"data", bombs(paramInt(c, "start", now - 86400), paramInt(c, "end", now))}});
+        return answer(c, bombHistory(c));
     });
     routes.add("GET", QStringLiteral("/qry_vpm_data"), [this](const HttpCall& c) {
         return answer(c, {{"code", c.query.queryItemValue(QStringLiteral("code")).toStdString()}, {"list", ordered_json::array()}});
     });
 
-    // Control: POST {"path", "status", "message", "nonObject", "noStatus", "waitMs"} sets a
+    // Control: POST {"path", "status", "message", "nonObject", "noStatus", "waitMs", "data"} sets a
     // route's behaviour ("status" 200 and nothing else clears it); "/calls" reads the calls
     // back; "/reset" clears both.
     routes.add("POST", QStringLiteral("/__sim/market-rest/behaviour"), [this](const HttpCall& c) {
@@ -162,6 +148,8 @@ void MarketRestService::install(RouteTable& routes)
         b.nonObject = flag("nonObject");
         b.noStatus = flag("noStatus");
         b.waitMs = int(corekit::jsonInt(j, "waitMs", 0));
+        if (j.contains("data"))
+            b.data = j["data"];
         behaviours.insert(QString::fromStdString(j["path"].get<std::string>()), b);
         return HttpReply::json({{"ok", true}});
     });
@@ -182,6 +170,23 @@ void MarketRestService::install(RouteTable& routes)
         config = seedConfig();
         return HttpReply::json({{"ok", true}});
     });
+}
+
+ordered_json MarketRestService::latestBombs(const HttpCall& c)
+{
+    // The asked window in the app's clock; the records fall in it on whole minutes.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return bombfeed::bombs(c.query.queryItemValue(QStringLiteral("code")), paramInt(c, "start_time", now - 604800),
+                           paramInt(c, "end_time", now));
+}
+
+ordered_json MarketRestService::bombHistory(const HttpCall& c)
+{
+    // The last two hours of minutes in the server time base of the volume ticks, so a tick
+    // lands on the newest record or after it; the window is recorded, not applied.
+    const qint64 serverNow = QDateTime::currentSecsSinceEpoch() + 8 * 3600;
+    return {{"config", bombfeed::configText()},
+            {"data", bombfeed::transactions(c.query.queryItemValue(QStringLiteral("code")), serverNow)}};
 }
 
 } // namespace sim

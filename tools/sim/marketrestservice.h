@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace sim {
 
@@ -25,6 +26,7 @@ public:
         bool nonObject = false;  // answer a JSON array instead
         bool noStatus = false;   // an envelope without "status"
         int waitMs = 0;          // answer after this long
+        std::optional<ordered_json> data; // answer this data instead of the seeded one
     };
 
     MarketRestService();
@@ -45,6 +47,9 @@ public:
 
 private:
     [[nodiscard]] HttpReply answer(const HttpCall& call, const ordered_json& data);
+    // Capital bombs and per-minute transactions of XAUUSD, XAGUSD and USOIL.
+    [[nodiscard]] static ordered_json latestBombs(const HttpCall& call);
+    [[nodiscard]] static ordered_json bombHistory(const HttpCall& call);
 };
 
 } // namespace sim

@@ -60,6 +60,9 @@ public:
     void removeOnVolTickCallback(const QString& key);
     [[nodiscard]] int quoteCallbackCount() const { return m_quoteCallbacks.size(); }
     [[nodiscard]] int kLineCallbackCount() const { return m_klineCallbacks.size(); }
+    [[nodiscard]] int broadcastCallbackCount() const { return m_broadcastCallbacks.size(); }
+    [[nodiscard]] int volTickCallbackCount() const { return m_volTickCallbacks.size(); }
+    [[nodiscard]] bool hasVolTickCallback(const QString& key) const { return m_volTickCallbacks.contains(key); }
 
     // ---- requests
     // Repeats go (first kept); the frequency is the session's quote tier, not the argument.
