@@ -1,6 +1,7 @@
 #include "app/chart/chartpanelwidget.h"
 
 #include "app/chart/chartpanelheader.h"
+#include "app/chart/panelbombfeed.h"
 #include "app/core/session.h"
 #include "app/market/chartperiodswitchlog.h"
 #include "app/market/chartpreferencestore.h"
@@ -120,6 +121,38 @@ void KLineHoverRegion::resizeEvent(QResizeEvent* event)
 
 // ---------------------------------------------------------------- panel
 
+namespace {
+// The bomb feed's way into the cell's chart view; the view can be rebuilt, so it is looked
+// up on every call and a call without a view does nothing.
+class PanelViewBombSink final : public PanelBombSink {
+public:
+    explicit PanelViewBombSink(const ChartPanelWidget* panel) : m_panel(panel) {}
+    void setSecondaryIndicator(bool on) override
+    {
+        if (KLineView* v = m_panel->klineView())
+            v->setSecondaryIndicator(on);
+    }
+    void setBombData(const candlegraph::BombList& bombs) override
+    {
+        if (KLineView* v = m_panel->klineView())
+            v->setBombData(bombs);
+    }
+    void setTransactionData(const candlegraph::TransactionListDataMo& data) override
+    {
+        if (KLineView* v = m_panel->klineView())
+            v->setTransactionData(data);
+    }
+    void setTransactionList(const candlegraph::BombList& transactions) override
+    {
+        if (KLineView* v = m_panel->klineView())
+            v->setTransactionList(transactions);
+    }
+
+private:
+    const ChartPanelWidget* m_panel;
+};
+} // namespace
+
 ChartPanelWidget::ChartPanelWidget(Args args, QWidget* parent) : QWidget(parent), m_args(std::move(args))
 {
     const QString symbol = m_args.symbol.trimmed().isEmpty() ? QString::fromLatin1(kFallbackSymbol) : m_args.symbol;
@@ -133,7 +166,12 @@ ChartPanelWidget::ChartPanelWidget(Args args, QWidget* parent) : QWidget(parent)
         if (self->m_args.onHostRequestRebuild)
             self->m_args.onHostRequestRebuild();
     };
-    // The capital-bomb feed sets m_host->onBombList when it attaches.
+    m_bombSink = std::make_unique<PanelViewBombSink>(this);
+    m_bombFeed = new PanelBombFeed(m_args.sessionId, *m_bombSink, this);
+    m_host->onBombList = [self](const candlegraph::BombList& list) {
+        if (self && !self->m_disposed && self->m_bombFeed)
+            self->m_bombFeed->handleBombList(list);
+    };
 
     if (!m_args.klineViewKey)
         m_ownKlineKey = new KLineViewKey(this);
@@ -157,7 +195,6 @@ ChartPanelWidget::ChartPanelWidget(Args args, QWidget* parent) : QWidget(parent)
                 self->reloadSessionAfterDetailReturn();
         });
     }
-    // The capital-bomb feed registers its socket callbacks here.
     rebuild();
     SkinMgr::follow(this, [this] { rebuild(); });
     initPanel();
@@ -166,7 +203,8 @@ ChartPanelWidget::ChartPanelWidget(Args args, QWidget* parent) : QWidget(parent)
 ChartPanelWidget::~ChartPanelWidget()
 {
     m_disposed = true;
-    // The capital-bomb feed removes its socket callbacks here.
+    // The feed leaves the socket facade before the view it feeds goes.
+    m_bombFeed->dispose();
     if (m_args.visualSettingsHost) {
         m_args.visualSettingsHost->unregisterColumn(m_args.columnIndex, m_klineKey);
         m_args.visualSettingsHost->unregisterColumnSessionReloader(m_args.columnIndex);
@@ -602,7 +640,11 @@ void ChartPanelWidget::onPeriodSelected(const TabMo& tab)
 
 void ChartPanelWidget::scheduleSyncBombDataHost()
 {
-    // The capital-bomb feed (m_bombFeed) turns the bomb pane on or off and refetches here.
+    if (m_disposed || !m_bombFeed || !m_session)
+        return;
+    m_bombFeed->setSymbol(sessionSymbol());
+    m_bombFeed->setSecondaryIndicators(m_session->config.secondaryCharts);
+    m_bombFeed->setPeriod(m_session->config.period);
 }
 
 } // namespace app::chart

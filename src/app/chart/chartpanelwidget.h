@@ -22,6 +22,7 @@ namespace app::chart {
 
 class KLineHoverRegion;
 class PanelBombFeed;
+class PanelBombSink;
 
 // One chart cell: it loads the cell's chart session (its own column scope, or the global
 // "default" one), publishes it through a ChartSessionScope and shows under it the quote
@@ -128,10 +129,11 @@ private:
     int m_focusNotifications = 0;
     int m_geometryTraces = 0;
 
-    // The capital-bomb and transaction lists of the cell and the feed that fills them
-    // (attached by the bomb feed; the panel only owns the place).
+    // The capital-bomb and transaction lists of the cell and the feed that fills them; the
+    // feed reaches the chart through the sink, which finds the cell's current view each call.
     candlegraph::BombList m_bombList;
     candlegraph::BombList m_transactionList;
+    std::unique_ptr<PanelBombSink> m_bombSink;
     PanelBombFeed* m_bombFeed = nullptr;
 
     QLabel* m_status = nullptr;

@@ -4,8 +4,10 @@
 // once the cell is gone.
 #include "../market/marketfixture.h"
 
+#include "app/account/userinfomag.h"
 #include "app/chart/chartpanelwidget.h"
 #include "app/chart/klineview.h"
+#include "app/market/domains.h"
 #include "app/market/klinesubscriptionmanager.h"
 #include "app/market/marketsocketlog.h"
 #include "app/market/servertimeutil.h"
@@ -13,8 +15,10 @@
 #include "app/market/symbolutil.h"
 #include "candlegraph/holder/dataholder.h"
 #include "corekit/eventbus.h"
+#include "corekit/localstorageutil.h"
 #include "corekit/sputil.h"
 #include "sim/marketfeed.h"
+#include "sim/marketrestservice.h"
 #include "sim/simserver.h"
 #include "support/fakesession.h"
 
@@ -276,4 +280,34 @@ TEST_F(ChartCellSim, AnEmptyPreviousContractIsAskedOnlyOnce)
     EXPECT_EQ(chart.dataHolder().loadMoreStatus, LoadStatusEnum::end);
     EXPECT_FALSE(view()->loadMoreStatusMap()->value(QStringLiteral("rb2401.DCE_14"), true));
     EXPECT_EQ(chart.getData().back()->time, oldest);
+}
+
+// The cell hands its symbol and panes to its capital-bomb feed: a VIP's cell with
+// "资金炸弹" asks both bomb routes and the tick of its futures code, and leaves the socket
+// facade as it found it.
+TEST_F(ChartCellSim, AVipCellWithTheBombPaneFeedsItAndLetsGo)
+{
+    corekit::LocalStorageUtil::init(dirs.supportDir());
+    qputenv("QUVIO_MARKET_INDICATORS_URL", sim.httpBase().toUtf8());
+    Domains::refresh();
+    ordered_json u = {{"id", 1001}, {"nick", "tester"}, {"token", "tok-1001"}, {"session", "s1"}};
+    u["vip_info"] = {{"ucenter_vip", {{"is_vip", 1}}}};
+    ASSERT_TRUE(UserInfoMag::instance().fromJson(u, {}, false));
+    AbsSocketManager& socket = SocketFactory::instance().manager();
+    const int ticksBefore = socket.volTickCallbackCount();
+
+    open(QStringLiteral("XAUUSD.GOODS"), QStringLiteral("layout_col_3"), 14);
+    panel->panelConfig().secondaryCharts = {QStringLiteral("资金炸弹")};
+    panel->refreshSymbol();
+    auto calls = [this](const char* path) { return sim.marketRest().callsTo(QString::fromLatin1(path)).size(); };
+    WAIT_UNTIL(calls("/symbol-historical-transaction/getLatest") >= 1
+               && calls("/symbol-historical-transaction/getBombHistoryData") >= 1);
+    WAIT_UNTIL(sim.marketFeed().volTickRequests.contains(QStringList{QStringLiteral("GC.FFE")}));
+    EXPECT_TRUE(socket.hasVolTickCallback(QStringLiteral("panel_bomb_layout_col_3")));
+
+    panel.reset();
+    EXPECT_EQ(socket.volTickCallbackCount(), ticksBefore);
+    UserInfoMag::instance().clearnUserInfo();
+    qunsetenv("QUVIO_MARKET_INDICATORS_URL");
+    Domains::refresh();
 }

@@ -305,7 +305,7 @@ TEST(ServiceConfig, AppIdsAndAddressesAreConfiguration)
                    ServiceHost::Market, ServiceHost::LogCollection, ServiceHost::Files, ServiceHost::FlashSocket,
                    ServiceHost::MarketSocket, ServiceHost::MarketDingPan, ServiceHost::MarketOrder,
                    ServiceHost::MarketIndicators, ServiceHost::MarketMsg, ServiceHost::MarketCapitalFlow,
-                   ServiceHost::UserConfig, ServiceHost::ClassifySocket, ServiceHost::Reference})
+                   ServiceHost::UserConfig, ServiceHost::ClassifySocket, ServiceHost::Reference, ServiceHost::Comment})
         names << ServiceConfig::envName(h);
     EXPECT_EQ(names, sim::SimServer::serviceEnvNames());
     corekit::LocalStorageUtil::init(dirs.supportDir() + QStringLiteral("/unused"));
