@@ -49,12 +49,12 @@ void subscribe(qint64 id)
 }
 
 // One tab head: 14 px text, primary and bold when selected, primary under the pointer.
-class NavHead : public QWidget {
+class NavHead : public HoverWidget {
 public:
     NavHead(QString name, bool selected, std::function<void()> onTap, QWidget* parent = nullptr)
-        : QWidget(parent), m_name(std::move(name)), m_selected(selected), m_onTap(std::move(onTap))
+        : HoverWidget(parent), m_name(std::move(name)), m_selected(selected)
     {
-        setCursor(Qt::PointingHandCursor);
+        takeTaps(std::move(onTap));
         setAttribute(Qt::WA_Hover);
         setObjectName(QStringLiteral("navHead"));
         setAccessibleName(m_name);
@@ -67,21 +67,6 @@ public:
     [[nodiscard]] bool isSelected() const { return m_selected; }
 
 protected:
-    void enterEvent(QEnterEvent*) override
-    {
-        m_hovered = true;
-        update();
-    }
-    void leaveEvent(QEvent*) override
-    {
-        m_hovered = false;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -93,8 +78,6 @@ protected:
 private:
     QString m_name;
     bool m_selected;
-    bool m_hovered = false;
-    std::function<void()> m_onTap;
 };
 
 QLabel* boldLabel(const QString& text, int px)

@@ -7,6 +7,7 @@
 #include "app/news/newsmag.h"
 #include "corekit/json.h"
 #include "corekit/notifycenter.h"
+#include "uikit/widgets/hoverwidgets.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 
@@ -43,32 +44,17 @@ void paintSvg(QPainter& p, const QString& path, const QRectF& r)
 }
 
 // One entry: its number and its title, which takes the accent colour under the pointer.
-class TopEntry : public QWidget {
+class TopEntry : public HoverWidget {
 public:
     TopEntry(int index, QString title, std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_index(index), m_title(std::move(title)), m_onTap(std::move(onTap))
+        : HoverWidget(parent), m_index(index), m_title(std::move(title))
     {
+        takeTaps(std::move(onTap));
         setObjectName(QStringLiteral("topEntry"));
         setAccessibleName(NewTopPanel::numberText(index) + QLatin1Char(' ') + m_title);
-        setCursor(Qt::PointingHandCursor);
     }
 
 protected:
-    void enterEvent(QEnterEvent*) override
-    {
-        m_hovered = true;
-        update();
-    }
-    void leaveEvent(QEvent*) override
-    {
-        m_hovered = false;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -87,8 +73,6 @@ protected:
 private:
     int m_index;
     QString m_title;
-    std::function<void()> m_onTap;
-    bool m_hovered = false;
 };
 
 } // namespace
