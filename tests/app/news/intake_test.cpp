@@ -3,11 +3,13 @@
 #include "app/news/newrechandle.h"
 #include "app/news/newscaches.h"
 #include "app/news/newsjson.h"
+#include "corekit/clock.h"
 #include "corekit/logutils.h"
 #include "corekit/net/bytebufferhelper.h"
 #include "newsfixture.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <stdexcept>
 
@@ -78,6 +80,10 @@ struct PushTrace {
 // call is what it replaced, and both must leave the same trace.
 TEST_F(NewsHubFixture, APushReadsAsTheGeneralParserReadsIt)
 {
+    // Items without a time are stamped with the clock; a second ticking between the two
+    // reads of one row must not tell them apart.
+    corekit::Clock::setFixed(QDateTime::fromSecsSinceEpoch(1'704'153'600));
+    const auto restoreClock = qScopeGuard([] { corekit::Clock::setSource({}); });
     const auto trace = [this](const QByteArray& body, bool quick) {
         mag().cleanHistData();
         posted.clear();
