@@ -10,6 +10,7 @@
 #include "app/market/chartsession.h"
 #include "app/market/configutil.h"
 #include "app/market/marketcolorutil.h"
+#include "app/market/marketevents.h"
 #include "app/market/markettimeutil.h"
 #include "app/market/servertimeutil.h"
 #include "app/market/socketfactory.h"

@@ -111,20 +111,4 @@ struct KLineMainBodyData {
 
 [[nodiscard]] size_t qHash(const KLineMainBodyData& d, size_t seed = 0) noexcept;
 
-// A quotation tab of the quotes board; what it holds belongs to the board.
-struct TabLabelModel {
-    QString id;
-    QString name;
-    [[nodiscard]] bool operator==(const TabLabelModel&) const = default;
-};
-
-// The market events of the event bus.
-struct SwitchMarketCategoryEvent {
-    MarketCategoryMo category; // the symbol to switch to
-};
-struct QuotationTabChangedEvent {
-    std::optional<TabLabelModel> tab; // none when the "more" view closed
-};
-struct PostDeletedEvent {};
-
 } // namespace app

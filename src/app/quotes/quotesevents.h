@@ -1,17 +1,18 @@
 #pragma once
 
-#include "app/market/marketdatamo.h"
+#include "app/market/marketevents.h"
 
 #include <QString>
 
+#include <memory>
+
 namespace app {
 
-// The favourites changed (added, removed, reordered, loaded or filled).
-struct FavoriteStocksChangedEvent {};
+class TabLabelModel;
 
-// Show this symbol: the quotation home and page and the chart views follow it.
-struct SwitchMarketCategoryEvent {
-    MarketCategoryMo marketCategoryMo;
+// The tab whose "more" view is open; null when it closed.
+struct QuotationTabChangedEvent {
+    std::shared_ptr<TabLabelModel> tab;
 };
 
 // "showChartHost" or "hideChartHost": the quotation page's chart overlay in mini-window mode.

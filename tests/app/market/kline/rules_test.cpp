@@ -75,8 +75,6 @@ TEST(Periods, MainBodyDataAndEvents)
     EXPECT_EQ(a.toString(), QStringLiteral("KLineMainBodyData{mainChartBodyRawTop: 0.0, mainChartBodySize: Size(300.0, "
                                            "200.0), mainChartHighest: 0.0, mainChartLowest: 0.0, newestPrice: 1.5, "
                                            "longPressPrice: 0.0}"));
-    const QuotationTabChangedEvent none;
-    EXPECT_FALSE(none.tab.has_value());
 }
 
 TEST(Segments, CalendarRuleWithoutSessionTables)
