@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/market/marketdatamo.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace app::chart {
+
+// What the chart screens use of the quotes board and the alerts, which the chart floor may
+// not link: the favourites, the market page's full-screen flag, the recently browsed symbols
+// and the board's panels. The composition root installs the real board; the default keeps
+// favourites and the flag in memory and shows plain placeholder panels.
+class ChartBoard {
+public:
+    using Done = std::function<void()>;
+
+    struct FavoriteListOptions {
+        bool showHeader = true;
+        int listPadding = 0;
+        // Given: a pick goes here and the current symbol stays; none: the pick becomes the
+        // market page's current symbol.
+        std::function<void(const MarketCategoryMo&)> onItemSelected;
+        // Runs first on every pick (the owner closes its panel).
+        std::function<void()> onPanelClose;
+    };
+    struct SearchOptions {
+        // False: 500 high.
+        bool fillHeight = false;
+        // Given: a pick goes here; none: the pick becomes the current symbol.
+        std::function<void(const MarketCategoryMo&)> onSymbolSelected;
+        std::function<void()> closePanel;
+    };
+
+    virtual ~ChartBoard() = default;
+
+    // Favourites. done runs once, bound to context.
+    virtual void ensureFavoritesLoaded(QObject* context, Done done);
+    [[nodiscard]] virtual bool isFavorite(const QString& fullCode) const;
+    virtual void addFavorite(const MarketCategoryMo& symbol, QObject* context, Done done);
+    virtual void removeFavorite(const QString& fullCode, QObject* context, Done done);
+
+    // The market page's full-screen flag, shared by the chart head and the multi-chart top bar.
+    [[nodiscard]] virtual bool isFullscreen() const;
+    virtual void setFullscreen(bool on);
+
+    virtual void addRecentBrowse(const MarketCategoryMo& symbol);
+
+    // The board's views; each returns a new widget owned by parent.
+    virtual QWidget* favoriteList(const FavoriteListOptions& options, QWidget* parent);
+    virtual QWidget* symbolSearch(const SearchOptions& options, QWidget* parent);
+    // The alert editor for one symbol, and the alert list with its price / indicator tabs.
+    virtual QWidget* warnAlertPanel(const MarketCategoryMo& symbol, bool fillHeight, QWidget* parent);
+    virtual QWidget* warnList(QWidget* parent);
+    // The list's current tab, 0 (price alerts) when it is not one of ours.
+    [[nodiscard]] virtual int warnListTabIndex(const QWidget* list) const;
+    // Removes the alerts that have fired: tab 0 price alerts, else indicator alerts.
+    virtual void deleteInvalidWarns(int tabIndex);
+
+    [[nodiscard]] static ChartBoard& current();
+    // nullptr puts the in-memory default back.
+    static void install(std::shared_ptr<ChartBoard> board);
+
+protected:
+    QStringList m_favorites; // full codes, the default's memory
+    bool m_fullscreen = false;
+};
+
+} // namespace app::chart
