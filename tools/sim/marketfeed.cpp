@@ -282,6 +282,10 @@ MarketFeed::Walk& MarketFeed::walkOf(const QString& code)
         w.state = 1;
     // A price between 1 and 3000 with a few decimals, times 1e6.
     w.price = qint64(1 + next(w.state) % 3000) * 1000000 + qint64(next(w.state) % 100) * 10000;
+    // The offshore-yuan rate the chart head converts spot gold and silver with stays near
+    // its real level, so converted prices read as they would.
+    if (code == QLatin1String("USDCNH.FXCM"))
+        w.price = 7100000 + qint64(next(w.state) % 200000);
     w.open = w.high = w.low = w.histClose = w.price;
     return *m_walks.insert(code, w);
 }

@@ -22,8 +22,9 @@ class MarketSocketService;
 // clock (798, answered with 799), quote subscriptions (10003: acknowledgement, then 10005 at
 // the asked frequency), K-lines (10002: a first series per series, then live 10004 bars),
 // history-file lists (10006), volume ticks (10124: a 10126 snapshot, then 10025), trends
-// (20002), and the recorded-only 10020, 10024 and 10100. Prices are a seeded walk per symbol,
-// sent as int64 times 1e6. Control routes under "/__sim/market/" for tests.
+// (20002), and the recorded-only 10020, 10024 and 10100. Prices are a seeded walk per symbol
+// (the rate "USDCNH.FXCM" starts near 7.2), sent as int64 times 1e6. Control routes under
+// "/__sim/market/" for tests.
 class MarketFeed : public QObject {
     Q_OBJECT
 public:

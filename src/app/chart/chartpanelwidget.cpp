@@ -501,7 +501,7 @@ void ChartPanelWidget::buildContent()
         auto* inset = new QWidget(m_content);
         auto* box = new QVBoxLayout(inset);
         box->setContentsMargins(12, 0, 12, 0);
-        auto* bar = new ChartToolBarSlot(std::move(in), inset);
+        auto* bar = new ChartToolBar(std::move(in), inset);
         box->addWidget(bar);
         column->addWidget(inset);
         if (m_toolBarKey)
@@ -613,7 +613,7 @@ void ChartPanelWidget::syncChartToolBarPeriod()
         return;
     trace(QStringLiteral("TOOLBAR_PERIOD_SYNC"),
           QStringLiteral("sync panel toolbar period from config period=") + QString::number(period));
-    if (ChartToolBarSlot* bar = toolBar())
+    if (ChartToolBar* bar = toolBar())
         bar->syncPeriodFromConfig(period);
 }
 

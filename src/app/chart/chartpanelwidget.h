@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/chart/chartpanelheader.h"
-#include "app/chart/charttoolbarslot.h"
+#include "app/chart/charttoolbar.h"
 #include "app/chart/klineview.h"
 #include "app/chart/multichartvisualsettingshost.h"
 #include "app/market/chartsession.h"
@@ -76,7 +76,7 @@ public:
     [[nodiscard]] KLineViewKey* klineKey() const { return m_klineKey; }
     [[nodiscard]] ChartToolBarKey* toolBarKey() const { return m_toolBarKey; }
     [[nodiscard]] KLineView* klineView() const { return m_klineKey ? m_klineKey->currentState() : nullptr; }
-    [[nodiscard]] ChartToolBarSlot* toolBar() const { return m_toolBarKey ? m_toolBarKey->currentState() : nullptr; }
+    [[nodiscard]] ChartToolBar* toolBar() const { return m_toolBarKey ? m_toolBarKey->currentState() : nullptr; }
     [[nodiscard]] ChartPanelHeader* header() const { return m_header; }
     [[nodiscard]] KLineHoverRegion* klineArea() const { return m_area; }
     [[nodiscard]] QWidget* divider() const { return m_divider; }

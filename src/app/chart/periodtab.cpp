@@ -114,6 +114,14 @@ void PeriodTabView::setController(std::shared_ptr<PeriodTabController> controlle
     rebuild();
 }
 
+void PeriodTabView::setIndicatorColor(const QColor& color)
+{
+    if (color == m_o.indicatorColor)
+        return;
+    m_o.indicatorColor = color;
+    m_row->update();
+}
+
 void PeriodTabView::rebuild()
 {
     ++m_builds;

@@ -56,6 +56,8 @@ public:
     ~PeriodTabView() override;
 
     void setController(std::shared_ptr<PeriodTabController> controller);
+    // The highlight's fill (the owner's skin colour after a skin switch).
+    void setIndicatorColor(const QColor& color);
     [[nodiscard]] const std::shared_ptr<PeriodTabController>& controller() const { return m_controller; }
     [[nodiscard]] int selectedIndex() const { return m_controller ? m_controller->index() : -1; }
     [[nodiscard]] int hoveredIndex() const { return m_hovered; }

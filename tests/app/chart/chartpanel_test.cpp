@@ -6,6 +6,7 @@
 #include "app/chart/chartpanelheader.h"
 #include "app/chart/chartpanelwidget.h"
 #include "app/chart/klineview.h"
+#include "app/chart/periodtab.h"
 #include "app/market/chartpreferencestore.h"
 #include "app/market/marketcolorutil.h"
 #include "app/market/symbolutil.h"
@@ -109,7 +110,7 @@ TEST_F(ChartPanelTest, RowsFollowTheArguments)
     EXPECT_EQ(p->header()->options().quoteHolderKey, "panel_quote_layout_col_1");
     EXPECT_TRUE(p->header()->options().showDetailEntry);
     ASSERT_TRUE(p->toolBar());
-    EXPECT_EQ(p->toolBar()->height(), ChartToolBarSlot::kHeight);
+    EXPECT_EQ(p->toolBar()->height(), ChartToolBar::kHeight);
     EXPECT_FALSE(p->toolBar()->inputs().showSettings);
     EXPECT_EQ(p->toolBar()->inputs().klineKey, p->klineKey());
     ASSERT_TRUE(p->divider());
@@ -240,10 +241,14 @@ TEST_F(ChartPanelTest, VisualHostRegistrationReloadAndToolBarSync)
 
     // Back from the detail page: the stored period reaches the tool bar and the owner hears.
     ChartPreferenceStore::instance().saveDefaultPeriod(16, PreferenceScope::column, QStringLiteral("layout_col_4"));
-    const int syncs = p->toolBar()->syncCount();
+    auto selectedCode = [&] {
+        const ChartToolBar* bar = p->toolBar();
+        return bar->tabs()[bar->controller()->index()].period.type();
+    };
+    EXPECT_EQ(selectedCode(), 22);
     p->reloadSessionAfterDetailReturn();
-    WAIT_UNTIL(p->toolBar()->syncCount() == syncs + 1);
-    EXPECT_EQ(p->toolBar()->syncedPeriod(), 16);
+    WAIT_UNTIL(selectedCode() == 16);
+    EXPECT_EQ(p->toolBar()->periodStrip()->selectedIndex(), p->toolBar()->controller()->index());
     EXPECT_EQ(p->session()->config.period, 16);
     EXPECT_EQ(rebuilds, 1);
 
@@ -274,7 +279,7 @@ TEST_P(ChartPanelSnapshot, ACellWithHeaderToolBarRowAndVolume)
     QTest::qWait(200);
     ASSERT_EQ(v->chartController().getData().size(), 400u);
     EXPECT_EQ(p->header()->height(), ChartPanelHeader::kHeight);
-    EXPECT_EQ(p->toolBar()->height(), ChartToolBarSlot::kHeight);
+    EXPECT_EQ(p->toolBar()->height(), ChartToolBar::kHeight);
     EXPECT_GT(v->chartWidget()->height(), 300);
     ASSERT_EQ(v->chartController().dataHolder().secondaryIndicators->size(), 1u);
     const QString path = testkit::saveSnapshot(p.get(), QStringLiteral("chartpanel_") + (GetParam() ? "dark" : "light"));

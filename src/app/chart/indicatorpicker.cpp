@@ -1,0 +1,182 @@
+#include "app/chart/indicatorpicker.h"
+
+#include "app/chart/chartcontrolkit.h"
+#include "app/chart/indicatordialogs.h"
+#include "app/market/chartsession.h"
+#include "candlegraph/enum/indicatorenums.h"
+#include "uikit/skinmgr.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace app::chart {
+
+IndicatorPickerFactory& IndicatorPickerFactory::instance()
+{
+    static IndicatorPickerFactory f;
+    return f;
+}
+
+QWidget* IndicatorPickerFactory::build(const IndicatorPickerRequest& request, QWidget* parent) const
+{
+    if (m_builder)
+        return m_builder(request, parent);
+    return new IndicatorPickerStandIn(request, parent);
+}
+
+namespace {
+
+// One indicator: its name, "设置" where it has a settings dialog, and the check mark.
+class PickerRow : public HoverWidget {
+public:
+    PickerRow(QString name, bool hasSetting, std::function<bool()> selected, std::function<void()> onTap,
+              std::function<void()> onSetting, QWidget* parent)
+        : HoverWidget(parent), m_name(std::move(name)), m_hasSetting(hasSetting), m_selected(std::move(selected)),
+          m_onSetting(std::move(onSetting))
+    {
+        setFixedHeight(36);
+        takeTaps(std::move(onTap));
+    }
+    [[nodiscard]] QRect settingRect() const { return {width() - 16 - 20 - 8 - 32, 0, 32, height()}; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (m_hasSetting && e->button() == Qt::LeftButton && settingRect().contains(e->position().toPoint())) {
+            if (m_onSetting)
+                m_onSetting();
+            return;
+        }
+        HoverWidget::mouseReleaseEvent(e);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isHovered())
+            p.fillRect(rect(), SkinMgr::surfaceLight());
+        const bool on = m_selected();
+        p.setFont(uiFont(14, on ? 700 : 400));
+        p.setPen(on ? SkinMgr::primary() : SkinMgr::onSurfaceHigh());
+        p.drawText(QRect(16, 0, width() - 32, height()), Qt::AlignLeft | Qt::AlignVCenter, m_name);
+        if (m_hasSetting) {
+            p.setFont(uiFont(12));
+            p.setPen(SkinMgr::onSurfaceLow());
+            p.drawText(settingRect(), Qt::AlignCenter, QStringLiteral("设置"));
+        }
+        const QRectF check(width() - 16 - 20, (height() - 20) / 2.0, 20, 20);
+        paintIcon(p, on ? QStringLiteral("assets/svg/checkbox03.svg")
+                        : (SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_rcel.svg") : QStringLiteral("assets/svg/checkbox01.svg")),
+                  check, on ? StandIn::checkFilled : StandIn::uncheck, on ? SkinMgr::primary() : SkinMgr::onSurfaceLow());
+    }
+
+private:
+    QString m_name;
+    bool m_hasSetting;
+    std::function<bool()> m_selected;
+    std::function<void()> m_onSetting;
+};
+
+PriIndMo entryOf(const candlegraph::IndicatorEnum& e, bool selected)
+{
+    PriIndMo m;
+    m.name = e.name;
+    m.alias = e.alias;
+    m.isVip = e.isVip;
+    m.isYearVip = e.isYearVip;
+    m.isSelected = selected;
+    m.showSetting = IndicatorDialogFactory::find(e.name).has_value();
+    return m;
+}
+
+} // namespace
+
+IndicatorPickerStandIn::IndicatorPickerStandIn(IndicatorPickerRequest request, QWidget* parent)
+    : QWidget(parent), m_request(std::move(request))
+{
+    setObjectName(QStringLiteral("indicatorPickerStandIn"));
+    // The selection of the session the picker was placed in.
+    ChartConfigMo config;
+    if (ChartSessionScope* scope = ChartSessionScope::maybeOf(this); scope && scope->session())
+        config = scope->session()->config;
+    for (const auto* e : candlegraph::MainIndicatorEnum::values())
+        if (m_request.showVipIndicator || !e->isVip)
+            m_rows << Row{entryOf(*e, config.mainIndicators.contains(e->name)), true};
+    for (const auto* e : candlegraph::SecondaryIndicatorEnum::values())
+        if (m_request.showVipIndicator || !e->isVip)
+            m_rows << Row{entryOf(*e, config.secondaryCharts.contains(e->name)), false};
+
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 8, 0, 16);
+    col->setSpacing(0);
+    auto heading = [&](const QString& text) {
+        auto* l = new QLabel(text, this);
+        l->setFont(uiFont(14, 700));
+        l->setContentsMargins(16, 8, 16, 4);
+        col->addWidget(l);
+    };
+    bool primaryShown = false, secondaryShown = false;
+    for (Row& r : m_rows) {
+        if (r.primary && !primaryShown) {
+            heading(QStringLiteral("主图指标"));
+            primaryShown = true;
+        } else if (!r.primary && !secondaryShown) {
+            heading(QStringLiteral("副图指标"));
+            secondaryShown = true;
+        }
+        const QString name = r.entry.name;
+        r.widget = new PickerRow(
+            r.entry.alias.isEmpty() ? name : r.entry.alias, r.entry.showSetting, [this, name] { return isSelected(name); },
+            [this, name] { tapRow(name); }, [this, name] { tapSetting(name); }, this);
+        r.widget->setObjectName(QStringLiteral("pickerRow_") + name);
+        col->addWidget(r.widget);
+    }
+}
+
+QStringList IndicatorPickerStandIn::names() const
+{
+    QStringList out;
+    for (const Row& r : m_rows)
+        out << r.entry.name;
+    return out;
+}
+
+IndicatorPickerStandIn::Row* IndicatorPickerStandIn::rowOf(const QString& name)
+{
+    for (Row& r : m_rows)
+        if (r.entry.name == name)
+            return &r;
+    return nullptr;
+}
+
+bool IndicatorPickerStandIn::isSelected(const QString& name) const
+{
+    for (const Row& r : m_rows)
+        if (r.entry.name == name)
+            return r.entry.isSelected;
+    return false;
+}
+
+void IndicatorPickerStandIn::tapRow(const QString& name)
+{
+    Row* r = rowOf(name);
+    if (!r)
+        return;
+    r->entry.isSelected = !r->entry.isSelected;
+    r->widget->update();
+    const PriIndMo entry = r->entry;
+    const auto& call = r->primary ? m_request.onPrimaryChanged : m_request.onSecondaryChanged;
+    if (call)
+        call(entry);
+}
+
+void IndicatorPickerStandIn::tapSetting(const QString& name)
+{
+    Row* r = rowOf(name);
+    if (r && m_request.onSetting)
+        m_request.onSetting(r->entry);
+}
+
+} // namespace app::chart

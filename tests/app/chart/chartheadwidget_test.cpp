@@ -1,0 +1,372 @@
+// The chart head: the stored unit map, the unit prompt and its run-wide memory, the rate
+// subscription of spot gold and silver, the alert, name and search popups, the alert
+// clean-up by tab, the usage events, and pictures of the head.
+#include "../market/marketfixture.h"
+
+#include "app/account/loginpagerequest.h"
+#include "app/chart/centerdialog.h"
+#include "app/chart/chartboard.h"
+#include "app/chart/chartcontrolkit.h"
+#include "app/chart/chartheadquote.h"
+#include "app/chart/chartheadwidget.h"
+#include "app/chart/chartswitch.h"
+#include "app/chart/focusquotecontroller.h"
+#include "app/market/socketfactory.h"
+#include "candlegraph/core/klineglobal.h"
+#include "corekit/sputil.h"
+#include "uikit/skinmgr.h"
+#include "uikit/widgets/popuppanel.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace app;
+using namespace app::chart;
+using corekit::SpUtil;
+
+namespace {
+
+const QString kKey = QString::fromLatin1(ChartHeadWidget::kQuoteUnitKey);
+
+MarketCategoryMo symbolOf(const QString& cn, const QString& code, const QString& exchange, int decimal = 2)
+{
+    MarketCategoryMo m;
+    m.cn = cn;
+    m.code = code;
+    m.exchange = exchange;
+    m.decimal = decimal;
+    m.DN = code + QLatin1Char('.') + exchange;
+    return m;
+}
+
+// Symbols of the tests' own listed for the unit switch, so the run-wide unit memory and the
+// quote caches hold nothing of the real ones.
+struct ListedForRmb {
+    explicit ListedForRmb(QStringList c) : codes(std::move(c)) { candlegraph::KLineGlobal::symbolToRmbConfigs() << codes; }
+    ~ListedForRmb()
+    {
+        for (const QString& c : codes)
+            candlegraph::KLineGlobal::symbolToRmbConfigs().removeAll(c);
+    }
+    QStringList codes;
+};
+const ListedForRmb kListed({QStringLiteral("XAUUSD.HEADA"), QStringLiteral("XAUUSD.HEADB"), QStringLiteral("XAUUSD.HEADC"),
+                            QStringLiteral("XAGUSD.HEADC"), QStringLiteral("XAUUSD.HEADSNAP")});
+
+// A board whose alert list answers a chosen tab and that records the clean-ups.
+class RecordingBoard : public ChartBoard {
+public:
+    int tab = 0;
+    QList<int> deleted;
+    int warnListTabIndex(const QWidget*) const override { return tab; }
+    void deleteInvalidWarns(int tabIndex) override { deleted << tabIndex; }
+};
+
+struct Event {
+    QString opn, pn, mn, opo, opp;
+};
+
+class HeadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(1000, 720);
+        new QVBoxLayout(&window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ChartBoard::install(board);
+    }
+    void TearDown() override
+    {
+        delete head;
+        ChartBoard::install(nullptr);
+        LoginPageRequest::setHandler({});
+        SkinMgr::setSkinIndex(0);
+    }
+    ChartHeadWidget* make(const MarketCategoryMo& symbol)
+    {
+        ChartHeadWidget::Args a;
+        a.symbol = symbol;
+        ChartHeadWidget::Deps d;
+        d.usage = [this](const QString& opn, const QString& pn, const UsageEventArgs& e) {
+            events << Event{opn, pn, e.mn, e.opo, QString::fromStdString(e.opp ? e.opp->get<std::string>() : std::string())};
+        };
+        d.isSignedIn = [this] { return signedIn; };
+        d.isMiniWindow = [this] { return mini; };
+        d.subscriptions = &subs;
+        auto* h = new ChartHeadWidget(std::move(a), &window, std::move(d));
+        window.layout()->addWidget(h);
+        return h;
+    }
+    // The unit read from the stored map comes one turn of the event loop after set-up.
+    static void settle() { QTest::qWait(20); }
+    static QString stored() { return SpUtil::init().get<QString>(kKey, QStringLiteral("<none>")); }
+    CenterDialogPage* dialogPage() const
+    {
+        auto* route = window.findChild<CenterModalPopupRoute*>();
+        return route ? route->page() : nullptr;
+    }
+    static QString textOf(CenterDialogPage* page, const char* name) { return page->findChild<QLabel*>(QLatin1String(name))->text(); }
+    void answer(bool confirm)
+    {
+        CenterDialogPage* page = dialogPage();
+        ASSERT_NE(page, nullptr);
+        page->findChild<ChartTextButton*>(confirm ? QStringLiteral("centerTipsPositive") : QStringLiteral("centerTipsNegative"))->tap();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<CenterModalPopupRoute*>() == nullptr; }, 2000));
+    }
+
+    testkit::ScopedTestDirs dirs;
+    QuoteSubscriptionManager subs{[](const QStringList&) {}};
+    std::shared_ptr<RecordingBoard> board = std::make_shared<RecordingBoard>();
+    QWidget window;
+    ChartHeadWidget* head = nullptr;
+    QList<Event> events;
+    bool signedIn = true;
+    bool mini = false;
+};
+
+} // namespace
+
+TEST(ChartHeadUnitMap, ReadingAndWritingEntries)
+{
+    struct Row {
+        const char* text;
+        std::optional<bool> rmb; // none: the text is ignored
+    };
+    const QString code = QStringLiteral("XAUUSD.GOODS");
+    for (const Row& r : {Row{R"({"XAUUSD.GOODS":"1"})", true}, Row{R"({"XAUUSD.GOODS":1.0})", true}, Row{R"({"XAUUSD.GOODS":1})", true},
+                         Row{R"({"XAUUSD.GOODS":1.7})", true}, Row{R"({"XAUUSD.GOODS":true})", false},
+                         Row{R"({"XAUUSD.GOODS":"abc"})", false}, Row{R"({"XAUUSD.GOODS":2})", false},
+                         Row{R"({"XAUUSD.GOODS":0})", false}, Row{R"({"XAUUSD.GOODS":null})", false},
+                         Row{R"({"XAUUSD.GOODS":1e300})", false}, Row{R"({"XAGUSD.GOODS":1})", false}, Row{"[]", std::nullopt},
+                         Row{"0", std::nullopt}, Row{"", std::nullopt}, Row{"{not json", std::nullopt}})
+        EXPECT_EQ(ChartHeadWidget::readStoredUnit(QString::fromUtf8(r.text), code), r.rmb) << r.text;
+
+    // A change rewrites the whole object and keeps the other symbols' entries.
+    EXPECT_EQ(ChartHeadWidget::withStoredUnit(R"({"XAGUSD.GOODS":1,"XAUUSD.GOODS":0})", code, 1),
+              QStringLiteral(R"({"XAGUSD.GOODS":1,"XAUUSD.GOODS":1})"));
+    EXPECT_EQ(ChartHeadWidget::withStoredUnit("[]", code, 0), QStringLiteral(R"({"XAUUSD.GOODS":0})"));
+    EXPECT_EQ(ChartHeadWidget::withStoredUnit("", code, 1), QStringLiteral(R"({"XAUUSD.GOODS":1})"));
+}
+
+TEST_F(HeadTest, TheStoredUnitFollowsTheFirstFrame)
+{
+    SpUtil::init().setString(kKey, QStringLiteral(R"({"XAUUSD.HEADA":"1","USOIL.HEADA":1})"));
+    head = make(symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA"));
+    EXPECT_FALSE(head->unitIsRmb()) << "the first frame shows the run's memory";
+    settle();
+    EXPECT_TRUE(head->unitIsRmb());
+    EXPECT_TRUE(ChartHeadWidget::enableRmbPriceBySymbol().value(QStringLiteral("XAUUSD.HEADA")));
+    // Gold is subscribed with the rate whatever the unit.
+    EXPECT_EQ(head->quoteController()->holderKey(), QStringLiteral("chart"));
+    EXPECT_EQ(head->quoteController()->primaryCode(), QStringLiteral("XAUUSD.HEADA"));
+    EXPECT_EQ(head->quoteController()->secondaryCode(), std::optional<QString>(QStringLiteral("USDCNH.FXCM")));
+
+    // A plain symbol: a stored 1 reaches its memory and flag, but there is no toggle, no
+    // prompt, no unit change and no rate.
+    delete head;
+    head = make(symbolOf(QStringLiteral("美原油"), "USOIL", "HEADA", 3));
+    settle();
+    EXPECT_TRUE(head->unitIsRmb());
+    EXPECT_FALSE(head->quoteController()->secondaryCode().has_value());
+    SocketFactory::instance().manager().receiveMsgPacket(markettest::packet(714, [](corekit::ByteBuffer& w) {
+        w.writeString(QStringLiteral("USOIL.HEADA")).writeInt8(0).writeUint32(0);
+    }));
+    EXPECT_EQ(head->headerInfo()->badgeText(), QStringLiteral("交易中"));
+    EXPECT_FALSE(head->headerInfo()->hasUnitToggle());
+    head->promptToggleRmbPrice();
+    EXPECT_EQ(dialogPage(), nullptr);
+    head->setEnableRmbPrice(false);
+    EXPECT_TRUE(head->unitIsRmb());
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(HeadTest, ThePromptAppliesOrChangesNothing)
+{
+    SpUtil::init().setString(kKey, QStringLiteral(R"({"XAGUSD.GOODS":1})"));
+    head = make(symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADB"));
+    settle();
+    ASSERT_FALSE(head->unitIsRmb());
+    head->promptToggleRmbPrice();
+    CenterDialogPage* page = dialogPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(textOf(page, "centerTipsTitle"), QStringLiteral("单位切换"));
+    EXPECT_EQ(textOf(page, "centerTipsContent"), QStringLiteral("是否将单位从“美元/盎司”切换成“元/克”？"));
+    answer(false);
+    EXPECT_FALSE(head->unitIsRmb());
+    EXPECT_EQ(stored(), QStringLiteral(R"({"XAGUSD.GOODS":1})"));
+    EXPECT_FALSE(ChartHeadWidget::enableRmbPriceBySymbol().contains(QStringLiteral("XAUUSD.HEADB")));
+    EXPECT_TRUE(events.isEmpty());
+
+    head->promptToggleRmbPrice();
+    answer(true);
+    EXPECT_TRUE(head->unitIsRmb());
+    EXPECT_EQ(head->headerInfo()->unitText(), QStringLiteral("元/克"));
+    EXPECT_EQ(stored(), QStringLiteral(R"({"XAGUSD.GOODS":1,"XAUUSD.HEADB":1})"));
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].opn, QStringLiteral("1"));
+    EXPECT_EQ(events[0].pn, QStringLiteral("行情详情页"));
+    EXPECT_EQ(events[0].mn, QStringLiteral("功能块"));
+    EXPECT_EQ(events[0].opo, QStringLiteral("价格换算"));
+    EXPECT_EQ(events[0].opp, QStringLiteral(R"({"code":"XAUUSD","exchange":"HEADB","change":"元/克"})"));
+    EXPECT_EQ(head->quoteController()->secondaryCode(), std::optional<QString>(QStringLiteral("USDCNH.FXCM")));
+    EXPECT_TRUE(head->quoteController()->hasSubscription());
+
+    // Back, from the other side of the prompt; applying the unit it holds does nothing.
+    head->promptToggleRmbPrice();
+    EXPECT_EQ(textOf(dialogPage(), "centerTipsContent"), QStringLiteral("是否将单位从“元/克”切换成“美元/盎司”？"));
+    answer(true);
+    EXPECT_EQ(events.last().opp, QStringLiteral(R"({"code":"XAUUSD","exchange":"HEADB","change":"美元/盎司"})"));
+    EXPECT_EQ(stored(), QStringLiteral(R"({"XAGUSD.GOODS":1,"XAUUSD.HEADB":0})"));
+    head->setEnableRmbPrice(false);
+    EXPECT_EQ(events.size(), 2);
+}
+
+TEST_F(HeadTest, ASecondHeadStartsWithTheUnitAppliedBefore)
+{
+    const MarketCategoryMo gold = symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADC");
+    head = make(gold);
+    settle();
+    head->setEnableRmbPrice(true);
+    delete head;
+    head = nullptr;
+    // Even without the stored map the run remembers.
+    SpUtil::init().remove(kKey);
+    head = make(gold);
+    EXPECT_TRUE(head->unitIsRmb());
+    settle();
+    EXPECT_TRUE(head->unitIsRmb());
+
+    // Switching the head to silver: the unit follows silver's entry, the quote row starts over.
+    SpUtil::init().setString(kKey, QStringLiteral(R"({"XAGUSD.HEADC":0})"));
+    ChartHeadWidget::Args a = head->args();
+    a.symbol = symbolOf(QStringLiteral("现货白银"), "XAGUSD", "HEADC", 3);
+    head->updateWidget(a);
+    EXPECT_EQ(head->quoteDisplay()->objectName(), QStringLiteral("chartHeadQuote_XAGUSD.HEADC"));
+    EXPECT_EQ(head->findChildren<ChartHeadQuoteDisplay*>().size(), 1);
+    EXPECT_EQ(head->quoteDisplay()->view().price, QStringLiteral("--"));
+    EXPECT_FALSE(head->unitIsRmb());
+    EXPECT_EQ(head->quoteController()->primaryCode(), QStringLiteral("XAGUSD.HEADC"));
+    EXPECT_EQ(head->quoteController()->secondaryCode(), std::optional<QString>(QStringLiteral("USDCNH.FXCM")));
+    // The side strip goes back to its first tab without calling the owner.
+    const int builds = head->tabView()->buildCount();
+    head->switchToFirstTab();
+    EXPECT_EQ(head->tabView()->currentIndex(), 0);
+    EXPECT_EQ(head->tabView()->buildCount(), builds);
+}
+
+TEST_F(HeadTest, AlertTapSignedOutOpensTheLoginPageOnly)
+{
+    QList<QWidget*> logins;
+    LoginPageRequest::setHandler([&](QWidget* context) { logins << context; });
+    signedIn = false;
+    head = make(symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA"));
+    head->onWarnTap();
+    EXPECT_EQ(logins, QList<QWidget*>{head});
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(head->alertPopup(), nullptr);
+}
+
+TEST_F(HeadTest, AlertPanelListAndTheCleanUpByTab)
+{
+    head = make(symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA"));
+    head->onWarnTap();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].opo, QStringLiteral("预警"));
+    EXPECT_EQ(events[0].mn, QStringLiteral("功能块"));
+    EXPECT_EQ(events[0].opp, QStringLiteral(R"({"code":"XAUUSD","exchange":"HEADA"})"));
+    ASSERT_NE(head->alertPopup(), nullptr);
+    EXPECT_EQ(head->alertPopup()->options().title, QStringLiteral("预警"));
+    EXPECT_EQ(head->alertPopup()->options().fWidth, 414);
+    EXPECT_EQ(head->alertPopup()->options().centerOffset, std::optional<QPointF>(QPointF(-100, 0)));
+    ASSERT_NE(head->alertListEntry(), nullptr);
+    QTest::mouseClick(head->alertListEntry(), Qt::LeftButton, {}, head->alertListEntry()->rect().center());
+    ASSERT_NE(head->alertListPopup(), nullptr);
+    EXPECT_EQ(head->alertListPopup()->options().title, QStringLiteral("预警列表"));
+    EXPECT_EQ(head->alertListPopup()->options().centerOffset, std::optional<QPointF>(QPointF(100, 0)));
+
+    struct Row {
+        int tab;
+        const char* text;
+        bool confirm;
+    };
+    for (const Row& r : {Row{0, "是否清除所有已触发过的价格预警？", true}, Row{1, "是否清除所有已触发过的指标预警？", true},
+                         Row{1, "是否清除所有已触发过的指标预警？", false}}) {
+        board->tab = r.tab;
+        board->deleted.clear();
+        QTest::mouseClick(head->cleanEntry(), Qt::LeftButton, {}, head->cleanEntry()->rect().center());
+        CenterDialogPage* page = dialogPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(textOf(page, "centerTipsTitle"), QStringLiteral("温馨提醒"));
+        EXPECT_EQ(textOf(page, "centerTipsContent"), QString::fromUtf8(r.text));
+        answer(r.confirm);
+        EXPECT_EQ(board->deleted, r.confirm ? QList<int>{r.tab} : QList<int>{}) << r.tab;
+    }
+    // In the mini window both panels open centred.
+    mini = true;
+    head->onWarnTap();
+    EXPECT_EQ(head->alertPopup()->options().centerOffset, std::optional<QPointF>(QPointF(0, 0)));
+    head->showWarnListDesktop();
+    EXPECT_EQ(head->alertListPopup()->options().centerOffset, std::optional<QPointF>(QPointF(0, 0)));
+}
+
+TEST_F(HeadTest, NameAndSearchPopups)
+{
+    head = make(symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA"));
+    head->headerInfo()->tapName();
+    ASSERT_NE(head->namePopup(), nullptr);
+    EXPECT_EQ(head->namePopup()->options().title, QStringLiteral("自选"));
+    EXPECT_EQ(head->namePopup()->options().fWidth, 414);
+    auto* list = head->namePopup()->findChild<QLabel*>(QStringLiteral("chartBoardPlaceholder"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->parentWidget()->height(), 500);
+    for (bool narrow : {false, true}) {
+        mini = narrow;
+        head->onSearchTap();
+        ASSERT_NE(head->searchPopup(), nullptr);
+        EXPECT_EQ(head->searchPopup()->options().title, QStringLiteral("搜索"));
+        EXPECT_EQ(head->searchPopup()->options().fWidth, narrow ? 414 : 514);
+    }
+    EXPECT_TRUE(events.isEmpty());
+}
+
+class HeadSnapshot : public HeadTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HeadSnapshot, GoldInBothUnitsAndAPlainSymbol)
+{
+    SkinMgr::setSkinIndex(GetParam());
+    window.setAutoFillBackground(true);
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, SkinMgr::surface());
+    window.setPalette(pal);
+    const MarketCategoryMo gold = symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADSNAP");
+    QList<ChartHeadWidget*> heads;
+    for (const MarketCategoryMo& s : {gold, gold, symbolOf(QStringLiteral("美原油"), "USOIL", "HEADSNAP", 3)})
+        heads << make(s);
+    auto deliver = [](const QString& code, double price, double histClose) {
+        SocketFactory::instance().manager().receiveMsgPacket(
+            markettest::packet(10005, [&](corekit::ByteBuffer& w) { markettest::writeQuote(w, code, price, histClose); }));
+    };
+    settle();
+    heads[1]->setEnableRmbPrice(true);
+    deliver(QStringLiteral("XAUUSD.HEADSNAP"), 2345.67, 2330);
+    deliver(QStringLiteral("USDCNH.FXCM"), 7.2, 7.19);
+    deliver(QStringLiteral("USOIL.HEADSNAP"), 71.234, 72.5);
+    for (const auto& [code, state] : {std::pair{"XAUUSD.HEADSNAP", 0}, std::pair{"USOIL.HEADSNAP", 2}})
+        SocketFactory::instance().manager().receiveMsgPacket(markettest::packet(714, [&](corekit::ByteBuffer& w) {
+            w.writeString(QString::fromLatin1(code)).writeInt8(state).writeUint32(0);
+        }));
+    window.resize(960, 3 * 130);
+    QTest::qWait(300);
+    EXPECT_FALSE(heads[0]->unitIsRmb());
+    EXPECT_TRUE(heads[1]->unitIsRmb());
+    EXPECT_EQ(heads[1]->quoteDisplay()->view().price, QString::number(2345.67 / 31.1035 * 7.2, 'f', 2));
+    EXPECT_TRUE(heads[1]->headerInfo()->hasUnitToggle());
+    EXPECT_FALSE(heads[2]->headerInfo()->hasUnitToggle());
+    const QString path = testkit::saveSnapshot(&window, QStringLiteral("chart_head_widget_") + (GetParam() ? "dark" : "light"));
+    EXPECT_FALSE(path.isEmpty());
+    qDeleteAll(heads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, HeadSnapshot, ::testing::Values(0, 1));

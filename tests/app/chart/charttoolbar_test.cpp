@@ -1,0 +1,341 @@
+// The chart tool bar: the period strip and its sync, the indicator and drawing entries with
+// their usage events, the drawing popup's closing rules, the settings entry, and pictures.
+#include "app/chart/centerdialog.h"
+#include "app/chart/chartcontrolkit.h"
+#include "app/chart/charttoolbar.h"
+#include "app/chart/drawlinepanel.h"
+#include "app/chart/indicatorpicker.h"
+#include "app/chart/klineview.h"
+#include "app/chart/periodtab.h"
+#include "app/chart/settingsmenu.h"
+#include "app/market/chartsession.h"
+#include "app/market/marketcolorutil.h"
+#include "candlegraph/enum/indicatorenums.h"
+#include "candlegraph/holder/dataholder.h"
+#include "support/fakesession.h"
+#include "uikit/controls/customswitchadvanced.h"
+#include "uikit/controls/expandablemenu.h"
+#include "uikit/skinmgr.h"
+#include "uikit/widgets/popuppanel.h"
+#include "testenv.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace app;
+using namespace app::chart;
+
+namespace {
+
+MarketCategoryMo gold()
+{
+    MarketCategoryMo m;
+    m.cn = QStringLiteral("现货黄金");
+    m.code = QStringLiteral("XAUUSD");
+    m.exchange = QStringLiteral("GOODS");
+    m.decimal = 2;
+    return m;
+}
+
+int codeOf(const TabMo& t) { return t.period.type(); }
+
+// A page with a cell scope, a chart view and the bar above it, shown in a window so the
+// popups have an overlay.
+class ToolBarTest : public ::testing::Test {
+protected:
+    void SetUp() override { MarketColorUtil::marketColorUtil().updateColorType(0); }
+    void TearDown() override
+    {
+        page.reset();
+        MarketColorUtil::marketColorUtil().updateColorType(0);
+        SkinMgr::setSkinIndex(0);
+    }
+
+    struct Options {
+        bool withView = true;
+        bool withKey = true;
+        bool showSettings = false;
+        ChartConfigMo config;
+    };
+    ChartToolBar* make(Options o)
+    {
+        page = std::make_unique<BaseWindowsPage>(new QWidget);
+        page->resize(900, 640);
+        auto* column = new QVBoxLayout(page->content());
+        column->setContentsMargins(0, 0, 0, 0);
+        session = std::make_shared<ChartSession>(QStringLiteral("layout_col_2"), gold().fullCode(), o.config);
+        new ChartSessionScope(session, gold(), host, page->content());
+        ChartToolBarInputs in;
+        in.showSettings = o.showSettings;
+        in.onPeriodSelected = [this](const TabMo& t) { picked << codeOf(t); };
+        in.onPrimaryIndicatorChanged = [this](const PriIndMo& e) { primaries << e; };
+        if (o.withKey)
+            in.klineKey = key = new KLineViewKey(page.get());
+        ChartToolBar::Deps d;
+        d.usage = [this](const QString& opn, const QString& pn, const UsageEventArgs& a) {
+            const bool popupOpen = page->window()->findChild<CommonPopupPanel*>() != nullptr;
+            events << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                          .arg(opn, pn, a.mn, a.opo, QString::fromStdString(a.opp ? a.opp->get<std::string>() : std::string()))
+                          .arg(popupOpen ? "open" : "none");
+        };
+        d.drawLinePanel.isVip = [] { return true; };
+        auto* bar = new ChartToolBar(std::move(in), page->content(), std::move(d));
+        column->addWidget(bar);
+        if (o.withView) {
+            view = new KLineView(page->content());
+            column->addWidget(view, 1);
+            if (key)
+                key->setCurrentState(view);
+        } else {
+            column->addStretch(1);
+        }
+        page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        return bar;
+    }
+    static bool gone(const QPointer<CommonPopupPanel>& p)
+    {
+        return QTest::qWaitFor([&] { return p.isNull(); }, 2000);
+    }
+
+    testkit::ScopedTestDirs dirs;
+    testsupport::FakeSession user;
+    std::shared_ptr<ChartSessionHost> host = std::make_shared<ChartSessionHost>();
+    std::shared_ptr<ChartSession> session;
+    std::unique_ptr<BaseWindowsPage> page;
+    QPointer<KLineViewKey> key;
+    KLineView* view = nullptr;
+    QList<int> picked;
+    QList<PriIndMo> primaries;
+    QStringList events;
+};
+
+} // namespace
+
+TEST_F(ToolBarTest, TabsInOrderAndThePeriodSync)
+{
+    Options o;
+    o.config.period = 16;
+    ChartToolBar* bar = make(o);
+    QList<int> codes;
+    for (const TabMo& t : bar->tabs())
+        codes << codeOf(t);
+    EXPECT_EQ(codes, (QList<int>{22, 1, 2, 4, 5, 3, 18, 13, 14, 16, 19, 20, 21, 6, 7, 8, 9}));
+    // The start syncs with the record's period.
+    EXPECT_EQ(bar->controller()->index(), 9);
+
+    struct Row {
+        int period;
+        int index; // -1: not offered
+    };
+    for (const Row& r : {Row{0, 0}, Row{5, 4}, Row{220, -1}, Row{9, 16}}) {
+        std::weak_ptr<PeriodTabController> old = bar->controller();
+        const int oldIndex = bar->controller()->index();
+        bar->syncPeriodFromConfig(r.period);
+        QList<int> selected;
+        for (int i = 0; i < bar->tabs().size(); ++i)
+            if (bar->tabs()[i].isSelected)
+                selected << i;
+        if (r.index < 0) {
+            EXPECT_TRUE(selected.isEmpty()) << r.period;
+            EXPECT_EQ(old.lock(), bar->controller()) << "an unoffered period keeps the controller";
+            EXPECT_EQ(bar->controller()->index(), oldIndex);
+            continue;
+        }
+        EXPECT_EQ(selected, QList<int>{r.index}) << r.period;
+        EXPECT_TRUE(old.expired()) << "the replaced controller is released, " << r.period;
+        EXPECT_EQ(bar->controller()->index(), r.index);
+        // The strip shows the new controller and moves with it.
+        EXPECT_EQ(bar->periodStrip()->controller(), bar->controller());
+        EXPECT_EQ(bar->periodStrip()->selectedIndex(), r.index);
+        bar->controller()->animateTo(2);
+        EXPECT_EQ(bar->periodStrip()->selectedIndex(), 2);
+        EXPECT_EQ(bar->periodStrip()->labelColorOf(2), SkinMgr::onSurfaceHigh());
+    }
+
+    // A tap reports the tab and moves the strip; the selected flags stay with the last sync.
+    bar->periodStrip()->tapTab(3);
+    EXPECT_EQ(picked, QList<int>{4});
+    EXPECT_EQ(bar->periodStrip()->selectedIndex(), 3);
+    EXPECT_TRUE(bar->tabs()[16].isSelected);
+
+    // A removed bar ignores the sync.
+    bar->dispose();
+    bar->syncPeriodFromConfig(1);
+    EXPECT_TRUE(bar->tabs()[16].isSelected);
+}
+
+TEST_F(ToolBarTest, EventOrderOfTheTwoEntries)
+{
+    ChartToolBar* bar = make({});
+    bar->tapIndicator();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0], QStringLiteral(R"(1|行情详情页|功能块|指标|{"code":"XAUUSD","exchange":"GOODS"}|none)"))
+        << "recorded before the picker opens";
+    ASSERT_NE(bar->indicatorPopup(), nullptr);
+    EXPECT_EQ(bar->indicatorPopup()->options().title, QStringLiteral("指标"));
+    EXPECT_EQ(bar->indicatorPopup()->options().fWidth, 414);
+    QPointer<CommonPopupPanel> picker = bar->indicatorPopup();
+    picker->hidePanel();
+    ASSERT_TRUE(gone(picker));
+
+    bar->tapDrawLine();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[1], QStringLiteral(R"(1|行情详情页|功能块|画线|{"code":"XAUUSD","exchange":"GOODS"}|open)"))
+        << "recorded after the panel opened";
+    ASSERT_NE(bar->drawLinePopup(), nullptr);
+    EXPECT_EQ(bar->drawLinePopup()->options().title, QStringLiteral("画线设置"));
+    EXPECT_EQ(bar->drawLinePopup()->options().fWidth, 414);
+}
+
+TEST_F(ToolBarTest, WithoutAChartViewTheDrawingEntryOnlyRecords)
+{
+    Options o;
+    o.withView = false;
+    ChartToolBar* bar = make(o);
+    EXPECT_EQ(bar->klineState(), nullptr);
+    bar->tapDrawLine();
+    EXPECT_EQ(bar->drawLinePopup(), nullptr);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events[0].contains(QStringLiteral("|画线|"))) << events[0].toStdString();
+    // The colour choice does nothing then; the cross-hair switch still asks the host.
+    int rebuilds = 0;
+    host->onRequestRebuild = [&] { ++rebuilds; };
+    Options s;
+    s.withView = false;
+    s.showSettings = true;
+    ChartToolBar* withSettings = make(s);
+    withSettings->settingsMenu()->menu()->tapTitle();
+    ASSERT_NE(withSettings->settingsMenu()->panel(), nullptr);
+    withSettings->settingsMenu()->panel()->tapCard(1);
+    EXPECT_EQ(session->config.riseFallColorType, 0);
+    withSettings->settingsMenu()->panel()->crossSwitch()->tap();
+    EXPECT_EQ(rebuilds, 1);
+}
+
+TEST_F(ToolBarTest, TheChartViewIsFoundThroughThePageWithoutAKey)
+{
+    Options o;
+    o.withKey = false;
+    ChartToolBar* bar = make(o);
+    EXPECT_EQ(bar->klineState(), view);
+    bar->tapDrawLine();
+    EXPECT_NE(bar->drawLinePopup(), nullptr);
+}
+
+TEST_F(ToolBarTest, WhichDrawingActionsCloseThePopup)
+{
+    Options o;
+    o.config.aiDraws = {QStringLiteral("趋势线")};
+    ChartToolBar* bar = make(o);
+    auto open = [&] {
+        bar->tapDrawLine();
+        EXPECT_NE(bar->drawLinePanel(), nullptr);
+        return QPointer<CommonPopupPanel>(bar->drawLinePopup());
+    };
+    QPointer<CommonPopupPanel> popup = open();
+    DrawLinePanel* panel = bar->drawLinePanel();
+    EXPECT_EQ(panel->inputs().aiDraws, QStringList{"趋势线"});
+    EXPECT_EQ(panel->inputs().codeWithEx, QStringLiteral("XAUUSD.GOODS"));
+    // Toggling an AI drawing, show/hide and a cancelled clear leave it open.
+    panel->tapAiItem(0);
+    EXPECT_EQ(session->config.aiDraws, (QStringList{"VPC水平支撑阻力", "趋势线"}));
+    panel->tapShowHide();
+    EXPECT_FALSE(session->config.isShowDrawLine);
+    panel->tapClear();
+    auto* route = page->window()->findChild<CenterModalPopupRoute*>();
+    ASSERT_NE(route, nullptr);
+    route->page()->findChild<ChartTextButton*>(QStringLiteral("centerTipsNegative"))->tap();
+    QTest::qWait(50);
+    EXPECT_FALSE(popup.isNull());
+    EXPECT_EQ(session->config.aiDraws.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->window()->findChild<CenterModalPopupRoute*>() == nullptr; }, 2000));
+
+    // A confirmed clear closes it.
+    panel->tapClear();
+    route = page->window()->findChild<CenterModalPopupRoute*>();
+    ASSERT_NE(route, nullptr);
+    route->page()->findChild<ChartTextButton*>(QStringLiteral("centerTipsPositive"))->tap();
+    EXPECT_TRUE(session->config.aiDraws.isEmpty());
+    ASSERT_TRUE(gone(popup));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->window()->findChild<CenterModalPopupRoute*>() == nullptr; }, 2000));
+
+    // Adding a line closes it too, and the view starts drawing.
+    popup = open();
+    bar->drawLinePanel()->tapManualItem(1);
+    EXPECT_TRUE(session->config.isShowDrawLine);
+    EXPECT_TRUE(view->chartController().dataHolder().isDrawMode);
+    ASSERT_TRUE(gone(popup));
+}
+
+TEST_F(ToolBarTest, TheSettingsEntryEndsTheBarOnlyWhenAsked)
+{
+    ChartToolBar* plain = make({});
+    EXPECT_EQ(plain->rowWidgets().last(), plain->drawLineEntry());
+    EXPECT_EQ(plain->settingsMenu(), nullptr);
+    EXPECT_EQ(plain->divider(), nullptr);
+    EXPECT_EQ(plain->height(), ChartToolBar::kHeight);
+
+    Options o;
+    o.showSettings = true;
+    o.config.riseFallColorType = 2;
+    ChartToolBar* bar = make(o);
+    const QList<QWidget*> row = bar->rowWidgets();
+    ASSERT_EQ(row.size(), 5);
+    EXPECT_EQ(row[0], bar->indicatorEntry());
+    EXPECT_EQ(row[1], bar->periodStrip());
+    EXPECT_EQ(row[2], bar->drawLineEntry());
+    EXPECT_EQ(row[3], bar->divider());
+    EXPECT_EQ(row[4], bar->settingsMenu());
+    EXPECT_EQ(bar->divider()->size(), QSize(1, 12));
+    // The menu opens on the record as it is now and its choices reach the chart view.
+    session->config.showCrossInfoPanel = false;
+    bar->settingsMenu()->menu()->tapTitle();
+    SettingsPanel* panel = bar->settingsMenu()->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->colorType(), 2);
+    EXPECT_FALSE(panel->showCrossInfoPanel());
+    ASSERT_NE(panel->switchRow(), nullptr);
+    panel->tapCard(1);
+    EXPECT_FALSE(view->chartController().dataHolder().isRedRise);
+    panel->crossSwitch()->tap();
+    EXPECT_TRUE(session->config.showCrossInfoPanel);
+}
+
+TEST_F(ToolBarTest, ThePickerWorksOnTheBarsSession)
+{
+    Options o;
+    o.config.mainIndicators = {candlegraph::MainIndicatorEnum::boll.name};
+    ChartToolBar* bar = make(o);
+    bar->tapIndicator();
+    auto* picker = bar->indicatorPopup()->findChild<IndicatorPickerStandIn*>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->request().codeWithEx, QStringLiteral("XAUUSD.GOODS"));
+    EXPECT_FALSE(picker->request().fromDetail);
+    EXPECT_TRUE(picker->isSelected(candlegraph::MainIndicatorEnum::boll.name));
+    EXPECT_FALSE(picker->isSelected(candlegraph::MainIndicatorEnum::ma.name));
+    picker->tapRow(candlegraph::MainIndicatorEnum::ma.name);
+    ASSERT_EQ(primaries.size(), 1);
+    EXPECT_EQ(primaries[0].name, candlegraph::MainIndicatorEnum::ma.name);
+    EXPECT_TRUE(primaries[0].isSelected);
+}
+
+class ToolBarSnapshot : public ToolBarTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ToolBarSnapshot, TheBarWithSettings)
+{
+    SkinMgr::setSkinIndex(GetParam());
+    Options o;
+    o.showSettings = true;
+    o.config.period = 5;
+    ChartToolBar* bar = make(o);
+    page->resize(900, 120);
+    QTest::qWait(200);
+    EXPECT_EQ(bar->height(), 44);
+    const QString path = testkit::saveSnapshot(page.get(), QStringLiteral("chart_toolbar_") + (GetParam() ? "dark" : "light"));
+    EXPECT_FALSE(path.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, ToolBarSnapshot, ::testing::Values(0, 1));
