@@ -119,6 +119,8 @@ QString ChartHeadWidget::withStoredUnit(const QString& text, const QString& full
     return QString::fromUtf8(corekit::dumpJson(j));
 }
 
+ChartHeadWidget::ChartHeadWidget(Args args, QWidget* parent) : ChartHeadWidget(std::move(args), parent, Deps{}) {}
+
 ChartHeadWidget::ChartHeadWidget(Args args, QWidget* parent, Deps deps)
     : QWidget(parent), BaseState(this), ChartParamsMixin(this), m_args(std::move(args)), m_deps(std::move(deps))
 {

@@ -65,7 +65,8 @@ public:
         QuoteSubscriptionManager* subscriptions = nullptr;
     };
 
-    explicit ChartHeadWidget(Args args, QWidget* parent = nullptr, Deps deps = {});
+    explicit ChartHeadWidget(Args args, QWidget* parent = nullptr);
+    ChartHeadWidget(Args args, QWidget* parent, Deps deps);
     ~ChartHeadWidget() override;
 
     // The host rebuilt the head with new arguments; a new symbol moves the unit and the
