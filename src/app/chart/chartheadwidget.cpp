@@ -243,6 +243,10 @@ void ChartHeadWidget::switchToFirstTab()
 
 bool ChartHeadWidget::unitIsRmb() const { return m_unit && m_unit->value(); }
 
+CommonPopupPanel* ChartHeadWidget::namePopup() const { return m_namePopup.data(); }
+CommonPopupPanel* ChartHeadWidget::searchPopup() const { return m_searchPopup.data(); }
+CommonPopupPanel* ChartHeadWidget::alertPopup() const { return m_alertPopup.data(); }
+CommonPopupPanel* ChartHeadWidget::alertListPopup() const { return m_alertListPopup.data(); }
 CenterTipsDialog* ChartHeadWidget::unitDialog() const { return m_unitDialog.data(); }
 CenterTipsDialog* ChartHeadWidget::cleanDialog() const { return m_cleanDialog.data(); }
 

@@ -105,10 +105,10 @@ public:
     [[nodiscard]] ChartHeadActions* actions() const { return m_actions; }
     [[nodiscard]] MarketChartTabView* tabView() const { return m_tabs; }
     [[nodiscard]] ChartHeadQuoteDisplay* quoteDisplay() const { return m_display; }
-    [[nodiscard]] CommonPopupPanel* namePopup() const { return m_namePopup; }
-    [[nodiscard]] CommonPopupPanel* searchPopup() const { return m_searchPopup; }
-    [[nodiscard]] CommonPopupPanel* alertPopup() const { return m_alertPopup; }
-    [[nodiscard]] CommonPopupPanel* alertListPopup() const { return m_alertListPopup; }
+    [[nodiscard]] CommonPopupPanel* namePopup() const;
+    [[nodiscard]] CommonPopupPanel* searchPopup() const;
+    [[nodiscard]] CommonPopupPanel* alertPopup() const;
+    [[nodiscard]] CommonPopupPanel* alertListPopup() const;
     [[nodiscard]] QWidget* alertListEntry() const { return m_alertListEntry; }
     [[nodiscard]] QWidget* cleanEntry() const { return m_cleanEntry; }
     [[nodiscard]] CenterTipsDialog* unitDialog() const;
