@@ -136,12 +136,10 @@ ChartToolBar::ChartToolBar(ChartToolBarInputs inputs, QWidget* parent, Deps deps
         m_divider = new Divider(this);
         row->addWidget(m_divider, 0, Qt::AlignVCenter);
         row->addSpacing(2);
-        ChartSettingsInputs si;
-        m_settings = new ChartSettingsMenu(si, this);
+        m_settings = new ChartSettingsMenu(settingsInputs(), this);
         m_settings->setObjectName(QStringLiteral("toolBarSettings"));
-        // The menu builds its panel on opening: give it the record as it is then.
-        m_settings->menu()->installEventFilter(this);
-        refreshSettingsInputs();
+        // The menu builds its panel on opening: from the record as it is then.
+        m_settings->setInputsProvider([self] { return self ? self->settingsInputs() : ChartSettingsInputs{}; });
         row->addWidget(m_settings, 0, Qt::AlignVCenter);
     }
     SkinMgr::follow(this, [this] { rebuild(); });
@@ -209,7 +207,6 @@ void ChartToolBar::rebuild()
         m_strip->setIndicatorColor(SkinMgr::surfaceLight());
         m_strip->setController(m_controller);
     }
-    refreshSettingsInputs();
     update();
 }
 
@@ -336,16 +333,14 @@ void ChartToolBar::showDrawLinePanel()
     m_drawPanel = panel;
 }
 
-void ChartToolBar::refreshSettingsInputs()
+ChartSettingsInputs ChartToolBar::settingsInputs() const
 {
-    if (!m_settings)
-        return;
     const ChartConfigMo config = getChartConfig();
     ChartSettingsInputs si;
     si.riseFallColorType = config.riseFallColorType;
     si.showCrossInfoPanel = config.showCrossInfoPanel;
     si.showCrossInfoPanelSwitch = true;
-    QPointer<ChartToolBar> self(this);
+    QPointer<ChartToolBar> self(const_cast<ChartToolBar*>(this));
     si.onColorTypeChanged = [self](int scheme) {
         if (self)
             self->onColorTypeChanged(scheme);
@@ -354,28 +349,19 @@ void ChartToolBar::refreshSettingsInputs()
         if (self)
             self->onShowCrossInfoPanelChanged(show);
     };
-    m_settings->updateInputs(std::move(si));
-}
-
-bool ChartToolBar::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_settings && watched == m_settings->menu() && event->type() == QEvent::MouseButtonPress)
-        refreshSettingsInputs();
-    return QWidget::eventFilter(watched, event);
+    return si;
 }
 
 void ChartToolBar::onColorTypeChanged(int scheme)
 {
     if (KLineViewState* v = klineState())
         v->onChangeRiseFallColorType(scheme);
-    refreshSettingsInputs();
 }
 
 void ChartToolBar::onShowCrossInfoPanelChanged(bool show)
 {
     if (KLineViewState* v = klineState())
         v->onToggleCrossInfoPanel(show);
-    refreshSettingsInputs();
     if (ChartSessionScope* scope = ChartSessionScope::maybeOf(this); scope && scope->host() && scope->host()->onRequestRebuild)
         scope->host()->onRequestRebuild();
 }

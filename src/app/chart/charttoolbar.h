@@ -4,6 +4,7 @@
 #include "app/chart/drawlinepanel.h"
 #include "app/chart/klineview.h"
 #include "app/chart/pagestate.h"
+#include "app/chart/settingsmenu.h"
 #include "app/market/chartpreferencestore.h"
 #include "app/market/period.h"
 
@@ -19,7 +20,6 @@ class CommonPopupPanel;
 
 namespace app::chart {
 
-class ChartSettingsMenu;
 class PeriodTabController;
 class PeriodTabView;
 
@@ -83,16 +83,13 @@ public:
 
     void dispose() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void syncPeriodTabs(int period);
     void ensureController();
     void showDrawLinePanel();
     void onColorTypeChanged(int scheme);
     void onShowCrossInfoPanelChanged(bool show);
-    void refreshSettingsInputs();
+    [[nodiscard]] ChartSettingsInputs settingsInputs() const;
     void recordEvent(const QString& opo) const;
     void rebuild();
 

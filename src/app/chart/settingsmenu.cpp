@@ -349,6 +349,8 @@ ChartSettingsMenu::ChartSettingsMenu(ChartSettingsInputs inputs, QWidget* parent
     m_menu = new ExpandableMenu(
         QString(),
         [this, maxHeight](ExpandableMenu::SelectItem) {
+            if (m_provider)
+                m_inputs = m_provider();
             auto* panel = new SettingsPanel(m_inputs);
             panel->setMaxHeight(int(maxHeight));
             return panel;

@@ -73,11 +73,15 @@ public:
     explicit ChartSettingsMenu(ChartSettingsInputs inputs, QWidget* parent = nullptr);
 
     void updateInputs(ChartSettingsInputs inputs) { m_inputs = std::move(inputs); }
+    // Asked for the inputs each time the drop-down opens (an owner whose record changes
+    // behind the menu); none: the last inputs given.
+    void setInputsProvider(std::function<ChartSettingsInputs()> provider) { m_provider = std::move(provider); }
     [[nodiscard]] ExpandableMenu* menu() const { return m_menu; }
     [[nodiscard]] SettingsPanel* panel() const;
 
 private:
     ChartSettingsInputs m_inputs;
+    std::function<ChartSettingsInputs()> m_provider;
     ExpandableMenu* m_menu = nullptr;
 };
 
