@@ -52,7 +52,8 @@ struct ListedForRmb {
     QStringList codes;
 };
 const ListedForRmb kListed({QStringLiteral("XAUUSD.HEADA"), QStringLiteral("XAUUSD.HEADB"), QStringLiteral("XAUUSD.HEADC"),
-                            QStringLiteral("XAGUSD.HEADC"), QStringLiteral("XAUUSD.HEADSNAP")});
+                            QStringLiteral("XAGUSD.HEADC"), QStringLiteral("XAUUSD.HEADSNAP0"),
+                            QStringLiteral("XAUUSD.HEADSNAP1")});
 
 // A board whose alert list answers a chosen tab and that records the clean-ups.
 class RecordingBoard : public ChartBoard {
@@ -196,7 +197,7 @@ TEST_F(HeadTest, ThePromptAppliesOrChangesNothing)
     answer(false);
     EXPECT_FALSE(head->unitIsRmb());
     EXPECT_EQ(stored(), QStringLiteral(R"({"XAGUSD.GOODS":1})"));
-    EXPECT_FALSE(ChartHeadWidget::enableRmbPriceBySymbol().contains(QStringLiteral("XAUUSD.HEADB")));
+    EXPECT_FALSE(ChartHeadWidget::enableRmbPriceBySymbol().value(QStringLiteral("XAUUSD.HEADB"), true));
     EXPECT_TRUE(events.isEmpty());
 
     head->promptToggleRmbPrice();
@@ -340,9 +341,11 @@ TEST_P(HeadSnapshot, GoldInBothUnitsAndAPlainSymbol)
     QPalette pal = window.palette();
     pal.setColor(QPalette::Window, SkinMgr::surface());
     window.setPalette(pal);
-    const MarketCategoryMo gold = symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADSNAP");
+    // An exchange per skin: the run remembers the unit the other picture applied.
+    const QString exchange = QStringLiteral("HEADSNAP") + QString::number(GetParam());
+    const MarketCategoryMo gold = symbolOf(QStringLiteral("现货黄金"), "XAUUSD", exchange);
     QList<ChartHeadWidget*> heads;
-    for (const MarketCategoryMo& s : {gold, gold, symbolOf(QStringLiteral("美原油"), "USOIL", "HEADSNAP", 3)})
+    for (const MarketCategoryMo& s : {gold, gold, symbolOf(QStringLiteral("美原油"), "USOIL", exchange, 3)})
         heads << make(s);
     auto deliver = [](const QString& code, double price, double histClose) {
         SocketFactory::instance().manager().receiveMsgPacket(
@@ -350,12 +353,12 @@ TEST_P(HeadSnapshot, GoldInBothUnitsAndAPlainSymbol)
     };
     settle();
     heads[1]->setEnableRmbPrice(true);
-    deliver(QStringLiteral("XAUUSD.HEADSNAP"), 2345.67, 2330);
+    deliver(QStringLiteral("XAUUSD.") + exchange, 2345.67, 2330);
     deliver(QStringLiteral("USDCNH.FXCM"), 7.2, 7.19);
-    deliver(QStringLiteral("USOIL.HEADSNAP"), 71.234, 72.5);
-    for (const auto& [code, state] : {std::pair{"XAUUSD.HEADSNAP", 0}, std::pair{"USOIL.HEADSNAP", 2}})
+    deliver(QStringLiteral("USOIL.") + exchange, 71.234, 72.5);
+    for (const auto& [code, state] : {std::pair{QStringLiteral("XAUUSD."), 0}, std::pair{QStringLiteral("USOIL."), 2}})
         SocketFactory::instance().manager().receiveMsgPacket(markettest::packet(714, [&](corekit::ByteBuffer& w) {
-            w.writeString(QString::fromLatin1(code)).writeInt8(state).writeUint32(0);
+            w.writeString(code + exchange).writeInt8(state).writeUint32(0);
         }));
     window.resize(960, 3 * 130);
     QTest::qWait(300);
