@@ -332,6 +332,8 @@ TEST_P(ToolBarSnapshot, TheBarWithSettings)
     o.config.period = 5;
     ChartToolBar* bar = make(o);
     page->resize(900, 120);
+    // The offscreen pointer rests at the corner: move it off the entries.
+    QTest::mouseMove(page.get(), QPoint(880, 110));
     QTest::qWait(200);
     EXPECT_EQ(bar->height(), 44);
     const QString path = testkit::saveSnapshot(page.get(), QStringLiteral("chart_toolbar_") + (GetParam() ? "dark" : "light"));
