@@ -257,6 +257,19 @@ TEST_F(HeadTest, ASecondHeadStartsWithTheUnitAppliedBefore)
     EXPECT_EQ(head->tabView()->buildCount(), builds);
 }
 
+TEST_F(HeadTest, AStoredReadForTheOldSymbolDoesNotReachTheNewOne)
+{
+    SpUtil::init().setString(kKey, QStringLiteral(R"({"XAUUSD.HEADA":1})"));
+    head = make(symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA"));
+    // Switched before the event loop turns: gold's read lands after silver is shown.
+    ChartHeadWidget::Args a = head->args();
+    a.symbol = symbolOf(QStringLiteral("现货白银"), "XAGUSD", "HEADC", 3);
+    head->updateWidget(a);
+    settle();
+    EXPECT_FALSE(head->unitIsRmb());
+    EXPECT_TRUE(ChartHeadWidget::enableRmbPriceBySymbol().value(QStringLiteral("XAUUSD.HEADA")));
+}
+
 TEST_F(HeadTest, AlertTapSignedOutOpensTheLoginPageOnly)
 {
     QList<QWidget*> logins;
