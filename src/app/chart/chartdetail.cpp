@@ -382,6 +382,7 @@ void ChartHostSingleDetailBody::updateHead(const MarketCategoryMo& category)
             m_head = new ChartDetailHeadPlaceholder(args, m_headInset);
         m_headView = m_head->view();
         m_headInset->layout()->addWidget(m_headView);
+        m_headView->show();
     } else {
         m_head->updateArgs(args);
     }
@@ -448,6 +449,7 @@ void ChartHostSingleDetailBody::rebuild()
         m_panelSessionId = first->sessionId;
         box->addWidget(m_panel);
         m_chartRow->insertWidget(0, inset, 1);
+        inset->show();
         connect(m_panel, &QObject::destroyed, inset, &QObject::deleteLater);
     } else if (m_panel->args().symbol != first->symbol) {
         m_panel->setArguments(panelArgs());
@@ -491,6 +493,7 @@ void ChartHostSingleDetailBody::_buildChartToolbarRow()
         m_toolBarRowSession = nullptr;
         m_toolBarRowCrossPanel.reset();
         m_toolBarInset->layout()->addWidget(m_toolBarRow);
+        m_toolBarRow->show();
         return;
     }
     const std::shared_ptr<ChartSession>& session = m_panel->session();
@@ -521,6 +524,7 @@ void ChartHostSingleDetailBody::_buildChartToolbarRow()
     m_toolBarRowSession = session.get();
     m_toolBarRowCrossPanel = cross;
     m_toolBarInset->layout()->addWidget(row);
+    row->show();
 }
 
 void ChartHostSingleDetailBody::_buildNonChartPane()
@@ -534,6 +538,7 @@ void ChartHostSingleDetailBody::_buildNonChartPane()
     m_nonChartView = empty ? new QWidget(m_nonChartHolder)
                            : ChartHostTabContent::build(*m_selectedTab, ChartBoard::current().isFullscreen(), m_nonChartHolder);
     m_nonChartHolder->layout()->addWidget(m_nonChartView);
+    m_nonChartView->show();
 }
 
 void ChartHostSingleDetailBody::onTabChanged(int index, const TabItem& tab)
