@@ -69,6 +69,7 @@ ChartHostLayoutWidget::ChartHostLayoutWidget(Options options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options))
 {
     m_visual = new MultiChartVisualSettingsHost(this);
+    SkinMgr::follow(this, [this] { update(); });
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
@@ -81,6 +82,13 @@ ChartHostLayoutWidget::~ChartHostLayoutWidget()
 {
     // The cells unregister from the settings host, which goes with this widget.
     delete m_content.data();
+}
+
+void ChartHostLayoutWidget::paintEvent(QPaintEvent*)
+{
+    // The margins around the grid show the page's background.
+    QPainter p(this);
+    p.fillRect(rect(), SkinMgr::palette().background);
 }
 
 QList<ChartGridLayoutType> ChartHostLayoutWidget::_layoutGridOptions() const

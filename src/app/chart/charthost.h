@@ -81,6 +81,9 @@ public:
     [[nodiscard]] ChartPanelWidget* panelAt(int slot) const;
     [[nodiscard]] int gridGeometryTraces() const { return m_gridTraces; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     struct Cell {
         QString sessionId;

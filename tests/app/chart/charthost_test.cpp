@@ -141,8 +141,9 @@ TEST_F(ChartHostTest, GridPutsTheSlotsInRows)
                 const QRect r = host->focusAt(slot)->geometry();
                 EXPECT_EQ(r.top(), first.top()) << "slot " << slot;
                 EXPECT_EQ(r.height(), first.height()) << "slot " << slot;
-                if (prevRight)
+                if (prevRight) {
                     EXPECT_EQ(r.left(), *prevRight + 1 + ChartGridLayout::kSpacing) << "slot " << slot;
+                }
                 EXPECT_NEAR(r.width(), (area.width() - 2 - 8 * (int(row.size()) - 1)) / double(row.size()), 1.0);
                 prevRight = r.right();
             }
@@ -244,6 +245,7 @@ TEST_F(ChartHostTest, GridSnapshotsInBothSkins)
         for (T type : {T::double_, T::four, T::multi}) {
             openHost(type, QSize(1280, 760));
             settleGrid();
+            QTest::qWait(50); // rows built after the first show appear on the next turn
             const QString name = QStringLiteral("chart_host_grid_%1_%2")
                                      .arg(ChartGridLayoutTypeX::count(type))
                                      .arg(skin == 0 ? QStringLiteral("light") : QStringLiteral("dark"));
