@@ -467,45 +467,11 @@ void ChartPanelWidget::buildContent()
         column->addWidget(inset);
     }
     if (!m_args.hideToolBar) {
-        ChartToolBarInputs in;
-        in.showVipIndicator = m_showVipIndicator;
-        in.klineKey = m_klineKey;
-        in.showSettings = m_args.isSingle;
-        in.onPeriodSelected = [self](const TabMo& tab) {
-            if (self)
-                self->onPeriodSelected(tab);
-        };
-        in.onPrimaryIndicatorChanged = [self](const PriIndMo& e) {
-            if (!self)
-                return;
-            if (KLineView* v = self->klineView())
-                v->onPrimaryIndicatorChanged(e);
-            if (self->m_args.onChartConfigChanged)
-                self->m_args.onChartConfigChanged();
-        };
-        in.onSecondaryIndicatorChanged = [self](const PriIndMo& e) {
-            if (!self)
-                return;
-            if (KLineView* v = self->klineView())
-                v->onSecondaryIndicatorChanged(e);
-            self->scheduleSyncBombDataHost();
-            if (self->m_args.onChartConfigChanged)
-                self->m_args.onChartConfigChanged();
-        };
-        in.onIndicatorSetting = [self](const PriIndMo& e) {
-            if (!self)
-                return;
-            if (KLineView* v = self->klineView())
-                v->tapSetting(e);
-        };
         auto* inset = new QWidget(m_content);
         auto* box = new QVBoxLayout(inset);
         box->setContentsMargins(12, 0, 12, 0);
-        auto* bar = new ChartToolBar(std::move(in), inset);
-        box->addWidget(bar);
+        box->addWidget(buildChartToolBar(inset));
         column->addWidget(inset);
-        if (m_toolBarKey)
-            m_toolBarKey->setCurrentState(bar);
         m_divider = new QWidget(m_content);
         m_divider->setFixedHeight(1);
         m_divider->setAutoFillBackground(true);
@@ -521,6 +487,46 @@ void ChartPanelWidget::buildContent()
     }, m_content);
     column->addWidget(m_area, 1);
     layout()->addWidget(m_content);
+}
+
+ChartToolBar* ChartPanelWidget::buildChartToolBar(QWidget* parent)
+{
+    QPointer<ChartPanelWidget> self(this);
+    ChartToolBarInputs in;
+    in.showVipIndicator = m_showVipIndicator;
+    in.klineKey = m_klineKey;
+    in.showSettings = m_args.isSingle;
+    in.onPeriodSelected = [self](const TabMo& tab) {
+        if (self)
+            self->onPeriodSelected(tab);
+    };
+    in.onPrimaryIndicatorChanged = [self](const PriIndMo& e) {
+        if (!self)
+            return;
+        if (KLineView* v = self->klineView())
+            v->onPrimaryIndicatorChanged(e);
+        if (self->m_args.onChartConfigChanged)
+            self->m_args.onChartConfigChanged();
+    };
+    in.onSecondaryIndicatorChanged = [self](const PriIndMo& e) {
+        if (!self)
+            return;
+        if (KLineView* v = self->klineView())
+            v->onSecondaryIndicatorChanged(e);
+        self->scheduleSyncBombDataHost();
+        if (self->m_args.onChartConfigChanged)
+            self->m_args.onChartConfigChanged();
+    };
+    in.onIndicatorSetting = [self](const PriIndMo& e) {
+        if (!self)
+            return;
+        if (KLineView* v = self->klineView())
+            v->tapSetting(e);
+    };
+    auto* bar = new ChartToolBar(std::move(in), parent);
+    if (m_toolBarKey)
+        m_toolBarKey->setCurrentState(bar);
+    return bar;
 }
 
 void ChartPanelWidget::resizeEvent(QResizeEvent* event)

@@ -65,6 +65,9 @@ public:
     void setArguments(Args next);
     // What the visual-settings host may call when the user comes back from the detail page.
     void reloadSessionAfterDetailReturn();
+    // The cell's tool bar, for an owner that places it itself (the single chart hides the
+    // panel's own row); the tool bar key follows the newest one.
+    ChartToolBar* buildChartToolBar(QWidget* parent);
 
     [[nodiscard]] const std::shared_ptr<ChartSession>& session() const { return m_session; }
     [[nodiscard]] ChartConfigMo& panelConfig() { return m_session->config; }

@@ -8,25 +8,6 @@
 
 namespace app::chart {
 
-QString marketTabTypeName(MarketTabType type)
-{
-    switch (type) {
-    case MarketTabType::chart: return QStringLiteral("chart");
-    case MarketTabType::flash: return QStringLiteral("flash");
-    case MarketTabType::news: return QStringLiteral("news");
-    case MarketTabType::pro: return QStringLiteral("pro");
-    case MarketTabType::post: return QStringLiteral("post");
-    case MarketTabType::pivot: return QStringLiteral("pivot");
-    case MarketTabType::fluctuation: return QStringLiteral("fluctuation");
-    case MarketTabType::capitalFlow: return QStringLiteral("capitalFlow");
-    case MarketTabType::dingpan: return QStringLiteral("dingpan");
-    case MarketTabType::data: return QStringLiteral("data");
-    case MarketTabType::contract: return QStringLiteral("contract");
-    case MarketTabType::futures: return QStringLiteral("futures");
-    }
-    return {};
-}
-
 MarketChartTabView::MarketChartTabView(int initialIndex, OnTab onTab, MarketCategoryMo symbol, QWidget* parent)
     : QWidget(parent), m_tabs{TabItem{QStringLiteral("图表"), false, MarketTabType::chart}}, m_onTab(std::move(onTab)),
       m_symbol(std::move(symbol)), m_index(std::clamp(initialIndex, 0, int(m_tabs.size()) - 1))

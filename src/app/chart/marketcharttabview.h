@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chart/chartdetailtabs.h"
 #include "app/market/marketdatamo.h"
 
 #include <QList>
@@ -9,17 +10,6 @@
 #include <functional>
 
 namespace app::chart {
-
-// The side-tab kinds of a market detail.
-enum class MarketTabType { chart, flash, news, pro, post, pivot, fluctuation, capitalFlow, dingpan, data, contract, futures };
-[[nodiscard]] QString marketTabTypeName(MarketTabType type);
-
-// One entry of the side tab strip.
-struct TabItem {
-    QString title;
-    bool flag = false;
-    MarketTabType type = MarketTabType::chart;
-};
 
 // The market detail's side tab strip. The detail tabs come with their own subsystem; until
 // then the strip offers the one chart tab ("图表").

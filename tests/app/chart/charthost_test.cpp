@@ -1,0 +1,358 @@
+// The chart area: the grid's cell positions, a cell that keeps its panel through a symbol
+// change, the detail offer of the focused cell, the symbol pick of one cell, the focus frame;
+// the single-chart detail's tool bar row, side tabs, usage events and recently browsed
+// symbols; snapshots of the grids in both skins.
+#include "../market/marketfixture.h"
+
+#include "app/chart/chartboard.h"
+#include "app/chart/chartdetail.h"
+#include "app/chart/charthost.h"
+#include "app/chart/chartpanelheader.h"
+#include "app/market/symbolutil.h"
+#include "support/fakesession.h"
+#include "testenv.h"
+#include "uikit/skinmgr.h"
+
+#include <QTest>
+
+using namespace app;
+using namespace app::chart;
+using T = ChartGridLayoutType;
+
+namespace {
+
+void installSymbols()
+{
+    MarketCategoryMo gold({QStringLiteral("现货黄金"), QStringLiteral("XAUUSD"), QStringLiteral("GOODS")});
+    gold.DN = QStringLiteral("XAUUSD");
+    MarketCategoryMo silver({QStringLiteral("现货白银"), QStringLiteral("XAGUSD"), QStringLiteral("GOODS")});
+    silver.decimal = 3;
+    MarketCategoryMo oil({QStringLiteral("美原油"), QStringLiteral("USOIL"), QStringLiteral("GOODS")});
+    MarketDataMo data;
+    data.allStock = QList<MarketCategoryMo>{gold, silver, oil};
+    data.allType = QList<MarketTypeMo>{};
+    SymbolUtil::symbolUtil().saveMarketData(data);
+}
+
+MarketCategoryMo record(const char* code, const char* exchange = "GOODS")
+{
+    return MarketCategoryMo({QString::fromLatin1(code), QString::fromLatin1(code), QString::fromLatin1(exchange)});
+}
+
+// The board as the chart area sees it, counting recently browsed symbols.
+class RecordingBoard : public ChartBoard {
+public:
+    void addRecentBrowse(const MarketCategoryMo& s) override { recent << s.fullCode(); }
+    QStringList recent;
+};
+
+struct Event {
+    QString opn, pn, mn, opo, opp;
+};
+
+class ChartHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installSymbols();
+        ChartBoard::install(board);
+    }
+    void TearDown() override
+    {
+        host.reset();
+        body.reset();
+        ChartBoard::install(nullptr);
+        SkinMgr::setSkinIndex(0);
+    }
+
+    void openHost(T type, QSize size = QSize(1200, 800))
+    {
+        controller.setLayoutType(type);
+        ChartHostLayoutWidget::Options o;
+        o.controller = &controller;
+        o.onLayoutGridSelected = [this](T t) { controller.setLayoutType(t); };
+        o.onFocusColumnEnterDetail = [this] { ++detailRequests; };
+        o.favoritePicker = [this](QWidget*, std::function<void(const MarketCategoryMo&)> picked) {
+            ++pickerOpens;
+            pick = std::move(picked);
+        };
+        o.usage = usageRecorder();
+        host = std::make_unique<ChartHostLayoutWidget>(o);
+        host->resize(size);
+        host->show();
+    }
+    void settleGrid()
+    {
+        const int n = ChartGridLayoutTypeX::count(controller.layoutType());
+        for (int i = 0; i < n; ++i)
+            WAIT_UNTIL(host->panelAt(i) && host->panelAt(i)->sessionReady() && !host->panelAt(i)->showsLoadingCover());
+    }
+    ChartHostSingleDetailBody::Usage usageRecorder()
+    {
+        return [this](const QString& opn, const QString& pn, const UsageEventArgs& a) {
+            events.push_back({opn, pn, a.mn, a.opo,
+                              a.opp && a.opp->is_string() ? QString::fromStdString(a.opp->get<std::string>()) : QString()});
+        };
+    }
+    void openBody()
+    {
+        ChartHostSingleDetailBody::Options o;
+        o.controller = &controller;
+        o.onLayoutGridSelected = [this](T t) { controller.setLayoutType(t); };
+        o.usage = usageRecorder();
+        body = std::make_unique<ChartHostSingleDetailBody>(o);
+        body->resize(1000, 700);
+        body->show();
+    }
+
+    testkit::ScopedTestDirs dirs;
+    testsupport::FakeSession user;
+    std::shared_ptr<RecordingBoard> board = std::make_shared<RecordingBoard>();
+    ChartLayoutController controller{false};
+    std::unique_ptr<ChartHostLayoutWidget> host;
+    std::unique_ptr<ChartHostSingleDetailBody> body;
+    std::vector<Event> events;
+    int detailRequests = 0;
+    int pickerOpens = 0;
+    std::function<void(const MarketCategoryMo&)> pick;
+};
+
+} // namespace
+
+TEST_F(ChartHostTest, GridPutsTheSlotsInRows)
+{
+    struct Case {
+        T type;
+        std::vector<std::vector<int>> rows;
+    };
+    for (const Case& c : {Case{T::double_, {{0, 1}}}, Case{T::four, {{0, 1}, {2, 3}}}, Case{T::multi, {{0, 1, 2}, {3, 4, 5}}}}) {
+        openHost(c.type);
+        ASSERT_TRUE(host->grid());
+        ASSERT_TRUE(host->topBar());
+        EXPECT_EQ(host->topBar()->height(), ChartTopBarPlaceholder::kHeight);
+        const QSize area = host->grid()->size();
+        int prevBottom = -1;
+        for (const std::vector<int>& row : c.rows) {
+            const QRect first = host->focusAt(row.front())->geometry();
+            EXPECT_GT(first.top(), prevBottom) << ChartGridLayoutTypeX::label(c.type).toStdString();
+            std::optional<int> prevRight;
+            for (int slot : row) {
+                ASSERT_TRUE(host->focusAt(slot));
+                const QRect r = host->focusAt(slot)->geometry();
+                EXPECT_EQ(r.top(), first.top()) << "slot " << slot;
+                EXPECT_EQ(r.height(), first.height()) << "slot " << slot;
+                if (prevRight) {
+                    EXPECT_EQ(r.left(), *prevRight + 1 + ChartGridLayout::kSpacing) << "slot " << slot;
+                }
+                EXPECT_NEAR(r.width(), (area.width() - 2 - 8 * (int(row.size()) - 1)) / double(row.size()), 1.0);
+                prevRight = r.right();
+            }
+            prevBottom = first.bottom();
+        }
+        // 1 px inset left, right and bottom; the rows fill the height.
+        EXPECT_EQ(host->focusAt(0)->geometry().left(), 1);
+        EXPECT_NEAR(prevBottom, area.height() - 2, 1);
+        EXPECT_FALSE(host->focusAt(int(ChartGridLayoutTypeX::count(c.type))));
+        host.reset();
+    }
+}
+
+TEST_F(ChartHostTest, CellKeepsItsPanelThroughASymbolChange)
+{
+    openHost(T::four);
+    settleGrid();
+    std::vector<ChartPanelWidget*> before;
+    for (int i = 0; i < 4; ++i)
+        before.push_back(host->panelAt(i));
+    const QString otherSymbol = controller.columns().at(0).symbol;
+    controller.changeColumnSymbol(1, QStringLiteral("USOIL.GOODS"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(host->panelAt(i), before[size_t(i)]) << "slot " << i;
+    EXPECT_EQ(host->panelAt(1)->args().symbol, QStringLiteral("USOIL.GOODS"));
+    WAIT_UNTIL(host->panelAt(1)->session()->symbol() == QStringLiteral("USOIL.GOODS"));
+    EXPECT_EQ(host->panelAt(0)->session()->symbol(), otherSymbol);
+
+    // Another cell at that place (the focus moves to slot 0 going single, and back) gets a
+    // new panel; a cell whose id stays keeps its own.
+    controller.setFocusColumnIndex(2);
+    controller.setLayoutType(T::single);
+    ASSERT_TRUE(host->singleBody());
+    EXPECT_FALSE(host->grid());
+    controller.setLayoutType(T::four);
+    ASSERT_TRUE(host->grid());
+    EXPECT_EQ(host->panelAt(0)->args().sessionId, QStringLiteral("layout_col_2"));
+    EXPECT_EQ(host->panelAt(2)->args().sessionId, QStringLiteral("layout_col_0"));
+    EXPECT_EQ(host->panelAt(1)->args().symbol, QStringLiteral("USOIL.GOODS"));
+}
+
+TEST_F(ChartHostTest, OnlyTheFocusedCellOffersTheDetail)
+{
+    openHost(T::four);
+    settleGrid();
+    const auto offers = [&](int slot) {
+        ChartPanelWidget* p = host->panelAt(slot);
+        return p->header() && p->header()->options().showDetailEntry && bool(p->args().onEnterDetail);
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(offers(i), i == 0) << "slot " << i;
+    host->panelAt(0)->args().onEnterDetail();
+    EXPECT_EQ(detailRequests, 1);
+
+    // A press on another cell moves the focus and the offer there; the frame changes over 150 ms.
+    ChartPanelWidget* third = host->panelAt(3);
+    QTest::mouseClick(third->klineArea(), Qt::LeftButton, {}, QPoint(40, 40));
+    WAIT_UNTIL(controller.focusColumnIndex() == 3);
+    EXPECT_EQ(host->panelAt(3), third);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(offers(i), i == 3) << "slot " << i;
+        EXPECT_EQ(host->focusAt(i)->focused(), i == 3);
+    }
+    EXPECT_TRUE(host->focusAt(3)->isAnimating());
+    WAIT_UNTIL(!host->focusAt(3)->isAnimating());
+    EXPECT_EQ(host->focusAt(3)->frameColor(), SkinMgr::palette().primary);
+    EXPECT_EQ(host->focusAt(0)->frameColor(), SkinMgr::palette().surfaceLight);
+}
+
+TEST_F(ChartHostTest, ASymbolPickChangesThatCellOnly)
+{
+    openHost(T::four);
+    settleGrid();
+    controller.setFocusColumnIndex(1);
+    const QList<ChartColumnConfig> before = controller.columns();
+    host->panelAt(2)->args().onSymbolTap();
+    ASSERT_EQ(pickerOpens, 1);
+    pick(record("XAGUSD"));
+    const QList<ChartColumnConfig> after = controller.columns();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(after.at(i).symbol, i == 2 ? QStringLiteral("XAGUSD.GOODS") : before.at(i).symbol) << "slot " << i;
+    EXPECT_EQ(controller.focusColumnIndex(), 1);
+    EXPECT_TRUE(host->focusAt(1)->focused());
+
+    // A record without a code, and slots outside the cells, change nothing.
+    int changes = 0;
+    QObject::connect(&controller, &ChartLayoutController::changed, [&] { ++changes; });
+    host->_applyColumnSymbol(3, MarketCategoryMo{});
+    host->_onColumnSymbolTap(-1);
+    host->_onColumnSymbolTap(4);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(pickerOpens, 1);
+}
+
+TEST_F(ChartHostTest, GridSnapshotsInBothSkins)
+{
+    for (int skin : {0, 1}) {
+        SkinMgr::setSkinIndex(skin);
+        for (T type : {T::double_, T::four, T::multi}) {
+            openHost(type, QSize(1280, 760));
+            settleGrid();
+            QTest::qWait(50); // rows built after the first show appear on the next turn
+            const QString name = QStringLiteral("chart_host_grid_%1_%2")
+                                     .arg(ChartGridLayoutTypeX::count(type))
+                                     .arg(skin == 0 ? QStringLiteral("light") : QStringLiteral("dark"));
+            EXPECT_FALSE(testkit::saveSnapshot(host.get(), name).isEmpty());
+            host.reset();
+        }
+    }
+}
+
+TEST_F(ChartHostTest, DetailToolBarRowIsAPlaceUntilThePanelIsLoaded)
+{
+    openBody();
+    ASSERT_TRUE(body->toolBarRow());
+    EXPECT_TRUE(body->toolBarRowIsPlace());
+    EXPECT_EQ(body->toolBarRow()->height(), ChartHostSingleDetailBody::kToolBarPlaceHeight);
+    EXPECT_FALSE(body->toolBar());
+    WAIT_UNTIL(!body->toolBarRowIsPlace());
+    ASSERT_TRUE(body->toolBar());
+    EXPECT_TRUE(body->toolBar()->isVisibleTo(body.get()));
+    EXPECT_EQ(body->toolBar()->height(), ChartToolBar::kHeight);
+    EXPECT_TRUE(body->toolBar()->inputs().showSettings);
+    // The panel itself shows neither its header nor its own tool bar.
+    EXPECT_FALSE(body->panel()->header());
+    EXPECT_FALSE(body->panel()->divider());
+    // The tool bar sits in the panel's session, not the tab scope's.
+    EXPECT_EQ(ChartSessionScope::maybeOf(body->toolBar())->session(), body->panel()->session());
+    WAIT_UNTIL(body->toolBar()->syncCount() == 1);
+    EXPECT_EQ(body->toolBar()->syncedPeriod(), body->panel()->session()->config.period);
+}
+
+TEST_F(ChartHostTest, DetailTabsUsageEventsAndRecentBrowse)
+{
+    openBody();
+    // The first event, once the panel is ready, names no tab.
+    WAIT_UNTIL(events.size() == 1);
+    EXPECT_EQ(events[0].opn, QStringLiteral("1"));
+    EXPECT_EQ(events[0].pn, QStringLiteral("行情详情页"));
+    EXPECT_EQ(events[0].mn, QStringLiteral("导航块"));
+    EXPECT_TRUE(events[0].opo.isEmpty());
+    EXPECT_EQ(events[0].opp, QStringLiteral(R"({"code":"XAUUSD","exchange":"GOODS"})"));
+    EXPECT_EQ(board->recent, QStringList{QStringLiteral("XAUUSD.GOODS")});
+
+    TabItem news;
+    news.title = QStringLiteral("要闻");
+    news.type = MarketTabType::news;
+    body->onTabChanged(2, news);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].opo, QStringLiteral("要闻"));
+    EXPECT_FALSE(body->isChartTabShown());
+    EXPECT_FALSE(body->chartLayer()->isVisible());
+    ASSERT_TRUE(body->nonChartPane());
+    EXPECT_EQ(body->nonChartPane()->objectName(), QStringLiteral("HeadlinesView"));
+    EXPECT_FALSE(body->toolBarRow()->isVisible());
+    // The chart keeps running under the tab.
+    EXPECT_TRUE(body->klineView());
+
+    // A new symbol returns to the chart tab and counts it once, named.
+    auto* head = dynamic_cast<ChartDetailHeadPlaceholder*>(body->head());
+    ASSERT_TRUE(head);
+    controller.changeColumnSymbol(0, QStringLiteral("XAGUSD.GOODS"));
+    EXPECT_TRUE(body->isChartTabShown());
+    EXPECT_TRUE(body->chartLayer()->isVisible());
+    EXPECT_EQ(head->firstTabSwitches(), 1);
+    EXPECT_EQ(head->args().symbol.fullCode(), QStringLiteral("XAGUSD.GOODS"));
+    EXPECT_EQ(body->tabScopeSession()->symbol(), QStringLiteral("XAGUSD.GOODS"));
+    WAIT_UNTIL(events.size() == 3);
+    EXPECT_EQ(events[2].opo, QStringLiteral("图表"));
+    EXPECT_EQ(events[2].opp, QStringLiteral(R"({"code":"XAGUSD","exchange":"GOODS"})"));
+    EXPECT_EQ(board->recent, (QStringList{QStringLiteral("XAUUSD.GOODS"), QStringLiteral("XAGUSD.GOODS")}));
+    WAIT_UNTIL(body->panel()->session()->symbol() == QStringLiteral("XAGUSD.GOODS"));
+
+    // Notifications without a new symbol reset nothing and count nothing.
+    body->onTabChanged(1, news);
+    const size_t n = events.size();
+    controller.setFocusColumnIndex(0);
+    controller.changeColumnSymbol(0, QStringLiteral("XAGUSD.GOODS"));
+    QTest::qWait(20);
+    EXPECT_EQ(events.size(), n);
+    EXPECT_FALSE(body->isChartTabShown());
+    EXPECT_EQ(head->firstTabSwitches(), 1);
+}
+
+TEST_F(ChartHostTest, DetailHeadOffersTheLayoutsOnlyWhenAsked)
+{
+    for (bool offer : {true, false}) {
+        ChartHostLayoutWidget::Options o;
+        o.controller = &controller;
+        o.onLayoutGridSelected = [this](T t) { controller.setLayoutType(t); };
+        o.showLayoutMenuInSingle = offer;
+        host = std::make_unique<ChartHostLayoutWidget>(o);
+        ASSERT_TRUE(host->singleBody());
+        auto* head = dynamic_cast<ChartDetailHeadPlaceholder*>(host->singleBody()->head());
+        ASSERT_TRUE(head);
+        EXPECT_EQ(bool(head->args().onLayoutGridSelected), offer);
+        EXPECT_EQ(head->args().layoutTypes.size(), 4);
+        host.reset();
+    }
+}
+
+TEST_F(ChartHostTest, DetailWithoutSymbolDataSaysSo)
+{
+    controller.changeColumnSymbol(0, QStringLiteral("NOPE.XX"));
+    openBody();
+    EXPECT_EQ(body->statusText(), QStringLiteral("品种数据未就绪"));
+    EXPECT_FALSE(body->panel());
+    controller.changeColumnSymbol(0, QStringLiteral("XAGUSD.GOODS"));
+    EXPECT_TRUE(body->statusText().isEmpty());
+    ASSERT_TRUE(body->panel());
+    EXPECT_EQ(body->panel()->args().symbol, QStringLiteral("XAGUSD.GOODS"));
+}
