@@ -7,6 +7,7 @@
 #include "app/chart/chartboard.h"
 #include "app/chart/chartdetail.h"
 #include "app/chart/charthost.h"
+#include "app/chart/periodtab.h"
 #include "app/chart/chartpanelheader.h"
 #include "app/market/symbolutil.h"
 #include "support/fakesession.h"
@@ -272,8 +273,13 @@ TEST_F(ChartHostTest, DetailToolBarRowIsAPlaceUntilThePanelIsLoaded)
     EXPECT_FALSE(body->panel()->divider());
     // The tool bar sits in the panel's session, not the tab scope's.
     EXPECT_EQ(ChartSessionScope::maybeOf(body->toolBar())->session(), body->panel()->session());
-    WAIT_UNTIL(body->toolBar()->syncCount() == 1);
-    EXPECT_EQ(body->toolBar()->syncedPeriod(), body->panel()->session()->config.period);
+    // The bar's period tab is the session's period.
+    const auto selectedCode = [&] {
+        const ChartToolBar* bar = body->toolBar();
+        const int i = bar->controller() ? bar->controller()->index() : -1;
+        return i >= 0 && i < bar->tabs().size() ? bar->tabs()[i].period.type() : -1;
+    };
+    WAIT_UNTIL(selectedCode() == body->panel()->session()->config.period);
 }
 
 TEST_F(ChartHostTest, DetailTabsUsageEventsAndRecentBrowse)
