@@ -16,6 +16,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -414,4 +417,51 @@ TEST_F(ItemViews, ArticleIdsResolveThroughTheReferenceService)
     QTest::qWait(50);
     EXPECT_EQ(launched.size(), 1);
     qunsetenv("QUVIO_REFERENCE_URL");
+}
+
+namespace {
+// The lines a label's rich text breaks into at its own width.
+QStringList labelLines(const QLabel* label)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(label->font());
+    doc.setDocumentMargin(0);
+    doc.setHtml(label->text());
+    doc.setTextWidth(label->contentsRect().width());
+    (void)doc.size(); // lays the text out
+    QStringList out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QTextLayout* l = b.layout();
+        for (int i = 0; i < l->lineCount(); ++i)
+            out << b.text().mid(l->lineAt(i).textStart(), l->lineAt(i).textLength());
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(ItemViews, PictureRowsNeverLeaveAClosingMarkAloneOnALine)
+{
+    QStringList lone;
+    for (const char* subject : {"美联储", "欧洲央行", "现货黄金", "WTI原油"})
+        for (int width = 300; width <= 1100; width += 11) {
+            QString raw = QStringLiteral("【%1】%1短线拉升，报1023.45。<br/>详情稍后。").arg(QString::fromUtf8(subject));
+            auto m = std::make_shared<NewsModel>(NewsModel::fromJson(ordered_json::parse(
+                QStringLiteral(R"({"id":"p1","type":0,"action":1,"time":"2026-12-15 10:00:00","data":{"content":"%1","title":"","pic":"http://127.0.0.1:9/p.png"}})")
+                    .arg(raw.replace(QLatin1Char('"'), QStringLiteral("\\\"")))
+                    .toStdString())));
+            ASSERT_EQ(m->newsType, NewsType::eImageAndContenType);
+            NewsItem::Options o;
+            o.width = width;
+            o.skipAnimation = true;
+            NewsItem row(m, o);
+            row.show();
+            QCoreApplication::processEvents();
+            auto* text = row.findChild<NewsContentTextWidget*>();
+            ASSERT_NE(text, nullptr);
+            const QStringList lines = labelLines(text->textLabel());
+            for (const QString& line : lines)
+                if (line.trimmed() == QStringLiteral("。"))
+                    lone << QStringLiteral("%1@%2: %3").arg(QString::fromUtf8(subject)).arg(width).arg(lines.join(QLatin1Char('|')));
+        }
+    EXPECT_TRUE(lone.isEmpty()) << lone.join(QLatin1Char('\n')).toStdString();
 }
