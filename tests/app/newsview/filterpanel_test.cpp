@@ -212,6 +212,7 @@ TEST_F(FilterPanelTest, TheFontSliderStoresItsValueAndResetStoresFifteen)
 TEST_F(FilterPanelTest, Snapshots)
 {
     panel->tapHot(QStringLiteral("热"));
+    QTest::qWait(NewsHotLevelBlock::kColourMs + 100); // the bar has eased to its colour
     for (int skin : {0, 1}) {
         SkinMgr::setSkinIndex(skin);
         QCoreApplication::processEvents();
