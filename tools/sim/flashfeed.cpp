@@ -173,6 +173,31 @@ ordered_json FlashFeed::generateItem()
     return item;
 }
 
+QByteArray FlashFeed::showcaseSlides()
+{
+    // The mini-program link uses the app's default prefix, so it is rewritten only while
+    // ORVANTA_MINIPRO_LINK_PREFIX is left unset.
+    ordered_json list = ordered_json::array({
+        {{"id", 1}, {"title", "美联储议息"}, {"web_redirect_url", "  https://example.org/fomc  "}, {"ndata", {{"badge", "热"}}}},
+        {{"id", 2}, {"title", "非农前瞻"}, {"web_redirect_url", "pages/a?x=1"}},
+        {{"id", 3},
+         {"title", "黄金专题"},
+         {"web_redirect_url", "https://minipro.quvio.com/link?path=pages/b&y=2"},
+         {"ndata", {{"badge", "新"}}}},
+        {{"id", 4}, {"title", "央行动态"}, {"web_redirect_url", "   "}, {"ndata", {{"badge", "  "}}}},
+        {{"id", "5"}, {"title", "原油库存周报"}, {"web_redirect_url", "https://example.org/oil"}},
+        "not a slide",
+    });
+    // Enough to go round the ten chip colours once more.
+    static const char* const more[] = {"欧元区通胀", "日元汇率", "美股财报季", "比特币", "铜价走势", "国债收益率"};
+    int id = 6;
+    for (const char* title : more) {
+        list.push_back({{"id", id}, {"title", title}, {"web_redirect_url", "https://example.org/topic/" + std::to_string(id)}});
+        ++id;
+    }
+    return dump(list).toUtf8();
+}
+
 QStringList FlashFeed::picturePaths()
 {
     QStringList out;

@@ -40,6 +40,9 @@ public:
     void dropConnections();
     // Where the mix's pictures are served (the simulator's "/files" address); set at start.
     QString filesBase;
+    // A slide file with every redirect form and badge a slide can carry (the running
+    // simulator's own; tests keep the small default unless they install this).
+    [[nodiscard]] static QByteArray showcaseSlides();
     // Paths under "/files/" of the pictures the mix links to.
     [[nodiscard]] static QStringList picturePaths();
     // While silent nothing is answered or pushed.

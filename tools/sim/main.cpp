@@ -62,6 +62,7 @@ int main(int argc, char* argv[])
         // With accounts loaded, a market login must carry one of their tokens (or none).
         server.marketFeed().tokenKnown = [&accountService](const QString& token) { return accountService.knowsToken(token); };
     }
+    server.flashFeed().files.insert(QStringLiteral("json/index/slide_204.json"), sim::FlashFeed::showcaseSlides());
     const int liveSeconds = parser.value(liveFlash).toInt();
     QTimer liveTimer;
     if (liveSeconds > 0) {

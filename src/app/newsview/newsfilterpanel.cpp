@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -109,13 +110,49 @@ private:
 
 // --- NewsHotLevelBlock ---
 
-NewsHotLevelBlock::NewsHotLevelBlock(std::function<void(const QString&)> onTap, QWidget* parent)
-    : QWidget(parent), m_onTap(std::move(onTap))
+NewsHotLevelBlock::NewsHotLevelBlock(std::function<void(const QString&)> onTap, std::optional<int> hover, QWidget* parent)
+    : QWidget(parent), m_onTap(std::move(onTap)), m_hover(hover)
 {
     setObjectName(QStringLiteral("hotLevelBlock"));
     setFixedHeight(kHeight);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
+    for (int i = 0; i < 4; ++i) {
+        auto* a = new QVariantAnimation(this);
+        a->setDuration(kColourMs);
+        connect(a, &QVariantAnimation::valueChanged, this, [this, i](const QVariant& v) {
+            m_shown[size_t(i)] = v.value<QColor>();
+            update();
+        });
+        m_anim[size_t(i)] = a;
+        m_shown[size_t(i)] = m_target[size_t(i)] = barColor(i);
+    }
+}
+
+void NewsHotLevelBlock::startFrom(const Colours& shown)
+{
+    for (int i = 0; i < 4; ++i) {
+        m_anim[size_t(i)]->stop();
+        m_shown[size_t(i)] = shown[size_t(i)];
+        m_target[size_t(i)] = shown[size_t(i)];
+    }
+    retarget();
+}
+
+void NewsHotLevelBlock::retarget()
+{
+    for (int i = 0; i < 4; ++i) {
+        const QColor to = barColor(i);
+        if (to == m_target[size_t(i)])
+            continue;
+        m_target[size_t(i)] = to;
+        QVariantAnimation* a = m_anim[size_t(i)];
+        a->stop();
+        a->setStartValue(m_shown[size_t(i)]);
+        a->setEndValue(to);
+        a->start();
+    }
+    update();
 }
 
 double NewsHotLevelBlock::levelWidth(double rowWidth) { return std::max(0.0, rowWidth - 3.0 * kGap) / 4.0; }
@@ -152,7 +189,7 @@ void NewsHotLevelBlock::setHoverLevel(std::optional<int> level)
     if (level == m_hover)
         return;
     m_hover = level;
-    update();
+    retarget();
 }
 
 std::optional<int> NewsHotLevelBlock::levelAt(QPointF pos) const
@@ -176,8 +213,8 @@ void NewsHotLevelBlock::paintEvent(QPaintEvent*)
         const QRectF r = barRect(i);
         QPainterPath bar;
         bar.addRoundedRect(r, 2, 2);
-        p.fillPath(bar, barColor(i));
-        p.setPen(NewsFilterFacade::hotSelected().contains(NewsFilterPanel::kHotLevels[i]) ? barColor(i) : SkinMgr::onSurfaceLow());
+        p.fillPath(bar, shownColor(i));
+        p.setPen(NewsFilterFacade::hotSelected().contains(NewsFilterPanel::kHotLevels[i]) ? shownColor(i) : SkinMgr::onSurfaceLow());
         p.drawText(QRectF(r.left(), 34, r.width(), 18), Qt::AlignCenter, NewsFilterPanel::kHotLevels[i]);
     }
 }
@@ -281,6 +318,7 @@ void NewsFilterPanel::tapHot(const QString& level)
     for (const QString& s : NewsFilterFacade::hotSelected())
         list.push_back(s.toStdString());
     record(QStringLiteral("热度筛选"), list);
+    m_hotChanged = true;
     rebuild();
 }
 
@@ -288,6 +326,7 @@ void NewsFilterPanel::selectAllHot()
 {
     NewsFilterFacade::selectAllHot();
     record(QStringLiteral("热度筛选"), "全选");
+    m_hotChanged = true;
     rebuild();
 }
 
@@ -297,6 +336,7 @@ void NewsFilterPanel::resetHot()
     NewsFilterFacade::clearHot();
     if (m_hot)
         m_hot->setHoverLevel(std::nullopt);
+    m_hotChanged = true;
     rebuild();
 }
 
@@ -397,8 +437,12 @@ void NewsFilterPanel::rebuild()
     hotHead->addWidget(reset);
     m_col->addLayout(hotHead);
     const std::optional<int> hover = m_hot ? m_hot->hoverLevel() : std::nullopt;
-    m_hot = new NewsHotLevelBlock([this](const QString& level) { tapHot(level); }, this);
-    m_hot->setHoverLevel(hover);
+    const std::optional<NewsHotLevelBlock::Colours> before =
+        m_hot && m_hotChanged ? std::optional(m_hot->shownColours()) : std::nullopt;
+    m_hotChanged = false;
+    m_hot = new NewsHotLevelBlock([this](const QString& level) { tapHot(level); }, hover, this);
+    if (before)
+        m_hot->startFrom(*before);
     m_col->addWidget(m_hot);
 
     m_col->addLayout(heading(QStringLiteral("外观")));

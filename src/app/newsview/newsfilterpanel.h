@@ -7,9 +7,11 @@
 #include <QRectF>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <optional>
 
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace app {
@@ -24,14 +26,25 @@ public:
     static constexpr int kTicks = 49;
     static constexpr int kGap = 12;
     static constexpr int kHeight = 20 + 6 + 4 + 6 + 18;
+    static constexpr int kColourMs = 200;
+    using Colours = std::array<QColor, 4>;
 
-    NewsHotLevelBlock(std::function<void(const QString&)> onTap, QWidget* parent = nullptr);
+    NewsHotLevelBlock(std::function<void(const QString&)> onTap, std::optional<int> hover = std::nullopt,
+                      QWidget* parent = nullptr);
     // Bar width of a row W wide: (W - 3 gaps) / 4, at least 0.
     [[nodiscard]] static double levelWidth(double rowWidth);
     // The 49 ticks over a row W wide, bottom-aligned on `baseline`.
     [[nodiscard]] static QList<QRectF> ticks(double rowWidth, double baseline = 20);
     [[nodiscard]] QRectF barRect(int level) const;
+    // The colour a bar is heading for: its level's while selected or under the mouse, else
+    // the outline colour.
     [[nodiscard]] QColor barColor(int level) const;
+    // The colour painted now; a change of barColor is eased in over kColourMs.
+    [[nodiscard]] QColor shownColor(int level) const { return m_shown.at(size_t(level)); }
+    [[nodiscard]] const Colours& shownColours() const { return m_shown; }
+    [[nodiscard]] QVariantAnimation* colourAnimation(int level) const { return m_anim.at(size_t(level)); }
+    // A block made again after a change of the selection goes on from what the old one showed.
+    void startFrom(const Colours& shown);
     [[nodiscard]] std::optional<int> hoverLevel() const { return m_hover; }
     void setHoverLevel(std::optional<int> level);
 
@@ -43,8 +56,11 @@ protected:
 
 private:
     [[nodiscard]] std::optional<int> levelAt(QPointF pos) const;
+    void retarget();
     std::function<void(const QString&)> m_onTap;
     std::optional<int> m_hover;
+    Colours m_shown, m_target;
+    std::array<QVariantAnimation*, 4> m_anim{};
 };
 
 // The settings drop-down's content: feed filters, hot levels, skin, font size and the
@@ -90,6 +106,7 @@ private:
     bool m_major = false, m_article = false, m_stack = true, m_autoTheme = false;
     int m_fontSize = kFontDefault;
     qint64 m_themeGuardUntil = 0;
+    bool m_hotChanged = false; // the next build eases the bars from their old colours
     CustomSlider2* m_slider = nullptr;
     NewsHotLevelBlock* m_hot = nullptr;
     QList<SelectableItem*> m_checks;

@@ -111,7 +111,7 @@ void NewsItem::build()
         case NewsType::eDataContenType: c->addWidget(new NewsCalendarWidget(m_model, m_colors.time, place, content)); break;
         case NewsType::eArticlType:
             c->addWidget(new NewsTimeWidget(m, m_colors.time, place, m_o.isVoicing, content), 0, timeAlign);
-            c->addWidget(new NewsArticlWidget(m_model, m_colors.text, [this] { openArticl(); }, content));
+            c->addWidget(new NewsArticlWidget(m_model, m_colors.text, [this] { openArticl(); }, textWidth, content));
             c->addWidget(remarks());
             break;
         case NewsType::eGroupArticlType:

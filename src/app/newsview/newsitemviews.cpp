@@ -23,6 +23,7 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -71,20 +72,36 @@ int adaptiveTitleWeight(const QWidget* w)
 
 QString elidedLines(const QString& text, const QFont& font, int width, int lines)
 {
-    // The last of `lines` lines ends in "..." when the text is longer.
-    QFontMetrics fm(font);
-    QString rest = text;
-    QStringList out;
-    for (int i = 0; i < lines && !rest.isEmpty(); ++i) {
-        if (i == lines - 1) {
-            out << fm.elidedText(rest, Qt::ElideRight, width);
+    // Broken as a label breaks it: at the text's own line breaks and never before a closing
+    // mark such as "。"; the last of `lines` lines ends in "..." when the text is longer.
+    QString t = text;
+    t.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(t, font);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opt);
+    QList<QPair<int, int>> spans;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        spans << qMakePair(line.textStart(), line.textLength());
+        if (spans.size() > lines)
             break;
-        }
-        int n = int(rest.size());
-        while (n > 0 && fm.horizontalAdvance(rest.left(n)) > width)
-            --n;
-        out << rest.left(std::max(n, 1));
-        rest = rest.mid(std::max(n, 1));
+    }
+    layout.endLayout();
+    auto lineText = [&](const QPair<int, int>& span) {
+        QString l = t.mid(span.first, span.second);
+        while (l.endsWith(QChar::LineSeparator))
+            l.chop(1);
+        return l;
+    };
+    QStringList out;
+    for (int i = 0; i < std::min<int>(lines, int(spans.size())); ++i)
+        out << lineText(spans.at(i));
+    if (spans.size() > lines && !out.isEmpty()) {
+        QString tail = t.mid(spans.at(lines - 1).first);
+        tail.replace(QChar::LineSeparator, QLatin1Char(' '));
+        out.last() = QFontMetrics(font).elidedText(tail + QStringLiteral("..."), Qt::ElideRight, width);
     }
     return out.join(QLatin1Char('\n'));
 }
@@ -607,7 +624,7 @@ NewsImageWidget::NewsImageWidget(const NewsModelPtr& model, const QColor& timeCo
 }
 
 NewsArticlWidget::NewsArticlWidget(const NewsModelPtr& model, const QColor& textColor, std::function<void()> onOpen,
-                                   QWidget* parent)
+                                   int width, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("newsArticle"));
@@ -628,6 +645,9 @@ NewsArticlWidget::NewsArticlWidget(const NewsModelPtr& model, const QColor& text
     QString title = model->title.trimmed();
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(4);
+    // The texts are cut to the box beside the picture.
+    const int textW = std::max(40, width - 180 - 12);
+    int titleW = textW;
     if (!model->tag.isEmpty()) {
         const bool vip = model->tag.contains(QStringLiteral("VIP"));
         auto* tag = textLabel(vip ? QStringLiteral("VIP") : model->tag, FontTable::uiFont(11, 400),
@@ -636,11 +656,14 @@ NewsArticlWidget::NewsArticlWidget(const NewsModelPtr& model, const QColor& text
         tag->setFixedHeight(16);
         tag->setStyleSheet(vip ? QString() : QStringLiteral("QLabel{background:%1;border-radius:2px;padding:0 6px;}").arg(css(kRed)));
         titleRow->addWidget(tag, 0, Qt::AlignTop);
+        titleW = std::max(40, textW - tag->sizeHint().width() - 4);
     }
-    titleRow->addWidget(textLabel(elided(title, font, 400, 2), font, textColor, right), 1);
+    titleRow->addWidget(textLabel(elided(title, font, titleW, 2), font, textColor, right), 1);
     col->addLayout(titleRow);
     const QFont sumFont = FontTable::uiFont(NewSettingMag::getFontSize(), 400);
-    col->addWidget(textLabel(elided(model->articl.value_or(QString()), sumFont, 400, 2), sumFont, textColor, right), 1);
+    auto* summary = textLabel(elided(model->articl.value_or(QString()), sumFont, textW, 2), sumFont, textColor, right);
+    summary->setObjectName(QStringLiteral("articleSummary"));
+    col->addWidget(summary, 1);
     auto* more = new NewsRemarkBtnWidget(RemarkModel::kDefaultIcon, QStringLiteral("查看更多"), true, 3, false,
                                          std::move(onOpen), right);
     more->setObjectName(QStringLiteral("articleMore"));

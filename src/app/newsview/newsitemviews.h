@@ -208,7 +208,8 @@ public:
 class NewsArticlWidget : public QWidget {
     Q_OBJECT
 public:
-    NewsArticlWidget(const NewsModelPtr& model, const QColor& textColor, std::function<void()> onOpen,
+    // `width`: the row's text width; the picture and its gap take 192 of it.
+    NewsArticlWidget(const NewsModelPtr& model, const QColor& textColor, std::function<void()> onOpen, int width,
                      QWidget* parent = nullptr);
 };
 

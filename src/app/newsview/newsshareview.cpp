@@ -8,6 +8,7 @@
 #include "app/newsservices/newscommentpanel.h"
 #include "corekit/console.h"
 #include "corekit/localstorageutil.h"
+#include "uikit/controls/infinitelistview.h"
 #include "uikit/controls/mybadgenumview.h"
 #include "uikit/fonttable.h"
 #include "uikit/imagecacheutil.h"
@@ -691,16 +692,25 @@ NewsShareView::NewsShareView(NewsModelPtr model, double maxCardHeight, QWidget* 
     }
     if (!m.picUrl.isEmpty()) {
         pc->addSpacing(12);
-        // The picture is drawn once the image cache has it; the box keeps the place meanwhile.
+        // The image cache's file at its natural size; a spinner in the accent colour while it
+        // comes, the error icon when it cannot.
         auto* pic = new QLabel(panel);
         pic->setObjectName(QStringLiteral("sharePicture"));
         pic->setAlignment(Qt::AlignCenter);
         pic->setMinimumHeight(60);
+        pic->setProperty("state", QStringLiteral("loading"));
+        auto* spinner = new KitSpinner(pic);
+        spinner->setObjectName(QStringLiteral("sharePictureSpinner"));
+        auto* spin = new QVBoxLayout(pic);
+        spin->setContentsMargins(0, 0, 0, 0);
+        spin->addWidget(spinner, 0, Qt::AlignCenter);
         QPointer<QLabel> guard(pic);
-        ImageCacheUtil::downloadImage(m.picUrl, pic, [guard](const QString& file) {
+        ImageCacheUtil::downloadImage(m.picUrl, pic, [guard, spinner](const QString& file) {
             if (!guard)
                 return;
+            delete spinner;
             const QPixmap px(file);
+            guard->setProperty("state", px.isNull() ? QStringLiteral("error") : QStringLiteral("loaded"));
             if (px.isNull())
                 guard->setPixmap(SvgIcon::pixmap(QStringLiteral("assets/svg/fail_tips.svg"), QSize(60, 60), 1.0));
             else

@@ -18,6 +18,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSvgRenderer>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 namespace app {
@@ -220,6 +221,14 @@ NewsTopSlideList::NewsTopSlideList(QWidget* parent) : QWidget(parent)
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_scroll->viewport()->installEventFilter(this);
     row->addWidget(m_scroll, 1);
+    m_turn = new QVariantAnimation(this);
+    m_turn->setDuration(kArrowTurnMs);
+    connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_angle = v.toDouble();
+        if (m_menu)
+            m_menu->update();
+        update();
+    });
 
     NewsTopSlideMag& mag = NewsTopSlideMag::instance();
     m_slides = mag.slides();
@@ -248,6 +257,8 @@ void NewsTopSlideList::rebuild()
         delete m_menu;
         m_menu = nullptr;
         m_open = false;
+        m_turn->stop();
+        m_angle = 0;
     }
     if (m_slides.isEmpty()) {
         delete m_scroll->takeWidget();
@@ -283,10 +294,7 @@ void NewsTopSlideList::rebuild()
         o.menuWidth = 414;
         // 414 to the left of the trigger, kept inside the window.
         o.menuOffsetX = -std::min(414, std::max(0, width() - 30));
-        o.onExpandChanged = [this](bool open) {
-            m_open = open;
-            update();
-        };
+        o.onExpandChanged = [this](bool open) { setOpen(open); };
         auto* arrow = new QWidget;
         arrow->setFixedSize(24, 24);
         arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -309,6 +317,17 @@ void NewsTopSlideList::rebuild()
     } else {
         static_cast<QHBoxLayout*>(layout())->setContentsMargins(0, 0, 0, 0);
     }
+}
+
+void NewsTopSlideList::setOpen(bool open)
+{
+    if (open == m_open)
+        return;
+    m_open = open;
+    m_turn->stop();
+    m_turn->setStartValue(m_angle);
+    m_turn->setEndValue(open ? 180.0 : 0.0);
+    m_turn->start();
 }
 
 std::optional<QString> NewsTopSlideList::redirectAddress(const QString& raw)
@@ -370,7 +389,7 @@ bool NewsTopSlideList::eventFilter(QObject* watched, QEvent* event)
         QPainter p(arrow);
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(12, 12);
-        p.rotate(m_open ? 180 : 0);
+        p.rotate(m_angle);
         QSvgRenderer svg(SkinMgr::isDark() ? QStringLiteral(":/assets/dark/dark_svg_24_arrow01.svg")
                                            : QStringLiteral(":/assets/svg/svg_24_arrow01.svg"));
         svg.render(&p, QRectF(-12, -12, 24, 24));

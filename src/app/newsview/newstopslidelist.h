@@ -10,6 +10,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QVariantAnimation;
 
 namespace app {
 
@@ -39,6 +40,7 @@ class NewsTopSlideList : public QWidget {
 public:
     static constexpr int kWideHeight = 48;
     static constexpr int kMiniHeight = 38;
+    static constexpr int kArrowTurnMs = 200;
 
     explicit NewsTopSlideList(QWidget* parent = nullptr);
     ~NewsTopSlideList() override;
@@ -51,6 +53,9 @@ public:
     [[nodiscard]] QScrollArea* list() const { return m_scroll; }
     [[nodiscard]] ExpandableMenu* gridMenu() const { return m_menu; }
     [[nodiscard]] bool isOpen() const { return m_open; }
+    // The mini-window arrow's turn in degrees: 0 closed, 180 open, eased between.
+    [[nodiscard]] double arrowAngle() const { return m_angle; }
+    [[nodiscard]] QVariantAnimation* arrowTurn() const { return m_turn; }
     [[nodiscard]] QList<QWidget*> chips() const;
 
 protected:
@@ -60,12 +65,15 @@ protected:
 private:
     void showSlides(const QList<NewsTopSlideModel>& slides);
     void rebuild();
+    void setOpen(bool open);
 
     QList<NewsTopSlideModel> m_slides;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_row = nullptr;
     ExpandableMenu* m_menu = nullptr;
     bool m_open = false;
+    double m_angle = 0;
+    QVariantAnimation* m_turn = nullptr;
 };
 
 } // namespace app

@@ -1,4 +1,6 @@
 #include "app/newsview/newsview.h"
+#include "app/newsview/newseditionsegment.h"
+#include "app/newsview/newstopslidelist.h"
 #include "app/newsview/newtoppanel.h"
 #include "app/newsview/newtopwidget.h"
 
@@ -258,9 +260,12 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
         if (_messages.size() < 3)
             m_list->verticalScrollBar()->setValue(0);
     });
-    for (NotifyKey k : {NotifyKey::strNeweResetShow, NotifyKey::strNewsEditionChanged, NotifyKey::strUpadeCalendarDate,
-                        NotifyKey::strChangeWindows})
+    for (NotifyKey k : {NotifyKey::strNeweResetShow, NotifyKey::strNewsEditionChanged, NotifyKey::strUpadeCalendarDate})
         m_state.addNotify(k, [this](const QVariant&) { rebuild(); });
+    m_state.addNotify(NotifyKey::strChangeWindows, [this](const QVariant&) {
+        syncMiniRow();
+        rebuild();
+    });
     m_state.addNotify(NotifyKey::strVoicePlay, [this](const QVariant&) { onVoicePlay(); });
     m_state.addNotify(NotifyKey::strPlusFilterChanged, [this](const QVariant&) {
         _emptyFilterGuard->recordUserAction();
@@ -297,6 +302,19 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
     m_top = new NewTopWidget(inner);
     m_top->setObjectName(QStringLiteral("newTopSlot"));
     col->addWidget(m_top);
+    m_miniRow = new QWidget(inner);
+    m_miniRow->setObjectName(QStringLiteral("newsMiniRow"));
+    auto* miniRow = new QHBoxLayout(m_miniRow);
+    miniRow->setContentsMargins(16, 0, 8, 0);
+    miniRow->setSpacing(10);
+    col->addWidget(m_miniRow);
+    m_miniRow->setAutoFillBackground(true);
+    SkinMgr::follow(m_miniRow, [this] {
+        QPalette bg = m_miniRow->palette();
+        bg.setColor(QPalette::Window, SkinMgr::surface());
+        m_miniRow->setPalette(bg);
+    });
+    syncMiniRow();
     m_topPanel = new NewTopPanel([this] { m_topPanel->hide(); }, inner);
     col->addWidget(m_topPanel);
 
@@ -501,6 +519,28 @@ void NewsView::rebuild()
     placePageButtons();
 }
 
+void NewsView::syncMiniRow()
+{
+    // The top bar leaves these two out in the mini-window layout; they move to a row of their own.
+    const bool mini = WindowUtil::instance().isMiniWindow();
+    m_miniRow->setVisible(mini);
+    if (mini == (m_miniEdition != nullptr))
+        return;
+    auto* row = static_cast<QHBoxLayout*>(m_miniRow->layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_miniEdition = nullptr;
+    m_miniSlides = nullptr;
+    if (!mini)
+        return;
+    m_miniEdition = new NewsEditionSegment(m_miniRow);
+    row->addWidget(m_miniEdition, 0, Qt::AlignVCenter);
+    m_miniSlides = new NewsTopSlideList(m_miniRow);
+    row->addWidget(m_miniSlides, 1, Qt::AlignVCenter);
+}
+
 void NewsView::placePageButtons()
 {
     // Up over down in the bottom right corner; back to top above them, 60 over the bottom.
@@ -542,6 +582,14 @@ void NewsView::resizeEvent(QResizeEvent*)
 {
     m_loginTip->setGeometry(0, height() - m_loginTip->height(), width(), m_loginTip->height());
     placePageButtons();
+    // Rows are laid out for one width; at another (the mini-window switch narrows the
+    // window) they are made again, once the list has taken its new size.
+    QTimer::singleShot(0, this, [this] {
+        if (m_heightWidth == 0 || m_heightWidth == rowWidth())
+            return;
+        for (auto it = m_rowModels.cbegin(); it != m_rowModels.cend(); ++it)
+            m_list->updateRow(it.key(), heightOf(it.value()));
+    });
 }
 
 void NewsView::onScroll()

@@ -20,6 +20,8 @@ namespace app {
 
 class InfiniteListView;
 class NetworkStatusBanner;
+class NewsEditionSegment;
+class NewsTopSlideList;
 class NewTopPanel;
 class ScrollShortcutsWidget;
 
@@ -99,6 +101,11 @@ public:
     [[nodiscard]] LoginTipOverlay* loginTip() const { return m_loginTip; }
     [[nodiscard]] QWidget* footer() const { return m_footer; }
     [[nodiscard]] NewTopPanel* topPanel() const { return m_topPanel; }
+    [[nodiscard]] NewTopWidget* topBar() const { return m_top; }
+    // The mini-window layout's second row under the top bar: the edition switch and the slides.
+    [[nodiscard]] QWidget* miniRow() const { return m_miniRow; }
+    [[nodiscard]] NewsEditionSegment* miniEditionSegment() const { return m_miniEdition; }
+    [[nodiscard]] NewsTopSlideList* miniSlideList() const { return m_miniSlides; }
     [[nodiscard]] NewsPageButton* pageUpButton() const { return m_pageUp; }
     [[nodiscard]] NewsPageButton* pageDownButton() const { return m_pageDown; }
     [[nodiscard]] NewsPageButton* backToTopButton() const { return m_toTop; }
@@ -128,6 +135,7 @@ protected:
 
 private:
     void rebuild();
+    void syncMiniRow();
     void syncRows();
     void _checkContentHeight();
     void _onScrollInsertIdle(const QList<NewsModelPtr>& items);
@@ -168,6 +176,9 @@ private:
     NewsPageButton* m_toTop = nullptr;
     QString m_voicingId;
     NewTopWidget* m_top = nullptr;
+    QWidget* m_miniRow = nullptr;
+    NewsEditionSegment* m_miniEdition = nullptr;
+    NewsTopSlideList* m_miniSlides = nullptr;
     NewTopPanel* m_topPanel = nullptr;
     InfiniteListView* m_list = nullptr;
     QWidget* m_footer = nullptr;

@@ -116,17 +116,15 @@ QWidget* aboutCard(const QString& heading, const QList<QPair<QString, QString>>&
 AboutView::AboutView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("aboutView"));
+    // No fill of its own: the panel's rounded corners show below the cards.
     setFixedHeight(360);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, SkinMgr::popUpColor());
-    setPalette(pal);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(16, 8, 16, 16);

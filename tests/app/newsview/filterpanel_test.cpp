@@ -12,6 +12,7 @@
 #include "uikit/widgets/selection.h"
 
 #include <QTest>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 using namespace app;
@@ -141,6 +142,41 @@ TEST_F(FilterPanelTest, SelectAllKeepsTheLevelOrderInLaterPayloads)
     EXPECT_EQ(LocalStorageUtil::getBool(QStringLiteral("voiceBroadcast")), false);
 }
 
+TEST_F(FilterPanelTest, ALevelsColourChangeIsEasedOver200ms)
+{
+    const QColor outline = SkinMgr::outLine();
+    const QColor fire = NewsFilterPanel::hotColor(QStringLiteral("火"));
+    const QColor boil = NewsFilterPanel::hotColor(QStringLiteral("沸"));
+    NewsHotLevelBlock* b = panel->hotBlock();
+    EXPECT_EQ(b->shownColor(0), outline);
+    EXPECT_EQ(b->colourAnimation(0)->duration(), 200);
+    b->setHoverLevel(0);
+    EXPECT_EQ(b->barColor(0), fire);
+    EXPECT_EQ(b->shownColor(0), outline) << "the hover starts from the old colour";
+    b->colourAnimation(0)->setCurrentTime(100);
+    EXPECT_NE(b->shownColor(0), outline);
+    EXPECT_NE(b->shownColor(0), fire);
+    b->colourAnimation(0)->setCurrentTime(200);
+    EXPECT_EQ(b->shownColor(0), fire);
+
+    // A tap makes the block again; the new one goes on from what the old one showed.
+    panel->tapHot(QStringLiteral("沸"));
+    b = panel->hotBlock();
+    EXPECT_EQ(b->shownColor(2), outline);
+    EXPECT_EQ(b->colourAnimation(2)->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(b->shownColor(0), fire) << "the hovered level stays lit";
+    b->colourAnimation(2)->setCurrentTime(200);
+    EXPECT_EQ(b->shownColor(2), boil);
+
+    // A skin switch is no change of level: the bars show their colours at once.
+    SkinMgr::setSkinIndex(1);
+    QCoreApplication::processEvents();
+    b = panel->hotBlock();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(b->shownColor(i), b->barColor(i)) << i;
+    EXPECT_EQ(b->barColor(1), SkinMgr::outLine());
+}
+
 TEST_F(FilterPanelTest, ASecondThemeTapWithin200msIsIgnored)
 {
     EXPECT_TRUE(panel->tapTheme(QStringLiteral("自动")));
@@ -176,6 +212,7 @@ TEST_F(FilterPanelTest, TheFontSliderStoresItsValueAndResetStoresFifteen)
 TEST_F(FilterPanelTest, Snapshots)
 {
     panel->tapHot(QStringLiteral("热"));
+    QTest::qWait(NewsHotLevelBlock::kColourMs + 100); // the bar has eased to its colour
     for (int skin : {0, 1}) {
         SkinMgr::setSkinIndex(skin);
         QCoreApplication::processEvents();

@@ -16,6 +16,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -414,4 +417,98 @@ TEST_F(ItemViews, ArticleIdsResolveThroughTheReferenceService)
     QTest::qWait(50);
     EXPECT_EQ(launched.size(), 1);
     qunsetenv("QUVIO_REFERENCE_URL");
+}
+
+namespace {
+// The lines a label's rich text breaks into at its own width.
+QStringList labelLines(const QLabel* label)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(label->font());
+    doc.setDocumentMargin(0);
+    if (label->textFormat() == Qt::PlainText)
+        doc.setPlainText(label->text());
+    else
+        doc.setHtml(label->text());
+    doc.setTextWidth(label->contentsRect().width());
+    (void)doc.size(); // lays the text out
+    QStringList out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QTextLayout* l = b.layout();
+        for (int i = 0; i < l->lineCount(); ++i)
+            out << b.text().mid(l->lineAt(i).textStart(), l->lineAt(i).textLength());
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(ItemViews, PictureRowsNeverLeaveAClosingMarkAloneOnALine)
+{
+    // The text under a picture, and the article's summary in the box beside its picture (cut
+    // to two lines there).
+    struct Kind {
+        NewsType type;
+        const char* extra;
+        const char* label;
+        int maxLines;
+    } kinds[] = {{NewsType::eImageAndContenType, "", "", 0},
+                 {NewsType::eArticlType, R"(,"link":"https://www.quvio.com/article/7")", "articleSummary", 2}};
+    QStringList lone;
+    for (const Kind& k : kinds)
+        for (const char* subject : {"美联储", "欧洲央行", "现货黄金", "WTI原油"})
+            for (int width = 300; width <= 1100; width += 11) {
+                QString raw = QStringLiteral("【%1】%1短线拉升，报1023.45。<br/>详情稍后。").arg(QString::fromUtf8(subject));
+                if (k.type == NewsType::eArticlType)
+                    raw += QStringLiteral("......");
+                auto m = std::make_shared<NewsModel>(NewsModel::fromJson(ordered_json::parse(
+                    QStringLiteral(R"({"id":"p1","type":0,"action":1,"time":"2026-12-15 10:00:00","data":{"content":"%1","title":"","pic":"http://127.0.0.1:9/p.png"%2}})")
+                        .arg(raw, QString::fromLatin1(k.extra))
+                        .toStdString())));
+                ASSERT_EQ(m->newsType, k.type);
+                NewsItem::Options o;
+                o.width = width;
+                o.skipAnimation = true;
+                NewsItem row(m, o);
+                row.show();
+                QCoreApplication::processEvents();
+                const QLabel* label = nullptr;
+                if (k.type == NewsType::eImageAndContenType) {
+                    auto* text = row.findChild<NewsContentTextWidget*>();
+                    ASSERT_NE(text, nullptr);
+                    label = text->textLabel();
+                } else {
+                    label = row.findChild<QLabel*>(QString::fromLatin1(k.label));
+                    ASSERT_NE(label, nullptr);
+                }
+                const QStringList lines = labelLines(label);
+                const QString where = QStringLiteral("%1@%2: %3").arg(QString::fromUtf8(subject)).arg(width).arg(lines.join(QLatin1Char('|')));
+                for (const QString& line : lines)
+                    if (line.trimmed() == QStringLiteral("。"))
+                        lone << where;
+                if (k.maxLines > 0 && lines.size() > k.maxLines)
+                    lone << QStringLiteral("too many lines ") + where;
+            }
+    EXPECT_TRUE(lone.isEmpty()) << lone.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ElidedLines, BreaksAtTheTextsOwnBreaksAndCutsTheLastLine)
+{
+    const QFont f = FontTable::uiFont(15, 400);
+    const QString chars = QStringLiteral("中").repeated(8);
+    const int w = QFontMetrics(f).horizontalAdvance(chars) + 2;
+    struct Case {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("一二\n三四"), QStringLiteral("一二\n三四")},
+        {chars + QStringLiteral("。"), QStringLiteral("中").repeated(7) + QStringLiteral("\n中。")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(elidedLines(c.text, f, w, 2), c.expected) << c.text.toStdString();
+    const QString cut = elidedLines(chars.repeated(3), f, w, 2);
+    const QStringList parts = cut.split(QLatin1Char('\n'));
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0], chars);
+    EXPECT_TRUE(parts[1].endsWith(QStringLiteral("…")) || parts[1].endsWith(QStringLiteral("..."))) << parts[1].toStdString();
+    EXPECT_LE(QFontMetrics(f).horizontalAdvance(parts[1]), w);
 }

@@ -4,12 +4,19 @@
 #include "app/news/newsettingmag.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/core/stateproviders.h"
+#include "app/core/windowutil.h"
+#include "app/news/plusedition.h"
+#include "app/news/topslides.h"
 #include "app/news/voicemag.h"
+#include "app/newsview/newseditionsegment.h"
+#include "app/newsview/newstopslidelist.h"
 #include "app/newsview/newsview.h"
+#include "app/newsview/newtopwidget.h"
 #include "app/news/newsfixture.h"
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
 #include "qtrywait.h"
+#include "sim/simserver.h"
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/skinmgr.h"
 
@@ -243,6 +250,73 @@ TEST_F(NewsViewTest, SnapshotsOfEveryKindOfRowAndTheLoginTip)
     EXPECT_TRUE(narrow.findChild<NewsCalendarWidget*>()->isNarrow());
     EXPECT_FALSE(testkit::saveSnapshot(&narrow, QStringLiteral("newsview_calendar_narrow_dark")).isEmpty());
     SkinMgr::setSkinIndex(0);
+}
+
+TEST_F(NewsViewTest, TheMiniLayoutMovesTheEditionSwitchAndTheSlidesToASecondRowUnderTheBar)
+{
+    auto setMini = [](bool mini) {
+        WindowUtil::instance().setMiniWindows(mini);
+        corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strChangeWindows, mini);
+        QCoreApplication::processEvents();
+    };
+    sim::SimServer server;
+    ASSERT_TRUE(server.start());
+    server.flashFeed().files.insert(QStringLiteral("json/index/slide_204.json"), sim::FlashFeed::showcaseSlides());
+    corekit::LocalStorageUtil::setData(ServiceConfig::settingsKey(ServiceHost::Files),
+                                        (server.httpBase() + QStringLiteral("/files")).toStdString());
+    NewsTopSlideMag::instance().resetForTests();
+    PlusEditionMag::instance().resetForTests();
+    QObject ctx;
+    NewsTopSlideMag::instance().requestTopSlides(&ctx, [](const QList<NewsTopSlideModel>&) {});
+    QTRY_VERIFY(NewsTopSlideMag::instance().isLoaded());
+    fill(6);
+    auto v = makeView(1000, 560);
+    v->_reloadData(QStringLiteral("test"));
+    EXPECT_TRUE(v->miniRow()->isHidden());
+    EXPECT_EQ(v->miniEditionSegment(), nullptr);
+    EXPECT_NE(v->topBar()->editionSegment(), nullptr);
+
+    for (int skin : {0, 1}) {
+        SkinMgr::setSkinIndex(skin);
+        // The dark pictures show a member's enhanced edition.
+        session.setMembershipCode(skin ? 4 : 0);
+        for (bool mini : {false, true}) {
+            setMini(mini);
+            v->resize(mini ? 420 : 1000, 560);
+            QTest::qWait(30);
+            EXPECT_EQ(v->topBar()->editionSegment() != nullptr, !mini);
+            EXPECT_EQ(v->topBar()->slideList() != nullptr, !mini);
+            EXPECT_EQ(v->miniRow()->isVisible(), mini);
+            if (mini) {
+                ASSERT_NE(v->miniEditionSegment(), nullptr);
+                ASSERT_NE(v->miniSlideList(), nullptr);
+                EXPECT_EQ(NewsEditionSegment::_isEnhanced(), skin == 1);
+                EXPECT_EQ(v->miniSlideList()->slides().size(), 11);
+                EXPECT_EQ(v->miniSlideList()->height(), NewsTopSlideList::kMiniHeight);
+                EXPECT_NE(v->miniSlideList()->gridMenu(), nullptr);
+                // Straight under the bar, the switch first, 10 apart, the strip taking the rest.
+                EXPECT_EQ(v->miniRow()->y(), v->topBar()->geometry().bottom() + 1);
+                const QRect e = v->miniEditionSegment()->geometry(), sl = v->miniSlideList()->geometry();
+                EXPECT_EQ(sl.left() - e.right() - 1, 10);
+                EXPECT_GE(sl.right(), v->miniRow()->width() - 8 - 1);
+            } else {
+                EXPECT_EQ(v->miniEditionSegment(), nullptr);
+                EXPECT_EQ(v->miniSlideList(), nullptr);
+            }
+            v->setAutoFillBackground(true);
+            QPalette p = v->palette();
+            p.setColor(QPalette::Window, SkinMgr::palette().background);
+            v->setPalette(p);
+            EXPECT_FALSE(testkit::saveSnapshot(v.get(), QStringLiteral("newsview_page_%1_%2")
+                                                            .arg(mini ? "mini" : "wide", skin ? "dark" : "light"))
+                             .isEmpty());
+        }
+    }
+    setMini(false);
+    EXPECT_TRUE(v->miniRow()->isHidden());
+    SkinMgr::setSkinIndex(0);
+    session.setMembershipCode(0);
+    NewsTopSlideMag::instance().resetForTests();
 }
 
 TEST_F(NewsViewTest, PageButtonsAndKeysPageByAViewportAndBackToTopGoesHome)

@@ -243,6 +243,32 @@ TEST_F(ShareViewTest, TheForcedRefreshMovesTheCountEverywhere)
     EXPECT_EQ(events("评论"), 1u);
 }
 
+TEST_F(ShareViewTest, ThePictureShowsASpinnerWhileItComesThenItselfOrTheErrorIcon)
+{
+    struct Case {
+        const char* path;
+        const char* end;
+        QSize size;
+    } cases[] = {{"/files/flash/pic1.png", "loaded", QSize(180, 120)}, {"/files/flash/none.png", "error", QSize(60, 60)}};
+    for (const Case& c : cases) {
+        auto m = item(QStringLiteral("p"), QStringLiteral("有图的快讯"), QStringLiteral("图片随后。"));
+        m->picUrl = sim.httpBase() + QString::fromLatin1(c.path);
+        NewsShareView card(m, 700);
+        card.show();
+        auto* pic = card.findChild<QLabel*>(QStringLiteral("sharePicture"));
+        ASSERT_NE(pic, nullptr);
+        EXPECT_EQ(pic->property("state").toString(), QStringLiteral("loading")) << c.path;
+        auto* spinner = pic->findChild<QWidget*>(QStringLiteral("sharePictureSpinner"));
+        ASSERT_NE(spinner, nullptr);
+        EXPECT_TRUE(spinner->isVisible());
+        if (QLatin1String(c.end) == QLatin1String("loaded"))
+            testkit::saveSnapshot(&card, QStringLiteral("sharecard_picture_loading_light"));
+        QTRY_COMPARE(pic->property("state").toString(), QString::fromLatin1(c.end));
+        EXPECT_EQ(pic->findChild<QWidget*>(QStringLiteral("sharePictureSpinner")), nullptr) << c.path;
+        EXPECT_EQ(pic->pixmap().size(), c.size) << c.path;
+    }
+}
+
 TEST_F(ShareViewTest, Snapshots)
 {
     auto plainItem = item(QStringLiteral("11"), QStringLiteral("美联储维持利率不变"),

@@ -13,6 +13,7 @@
 
 #include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -183,6 +184,59 @@ TEST_F(TopSlidesTest, AWheelTurnMovesTheStripSidewaysByTwiceItsDeltaAndStopsAtTh
     EXPECT_EQ(bar->value(), 0);
     wheel(100000);
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(TopSlidesTest, TheSimulatorsOwnSlideFileCarriesEveryRedirectForm)
+{
+    // The running simulator's file links the mini-program under the app's default prefix.
+    qunsetenv("ORVANTA_MINIPRO_LINK_PREFIX");
+    server.flashFeed().files.insert(QStringLiteral("json/index/slide_204.json"), sim::FlashFeed::showcaseSlides());
+    NewsTopSlideList strip;
+    strip.resize(3000, 48);
+    strip.show();
+    QTRY_COMPARE(strip.slides().size(), 11);
+    QApplication::processEvents();
+    const QList<QWidget*> chips = strip.chips();
+    ASSERT_EQ(chips.size(), 11);
+    QStringList names;
+    for (QWidget* c : chips) {
+        names << c->accessibleName();
+        QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
+    }
+    EXPECT_EQ(names.mid(0, 5), (QStringList{QStringLiteral("美联储议息|热"), QStringLiteral("非农前瞻"),
+                                            QStringLiteral("黄金专题|新"), QStringLiteral("央行动态"),
+                                            QStringLiteral("原油库存周报")}))
+        << "a blank badge shows no pill";
+    ASSERT_GE(opened.size(), 4);
+    EXPECT_EQ(opened.mid(0, 4), (QStringList{QStringLiteral("https://example.org/fomc"),
+                                             QStringLiteral("https://web.test/minipro/index.html#pages/a?x=1"),
+                                             QStringLiteral("https://web.test/minipro/index.html#pages/b?y=2"),
+                                             QStringLiteral("https://example.org/oil")}))
+        << "trimmed, scheme-less, mini-program link; the blank one opens nothing";
+    EXPECT_EQ(opened.size(), 10);
+    EXPECT_EQ(slideEvents(), 10u);
+}
+
+TEST_F(TopSlidesTest, TheMiniArrowTurnsHalfWayRoundOver200ms)
+{
+    addSlides(4);
+    WindowUtil::instance().setMiniWindows(true);
+    QWidget window;
+    window.resize(420, 420);
+    auto* strip = new NewsTopSlideList(&window);
+    strip->setGeometry(0, 0, 420, 38);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_NE(strip->gridMenu(), nullptr);
+    EXPECT_EQ(strip->arrowAngle(), 0.0);
+    strip->gridMenu()->tapTitle();
+    ASSERT_TRUE(strip->isOpen());
+    ASSERT_EQ(strip->arrowTurn()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(strip->arrowTurn()->duration(), 200);
+    strip->arrowTurn()->setCurrentTime(100);
+    EXPECT_NEAR(strip->arrowAngle(), 90.0, 20.0);
+    strip->arrowTurn()->setCurrentTime(200);
+    EXPECT_EQ(strip->arrowAngle(), 180.0);
 }
 
 TEST_F(TopSlidesTest, Snapshots)

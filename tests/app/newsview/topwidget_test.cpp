@@ -54,6 +54,7 @@ protected:
     {
         auto* bar = new NewTopWidget(&window);
         bar->setGeometry(0, 0, window.width(), NewTopWidget::kHeight);
+        bar->show();
         window.show();
         QCoreApplication::processEvents();
         bar->layout()->activate();
@@ -108,7 +109,6 @@ TEST_F(TopWidgetTest, ThreeOrMoreQuickTapsOpenTheAboutPanelOnce)
     for (auto* l : window.findChildren<QLabel*>(QStringLiteral("aboutValue")))
         values << l->text();
     EXPECT_EQ(values, (QStringList{"Quvio", "quvio", "1.3.17_2026.08.05", "1.3.17", "27"}));
-    testkit::saveSnapshot(&window, QStringLiteral("newtop_about_light"));
 }
 
 TEST_F(TopWidgetTest, TheMiniLayoutLeavesOutTheEditionTheSlidesAndThePlusSegment)
@@ -131,6 +131,24 @@ TEST_F(TopWidgetTest, TheMiniLayoutLeavesOutTheEditionTheSlidesAndThePlusSegment
             testkit::saveSnapshot(bar, QStringLiteral("newtop_%1_%2").arg(mini ? "mini" : "wide", skin ? "dark" : "light"));
         }
         SkinMgr::setSkinIndex(0);
+    }
+}
+
+TEST_F(TopWidgetTest, AboutPanelSnapshots)
+{
+    for (int skin : {0, 1}) {
+        SkinMgr::setSkinIndex(skin);
+        auto* bar = build();
+        for (int i = 0; i < 3; ++i)
+            bar->_handleTripleTap();
+        QTRY_VERIFY(bar->aboutPanel() != nullptr);
+        QTest::qWait(50);
+        const QRect panel = bar->aboutPanel()->panelRect();
+        EXPECT_EQ(panel.width(), 414);
+        testkit::saveSnapshot(&window, QStringLiteral("newtop_about_%1").arg(skin ? "dark" : "light"));
+        bar->aboutPanel()->hidePanel();
+        QTRY_VERIFY(bar->aboutPanel() == nullptr);
+        delete bar;
     }
 }
 
