@@ -2,6 +2,7 @@
 
 #include "app/chart/chartcontrolkit.h"
 #include "app/chart/chartswitch.h"
+#include "app/chart/charttopbar.h"
 #include "app/chart/focusquotecontroller.h"
 #include "app/core/windowutil.h"
 #include "candlegraph/core/klineglobal.h"
@@ -253,6 +254,7 @@ private:
 ChartHeadActions::ChartHeadActions(MarketCategoryMo symbol, Options o, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("chartHeadActions"));
+    useTopBarControls(o);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);

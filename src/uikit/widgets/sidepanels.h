@@ -22,6 +22,8 @@ public:
     [[nodiscard]] int panelWidth() const { return m_width; }
     [[nodiscard]] QRect panelRect() const;
     [[nodiscard]] bool showLine() const { return m_showLine; }
+    // Sliding out after close(); gone once the slide ends.
+    [[nodiscard]] bool isClosing() const { return m_closing; }
     void close();
     void relayout() override;
 
