@@ -1,6 +1,7 @@
 #include "app/chart/chartdetail.h"
 
 #include "app/chart/chartboard.h"
+#include "app/chart/chartheadwidget.h"
 #include "app/chart/klineinfowidget.h"
 #include "app/core/windowutil.h"
 #include "app/market/chartperiodswitchlog.h"
@@ -16,6 +17,33 @@
 #include <QVBoxLayout>
 
 namespace app::chart {
+
+namespace {
+
+ChartHeadWidget::Args headArgs(const ChartDetailHeadArgs& a)
+{
+    ChartHeadWidget::Args h;
+    h.symbol = a.symbol;
+    h.onTab = a.onTabChanged;
+    h.layoutType = int(a.layoutType);
+    if (a.onLayoutGridSelected)
+        h.onLayout = [pick = a.onLayoutGridSelected](int t) { pick(ChartGridLayoutType(t)); };
+    for (ChartGridLayoutType t : a.layoutTypes)
+        h.layoutTypes << int(t);
+    return h;
+}
+
+// The single chart's head as the detail drives it.
+class DetailChartHead : public ChartHeadWidget, public ChartDetailHead {
+public:
+    DetailChartHead(const ChartDetailHeadArgs& args, QWidget* parent) : ChartHeadWidget(headArgs(args), parent) {}
+    QWidget* view() override { return this; }
+    void updateArgs(const ChartDetailHeadArgs& args) override { updateWidget(headArgs(args)); }
+    void switchToFirstTab() override { ChartHeadWidget::switchToFirstTab(); }
+};
+
+} // namespace
+
 
 namespace {
 
@@ -377,9 +405,7 @@ void ChartHostSingleDetailBody::updateHead(const MarketCategoryMo& category)
         args.onLayoutGridSelected = m_options.onLayoutGridSelected;
     args.layoutTypes = layoutTypes();
     if (!m_headView) {
-        m_head = m_options.headFactory ? m_options.headFactory(args, m_headInset) : nullptr;
-        if (!m_head)
-            m_head = new ChartDetailHeadPlaceholder(args, m_headInset);
+        m_head = m_options.headFactory ? m_options.headFactory(args, m_headInset) : new DetailChartHead(args, m_headInset);
         m_headView = m_head->view();
         m_headInset->layout()->addWidget(m_headView);
         m_headView->show();

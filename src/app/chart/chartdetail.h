@@ -49,8 +49,8 @@ public:
 // Builds the head as a child of parent; the widget's life is the parent's.
 using ChartDetailHeadFactory = std::function<ChartDetailHead*(const ChartDetailHeadArgs& args, QWidget* parent)>;
 
-// The row that keeps the head's place until the head is wired in: the symbol's name over a
-// one-tab strip.
+// A light stand-in for the head that records what the detail hands it: the symbol's name
+// over a one-tab strip.
 class ChartDetailHeadPlaceholder : public QWidget, public ChartDetailHead {
     Q_OBJECT
 public:
@@ -111,7 +111,7 @@ public:
         bool showLayoutMenuInSingle = true;
         // Empty: all four types.
         QList<ChartGridLayoutType> layoutGridOptions;
-        // Empty: the placeholder row.
+        // Empty: the chart head.
         ChartDetailHeadFactory headFactory;
         // Empty: the app's usage records.
         Usage usage;

@@ -1,9 +1,9 @@
 #include "app/chart/charthost.h"
 
-#include "app/chart/chartboard.h"
+#include "app/chart/charttopbar.h"
+#include "app/chart/multicharttopbar.h"
 #include "app/market/chartperiodswitchlog.h"
 #include "uikit/skinmgr.h"
-#include "uikit/widgets/sidepanels.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -46,24 +46,6 @@ void ChartTopBarPlaceholder::paintEvent(QPaintEvent*)
 }
 
 // ---------------------------------------------------------------- host
-
-namespace {
-
-void openBoardFavorites(QWidget* anchor, std::function<void(const MarketCategoryMo&)> onPicked)
-{
-    auto panel = std::make_shared<QPointer<RightSlidePopupPanel>>();
-    ChartBoard::FavoriteListOptions o;
-    o.showHeader = false;
-    o.onPanelClose = [panel] {
-        if (*panel)
-            (*panel)->close();
-    };
-    o.onItemSelected = std::move(onPicked);
-    QWidget* body = ChartBoard::current().favoriteList(o, nullptr);
-    *panel = RightSlidePopupPanel::push(anchor, body, RightSlidePopupPanel::title(QStringLiteral("自选")), 414);
-}
-
-} // namespace
 
 ChartHostLayoutWidget::ChartHostLayoutWidget(Options options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options))
@@ -166,9 +148,10 @@ void ChartHostLayoutWidget::_buildMultiLayout()
         args.onLayoutGridSelected = m_options.onLayoutGridSelected;
         args.visualSettingsHost = m_visual;
         args.layoutTypes = _layoutGridOptions();
-        QWidget* bar = m_options.topBarFactory ? m_options.topBarFactory(args, content) : nullptr;
-        if (!bar)
-            bar = new ChartTopBarPlaceholder(args, content);
+        QWidget* bar = m_options.topBarFactory
+                           ? m_options.topBarFactory(args, content)
+                           : new MultiChartLayoutTopBar(args.controller, args.onLayoutGridSelected,
+                                                        args.visualSettingsHost, args.layoutTypes, content);
         m_topBar = bar;
         column->addWidget(bar);
         auto* inset = new QWidget(content);
@@ -268,7 +251,7 @@ void ChartHostLayoutWidget::_onColumnSymbolTap(int slot)
     if (m_options.favoritePicker)
         m_options.favoritePicker(this, std::move(onPicked));
     else
-        openBoardFavorites(this, std::move(onPicked));
+        MultiChartFavoriteSidePanel::show(this, std::move(onPicked));
 }
 
 void ChartHostLayoutWidget::_applyColumnSymbol(int slot, const MarketCategoryMo& record)

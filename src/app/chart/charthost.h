@@ -28,7 +28,7 @@ using ChartTopBarFactory = std::function<QWidget*(const ChartTopBarArgs& args, Q
 // Opens the favourites for picking one symbol; onPicked runs with the row picked.
 using ChartFavoritePicker = std::function<void(QWidget* anchor, std::function<void(const MarketCategoryMo&)> onPicked)>;
 
-// The row that keeps the top bar's place until the bar is wired in: the focused cell's name.
+// A light stand-in for the top bar: the focused cell's name.
 class ChartTopBarPlaceholder : public QWidget {
     Q_OBJECT
 public:
@@ -58,7 +58,7 @@ public:
         bool showLayoutMenuInSingle = true;
         // None: all four types in their order.
         std::optional<QList<ChartGridLayoutType>> layoutGridOptions;
-        // Empty: the placeholders / the board's favourites in a side panel.
+        // Empty: the multi-chart top bar, the chart head, the favourites side panel.
         ChartTopBarFactory topBarFactory;
         ChartDetailHeadFactory headFactory;
         ChartFavoritePicker favoritePicker;

@@ -95,9 +95,14 @@ protected:
                               a.opp && a.opp->is_string() ? QString::fromStdString(a.opp->get<std::string>()) : QString()});
         };
     }
+    static ChartDetailHeadFactory placeholderHead()
+    {
+        return [](const ChartDetailHeadArgs& args, QWidget* parent) { return new ChartDetailHeadPlaceholder(args, parent); };
+    }
     void openBody()
     {
         ChartHostSingleDetailBody::Options o;
+        o.headFactory = placeholderHead();
         o.controller = &controller;
         o.onLayoutGridSelected = [this](T t) { controller.setLayoutType(t); };
         o.usage = usageRecorder();
@@ -341,6 +346,7 @@ TEST_F(ChartHostTest, DetailHeadOffersTheLayoutsOnlyWhenAsked)
         o.controller = &controller;
         o.onLayoutGridSelected = [this](T t) { controller.setLayoutType(t); };
         o.showLayoutMenuInSingle = offer;
+        o.headFactory = placeholderHead();
         host = std::make_unique<ChartHostLayoutWidget>(o);
         ASSERT_TRUE(host->singleBody());
         auto* head = dynamic_cast<ChartDetailHeadPlaceholder*>(host->singleBody()->head());
