@@ -136,7 +136,7 @@ TEST_F(TabEditorTest, FavouritesTileStaysAndAClosedEditorWithoutADropSavesNothin
     panel->hidePanel();
     WAIT_UNTIL(saved.has_value());
     EXPECT_FALSE(*saved);
-    EXPECT_FALSE(corekit::LocalStorageUtil::getData(QString::fromLatin1(QuotationTabMag::kOrderKey)).has_value());
+    EXPECT_TRUE(corekit::LocalStorageUtil::getData(QString::fromLatin1(QuotationTabMag::kOrderKey)).is_null());
 
     // Only the favourites tab: nothing to save even after a (refused) drag.
     QuotationTabMag lone(&store);
@@ -174,7 +174,7 @@ TEST_F(TabEditorTest, FrequencyTiersBehindTheLoginAndVipGates)
         ASSERT_EQ(webPages.size(), 1);
         EXPECT_TRUE(webPages[0].endsWith(QStringLiteral("/vip_payment/index.html#/pc?p=desktop"))) << webPages[0].toStdString();
         EXPECT_EQ(editor.selectedTier(), QuoteFrequencyTier::guest);
-        EXPECT_FALSE(stored().has_value());
+        EXPECT_TRUE(stored().is_null());
         EXPECT_EQ(reconnects, 0);
     }
 
@@ -196,7 +196,7 @@ TEST_F(TabEditorTest, FrequencyTiersBehindTheLoginAndVipGates)
 
     // A VIP picks all three; the chosen one again stores and reconnects again.
     ASSERT_TRUE(UserInfoMag::instance().fromJson(
-        ordered_json::parse(R"({"id":7,"member_info":{"ucenter_vip":{"is_member":1,"expire_at":"2099-01-01 00:00:00"}}})"), {},
+        ordered_json::parse(R"({"id":7,"vip_info":{"ucenter_vip":{"is_vip":1}}})"), {},
         false));
     ASSERT_TRUE(UserInfoMag::instance().isVipUser());
     {
@@ -271,7 +271,7 @@ TEST_F(OrderEditorTest, ReorderPinAndHandleOnlyDrag)
         EXPECT_EQ(codes(editor.favorites()), c.want) << "reloaded from the manager";
     }
 
-    // A real drag: the first row's handle pulled below the third row.
+    // A real drag: the first row's handle pulled down over the third row.
     resetOrder();
     FavoriteOrderWidget editor(mag.get());
     editor.resize(414, 500);
@@ -296,7 +296,7 @@ TEST_F(OrderEditorTest, ReorderPinAndHandleOnlyDrag)
     QTest::mousePress(list, Qt::LeftButton, {}, handle);
     EXPECT_EQ(list->draggedRow(), 0) << "lifted at once";
     QTest::mouseRelease(list, Qt::LeftButton, {}, handle);
-    drag(handle, handle + QPoint(0, 2 * FavoriteOrderWidget::kRowHeight + 20));
+    drag(handle, handle + QPoint(0, 2 * FavoriteOrderWidget::kRowHeight - 10));
     EXPECT_EQ(codes(mag->userFavorites()), (QStringList{"H1.HOT", "H2.HOT", "H0.HOT", "H3.HOT"}));
 
     // Pin: the row goes first; a first row stays.
@@ -304,6 +304,10 @@ TEST_F(OrderEditorTest, ReorderPinAndHandleOnlyDrag)
     EXPECT_EQ(codes(mag->userFavorites()), (QStringList{"H3.HOT", "H1.HOT", "H2.HOT", "H0.HOT"}));
     editor._pinToTop(QStringLiteral("H3.HOT"));
     EXPECT_EQ(codes(editor.favorites()), (QStringList{"H3.HOT", "H1.HOT", "H2.HOT", "H0.HOT"}));
+    // A pin or a drag clears the ticks.
+    editor._toggleSelection(QStringLiteral("H1.HOT"));
+    editor._pinToTop(QStringLiteral("H2.HOT"));
+    EXPECT_TRUE(editor.selection().isEmpty());
 }
 
 TEST_F(OrderEditorTest, TicksDeleteInTickOrderWithOneReload)
@@ -328,11 +332,11 @@ TEST_F(OrderEditorTest, TicksDeleteInTickOrderWithOneReload)
     EXPECT_TRUE(editor.selection().isEmpty());
     EXPECT_EQ(editor.deleteText(), QStringLiteral("删除"));
 
-    // Three ticks (one removed elsewhere meanwhile) go in tick order, then one reload.
+    // Three ticks (and one removed elsewhere meanwhile) go in tick order, then one reload.
     mag->addFavorite(row(QStringLiteral("甲"), QStringLiteral("J1.EX")));
     mag->addFavorite(row(QStringLiteral("乙"), QStringLiteral("J2.EX")));
+    mag->addFavorite(row(QStringLiteral("丙"), QStringLiteral("J3.EX")));
     editor._loadFavorites();
-    removed.clear();
     editor._toggleSelection(QStringLiteral("H2.HOT"));
     editor._toggleSelection(QStringLiteral("J2.EX"));
     editor._toggleSelection(QStringLiteral("H0.HOT"));
@@ -343,9 +347,22 @@ TEST_F(OrderEditorTest, TicksDeleteInTickOrderWithOneReload)
     editor._deleteSelected();
     EXPECT_EQ(removed, (QStringList{"热2", "热0", "甲"}));
     EXPECT_EQ(editor.reloads(), reloads + 1);
-    EXPECT_TRUE(editor.favorites().isEmpty());
+    EXPECT_EQ(codes(editor.favorites()), QStringList{"J3.EX"});
+}
+
+TEST(OrderEditorEmpty, NoFavouritesShowTheHeaderTheTextAndNoDeleteButton)
+{
+    testkit::ScopedTestDirs dirs;
+    corekit::LocalStorageUtil::init(dirs.supportDir());
+    auto dao = std::make_shared<FakeDao>();
+    dao->hotReply = ordered_json{{"data", ordered_json::array()}};
+    FavoriteMag mag(dao);
+    FavoriteOrderWidget editor(&mag);
+    editor.resize(414, 500);
+    editor.show();
+    QTest::qWait(5);
     EXPECT_EQ(editor.bodyState(), QStringLiteral("empty"));
-    EXPECT_FALSE(editor.deleteButton()->isVisible()) << "no delete button without favourites";
+    EXPECT_FALSE(editor.deleteButton()->isVisible());
 }
 
 TEST_F(OrderEditorTest, SnapshotsInBothSkins)

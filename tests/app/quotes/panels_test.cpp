@@ -11,6 +11,7 @@
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/popuppanel.h"
 
+#include <QLabel>
 #include <QMainWindow>
 
 using namespace app;
@@ -130,7 +131,7 @@ TEST_F(PanelsTest, SameCodesKeepTheListObjectAReorderReplacesIt)
 
 TEST_F(PanelsTest, ChoosingARowOpensItOnTheBoardOrHandsItOver)
 {
-    auto mag = managerWith({"600000.SH", "ZZ9.NOWHERE", "NODOT"});
+    auto mag = managerWith({"XAUUSD.GOODS", "ZZ9.NOWHERE"});
     struct Case { const char* what; bool mini; bool handOver; };
     const QList<Case> cases{{"wide window", false, false}, {"mini window", true, false}, {"side panel", false, true}};
     for (const Case& c : cases) {
@@ -150,17 +151,17 @@ TEST_F(PanelsTest, ChoosingARowOpensItOnTheBoardOrHandsItOver)
         if (c.handOver) {
             EXPECT_EQ(steps, (QStringList{"close:BEFORE.X", "handed"})) << c.what;
             ASSERT_EQ(handed.size(), 1);
-            EXPECT_EQ(handed[0].cn, QStringLiteral("浦发银行")) << "the store's symbol";
+            EXPECT_EQ(handed[0].cn, QStringLiteral("现货黄金")) << "the store's symbol";
             EXPECT_EQ(SymbolUtil::symbolUtil().currentSymbol(), QStringLiteral("BEFORE.X")) << "current symbol unchanged";
             EXPECT_TRUE(switches.isEmpty());
             EXPECT_TRUE(windowActions.isEmpty());
         } else if (c.mini) {
             EXPECT_EQ(windowActions, QStringList{"showChartHost"});
             EXPECT_TRUE(switches.isEmpty()) << "no switch event in mini-window mode";
-            EXPECT_EQ(SymbolUtil::symbolUtil().currentSymbol(), QStringLiteral("600000.SH"));
+            EXPECT_EQ(SymbolUtil::symbolUtil().currentSymbol(), QStringLiteral("XAUUSD.GOODS"));
         } else {
             EXPECT_EQ(steps, QStringList{"close:BEFORE.X"}) << "closed before the symbol opens";
-            EXPECT_EQ(switches, QStringList{"600000.SH"});
+            EXPECT_EQ(switches, QStringList{"XAUUSD.GOODS"});
             EXPECT_TRUE(windowActions.isEmpty());
         }
     }
@@ -208,7 +209,7 @@ TEST_F(PanelsTest, SearchFromTheSidePanelsAddRowClosesBothAndHandsTheSymbolOver)
     EXPECT_TRUE(switches.isEmpty());
 }
 
-TEST_F(PanelsTest, RecentTapClosesItsPopupFirstAndAnEmptyHistoryShowsNoList)
+TEST_F(PanelsTest, RecentTapClosesItsPopupFirstAndMiniWindowUsesTheOverlay)
 {
     auto mag = managerWith({});
     RecentMag recent(mag.get());
@@ -249,7 +250,10 @@ TEST_F(PanelsTest, RecentTapClosesItsPopupFirstAndAnEmptyHistoryShowsNoList)
     EXPECT_TRUE(switches.isEmpty());
     WindowUtil::instance().setMiniWindows(false);
 
-    // A history the manager leaves empty (no hot stocks either).
+}
+
+TEST_F(PanelsTest, AnEmptyHistoryShowsItsTextAndNoList)
+{
     auto none = managerWith({});
     RecentMag empty(none.get());
     RecentBrowseWidget::Options ro;
@@ -293,17 +297,17 @@ TEST_F(PanelsTest, TrendOffDropsPreviewAndSparklines)
 
 TEST_F(PanelsTest, SnapshotsInBothSkins)
 {
-    auto mag = managerWith({"600000.SH", "000001.SZ", "IF.CFFEX", "XAUUSD.GOODS", "AU.SHFE"});
+    auto mag = managerWith({"IF.CFFEX", "XAUUSD.GOODS", "AU.SHFE", "EURUSD.FX", "GC.COMEX"});
     RecentMag recent(mag.get());
     for (const auto& r : mag->userFavorites())
         recent.addRecentBrowse(r);
     QuoteMo q;
-    q.fullCode = QStringLiteral("600000.SH");
+    q.fullCode = QStringLiteral("IF.CFFEX");
     q.price = 10.52;
     q.change = 0.12;
     q.changePercent = 1.15;
     mag->userFavorites()[0]->updateFromQuote(q);
-    q.fullCode = QStringLiteral("000001.SZ");
+    q.fullCode = QStringLiteral("XAUUSD.GOODS");
     q.price = 12.01;
     q.change = -0.2;
     q.changePercent = -1.64;
