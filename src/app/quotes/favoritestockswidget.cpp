@@ -8,6 +8,7 @@
 #include "app/quotes/recentmag.h"
 #include "app/quotes/searchstockswidget.h"
 #include "corekit/console.h"
+#include "uikit/controls/infinitelistview.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/popuppanel.h"
@@ -79,6 +80,13 @@ QWidget* gap(int w, QWidget* parent)
     auto* g = new QWidget(parent);
     g->setFixedWidth(w);
     return g;
+}
+
+// The list shows the panel's own ground (page or popup) in either skin.
+void clearListGround(StocksItemList* list)
+{
+    list->listView()->viewport()->setAutoFillBackground(false);
+    list->listView()->setFrameShape(QFrame::NoFrame);
 }
 
 QStringList shownTitles(const QList<QLabel*>& titles)
@@ -236,6 +244,7 @@ void FavoriteStocksWidget::rebuildList()
     o.onAddTap = [this] { _onAddQuotationTap(); };
     o.deps = m_o.listDeps;
     m_list = new StocksItemList(m_shown, o, m_listHost);
+    clearListGround(m_list);
     m_listItems = m_shown;
     m_listHost->layout()->addWidget(m_list);
 }
@@ -368,6 +377,8 @@ RecentBrowseWidget::RecentBrowseWidget(Options options, QWidget* parent)
         auto* ll = new QVBoxLayout(m_listHost);
         ll->setContentsMargins(0, 0, 0, 0);
         col->addWidget(m_listHost, 1);
+        // As tall as its rows, up to the panel's cap.
+        setMinimumHeight(std::min(kMaxHeight, 30 + 12 + int(m_rows->size()) * StocksItemList::kRowHeight));
         rebuildList();
     }
 }
@@ -403,6 +414,7 @@ void RecentBrowseWidget::rebuildList()
     o.showAddButton = false;
     o.deps = m_o.listDeps;
     m_list = new StocksItemList(m_rows, o, m_listHost);
+    clearListGround(m_list);
     m_listHost->layout()->addWidget(m_list);
 }
 

@@ -110,6 +110,7 @@ TabOrderWidget::TabOrderWidget(QuotationTabMag* tabs, QWidget* parent) : QWidget
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;} QScrollArea > QWidget > QWidget{background:transparent;}"));
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
+    m_content = content;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     col->setSpacing(0);
@@ -142,6 +143,7 @@ TabOrderWidget::TabOrderWidget(QuotationTabMag* tabs, QWidget* parent) : QWidget
     }
     col->addStretch(1);
     scroll->setWidget(content);
+    setMinimumHeight(sizeHint().height());
 }
 
 CommonPopupPanel* TabOrderWidget::openPanel(QWidget* context, std::function<void(bool)> afterClose, QuotationTabMag* tabs)
@@ -163,7 +165,10 @@ CommonPopupPanel* TabOrderWidget::openPanel(QWidget* context, std::function<void
     });
 }
 
-QSize TabOrderWidget::sizeHint() const { return {kWidth, kMaxHeight}; }
+QSize TabOrderWidget::sizeHint() const
+{
+    return {kWidth, std::min(kMaxHeight, m_content ? m_content->sizeHint().height() : kMaxHeight)};
+}
 
 QStringList TabOrderWidget::tabNames() const
 {
@@ -316,7 +321,11 @@ void TabOrderGrid::paintEvent(QPaintEvent*)
     }
     if (m_drag) {
         const QRectF home = tileRect(*m_drag);
-        const QRectF r(QPointF(m_pointer - m_grab), QSizeF(120, home.height()));
+        // Kept inside the grid, which clips what it paints.
+        QPointF at(m_pointer - m_grab);
+        at.setX(std::clamp(at.x(), 0.0, std::max(0.0, width() - 120.0)));
+        at.setY(std::clamp(at.y(), 0.0, std::max(0.0, height() - home.height())));
+        const QRectF r(at, QSizeF(120, home.height()));
         drawTile(r, nameOf(tabs[*m_drag]), withAlpha(SkinMgr::outLine(), 0.3), 1, withAlpha(SkinMgr::surface(), dark ? 0.9 : 1),
                  SkinMgr::onSurfaceHigh(), 1);
     }

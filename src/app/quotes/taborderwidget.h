@@ -65,6 +65,7 @@ private:
     QList<TabLabelRef> m_tabs;
     bool m_changed = false;
     QuoteFrequencyTier m_selectedTier = QuoteFrequencyTier::guest;
+    QWidget* m_content = nullptr;
     TabOrderGrid* m_grid = nullptr;
     QLabel* m_noTabs = nullptr;
     QList<QWidget*> m_options;

@@ -17,6 +17,15 @@ using namespace quotestest;
 
 namespace {
 
+// The host window in the skin's page colour, as the app's pages paint it.
+void groundInSkin(QWidget& w)
+{
+    QPalette pal = w.palette();
+    pal.setColor(QPalette::Window, SkinMgr::background());
+    w.setPalette(pal);
+    w.setAutoFillBackground(true);
+}
+
 MarketTypeMo marketType(const QString& name)
 {
     MarketTypeMo t;
@@ -372,6 +381,7 @@ TEST_F(OrderEditorTest, SnapshotsInBothSkins)
         const QString s = SkinMgr::isDark() ? QStringLiteral("dark") : QStringLiteral("light");
         QMainWindow window;
         window.resize(900, 720);
+        groundInSkin(window);
         window.show();
         CommonPopupPanel::Options o;
         o.title = QStringLiteral("自选管理");
@@ -404,13 +414,14 @@ TEST_F(OrderEditorTest, SnapshotsInBothSkins)
         tabs.loadTabModelListData();
         QMainWindow window2;
         window2.resize(900, 760);
+        groundInSkin(window2);
         window2.show();
         CommonPopupPanel* panel = TabOrderWidget::openPanel(&window2, {}, &tabs);
         auto* tabEditor = panel->findChild<TabOrderWidget*>();
         QTest::qWait(20);
         TabOrderGrid* grid = tabEditor->grid();
         QTest::mousePress(grid, Qt::LeftButton, {}, grid->tileRect(2).center());
-        const QPoint over = grid->tileRect(4).center();
+        const QPoint over = grid->tileRect(4).center() + QPoint(30, 22);
         QMouseEvent move2(QEvent::MouseMove, QPointF(over), grid->mapToGlobal(QPointF(over)), Qt::NoButton, Qt::LeftButton, {});
         QCoreApplication::sendEvent(grid, &move2);
         QTest::qWait(10);

@@ -19,6 +19,15 @@ using namespace quotestest;
 
 namespace {
 
+// The host window in the skin's page colour, as the app's pages paint it.
+void groundInSkin(QWidget& w)
+{
+    QPalette pal = w.palette();
+    pal.setColor(QPalette::Window, SkinMgr::background());
+    w.setPalette(pal);
+    w.setAutoFillBackground(true);
+}
+
 // Hot stocks answered when the test says so.
 class HeldHotDao : public FakeDao {
 public:
@@ -317,6 +326,7 @@ TEST_F(PanelsTest, SnapshotsInBothSkins)
         const QString s = SkinMgr::isDark() ? QStringLiteral("dark") : QStringLiteral("light");
         QMainWindow window;
         window.resize(1000, 760);
+        groundInSkin(window);
         auto* fav = new FavoriteStocksWidget(options(*mag));
         window.setCentralWidget(fav);
         window.show();
