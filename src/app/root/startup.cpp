@@ -33,6 +33,7 @@
 #include "app/root/approuter.h"
 #include "app/root/chartlayoutsymbols.h"
 #include "app/root/mainwindow.h"
+#include "app/root/quoteschartboard.h"
 #include "app/windows/alonebtn.h"
 #include "app/windows/childprocesssubwindows.h"
 #include "app/windows/screenunlocklistener.h"
@@ -362,6 +363,9 @@ void Startup::installSeams()
     MyGlobal::installToastSink();
     // New chart cells are filled from the quotes board's favourites and hot stocks.
     chart::ChartLayoutSymbolSource::install(std::make_shared<FavoriteChartLayoutSymbols>());
+    // The chart screens reach the favourites, the full-screen flag, the recent symbols and the
+    // board's panels through this.
+    chart::ChartBoard::install(std::make_shared<QuotesChartBoard>());
     // The chart's delta alerts are a market path; the chart package cannot read the app's
     // service configuration, so it asks through this seam at each request.
     candlegraph::DeltaAlgorithm::setEndpointProvider([] {

@@ -1,0 +1,108 @@
+// The chart screens' board seam, installed with the quotes board behind it.
+#include "app/chart/chartboard.h"
+#include "app/market/symbolutil.h"
+#include "app/quotes/favoritemag.h"
+#include "app/quotes/favoritestockswidget.h"
+#include "app/quotes/quotationtabmag.h"
+#include "app/quotes/recentmag.h"
+#include "app/quotes/searchstockswidget.h"
+#include "app/root/quoteschartboard.h"
+#include "corekit/localstorageutil.h"
+#include "testenv.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace app;
+
+namespace {
+
+struct QuotesChartBoardTest : ::testing::Test {
+    void SetUp() override
+    {
+        corekit::LocalStorageUtil::init(dirs.supportDir());
+        chart::ChartBoard::install(std::make_shared<QuotesChartBoard>());
+    }
+    void TearDown() override { chart::ChartBoard::install(nullptr); }
+    testkit::ScopedTestDirs dirs;
+};
+
+MarketCategoryMo gold()
+{
+    MarketCategoryMo s({QStringLiteral("黄金"), QStringLiteral("AU"), QStringLiteral("SHFE")});
+    s.decimal = 1;
+    return s;
+}
+
+} // namespace
+
+TEST_F(QuotesChartBoardTest, FavouritesFlagAndRecentReachTheBoardsManagers)
+{
+    chart::ChartBoard& board = chart::ChartBoard::current();
+    QObject context;
+    int done = 0;
+    board.addFavorite(gold(), &context, [&] { ++done; });
+    EXPECT_TRUE(FavoriteMag::instance().isFavorite(QStringLiteral("AU.SHFE")));
+    EXPECT_TRUE(board.isFavorite(QStringLiteral("AU.SHFE")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }, 2000));
+    board.removeFavorite(QStringLiteral("AU.SHFE"), &context, [&] { ++done; });
+    EXPECT_FALSE(FavoriteMag::instance().isFavorite(QStringLiteral("AU.SHFE")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 2000));
+
+    // A done bound to a context that went away never runs.
+    {
+        QObject gone;
+        board.removeFavorite(QStringLiteral("AU.SHFE"), &gone, [&] { ++done; });
+    }
+    QTest::qWait(20);
+    EXPECT_EQ(done, 2);
+
+    board.setFullscreen(true);
+    EXPECT_TRUE(MarketQuMag::instance().isToggleFullscreen);
+    MarketQuMag::instance().isToggleFullscreen = false;
+    EXPECT_FALSE(board.isFullscreen());
+
+    board.addRecentBrowse(gold());
+    const MineChooseList recent = RecentMag::instance().recentBrowse();
+    ASSERT_FALSE(recent.isEmpty());
+    EXPECT_EQ(recent.first()->codeWithEx(), QStringLiteral("AU.SHFE"));
+    EXPECT_EQ(recent.first()->d(), 1);
+}
+
+TEST_F(QuotesChartBoardTest, PanelsAreTheBoardsOwnAndHandThePickOver)
+{
+    chart::ChartBoard& board = chart::ChartBoard::current();
+    QWidget parent;
+    QList<MarketCategoryMo> picked;
+    int closes = 0;
+    chart::ChartBoard::FavoriteListOptions fo;
+    fo.showHeader = false;
+    fo.listPadding = 6;
+    fo.onItemSelected = [&](const MarketCategoryMo& s) { picked << s; };
+    fo.onPanelClose = [&] { ++closes; };
+    auto* list = qobject_cast<FavoriteStocksWidget*>(board.favoriteList(fo, &parent));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->parentWidget(), &parent);
+    EXPECT_EQ(list->header(), nullptr);
+    EXPECT_EQ(list->effectiveListPadding(), QMargins(6, 0, 6, 0));
+    const QString before = SymbolUtil::symbolUtil().currentSymbol();
+    list->_onChooseItemTap(rowOf(gold()));
+    EXPECT_EQ(closes, 1);
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked[0].fullCode(), QStringLiteral("AU.SHFE"));
+    EXPECT_EQ(SymbolUtil::symbolUtil().currentSymbol(), before);
+
+    int searchCloses = 0;
+    chart::ChartBoard::SearchOptions so;
+    so.onSymbolSelected = [&](const MarketCategoryMo& s) { picked << s; };
+    so.closePanel = [&] { ++searchCloses; };
+    auto* search = qobject_cast<SearchStocksWidget*>(board.symbolSearch(so, &parent));
+    ASSERT_NE(search, nullptr);
+    search->_onItemTap(rowOf(gold()));
+    EXPECT_EQ(picked.size(), 2);
+    EXPECT_EQ(searchCloses, 1);
+
+    // The alerts are still the chart floor's placeholders.
+    QWidget* alerts = board.warnList(&parent);
+    EXPECT_EQ(alerts->objectName(), QStringLiteral("chartBoardPlaceholder"));
+}
