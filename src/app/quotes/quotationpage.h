@@ -103,7 +103,7 @@ public:
         std::function<QWidget*(chart::ChartLayoutController& controller, QWidget* parent)> chartHost;
     };
 
-    explicit QuotationPage(Options options = {}, QWidget* parent = nullptr);
+    explicit QuotationPage(Options options, QWidget* parent = nullptr);
     ~QuotationPage() override;
 
     void _onTabBarDataLoaded(const QList<TabLabelRef>& tabs, int count);

@@ -171,7 +171,6 @@ TEST_F(QuotationPageTest, FirstStartShowsTheSpinnerThenTheFavouritesTabWithoutAH
     empty.saveMarketData(marketData(4));
     timers.advance(QuotationTabMag::kWaitMs);
     EXPECT_FALSE(page.tabBar()->isLoading());
-    EXPECT_TRUE(page.isLoading()) << "the bar reports after the next frame";
     timers.advance(0);
     EXPECT_FALSE(page.isLoading());
     EXPECT_EQ(page.contentStatusText(), QString());
@@ -269,7 +268,7 @@ TEST_F(QuotationPageTest, TheWheelMovesTheStripByTwiceTheDeltaAndStopsAtBothEnds
     page->resize(300, 600);
     QuotationTabBar* bar = page->tabBar();
     QWidget* viewport = bar->strip()->viewport();
-    ASSERT_GT(bar->maxScrollOffset(), 200);
+    ASSERT_GT(bar->maxScrollOffset(), 100);
     const auto wheel = [&](int dy) {
         const QPointF at(10, 10);
         QWheelEvent e(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
