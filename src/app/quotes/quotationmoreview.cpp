@@ -27,6 +27,13 @@ QLabel* heading(const QString& text, QWidget* parent)
 QuotationMoreView::QuotationMoreView(MineChooseList rows, QuoteListDeps deps, QWidget* parent)
     : QWidget(parent), m_rows(std::move(rows))
 {
+    // The list and its viewport take the surface colour from here, in the dark skin too.
+    SkinMgr::follow(this, [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, SkinMgr::surface());
+        pal.setColor(QPalette::Base, SkinMgr::surface());
+        setPalette(pal);
+    });
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);

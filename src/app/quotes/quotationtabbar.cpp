@@ -23,8 +23,11 @@ namespace app {
 QuotationTabItem::QuotationTabItem(QString name, bool selected, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), m_name(std::move(name)), m_selected(selected), m_onTap(std::move(onTap))
 {
+    setFixedWidth(sizeHint().width());
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(QuotationTabBar::kHeight);
+    // Tabs keep their width; the strip scrolls instead.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void QuotationTabItem::setSelected(bool selected)
@@ -32,7 +35,7 @@ void QuotationTabItem::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
-    updateGeometry();
+    setFixedWidth(sizeHint().width());
     update();
 }
 
@@ -77,6 +80,7 @@ QuotationTabBar::QuotationTabBar(Options options, QWidget* parent) : QWidget(par
     m_rowLayout->setContentsMargins(12, 0, 12, 0);
     m_rowLayout->setSpacing(WindowUtil::instance().isMiniWindow() ? kMiniTabGap : kTabGap);
     m_strip->setWidget(m_row);
+    m_row->setAutoFillBackground(false); // the strip lies on the page's colour
     m_strip->hide();
     lay->addWidget(m_strip);
 
