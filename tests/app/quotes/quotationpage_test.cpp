@@ -184,6 +184,24 @@ TEST_F(QuotationPageTest, FirstStartShowsTheSpinnerThenTheFavouritesTabWithoutAH
     EXPECT_TRUE(usage.empty());
 }
 
+TEST_F(QuotationPageTest, AStripBuiltWhileAnotherWaitsForTheDataGetsTheTabsToo)
+{
+    SymbolUtil empty;
+    QuotationTabMag waiting(&empty);
+    waiting.setWaiter(timers.schedule());
+    QList<int> counts;
+    QuotationTabBar::Options o;
+    o.tabs = &waiting;
+    o.schedule = timers.schedule();
+    o.onDataLoaded = [&](const QList<TabLabelRef>&, int count) { counts << count; };
+    QuotationTabBar first(o);
+    QuotationTabBar second(o);
+    empty.saveMarketData(marketData(2));
+    timers.advance(QuotationTabMag::kWaitMs * 3);
+    EXPECT_EQ(counts, (QList<int>{3, 3}));
+    EXPECT_EQ(second.tabs().size(), 3);
+}
+
 TEST_F(QuotationPageTest, TabsThatNeverLoadShowNoChannelData)
 {
     SymbolUtil empty;
