@@ -296,7 +296,8 @@ void OnKLineSimpleCallback::handleGetHistoryFile(const QString& fullCode, int tt
     }
     const bool newest = timestamp == kNewestTimestamp;
     const int period = m_period;
-    auto* reader = new KLineHistoryPageReader(m_fullCode, tt, files, this);
+    // The answer's own code: last year's contract keeps its pages in its own folder.
+    auto* reader = new KLineHistoryPageReader(fullCode, tt, files, this);
     auto pageBars = std::make_shared<QList<KLineMo>>();
     reader->start(
         [this, reader, tag, fullCode, tt] {
@@ -317,12 +318,12 @@ void OnKLineSimpleCallback::handleGetHistoryFile(const QString& fullCode, int tt
         [this, reader, fullCode, tt, timestamp, newest, pageBars](const KLineHistoryPageReader::Result& r) {
             reader->deleteLater();
             if (!r.ok) {
-                failPage(r.error, r.fromRemote, newest);
+                failPage(fullCode, r.error, r.fromRemote, newest);
             } else {
                 try {
                     finishPage(fullCode, tt, timestamp, *pageBars);
                 } catch (const std::exception& e) {
-                    failPage(QString::fromUtf8(e.what()), r.fromRemote, newest);
+                    failPage(fullCode, QString::fromUtf8(e.what()), r.fromRemote, newest);
                 }
             }
             pageHandled(fullCode, tt);
@@ -386,14 +387,14 @@ void OnKLineSimpleCallback::finishPage(const QString& fullCode, int tt, qint64 t
     m_retryCount = 0;
 }
 
-void OnKLineSimpleCallback::failPage(const QString& error, bool fromRemote, bool newest)
+void OnKLineSimpleCallback::failPage(const QString& fullCode, const QString& error, bool fromRemote, bool newest)
 {
     trace(QStringLiteral("CB_HANDLE_HIST"),
           QStringLiteral("handleGetHistoryFile 异常: ") + error + QStringLiteral(" loadFromRemote=") + boolText(fromRemote),
           QStringLiteral("exception"));
     recordError(QStringLiteral("解析K线失败，从网络加载：") + boolText(fromRemote) + QStringLiteral("，错误：") + error
                 + QStringLiteral(", "));
-    KLineHistoryFiles::clearCacheFile(m_fullCode);
+    KLineHistoryFiles::clearCacheFile(fullCode);
     if (m_retryEnabled && newest && m_retryCount <= kMaxRetries - 1) {
         ++m_retryCount;
         m_retryTimer.start(kRetryDelayMs);

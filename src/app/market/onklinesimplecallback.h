@@ -120,7 +120,7 @@ protected:
     QList<KLineMo> m_held; // what the chart holds, newest first
 
 private:
-    void failPage(const QString& error, bool fromRemote, bool newest);
+    void failPage(const QString& fullCode, const QString& error, bool fromRemote, bool newest);
     void finishPage(const QString& fullCode, int timeType, qint64 timestamp, QList<KLineMo> pageBars);
     void offerSegmentBase(const QList<KLineMo>& group);
     static void recordError(const QString& text);

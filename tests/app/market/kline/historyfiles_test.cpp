@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 using namespace app;
 using klinetest::at;
 using klinetest::bar;
@@ -224,10 +226,10 @@ protected:
     }
     void TearDown() override { candlegraph::ErrorUtil::instance().setSink({}); }
 
-    std::unique_ptr<OnKLineSimpleCallback> make(int period)
+    std::unique_ptr<OnKLineSimpleCallback> make(int period, const QString& listenerCode = {})
     {
         return std::make_unique<OnKLineSimpleCallback>(
-            code, [] { return true; },
+            listenerCode.isEmpty() ? code : listenerCode, [] { return true; },
             [this](const QString&, int, const KLineMo& b) {
                 newest << b;
                 return true;
@@ -242,9 +244,10 @@ protected:
             },
             period);
     }
-    QList<KLineUrlMo> place(const QString& name, const QList<KLineMo>& bars, int timeType)
+    QList<KLineUrlMo> place(const QString& name, const QList<KLineMo>& bars, int timeType, const QString& fileCode = {})
     {
-        writeFile(KLineHistoryFiles::targetPath(code, timeType, name), sim::MarketFeed::gzip(records(bars)), 0);
+        writeFile(KLineHistoryFiles::targetPath(fileCode.isEmpty() ? code : fileCode, timeType, name),
+                  sim::MarketFeed::gzip(records(bars)), 0);
         return {fileOf(name)};
     }
 
@@ -285,6 +288,32 @@ TEST_F(CachedPages, AValueBelowMinusHundredPassesOnlyInTheNewestPosition)
             EXPECT_TRUE(l->retryPending());
         }
     }
+}
+
+// A rolling contract's listener takes last year's pages too: they are read from and cleared
+// in last year's folder, never from this year's files of the same name.
+TEST_F(CachedPages, LastYearsPageReadsLastYearsFolder)
+{
+    const QString current = QStringLiteral("rb2501.DCE"), previous = QStringLiteral("rb2401.DCE");
+    auto l = make(1, current);
+    place(QStringLiteral("p"), {bar(1700000120, 5, 6)}, 1, current);
+    const auto files = place(QStringLiteral("p"), {bar(1600000120, 1, 2)}, 1, previous);
+    l->handleGetHistoryFile(previous, 1, 1600000200, files);
+    WAIT_UNTIL(added.size() == 1 || !errors.isEmpty());
+    ASSERT_EQ(added.size(), 1);
+    ASSERT_EQ(added[0].size(), 1);
+    EXPECT_EQ(added[0][0].time, 1600000120);
+
+    // A broken page of last year's contract takes its own folder, not this year's.
+    writeFile(KLineHistoryFiles::targetPath(previous, 1, QStringLiteral("q")), "not gzip", 0);
+    l->handleGetHistoryFile(previous, 1, 1600000100, {fileOf(QStringLiteral("q"))});
+    const auto pageFailed = [this] {
+        return std::any_of(errors.cbegin(), errors.cend(),
+                           [](const QString& e) { return e.startsWith(QStringLiteral("解析K线失败")); });
+    };
+    WAIT_UNTIL(pageFailed());
+    EXPECT_FALSE(QDir(KLineHistoryFiles::symbolDir(previous)).exists());
+    EXPECT_TRUE(QDir(KLineHistoryFiles::symbolDir(current)).exists());
 }
 
 TEST_F(CachedPages, ATimeOutsideTheDateRangeFailsThePage)
