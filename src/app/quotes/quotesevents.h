@@ -21,3 +21,13 @@ struct QuotationWindowEvent {
 };
 
 } // namespace app
+
+namespace app {
+
+// Asks the quotation page to close its "more" view (the window bar's back control).
+struct CloseQuotationMoreViewEvent {};
+
+// The home's list/chart divider was let go: the page re-subscribes what is now in view.
+struct QuotationPanelResizeEndEvent {};
+
+} // namespace app
