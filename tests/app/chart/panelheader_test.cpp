@@ -54,7 +54,8 @@ TEST_F(FocusQuote, SyncSubscribesFollowsCodesAndSkipsTheSame)
     c.attach();
     c.sync(QStringLiteral(" XAUUSD.GOODS "), QStringLiteral("USDCNH.FX"));
     EXPECT_EQ(c.lastSyncAction(), "sync_resubscribe");
-    flush();
+    // The send waits for the flush timer, which a loaded machine fires late.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }));
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.last(), (QStringList{"XAUUSD.GOODS", "USDCNH.FX"}));
 
@@ -93,8 +94,7 @@ TEST_F(FocusQuote, SyncSubscribesFollowsCodesAndSkipsTheSame)
     EXPECT_FALSE(c.hasSubscription());
     EXPECT_EQ(subs.holderCount(), 0);
     EXPECT_EQ(c.tradeState(), -1);
-    flush();
-    EXPECT_EQ(sent.last(), QStringList{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent.size() > 1 && sent.last().isEmpty(); }));
 }
 
 TEST_F(FocusQuote, DetachAndDisposeLeaveNothingInTheSocketFacade)
