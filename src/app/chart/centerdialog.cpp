@@ -100,11 +100,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (isHovered()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(SkinMgr::hoverColor());
-            p.drawRoundedRect(QRectF(rect()), 4, 4);
-        }
+        paintHoverFill(p);
         const QString path = SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_close.svg") : QStringLiteral("assets/svg/svg_close.svg");
         paintIcon(p, path, QRectF(4, 4, 24, 24), StandIn::close, SkinMgr::onSurfaceLow());
     }

@@ -235,11 +235,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (isHovered()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(SkinMgr::hoverColor());
-            p.drawRoundedRect(QRectF(rect()), 4, 4);
-        }
+        paintHoverFill(p);
         const QColor c = SkinMgr::onSurfaceLow();
         paintIcon(p, m_svg, QRectF(5, 5, 18, 18), m_standIn, c, c);
     }

@@ -236,11 +236,7 @@ void CheckBoxItemWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (isHovered()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(SkinMgr::hoverColor());
-        p.drawRoundedRect(QRectF(rect()), 4, 4);
-    }
+    paintHoverFill(p);
     const QRect inner = rect().adjusted(8, 0, -8, 0);
     const QRectF icon(inner.right() - 20 + 1, (height() - 20) / 2.0, 20, 20);
     p.setFont(uiFont(14, m_shownOn ? 700 : 400));

@@ -38,11 +38,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (isHovered()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(SkinMgr::hoverColor());
-            p.drawRoundedRect(QRectF(rect()), 4, 4);
-        }
+        paintHoverFill(p);
         const QColor low = SkinMgr::onSurfaceLow();
         p.setFont(uiFont(14));
         if (m_kind == Kind::indicator) {

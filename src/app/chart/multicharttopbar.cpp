@@ -61,11 +61,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (isHovered()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(SkinMgr::hoverColor());
-            p.drawRoundedRect(QRectF(rect()), 4, 4);
-        }
+        paintHoverFill(p);
         const QFontMetrics nm(nameFont());
         const int nameW = std::min(kNameMaxWidth, nm.horizontalAdvance(name()));
         p.setFont(nameFont());

@@ -110,6 +110,17 @@ void HoverWidget::takeTaps(std::function<void()> action)
         connect(this, &HoverWidget::tapped, this, std::move(action));
 }
 
+void HoverWidget::paintHoverFill(QPainter& p, qreal radius) const
+{
+    if (!isHovered())
+        return;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(SkinMgr::hoverColor());
+    p.drawRoundedRect(QRectF(rect()), radius, radius);
+    p.restore();
+}
+
 // ---- HoverLightContainer -------------------------------------------------------------
 
 HoverLightContainer::HoverLightContainer(QWidget* content, Options options, QWidget* parent)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace app {
@@ -46,6 +47,8 @@ protected:
     virtual void hoverChanged(bool hovered);
     // Constructors of tap targets: takes taps and runs `action` on each (if there is one).
     void takeTaps(std::function<void()> action);
+    // Under the pointer: the skin's hover fill over the whole widget, corners of `radius`.
+    void paintHoverFill(QPainter& p, qreal radius = 4) const;
     // false: the flag does not follow the pointer.
     bool m_tracksHover = true;
     bool m_hovered = false;
