@@ -414,7 +414,7 @@ NewsModel NewsModel::fromJson(const ordered_json& outer)
     applyVipLock(data, m);
 
     m.shareUrl = NewsUrls::webBase() + QStringLiteral("/flash/detail.html?id=") + m.id;
-    m.time = strictText(item, "time");
+    m.time = itemPtr == &outer ? outerTime : strictText(item, "time"); // the same member when unwrapped
     m.fStrId = 0.0;
     return m;
 }

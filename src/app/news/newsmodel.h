@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/calendar/calendardatemodel.h"
+#include "app/news/heapoptional.h"
 #include "app/news/remarkmodel.h"
 #include "app/news/voicemodels.h"
 #include "corekit/json.h"
@@ -61,8 +62,9 @@ struct NewsModel {
     QString vipTitle;
     QString vipDesc;
     bool isVip = false;
-    std::optional<CalendarDateModel> calendarMol;
-    std::optional<CalendarSnapshot> calendarSnapshot;
+    // Calendar items only; kept apart so that a flash record stays small.
+    HeapOptional<CalendarDateModel> calendarMol;
+    HeapOptional<CalendarSnapshot> calendarSnapshot;
     QString hot;
     std::optional<NewsFlashVoiceModel> flashVoice;
 
