@@ -170,7 +170,9 @@ QDateTime ModelUtiles::beiJingTimeToUtc(const std::optional<QString>& text)
     if (text) {
         if (auto t = parseBeijingText(*text)) {
             QDateTime whole = *t;
-            whole.setTime(QTime(whole.time().hour(), whole.time().minute(), whole.time().second()));
+            // Whole seconds; the feed's plain form has them already.
+            if (const QTime time = whole.time(); time.msec() != 0)
+                whole.setTime(QTime(time.hour(), time.minute(), time.second()));
             return whole;
         }
     }
@@ -185,17 +187,18 @@ QString ModelUtiles::toBeijingText(const QDateTime& instant, bool withMs)
 }
 
 namespace {
-QString envOr(const char* name, const char* def)
+// The default is a literal: returning it allocates nothing.
+QString envOr(const char* name, const QString& def)
 {
     const QString v = qEnvironmentVariable(name);
-    return v.isEmpty() ? QString::fromLatin1(def) : v;
+    return v.isEmpty() ? def : v;
 }
 } // namespace
 
-QString NewsUrls::webBase() { return envOr("ORVANTA_WEB_BASE_URL", "https://www.quvio.com"); }
-QString NewsUrls::articleBase() { return envOr("ORVANTA_ARTICLE_BASE_URL", "https://article.quvio.com"); }
-QString NewsUrls::articlePagePrefix() { return envOr("ORVANTA_ARTICLE_PAGE_PREFIX", "https://article.quvio.com/article/"); }
-QString NewsUrls::staticBase() { return envOr("ORVANTA_STATIC_BASE_URL", "https://static.quvio.com"); }
+QString NewsUrls::webBase() { return envOr("ORVANTA_WEB_BASE_URL", QStringLiteral("https://www.quvio.com")); }
+QString NewsUrls::articleBase() { return envOr("ORVANTA_ARTICLE_BASE_URL", QStringLiteral("https://article.quvio.com")); }
+QString NewsUrls::articlePagePrefix() { return envOr("ORVANTA_ARTICLE_PAGE_PREFIX", QStringLiteral("https://article.quvio.com/article/")); }
+QString NewsUrls::staticBase() { return envOr("ORVANTA_STATIC_BASE_URL", QStringLiteral("https://static.quvio.com")); }
 namespace {
 // Environment variable, then settings key, then the default.
 QString configured(const char* env, const char* key, const char* def)

@@ -88,7 +88,8 @@ void NewRecHandle::runAddNewsSideEffects(const NewsModel& item)
     const bool important = (item.calendarMol && item.calendarMol->iStarNum >= 3) || item.important > 0;
     if (corekit::LocalStorageUtil::getBool(QStringLiteral("bNewsSound")).value_or(false) && fx.playChime)
         fx.playChime();
-    if (!corekit::LocalStorageUtil::getBool(QStringLiteral("bNewsNotify")).value_or(false) || !important)
+    // Only an important item can notify: the setting is read for those alone.
+    if (!important || !corekit::LocalStorageUtil::getBool(QStringLiteral("bNewsNotify")).value_or(false))
         return;
     if (fx.showNotification)
         fx.showNotification(title, text);
@@ -99,7 +100,7 @@ void NewRecHandle::runAddNewsSideEffects(const NewsModel& item)
 void NewRecHandle::broadcastNewsModelToSubWindow(const NewsModel& item)
 {
     SubWindowService& bridge = Neighbours::subWindows();
-    const QString kind = QString::fromLatin1(SubWindowService::kNewsKind);
+    static const QString kind = QString::fromLatin1(SubWindowService::kNewsKind);
     if (!bridge.hasWindowOfKind(kind))
         return;
     try {

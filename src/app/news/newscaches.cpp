@@ -62,6 +62,24 @@ std::shared_ptr<ordered_json> NewsJsonCache::makeDocument(ordered_json&& item)
     return std::allocate_shared<ordered_json>(DocumentAllocator<ordered_json>(), std::move(item));
 }
 
+void NewsJsonCache::takeApart(ordered_json& item) { emptyLeavesFirst(item, 64); }
+
+ordered_json* NewsJsonCache::lookup(const QString& id)
+{
+    Entry* e = m_map.find(id);
+    if (!e)
+        return nullptr;
+    if (!e->doc) {
+        // The text parsed once already, under the same limits.
+        corekit::JsonParseResult r = corekit::parseJsonText(e->text, corekit::JsonLimits::network());
+        if (!r.ok())
+            return nullptr;
+        e->doc = makeDocument(std::move(r.value));
+        e->text.clear();
+    }
+    return e->doc.get();
+}
+
 NewsJsonCache& NewsJsonCache::instance()
 {
     static NewsJsonCache s;
@@ -112,14 +130,25 @@ void NewsJsonCache::updateFromJson(ordered_json& item, bool bIsHistory)
 {
     QString id;
     if (const std::optional<qint64> action = cacheAction(item, bIsHistory, &id))
-        apply(id, *action, [&] { return makeDocument(ordered_json(item)); });
+        apply(id, *action, [&] { return Entry{makeDocument(ordered_json(item)), {}}; });
 }
 
-void NewsJsonCache::updateFromJson(const std::shared_ptr<ordered_json>& item, bool bIsHistory)
+void NewsJsonCache::updateFromJson(const std::shared_ptr<ordered_json>& item, bool bIsHistory, QString* textId)
 {
     QString id;
     if (const std::optional<qint64> action = cacheAction(*item, bIsHistory, &id))
-        apply(id, *action, [&] { return item; });
+        apply(id, *action, [&] { return Entry{item, {}}; });
+    if (textId)
+        *textId = std::move(id);
+}
+
+void NewsJsonCache::updateFromText(ordered_json& item, QByteArrayView text, QString* textId)
+{
+    QString id;
+    if (const std::optional<qint64> action = cacheAction(item, false, &id))
+        apply(id, *action, [&] { return Entry{nullptr, text.toByteArray()}; });
+    if (textId)
+        *textId = std::move(id);
 }
 
 NewsModelCache& NewsModelCache::instance()

@@ -3,6 +3,8 @@
 #include "app/news/newsmodel.h"
 #include "corekit/json.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
 #include <QTimeZone>
@@ -74,16 +76,20 @@ public:
     // (and the item itself gets "action": 1). Stores a copy of the item.
     void updateFromJson(ordered_json& item, bool bIsHistory = false);
     // The same for an item the caller is done changing: the cache keeps that document
-    // itself, no copy.
-    void updateFromJson(const std::shared_ptr<ordered_json>& item, bool bIsHistory = false);
+    // itself, no copy. `textId` gets the item's text "id" when it has a non-empty one.
+    void updateFromJson(const std::shared_ptr<ordered_json>& item, bool bIsHistory = false, QString* textId = nullptr);
+    // The same for an item read from `text` (the text it was parsed from): the cache keeps
+    // the text and reads the document from it only when the item is looked up, so a live
+    // item costs one block here instead of a document's many.
+    void updateFromText(ordered_json& item, QByteArrayView text, QString* textId = nullptr);
     // A shared document for the overload above, in one allocation, whose release takes it
     // apart leaves first (the general release allocates a work list for every container).
     [[nodiscard]] static std::shared_ptr<ordered_json> makeDocument(ordered_json&& item);
-    [[nodiscard]] ordered_json* lookup(const QString& id)
-    {
-        std::shared_ptr<ordered_json>* p = m_map.find(id);
-        return p ? p->get() : nullptr;
-    }
+    // Empties the document leaves first, for the same reason, before it goes.
+    static void takeApart(ordered_json& item);
+    // The item's document, read from its text on the first lookup; a change made through
+    // the pointer stays with the item.
+    [[nodiscard]] ordered_json* lookup(const QString& id);
     void clear() { m_map.clear(); }
     [[nodiscard]] int length() const { return m_map.length(); }
     [[nodiscard]] const std::deque<QString>& idOrder() const { return m_map.idOrder(); }
@@ -95,7 +101,12 @@ private:
     template <class Keep>
     void apply(const QString& id, qint64 action, Keep keep);
 
-    BoundedIdMap<std::shared_ptr<ordered_json>> m_map;
+    // A live item's text until someone asks for its document, then the document.
+    struct Entry {
+        std::shared_ptr<ordered_json> doc;
+        QByteArray text;
+    };
+    BoundedIdMap<Entry> m_map;
 };
 
 // The built records, by id; the first stored record of an id stays.

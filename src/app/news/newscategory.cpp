@@ -60,7 +60,9 @@ bool NewsCategoryModel::removeNewsById(const QString& id_)
 void NewsCategoryModel::clearNews()
 {
     newsList.clear();
-    newsIdSet.clear();
+    // The set keeps its table: a cleared category (a reconnect) fills up again at once, and
+    // growing the table back step by step costs more than the room it holds.
+    newsIdSet.removeIf([](const QString&) { return true; });
 }
 
 NewsClassifyModel::NewsClassifyModel() : id(NewsMag::instance().mainId()) {}

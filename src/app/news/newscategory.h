@@ -41,6 +41,14 @@ struct NewsCategoryModel {
 
 using NewsCategoryPtr = std::shared_ptr<NewsCategoryModel>;
 
+} // namespace app
+
+// Two pointers that move as bytes: a QVariant then holds one in place (every list change
+// posts one) instead of allocating it.
+Q_DECLARE_TYPEINFO(app::NewsCategoryPtr, Q_RELOCATABLE_TYPE);
+
+namespace app {
+
 // One group of the "/classify" reply.
 struct NewsClassifyModel {
     NewsClassifyModel(); // id: the news hub's main id

@@ -13,6 +13,7 @@
 #include "corekit/notifycenter.h"
 #include "corekit/toastsink.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTimeZone>
 #include <algorithm>
@@ -246,11 +247,22 @@ void NewsMag::receiveMsg(ordered_json received, qint64 id, bool broadcastToSub, 
     const std::optional<qint64> action = actionOf(received);
     if (!action || *action < 1 || *action > 3)
         return;
+    QString textId; // one id text for the cache's table, the record and the category's set
+    if (!itemText.isEmpty()) {
+        // The cache keeps the text; the document serves the record and goes with this call.
+        NewsJsonCache::instance().updateFromText(received, itemText, &textId);
+        const auto tidy = qScopeGuard([&received] { NewsJsonCache::takeApart(received); });
+        applyReceived(received, id, broadcastToSub, textId);
+        return;
+    }
     // One document for the cache and the record: the cache keeps it, nothing copies it.
     const auto doc = NewsJsonCache::makeDocument(std::move(received));
-    NewsJsonCache::instance().updateFromJson(doc);
-    const ordered_json& item = *doc;
+    NewsJsonCache::instance().updateFromJson(doc, false, &textId);
+    applyReceived(*doc, id, broadcastToSub, textId);
+}
 
+void NewsMag::applyReceived(const ordered_json& item, qint64 id, bool broadcastToSub, const QString& textId)
+{
     if (id == -1) {
         const NewsModel hotModel = NewsModel::fromJson(item);
         const ordered_json* idJ = member(item, "id");
@@ -279,12 +291,12 @@ void NewsMag::receiveMsg(ordered_json received, qint64 id, bool broadcastToSub, 
         updateFromJson(*cached, broadcastToSub);
         return;
     }
-    updateFromJson(item, broadcastToSub);
+    updateFromJson(item, broadcastToSub, textId);
 }
 
-void NewsMag::updateFromJson(const ordered_json& item, bool broadcastToSub)
+void NewsMag::updateFromJson(const ordered_json& item, bool broadcastToSub, const QString& knownId)
 {
-    auto model = std::make_shared<NewsModel>(NewsModel::fromJson(item));
+    auto model = std::make_shared<NewsModel>(NewsModel::fromJson(item, knownId));
     if (model->newsType == NewsType::eImageType)
         return;
     const qint64 action = model->action;

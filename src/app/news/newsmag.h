@@ -51,8 +51,9 @@ public:
     void reconnectToNetwork();
     void cleanHistData();
     // Live intake; id -1 marks a hot update. A mistyped item throws NewsFormatError.
-    // `itemText` is the item's text as it arrived, when the caller has it: the log line then
-    // uses it instead of writing the item out again, where it is the same text.
+    // `itemText` is the text the item was parsed from, when the caller has it: the log line
+    // then uses it instead of writing the item out again, where it is the same text, and the
+    // cache keeps it instead of the document.
     void receiveMsg(ordered_json item, qint64 id, bool broadcastToSub = false, QByteArrayView itemText = {});
     void applyCachedFlashHistory(QList<ordered_json> items);
     // The first category with the id, else the one on screen (may be null before the build).
@@ -86,7 +87,10 @@ signals:
 private:
     void reqNewsClassify(std::function<void(const ordered_json&)> callback);
     void newRequestNewsData();
-    void updateFromJson(const ordered_json& item, bool broadcastToSub);
+    // The live intake past the cache: a hot update's merge, or the record and categories.
+    void applyReceived(const ordered_json& item, qint64 id, bool broadcastToSub, const QString& textId);
+    // `knownId`: the item's text "id" when the caller has read it (the record shares it).
+    void updateFromJson(const ordered_json& item, bool broadcastToSub, const QString& knownId = {});
     // `accepted`: NewSettingMag::mbIsAdd of the item for the category, decided once per item.
     bool applyFlashToCategory(bool accepted, const NewsModelPtr& model, qint64 action,
                               const NewsCategoryPtr& category, bool bIsLog, bool notifyUi);

@@ -5,6 +5,7 @@
 #include "corekit/console.h"
 
 #include <QRegularExpression>
+#include <QStringBuilder>
 #include <algorithm>
 
 namespace app {
@@ -325,7 +326,9 @@ CalendarSnapshot CalendarSnapshot::fromJson(const ordered_json& j)
     return s;
 }
 
-NewsModel NewsModel::fromJson(const ordered_json& outer)
+NewsModel NewsModel::fromJson(const ordered_json& outer) { return fromJson(outer, QString()); }
+
+NewsModel NewsModel::fromJson(const ordered_json& outer, const QString& knownId)
 {
     if (!outer.is_object())
         throw NewsFormatError("item is not an object");
@@ -395,7 +398,7 @@ NewsModel NewsModel::fromJson(const ordered_json& outer)
     if (m.type == 1 && m.calendarMol && m.calendarMol->iStarNum > 2)
         m.important = 1;
 
-    m.id = strictText(item, "id").value_or(QString());
+    m.id = !knownId.isEmpty() && itemPtr == &outer ? knownId : strictText(item, "id").value_or(QString());
     if (const ordered_json* src = member(data, "source"); !isNull(src)) {
         const QString source = textForm(*src);
         if (!source.isEmpty())
@@ -413,7 +416,7 @@ NewsModel NewsModel::fromJson(const ordered_json& outer)
     m.flashVoice = NewsFlashVoiceModel::fromFlashJson(item);
     applyVipLock(data, m);
 
-    m.shareUrl = NewsUrls::webBase() + QStringLiteral("/flash/detail.html?id=") + m.id;
+    m.shareUrl = NewsUrls::webBase() % QStringLiteral("/flash/detail.html?id=") % m.id;
     m.time = itemPtr == &outer ? outerTime : strictText(item, "time"); // the same member when unwrapped
     m.fStrId = 0.0;
     return m;

@@ -70,6 +70,9 @@ struct NewsModel {
 
     // Reads the feed form; a wrong-typed value throws NewsFormatError for the whole item.
     [[nodiscard]] static NewsModel fromJson(const ordered_json& feed);
+    // The same, for a caller that has read the item's text "id" already (non-empty): the
+    // record shares that text instead of reading it again.
+    [[nodiscard]] static NewsModel fromJson(const ordered_json& feed, const QString& knownId);
     // The sub-window form (no voice data).
     [[nodiscard]] ordered_json toJson() const;
     // Reads the sub-window form back; none on any failure.

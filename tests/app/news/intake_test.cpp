@@ -203,3 +203,85 @@ TEST(ModelUtiles, TitleMarkupAndTimeReadersAgreeWithTheirPatterns)
     for (const char* bad : {"2024-02-30 08:00:00", "2024-01-02 24:00:00", "2024-01-02 08:00:0x"})
         EXPECT_FALSE(ModelUtiles::parseBeijingText(QString::fromLatin1(bad))) << bad;
 }
+
+// A pushed item's cached document is read from the push's text when it is looked up; it must
+// be the document an eager cache would have kept, push after push (adds, updates, deletes).
+TEST_F(NewsHubFixture, ACachedPushReadsBackAsTheDocumentThePushWas)
+{
+    corekit::Clock::setFixed(QDateTime::fromSecsSinceEpoch(1'704'153'600));
+    const auto restoreClock = qScopeGuard([] { corekit::Clock::setSource({}); });
+    struct Snapshot {
+        QStringList cached;
+        QStringList records;
+        bool operator==(const Snapshot&) const = default;
+    };
+    // Each row is a run of pushes into an empty hub; `lazy` goes through the socket's
+    // handler (the text is kept), the other hands the hub the parsed item alone.
+    const auto run = [this](const QList<QByteArray>& pushes, bool lazy) {
+        mag().cleanHistData();
+        for (const QByteArray& body : pushes) {
+            try {
+                if (lazy) {
+                    auto frame = rawFlashFrame(body);
+                    WebSocket1MessageDispatcher::dispatch(1000, frame, {});
+                } else {
+                    corekit::JsonParseResult r = corekit::parseJsonText(body, corekit::JsonLimits::network());
+                    if (r.ok() && r.value.is_object())
+                        mag().receiveMsg(std::move(r.value), mag().mainId(), true);
+                }
+            } catch (const std::exception&) {
+                // a refused item: both ways refuse it (the push trace test holds the errors)
+            }
+        }
+        Snapshot s;
+        for (const QString& id : NewsJsonCache::instance().idOrder())
+            if (const ordered_json* doc = NewsJsonCache::instance().lookup(id))
+                s.cached << id + u' ' + QString::fromUtf8(corekit::dumpJson(*doc));
+        for (const NewsModelPtr& n : main()->newsList)
+            s.records << QString::fromUtf8(corekit::dumpJson(n->toJson()));
+        return s;
+    };
+    const QList<QList<QByteArray>> rows = {
+        {R"({"id":"u1","action":1,"channel":[1],"data":{"content":"\u6b63\u6587\ud83d\ude00 \/ \"q\" \\ \n","title":"\u0041"}})"},
+        {"{\"id\":\"u2\",\"action\":1,\"channel\":[1],\"data\":{\"content\":\"\xF0\x9F\x98\x80\xE4\xB8\xAD\xC3\xA9\"}}"},
+        {R"({"id":"n1","action":1,"channel":[1,[2,[3]]],"extra":{"a":[{"b":null},{}],"c":1.50,"d":2.5e-3},)"
+         R"("data":{"content":"正文","m":{"x":[1,-2,true,false]}},"remark":[{"type":"link","title":"原文","link":"https://e.org/a"}]})"},
+        // forms the one-pass reader leaves to the general parser: a long integer, a byte-order mark
+        {R"({"id":"b1","action":1,"channel":[1],"n":12345678901234567890,"data":{"content":"正文"}})",
+         "\xEF\xBB\xBF{\"id\":\"b2\",\"action\":1,\"channel\":[1],\"data\":{\"content\":\"正文\"}}"},
+        // repeated keys and white space
+        {R"({"id":"r1","action":3,"channel":[1],"action":1,"data":{"content":"a"},"data":{"content":"b"}})",
+         " {\n\t\"id\" : \"r2\" ,\r\n \"action\" : 1 , \"channel\" : [ 1 ] , \"data\" : { \"content\" : \"正文\" } } "},
+        // an add, its update, another add and its delete, an update of an unknown id
+        {R"({"id":"s1","action":1,"channel":[1],"data":{"content":"一"}})",
+         R"({"id":"s1","action":2,"channel":[1],"data":{"content":"一改"}})",
+         R"({"id":"s2","action":1,"channel":[1],"data":{"content":"二"}})",
+         R"({"id":"s2","action":3})",
+         R"({"id":"s3","action":2,"channel":[1],"data":{"content":"三"}})"},
+        // not cached: no text id, an action that is not an integer; and a refused record
+        {R"({"id":12,"action":1,"channel":[1],"data":{"content":"数字号"}})",
+         R"({"id":"x1","action":"1","channel":[1],"data":{"content":"正文"}})",
+         R"({"id":"x2","action":1,"channel":[1],"data":"正文"})"},
+        // malformed bodies reach neither cache
+        {R"({"id":"m1","action":1,)", R"({"id":"m2" "action":1})", "{\"id\":\"m3\",\"action\":1,\"data\":{\"content\":\"\xC0\x80\"}}"},
+    };
+    for (const QList<QByteArray>& pushes : rows) {
+        SCOPED_TRACE(pushes.first().left(80).toStdString());
+        const Snapshot lazy = run(pushes, true);
+        const Snapshot eager = run(pushes, false);
+        EXPECT_EQ(lazy.cached, eager.cached);
+        EXPECT_EQ(lazy.records, eager.records);
+    }
+    // The rows reach the cache: most leave documents.
+    EXPECT_EQ(run(rows[5], true).cached.size(), 2); // s1 updated, s3 added by its update
+
+    // A change made through a looked-up document stays with the item (the hot update's merge).
+    mag().cleanHistData();
+    auto frame = rawFlashFrame(R"({"id":"k1","action":1,"channel":[1],"data":{"content":"正文"}})");
+    WebSocket1MessageDispatcher::dispatch(1000, frame, {});
+    ordered_json* doc = NewsJsonCache::instance().lookup(QStringLiteral("k1"));
+    ASSERT_TRUE(doc);
+    (*doc)["hot"] = "火";
+    ASSERT_EQ(NewsJsonCache::instance().lookup(QStringLiteral("k1")), doc);
+    EXPECT_EQ((*doc)["hot"], "火");
+}
