@@ -104,7 +104,7 @@ void readRemarks(const ordered_json& outer, NewsModel& m, bool& hasQuotes)
     for (const ordered_json& r : *remarks) {
         if (!r.is_object())
             throw NewsFormatError("a remark is not an object");
-        list.append(RemarkModel::fromJson(RemarkModel::remarkFromServerMap(r)));
+        list.append(RemarkModel::fromServer(r));
     }
     std::reverse(list.begin(), list.end());
     QList<RemarkModel> kept;

@@ -5,6 +5,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstring>
+
 namespace app {
 
 using namespace corekit::jsonfield;
@@ -17,44 +20,109 @@ QString quvioZhuTypeText(QuvioZhuType t)
     return QStringLiteral("QuvioZhuType.") + QLatin1String(names[int(t)]);
 }
 
+namespace {
+
+// The stored keys, each with the server keys it is read from, the first one present first.
+struct KeyMap {
+    const char* stored;
+    const char* from[3];
+};
+const KeyMap kServerKeys[] = {
+    {"id", {"id", nullptr, nullptr}},
+    {"strTitle", {"strTitle", "title", nullptr}},
+    {"strLink", {"strLink", "link", nullptr}},
+    {"strRemarkType", {"strRemarkType", "type", nullptr}},
+    {"strContent", {"strContent", "content", nullptr}},
+    {"strPicUrl", {"strPicUrl", "pic", nullptr}},
+    {"strID", {"strID", "newsID", "topic_id"}},
+    {"strSymbol", {"strSymbol", "symbol", nullptr}},
+    {"strNewsTitle", {"strNewsTitle", "newsTitle", nullptr}},
+    {"iVipLevel", {"iVipLevel", "vip_level", nullptr}},
+    {"strIcon", {"strIcon", nullptr, nullptr}},
+    {"eQuviozhuType", {"eQuviozhuType", nullptr, nullptr}},
+    {"pics", {"pics", nullptr, nullptr}},
+    {"locked", {"locked", nullptr, nullptr}},
+};
+
+// The server member a stored key is read from; the stored form has every key, null when
+// the server has none of its keys.
+const ordered_json* serverMember(const ordered_json& server, const KeyMap& m)
+{
+    static const ordered_json kNull = nullptr;
+    for (const char* key : m.from) {
+        if (key == nullptr)
+            break;
+        const ordered_json* found = member(server, key);
+        if (!isNull(found))
+            return found;
+    }
+    return &kNull;
+}
+
+// Reads a remark in the stored key set through `get(key)`, which answers as member() does.
+template <class Get>
+RemarkModel readRemark(Get get)
+{
+    auto textOf = [&](const char* key) -> std::optional<QString> {
+        const ordered_json* v = get(key);
+        return isNull(v) ? std::nullopt : std::optional<QString>(textForm(*v));
+    };
+    RemarkModel r;
+    if (const ordered_json* v = get("strContent"); !isNull(v) && !textForm(*v).isEmpty())
+        r.strContent = ModelUtiles::removeHtmlString(textForm(*v));
+    if (const ordered_json* v = get("strPicUrl"); !isNull(v) && !textForm(*v).isEmpty())
+        r.strPicUrl = ModelUtiles::removeHtmlString(textForm(*v));
+    r.strID = textOf("strID");
+    r.strSymbol = textOf("strSymbol");
+    r.strRemarkType = textOf("strRemarkType");
+    r.strNewsTitle = textOf("strNewsTitle");
+    r.strTitle = textOf("strTitle");
+    if (const ordered_json* v = get("pics"); !isNull(v)) {
+        if (!v->is_array())
+            throw NewsFormatError("remark \"pics\" is not an array");
+        for (const ordered_json& p : *v)
+            r.pics << textForm(p);
+    }
+    if (auto link = textOf("strLink"))
+        r.strLink = RemarkModel::normalizeRemarkLink(*link);
+    if (const ordered_json* v = get("locked"))
+        r.locked = v->is_boolean() && v->get<bool>();
+    r.iVipLevel = lenientInt(get("iVipLevel"));
+    r.id = lenientInt(get("id"));
+    if (auto icon = textOf("strIcon"); icon && !icon->isEmpty())
+        r.strIcon = *icon;
+    return r;
+}
+
+} // namespace
+
 ordered_json RemarkModel::remarkFromServerMap(const ordered_json& server)
 {
-    struct Map { const char* stored; const char* from[3]; };
-    static const Map table[] = {
-        {"id", {"id", nullptr, nullptr}},
-        {"strTitle", {"strTitle", "title", nullptr}},
-        {"strLink", {"strLink", "link", nullptr}},
-        {"strRemarkType", {"strRemarkType", "type", nullptr}},
-        {"strContent", {"strContent", "content", nullptr}},
-        {"strPicUrl", {"strPicUrl", "pic", nullptr}},
-        {"strID", {"strID", "newsID", "topic_id"}},
-        {"strSymbol", {"strSymbol", "symbol", nullptr}},
-        {"strNewsTitle", {"strNewsTitle", "newsTitle", nullptr}},
-        {"iVipLevel", {"iVipLevel", "vip_level", nullptr}},
-        {"strIcon", {"strIcon", nullptr, nullptr}},
-        {"eQuviozhuType", {"eQuviozhuType", nullptr, nullptr}},
-        {"pics", {"pics", nullptr, nullptr}},
-        {"locked", {"locked", nullptr, nullptr}},
-    };
     ordered_json out = ordered_json::object();
-    for (const Map& m : table) {
-        ordered_json v = nullptr;
-        for (const char* key : m.from) {
-            if (key == nullptr)
-                break;
-            const ordered_json* found = member(server, key);
-            if (!isNull(found)) {
-                v = *found;
-                break;
-            }
-        }
-        out[m.stored] = v;
-    }
+    for (const KeyMap& m : kServerKeys)
+        out[m.stored] = *serverMember(server, m);
     return out;
+}
+
+RemarkModel RemarkModel::fromServer(const ordered_json& server)
+{
+    return readRemark([&server](const char* key) -> const ordered_json* {
+        for (const KeyMap& m : kServerKeys)
+            if (std::strcmp(m.stored, key) == 0)
+                return serverMember(server, m);
+        return nullptr;
+    });
 }
 
 std::optional<QString> RemarkModel::normalizeRemarkLink(const QString& link)
 {
+    // Printable ASCII without blanks (what links mostly are) has nothing to trim, join or
+    // remove: ":\s*/\s*/" can only be "://" there.
+    const bool plain = !link.isEmpty() && std::all_of(link.begin(), link.end(), [](QChar c) {
+        return c.unicode() > 0x20 && c.unicode() < 0x7F;
+    });
+    if (plain)
+        return link;
     QString s = link.trimmed();
     if (s.isEmpty())
         return std::nullopt;
@@ -69,31 +137,7 @@ std::optional<QString> RemarkModel::normalizeRemarkLink(const QString& link)
 
 RemarkModel RemarkModel::fromJson(const ordered_json& j)
 {
-    RemarkModel r;
-    if (const ordered_json* v = member(j, "strContent"); !isNull(v) && !textForm(*v).isEmpty())
-        r.strContent = ModelUtiles::removeHtmlString(textForm(*v));
-    if (const ordered_json* v = member(j, "strPicUrl"); !isNull(v) && !textForm(*v).isEmpty())
-        r.strPicUrl = ModelUtiles::removeHtmlString(textForm(*v));
-    r.strID = textFormOf(j, "strID");
-    r.strSymbol = textFormOf(j, "strSymbol");
-    r.strRemarkType = textFormOf(j, "strRemarkType");
-    r.strNewsTitle = textFormOf(j, "strNewsTitle");
-    r.strTitle = textFormOf(j, "strTitle");
-    if (const ordered_json* v = member(j, "pics"); !isNull(v)) {
-        if (!v->is_array())
-            throw NewsFormatError("remark \"pics\" is not an array");
-        for (const ordered_json& p : *v)
-            r.pics << textForm(p);
-    }
-    if (auto link = textFormOf(j, "strLink"))
-        r.strLink = normalizeRemarkLink(*link);
-    if (const ordered_json* v = member(j, "locked"))
-        r.locked = v->is_boolean() && v->get<bool>();
-    r.iVipLevel = lenientInt(member(j, "iVipLevel"));
-    r.id = lenientInt(member(j, "id"));
-    if (auto icon = textFormOf(j, "strIcon"); icon && !icon->isEmpty())
-        r.strIcon = *icon;
-    return r;
+    return readRemark([&j](const char* key) { return member(j, key); });
 }
 
 ordered_json RemarkModel::toJson() const

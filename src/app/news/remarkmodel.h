@@ -38,6 +38,8 @@ struct RemarkModel {
     [[nodiscard]] static ordered_json remarkFromServerMap(const ordered_json& server);
     // Reads the stored key set; a "pics" that is not an array is a format error.
     [[nodiscard]] static RemarkModel fromJson(const ordered_json& stored);
+    // fromJson(remarkFromServerMap(server)), read without building the stored form.
+    [[nodiscard]] static RemarkModel fromServer(const ordered_json& server);
     [[nodiscard]] ordered_json toJson() const;
 
     [[nodiscard]] static std::optional<QString> normalizeRemarkLink(const QString& link);

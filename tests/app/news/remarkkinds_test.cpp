@@ -1,6 +1,9 @@
 #include "app/news/modelutiles.h"
 #include "app/news/newsmodel.h"
 
+#include "corekit/json.h"
+
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace app;
@@ -75,4 +78,54 @@ TEST(RemarkKinds, LinksOfQuotesAndTopicsAndTheArticleOfANewsRemark)
         {"type":"quotes","symbol":"XAUUSD"},{"type":"news","content":"body"}]})"));
     EXPECT_EQ(article.newsType, NewsType::eArticlType);
     EXPECT_TRUE(article.remarkList->isEmpty());
+}
+
+// The feed reader reads a server remark straight; it must give what reading its stored form
+// gives, whatever keys, aliases, nulls and types the remark has.
+TEST(RemarkModel, AServerRemarkReadsAsItsStoredForm)
+{
+    const char* remarks[] = {
+        R"({})",
+        R"({"type":"link","title":"原文","link":"https://e.org/a"})",
+        R"({"strRemarkType":"link","type":"video","strTitle":null,"title":"T","strLink":"  https : / / ex ample.com/a b "})",
+        R"({"type":"topic","newsID":null,"topic_id":7,"vip_level":2.9,"id":"12"})",
+        R"({"type":"news","content":"<b>正文</b>&amp;","pic":"p.png","newsTitle":"G","newsID":"n1","symbol":"XAU"})",
+        R"({"type":"flash-pics","pics":["a",1,null,{"x":1}],"locked":true,"strIcon":"i.png"})",
+        R"({"type":"content","locked":"yes","strIcon":"","strContent":"","content":"x","iVipLevel":"3"})",
+        R"({"type":"market","eQuviozhuType":"QuvioZhuType.eLinkType","strPicUrl":null,"pic":"&lt;p&gt;","id":-4.5})",
+        R"({"type":"link","link":"http://a.b/c\u3000d","title":123,"newsTitle":[1]})",
+    };
+    for (const char* text : remarks) {
+        const ordered_json server = ordered_json::parse(text);
+        EXPECT_EQ(corekit::dumpJson(RemarkModel::fromServer(server).toJson()),
+                  corekit::dumpJson(RemarkModel::fromJson(RemarkModel::remarkFromServerMap(server)).toJson()))
+            << text;
+    }
+    // "pics" of the wrong kind refuses the remark either way.
+    const ordered_json badPics = ordered_json::parse(R"({"type":"link","pics":"a"})");
+    EXPECT_THROW((void)RemarkModel::fromServer(badPics), std::exception);
+    EXPECT_THROW((void)RemarkModel::fromJson(RemarkModel::remarkFromServerMap(badPics)), std::exception);
+}
+
+// Links of printable ASCII skip the general normalisation; every link must come out as the
+// general form makes it: trimmed, the first ":/ /" joined, white space removed.
+TEST(RemarkModel, LinkNormalisationAgreesWithItsPatterns)
+{
+    const auto general = [](const QString& link) -> std::optional<QString> {
+        QString s = link.trimmed();
+        if (s.isEmpty())
+            return std::nullopt;
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(":\\s*/\\s*/")).match(s);
+        if (m.hasMatch())
+            s.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("://"));
+        return s.remove(QRegularExpression(QStringLiteral("\\s+")));
+    };
+    const QString links[] = {
+        QString(), QStringLiteral(" "), QStringLiteral("https://e.org/a?b=1&c=%20"), QStringLiteral("x"),
+        QStringLiteral(" https://e.org/a "), QStringLiteral("https : / / e.org"), QStringLiteral("a\tb\nc"),
+        QStringLiteral("https://e.org/中文"), QStringLiteral("https://e.org/\u3000a"), QStringLiteral("\u00a0https://e.org"),
+        QStringLiteral("a://b://c"), QStringLiteral("a:/ /b"), QStringLiteral("~!@#$%^&*()_+{}|:<>?"),
+    };
+    for (const QString& link : links)
+        EXPECT_EQ(RemarkModel::normalizeRemarkLink(link), general(link)) << link.toStdString();
 }
