@@ -11,6 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <deque>
+#include <vector>
 
 #define WAIT_UNTIL_MS(cond, ms) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, (ms))) << "waited for: " #cond
 #define WAIT_UNTIL(cond) WAIT_UNTIL_MS(cond, 5000)
@@ -25,6 +26,29 @@ inline app::MarketCategoryMo symbol(const QString& cn, const QString& code, cons
     s.currency = currency;
     s.DN = dn;
     return s;
+}
+
+// Market types T0..T(n-1), each with one section of four symbols on its own exchange:
+// the tabs [自选, 类型0, 类型1, ...], tab t + 1 showing C<t>0.E<t> .. C<t>3.E<t>.
+inline app::MarketDataMo categoryData(int types)
+{
+    app::MarketDataMo d;
+    d.allStock = QList<app::MarketCategoryMo>{};
+    d.allType = QList<app::MarketTypeMo>{};
+    for (int t = 0; t < types; ++t) {
+        const QString ex = QStringLiteral("E%1").arg(t);
+        for (int i = 0; i < 4; ++i)
+            d.allStock->push_back(symbol(QStringLiteral("品种%1-%2").arg(t).arg(i), QStringLiteral("C%1%2").arg(t).arg(i), ex,
+                                         QStringLiteral("FX")));
+        app::MarketTypeChildMo section;
+        section.showname = QStringLiteral("分区%1").arg(t);
+        section.exchange = QStringList{ex + QStringLiteral("-FX")};
+        app::MarketTypeMo type;
+        type.name = QStringLiteral("类型%1").arg(t);
+        type.list = QList<app::MarketTypeChildMo>{section};
+        d.allType->push_back(type);
+    }
+    return d;
 }
 
 // The process-wide store holds these symbols (added once; the store keeps its first keys).
@@ -63,6 +87,36 @@ inline QStringList codes(const app::MineChooseList& rows)
 }
 
 inline void pump() { QTest::qWait(5); }
+
+// Every HTTP service family at a closed loopback port for the fixture's lifetime: a screen
+// that fetches on its own fails at once and never leaves the machine.
+class OfflineServices {
+public:
+    static constexpr const char* kClosed = "http://127.0.0.1:1";
+    OfflineServices()
+    {
+        for (const char* name : names())
+            qputenv(name, kClosed);
+    }
+    ~OfflineServices()
+    {
+        for (const char* name : names())
+            qunsetenv(name);
+    }
+    OfflineServices(const OfflineServices&) = delete;
+    OfflineServices& operator=(const OfflineServices&) = delete;
+
+private:
+    static const std::vector<const char*>& names()
+    {
+        static const std::vector<const char*> all{"QUVIO_MAIN_URL", "QUVIO_USER_URL", "QUVIO_FLASH_URL", "QUVIO_FLASH_EXTRAS_URL", "QUVIO_MARKET_URL",
+                "QUVIO_LOG_URL", "QUVIO_FILES_URL", "QUVIO_DATA_URL", "QUVIO_USERCONFIG_URL", "QUVIO_REFERENCE_URL",
+                "QUVIO_COMMENT_URL", "QUVIO_WEB_URL", "QUVIO_LOGOUT_URL", "QUVIO_PRIVACY_URL", "QUVIO_APPSERVER_URL",
+                "QUVIO_MARKET_DINGPAN_URL", "QUVIO_MARKET_ORDER_URL",
+                "QUVIO_MARKET_INDICATORS_URL", "QUVIO_MARKET_MSG_URL", "QUVIO_MARKET_CAPITALFLOW_URL"};
+        return all;
+    }
+};
 
 // The DAO with canned replies; saves can be held and answered later.
 class FakeDao : public app::QuotationDao {
