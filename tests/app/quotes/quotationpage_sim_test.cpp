@@ -280,7 +280,7 @@ TEST_F(QuotationPageSimSnapshots, ThePagesPopupsMoreViewAndMiniWindowChartInBoth
         }
         {
             WindowUtil::instance().setMiniWindows(true);
-            auto h = host({414, 760}, 414);
+            auto h = host({440, 760}, 440);
             QuotationPage& page = *h->page;
             auto* favorites = qobject_cast<FavoriteStocksWidget*>(page.pagedView()->pageAt(0));
             ASSERT_NE(favorites, nullptr);
