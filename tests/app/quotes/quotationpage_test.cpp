@@ -499,6 +499,8 @@ protected:
     void SetUp() override
     {
         QuotationPageTest::SetUp();
+        // The chart finds the tabs' symbols where the app keeps them.
+        SymbolUtil::symbolUtil().saveMarketData(categoryData(6));
         corekit::EventBusManager::on<SwitchMarketCategoryEvent>(life, [this](const SwitchMarketCategoryEvent& e) {
             switches << e.marketCategoryMo.fullCode();
         });
@@ -550,7 +552,7 @@ TEST_F(QuotationPageWiringTest, TheFavouritesTabIsTheFavouritesPanelWithItsHeade
     EXPECT_FALSE(page->chartHostShown());
 }
 
-TEST_F(QuotationPageWiringTest, TheRecentPopupHoldsTheRecentPanelWhoseTapClosesItFirst)
+TEST_F(QuotationPageWiringTest, TheRecentPopupHoldsTheRecentPanelWhoseTapClosesIt)
 {
     RecentMag::instance().addRecentBrowse(row(QStringLiteral("品种3-1"), QStringLiteral("C31.E3")));
     RecentMag::instance().addRecentBrowse(row(QStringLiteral("品种4-2"), QStringLiteral("C42.E4")));
@@ -644,6 +646,7 @@ TEST_F(QuotationPageWiringTest, TheMiniWindowChartIsTheChartHostOnAControllerTha
     EXPECT_FALSE(page->overlayController()->persists());
     WAIT_UNTIL(host->singleBody() && host->singleBody()->lastSymbol() == QStringLiteral("C21.E2"));
     // The head offers no layout switch over the page.
+    WAIT_UNTIL(!host->findChildren<chart::ChartHeadActions*>().isEmpty());
     for (const auto* actions : host->findChildren<chart::ChartHeadActions*>())
         EXPECT_EQ(actions->layoutMenu(), nullptr);
 
@@ -656,6 +659,19 @@ TEST_F(QuotationPageWiringTest, TheMiniWindowChartIsTheChartHostOnAControllerTha
     corekit::EventBusManager::fire(QuotationWindowEvent{QStringLiteral("hideChartHost")});
     WAIT_UNTIL(!host->isVisible());
     EXPECT_TRUE(page->pagedView()->pageAt(2)->isVisible());
+
+    // A favourite tapped on the favourites tab opens over the page the same way.
+    FavoriteMag::instance().addFavorite(row(QStringLiteral("品种4-3"), QStringLiteral("C43.E4")));
+    tap(*page, 0);
+    auto* favorites = qobject_cast<FavoriteStocksWidget*>(page->pagedView()->pageAt(0));
+    ASSERT_NE(favorites, nullptr);
+    WAIT_UNTIL(!favorites->shownFavorites()->isEmpty());
+    switches.clear();
+    favorites->_onChooseItemTap(favorites->shownFavorites()->first());
+    WAIT_UNTIL(page->chartHostShown() && host->isVisible());
+    EXPECT_EQ(page->chartHost(), host);
+    WAIT_UNTIL(host->singleBody() && host->singleBody()->lastSymbol() == QStringLiteral("C43.E4"));
+    EXPECT_TRUE(switches.isEmpty()) << "mini-window mode opens no board chart";
     page.reset(); // the host goes before its controller
     EXPECT_FALSE(layoutStored());
 }
