@@ -65,6 +65,35 @@ ScopedTimeZone::~ScopedTimeZone()
     corekit::Clock::zoneMayHaveChanged();
 }
 
+ScopedOfflineServices::ScopedOfflineServices()
+{
+    static const char* const http[] = {
+        "QUVIO_MAIN_URL", "QUVIO_USER_URL", "QUVIO_APPSERVER_URL", "QUVIO_FLASH_URL", "QUVIO_FLASH_EXTRAS_URL",
+        "QUVIO_MARKET_URL", "QUVIO_LOG_URL", "QUVIO_FILES_URL", "QUVIO_DATA_URL", "QUVIO_USERCONFIG_URL",
+        "QUVIO_REFERENCE_URL", "QUVIO_COMMENT_URL", "QUVIO_LOGOUT_URL", "QUVIO_PRIVACY_URL", "QUVIO_WEB_URL",
+        "QUVIO_MARKET_CAPITALFLOW_URL", "QUVIO_MARKET_DINGPAN_URL", "QUVIO_MARKET_INDICATORS_URL",
+        "QUVIO_MARKET_MSG_URL", "QUVIO_MARKET_ORDER_URL"};
+    static const char* const sockets[] = {"QUVIO_FLASH_WS_URL", "QUVIO_MARKET_WS_URL", "QUVIO_CLASSIFY_WS_URL"};
+    auto set = [this](const char* name, const char* value) {
+        m_saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, value);
+    };
+    for (const char* name : http)
+        set(name, "http://127.0.0.1:1");
+    for (const char* name : sockets)
+        set(name, "ws://127.0.0.1:1/");
+}
+
+ScopedOfflineServices::~ScopedOfflineServices()
+{
+    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+        if (it->had)
+            qputenv(it->name.constData(), it->value);
+        else
+            qunsetenv(it->name.constData());
+    }
+}
+
 QString saveSnapshot(QWidget* widget, const QString& name)
 {
     const QString dir = QStringLiteral(ORVANTA_SNAPSHOT_DIR);

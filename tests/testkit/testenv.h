@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QByteArray>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -38,6 +39,21 @@ public:
 private:
     QByteArray m_old;
     bool m_had;
+};
+
+// Points every service address of the app (HTTP and sockets) at a closed local port for
+// the life of the object, so whatever a screen fetches fails at once and nothing leaves
+// the machine; the old values come back afterwards.
+class ScopedOfflineServices {
+public:
+    ScopedOfflineServices();
+    ~ScopedOfflineServices();
+    ScopedOfflineServices(const ScopedOfflineServices&) = delete;
+    ScopedOfflineServices& operator=(const ScopedOfflineServices&) = delete;
+
+private:
+    struct Saved { QByteArray name; QByteArray value; bool had; };
+    std::vector<Saved> m_saved;
 };
 
 // Renders a widget offscreen to <build>/snapshots/<name>.png and returns the path.

@@ -216,10 +216,18 @@ TEST(ResizablePanelRow, LeftWidthStaysWithin440And600)
     row.dragBy(-30);
     EXPECT_EQ(row.leftWidth(), 570);
 
+    // Full screen keeps both panels (and what they hold); the left one only leaves the stage.
+    QWidget* left = row.leftPanel();
     row.setFullscreen(true);
-    EXPECT_EQ(builds, 4);
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(row.leftPanel(), left);
     EXPECT_FALSE(row.leftPanel()->isVisibleTo(&row));
+    EXPECT_FALSE(row.divider()->isVisibleTo(&row));
     EXPECT_EQ(row.rightPanel()->geometry(), QRect(0, 0, 1200, 400));
+    row.setFullscreen(false);
+    EXPECT_TRUE(row.leftPanel()->isVisibleTo(&row));
+    EXPECT_EQ(row.leftPanel()->width(), 570);
+    EXPECT_EQ(row.rightPanel()->geometry().left(), 576);
 }
 
 // ---- dialogs -------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "app/chart/chartdetail.h"
+#include "uikit/widgets/colorbox.h"
 
 #include "app/chart/chartboard.h"
 #include "app/chart/chartheadwidget.h"
@@ -46,31 +47,6 @@ public:
 
 
 namespace {
-
-// A strip painted in one colour that the owner picks at each rebuild.
-class ColorBand : public QWidget {
-public:
-    explicit ColorBand(QWidget* parent) : QWidget(parent) {}
-    void setColor(const QColor& c)
-    {
-        if (c == m_color)
-            return;
-        m_color = c;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (m_color.alpha() == 0)
-            return;
-        QPainter p(this);
-        p.fillRect(rect(), m_color);
-    }
-
-private:
-    QColor m_color = Qt::transparent;
-};
 
 QLabel* centredText(const QString& text, const QColor& color, QWidget* parent)
 {
@@ -197,14 +173,14 @@ ChartHostSingleDetailBody::ChartHostSingleDetailBody(Options options, QWidget* p
     auto* headBox = new QHBoxLayout(m_headInset);
     headBox->setSpacing(0);
     column->addWidget(m_headInset);
-    m_band = new ColorBand(m_column);
+    m_band = new ColorBox(m_column);
     m_band->setFixedHeight(kBandHeight);
     column->addWidget(m_band);
     m_toolBarInset = new QWidget(m_column);
     auto* barBox = new QHBoxLayout(m_toolBarInset);
     barBox->setSpacing(0);
     column->addWidget(m_toolBarInset);
-    m_divider = new ColorBand(m_column);
+    m_divider = new ColorBox(m_column);
     m_divider->setFixedHeight(1);
     column->addWidget(m_divider);
     m_stackHost = new QWidget(m_column);
@@ -453,12 +429,12 @@ void ChartHostSingleDetailBody::rebuild()
     m_headInset->layout()->setContentsMargins(fullscreen ? 16 : 12, 0, fullscreen ? 16 : 12, 0);
     updateHead(*category);
 
-    static_cast<ColorBand*>(m_band)->setColor(chartTab ? [] {
+    static_cast<ColorBox*>(m_band)->setColor(chartTab ? [] {
         QColor c = SkinMgr::palette().background;
         c.setAlphaF(0.5);
         return c;
     }() : QColor(Qt::transparent));
-    static_cast<ColorBand*>(m_divider)->setColor(SkinMgr::palette().surfaceLight);
+    static_cast<ColorBox*>(m_divider)->setColor(SkinMgr::palette().surfaceLight);
 
     // Chart panel: one for the body's life, unless the first column becomes another cell.
     if (m_panel && m_panelSessionId != first->sessionId) {

@@ -1,4 +1,5 @@
 #include "app/home/windowappbar.h"
+#include "uikit/widgets/colorbox.h"
 
 #include "app/account/userinfomag.h"
 #include "uikit/fonttable.h"
@@ -78,29 +79,6 @@ private:
     bool m_dragging = false;
 };
 
-// The 52-high box under the row: the bar colour, or clear over the gradient.
-class InnerBox : public QWidget {
-public:
-    using QWidget::QWidget;
-    void setColor(QColor c)
-    {
-        m_color = c;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (m_color.alpha() == 0)
-            return;
-        QPainter p(this);
-        p.fillRect(rect(), m_color);
-    }
-
-private:
-    QColor m_color = Qt::transparent;
-};
-
 void post(corekit::NotifyKey key) { corekit::NotifyCenter::instance().postNotification(key); }
 } // namespace
 
@@ -129,7 +107,8 @@ WindowAppBar::WindowAppBar(QWidget* titleContent, bool narrow, std::function<voi
     auto* dragLayout = new QVBoxLayout(m_dragArea);
     dragLayout->setContentsMargins(0, 0, 0, 0);
     dragLayout->setSpacing(0);
-    auto* inner = new InnerBox(m_dragArea);
+    // The 52-high box under the row: the bar colour, or clear over the gradient.
+    auto* inner = new ColorBox(m_dragArea);
     m_innerBox = inner;
     m_innerBox->setFixedHeight(static_cast<int>(SizeHelper::h(52)));
     dragLayout->addWidget(m_innerBox, 0, Qt::AlignVCenter);
@@ -194,7 +173,7 @@ void WindowAppBar::rebuild()
 {
     const bool dark = SkinMgr::isDark();
     m_narrowPlus = WindowUtil::instance().isMiniWindow() && UserInfoMag::instance().isPlusMember();
-    static_cast<InnerBox*>(m_innerBox)->setColor(m_narrowPlus ? QColor(Qt::transparent) : SkinMgr::topPanelColor());
+    static_cast<ColorBox*>(m_innerBox)->setColor(m_narrowPlus ? QColor(Qt::transparent) : SkinMgr::topPanelColor());
     m_takeIn->setSvg(SkinMgr::assetPath(QStringLiteral("assets/svg/takeIn.svg"),
                                         dark ? QStringLiteral("assets/dark/dark_takeIn.svg") : QString()));
     m_row->setState({m_narrow, m_maximized, m_showSearchBox});

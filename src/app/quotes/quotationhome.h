@@ -1,22 +1,96 @@
 #pragma once
 
+#include "app/chart/charthost.h"
+#include "app/chart/chartlayoutcontroller.h"
+#include "app/chart/pagestate.h"
+#include "app/quotes/quotationpage.h"
 #include "corekit/eventbus.h"
-#include "uikit/widgets/placeholderpage.h"
 
+#include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLabel;
 
 namespace app {
 
+class QuotationPage;
+class ResizablePanelRow;
 class TabLabelModel;
+class UserInfoMag;
 
-// The quotes board tab: its page (key "行情"); empty until the quotes board is built.
-class QuotationHome : public PlaceholderPage {
+// The market page (key "行情"): the quote list page beside the chart area. It owns the
+// board's one persisting layout controller; list picks, layout choices, a cell's detail and
+// sign-out drive it. In mini-window mode only the list shows (the page opens charts over
+// itself); in full screen the list is kept off stage and the chart area takes the width.
+class QuotationHome : public QWidget, public chart::BaseState {
     Q_OBJECT
 public:
+    static constexpr const char* kPageKey = "行情";
+    static constexpr int kMinLeft = 440;
+    static constexpr int kMaxLeft = 600;
+
+    // Builds the chart area as a child of parent (a ChartHostLayoutWidget unless given).
+    using ChartHostFactory = std::function<QWidget*(const chart::ChartHostLayoutWidget::Options& options, QWidget* parent)>;
+
+    struct Options {
+        QuotationPage::Options page;
+        // The controller's storage, user and symbol source; the app's unless given.
+        chart::ChartLayoutDeps layoutDeps;
+        ChartHostFactory chartHost;
+        // The token listener's source; the account unless given.
+        UserInfoMag* user = nullptr;
+        // Runs fn after the next painted frame; a zero timer of the home unless given.
+        std::function<void(std::function<void()> fn)> afterFrame;
+    };
+
     explicit QuotationHome(QWidget* parent = nullptr);
+    explicit QuotationHome(Options options, QWidget* parent = nullptr);
+    ~QuotationHome() override;
+
+    void _onListSymbolPick(const MarketCategoryMo& category);
+    void _onFocusColumnEnterDetail();
+    void _onLayoutGridSelected(chart::ChartGridLayoutType type);
+    void _onUserTokenChanged(const QString& token);
+    void _onLayoutControllerChanged();
+    void _syncProductionColumnZeroFromList();
+
+    [[nodiscard]] chart::ChartLayoutController& layoutController() const { return *m_controller; }
+    [[nodiscard]] QuotationPage* quotationPage() const { return m_page; }
+    // Null in mini-window mode.
+    [[nodiscard]] QWidget* chartHost() const { return m_host; }
+    [[nodiscard]] ResizablePanelRow* panelRow() const { return m_row; }
+    // The 1-wide line along the chart area's left edge; hidden in full screen.
+    [[nodiscard]] QWidget* dividerLine() const { return m_line; }
+    [[nodiscard]] bool chartAreaShown() const;
+    [[nodiscard]] int buildCount() const { return m_builds; }
+
+    void dispose() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build();
+    QWidget* _buildRightPanel();
+    void _applyLayoutGridSelected(chart::ChartGridLayoutType type, std::function<void(const QString& error)> done);
+    void endTraceAfterFrame(const QString& result);
+    void later(std::function<void()> fn);
+
+    Options m_o;
+    std::unique_ptr<chart::ChartLayoutController> m_controller;
+    QPointer<UserInfoMag> m_user;
+    QMetaObject::Connection m_tokenListener;
+    QMetaObject::Connection m_controllerListener;
+    int m_windowListener = -1;
+    bool m_narrow = false;
+    int m_builds = 0;
+    QuotationPage* m_page = nullptr;
+    ResizablePanelRow* m_row = nullptr;
+    QWidget* m_right = nullptr;
+    QPointer<QWidget> m_host;
+    QWidget* m_line = nullptr;
 };
 
 // The window bar's title while the quotation tab is shown: "行情", or a back control

@@ -26,9 +26,16 @@ public:
     {
         setCursor(Qt::SizeHorCursor);
         setFixedWidth(ResizablePanelRow::kDividerWidth);
+        SkinMgr::follow(this, [this] { update(); });
     }
 
 protected:
+    // The page's ground shows between the panels, in either skin.
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), SkinMgr::palette().background);
+    }
     void mousePressEvent(QMouseEvent* e) override { m_last = e->globalPosition().x(); e->accept(); }
     void mouseMoveEvent(QMouseEvent* e) override
     {
@@ -101,7 +108,7 @@ void ResizablePanelRow::setFullscreen(bool on)
     if (on == m_fullscreen)
         return;
     m_fullscreen = on;
-    rebuild();
+    layoutPanels();
 }
 
 void ResizablePanelRow::setBuilders(Builder left, Builder right)

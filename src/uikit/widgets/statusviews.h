@@ -23,6 +23,7 @@ public:
     [[nodiscard]] static int clampLeft(int width, int minLeft, int maxLeft) { return std::clamp(width, minLeft, maxLeft); }
     // A horizontal drag of the divider by dx.
     void dragBy(int dx);
+    // Full screen gives the right panel the whole row; the left one is kept, hidden.
     void setFullscreen(bool on);
     void setBuilders(Builder left, Builder right);
     [[nodiscard]] QWidget* leftPanel() const { return m_leftPanel; }

@@ -56,9 +56,6 @@ class HomePageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Nothing of the service is reachable: every fetch fails at once.
-        qputenv("QUVIO_FILES_URL", "http://127.0.0.1:1");
-        qputenv("QUVIO_LOG_URL", "http://127.0.0.1:1");
         LocalStorageUtil::init(m_dirs.supportDir());
         corekit::CollectStorageUtil::init(m_dirs.supportDir());
         // The first-run prompts are covered by their own test.
@@ -85,8 +82,6 @@ protected:
         app::HomeMag::instance().setValue(0);
         LocalStorageUtil::init(m_dirs.supportDir() + QStringLiteral("/gone"));
         corekit::CollectStorageUtil::init(m_dirs.supportDir() + QStringLiteral("/gone"));
-        qunsetenv("QUVIO_FILES_URL");
-        qunsetenv("QUVIO_LOG_URL");
     }
     app::HomePage* makeHome(bool show = true)
     {
@@ -104,6 +99,8 @@ protected:
     }
 
     testkit::ScopedTestDirs m_dirs;
+    // Nothing of the service is reachable: every fetch fails at once.
+    testkit::ScopedOfflineServices m_offline;
     std::shared_ptr<FakeMarket> market;
     std::shared_ptr<FakeNews> news;
     app::NewsRestSource silentNews;
