@@ -105,7 +105,7 @@ protected:
     // The codes the client merged last, as a set.
     static QSet<QString> merged() { return setOf(QuoteSubscriptionManager::instance().lastSent().list()); }
 
-    OfflineServices offline;
+    testkit::ScopedOfflineServices offline;
     testkit::ScopedTestDirs dirs;
     sim::SimServer sim;
     SymbolUtil store;

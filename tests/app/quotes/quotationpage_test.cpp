@@ -528,7 +528,7 @@ protected:
     // "spMultiChartLayout_default" holds a layout.
     static bool layoutStored() { return chart::ChartMultiLayoutStore::instance().hasSavedLayout(); }
 
-    OfflineServices offline;
+    testkit::ScopedOfflineServices offline;
     corekit::Lifetime life;
     QStringList switches;
 };

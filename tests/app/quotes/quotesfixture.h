@@ -11,7 +11,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <deque>
-#include <vector>
 
 #define WAIT_UNTIL_MS(cond, ms) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, (ms))) << "waited for: " #cond
 #define WAIT_UNTIL(cond) WAIT_UNTIL_MS(cond, 5000)
@@ -87,36 +86,6 @@ inline QStringList codes(const app::MineChooseList& rows)
 }
 
 inline void pump() { QTest::qWait(5); }
-
-// Every HTTP service family at a closed loopback port for the fixture's lifetime: a screen
-// that fetches on its own fails at once and never leaves the machine.
-class OfflineServices {
-public:
-    static constexpr const char* kClosed = "http://127.0.0.1:1";
-    OfflineServices()
-    {
-        for (const char* name : names())
-            qputenv(name, kClosed);
-    }
-    ~OfflineServices()
-    {
-        for (const char* name : names())
-            qunsetenv(name);
-    }
-    OfflineServices(const OfflineServices&) = delete;
-    OfflineServices& operator=(const OfflineServices&) = delete;
-
-private:
-    static const std::vector<const char*>& names()
-    {
-        static const std::vector<const char*> all{"QUVIO_MAIN_URL", "QUVIO_USER_URL", "QUVIO_FLASH_URL", "QUVIO_FLASH_EXTRAS_URL", "QUVIO_MARKET_URL",
-                "QUVIO_LOG_URL", "QUVIO_FILES_URL", "QUVIO_DATA_URL", "QUVIO_USERCONFIG_URL", "QUVIO_REFERENCE_URL",
-                "QUVIO_COMMENT_URL", "QUVIO_WEB_URL", "QUVIO_LOGOUT_URL", "QUVIO_PRIVACY_URL", "QUVIO_APPSERVER_URL",
-                "QUVIO_MARKET_DINGPAN_URL", "QUVIO_MARKET_ORDER_URL",
-                "QUVIO_MARKET_INDICATORS_URL", "QUVIO_MARKET_MSG_URL", "QUVIO_MARKET_CAPITALFLOW_URL"};
-        return all;
-    }
-};
 
 // The DAO with canned replies; saves can be held and answered later.
 class FakeDao : public app::QuotationDao {
