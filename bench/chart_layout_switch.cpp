@@ -3,6 +3,7 @@
 // Beside it, in the same run: a minimal Qt program that swaps one plain widget for six in a
 // grid of the same sizes and back, to their first painted frames.
 #include "app/chart/charthost.h"
+#include "screenbench.h"
 #include "app/chart/klineview.h"
 #include "app/market/symbolutil.h"
 #include "candlegraph/widget/klinechartwidget.h"
@@ -21,28 +22,13 @@
 
 using namespace app;
 using namespace app::chart;
+using screenbench::painted;
+using screenbench::Plain;
+using screenbench::waitFor;
 
 namespace {
 
 constexpr int kCells = 6;
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-bool painted(ChartPanelWidget* p)
-{
-    return p && p->sessionReady() && !p->showsLoadingCover() && p->klineView()
-           && p->klineView()->chartWidget() && p->klineView()->chartWidget()->body()->paintCount() > 0;
-}
 
 struct Area {
     std::unique_ptr<QTemporaryDir> home = std::make_unique<QTemporaryDir>();
@@ -80,21 +66,6 @@ struct Area {
             if (!painted(host->panelAt(i)))
                 return false;
         return true;
-    }
-};
-
-// The partner: plain widgets that paint a frame and count it.
-class Plain : public QWidget {
-public:
-    int frames = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-        ++frames;
     }
 };
 
@@ -161,13 +132,4 @@ static void BM_PlainQtOneSixOneWidgetsToPaintedFrames(benchmark::State& state)
 }
 BENCHMARK(BM_PlainQtOneSixOneWidgetsToPaintedFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return screenbench::runOffscreen(argc, argv); }

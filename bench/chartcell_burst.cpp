@@ -10,6 +10,7 @@
 #include "corekit/apppaths.h"
 #include "corekit/net/bytebuffer.h"
 #include "sim/marketfeed.h"
+#include "screenbench.h"
 #include "sim/simserver.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@
 
 using namespace app;
 using namespace app::chart;
+using screenbench::waitFor;
 
 namespace {
 
@@ -64,18 +66,6 @@ std::vector<QByteArray> burst(qint64 newest, double base)
         out.push_back(barPacket(newest, p));
     }
     return out;
-}
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 struct Cells {
@@ -245,13 +235,4 @@ static void BM_PlainQtSixWidgetsSameBurst(benchmark::State& state)
 }
 BENCHMARK(BM_PlainQtSixWidgetsSameBurst)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return screenbench::runOffscreen(argc, argv); }

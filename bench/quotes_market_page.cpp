@@ -10,6 +10,7 @@
 #include "candlegraph/widget/klinechartwidget.h"
 #include "corekit/apppaths.h"
 #include "corekit/localstorageutil.h"
+#include "screenbench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,29 +28,14 @@
 
 using namespace app;
 using namespace app::chart;
+using screenbench::painted;
+using screenbench::Plain;
+using screenbench::waitFor;
 
 namespace {
 
 constexpr int kCells = 4;
 const QSize kWindow(1440, 900);
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-bool painted(ChartPanelWidget* p)
-{
-    return p && p->sessionReady() && !p->showsLoadingCover() && p->klineView() && p->klineView()->chartWidget()
-           && p->klineView()->chartWidget()->body()->paintCount() > 0;
-}
 
 class VipUser : public ChartLayoutUser {
 public:
@@ -110,22 +96,6 @@ struct Setup {
         stored.enterMultiLayoutAsync(ChartGridLayoutType::four, QStringLiteral("XAUUSD.GOODS"),
                                      [&](const ChartLayoutController::SwitchResult&) { done = true; });
         waitFor([&] { return done; }, 5000);
-    }
-};
-
-// Paints a frame and counts it.
-class Plain : public QWidget {
-public:
-    int frames = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("现货黄金 XAUUSD"));
-        ++frames;
     }
 };
 
@@ -226,13 +196,4 @@ static void BM_PlainQtListBesideFourCellsToFirstFrames(benchmark::State& state)
 }
 BENCHMARK(BM_PlainQtListBesideFourCellsToFirstFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return screenbench::runOffscreen(argc, argv); }

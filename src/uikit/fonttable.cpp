@@ -8,12 +8,13 @@ namespace {
 
 struct Substitution {
     const char* family;
-    const char* substitutes[2];
+    const char* substitutes[3];
 };
 
+// The digit face is a narrow DIN: its condensed stand-in keeps prices within their columns.
 constexpr Substitution kTable[] = {
-    {FontTable::kUiFamily, {"WenQuanYi Micro Hei", "DejaVu Sans"}},
-    {FontTable::kDigitFamily, {"DejaVu Sans", "WenQuanYi Micro Hei"}},
+    {FontTable::kUiFamily, {"WenQuanYi Micro Hei", "DejaVu Sans", nullptr}},
+    {FontTable::kDigitFamily, {"DejaVu Sans Condensed", "DejaVu Sans", "WenQuanYi Micro Hei"}},
 };
 
 QFont makeFont(const char* family, double pixelSize, int weight)
@@ -33,7 +34,8 @@ void FontTable::install()
         for (const auto& s : kTable) {
             QStringList subs;
             for (const char* name : s.substitutes)
-                subs << QString::fromLatin1(name);
+                if (name)
+                    subs << QString::fromLatin1(name);
             QFont::insertSubstitutions(QString::fromLatin1(s.family), subs);
         }
         return true;

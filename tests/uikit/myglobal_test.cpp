@@ -98,9 +98,10 @@ TEST(FontTable, TextFamiliesResolveToInstalledFreeFonts)
 {
     FontTable::install();
     EXPECT_EQ(FontTable::substitutesOf(QStringLiteral("HarmonyOS Sans SC")).value(0).toLower(), QStringLiteral("wenquanyi micro hei"));
-    EXPECT_EQ(FontTable::substitutesOf(QStringLiteral("DDINPro")).value(0).toLower(), QStringLiteral("dejavu sans"));
+    EXPECT_EQ(FontTable::substitutesOf(QStringLiteral("DDINPro")).value(0).toLower(), QStringLiteral("dejavu sans condensed"));
+    EXPECT_EQ(FontTable::substitutesOf(QStringLiteral("DDINPro")).value(1).toLower(), QStringLiteral("dejavu sans"));
     EXPECT_EQ(QFontInfo(FontTable::uiFont(15)).family(), QStringLiteral("WenQuanYi Micro Hei"));
-    EXPECT_EQ(QFontInfo(FontTable::digitFont(15)).family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(QFontInfo(FontTable::digitFont(15)).family(), QStringLiteral("DejaVu Sans Condensed"));
     const QFont f = FontTable::uiFont(15, 600);
     EXPECT_EQ(f.pixelSize(), 15);
     EXPECT_EQ(f.weight(), QFont::DemiBold);

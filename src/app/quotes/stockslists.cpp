@@ -31,6 +31,15 @@ void drawText(QPainter& p, const QRect& r, const QFont& f, const QColor& c, Qt::
     p.drawText(r, int(a) | Qt::TextSingleLine, shown);
 }
 
+// A price is never cut: where the narrow digit face is missing the text gets smaller until
+// it fits its column (down to 12 px, then it is elided).
+void drawFittedText(QPainter& p, const QRect& r, QFont f, const QColor& c, Qt::Alignment a, const QString& text)
+{
+    while (f.pixelSize() > 12 && QFontMetrics(f).elidedText(text, Qt::ElideRight, r.width()) != text)
+        f.setPixelSize(f.pixelSize() - 1);
+    drawText(p, r, f, c, a, text);
+}
+
 QFont semiBold(QFont f)
 {
     f.setWeight(QFont::DemiBold);
@@ -316,8 +325,8 @@ void StocksItemList::paintRow(QPainter& p, const QRect& r, const MineChooseMo& r
     right = block.left() - 8;
     // Price: 80 wide.
     const QRect price(right - 80 + 1, r.top(), 80, r.height());
-    drawText(p, price, semiBold(FontTable::digitFont(20, 600)), none ? SkinMgr::flat() : row.riseFallColor(),
-             Qt::AlignRight | Qt::AlignVCenter, row.priceText());
+    drawFittedText(p, price, semiBold(FontTable::digitFont(20, 600)), none ? SkinMgr::flat() : row.riseFallColor(),
+                   Qt::AlignRight | Qt::AlignVCenter, row.priceText());
     right = price.left() - 8;
     if (showTrend) {
         const QRect cell(right - kTrendCellWidth + 1, r.top(), kTrendCellWidth, r.height());

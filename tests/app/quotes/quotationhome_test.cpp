@@ -9,6 +9,7 @@
 #include "app/chart/chartlayoutcontroller.h"
 #include "app/chart/chartlayoutstore.h"
 #include "app/core/windowutil.h"
+#include "app/market/initializetask.h"
 #include "app/market/marketevents.h"
 #include "app/market/quotehub.h"
 #include "app/market/quotesubscriptionmanager.h"
@@ -22,6 +23,7 @@
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/statusviews.h"
 
+#include <QFile>
 #include <QTimer>
 
 using namespace app;
@@ -411,5 +413,27 @@ TEST_F(QuotationHomeTest, SnapshotsInBothSkins)
         EXPECT_FALSE(testkit::saveSnapshot(home.get(), QStringLiteral("quotation_home_mini_chart_") + suffix).isEmpty());
         home.reset();
         WindowUtil::instance().setMiniWindows(false);
+    }
+}
+
+// The symbol list the app ships with keys its categories as the board reads them
+// (exchange "-" type), so every category tab of a first start has symbols to show.
+TEST(BundledSymbolList, EveryCategoryTabHasSymbols)
+{
+    QFile f(QString::fromUtf8(InitializeTask::kSymbolAsset));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = InitializeTask::symbolListFromZip(f.readAll());
+    ASSERT_FALSE(text.isEmpty());
+    SymbolUtil store;
+    ASSERT_TRUE(store.saveMarketData(MarketDataMo::fromJson(ordered_json::parse(text.toStdString()))));
+    QuotationTabMag tabs(&store);
+    bool loaded = false;
+    tabs.loadTabModelListData([&] { loaded = true; });
+    WAIT_UNTIL(loaded);
+    ASSERT_GT(tabs.tabModelList().size(), 1);
+    for (const TabLabelRef& tab : tabs.tabModelList().mid(1)) {
+        SCOPED_TRACE(tab->name.value_or(QString()).toStdString());
+        EXPECT_FALSE(tab->sections.isEmpty());
+        EXPECT_FALSE(tab->visibleCodes.isEmpty());
     }
 }
