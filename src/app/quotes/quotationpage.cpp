@@ -1,22 +1,23 @@
 #include "app/quotes/quotationpage.h"
 
+#include "app/chart/charthost.h"
 #include "app/chart/chartlayoutcontroller.h"
 #include "app/core/windowutil.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/market/symbolutil.h"
+#include "app/quotes/favoritestockswidget.h"
 #include "app/quotes/quotationcontent.h"
 #include "app/quotes/quotationmoreview.h"
 #include "app/quotes/quotationtabbar.h"
 #include "app/quotes/quotesevents.h"
+#include "app/quotes/taborderwidget.h"
 #include "corekit/eventbus.h"
-#include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/hoverwidgets.h"
 #include "uikit/widgets/popuppanel.h"
 #include "uikit/widgets/statusviews.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QSet>
 #include <QStackedLayout>
@@ -30,36 +31,6 @@
 
 namespace app {
 namespace {
-
-// A panel that is not wired in yet: an empty surface carrying its name.
-QWidget* standIn(const QString& name, QWidget* parent)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(name);
-    w->setMinimumSize(120, 120);
-    return w;
-}
-
-// The mini-window chart until the chart host takes its place: the symbol of cell 0.
-class ChartHostStandIn : public QLabel {
-public:
-    ChartHostStandIn(chart::ChartLayoutController& controller, QWidget* parent) : QLabel(parent)
-    {
-        setAlignment(Qt::AlignCenter);
-        setFont(FontTable::uiFont(14, 600));
-        setAutoFillBackground(true);
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, SkinMgr::surface());
-        pal.setColor(QPalette::WindowText, SkinMgr::onSurface());
-        setPalette(pal);
-        const auto show = [this, &controller] {
-            const auto columns = controller.columns();
-            setText(columns.isEmpty() ? QString() : columns.first().symbol);
-        };
-        connect(&controller, &chart::ChartLayoutController::changed, this, show);
-        show();
-    }
-};
 
 bool sameCodes(const QStringList& a, const QStringList& b)
 {
@@ -156,6 +127,45 @@ QuotationPage::QuotationPage(Options options, QWidget* parent)
     if (!m_o.usage)
         m_o.usage = [](const QString& opn, const QString& pn, const UsageEventArgs& a) {
             CollectDataMag::instance().addEventData(opn, pn, a);
+        };
+    if (!m_o.favoritesPanel)
+        m_o.favoritesPanel = [deps = m_o.listDeps](QWidget* parent) {
+            FavoriteStocksWidget::Options fo;
+            fo.listDeps = deps;
+            return new FavoriteStocksWidget(fo, parent);
+        };
+    if (!m_o.recentBrowse)
+        m_o.recentBrowse = [deps = m_o.listDeps](std::function<void()> closePopup, QWidget* parent) {
+            RecentBrowseWidget::Options ro;
+            ro.onPanelClose = std::move(closePopup);
+            ro.listDeps = deps;
+            return new RecentBrowseWidget(ro, parent);
+        };
+    if (!m_o.tabOrderEditor)
+        m_o.tabOrderEditor = [tabs = m_o.tabs] {
+            auto* w = new TabOrderWidget(tabs);
+            QPointer<TabOrderWidget> editor(w);
+            TabOrderEditor e;
+            e.widget = w;
+            e.changed = [editor] { return editor && editor->isChanged(); };
+            e.saveTabOrder = [editor](std::function<void()> done) {
+                if (editor)
+                    editor->saveTabOrder();
+                done();
+            };
+            return e;
+        };
+    if (!m_o.chartHost)
+        m_o.chartHost = [](chart::ChartLayoutController& controller, QWidget* parent) -> QWidget* {
+            chart::ChartHostLayoutWidget::Options co;
+            co.controller = &controller;
+            QPointer<chart::ChartLayoutController> c(&controller);
+            co.onLayoutGridSelected = [c](chart::ChartGridLayoutType type) {
+                if (c)
+                    c->setLayoutType(type);
+            };
+            co.showLayoutMenuInSingle = false;
+            return new chart::ChartHostLayoutWidget(co, parent);
         };
 
     m_column = new QWidget(this);
@@ -305,7 +315,7 @@ QWidget* QuotationPage::buildPage(int index, QWidget* parent)
 {
     const TabLabelRef tab = tabAt(index);
     if (tab && tab->name == QString::fromUtf8(QuotationTabMag::favoriteTabName))
-        return m_o.favoritesPanel ? m_o.favoritesPanel(parent) : standIn(QStringLiteral("FavoriteStocksWidget"), parent);
+        return m_o.favoritesPanel(parent);
     QPointer<QuotationPage> self(this);
     return new QuotationContent(tab, [self, tab](const QString& title, const MineChooseList& rows) {
         if (self)
@@ -404,7 +414,7 @@ void QuotationPage::_ensureChartHostOverlay()
     if (!current.isEmpty() && !m_overlay->columns().isEmpty())
         m_overlay->changeColumnSymbol(0, current);
     if (!m_chartHost) {
-        QWidget* host = m_o.chartHost ? m_o.chartHost(*m_overlay, this) : new ChartHostStandIn(*m_overlay, this);
+        QWidget* host = m_o.chartHost(*m_overlay, this);
         host->setParent(this);
         host->setObjectName(QString::fromLatin1(kChartHostKey));
         host->hide();
@@ -429,7 +439,7 @@ void QuotationPage::openRecentBrowse()
         if (*panel)
             (*panel)->hidePanel();
     };
-    QWidget* content = m_o.recentBrowse ? m_o.recentBrowse(close, nullptr) : standIn(QStringLiteral("RecentBrowseWidget"), nullptr);
+    QWidget* content = m_o.recentBrowse(close, nullptr);
     CommonPopupPanel::Options o;
     o.title = QString::fromUtf8(kRecentTitle);
     o.fWidth = WindowUtil::instance().isMiniWindow() ? 414 : 474;
@@ -438,9 +448,9 @@ void QuotationPage::openRecentBrowse()
 
 void QuotationPage::openChannelSettings()
 {
-    TabOrderEditor editor = m_o.tabOrderEditor ? m_o.tabOrderEditor() : TabOrderEditor{};
+    TabOrderEditor editor = m_o.tabOrderEditor();
     if (!editor.widget)
-        editor.widget = standIn(QStringLiteral("TabOrderWidget"), nullptr);
+        return;
     CommonPopupPanel::Options o;
     o.title = QString::fromUtf8(kChannelTitle);
     o.fWidth = 414;

@@ -95,11 +95,13 @@ public:
         std::function<void(int ms, std::function<void()> fn)> schedule;
         // Live quotes of the more view's list.
         QuoteListDeps listDeps;
-        // The panels built elsewhere; each defaults to an empty stand-in.
+        // The panels the page shows; unless given: FavoriteStocksWidget, RecentBrowseWidget
+        // closing its popup, and TabOrderWidget on the page's tab manager.
         std::function<QWidget*(QWidget* parent)> favoritesPanel;
         std::function<QWidget*(std::function<void()> closePopup, QWidget* parent)> recentBrowse;
         std::function<TabOrderEditor()> tabOrderEditor;
-        // The mini-window chart over the page, on the page's own non-persisting controller.
+        // The mini-window chart over the page, on the page's own non-persisting controller;
+        // a ChartHostLayoutWidget without the layout menu unless given.
         std::function<QWidget*(chart::ChartLayoutController& controller, QWidget* parent)> chartHost;
     };
 

@@ -6,12 +6,19 @@
 #include "app/core/windowutil.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/market/socketfactory.h"
+#include "app/chart/charthost.h"
+#include "app/chart/chartheadinfo.h"
+#include "app/chart/chartlayoutstore.h"
+#include "app/quotes/favoritemag.h"
+#include "app/quotes/favoritestockswidget.h"
 #include "app/quotes/quotationcontent.h"
 #include "app/quotes/quotationhome.h"
 #include "app/quotes/quotationmoreview.h"
 #include "app/quotes/quotationpage.h"
 #include "app/quotes/quotationtabbar.h"
 #include "app/quotes/quotesevents.h"
+#include "app/quotes/recentmag.h"
+#include "app/quotes/taborderwidget.h"
 #include "corekit/eventbus.h"
 #include "sim/simserver.h"
 #include "uikit/skinmgr.h"
@@ -56,45 +63,13 @@ struct Usage {
     double pt;
 };
 
-MarketTypeChildMo child(const QString& name, QStringList keys)
-{
-    MarketTypeChildMo c;
-    c.showname = name;
-    c.exchange = std::move(keys);
-    return c;
-}
-
-MarketTypeMo type(const QString& name, QList<MarketTypeChildMo> children)
-{
-    MarketTypeMo t;
-    t.name = name;
-    t.list = std::move(children);
-    return t;
-}
-
-// Market types T0..T(n-1), each with one section of four symbols on its own exchange.
-MarketDataMo marketData(int types)
-{
-    MarketDataMo d;
-    d.allStock = QList<MarketCategoryMo>{};
-    d.allType = QList<MarketTypeMo>{};
-    for (int t = 0; t < types; ++t) {
-        const QString ex = QStringLiteral("E%1").arg(t);
-        for (int i = 0; i < 4; ++i)
-            d.allStock->push_back(symbol(QStringLiteral("品种%1-%2").arg(t).arg(i), QStringLiteral("C%1%2").arg(t).arg(i), ex,
-                                         QStringLiteral("FX")));
-        d.allType->push_back(type(QStringLiteral("类型%1").arg(t), {child(QStringLiteral("分区%1").arg(t), {ex + QStringLiteral("-FX")})}));
-    }
-    return d;
-}
-
 class QuotationPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         corekit::LocalStorageUtil::init(dirs.supportDir());
         WindowUtil::instance().setMiniWindows(false);
-        store.saveMarketData(marketData(6));
+        store.saveMarketData(categoryData(6));
         mag.setWaiter(timers.schedule());
     }
     void TearDown() override { WindowUtil::instance().setMiniWindows(false); }
@@ -112,7 +87,20 @@ protected:
         o.listDeps.hub = &hub;
         o.listDeps.subscriptions = &listSubs;
         o.listDeps.schedule = timers.schedule();
+        // Empty stand-ins for the panels, which have tests of their own; the wiring test
+        // below builds the real ones.
+        o.favoritesPanel = [](QWidget* parent) { return standIn(QStringLiteral("FavoriteStocksWidget"), parent); };
+        o.recentBrowse = [](std::function<void()>, QWidget* parent) { return standIn(QStringLiteral("RecentBrowseWidget"), parent); };
+        o.tabOrderEditor = [] { return QuotationPage::TabOrderEditor{standIn(QStringLiteral("TabOrderWidget"), nullptr), {}, {}}; };
+        o.chartHost = [](chart::ChartLayoutController&, QWidget* parent) { return standIn(QStringLiteral("ChartHost"), parent); };
         return o;
+    }
+    static QWidget* standIn(const QString& name, QWidget* parent)
+    {
+        auto* w = new QWidget(parent);
+        w->setObjectName(name);
+        w->setMinimumSize(120, 120);
+        return w;
     }
     std::unique_ptr<QuotationPage> loadedPage(QuotationPage::Options o)
     {
@@ -168,7 +156,7 @@ TEST_F(QuotationPageTest, FirstStartShowsTheSpinnerThenTheFavouritesTabWithoutAH
     EXPECT_TRUE(page.isLoading());
     EXPECT_EQ(page.contentStatusText(), QStringLiteral("加载中..."));
 
-    empty.saveMarketData(marketData(4));
+    empty.saveMarketData(categoryData(4));
     timers.advance(QuotationTabMag::kWaitMs);
     EXPECT_FALSE(page.tabBar()->isLoading());
     timers.advance(0);
@@ -196,7 +184,7 @@ TEST_F(QuotationPageTest, AStripBuiltWhileAnotherWaitsForTheDataGetsTheTabsToo)
     o.onDataLoaded = [&](const QList<TabLabelRef>&, int count) { counts << count; };
     QuotationTabBar first(o);
     QuotationTabBar second(o);
-    empty.saveMarketData(marketData(2));
+    empty.saveMarketData(categoryData(2));
     timers.advance(QuotationTabMag::kWaitMs * 3);
     EXPECT_EQ(counts, (QList<int>{3, 3}));
     EXPECT_EQ(second.tabs().size(), 3);
@@ -281,7 +269,7 @@ TEST_F(QuotationPageTest, AWindowResizeReSubscribesForcedASecondAfterTheNextFram
 
 TEST_F(QuotationPageTest, TheWheelMovesTheStripByTwiceTheDeltaAndStopsAtBothEnds)
 {
-    store.saveMarketData(marketData(16));
+    store.saveMarketData(categoryData(16));
     auto page = loadedPage();
     page->resize(300, 600);
     QuotationTabBar* bar = page->tabBar();
@@ -500,6 +488,192 @@ TEST_F(QuotationPageTest, SnapshotsOfTheStripAndTheMoreViewInBothSkins)
         testkit::saveSnapshot(&bar, QStringLiteral("quotation_bar_breadcrumb_") + s);
     }
     SkinMgr::setSkinIndex(0);
+}
+
+// ---- the real panels behind the page's slots ----
+
+namespace {
+
+class QuotationPageWiringTest : public QuotationPageTest {
+protected:
+    void SetUp() override
+    {
+        QuotationPageTest::SetUp();
+        // The chart finds the tabs' symbols where the app keeps them.
+        SymbolUtil::symbolUtil().saveMarketData(categoryData(6));
+        corekit::EventBusManager::on<SwitchMarketCategoryEvent>(life, [this](const SwitchMarketCategoryEvent& e) {
+            switches << e.marketCategoryMo.fullCode();
+        });
+    }
+    // The page as the app builds it: only the tab manager, the clock and the sinks are ours.
+    QuotationPage::Options realOptions()
+    {
+        QuotationPage::Options o = options();
+        o.favoritesPanel = {};
+        o.recentBrowse = {};
+        o.tabOrderEditor = {};
+        o.chartHost = {};
+        return o;
+    }
+    static CommonPopupPanel* openPopup(QuotationPage& page, QWidget* button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return page.findChild<CommonPopupPanel*>();
+    }
+    static void closePopup(CommonPopupPanel* panel)
+    {
+        panel->hidePanel();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // "spMultiChartLayout_default" holds a layout.
+    static bool layoutStored() { return chart::ChartMultiLayoutStore::instance().hasSavedLayout(); }
+
+    testkit::ScopedOfflineServices offline;
+    corekit::Lifetime life;
+    QStringList switches;
+};
+
+} // namespace
+
+TEST_F(QuotationPageWiringTest, TheFavouritesTabIsTheFavouritesPanelWithItsHeader)
+{
+    FavoriteMag::instance().addFavorite(row(QStringLiteral("品种1-0"), QStringLiteral("C10.E1")));
+    FavoriteMag::instance().addFavorite(row(QStringLiteral("品种2-0"), QStringLiteral("C20.E2")));
+    auto page = loadedPage(realOptions());
+    auto* panel = qobject_cast<FavoriteStocksWidget*>(page->pagedView()->pageAt(0));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->header(), nullptr);
+    EXPECT_TRUE(panel->header()->isVisible());
+    WAIT_UNTIL(panel->shownFavorites()->size() == 2);
+    EXPECT_EQ(codes(*panel->shownFavorites()), (QStringList{"C20.E2", "C10.E1"}));
+    // A tap outside mini-window mode opens the symbol on the board.
+    panel->_onChooseItemTap(panel->shownFavorites()->at(1));
+    WAIT_UNTIL(switches == QStringList{"C10.E1"});
+    EXPECT_FALSE(page->chartHostShown());
+}
+
+TEST_F(QuotationPageWiringTest, TheRecentPopupHoldsTheRecentPanelWhoseTapClosesIt)
+{
+    RecentMag::instance().addRecentBrowse(row(QStringLiteral("品种3-1"), QStringLiteral("C31.E3")));
+    RecentMag::instance().addRecentBrowse(row(QStringLiteral("品种4-2"), QStringLiteral("C42.E4")));
+    auto page = loadedPage(realOptions());
+    CommonPopupPanel* panel = openPopup(*page, page->recentButton());
+    ASSERT_NE(panel, nullptr);
+    auto* recent = panel->findChild<RecentBrowseWidget*>();
+    ASSERT_NE(recent, nullptr);
+    ASSERT_EQ(codes(recent->recentSymbols()), (QStringList{"C42.E4", "C31.E3"}));
+    QPointer<CommonPopupPanel> guard(panel);
+    // The panel's own close is the popup's (the order of the two is the panel's test).
+    recent->_onItemTap(recent->recentSymbols()[1]);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(guard);
+    WAIT_UNTIL(switches == QStringList{"C31.E3"});
+}
+
+TEST_F(QuotationPageWiringTest, TheChannelPopupSavesTheEditorsDragBeforeItGoesAndAnUndraggedOneSavesNothing)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::pair<int, int>> drag; // tile indexes
+        int generation;
+    };
+    const QList<Case> cases{{"closed without a drop", std::nullopt, 0}, {"tab 1 dropped on tab 3", std::pair{1, 3}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mag.clearTabs();
+        corekit::LocalStorageUtil::setData(QString::fromLatin1(QuotationTabMag::kOrderKey), ordered_json::array());
+        auto page = loadedPage(realOptions());
+        const QStringList before = [&] {
+            QStringList n;
+            for (const TabLabelRef& t : page->tabs())
+                n << t->name.value_or(QString());
+            return n;
+        }();
+        tap(*page, 2);
+        CommonPopupPanel* panel = openPopup(*page, page->channelButton());
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->options().title, QStringLiteral("频道设置"));
+        auto* editor = panel->findChild<TabOrderWidget*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->tabNames(), before) << "the page's tab manager";
+        QPointer<TabOrderWidget> guard(editor);
+        if (c.drag) {
+            QTest::qWait(20);
+            TabOrderGrid* grid = editor->grid();
+            const QPoint from = grid->tileRect(c.drag->first).center(), to = grid->tileRect(c.drag->second).center();
+            QTest::mousePress(grid, Qt::LeftButton, {}, from);
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), grid->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(grid, &move);
+            QTest::mouseRelease(grid, Qt::LeftButton, {}, to);
+            ASSERT_TRUE(editor->isChanged());
+        }
+        closePopup(panel);
+        EXPECT_FALSE(guard);
+        // Only the editor held the new order: a stored one was saved from it while it lived.
+        const ordered_json stored = corekit::LocalStorageUtil::getData(QString::fromLatin1(QuotationTabMag::kOrderKey));
+        EXPECT_EQ(page->tabBarGeneration(), c.generation);
+        if (!c.drag) {
+            EXPECT_TRUE(stored.empty());
+            EXPECT_EQ(page->selectedTab(), 2);
+            continue;
+        }
+        ASSERT_EQ(stored.size(), size_t(before.size() - 1)) << "every tab but the favourites";
+        EXPECT_EQ(QString::fromStdString(stored[0].get<std::string>()), before[2]);
+        timers.advance(0);
+        ASSERT_FALSE(page->isLoading());
+        QStringList want = before;
+        want.move(1, 2); // [自选, A, B, C, ...] -> [自选, B, A, C, ...]
+        QStringList got;
+        for (const TabLabelRef& t : page->tabs())
+            got << t->name.value_or(QString());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(page->selectedTab(), 0);
+    }
+}
+
+TEST_F(QuotationPageWiringTest, TheMiniWindowChartIsTheChartHostOnAControllerThatNeverStores)
+{
+    WindowUtil::instance().setMiniWindows(true);
+    auto page = loadedPage(realOptions());
+    tap(*page, 2);
+    openQuoteRow(*quotestest::row(QStringLiteral("品种2-1"), QStringLiteral("C21.E2")), true);
+    WAIT_UNTIL(page->chartHostShown());
+    auto* host = qobject_cast<chart::ChartHostLayoutWidget*>(page->chartHost());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->objectName(), QStringLiteral("chart_host_mini"));
+    EXPECT_EQ(host->geometry(), page->rect());
+    ASSERT_NE(page->overlayController(), nullptr);
+    EXPECT_FALSE(page->overlayController()->persists());
+    WAIT_UNTIL(host->singleBody() && host->singleBody()->lastSymbol() == QStringLiteral("C21.E2"));
+    // The head offers no layout switch over the page.
+    WAIT_UNTIL(!host->findChildren<chart::ChartHeadActions*>().isEmpty());
+    for (const auto* actions : host->findChildren<chart::ChartHeadActions*>())
+        EXPECT_EQ(actions->layoutMenu(), nullptr);
+
+    // A pick while the chart shows reaches its cell; nothing is stored.
+    corekit::EventBusManager::fire(SwitchMarketCategoryEvent{symbol(QStringLiteral("x"), QStringLiteral("C30"), QStringLiteral("E3"), QStringLiteral("FX"))});
+    WAIT_UNTIL(host->singleBody() && host->singleBody()->lastSymbol() == QStringLiteral("C30.E3"));
+    QTest::qWait(20);
+    EXPECT_FALSE(layoutStored());
+
+    corekit::EventBusManager::fire(QuotationWindowEvent{QStringLiteral("hideChartHost")});
+    WAIT_UNTIL(!host->isVisible());
+    EXPECT_TRUE(page->pagedView()->pageAt(2)->isVisible());
+
+    // A favourite tapped on the favourites tab opens over the page the same way.
+    FavoriteMag::instance().addFavorite(row(QStringLiteral("品种4-3"), QStringLiteral("C43.E4")));
+    tap(*page, 0);
+    auto* favorites = qobject_cast<FavoriteStocksWidget*>(page->pagedView()->pageAt(0));
+    ASSERT_NE(favorites, nullptr);
+    WAIT_UNTIL(!favorites->shownFavorites()->isEmpty());
+    switches.clear();
+    favorites->_onChooseItemTap(favorites->shownFavorites()->first());
+    WAIT_UNTIL(page->chartHostShown() && host->isVisible());
+    EXPECT_EQ(page->chartHost(), host);
+    WAIT_UNTIL(host->singleBody() && host->singleBody()->lastSymbol() == QStringLiteral("C43.E4"));
+    EXPECT_TRUE(switches.isEmpty()) << "mini-window mode opens no board chart";
+    page.reset(); // the host goes before its controller
+    EXPECT_FALSE(layoutStored());
 }
 
 // ---- against the simulator ----

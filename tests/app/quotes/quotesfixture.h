@@ -27,6 +27,29 @@ inline app::MarketCategoryMo symbol(const QString& cn, const QString& code, cons
     return s;
 }
 
+// Market types T0..T(n-1), each with one section of four symbols on its own exchange:
+// the tabs [自选, 类型0, 类型1, ...], tab t + 1 showing C<t>0.E<t> .. C<t>3.E<t>.
+inline app::MarketDataMo categoryData(int types)
+{
+    app::MarketDataMo d;
+    d.allStock = QList<app::MarketCategoryMo>{};
+    d.allType = QList<app::MarketTypeMo>{};
+    for (int t = 0; t < types; ++t) {
+        const QString ex = QStringLiteral("E%1").arg(t);
+        for (int i = 0; i < 4; ++i)
+            d.allStock->push_back(symbol(QStringLiteral("品种%1-%2").arg(t).arg(i), QStringLiteral("C%1%2").arg(t).arg(i), ex,
+                                         QStringLiteral("FX")));
+        app::MarketTypeChildMo section;
+        section.showname = QStringLiteral("分区%1").arg(t);
+        section.exchange = QStringList{ex + QStringLiteral("-FX")};
+        app::MarketTypeMo type;
+        type.name = QStringLiteral("类型%1").arg(t);
+        type.list = QList<app::MarketTypeChildMo>{section};
+        d.allType->push_back(type);
+    }
+    return d;
+}
+
 // The process-wide store holds these symbols (added once; the store keeps its first keys).
 inline void installSharedSymbols()
 {
