@@ -19,30 +19,6 @@ using namespace quotestest;
 
 namespace {
 
-// Deferred steps under a clock the test moves.
-struct FakeTimers {
-    qint64 now = 0;
-    std::vector<std::pair<qint64, std::function<void()>>> due;
-    std::function<void(int, std::function<void()>)> schedule()
-    {
-        return [this](int ms, std::function<void()> fn) { due.push_back({now + ms, std::move(fn)}); };
-    }
-    void advance(qint64 ms)
-    {
-        const qint64 end = now + ms;
-        while (true) {
-            auto it = std::min_element(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            if (it == due.end() || it->first > end)
-                break;
-            now = it->first;
-            auto fn = std::move(it->second);
-            due.erase(it);
-            fn();
-        }
-        now = end;
-    }
-};
-
 std::shared_ptr<const MineChooseList> rowsOf(int n, const QString& prefix = QStringLiteral("S"))
 {
     MineChooseList rows;

@@ -10,7 +10,10 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <deque>
+#include <functional>
+#include <vector>
 
 #define WAIT_UNTIL_MS(cond, ms) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, (ms))) << "waited for: " #cond
 #define WAIT_UNTIL(cond) WAIT_UNTIL_MS(cond, 5000)
@@ -86,6 +89,30 @@ inline QStringList codes(const app::MineChooseList& rows)
 }
 
 inline void pump() { QTest::qWait(5); }
+
+// Deferred steps under a clock the test moves.
+struct FakeTimers {
+    qint64 now = 0;
+    std::vector<std::pair<qint64, std::function<void()>>> due;
+    std::function<void(int, std::function<void()>)> schedule()
+    {
+        return [this](int ms, std::function<void()> fn) { due.push_back({now + ms, std::move(fn)}); };
+    }
+    void advance(qint64 ms)
+    {
+        const qint64 end = now + ms;
+        while (true) {
+            auto it = std::min_element(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            if (it == due.end() || it->first > end)
+                break;
+            now = it->first;
+            auto fn = std::move(it->second);
+            due.erase(it);
+            fn();
+        }
+        now = end;
+    }
+};
 
 // The DAO with canned replies; saves can be held and answered later.
 class FakeDao : public app::QuotationDao {
