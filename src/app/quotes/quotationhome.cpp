@@ -92,8 +92,7 @@ QuotationHome::QuotationHome(Options options, QWidget* parent)
         if (self && self->mounted())
             self->_onListSymbolPick(e.marketCategoryMo);
     });
-    m_user = m_o.user ? m_o.user : &UserInfoMag::instance();
-    m_tokenListener = connect(m_user.data(), &UserInfoMag::tokenChanged, this, &QuotationHome::_onUserTokenChanged);
+    m_tokenListener = connect(&UserInfoMag::instance(), &UserInfoMag::tokenChanged, this, &QuotationHome::_onUserTokenChanged);
     // The window's mode can change while the tab is hidden; the page follows it.
     m_windowListener = WindowUtil::instance().addListener([self] {
         if (self && self->mounted() && WindowUtil::instance().isMiniWindow() != self->m_narrow)
@@ -103,7 +102,7 @@ QuotationHome::QuotationHome(Options options, QWidget* parent)
     m_page = new QuotationPage(m_o.page, this);
     m_narrow = WindowUtil::instance().isMiniWindow();
     build();
-    later([self] {
+    QTimer::singleShot(0, this, [self] {
         if (self && self->mounted())
             self->_syncProductionColumnZeroFromList();
     });
@@ -126,16 +125,6 @@ void QuotationHome::dispose()
     chart::BaseState::dispose();
 }
 
-void QuotationHome::later(std::function<void()> fn)
-{
-    if (m_o.afterFrame)
-        m_o.afterFrame(std::move(fn));
-    else
-        QTimer::singleShot(0, this, std::move(fn));
-}
-
-bool QuotationHome::chartAreaShown() const { return m_host && m_row && m_row->isVisible(); }
-
 void QuotationHome::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -145,7 +134,6 @@ void QuotationHome::showEvent(QShowEvent* event)
 
 void QuotationHome::build()
 {
-    ++m_builds;
     m_narrow = WindowUtil::instance().isMiniWindow();
     const bool fullscreen = MarketQuMag::instance().isToggleFullscreen;
     auto* box = static_cast<QVBoxLayout*>(layout());
@@ -155,7 +143,6 @@ void QuotationHome::build()
             m_page->setParent(this);
             delete m_row;
             m_row = nullptr;
-            m_right = nullptr;
             m_line = nullptr;
         }
         box->addWidget(m_page);
@@ -182,7 +169,6 @@ void QuotationHome::build()
 QWidget* QuotationHome::_buildRightPanel()
 {
     auto* panel = new QuotationRightPanel(nullptr);
-    m_right = panel;
     chart::ChartHostLayoutWidget::Options o;
     o.controller = m_controller.get();
     QPointer<QuotationHome> self(this);

@@ -18,7 +18,6 @@ namespace app {
 class QuotationPage;
 class ResizablePanelRow;
 class TabLabelModel;
-class UserInfoMag;
 
 // The market page (key "行情"): the quote list page beside the chart area. It owns the
 // board's one persisting layout controller; list picks, layout choices, a cell's detail and
@@ -39,10 +38,6 @@ public:
         // The controller's storage, user and symbol source; the app's unless given.
         chart::ChartLayoutDeps layoutDeps;
         ChartHostFactory chartHost;
-        // The token listener's source; the account unless given.
-        UserInfoMag* user = nullptr;
-        // Runs fn after the next painted frame; a zero timer of the home unless given.
-        std::function<void(std::function<void()> fn)> afterFrame;
     };
 
     explicit QuotationHome(QWidget* parent = nullptr);
@@ -63,8 +58,6 @@ public:
     [[nodiscard]] ResizablePanelRow* panelRow() const { return m_row; }
     // The 1-wide line along the chart area's left edge; hidden in full screen.
     [[nodiscard]] QWidget* dividerLine() const { return m_line; }
-    [[nodiscard]] bool chartAreaShown() const;
-    [[nodiscard]] int buildCount() const { return m_builds; }
 
     void dispose() override;
 
@@ -76,19 +69,15 @@ private:
     QWidget* _buildRightPanel();
     void _applyLayoutGridSelected(chart::ChartGridLayoutType type, std::function<void(const QString& error)> done);
     void endTraceAfterFrame(const QString& result);
-    void later(std::function<void()> fn);
 
     Options m_o;
     std::unique_ptr<chart::ChartLayoutController> m_controller;
-    QPointer<UserInfoMag> m_user;
     QMetaObject::Connection m_tokenListener;
     QMetaObject::Connection m_controllerListener;
     int m_windowListener = -1;
     bool m_narrow = false;
-    int m_builds = 0;
     QuotationPage* m_page = nullptr;
     ResizablePanelRow* m_row = nullptr;
-    QWidget* m_right = nullptr;
     QPointer<QWidget> m_host;
     QWidget* m_line = nullptr;
 };
