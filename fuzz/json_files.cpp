@@ -1,10 +1,12 @@
 // The JSON files the app reads (settings, usage queue, preferences, the emulated registry,
 // hand-off files) through the one parse entry, with the file limits and the network ones.
 // A parsed value must survive its own dump and a parse of it; a registry document that
-// parses must serialize to one that parses again; field reads never trap.
+// parses must serialize to one that parses again; field reads never trap; a text read in
+// place is its own dump.
 #include "fuzzsupport.h"
 
 #include "corekit/json.h"
+#include "corekit/jsonflat.h"
 #include "platform/registrydocument.h"
 
 #include <cstdlib>
@@ -76,6 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(corekit::dumpJson(again.value) == corekit::dumpJson(parsed.value));
     }
     const QByteArray bytes(text, qsizetype(size));
+    // A text read in place is one the general parser reads into the value whose dump it is.
+    corekit::FlatJson flat;
+    if (flat.parseObject(bytes)) {
+        const corekit::JsonParseResult parsed = corekit::parseJsonText(bytes, corekit::JsonLimits::network());
+        check(parsed.ok() && corekit::dumpJson(parsed.value) == bytes && flat.root().toOrdered() == parsed.value);
+    }
     platform::RegistryDocument doc;
     if (platform::RegistryDocument::parse(bytes, doc)) {
         platform::RegistryDocument again;

@@ -1,5 +1,7 @@
 #include "corekit/jsonfields.h"
 
+#include "corekit/jsonflat.h"
+
 #include <string_view>
 
 #include <cmath>
@@ -17,16 +19,22 @@ std::optional<qint64> cutTowardZero(double d)
     return qint64(std::trunc(d));
 }
 
-qint64 integerOf(const ordered_json& v)
+template <class J>
+qint64 integerOf(const J& v)
 {
-    return v.is_number_unsigned() ? qint64(v.get<quint64>()) : v.get<qint64>();
+    return v.is_number_unsigned() ? qint64(v.template get<quint64>()) : v.template get<qint64>();
 }
 
 } // namespace
 
 FieldError::FieldError(const char* key, const char* expected, const ordered_json& found, Problem problem)
+    : FieldError(key, expected, found.type_name(), problem)
+{
+}
+
+FieldError::FieldError(const char* key, const char* expected, const char* foundType, Problem problem)
     : FormatError(std::string("\"") + key + "\" is not " + expected),
-      m_key(key), m_expected(expected), m_foundType(found.type_name()), m_problem(problem)
+      m_key(key), m_expected(expected), m_foundType(foundType), m_problem(problem)
 {
 }
 
@@ -42,112 +50,159 @@ const ordered_json* member(const ordered_json& obj, const char* key)
     return nullptr;
 }
 
-const ordered_json* present(const ordered_json& obj, const char* key)
+bool isNull(const FlatValue* v) { return v == nullptr || v->is_null(); }
+
+QString stringValue(const ordered_json& v) { return fromStd(v.get_ref<const std::string&>()); }
+QString stringValue(const FlatValue& v) { return v.toQString(); }
+
+bool stringContains(const ordered_json& v, std::string_view needle)
 {
-    const ordered_json* v = member(obj, key);
+    return v.is_string() && v.get_ref<const std::string&>().find(needle) != std::string::npos;
+}
+bool stringContains(const FlatValue& v, std::string_view needle) { return v.stringContains(needle); }
+
+ordered_json toOrdered(const FlatValue& v) { return v.toOrdered(); }
+
+namespace {
+
+// Every rule below is written once for both kinds of value.
+QString dumpText(const ordered_json& v) { return fromStd(v.dump()); }
+QString dumpText(const FlatValue& v) { return QString::fromUtf8(v.text()); } // the text is its dump
+
+template <class J>
+const J* presentOf(const J& obj, const char* key)
+{
+    const J* v = member(obj, key);
     return isNull(v) ? nullptr : v;
 }
 
-QString textForm(const ordered_json& v)
+template <class J>
+QString textFormOfValue(const J& v)
 {
     if (v.is_string())
-        return fromStd(v.get_ref<const std::string&>());
+        return stringValue(v);
     if (v.is_null())
         return {};
-    return fromStd(v.dump());
+    return dumpText(v);
 }
 
-std::optional<QString> textFormOf(const ordered_json& obj, const char* key)
+template <class J>
+std::optional<QString> textFormOfKey(const J& obj, const char* key)
 {
-    const ordered_json* v = present(obj, key);
+    const J* v = presentOf(obj, key);
     if (!v)
         return std::nullopt;
-    return textForm(*v);
+    return textFormOfValue(*v);
 }
 
-std::optional<QString> strictText(const ordered_json& obj, const char* key)
+template <class J>
+std::optional<QString> strictTextOf(const J& obj, const char* key)
 {
-    const ordered_json* v = present(obj, key);
+    const J* v = presentOf(obj, key);
     if (!v)
         return std::nullopt;
     if (!v->is_string())
-        throw FieldError(key, "a text", *v, Problem::WrongKind);
-    return fromStd(v->get_ref<const std::string&>());
+        throw FieldError(key, "a text", v->type_name(), Problem::WrongKind);
+    return stringValue(*v);
 }
 
-std::optional<bool> strictBool(const ordered_json& obj, const char* key)
+template <class J>
+std::optional<bool> strictBoolOf(const J& obj, const char* key)
 {
-    const ordered_json* v = present(obj, key);
+    const J* v = presentOf(obj, key);
     if (!v)
         return std::nullopt;
     if (!v->is_boolean())
-        throw FieldError(key, "a boolean", *v, Problem::WrongKind);
-    return v->get<bool>();
+        throw FieldError(key, "a boolean", v->type_name(), Problem::WrongKind);
+    return v->template get<bool>();
 }
 
-std::optional<qint64> strictInt(const ordered_json& obj, const char* key)
+template <class J>
+std::optional<qint64> strictIntOf(const J& obj, const char* key)
 {
-    const ordered_json* v = present(obj, key);
+    const J* v = presentOf(obj, key);
     if (!v)
         return std::nullopt;
     if (!v->is_number_integer())
-        throw FieldError(key, "an integer", *v, Problem::WrongKind);
-    return v->get<qint64>();
+        throw FieldError(key, "an integer", v->type_name(), Problem::WrongKind);
+    return v->template get<qint64>();
 }
 
-std::optional<double> strictNumber(const ordered_json& obj, const char* key)
+template <class J>
+std::optional<double> strictNumberOf(const J& obj, const char* key)
 {
-    const ordered_json* v = present(obj, key);
+    const J* v = presentOf(obj, key);
     if (!v)
         return std::nullopt;
     if (!v->is_number())
-        throw FieldError(key, "a number", *v, Problem::WrongKind);
-    return v->get<double>();
+        throw FieldError(key, "a number", v->type_name(), Problem::WrongKind);
+    return v->template get<double>();
 }
 
-std::optional<qint64> truncatedInt(const ordered_json& obj, const char* key)
+template <class J>
+std::optional<qint64> truncatedIntOf(const J& obj, const char* key)
 {
-    const ordered_json* v = present(obj, key);
+    const J* v = presentOf(obj, key);
     if (!v)
         return std::nullopt;
     if (!v->is_number())
-        throw FieldError(key, "a number", *v, Problem::WrongKind);
+        throw FieldError(key, "a number", v->type_name(), Problem::WrongKind);
     if (!v->is_number_float())
         return integerOf(*v);
-    if (const std::optional<qint64> cut = cutTowardZero(v->get<double>()))
+    if (const std::optional<qint64> cut = cutTowardZero(v->template get<double>()))
         return cut;
-    throw FieldError(key, "a number", *v, Problem::OutOfRange);
+    throw FieldError(key, "a number", v->type_name(), Problem::OutOfRange);
 }
 
-std::optional<qint64> numberOrNumericText(const ordered_json& obj, const char* key)
+template <class J>
+std::optional<qint64> numberOrNumericTextOf(const J& obj, const char* key)
 {
-    const ordered_json* v = present(obj, key);
+    const J* v = presentOf(obj, key);
     if (!v)
         return std::nullopt;
     if (v->is_number())
-        return truncatedInt(obj, key);
+        return truncatedIntOf(obj, key);
     if (!v->is_string())
-        throw FieldError(key, "a number", *v, Problem::WrongKind);
-    const QString s = fromStd(v->get_ref<const std::string&>()).trimmed();
+        throw FieldError(key, "a number", v->type_name(), Problem::WrongKind);
+    const QString s = stringValue(*v).trimmed();
     bool ok = false;
     const qint64 asInt = s.toLongLong(&ok);
     if (ok)
         return asInt;
     const double asReal = s.toDouble(&ok);
     if (!ok)
-        throw FieldError(key, "a number", *v, Problem::NotANumber);
+        throw FieldError(key, "a number", v->type_name(), Problem::NotANumber);
     if (const std::optional<qint64> cut = cutTowardZero(asReal))
         return cut;
-    throw FieldError(key, "a number", *v, Problem::OutOfRange);
+    throw FieldError(key, "a number", v->type_name(), Problem::OutOfRange);
 }
 
-std::optional<qint64> lenientInt(const ordered_json* v)
+template <class J>
+std::optional<qint64> lenientIntOf(const J* v)
 {
     if (v == nullptr || !v->is_number())
         return std::nullopt;
     if (v->is_number_float())
-        return cutTowardZero(v->get<double>());
+        return cutTowardZero(v->template get<double>());
     return integerOf(*v);
 }
+
+} // namespace
+
+#define CORE_JSONFIELD_RULES(J)                                                                                        \
+    const J* present(const J& obj, const char* key) { return presentOf(obj, key); }                                   \
+    QString textForm(const J& v) { return textFormOfValue(v); }                                                       \
+    std::optional<QString> textFormOf(const J& obj, const char* key) { return textFormOfKey(obj, key); }              \
+    std::optional<QString> strictText(const J& obj, const char* key) { return strictTextOf(obj, key); }               \
+    std::optional<bool> strictBool(const J& obj, const char* key) { return strictBoolOf(obj, key); }                  \
+    std::optional<qint64> strictInt(const J& obj, const char* key) { return strictIntOf(obj, key); }                  \
+    std::optional<double> strictNumber(const J& obj, const char* key) { return strictNumberOf(obj, key); }            \
+    std::optional<qint64> truncatedInt(const J& obj, const char* key) { return truncatedIntOf(obj, key); }            \
+    std::optional<qint64> numberOrNumericText(const J& obj, const char* key) { return numberOrNumericTextOf(obj, key); } \
+    std::optional<qint64> lenientInt(const J* v) { return lenientIntOf(v); }
+
+CORE_JSONFIELD_RULES(ordered_json)
+CORE_JSONFIELD_RULES(FlatValue)
+#undef CORE_JSONFIELD_RULES
 
 } // namespace corekit::jsonfield

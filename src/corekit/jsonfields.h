@@ -1,11 +1,13 @@
 #pragma once
 
 #include "corekit/json.h"
+#include "corekit/jsonflat.h"
 
 #include <QString>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The field readers every record reader shares. Each has one conversion rule; a record
 // picks the rule its fields follow:
@@ -36,6 +38,7 @@ public:
         OutOfRange, // a number that does not fit 64 bits
     };
     FieldError(const char* key, const char* expected, const ordered_json& found, Problem problem);
+    FieldError(const char* key, const char* expected, const char* foundType, Problem problem);
 
     [[nodiscard]] const std::string& key() const { return m_key; }
     [[nodiscard]] const char* expected() const { return m_expected; }
@@ -63,5 +66,32 @@ private:
 [[nodiscard]] std::optional<qint64> truncatedInt(const ordered_json& obj, const char* key);
 [[nodiscard]] std::optional<qint64> numberOrNumericText(const ordered_json& obj, const char* key);
 [[nodiscard]] std::optional<qint64> lenientInt(const ordered_json* v);
+
+
+// The same rules over a value of a FlatJson document (corekit/jsonflat.h).
+[[nodiscard]] inline const FlatValue* member(const FlatValue& obj, const char* key) { return obj.member(key); }
+[[nodiscard]] const FlatValue* present(const FlatValue& obj, const char* key);
+[[nodiscard]] bool isNull(const FlatValue* v);
+
+[[nodiscard]] QString textForm(const FlatValue& v);
+[[nodiscard]] std::optional<QString> textFormOf(const FlatValue& obj, const char* key);
+
+[[nodiscard]] std::optional<QString> strictText(const FlatValue& obj, const char* key);
+[[nodiscard]] std::optional<bool> strictBool(const FlatValue& obj, const char* key);
+[[nodiscard]] std::optional<qint64> strictInt(const FlatValue& obj, const char* key);
+[[nodiscard]] std::optional<double> strictNumber(const FlatValue& obj, const char* key);
+[[nodiscard]] std::optional<qint64> truncatedInt(const FlatValue& obj, const char* key);
+[[nodiscard]] std::optional<qint64> numberOrNumericText(const FlatValue& obj, const char* key);
+[[nodiscard]] std::optional<qint64> lenientInt(const FlatValue* v);
+
+// A string value as text, for readers written for both kinds of value.
+[[nodiscard]] QString stringValue(const ordered_json& v);
+[[nodiscard]] QString stringValue(const FlatValue& v);
+// Whether a string value's UTF-8 holds `needle`.
+[[nodiscard]] bool stringContains(const ordered_json& v, std::string_view needle);
+[[nodiscard]] bool stringContains(const FlatValue& v, std::string_view needle);
+// The value as a document of its own.
+[[nodiscard]] inline const ordered_json& toOrdered(const ordered_json& v) { return v; }
+[[nodiscard]] ordered_json toOrdered(const FlatValue& v);
 
 } // namespace corekit::jsonfield

@@ -1,5 +1,7 @@
 #include "corekit/jsonquick.h"
 
+#include "corekit/utf8scan.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -160,32 +162,6 @@ private:
         }
     }
 
-    static bool isCont(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-    // Length of the well-formed UTF-8 sequence at p (RFC 3629), 0 when it is not one.
-    static size_t utf8Length(const unsigned char* p, const unsigned char* end)
-    {
-        const unsigned char c = *p;
-        const size_t avail = size_t(end - p);
-        if (c >= 0xC2 && c <= 0xDF)
-            return avail >= 2 && isCont(p[1]) ? 2 : 0;
-        if (c >= 0xE0 && c <= 0xEF) {
-            if (avail < 3 || !isCont(p[1]) || !isCont(p[2]))
-                return 0;
-            if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F))
-                return 0; // overlong, or a surrogate
-            return 3;
-        }
-        if (c >= 0xF0 && c <= 0xF4) {
-            if (avail < 4 || !isCont(p[1]) || !isCont(p[2]) || !isCont(p[3]))
-                return 0;
-            if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F))
-                return 0; // overlong, or past U+10FFFF
-            return 4;
-        }
-        return 0;
-    }
-
     static int hexValue(char c)
     {
         if (c >= '0' && c <= '9') return c - '0';
@@ -256,7 +232,7 @@ private:
                 run = m_p;
                 continue;
             }
-            const size_t n = utf8Length(reinterpret_cast<const unsigned char*>(m_p), reinterpret_cast<const unsigned char*>(m_end));
+            const size_t n = utf8SequenceLength(reinterpret_cast<const unsigned char*>(m_p), reinterpret_cast<const unsigned char*>(m_end));
             if (n == 0)
                 return false;
             m_p += n;

@@ -1,8 +1,13 @@
 // The one parse entry for JSON read from files and the network.
 #include "corekit/json.h"
+#include "corekit/jsonflat.h"
 #include "corekit/jsonquick.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
 
 using namespace corekit;
 
@@ -107,9 +112,13 @@ std::string shape(const ordered_json& j)
 
 // The single-pass reader gives what the general parser gives: the same value with the same
 // number kinds, or the same error with the same text.
-TEST(ParseJsonQuick, AgreesWithTheGeneralParser)
+namespace {
+
+// Texts every reader of JSON text is held to: valid and invalid, each kind of escape and
+// byte sequence, numbers at their edges, framing, nesting at and past the limit.
+const std::vector<QByteArray>& parserRows()
 {
-    const QByteArray rows[] = {
+    static const std::vector<QByteArray> rows = {
         R"({"id":"s1","action":1,"time":"2025-03-05 09:30:00","channel":[1],"data":{"content":"美联储","title":""}})",
         // escapes and unicode
         R"({"a":"\"\\\/\b\f\n\r\t","b":"\u6b63\u6587","c":"\ud83d\ude00","d":"\u0000x","e":"\u00E9\u00e9"})",
@@ -138,6 +147,14 @@ TEST(ParseJsonQuick, AgreesWithTheGeneralParser)
         QByteArray(kJsonMaxDepth + 1, '[') + QByteArray(kJsonMaxDepth + 1, ']'),
         nestedObjects(kJsonMaxDepth), nestedObjects(kJsonMaxDepth + 1),
     };
+    return rows;
+}
+
+} // namespace
+
+TEST(ParseJsonQuick, AgreesWithTheGeneralParser)
+{
+    const std::vector<QByteArray>& rows = parserRows();
     for (const QByteArray& text : rows) {
         SCOPED_TRACE(text.left(80).toStdString());
         for (const JsonLimits& limits : {JsonLimits::network(), JsonLimits{8, 40}}) {
@@ -153,4 +170,182 @@ TEST(ParseJsonQuick, AgreesWithTheGeneralParser)
             }
         }
     }
+}
+
+namespace {
+
+// A value read in place answers as the document does: kinds, values, member order, lookups,
+// and its text is the document's dump.
+void expectSameValue(const FlatValue& f, const ordered_json& j, const std::string& at)
+{
+    SCOPED_TRACE(at);
+    ASSERT_STREQ(f.type_name(), j.type_name());
+    EXPECT_EQ(f.is_number_integer(), j.is_number_integer());
+    EXPECT_EQ(f.is_number_unsigned(), j.is_number_unsigned());
+    EXPECT_EQ(f.text().toByteArray(), dumpJson(j));
+    EXPECT_EQ(f.toOrdered(), j);
+    if (j.is_string()) {
+        EXPECT_EQ(f.toStdString(), j.get<std::string>());
+        EXPECT_EQ(f.toQString(), fromStd(j.get<std::string>()));
+        EXPECT_TRUE(f.stringContains(j.get<std::string>()));
+    } else if (j.is_boolean()) {
+        EXPECT_EQ(f.get<bool>(), j.get<bool>());
+    } else if (j.is_number()) {
+        EXPECT_EQ(f.get<qint64>(), j.get<qint64>());
+        EXPECT_EQ(f.get<double>(), j.get<double>());
+    } else if (j.is_array() || j.is_object()) {
+        ASSERT_EQ(f.size(), j.size());
+        auto fi = f.begin();
+        std::size_t n = 0;
+        for (auto ji = j.begin(); ji != j.end(); ++ji, ++fi, ++n) {
+            ASSERT_FALSE(fi == f.end());
+            expectSameValue(*fi, *ji, at + "/" + (j.is_object() ? ji.key() : std::to_string(n)));
+            // Readers ask for plain keys only; a key written with escapes is never one.
+            if (j.is_object() && ji.key().find_first_of("\"\\\b\f\n\r\t") == std::string::npos)
+                EXPECT_EQ(f.member(ji.key()), &*fi);
+        }
+        EXPECT_TRUE(fi == f.end());
+        EXPECT_EQ(f.member("no such key"), nullptr);
+    }
+}
+
+int depthOf(const ordered_json& j)
+{
+    int d = 0;
+    if (j.is_structured())
+        for (const ordered_json& e : j)
+            d = std::max(d, depthOf(e));
+    return d + (j.is_structured() ? 1 : 0);
+}
+
+std::size_t widestObject(const ordered_json& j)
+{
+    std::size_t w = j.is_object() ? j.size() : 0;
+    if (j.is_structured())
+        for (const ordered_json& e : j)
+            w = std::max(w, widestObject(e));
+    return w;
+}
+
+bool hasReal(const ordered_json& j)
+{
+    if (j.is_number_float())
+        return true;
+    if (j.is_structured())
+        for (const ordered_json& e : j)
+            if (hasReal(e))
+                return true;
+    return false;
+}
+
+// What the in-place reader must do with a text: take it only when it is an object whose dump
+// it is (then read it as the general parser does), and take every such text short of the
+// bounds it leaves to the general parser (reals, "\u" escapes of control characters,
+// nesting past 64, objects past 64 members).
+void checkInPlace(const QByteArray& text)
+{
+    SCOPED_TRACE(text.left(80).toStdString());
+    FlatJson doc;
+    const bool taken = doc.parseObject(text);
+    const JsonParseResult general = parseJsonText(text, JsonLimits::network());
+    if (taken) {
+        ASSERT_TRUE(general.ok());
+        EXPECT_EQ(dumpJson(general.value), text);
+        EXPECT_EQ(doc.text(), text);
+        expectSameValue(doc.root(), general.value, "");
+        return;
+    }
+    const bool itsOwnDump = general.ok() && general.value.is_object() && dumpJson(general.value) == text;
+    if (itsOwnDump && !hasReal(general.value) && !text.contains("\\u00") && depthOf(general.value) <= 64
+        && widestObject(general.value) <= 64)
+        ADD_FAILURE() << "refused a text that is its own dump";
+}
+
+} // namespace
+
+TEST(FlatJson, TakesATextOnlyWhenItIsItsOwnDump)
+{
+    for (const QByteArray& row : parserRows()) {
+        checkInPlace(row);
+        checkInPlace("{\"v\":" + row + "}");
+        checkInPlace("{\"a\":1,\"v\":" + row + ",\"z\":[" + row + "]}");
+    }
+    const QByteArray more[] = {
+        R"({"id":"b1","action":1,"channel":[1,5],"data":{"content":"美联储<br/>详情","title":""}})",
+        R"({"t":"a\"b\\c\nd\te\rf\bg\fh","u":"https://e.org/a","s":"\u0001"})", R"({"a":"\/"})",
+        R"({"a":1,"b":{"a":2},"c":[{"a":3}]})", R"({"a":1,"b":2,"a":3})", R"({"d":{"x":1,"x":1}})",
+        R"({"n":-9,"p":9,"z":0,"m":-123456789012345678})", R"({"a":1.5})", R"({"a":-0})", R"({"a":01})",
+        R"({"":""})", R"({"k\"":1,"k\\":2})", "{\"a\":\"\x7F\"}", "{\"a\":\"\xED\xA0\x80\"}", "{}", "{ }", "[]",
+        nestedObjects(63) + "", nestedObjects(64), nestedObjects(65),
+    };
+    for (const QByteArray& text : more)
+        checkInPlace(text);
+    // Objects at and past the widest one read in place.
+    for (int members : {64, 65}) {
+        ordered_json wide = ordered_json::object();
+        for (int i = 0; i < members; ++i)
+            wide["k" + std::to_string(i)] = i;
+        checkInPlace(dumpJson(wide));
+    }
+}
+
+// Dumps of generated values are taken, and texts one edit away from one are taken only when
+// they are their own dump.
+TEST(FlatJson, GeneratedDumpsAndTheirEdits)
+{
+    std::mt19937 rng(20261216);
+    const std::string texts[] = {"", "a", "美联储", "\"q\"", "back\\slash", "tab\tline\nfeed\r\b\f", "\x01\x1f",
+                                 "\x7f", "😀", "/", "k"};
+    const std::function<ordered_json(int)> make = [&](int depth) -> ordered_json {
+        switch (rng() % (depth > 3 ? 5 : 7)) {
+        case 0: return nullptr;
+        case 1: return rng() % 2 == 0;
+        case 2: return qint64(rng()) - qint64(rng()) * 1000003;
+        case 3: return texts[rng() % std::size(texts)];
+        case 4: return rng() % 5 == 0 ? ordered_json(double(rng() % 100) / 8) : ordered_json(qint64(rng() % 10));
+        case 5: {
+            ordered_json a = ordered_json::array();
+            for (int i = int(rng() % 4); i > 0; --i)
+                a.push_back(make(depth + 1));
+            return a;
+        }
+        default: {
+            ordered_json o = ordered_json::object();
+            for (int i = int(rng() % 5); i > 0; --i)
+                o[texts[rng() % std::size(texts)] + std::to_string(rng() % 3)] = make(depth + 1);
+            return o;
+        }
+        }
+    };
+    const char edits[] = {' ', '"', '\\', ',', ':', '{', '}', '[', ']', '0', '-', '.', 'e', 'u', '\n', '\x80', '\xE4'};
+    for (int n = 0; n < 300; ++n) {
+        ordered_json doc = ordered_json::object();
+        for (int i = int(rng() % 6); i > 0; --i)
+            doc["m" + std::to_string(i)] = make(0);
+        const QByteArray text = dumpJson(doc);
+        checkInPlace(text);
+        for (int e = 0; e < 12; ++e) {
+            QByteArray edited = text;
+            const qsizetype at = qsizetype(rng() % quint32(edited.size()));
+            switch (rng() % 3) {
+            case 0: edited.insert(at, edits[rng() % sizeof edits]); break;
+            case 1: edited[at] = edits[rng() % sizeof edits]; break;
+            default: edited.remove(at, 1); break;
+            }
+            checkInPlace(edited);
+        }
+    }
+}
+
+// One document reads text after text; each reading is its own.
+TEST(FlatJson, ADocumentReadsOneTextAfterAnother)
+{
+    FlatJson doc;
+    ASSERT_TRUE(doc.parseObject(R"({"a":[1,2,3,{"b":"long text"}],"c":{"d":true}})"));
+    ASSERT_FALSE(doc.parseObject(R"({"a": 1})"));
+    ASSERT_TRUE(doc.parseObject(R"({"x":"y"})"));
+    expectSameValue(doc.root(), ordered_json::parse(R"({"x":"y"})"), "");
+    EXPECT_EQ(doc.root().member("a"), nullptr);
+    // What a missing object reads as.
+    expectSameValue(FlatValue::emptyObject(), ordered_json::object(), "");
 }

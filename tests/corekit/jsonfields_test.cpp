@@ -8,8 +8,10 @@ using namespace corekit::jsonfield;
 
 namespace {
 
-// A reader's answer as one text: the value, "none", or "error <kind>: <what>".
-using Reader = std::function<QString(const ordered_json& record)>;
+// A reader's answer as one text: the value, "none", or "error <kind>: <what> (<found>)".
+// Each rule reads the record as a document and, where the text is its own dump, as a
+// value read in place: both give the same answer.
+using Reader = std::function<QString(const QByteArray& record, bool inPlace)>;
 
 template <class T>
 QString shown(const std::optional<T>& v)
@@ -29,24 +31,32 @@ QString shown(const std::optional<T>& v)
 template <class Fn>
 Reader reader(Fn fn)
 {
-    return [fn](const ordered_json& record) {
+    return [fn](const QByteArray& text, bool inPlace) {
         try {
-            return shown(fn(record, "v"));
+            if (!inPlace)
+                return shown(fn(ordered_json::parse(text.toStdString()), "v"));
+            corekit::FlatJson doc;
+            if (!doc.parseObject(text))
+                return QStringLiteral("not read in place");
+            return shown(fn(doc.root(), "v"));
         } catch (const FieldError& e) {
             static const char* const kinds[] = {"kind", "not a number", "range"};
-            return QStringLiteral("error %1: %2").arg(QLatin1String(kinds[int(e.problem())]), QString::fromUtf8(e.what()));
+            return QStringLiteral("error %1: %2 (%3)")
+                .arg(QLatin1String(kinds[int(e.problem())]), QString::fromUtf8(e.what()), QLatin1String(e.foundType()));
         }
     };
 }
 
-const Reader kText = reader(strictText);
-const Reader kBool = reader(strictBool);
-const Reader kInt = reader(strictInt);
-const Reader kNumber = reader(strictNumber);
-const Reader kTruncated = reader(truncatedInt);
-const Reader kNumberOrText = reader(numberOrNumericText);
-const Reader kLenient = reader([](const ordered_json& r, const char* key) { return lenientInt(member(r, key)); });
-const Reader kTextForm = reader(textFormOf);
+#define RULE(fn) reader([](const auto& r, const char* key) { return fn(r, key); })
+const Reader kText = RULE(strictText);
+const Reader kBool = RULE(strictBool);
+const Reader kInt = RULE(strictInt);
+const Reader kNumber = RULE(strictNumber);
+const Reader kTruncated = RULE(truncatedInt);
+const Reader kNumberOrText = RULE(numberOrNumericText);
+const Reader kLenient = RULE([](const auto& r, const char* key) { return lenientInt(member(r, key)); });
+const Reader kTextForm = RULE(textFormOf);
+#undef RULE
 
 struct Row {
     const char* name;
@@ -65,6 +75,7 @@ const Row kRows[] = {
     {"MissingLenient", "{}", &kLenient, "none"},
     // strict text
     {"Text", R"({"v":"上证"})", &kText, "'上证'"},
+    {"EscapedText", R"({"v":"a\"b\\c\td"})", &kText, "'a\"b\\c\td'"},
     {"NumberIsNotAText", R"({"v":12})", &kText, R"(error kind: "v" is not a text)"},
     // strict boolean
     {"Bool", R"({"v":true})", &kBool, "true"},
@@ -103,6 +114,7 @@ const Row kRows[] = {
     {"TextFormReal", R"({"v":5.0})", &kTextForm, "'5.0'"},
     {"TextFormBool", R"({"v":true})", &kTextForm, "'true'"},
     {"TextFormArray", R"({"v":[1,"x"]})", &kTextForm, R"('[1,"x"]')"},
+    {"TextFormObject", R"({"v":{"a":[true,null],"b":-3,"c":"\n"}})", &kTextForm, R"('{"a":[true,null],"b":-3,"c":"\n"}')"},
     // a record that is not an object has no members
     {"NotAnObject", R"([1,2])", &kText, "none"},
 };
@@ -112,7 +124,13 @@ class JsonFieldReaders : public ::testing::TestWithParam<Row> {};
 TEST_P(JsonFieldReaders, ReadByTheRule)
 {
     const Row& row = GetParam();
-    EXPECT_EQ((*row.read)(ordered_json::parse(row.record)).toStdString(), row.expected) << row.record;
+    const QByteArray text(row.record);
+    const QString asDocument = (*row.read)(text, false);
+    // The found kind is the end of an error's text.
+    EXPECT_EQ(asDocument.section(QStringLiteral(" ("), 0, 0).toStdString(), row.expected) << row.record;
+    corekit::FlatJson doc;
+    if (doc.parseObject(text))
+        EXPECT_EQ((*row.read)(text, true), asDocument) << row.record;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, JsonFieldReaders, ::testing::ValuesIn(kRows),
@@ -122,14 +140,23 @@ INSTANTIATE_TEST_SUITE_P(Table, JsonFieldReaders, ::testing::ValuesIn(kRows),
 
 TEST(JsonFieldReaders, AFieldErrorNamesTheKeyAndWhatWasFound)
 {
-    try {
-        (void)strictText(ordered_json::parse(R"({"nick":["a"]})"), "nick");
-        FAIL() << "no error";
-    } catch (const FormatError& e) {
-        const auto* field = dynamic_cast<const FieldError*>(&e);
-        ASSERT_NE(field, nullptr);
-        EXPECT_EQ(field->key(), "nick");
-        EXPECT_STREQ(field->expected(), "a text");
-        EXPECT_STREQ(field->foundType(), "array");
+    const QByteArray text(R"({"nick":["a"]})");
+    corekit::FlatJson doc;
+    ASSERT_TRUE(doc.parseObject(text));
+    const std::function<void()> reads[] = {
+        [&] { (void)strictText(ordered_json::parse(text.toStdString()), "nick"); },
+        [&] { (void)strictText(doc.root(), "nick"); },
+    };
+    for (const auto& read : reads) {
+        try {
+            read();
+            ADD_FAILURE() << "no error";
+        } catch (const FormatError& e) {
+            const auto* field = dynamic_cast<const FieldError*>(&e);
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->key(), "nick");
+            EXPECT_STREQ(field->expected(), "a text");
+            EXPECT_STREQ(field->foundType(), "array");
+        }
     }
 }

@@ -1,10 +1,13 @@
 #include "app/news/flashdispatcher.h"
+#include "corekit/jsonflat.h"
 #include "corekit/jsonquick.h"
 
 #include "app/news/calendarsocket.h"
 #include "app/news/newsjson.h"
 #include "app/news/newsmag.h"
 #include "corekit/logutils.h"
+
+#include <QScopedValueRollback>
 
 #include <stdexcept>
 
@@ -61,10 +64,24 @@ void WebSocket1FlashHandlers::handleFlashNews(FlashBodyReader& body)
 {
     // The frame's UTF-8 as it is: parsed once, and the hub's log line can use it as it stands.
     const QByteArrayView text = body.readStringUtf8();
+    NewsMag& mag = NewsMag::instance();
+    {
+        // Pushes come as their dump: read in place into one table that keeps its memory,
+        // unless a push arrives while another is still being handled (a nested event loop).
+        static corekit::FlatJson shared;
+        static bool sharedInUse = false;
+        corekit::FlatJson own;
+        const bool useShared = !sharedInUse;
+        corekit::FlatJson& doc = useShared ? shared : own;
+        if (doc.parseObject(text)) {
+            const QScopedValueRollback inUse(sharedInUse, sharedInUse || useShared);
+            mag.receiveMsg(doc, mag.mainId(), true);
+            return;
+        }
+    }
     ordered_json item = decode(text);
     if (!item.is_object())
         throw NewsFormatError("flash item is not an object");
-    NewsMag& mag = NewsMag::instance();
     mag.receiveMsg(std::move(item), mag.mainId(), true, text);
 }
 

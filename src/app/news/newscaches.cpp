@@ -3,6 +3,7 @@
 #include "app/news/modelutiles.h"
 #include "app/news/newsjson.h"
 #include "corekit/coreassert.h"
+#include "corekit/jsonflat.h"
 
 #include <QRegularExpression>
 #include <memory>
@@ -86,22 +87,38 @@ NewsJsonCache& NewsJsonCache::instance()
     return s;
 }
 
-std::optional<qint64> NewsJsonCache::cacheAction(ordered_json& item, bool bIsHistory, QString* id)
+namespace {
+// The item's text "id" and integer action, when both are there; `hasAction` tells a
+// missing action from one of another kind.
+template <class J>
+std::optional<qint64> idAndAction(const J& item, QString* id, bool* hasAction)
 {
-    const ordered_json* idJ = member(item, "id");
-    if (!idJ || !idJ->is_string() || idJ->get_ref<const std::string&>().empty())
+    *hasAction = false;
+    const J* idJ = member(item, "id");
+    if (!idJ || !idJ->is_string())
         return std::nullopt;
-    *id = corekit::fromStd(idJ->get_ref<const std::string&>());
-    const ordered_json* actionJ = member(item, "action");
-    if (actionJ == nullptr) {
-        if (!bIsHistory)
-            return std::nullopt;
-        item["action"] = 1;
-        return 1;
-    }
+    QString text = stringValue(*idJ);
+    if (text.isEmpty())
+        return std::nullopt;
+    *id = std::move(text);
+    const J* actionJ = member(item, "action");
+    if (actionJ == nullptr)
+        return std::nullopt;
+    *hasAction = true;
     if (!actionJ->is_number_integer())
         return std::nullopt;
-    return actionJ->get<qint64>();
+    return actionJ->template get<qint64>();
+}
+} // namespace
+
+std::optional<qint64> NewsJsonCache::cacheAction(ordered_json& item, bool bIsHistory, QString* id)
+{
+    bool hasAction = false;
+    const std::optional<qint64> action = idAndAction(item, id, &hasAction);
+    if (hasAction || id->isEmpty() || !bIsHistory)
+        return action;
+    item["action"] = 1;
+    return 1;
 }
 
 template <class Keep>
@@ -146,6 +163,16 @@ void NewsJsonCache::updateFromText(ordered_json& item, QByteArrayView text, QStr
 {
     QString id;
     if (const std::optional<qint64> action = cacheAction(item, false, &id))
+        apply(id, *action, [&] { return Entry{nullptr, text.toByteArray()}; });
+    if (textId)
+        *textId = std::move(id);
+}
+
+void NewsJsonCache::updateFromText(const corekit::FlatValue& item, QByteArrayView text, QString* textId)
+{
+    QString id;
+    bool hasAction = false;
+    if (const std::optional<qint64> action = idAndAction(item, &id, &hasAction))
         apply(id, *action, [&] { return Entry{nullptr, text.toByteArray()}; });
     if (textId)
         *textId = std::move(id);

@@ -2,6 +2,7 @@
 
 #include "app/news/newsmodel.h"
 #include "corekit/json.h"
+#include "corekit/jsonflat.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -82,6 +83,7 @@ public:
     // the text and reads the document from it only when the item is looked up, so a live
     // item costs one block here instead of a document's many.
     void updateFromText(ordered_json& item, QByteArrayView text, QString* textId = nullptr);
+    void updateFromText(const corekit::FlatValue& item, QByteArrayView text, QString* textId = nullptr);
     // A shared document for the overload above, in one allocation, whose release takes it
     // apart leaves first (the general release allocates a work list for every container).
     [[nodiscard]] static std::shared_ptr<ordered_json> makeDocument(ordered_json&& item);

@@ -4,6 +4,7 @@
 #include "app/news/newsjson.h"
 #include "app/news/newsmag.h"
 #include "corekit/clock.h"
+#include "corekit/jsonflat.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/toastsink.h"
 
@@ -24,63 +25,79 @@ QSet<QString>& stack()
 }
 
 // A list entry as an integer id; anything that is not a whole number matches nothing.
-std::optional<qint64> idEntry(const ordered_json& v)
+template <class J>
+std::optional<qint64> idEntry(const J& v)
 {
     if (v.is_number_integer())
-        return v.get<qint64>();
+        return v.template get<qint64>();
     if (v.is_number_float()) {
-        const double d = v.get<double>();
+        const double d = v.template get<double>();
         if (d == double(qint64(d)))
             return qint64(d);
     }
     return std::nullopt;
 }
 // Live coverage is shown elsewhere: an item whose content says "正在直播" goes to no category.
-bool isLiveContent(const ordered_json& content)
+template <class J>
+bool isLiveContent(const J& content)
 {
     static const std::string kLive = QStringLiteral("正在直播").toStdString();
     if (content.is_string()) // the UTF-8 text itself, without making a QString of it
-        return content.get_ref<const std::string&>().find(kLive) != std::string::npos;
+        return stringContains(content, kLive);
     return textForm(content).contains(QStringLiteral("正在直播"));
 }
-} // namespace
 
-bool NewSettingMag::isPlusExclusiveJson(const ordered_json& item)
+template <class J>
+bool plusExclusive(const J& item)
 {
-    const ordered_json* data = member(item, "data");
+    const J* data = member(item, "data");
     if (!data || !data->is_object())
         return false;
-    const ordered_json* ex = member(*data, "exclusive_to");
+    const J* ex = member(*data, "exclusive_to");
     if (!ex || !ex->is_array())
         return false;
-    for (const ordered_json& e : *ex)
+    for (const J& e : *ex)
         if (textForm(e).toLower() == QLatin1String("plus"))
             return true;
     return false;
 }
 
-bool NewSettingMag::mbIsAdd(const ordered_json& item, const NewsCategoryModel& category, bool)
+template <class J>
+bool categoryTakes(const J& item, const NewsCategoryModel& category)
 {
     if (!category.acceptIds || category.acceptIds->empty())
         return false;
-    if (const ordered_json* data = member(item, "data"); data && data->is_object())
-        if (const ordered_json* content = member(*data, "content"); content && isLiveContent(*content))
+    if (const J* data = member(item, "data"); data && data->is_object())
+        if (const J* content = member(*data, "content"); content && isLiveContent(*content))
             return false;
     const char* key = "classify";
     if (category.id == NewsMag::instance().mainId()) {
-        if (isPlusExclusiveJson(item))
+        if (plusExclusive(item))
             return true;
         key = "channel";
     }
-    const ordered_json* list = member(item, key);
+    const J* list = member(item, key);
     if (!list || !list->is_array())
         return false;
-    for (const ordered_json& e : *list) {
+    for (const J& e : *list) {
         const std::optional<qint64> v = idEntry(e);
         if (v && std::find(category.acceptIds->begin(), category.acceptIds->end(), *v) != category.acceptIds->end())
             return true;
     }
     return false;
+}
+} // namespace
+
+bool NewSettingMag::isPlusExclusiveJson(const ordered_json& item) { return plusExclusive(item); }
+
+bool NewSettingMag::mbIsAdd(const ordered_json& item, const NewsCategoryModel& category, bool)
+{
+    return categoryTakes(item, category);
+}
+
+bool NewSettingMag::mbIsAdd(const corekit::FlatValue& item, const NewsCategoryModel& category, bool)
+{
+    return categoryTakes(item, category);
 }
 
 NewSettingMag::Existence NewSettingMag::checkIsExist(const QString& id)

@@ -2,6 +2,7 @@
 
 #include "app/news/newscategory.h"
 #include "corekit/json.h"
+#include "corekit/jsonflat.h"
 
 #include <QColor>
 #include <QList>
@@ -19,6 +20,7 @@ public:
 
     // Whether the category takes the raw item (bIsLog changes nothing).
     [[nodiscard]] static bool mbIsAdd(const ordered_json& item, const NewsCategoryModel& category, bool bIsLog = false);
+    [[nodiscard]] static bool mbIsAdd(const corekit::FlatValue& item, const NewsCategoryModel& category, bool bIsLog = false);
     [[nodiscard]] static bool isPlusExclusiveJson(const ordered_json& item);
 
     struct Existence {

@@ -7,6 +7,7 @@
 #include "app/news/plusfilter.h"
 #include "app/news/voicemag.h"
 #include "corekit/clock.h"
+#include "corekit/jsonflat.h"
 #include "corekit/jsontext.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
@@ -261,11 +262,24 @@ void NewsMag::receiveMsg(ordered_json received, qint64 id, bool broadcastToSub, 
     applyReceived(*doc, id, broadcastToSub, textId);
 }
 
-void NewsMag::applyReceived(const ordered_json& item, qint64 id, bool broadcastToSub, const QString& textId)
+void NewsMag::receiveMsg(const corekit::FlatJson& received, qint64 id, bool broadcastToSub)
+{
+    LogUtils::i(u"快讯推送:", received.text());
+    const corekit::FlatValue& item = received.root();
+    const std::optional<qint64> action = lenientInt(member(item, "action"));
+    if (!action || *action < 1 || *action > 3)
+        return;
+    QString textId;
+    NewsJsonCache::instance().updateFromText(item, received.text(), &textId);
+    applyReceived(item, id, broadcastToSub, textId);
+}
+
+template <class J>
+void NewsMag::applyReceived(const J& item, qint64 id, bool broadcastToSub, const QString& textId)
 {
     if (id == -1) {
         const NewsModel hotModel = NewsModel::fromJson(item);
-        const ordered_json* idJ = member(item, "id");
+        const J* idJ = member(item, "id");
         const QString itemId = idJ ? textForm(*idJ) : QString();
         ordered_json* cached = NewsJsonCache::instance().lookup(itemId);
         if (!cached)
@@ -294,7 +308,8 @@ void NewsMag::applyReceived(const ordered_json& item, qint64 id, bool broadcastT
     updateFromJson(item, broadcastToSub, textId);
 }
 
-void NewsMag::updateFromJson(const ordered_json& item, bool broadcastToSub, const QString& knownId)
+template <class J>
+void NewsMag::updateFromJson(const J& item, bool broadcastToSub, const QString& knownId)
 {
     auto model = std::make_shared<NewsModel>(NewsModel::fromJson(item, knownId));
     if (model->newsType == NewsType::eImageType)

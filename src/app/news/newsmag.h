@@ -4,6 +4,7 @@
 #include "app/news/newscategory.h"
 #include "app/news/newshistoryrequest.h"
 #include "corekit/json.h"
+#include "corekit/jsonflat.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -55,6 +56,8 @@ public:
     // then uses it instead of writing the item out again, where it is the same text, and the
     // cache keeps it instead of the document.
     void receiveMsg(ordered_json item, qint64 id, bool broadcastToSub = false, QByteArrayView itemText = {});
+    // The same for an item read in place from its text (which is also its dump).
+    void receiveMsg(const corekit::FlatJson& item, qint64 id, bool broadcastToSub = false);
     void applyCachedFlashHistory(QList<ordered_json> items);
     // The first category with the id, else the one on screen (may be null before the build).
     [[nodiscard]] NewsCategoryPtr getCategoryModelById(qint64 id) const;
@@ -88,9 +91,11 @@ private:
     void reqNewsClassify(std::function<void(const ordered_json&)> callback);
     void newRequestNewsData();
     // The live intake past the cache: a hot update's merge, or the record and categories.
-    void applyReceived(const ordered_json& item, qint64 id, bool broadcastToSub, const QString& textId);
+    template <class J>
+    void applyReceived(const J& item, qint64 id, bool broadcastToSub, const QString& textId);
     // `knownId`: the item's text "id" when the caller has read it (the record shares it).
-    void updateFromJson(const ordered_json& item, bool broadcastToSub, const QString& knownId = {});
+    template <class J>
+    void updateFromJson(const J& item, bool broadcastToSub, const QString& knownId = {});
     // `accepted`: NewSettingMag::mbIsAdd of the item for the category, decided once per item.
     bool applyFlashToCategory(bool accepted, const NewsModelPtr& model, qint64 action,
                               const NewsCategoryPtr& category, bool bIsLog, bool notifyUi);

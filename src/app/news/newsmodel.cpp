@@ -3,6 +3,7 @@
 #include "app/news/modelutiles.h"
 #include "app/news/newsjson.h"
 #include "corekit/console.h"
+#include "corekit/jsonflat.h"
 
 #include <QRegularExpression>
 #include <QStringBuilder>
@@ -93,15 +94,16 @@ bool applyRemarkKind(RemarkModel& r, NewsModel& m, bool& hasQuotes)
 }
 
 // The remarks, last sent first, filtered by kind.
-void readRemarks(const ordered_json& outer, NewsModel& m, bool& hasQuotes)
+template <class J>
+void readRemarks(const J& outer, NewsModel& m, bool& hasQuotes)
 {
-    const ordered_json* remarks = member(outer, "remark");
+    const J* remarks = member(outer, "remark");
     if (isNull(remarks))
         return;
     if (!remarks->is_array())
         throw NewsFormatError("\"remark\" is not an array");
     QList<RemarkModel> list;
-    for (const ordered_json& r : *remarks) {
+    for (const J& r : *remarks) {
         if (!r.is_object())
             throw NewsFormatError("a remark is not an object");
         list.append(RemarkModel::fromServer(r));
@@ -115,7 +117,8 @@ void readRemarks(const ordered_json& outer, NewsModel& m, bool& hasQuotes)
 }
 
 // A calendar value item: the flat fields of "data" become the calendar record and its snapshot.
-void readCalendarValue(const ordered_json& data, NewsModel& m)
+template <class J>
+void readCalendarValue(const J& data, NewsModel& m)
 {
     const std::optional<QString> country = textFormOf(data, "country");
     const std::optional<QString> period = textFormOf(data, "time_period");
@@ -124,23 +127,23 @@ void readCalendarValue(const ordered_json& data, NewsModel& m)
     const std::optional<QString> previous = strictText(data, "previous");
     const std::optional<QString> consensus = strictText(data, "consensus");
     const QString unit = strictText(data, "unit").value_or(QStringLiteral(" "));
-    const ordered_json* actualJ = member(data, "actual");
+    const J* actualJ = member(data, "actual");
     ordered_json actualValue = nullptr;
     double actualNumber = -10000;
     std::optional<QString> actualText;
     if (!isNull(actualJ)) {
         if (actualJ->is_string()) {
-            actualText = fromStd(actualJ->get<std::string>());
+            actualText = stringValue(*actualJ);
             bool ok = false;
             const double v = actualText->trimmed().toDouble(&ok);
             actualNumber = ok ? v : 0;
         } else if (actualJ->is_number()) {
-            actualNumber = actualJ->get<double>();
+            actualNumber = actualJ->template get<double>();
             actualText = textForm(*actualJ);
         } else {
             throw NewsFormatError("\"actual\" is not a text or number");
         }
-        actualValue = *actualJ;
+        actualValue = toOrdered(*actualJ);
     }
     const bool percent = unit.contains(u'%');
     auto display = [&](const std::optional<QString>& v) {
@@ -190,13 +193,14 @@ void readCalendarValue(const ordered_json& data, NewsModel& m)
 }
 
 // A flash item: title, content, article, picture and the kind they make.
-void readFlashItem(const ordered_json& item, const ordered_json& data, bool hasQuotes, NewsModel& m)
+template <class J>
+void readFlashItem(const J& item, const J& data, bool hasQuotes, NewsModel& m)
 {
-    if (const ordered_json* imp = member(item, "important")) {
+    if (const J* imp = member(item, "important")) {
         if (imp->is_number_integer())
-            m.important = imp->get<qint64>();
+            m.important = imp->template get<qint64>();
         else if (imp->is_boolean())
-            m.important = imp->get<bool>() ? 1 : 0;
+            m.important = imp->template get<bool>() ? 1 : 0;
     }
     if (const std::optional<QString> pic = strictText(data, "pic"); pic && m.picUrl.isEmpty())
         m.picUrl = *pic;
@@ -264,20 +268,21 @@ void readFlashItem(const ordered_json& item, const ordered_json& data, bool hasQ
 
 // The VIP lock: an item with a non-zero "vip_level" is locked, and shows its "vip_desc" as
 // the lock text unless it already has one.
-void applyVipLock(const ordered_json& data, NewsModel& m)
+template <class J>
+void applyVipLock(const J& data, NewsModel& m)
 {
-    const ordered_json* vipLevel = member(data, "vip_level");
-    const bool notVip = vipLevel == nullptr || (vipLevel->is_number() && vipLevel->get<double>() == 0);
+    const J* vipLevel = member(data, "vip_level");
+    const bool notVip = vipLevel == nullptr || (vipLevel->is_number() && vipLevel->template get<double>() == 0);
     if (notVip) {
         m.isVip = false;
         return;
     }
     m.isVip = true;
-    const ordered_json* vd = member(data, "vip_desc");
+    const J* vd = member(data, "vip_desc");
     if (vd && m.vipTitle.isEmpty() && m.newsType != NewsType::eVpiLock) {
         if (!vd->is_string())
             throw NewsFormatError("\"vip_desc\" is not a text");
-        m.vipTitle = fromStd(vd->get<std::string>());
+        m.vipTitle = stringValue(*vd);
         m.newsType = NewsType::eVpiLock;
     }
 }
@@ -326,24 +331,33 @@ CalendarSnapshot CalendarSnapshot::fromJson(const ordered_json& j)
     return s;
 }
 
-NewsModel NewsModel::fromJson(const ordered_json& outer) { return fromJson(outer, QString()); }
 
-NewsModel NewsModel::fromJson(const ordered_json& outer, const QString& knownId)
+namespace {
+
+const ordered_json& emptyObject(const ordered_json*)
+{
+    static const ordered_json kEmpty = ordered_json::object();
+    return kEmpty;
+}
+const corekit::FlatValue& emptyObject(const corekit::FlatValue*) { return corekit::FlatValue::emptyObject(); }
+
+template <class J>
+NewsModel readModel(const J& outer, const QString& knownId)
 {
     if (!outer.is_object())
         throw NewsFormatError("item is not an object");
     NewsModel m;
 
     // A text "1" is not a calendar item.
-    if (const ordered_json* t = member(outer, "type"); t && t->is_number_integer())
-        m.type = t->get<qint64>();
+    if (const J* t = member(outer, "type"); t && t->is_number_integer())
+        m.type = t->template get<qint64>();
 
     // VIP texts from the outer "data".
-    const ordered_json* outerData = member(outer, "data");
+    const J* outerData = member(outer, "data");
     if (outerData && outerData->is_object()) {
-        if (const ordered_json* vt = member(*outerData, "vip_title"); vt && vt->is_string())
-            m.vipTitle = fromStd(vt->get<std::string>());
-        if (const ordered_json* vd = member(*outerData, "vip_desc"); !isNull(vd))
+        if (const J* vt = member(*outerData, "vip_title"); vt && vt->is_string())
+            m.vipTitle = stringValue(*vt);
+        if (const J* vd = member(*outerData, "vip_desc"); !isNull(vd))
             m.vipDesc = textForm(*vd);
     }
 
@@ -355,23 +369,22 @@ NewsModel NewsModel::fromJson(const ordered_json& outer, const QString& knownId)
     m.sourceTime = ModelUtiles::beiJingTimeToUtc(outerTime);
 
     // An "_origin" wrapper without "data" holds the item.
-    const ordered_json* itemPtr = &outer;
-    if (const ordered_json* origin = member(outer, "_origin"); origin && isNull(outerData)) {
+    const J* itemPtr = &outer;
+    if (const J* origin = member(outer, "_origin"); origin && isNull(outerData)) {
         if (!origin->is_object())
             throw NewsFormatError("\"_origin\" is not an object");
         itemPtr = origin;
     }
-    const ordered_json& item = *itemPtr;
-    const ordered_json* dataPtr = member(item, "data");
+    const J& item = *itemPtr;
+    const J* dataPtr = member(item, "data");
     if (!isNull(dataPtr) && !dataPtr->is_object())
         throw NewsFormatError("\"data\" is not an object");
-    static const ordered_json kEmpty = ordered_json::object();
     const bool hasData = !isNull(dataPtr);
-    const ordered_json& data = hasData ? *dataPtr : kEmpty;
+    const J& data = hasData ? *dataPtr : emptyObject(dataPtr);
 
     // Editions the item is exclusive to.
-    if (const ordered_json* ex = member(data, "exclusive_to"); ex && ex->is_array()) {
-        for (const ordered_json& e : *ex) {
+    if (const J* ex = member(data, "exclusive_to"); ex && ex->is_array()) {
+        for (const J& e : *ex) {
             if (e.is_null())
                 continue;
             const QString name = textForm(e).trimmed();
@@ -399,7 +412,7 @@ NewsModel NewsModel::fromJson(const ordered_json& outer, const QString& knownId)
         m.important = 1;
 
     m.id = !knownId.isEmpty() && itemPtr == &outer ? knownId : strictText(item, "id").value_or(QString());
-    if (const ordered_json* src = member(data, "source"); !isNull(src)) {
+    if (const J* src = member(data, "source"); !isNull(src)) {
         const QString source = textForm(*src);
         if (!source.isEmpty())
             m.content += QLatin1Char('(') + source + QLatin1Char(')');
@@ -421,6 +434,12 @@ NewsModel NewsModel::fromJson(const ordered_json& outer, const QString& knownId)
     m.fStrId = 0.0;
     return m;
 }
+
+} // namespace
+
+NewsModel NewsModel::fromJson(const ordered_json& outer) { return readModel(outer, QString()); }
+NewsModel NewsModel::fromJson(const ordered_json& outer, const QString& knownId) { return readModel(outer, knownId); }
+NewsModel NewsModel::fromJson(const corekit::FlatValue& outer, const QString& knownId) { return readModel(outer, knownId); }
 
 QString NewsModel::uiVipTitle() const
 {

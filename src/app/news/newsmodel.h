@@ -5,6 +5,7 @@
 #include "app/news/remarkmodel.h"
 #include "app/news/voicemodels.h"
 #include "corekit/json.h"
+#include "corekit/jsonflat.h"
 
 #include <QDateTime>
 #include <QList>
@@ -73,6 +74,8 @@ struct NewsModel {
     // The same, for a caller that has read the item's text "id" already (non-empty): the
     // record shares that text instead of reading it again.
     [[nodiscard]] static NewsModel fromJson(const ordered_json& feed, const QString& knownId);
+    // The same from a value read in place from its text, with the same results and errors.
+    [[nodiscard]] static NewsModel fromJson(const corekit::FlatValue& feed, const QString& knownId = {});
     // The sub-window form (no voice data).
     [[nodiscard]] ordered_json toJson() const;
     // Reads the sub-window form back; none on any failure.

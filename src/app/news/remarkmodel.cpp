@@ -2,11 +2,13 @@
 
 #include "app/news/modelutiles.h"
 #include "app/news/newsjson.h"
+#include "corekit/jsonflat.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace app {
 
@@ -46,13 +48,14 @@ const KeyMap kServerKeys[] = {
 
 // The server member a stored key is read from; the stored form has every key, null when
 // the server has none of its keys.
-const ordered_json* serverMember(const ordered_json& server, const KeyMap& m)
+template <class J>
+const J* serverMember(const J& server, const KeyMap& m)
 {
-    static const ordered_json kNull = nullptr;
+    static const J kNull{};
     for (const char* key : m.from) {
         if (key == nullptr)
             break;
-        const ordered_json* found = member(server, key);
+        const J* found = member(server, key);
         if (!isNull(found))
             return found;
     }
@@ -63,30 +66,37 @@ const ordered_json* serverMember(const ordered_json& server, const KeyMap& m)
 template <class Get>
 RemarkModel readRemark(Get get)
 {
+    using J = std::remove_cvref_t<decltype(*get(""))>;
     auto textOf = [&](const char* key) -> std::optional<QString> {
-        const ordered_json* v = get(key);
+        const J* v = get(key);
         return isNull(v) ? std::nullopt : std::optional<QString>(textForm(*v));
     };
     RemarkModel r;
-    if (const ordered_json* v = get("strContent"); !isNull(v) && !textForm(*v).isEmpty())
-        r.strContent = ModelUtiles::removeHtmlString(textForm(*v));
-    if (const ordered_json* v = get("strPicUrl"); !isNull(v) && !textForm(*v).isEmpty())
-        r.strPicUrl = ModelUtiles::removeHtmlString(textForm(*v));
+    // A missing or empty text keeps the field's default.
+    auto setCleanText = [&](const char* key, QString& field) {
+        const J* v = get(key);
+        if (isNull(v))
+            return;
+        if (const QString text = textForm(*v); !text.isEmpty())
+            field = ModelUtiles::removeHtmlString(text);
+    };
+    setCleanText("strContent", r.strContent);
+    setCleanText("strPicUrl", r.strPicUrl);
     r.strID = textOf("strID");
     r.strSymbol = textOf("strSymbol");
     r.strRemarkType = textOf("strRemarkType");
     r.strNewsTitle = textOf("strNewsTitle");
     r.strTitle = textOf("strTitle");
-    if (const ordered_json* v = get("pics"); !isNull(v)) {
+    if (const J* v = get("pics"); !isNull(v)) {
         if (!v->is_array())
             throw NewsFormatError("remark \"pics\" is not an array");
-        for (const ordered_json& p : *v)
+        for (const J& p : *v)
             r.pics << textForm(p);
     }
     if (auto link = textOf("strLink"))
         r.strLink = RemarkModel::normalizeRemarkLink(*link);
-    if (const ordered_json* v = get("locked"))
-        r.locked = v->is_boolean() && v->get<bool>();
+    if (const J* v = get("locked"))
+        r.locked = v->is_boolean() && v->template get<bool>();
     r.iVipLevel = lenientInt(get("iVipLevel"));
     r.id = lenientInt(get("id"));
     if (auto icon = textOf("strIcon"); icon && !icon->isEmpty())
@@ -104,15 +114,21 @@ ordered_json RemarkModel::remarkFromServerMap(const ordered_json& server)
     return out;
 }
 
-RemarkModel RemarkModel::fromServer(const ordered_json& server)
+namespace {
+template <class J>
+RemarkModel readServerRemark(const J& server)
 {
-    return readRemark([&server](const char* key) -> const ordered_json* {
+    return readRemark([&server](const char* key) -> const J* {
         for (const KeyMap& m : kServerKeys)
             if (std::strcmp(m.stored, key) == 0)
                 return serverMember(server, m);
         return nullptr;
     });
 }
+} // namespace
+
+RemarkModel RemarkModel::fromServer(const ordered_json& server) { return readServerRemark(server); }
+RemarkModel RemarkModel::fromServer(const corekit::FlatValue& server) { return readServerRemark(server); }
 
 std::optional<QString> RemarkModel::normalizeRemarkLink(const QString& link)
 {

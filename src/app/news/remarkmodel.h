@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corekit/json.h"
+#include "corekit/jsonflat.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,7 @@ struct RemarkModel {
     [[nodiscard]] static RemarkModel fromJson(const ordered_json& stored);
     // fromJson(remarkFromServerMap(server)), read without building the stored form.
     [[nodiscard]] static RemarkModel fromServer(const ordered_json& server);
+    [[nodiscard]] static RemarkModel fromServer(const corekit::FlatValue& server);
     [[nodiscard]] ordered_json toJson() const;
 
     [[nodiscard]] static std::optional<QString> normalizeRemarkLink(const QString& link);

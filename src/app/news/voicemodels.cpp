@@ -2,6 +2,7 @@
 
 #include "app/news/newsjson.h"
 #include "app/news/newsmodel.h"
+#include "corekit/jsonflat.h"
 
 #include <cmath>
 
@@ -9,12 +10,14 @@ namespace app {
 
 using namespace corekit::jsonfield;
 
-std::optional<NewsFlashVoiceModel> NewsFlashVoiceModel::fromFlashJson(const ordered_json& item)
+namespace {
+template <class J>
+std::optional<NewsFlashVoiceModel> readFlashVoice(const J& item)
 {
     NewsFlashVoiceModel v;
-    if (const ordered_json* voices = member(item, "voices"); voices && voices->is_object()) {
+    if (const J* voices = member(item, "voices"); voices && voices->is_object()) {
         auto url = [&](const char* key) -> std::optional<QString> {
-            const ordered_json* u = member(*voices, key);
+            const J* u = member(*voices, key);
             if (isNull(u))
                 return std::nullopt;
             QString s = textForm(*u);
@@ -23,12 +26,16 @@ std::optional<NewsFlashVoiceModel> NewsFlashVoiceModel::fromFlashJson(const orde
         v.title = url("title");
         v.content = url("content");
     }
-    if (const ordered_json* s = member(item, "voice_status"); !isNull(s))
+    if (const J* s = member(item, "voice_status"); !isNull(s))
         v.voiceStatus = textForm(*s);
     if (!v.title && !v.content && !v.voiceStatus)
         return std::nullopt;
     return v;
 }
+} // namespace
+
+std::optional<NewsFlashVoiceModel> NewsFlashVoiceModel::fromFlashJson(const ordered_json& item) { return readFlashVoice(item); }
+std::optional<NewsFlashVoiceModel> NewsFlashVoiceModel::fromFlashJson(const corekit::FlatValue& item) { return readFlashVoice(item); }
 
 bool NewsFlashVoiceModel::isReady() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corekit/json.h"
+#include "corekit/jsonflat.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ struct NewsFlashVoiceModel {
 
     // None when the item carries no voice information at all.
     [[nodiscard]] static std::optional<NewsFlashVoiceModel> fromFlashJson(const ordered_json& item);
+    [[nodiscard]] static std::optional<NewsFlashVoiceModel> fromFlashJson(const corekit::FlatValue& item);
     [[nodiscard]] bool isReady() const;
     [[nodiscard]] bool hasPlayable() const;
 };

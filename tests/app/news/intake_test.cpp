@@ -108,8 +108,13 @@ TEST_F(NewsHubFixture, APushReadsAsTheGeneralParserReadsIt)
         for (const QString& line : corekit::LogUtils::pendingText().mid(logStart).split(u'\n', Qt::SkipEmptyParts))
             t.lines << line.mid(line.indexOf(QStringLiteral(" [")));
         for (const NewsCategoryPtr& c : {main(), child()})
-            for (const NewsModelPtr& n : c->newsList)
-                t.records << QString::number(c->id) + u' ' + QString::fromUtf8(corekit::dumpJson(n->toJson()));
+            for (const NewsModelPtr& n : c->newsList) {
+                QString voice = QStringLiteral("no voice");
+                if (const auto& v = n->flashVoice)
+                    voice = v->title.value_or(QStringLiteral("-")) + u' ' + v->content.value_or(QStringLiteral("-")) + u' '
+                        + v->voiceStatus.value_or(QStringLiteral("-"));
+                t.records << QString::number(c->id) + u' ' + QString::fromUtf8(corekit::dumpJson(n->toJson())) + u' ' + voice;
+            }
         for (const QString& id : NewsJsonCache::instance().idOrder())
             if (const ordered_json* doc = NewsJsonCache::instance().lookup(id))
                 t.cached << QString::fromUtf8(corekit::dumpJson(*doc));
@@ -154,26 +159,77 @@ TEST_F(NewsHubFixture, APushReadsAsTheGeneralParserReadsIt)
         "\xEF\xBB\xBF{\"id\":\"p27\",\"action\":1,\"channel\":[1],\"data\":{\"content\":\"正文\"}}",
         QByteArray(300, '[') + QByteArray(300, ']'),
         "{\"id\":\"p28\",\"action\":1,\"channel\":[1],\"data\":{\"content\":\"\xC0\x80\"}}",
+        // every branch of the record, each in the form the service writes (read in place)
+        R"({"id":"c1","action":1,"type":1,"time":"2024-01-02 08:00:00","channel":[1],"data":{"country":"美国",)"
+        R"("time_period":"12月","name":"CPI","unit":"%","actual":"3.1","previous":"3.0","consensus":"3.2","affect":1,)"
+        R"("star":3,"data_id":77}})",
+        R"({"id":"c2","action":1,"type":1,"channel":[1],"data":{"country":"中国","actual":3,"unit":"万","star":1}})",
+        R"({"id":"c3","action":1,"type":1,"channel":[1],"data":{"actual":true}})",
+        R"({"id":"c4","action":1,"type":1,"channel":[1]})",
+        R"({"id":"c5","action":1,"type":1,"channel":[1],"data":{"previous":2,"star":"3"}})",
+        R"({"id":"o1","action":1,"channel":[1],"_origin":{"id":"o1i","time":"2024-01-02 09:00:00",)"
+        R"("data":{"content":"内层","title":""},"hot":"热"}})",
+        R"({"id":"o2","action":1,"channel":[1],"_origin":[1]})",
+        R"({"id":"v1","action":1,"channel":[1],"data":{"content":"锁定","vip_level":1,"vip_desc":"会员可见","vip_title":"标题"}})",
+        R"({"id":"v2","action":1,"channel":[1],"data":{"content":"锁定","vip_level":2,"vip_desc":5}})",
+        R"({"id":"v3","action":1,"channel":[1],"data":{"content":"公开","vip_level":0,"vip_desc":{"a":1}}})",
+        R"({"id":"x1","action":1,"channel":[9],"data":{"content":"专享","exclusive_to":["plus",null," vip ",3]}})",
+        R"({"id":"x2","action":1,"channel":[9],"data":{"content":"他版","exclusive_to":["vip"]}})",
+        R"({"id":"vo1","action":1,"channel":[1],"voices":{"title":"https://v.org/t.mp3","content":""},)"
+        R"("voice_status":"ready","data":{"content":"语音"}})",
+        R"({"id":"vo2","action":1,"channel":[1],"voices":[1],"voice_status":7,"data":{"content":"语音"}})",
+        R"({"id":"r1","action":1,"channel":[1],"data":{"content":"备注"},"remark":[)"
+        R"({"type":"image-text","content":"<b>图</b>","pic":"https://p.org/1"},{"type":"quotes","symbol":"XAUUSD",)"
+        R"("title":"黄金"},{"type":"topic","topic_id":"t9","vip_level":0},{"type":"topic","topic_id":"t8","vip_level":2},)"
+        R"({"type":"video","link":" https : / / v.org/x "},{"type":"flash-pics","pics":["a","b"]},{"type":"unknown"},)"
+        R"({"type":"plus_link","link":"https://plus.org","locked":true,"id":4},{"type":"market","strIcon":"own.png"}]})",
+        R"({"id":"r2","action":1,"channel":[1],"data":{"content":"文章","link":"https://e.org/n"},"remark":[)"
+        R"({"type":"news","newsID":"n1","content":"文章","newsTitle":"组","pic":"https://p.org/2"},{"type":"quotes"}]})",
+        R"({"id":"r3","action":1,"channel":[1],"data":{"content":"文章","link":"https://e.org/q"},"remark":[{"type":"quotes"}]})",
+        R"({"id":"r4","action":1,"channel":[1],"data":{"content":"x"},"remark":[{"type":"flash-pics","pics":"a"}]})",
+        R"({"id":"r5","action":1,"channel":[1],"data":{"content":"x"},"remark":[1]})",
+        R"({"id":"l1","action":1,"channel":[1],"hot":"沸","data":{"content":"【标题】正文......更多","link":"https://e.org/l",)"
+        R"("pic":"https://p.org/x/lite","tag":"SVP专享","source":"路透"}})",
+        R"({"id":"l2","action":1,"channel":[1],"data":{"content":"<span class=\"important-text\">重</span><br/><b>粗</b>&amp;",)"
+        R"("title":"  题","pic":"https://p.org/y","tag":"快"}})",
+        R"({"id":"l3","action":1,"channel":[1],"data":{"content":"<a href=\"https://e.org/a\"><img src=\"https://e.org/i.png\"></a>"}})",
+        R"({"id":"l4","action":1,"channel":[1],"data":{"content":"正在直播：发布会"}})",
+        R"({"id":"l5","action":1,"channel":[5],"classify":[12],"data":{"content":"分类","source":7}})",
+        R"({"id":"l6","action":1,"channel":[1],"data":{"content":"a","title":5}})",
+        R"({"id":"l7","action":1,"channel":[1],"time":5,"data":{"content":"a"}})",
+        R"({"id":"l8","action":1,"channel":[1],"important":true,"type":"1","data":{"content":"a\tb\n\\c\"d\re\bf\fg"}})",
+        R"({"id":"l12","action":1,"channel":[1],"data":{"content":"a","link":5}})",
+        R"({"id":"l9","action":2,"channel":[1],"data":{"content":"改"},"k\"ey":1})",
+        R"({"id":"l10","action":3,"channel":[1],"data":{"content":"删"}})",
+        R"({"id":"l11","action":1,"channel":[1,"5",5,null],"important":0,"data":{"content":"多频道","title":"","pic":""}})",
     };
-    for (const QByteArray& body : rows) {
-        SCOPED_TRACE(body.left(100).toStdString());
-        const PushTrace general = trace(body, false);
-        const PushTrace quick = trace(body, true);
-        EXPECT_EQ(quick.lines, general.lines);
-        EXPECT_EQ(quick.records, general.records);
-        EXPECT_EQ(quick.cached, general.cached);
-        EXPECT_EQ(quick.told, general.told);
-        EXPECT_EQ(quick.error, general.error);
+    for (const NewsCategoryPtr& onScreen : {main(), child()}) {
+        mag().setCurCategory(onScreen);
+        for (const QByteArray& body : rows) {
+            SCOPED_TRACE(QString::number(onScreen->id).toStdString() + " " + body.left(100).toStdString());
+            const PushTrace general = trace(body, false);
+            const PushTrace quick = trace(body, true);
+            EXPECT_EQ(quick.lines, general.lines);
+            EXPECT_EQ(quick.records, general.records);
+            EXPECT_EQ(quick.cached, general.cached);
+            EXPECT_EQ(quick.told, general.told);
+            EXPECT_EQ(quick.error, general.error);
+        }
     }
-    // The table reaches the hub: most rows leave a record, some an error.
-    int stored = 0, refused = 0;
+    mag().setCurCategory(main());
+    // The table reaches the hub: most rows leave a record, some an error; the rows in the
+    // service's own form are read in place.
+    int stored = 0, refused = 0, inPlace = 0;
     for (const QByteArray& body : rows) {
         const PushTrace t = trace(body, true);
         stored += t.records.isEmpty() ? 0 : 1;
         refused += t.error.empty() ? 0 : 1;
+        corekit::FlatJson doc;
+        inPlace += doc.parseObject(body) ? 1 : 0;
     }
-    EXPECT_GE(stored, 8);
-    EXPECT_GE(refused, 12);
+    EXPECT_GE(inPlace, 40);
+    EXPECT_GE(stored, 25);
+    EXPECT_GE(refused, 20);
 }
 
 TEST(ModelUtiles, TitleMarkupAndTimeReadersAgreeWithTheirPatterns)

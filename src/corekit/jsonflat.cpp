@@ -1,0 +1,346 @@
+#include "corekit/jsonflat.h"
+
+#include "corekit/utf8scan.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace corekit {
+namespace {
+
+// Past these the general parser decides: deep nesting is rare, and repeated keys are
+// looked for by comparing every pair.
+constexpr int kMaxDepth = 64;
+constexpr std::uint32_t kMaxMembers = 64;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether none of the eight bytes ends a plain run in a string: a quote, a backslash, a
+// control character or a byte of a longer UTF-8 sequence.
+bool plainWord(const char* p)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t stop = hasZero(w ^ (ones * '"')) | hasZero(w ^ (ones * '\\')) | ((w - ones * 0x20) & ~w & highs)
+        | (w & highs);
+    return stop == 0;
+}
+
+// A string's value from its text between the quotes: only the escapes dumpJson writes.
+std::string unescaped(std::string_view raw)
+{
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c != '\\') {
+            out.push_back(c);
+            continue;
+        }
+        switch (raw[++i]) {
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        default: out.push_back(raw[i]); break; // '"' and '\\'
+        }
+    }
+    return out;
+}
+
+[[noreturn]] void wrongKind(const char* wanted)
+{
+    throw std::domain_error(std::string("type must be ") + wanted);
+}
+
+} // namespace
+
+const char* FlatValue::type_name() const
+{
+    switch (m_kind) {
+    case Kind::Null: return "null";
+    case Kind::Boolean: return "boolean";
+    case Kind::Integer: return "number";
+    case Kind::String: return "string";
+    case Kind::Array: return "array";
+    case Kind::Object: return "object";
+    }
+    return "null";
+}
+
+template <>
+bool FlatValue::get<bool>() const
+{
+    if (m_kind != Kind::Boolean)
+        wrongKind("boolean");
+    return m_int != 0;
+}
+
+template <>
+qint64 FlatValue::get<qint64>() const
+{
+    if (m_kind != Kind::Integer)
+        wrongKind("number");
+    return m_int;
+}
+
+template <>
+quint64 FlatValue::get<quint64>() const
+{
+    if (m_kind != Kind::Integer)
+        wrongKind("number");
+    return quint64(m_int);
+}
+
+template <>
+double FlatValue::get<double>() const
+{
+    if (m_kind != Kind::Integer)
+        wrongKind("number");
+    return double(m_int);
+}
+
+template <>
+std::string FlatValue::get<std::string>() const
+{
+    return toStdString();
+}
+
+FlatValue::const_iterator FlatValue::begin() const
+{
+    const FlatValue* last = this + m_span;
+    if (m_count == 0)
+        return const_iterator(last, last);
+    return const_iterator(m_kind == Kind::Object ? this + 2 : this + 1, last);
+}
+
+QString FlatValue::toQString() const
+{
+    if (m_kind != Kind::String)
+        wrongKind("string");
+    const std::string_view r = raw();
+    if (!m_escaped)
+        return QString::fromUtf8(r.data(), qsizetype(r.size()));
+    const std::string s = unescaped(r);
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+std::string FlatValue::toStdString() const
+{
+    if (m_kind != Kind::String)
+        wrongKind("string");
+    return m_escaped ? unescaped(raw()) : std::string(raw());
+}
+
+bool FlatValue::stringContains(std::string_view needle) const
+{
+    if (m_kind != Kind::String)
+        return false;
+    if (!m_escaped)
+        return raw().find(needle) != std::string_view::npos;
+    return unescaped(raw()).find(needle) != std::string::npos;
+}
+
+ordered_json FlatValue::toOrdered() const
+{
+    return parseJsonText(m_text, qsizetype(m_length)).value;
+}
+
+const FlatValue& FlatValue::emptyObject()
+{
+    static const FlatValue empty = [] {
+        FlatValue v;
+        v.m_text = "{}";
+        v.m_length = 2;
+        v.m_kind = Kind::Object;
+        return v;
+    }();
+    return empty;
+}
+
+bool FlatJson::parseObject(QByteArrayView text)
+{
+    m_values.clear();
+    m_text = {};
+    if (text.isEmpty() || text.front() != '{' || text.size() > kJsonMaxNetworkBytes)
+        return false;
+    const char* p = text.data();
+    if (!readValue(p, p + text.size(), 0) || p != text.data() + text.size()) {
+        m_values.clear();
+        return false;
+    }
+    m_text = text;
+    return true;
+}
+
+bool FlatJson::readString(const char*& p, const char* end, bool isKey)
+{
+    const char* const start = p++;
+    bool escaped = false;
+    for (;;) {
+        // Plain runs eight bytes at a time, then byte by byte up to what ends them.
+        while (end - p >= 8 && plainWord(p))
+            p += 8;
+        while (p < end) {
+            const auto b = static_cast<unsigned char>(*p);
+            if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\')
+                break;
+            ++p;
+        }
+        if (p == end)
+            return false;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"')
+            break;
+        if (c < 0x20)
+            return false;
+        if (c == '\\') {
+            if (end - p < 2)
+                return false;
+            switch (p[1]) {
+            case '"': case '\\': case 'b': case 'f': case 'n': case 'r': case 't': break;
+            default: return false; // "\u" and "\/" are written otherwise
+            }
+            p += 2;
+            escaped = true;
+            continue;
+        }
+        // A run of longer sequences (text in most scripts).
+        do {
+            const std::size_t n = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p),
+                                                     reinterpret_cast<const unsigned char*>(end));
+            if (n == 0)
+                return false;
+            p += n;
+        } while (p < end && static_cast<unsigned char>(*p) >= 0x80);
+    }
+    ++p;
+    FlatValue& v = m_values.emplace_back();
+    v.m_text = start;
+    v.m_length = std::uint32_t(p - start);
+    v.m_kind = FlatValue::Kind::String;
+    v.m_escaped = escaped;
+    v.m_isKey = isKey;
+    return true;
+}
+
+bool FlatJson::readKey(const char*& p, const char* end, std::size_t objectAt, std::uint32_t count)
+{
+    if (p == end || *p != '"' || count == kMaxMembers)
+        return false;
+    const std::size_t keyAt = m_values.size();
+    if (!readString(p, end, true))
+        return false;
+    // A repeated key would keep one member: not the text's own dump.
+    const std::string_view key(m_values[keyAt].m_text, m_values[keyAt].m_length);
+    for (std::size_t k = objectAt + 1; k < keyAt; k += 1 + m_values[k + 1].m_span)
+        if (std::string_view(m_values[k].m_text, m_values[k].m_length) == key)
+            return false;
+    if (p == end || *p != ':')
+        return false;
+    ++p;
+    return true;
+}
+
+bool FlatJson::readValue(const char*& p, const char* end, int depth)
+{
+    if (p == end)
+        return false;
+    const std::size_t at = m_values.size();
+    const char* const start = p;
+    FlatValue::Kind kind;
+    qint64 number = 0;
+    std::uint32_t count = 0;
+    switch (*p) {
+    case '"':
+        return readString(p, end, false);
+    case '{':
+    case '[': {
+        if (depth >= kMaxDepth)
+            return false;
+        const bool object = *p == '{';
+        const char close = object ? '}' : ']';
+        kind = object ? FlatValue::Kind::Object : FlatValue::Kind::Array;
+        m_values.emplace_back();
+        ++p;
+        if (p < end && *p == close) {
+            ++p;
+            break;
+        }
+        for (;;) {
+            if (object && !readKey(p, end, at, count))
+                return false;
+            if (!readValue(p, end, depth + 1))
+                return false;
+            ++count;
+            if (p == end)
+                return false;
+            if (*p == ',') {
+                ++p;
+                continue;
+            }
+            if (*p != close)
+                return false;
+            ++p;
+            break;
+        }
+        break;
+    }
+    case 't':
+        if (end - p < 4 || std::memcmp(p, "true", 4) != 0)
+            return false;
+        p += 4;
+        kind = FlatValue::Kind::Boolean;
+        number = 1;
+        m_values.emplace_back();
+        break;
+    case 'f':
+        if (end - p < 5 || std::memcmp(p, "false", 5) != 0)
+            return false;
+        p += 5;
+        kind = FlatValue::Kind::Boolean;
+        m_values.emplace_back();
+        break;
+    case 'n':
+        if (end - p < 4 || std::memcmp(p, "null", 4) != 0)
+            return false;
+        p += 4;
+        kind = FlatValue::Kind::Null;
+        m_values.emplace_back();
+        break;
+    default: {
+        // An integer as dumpJson writes it: no "-0", no leading zero, no fraction or
+        // exponent (a real's written form may differ), at most 18 digits.
+        const bool negative = *p == '-';
+        if (negative)
+            ++p;
+        const char* const digits = p;
+        while (p < end && isDigit(*p))
+            number = number * 10 + (*p++ - '0');
+        const std::ptrdiff_t n = p - digits;
+        if (n == 0 || n > 18 || (*digits == '0' && (n > 1 || negative)))
+            return false;
+        if (p < end && (*p == '.' || *p == 'e' || *p == 'E'))
+            return false;
+        kind = FlatValue::Kind::Integer;
+        if (negative)
+            number = -number;
+        m_values.emplace_back();
+        break;
+    }
+    }
+    FlatValue& v = m_values[at];
+    v.m_text = start;
+    v.m_length = std::uint32_t(p - start);
+    v.m_kind = kind;
+    v.m_int = number;
+    v.m_count = count;
+    v.m_span = std::uint32_t(m_values.size() - at);
+    return true;
+}
+
+} // namespace corekit
