@@ -2,6 +2,7 @@
 
 #include "corekit/utf8scan.h"
 
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -15,19 +16,14 @@ constexpr std::uint32_t kMaxMembers = 64;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Whether none of the eight bytes ends a plain run in a string: a quote, a backslash, a
-// control character or a byte of a longer UTF-8 sequence.
-bool plainWord(const char* p)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t highs = 0x8080808080808080ULL;
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    const std::uint64_t stop = hasZero(w ^ (ones * '"')) | hasZero(w ^ (ones * '\\')) | ((w - ones * 0x20) & ~w & highs)
-        | (w & highs);
-    return stop == 0;
-}
+// Bytes that go on a plain run in a string: not a quote, a backslash, a control character
+// or a byte of a longer UTF-8 sequence.
+constexpr auto kPlainByte = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c)
+        plain[std::size_t(c)] = c != '"' && c != '\\';
+    return plain;
+}();
 
 // A string's value from its text between the quotes: only the escapes dumpJson writes.
 std::string unescaped(std::string_view raw)
@@ -182,15 +178,11 @@ bool FlatJson::readString(const char*& p, const char* end, bool isKey)
     const char* const start = p++;
     bool escaped = false;
     for (;;) {
-        // Plain runs eight bytes at a time, then byte by byte up to what ends them.
-        while (end - p >= 8 && plainWord(p))
-            p += 8;
-        while (p < end) {
-            const auto b = static_cast<unsigned char>(*p);
-            if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\')
-                break;
+        while (end - p >= 4 && kPlainByte[static_cast<unsigned char>(p[0])] && kPlainByte[static_cast<unsigned char>(p[1])]
+               && kPlainByte[static_cast<unsigned char>(p[2])] && kPlainByte[static_cast<unsigned char>(p[3])])
+            p += 4;
+        while (p < end && kPlainByte[static_cast<unsigned char>(*p)])
             ++p;
-        }
         if (p == end)
             return false;
         const auto c = static_cast<unsigned char>(*p);

@@ -131,3 +131,25 @@ TEST(XorCryptoUtil, EmptyInputOrKeyGivesNothing)
     // A one-character key XORs every byte with it.
     EXPECT_EQ(XorCryptoUtil::decrypt(hex("000141"), QStringLiteral("A")), hex("414000"));
 }
+
+// Byte i is XORed with the key's character (first character's code mod length + i) mod
+// length, low byte: every length of key (short, one turn, past the stack buffer) and frame.
+TEST(XorCryptoUtil, EveryByteFollowsTheKeyRule)
+{
+    for (int keyLength : {1, 2, 7, 8, 9, 12, 13, 22, 63, 64, 65, 70}) {
+        QString key;
+        for (int j = 0; j < keyLength; ++j)
+            key += QChar(char16_t(j == 3 ? 0x4E2D : '0' + (j * 7) % 43));
+        for (int size : {1, 2, 7, 8, 9, 15, 16, 17, 40, 127, 300}) {
+            QByteArray in(size, Qt::Uninitialized);
+            for (int i = 0; i < size; ++i)
+                in[i] = char(i * 31 + 5);
+            const QByteArray out = XorCryptoUtil::decrypt(in, key);
+            ASSERT_EQ(out.size(), size);
+            const int start = key.at(0).unicode() % keyLength;
+            for (int i = 0; i < size; ++i)
+                ASSERT_EQ(uchar(out[i]), uchar(in[i] ^ char(key.at((start + i) % keyLength).unicode() & 0xff)))
+                    << "key " << keyLength << " size " << size << " byte " << i;
+        }
+    }
+}

@@ -213,7 +213,8 @@ void readFlashItem(const J& item, const J& data, bool hasQuotes, NewsModel& m)
         m.content = *dataContent;
         if (m.content.contains(QLatin1String("important-text")))
             m.important = 1;
-        m.content.replace(QLatin1String("<br/>"), QLatin1String("\n"));
+        if (m.content.contains(u'<')) // most items have no markup: one quick scan instead of several
+            m.content.replace(QLatin1String("<br/>"), QLatin1String("\n"));
         if (!m.content.isEmpty() && m.title.isEmpty()) {
             m.title = ModelUtiles::subTitle(m.content);
             if (!m.title.isEmpty())
@@ -231,7 +232,8 @@ void readFlashItem(const J& item, const J& data, bool hasQuotes, NewsModel& m)
             m.articl = std::nullopt;
         }
     }
-    if (m.content.contains(QLatin1String("<img"))) {
+    const bool markup = m.content.contains(u'<');
+    if (markup && m.content.contains(QLatin1String("<img"))) {
         const QStringList links = ModelUtiles::getImgAndUrlByHTML(m.content);
         m.advLink = links.value(0);
         m.advImageUrl = links.value(1);
@@ -244,7 +246,7 @@ void readFlashItem(const J& item, const J& data, bool hasQuotes, NewsModel& m)
     } else {
         if (m.articl)
             m.articl->replace(QLatin1String("<br/>"), QLatin1String("\n"));
-        m.isBold = m.content.contains(QLatin1String("<b>")) || m.content.contains(QLatin1String("</font>"));
+        m.isBold = markup && (m.content.contains(QLatin1String("<b>")) || m.content.contains(QLatin1String("</font>")));
         m.content = ModelUtiles::removeHtmlString(m.content);
         m.advImageUrl.clear();
         const bool hasArticle = m.articl && !m.articl->isEmpty();

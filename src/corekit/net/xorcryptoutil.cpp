@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <cstring>
+
 namespace corekit {
 
 QString XorCryptoUtil::generateKey(const QByteArray& firstFrame)
@@ -20,34 +22,39 @@ QByteArray XorCryptoUtil::decrypt(const QByteArray& bytes, const QString& key)
         return {};
     const qsizetype n = key.size();
     const qsizetype s = key.at(0).unicode();
-    // The key is short and ASCII: index it as bytes, from raw pointers, so the loop checks
-    // nothing per byte (a QByteArray's operator[] would check for sharing every time).
-    char k[64];
+    // The key is short and ASCII: as bytes, repeated for eight more, so that eight bytes of
+    // the frame are undone at a time from any place in the key.
+    char k[64 + 8];
     QByteArray longKey;
     char* kp = k;
-    if (n > qsizetype(sizeof k)) {
-        longKey.resize(n);
+    if (n > 64) {
+        longKey.resize(n + 8);
         kp = longKey.data();
     }
-    for (qsizetype j = 0; j < n; ++j)
-        kp[j] = char(key.at(j).unicode() & 0xff);
+    for (qsizetype j = 0; j < n + 8; ++j)
+        kp[j] = char(key.at(j % n).unicode() & 0xff);
     QByteArray out(bytes.size(), Qt::Uninitialized);
     const char* in = bytes.constData();
     char* o = out.data();
     const qsizetype size = bytes.size();
     qsizetype i = 0;
     qsizetype ki = s % n;
-    // Up to the end of the key's first turn, then whole turns of the key.
-    for (; i < size && ki != 0; ++i) {
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        quint64 mask;
+        std::memcpy(&word, in + i, 8);
+        std::memcpy(&mask, kp + ki, 8);
+        word ^= mask;
+        std::memcpy(o + i, &word, 8);
+        ki += 8;
+        while (ki >= n)
+            ki -= n;
+    }
+    for (; i < size; ++i) {
         o[i] = char(in[i] ^ kp[ki]);
         if (++ki == n)
             ki = 0;
     }
-    for (; i + n <= size; i += n)
-        for (qsizetype j = 0; j < n; ++j)
-            o[i + j] = char(in[i + j] ^ kp[j]);
-    for (qsizetype j = 0; i < size; ++i, ++j)
-        o[i] = char(in[i] ^ kp[j]);
     return out;
 }
 
