@@ -16,6 +16,7 @@
 #include "app/news/newsmag.h"
 #include "corekit/apppaths.h"
 #include "corekit/json.h"
+#include "corekit/jsonflat.h"
 #include "corekit/jsonquick.h"
 #include "corekit/logutils.h"
 #include "corekit/net/bytebufferhelper.h"
@@ -231,8 +232,9 @@ void BM_FullPushes_Intake(benchmark::State& state)
 }
 BENCHMARK(BM_FullPushes_Intake)->MinWarmUpTime(2.0);
 
-// The frame's text alone, read by the flash handler's single-pass reader and, as its partner
-// in the same run, by the general parser it stands in for.
+// The frame's text alone, read by the flash handler's single-pass reader, by the in-place
+// reader it uses for a text that is its own dump and, as their partner in the same run, by the
+// general parser they stand in for.
 std::vector<QByteArray> bodiesOf(const std::vector<QByteArray>& frames)
 {
     std::vector<QByteArray> bodies;
@@ -261,6 +263,24 @@ void parseBodies(benchmark::State& state)
 }
 BENCHMARK(parseBodies<corekit::parseJsonText>)->Name("BM_FullPushBodies_GeneralParse")->MinWarmUpTime(1.0);
 BENCHMARK(parseBodies<corekit::parseJsonTextQuick>)->Name("BM_FullPushBodies_QuickParse")->MinWarmUpTime(1.0);
+
+// The same bodies read in place, as the flash handler reads a body that is its own dump.
+void BM_FullPushBodies_InPlace(benchmark::State& state)
+{
+    static const std::vector<QByteArray> bodies = bodiesOf(cycleOf(fullFrame));
+    corekit::FlatJson doc;
+    size_t n = 0;
+    for (auto _ : state) {
+        if (n == bodies.size())
+            n = 0;
+        const QByteArray& b = bodies[n++];
+        if (!doc.parseObject(b))
+            state.SkipWithError("a body was not read in place");
+        benchmark::DoNotOptimize(doc.root().size());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FullPushBodies_InPlace)->MinWarmUpTime(1.0);
 
 } // namespace
 
