@@ -1,5 +1,8 @@
 #include "app/news/flashdispatcher.h"
+#include "app/news/newscaches.h"
 #include "newsfixture.h"
+
+#include <utility>
 
 using namespace app;
 
@@ -99,4 +102,37 @@ TEST(FlashDispatcher, LoginReplyWithAndWithoutSecondString)
     FlashBodyReader b = none.reader();
     EXPECT_TRUE(WebSocket1MessageDispatcher::dispatch(4002, b, cb));
     EXPECT_EQ(got, QStringList{R"({"status":1})"});
+}
+
+// A push that arrives while another is still being handled (a list that runs a nested event
+// loop when told) is read on its own, and the first one is finished as it began.
+TEST_F(NewsHubFixture, APushArrivingWhileAnotherIsHandledIsReadApart)
+{
+    const QByteArray outer = QByteArray::fromStdString(item("outer", 1).dump());
+    ordered_json innerItem = item("inner", 1);
+    innerItem["data"]["content"] = std::string(300, 'x') + "内层";
+    const QByteArray inner = QByteArray::fromStdString(innerItem.dump());
+    bool nested = false;
+    QObject ctx;
+    QObject::connect(&mag(), &NewsMag::newsChanged, &ctx, [&](const NewsCategoryPtr&) {
+        if (std::exchange(nested, true))
+            return;
+        Body b;
+        b.str(inner);
+        FlashBodyReader r = b.reader();
+        ASSERT_TRUE(WebSocket1MessageDispatcher::dispatch(1000, r, {}));
+    });
+    Body b;
+    b.str(outer);
+    FlashBodyReader r = b.reader();
+    ASSERT_TRUE(WebSocket1MessageDispatcher::dispatch(1000, r, {}));
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(ids(main()), (QStringList{"inner", "outer"}));
+    EXPECT_EQ(main()->newsList.at(0)->content, QString::fromStdString(std::string(300, 'x') + "内层"));
+    EXPECT_EQ(main()->newsList.at(1)->content, QString::fromStdString(item("outer", 1)["data"]["content"].get<std::string>()));
+    for (const auto& [id, text] : {std::pair{"outer", outer}, std::pair{"inner", inner}}) {
+        const ordered_json* cached = NewsJsonCache::instance().lookup(QString::fromLatin1(id));
+        ASSERT_NE(cached, nullptr) << id;
+        EXPECT_EQ(corekit::dumpJson(*cached), text) << id;
+    }
 }
