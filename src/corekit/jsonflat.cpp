@@ -160,17 +160,26 @@ const FlatValue& FlatValue::emptyObject()
 
 bool FlatJson::parseObject(QByteArrayView text)
 {
-    m_values.clear();
+    m_used = 0;
     m_text = {};
     if (text.isEmpty() || text.front() != '{' || text.size() > kJsonMaxNetworkBytes)
         return false;
     const char* p = text.data();
     if (!readValue(p, p + text.size(), 0) || p != text.data() + text.size()) {
-        m_values.clear();
+        m_used = 0;
         return false;
     }
     m_text = text;
     return true;
+}
+
+std::size_t FlatJson::newValue()
+{
+    // The table only grows: its values are overwritten from one text to the next.
+    if (m_used == m_values.size())
+        m_values.resize(m_values.size() * 2 + 32);
+    m_values[m_used] = FlatValue();
+    return m_used++;
 }
 
 bool FlatJson::readString(const char*& p, const char* end, bool isKey)
@@ -211,7 +220,7 @@ bool FlatJson::readString(const char*& p, const char* end, bool isKey)
         } while (p < end && static_cast<unsigned char>(*p) >= 0x80);
     }
     ++p;
-    FlatValue& v = m_values.emplace_back();
+    FlatValue& v = m_values[newValue()];
     v.m_text = start;
     v.m_length = std::uint32_t(p - start);
     v.m_kind = FlatValue::Kind::String;
@@ -224,7 +233,7 @@ bool FlatJson::readKey(const char*& p, const char* end, std::size_t objectAt, st
 {
     if (p == end || *p != '"' || count == kMaxMembers)
         return false;
-    const std::size_t keyAt = m_values.size();
+    const std::size_t keyAt = m_used;
     if (!readString(p, end, true))
         return false;
     // A repeated key would keep one member: not the text's own dump.
@@ -242,14 +251,14 @@ bool FlatJson::readValue(const char*& p, const char* end, int depth)
 {
     if (p == end)
         return false;
-    const std::size_t at = m_values.size();
+    if (*p == '"')
+        return readString(p, end, false);
+    const std::size_t at = newValue();
     const char* const start = p;
     FlatValue::Kind kind;
     qint64 number = 0;
     std::uint32_t count = 0;
     switch (*p) {
-    case '"':
-        return readString(p, end, false);
     case '{':
     case '[': {
         if (depth >= kMaxDepth)
@@ -257,7 +266,6 @@ bool FlatJson::readValue(const char*& p, const char* end, int depth)
         const bool object = *p == '{';
         const char close = object ? '}' : ']';
         kind = object ? FlatValue::Kind::Object : FlatValue::Kind::Array;
-        m_values.emplace_back();
         ++p;
         if (p < end && *p == close) {
             ++p;
@@ -288,21 +296,18 @@ bool FlatJson::readValue(const char*& p, const char* end, int depth)
         p += 4;
         kind = FlatValue::Kind::Boolean;
         number = 1;
-        m_values.emplace_back();
         break;
     case 'f':
         if (end - p < 5 || std::memcmp(p, "false", 5) != 0)
             return false;
         p += 5;
         kind = FlatValue::Kind::Boolean;
-        m_values.emplace_back();
         break;
     case 'n':
         if (end - p < 4 || std::memcmp(p, "null", 4) != 0)
             return false;
         p += 4;
         kind = FlatValue::Kind::Null;
-        m_values.emplace_back();
         break;
     default: {
         // An integer as dumpJson writes it: no "-0", no leading zero, no fraction or
@@ -321,7 +326,6 @@ bool FlatJson::readValue(const char*& p, const char* end, int depth)
         kind = FlatValue::Kind::Integer;
         if (negative)
             number = -number;
-        m_values.emplace_back();
         break;
     }
     }
@@ -331,7 +335,7 @@ bool FlatJson::readValue(const char*& p, const char* end, int depth)
     v.m_kind = kind;
     v.m_int = number;
     v.m_count = count;
-    v.m_span = std::uint32_t(m_values.size() - at);
+    v.m_span = std::uint32_t(m_used - at);
     return true;
 }
 

@@ -28,6 +28,20 @@ namespace {
 
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
+// A key as the stored document names it. Keys are ASCII names: copied as they are, without
+// the general conversion's buffer (settings are read on hot paths, such as every live item).
+std::string keyText(const QString& key)
+{
+    std::string out(std::size_t(key.size()), '\0');
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const char16_t c = key.at(i).unicode();
+        if (c >= 0x80)
+            return key.toStdString();
+        out[std::size_t(i)] = char(c);
+    }
+    return out;
+}
+
 // Writes all bytes to a fresh "<path>.tmp", flushes it to disk and renames it over <path>.
 bool writeReplacing(const QString& path, const QByteArray& bytes, QString* error)
 {
@@ -121,7 +135,7 @@ struct JsonFileStore::Impl {
     ordered_json get(const QString& key) const
     {
         std::lock_guard lock(mutex);
-        const std::string k = key.toStdString();
+        const std::string k = keyText(key);
         if (unopened.count(k))
             return nullptr;
         auto it = cache.find(k);
@@ -302,14 +316,14 @@ ordered_json JsonFileStore::value(const QString& key) const { return d->get(key)
 bool JsonFileStore::contains(const QString& key) const
 {
     std::lock_guard lock(d->mutex);
-    const std::string k = key.toStdString();
+    const std::string k = keyText(key);
     return d->cache.contains(k) && !d->unopened.count(k);
 }
 
 void JsonFileStore::setData(const QString& key, ordered_json value)
 {
     std::lock_guard lock(d->mutex);
-    const std::string k = key.toStdString();
+    const std::string k = keyText(key);
     if (d->isSealedKey(k) && value.is_string())
         LogUtils::registerSecret(fromStd(value.get<std::string>()));
     d->unopened.erase(k);
@@ -320,7 +334,7 @@ void JsonFileStore::setData(const QString& key, ordered_json value)
 void JsonFileStore::remove(const QString& key)
 {
     std::lock_guard lock(d->mutex);
-    const std::string k = key.toStdString();
+    const std::string k = keyText(key);
     d->unopened.erase(k);
     d->cache.erase(k);
     d->save();
