@@ -6,6 +6,7 @@
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/holder/styleholder.h"
 #include "candlegraph/widget/klinechartpainter.h"
+#include "offscreenmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,13 +82,4 @@ void BM_ChartFrameWithoutLines(benchmark::State& state) { frame(state, false); }
 BENCHMARK(BM_ChartFrameWithDrawnLines)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChartFrameWithoutLines)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchmain::runOffscreen<QGuiApplication>(argc, argv); }

@@ -4,6 +4,7 @@
 // over a vector of closes.
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/holder/dataholder.h"
+#include "offscreenmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,17 +88,8 @@ static void BM_PlainMaBoll(benchmark::State& state)
 }
 BENCHMARK(BM_PlainMaBoll)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
     // The chart measures its texts, which needs a font database; no screen is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchmain::runOffscreen<QGuiApplication>(argc, argv); }
 
 // The same with a MACD pane selected as well.
 static void BM_DataInMaBollMacd(benchmark::State& state)

@@ -8,6 +8,7 @@
 
 #include "formulakit/builtinformulas.h"
 #include "formulakit/formulacompiler.h"
+#include "offscreenmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -167,17 +168,8 @@ static void BM_PlainLoopsNonScript(benchmark::State& state)
 }
 BENCHMARK(BM_PlainLoopsNonScript)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
     // The chart measures its texts, which needs a font database; no screen is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchmain::runOffscreen<QGuiApplication>(argc, argv); }
 
 // One live tick with MA, BOLL and the three computed panes (MACD, KDJ, RSI) selected, over
 // 100k bars; the partner recomputes the same series over the same closes as plain loops.

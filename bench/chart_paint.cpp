@@ -6,6 +6,7 @@
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/holder/styleholder.h"
 #include "candlegraph/widget/klinechartpainter.h"
+#include "offscreenmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -154,14 +155,5 @@ BENCHMARK(BM_ChartFrameMaBollMacd)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Arg(1
 BENCHMARK(BM_PlainIndicatorLoop)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainCandleLoop)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv)
-{
     // Fonts and images need a GUI application; no screen is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchmain::runOffscreen<QGuiApplication>(argc, argv); }

@@ -6,6 +6,7 @@
 // its cost per insert must not grow with the rows already there. The time reported is
 // that of the 1,000 inserts (manual time; building the list is left out).
 #include "uikit/controls/infinitelistview.h"
+#include "offscreenmain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -150,13 +151,4 @@ BENCHMARK(BM_NewList)->ArgNames({"scrolled", "rows", "painted"})
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchmain::runOffscreen<QApplication>(argc, argv); }

@@ -6,6 +6,7 @@
 #include "app/chart/chartpanelwidget.h"
 #include "app/chart/klineview.h"
 #include "candlegraph/widget/klinechartwidget.h"
+#include "offscreenmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,15 +54,6 @@ protected:
     }
 };
 
-inline int runOffscreen(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+inline int runOffscreen(int argc, char** argv) { return benchmain::runOffscreen<QApplication>(argc, argv); }
 
 } // namespace screenbench

@@ -16,6 +16,14 @@ constexpr std::uint32_t kMaxMembers = 64;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool readLiteral(const char*& p, const char* end, std::string_view word)
+{
+    if (std::size_t(end - p) < word.size() || std::memcmp(p, word.data(), word.size()) != 0)
+        return false;
+    p += word.size();
+    return true;
+}
+
 // Bytes that go on a plain run in a string: not a quote, a backslash, a control character
 // or a byte of a longer UTF-8 sequence.
 constexpr auto kPlainByte = [] {
@@ -98,12 +106,6 @@ double FlatValue::get<double>() const
     if (m_kind != Kind::Integer)
         wrongKind("number");
     return double(m_int);
-}
-
-template <>
-std::string FlatValue::get<std::string>() const
-{
-    return toStdString();
 }
 
 FlatValue::const_iterator FlatValue::begin() const
@@ -291,22 +293,19 @@ bool FlatJson::readValue(const char*& p, const char* end, int depth)
         break;
     }
     case 't':
-        if (end - p < 4 || std::memcmp(p, "true", 4) != 0)
+        if (!readLiteral(p, end, "true"))
             return false;
-        p += 4;
         kind = FlatValue::Kind::Boolean;
         number = 1;
         break;
     case 'f':
-        if (end - p < 5 || std::memcmp(p, "false", 5) != 0)
+        if (!readLiteral(p, end, "false"))
             return false;
-        p += 5;
         kind = FlatValue::Kind::Boolean;
         break;
     case 'n':
-        if (end - p < 4 || std::memcmp(p, "null", 4) != 0)
+        if (!readLiteral(p, end, "null"))
             return false;
-        p += 4;
         kind = FlatValue::Kind::Null;
         break;
     default: {

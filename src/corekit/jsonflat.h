@@ -36,7 +36,6 @@ public:
 
     // Elements of an array, values of an object.
     [[nodiscard]] std::size_t size() const { return m_count; }
-    [[nodiscard]] bool empty() const { return m_count == 0; }
 
     class const_iterator {
     public:
@@ -105,7 +104,6 @@ template <> bool FlatValue::get<bool>() const;
 template <> qint64 FlatValue::get<qint64>() const;
 template <> quint64 FlatValue::get<quint64>() const;
 template <> double FlatValue::get<double>() const;
-template <> std::string FlatValue::get<std::string>() const;
 
 // A JSON text read into one table of values that point into the text. It takes only the
 // text dumpJson writes for a value (no white space, only the escapes it writes, integers

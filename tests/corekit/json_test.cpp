@@ -201,8 +201,9 @@ void expectSameValue(const FlatValue& f, const ordered_json& j, const std::strin
             ASSERT_FALSE(fi == f.end());
             expectSameValue(*fi, *ji, at + "/" + (j.is_object() ? ji.key() : std::to_string(n)));
             // Readers ask for plain keys only; a key written with escapes is never one.
-            if (j.is_object() && ji.key().find_first_of("\"\\\b\f\n\r\t") == std::string::npos)
+            if (j.is_object() && ji.key().find_first_of("\"\\\b\f\n\r\t") == std::string::npos) {
                 EXPECT_EQ(f.member(ji.key()), &*fi);
+            }
         }
         EXPECT_TRUE(fi == f.end());
         EXPECT_EQ(f.member("no such key"), nullptr);

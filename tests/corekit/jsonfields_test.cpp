@@ -129,8 +129,9 @@ TEST_P(JsonFieldReaders, ReadByTheRule)
     // The found kind is the end of an error's text.
     EXPECT_EQ(asDocument.section(QStringLiteral(" ("), 0, 0).toStdString(), row.expected) << row.record;
     corekit::FlatJson doc;
-    if (doc.parseObject(text))
+    if (doc.parseObject(text)) {
         EXPECT_EQ((*row.read)(text, true), asDocument) << row.record;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, JsonFieldReaders, ::testing::ValuesIn(kRows),

@@ -74,7 +74,7 @@ void WebSocket1FlashHandlers::handleFlashNews(FlashBodyReader& body)
         const bool useShared = !sharedInUse;
         corekit::FlatJson& doc = useShared ? shared : own;
         if (doc.parseObject(text)) {
-            const QScopedValueRollback inUse(sharedInUse, sharedInUse || useShared);
+            const QScopedValueRollback inUse(sharedInUse, true);
             mag.receiveMsg(doc, mag.mainId(), true);
             return;
         }
