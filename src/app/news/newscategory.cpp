@@ -5,6 +5,9 @@
 #include "corekit/clock.h"
 #include "corekit/coreassert.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace app {
 
 using namespace corekit::jsonfield;
@@ -16,12 +19,24 @@ NewsCategoryModel::NewsCategoryModel(AcceptIds ids, qint64 id_, QList<NewsModelP
 {
 }
 
+namespace {
+// The feed's ids share their length and most of their text: the last character tells most
+// of them apart without the general compare.
+bool sameId(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a.back() == b.back()) && a == b;
+}
+} // namespace
+
 bool NewsCategoryModel::addNews(const NewsModelPtr& item, bool toHead)
 {
     CORE_ASSERT(item, return false);
-    if (item->id.isEmpty() || newsIdSet.contains(item->id))
+    if (item->id.isEmpty())
         return false;
-    newsIdSet.insert(item->id);
+    const qsizetype known = newsIdSet.size();
+    newsIdSet.insert(item->id); // one lookup: a known id leaves the set as it was
+    if (newsIdSet.size() == known)
+        return false;
     if (toHead)
         newsList.prepend(item);
     else
@@ -35,7 +50,7 @@ bool NewsCategoryModel::updateNews(const NewsModelPtr& item)
     if (item->id.isEmpty() || newsList.isEmpty())
         return false;
     for (NewsModelPtr& n : newsList) {
-        if (n && n->id == item->id) {
+        if (n && sameId(n->id, item->id)) {
             n = item;
             return true;
         }
@@ -47,9 +62,19 @@ bool NewsCategoryModel::removeNewsById(const QString& id_)
 {
     if (id_.isEmpty() || newsList.isEmpty())
         return false;
-    for (qsizetype i = 0; i < newsList.size(); ++i) {
-        if (newsList[i] && newsList[i]->id == id_) {
-            newsList.removeAt(i);
+    const qsizetype n = newsList.size();
+    const NewsModelPtr* items = std::as_const(newsList).constData(); // the scan detaches nothing
+    for (qsizetype i = 0; i < n; ++i) {
+        if (items[i] && sameId(items[i]->id, id_)) {
+            // Items go newest first and deletes name recent ones: closing the gap from the
+            // head moves the few items before it, not the whole list after it.
+            if (i < n / 2) {
+                auto head = newsList.begin();
+                std::move_backward(head, head + i, head + i + 1);
+                newsList.removeFirst();
+            } else {
+                newsList.removeAt(i);
+            }
             newsIdSet.remove(id_);
             return true;
         }
@@ -60,9 +85,11 @@ bool NewsCategoryModel::removeNewsById(const QString& id_)
 void NewsCategoryModel::clearNews()
 {
     newsList.clear();
-    // The set keeps its table: a cleared category (a reconnect) fills up again at once, and
-    // growing the table back step by step costs more than the room it holds.
-    newsIdSet.removeIf([](const QString&) { return true; });
+    // A cleared category (a reconnect) fills up again at once: the set gets a table of the
+    // same room back instead of growing it step by step.
+    const qsizetype room = newsIdSet.capacity();
+    newsIdSet.clear();
+    newsIdSet.reserve(room);
 }
 
 NewsClassifyModel::NewsClassifyModel() : id(NewsMag::instance().mainId()) {}

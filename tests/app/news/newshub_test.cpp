@@ -330,6 +330,41 @@ TEST(NewsCategory, AddUpdateRemove)
     EXPECT_EQ(c.newsList.size(), 1);
 }
 
+// Removing any item keeps the others in their order, whichever end the gap is closed from;
+// a cleared category takes the same ids again.
+TEST(NewsCategory, RemovingAnyItemKeepsTheOthersInOrder)
+{
+    const QStringList ids{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                          QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("g")};
+    for (qsizetype gone = 0; gone < ids.size(); ++gone) {
+        SCOPED_TRACE(gone);
+        NewsCategoryModel c(nullptr, 1, {}, QStringLiteral("x"));
+        for (const QString& id : ids) {
+            auto m = std::make_shared<NewsModel>();
+            m->id = id;
+            ASSERT_TRUE(c.addNews(m));
+        }
+        const NewsModelPtr kept = c.newsList.at(gone == 0 ? 1 : 0);
+        ASSERT_TRUE(c.removeNewsById(ids.at(gone)));
+        EXPECT_FALSE(c.removeNewsById(ids.at(gone)));
+        QStringList left;
+        for (const NewsModelPtr& m : c.newsList)
+            left << m->id;
+        QStringList expected = ids;
+        expected.removeAt(gone);
+        EXPECT_EQ(left, expected);
+        EXPECT_EQ(c.newsIdSet.size(), expected.size());
+        EXPECT_EQ(kept.use_count(), 2); // the list still holds it once, nothing leaked or dropped
+
+        c.clearNews();
+        EXPECT_TRUE(c.newsList.isEmpty());
+        EXPECT_TRUE(c.newsIdSet.isEmpty());
+        auto again = std::make_shared<NewsModel>();
+        again->id = ids.at(gone == 0 ? 1 : 0);
+        EXPECT_TRUE(c.addNews(again));
+    }
+}
+
 TEST(NewsClassify, FromJson)
 {
     NewsMag::instance().resetForTests();
