@@ -7,8 +7,10 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstring>
+#include <iterator>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace app {
 
@@ -29,7 +31,12 @@ struct KeyMap {
     const char* stored;
     const char* from[3];
 };
-const KeyMap kServerKeys[] = {
+// The rows of the table below, in its order: a reader names a key by its row.
+enum Key : int {
+    kId, kStrTitle, kStrLink, kStrRemarkType, kStrContent, kStrPicUrl, kStrID, kStrSymbol,
+    kStrNewsTitle, kIVipLevel, kStrIcon, kEQuviozhuType, kPics, kLocked, kKeyCount
+};
+constexpr KeyMap kServerKeys[kKeyCount] = {
     {"id", {"id", nullptr, nullptr}},
     {"strTitle", {"strTitle", "title", nullptr}},
     {"strLink", {"strLink", "link", nullptr}},
@@ -45,6 +52,19 @@ const KeyMap kServerKeys[] = {
     {"pics", {"pics", nullptr, nullptr}},
     {"locked", {"locked", nullptr, nullptr}},
 };
+constexpr bool rowsMatchKeys()
+{
+    constexpr std::pair<Key, std::string_view> rows[] = {
+        {kId, "id"}, {kStrTitle, "strTitle"}, {kStrLink, "strLink"}, {kStrRemarkType, "strRemarkType"},
+        {kStrContent, "strContent"}, {kStrPicUrl, "strPicUrl"}, {kStrID, "strID"}, {kStrSymbol, "strSymbol"},
+        {kStrNewsTitle, "strNewsTitle"}, {kIVipLevel, "iVipLevel"}, {kStrIcon, "strIcon"},
+        {kEQuviozhuType, "eQuviozhuType"}, {kPics, "pics"}, {kLocked, "locked"}};
+    for (const auto& [key, name] : rows)
+        if (kServerKeys[key].stored != name)
+            return false;
+    return std::size(rows) == kKeyCount;
+}
+static_assert(rowsMatchKeys(), "a key's row in the table");
 
 // The server member a stored key is read from; the stored form has every key, null when
 // the server has none of its keys.
@@ -62,44 +82,45 @@ const J* serverMember(const J& server, const KeyMap& m)
     return &kNull;
 }
 
-// Reads a remark in the stored key set through `get(key)`, which answers as member() does.
+// Reads a remark in the stored key set through `get(key)`, which answers for the stored key
+// in that row as member() does.
 template <class Get>
 RemarkModel readRemark(Get get)
 {
-    using J = std::remove_cvref_t<decltype(*get(""))>;
-    auto textOf = [&](const char* key) -> std::optional<QString> {
+    using J = std::remove_cvref_t<decltype(*get(kId))>;
+    auto textOf = [&](Key key) -> std::optional<QString> {
         const J* v = get(key);
         return isNull(v) ? std::nullopt : std::optional<QString>(textForm(*v));
     };
     RemarkModel r;
     // A missing or empty text keeps the field's default.
-    auto setCleanText = [&](const char* key, QString& field) {
+    auto setCleanText = [&](Key key, QString& field) {
         const J* v = get(key);
         if (isNull(v))
             return;
         if (const QString text = textForm(*v); !text.isEmpty())
             field = ModelUtiles::removeHtmlString(text);
     };
-    setCleanText("strContent", r.strContent);
-    setCleanText("strPicUrl", r.strPicUrl);
-    r.strID = textOf("strID");
-    r.strSymbol = textOf("strSymbol");
-    r.strRemarkType = textOf("strRemarkType");
-    r.strNewsTitle = textOf("strNewsTitle");
-    r.strTitle = textOf("strTitle");
-    if (const J* v = get("pics"); !isNull(v)) {
+    setCleanText(kStrContent, r.strContent);
+    setCleanText(kStrPicUrl, r.strPicUrl);
+    r.strID = textOf(kStrID);
+    r.strSymbol = textOf(kStrSymbol);
+    r.strRemarkType = textOf(kStrRemarkType);
+    r.strNewsTitle = textOf(kStrNewsTitle);
+    r.strTitle = textOf(kStrTitle);
+    if (const J* v = get(kPics); !isNull(v)) {
         if (!v->is_array())
             throw NewsFormatError("remark \"pics\" is not an array");
         for (const J& p : *v)
             r.pics << textForm(p);
     }
-    if (auto link = textOf("strLink"))
+    if (auto link = textOf(kStrLink))
         r.strLink = RemarkModel::normalizeRemarkLink(*link);
-    if (const J* v = get("locked"))
+    if (const J* v = get(kLocked))
         r.locked = v->is_boolean() && v->template get<bool>();
-    r.iVipLevel = lenientInt(get("iVipLevel"));
-    r.id = lenientInt(get("id"));
-    if (auto icon = textOf("strIcon"); icon && !icon->isEmpty())
+    r.iVipLevel = lenientInt(get(kIVipLevel));
+    r.id = lenientInt(get(kId));
+    if (auto icon = textOf(kStrIcon); icon && !icon->isEmpty())
         r.strIcon = *icon;
     return r;
 }
@@ -118,12 +139,7 @@ namespace {
 template <class J>
 RemarkModel readServerRemark(const J& server)
 {
-    return readRemark([&server](const char* key) -> const J* {
-        for (const KeyMap& m : kServerKeys)
-            if (std::strcmp(m.stored, key) == 0)
-                return serverMember(server, m);
-        return nullptr;
-    });
+    return readRemark([&server](Key key) { return serverMember(server, kServerKeys[key]); });
 }
 } // namespace
 
@@ -153,7 +169,7 @@ std::optional<QString> RemarkModel::normalizeRemarkLink(const QString& link)
 
 RemarkModel RemarkModel::fromJson(const ordered_json& j)
 {
-    return readRemark([&j](const char* key) { return member(j, key); });
+    return readRemark([&j](Key key) { return member(j, kServerKeys[key].stored); });
 }
 
 ordered_json RemarkModel::toJson() const
