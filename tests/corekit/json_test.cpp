@@ -250,6 +250,8 @@ void checkInPlace(const QByteArray& text)
     const bool taken = doc.parseObject(text);
     const JsonParseResult general = parseJsonText(text, JsonLimits::network());
     if (taken) {
+        // The flash handler leaves the frame's own UTF-8 check to a text the reader refuses.
+        EXPECT_TRUE(QByteArrayView(text).isValidUtf8());
         ASSERT_TRUE(general.ok());
         EXPECT_EQ(dumpJson(general.value), text);
         EXPECT_EQ(doc.text(), text);

@@ -63,7 +63,7 @@ bool WebSocket1MessageDispatcher::dispatch(int id, FlashBodyReader& body, const 
 void WebSocket1FlashHandlers::handleFlashNews(FlashBodyReader& body)
 {
     // The frame's UTF-8 as it is: parsed once, and the hub's log line can use it as it stands.
-    const QByteArrayView text = body.readStringUtf8();
+    const QByteArrayView bytes = body.readStringBytes();
     NewsMag& mag = NewsMag::instance();
     {
         // Pushes come as their dump: read in place into one table that keeps its memory,
@@ -73,12 +73,15 @@ void WebSocket1FlashHandlers::handleFlashNews(FlashBodyReader& body)
         corekit::FlatJson own;
         const bool useShared = !sharedInUse;
         corekit::FlatJson& doc = useShared ? shared : own;
-        if (doc.parseObject(text)) {
+        // The in-place reader takes only well-formed UTF-8 that opens with "{", so a text
+        // it takes needs neither the frame's UTF-8 check nor a byte-order mark dropped.
+        if (doc.parseObject(bytes)) {
             const QScopedValueRollback inUse(sharedInUse, true);
             mag.receiveMsg(doc, mag.mainId(), true);
             return;
         }
     }
+    const QByteArrayView text = FlashBodyReader::checkedUtf8(bytes);
     ordered_json item = decode(text);
     if (!item.is_object())
         throw NewsFormatError("flash item is not an object");

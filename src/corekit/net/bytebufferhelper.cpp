@@ -106,13 +106,20 @@ QString ByteBufferHelper::readString()
     return *text;
 }
 
-QByteArrayView ByteBufferHelper::readStringUtf8()
+QByteArrayView ByteBufferHelper::readStringUtf8() { return checkedUtf8(readStringBytes()); }
+
+QByteArrayView ByteBufferHelper::readStringBytes()
 {
     const int length = readInt16();
     if (length < 0 || length > remaining())
         throw BufferFormatError("Invalid string length: " + std::to_string(length));
-    QByteArrayView text(m_data.constData() + m_position, length);
+    const QByteArrayView bytes(m_data.constData() + m_position, length);
     m_position += length;
+    return bytes;
+}
+
+QByteArrayView ByteBufferHelper::checkedUtf8(QByteArrayView text)
+{
     if (!text.isValidUtf8())
         throw BufferFormatError("Invalid UTF-8 text");
     if (text.startsWith("\xEF\xBB\xBF"))

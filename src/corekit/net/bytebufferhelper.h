@@ -42,6 +42,11 @@ public:
     // readString() for a caller that wants the bytes: the same checks and errors, the text's
     // UTF-8 as readString() decodes it (a leading byte-order mark left out), viewed in place.
     [[nodiscard]] QByteArrayView readStringUtf8();
+    // readStringUtf8() in two steps, for a caller whose own reader checks the UTF-8 of what it
+    // takes: the bytes after the length's checks, then what readStringUtf8() would return for
+    // them (the same UTF-8 check and error).
+    [[nodiscard]] QByteArrayView readStringBytes();
+    [[nodiscard]] static QByteArrayView checkedUtf8(QByteArrayView bytes);
 
     // The whole buffer, offset 0 to capacity.
     [[nodiscard]] const QByteArray& bytes() const { return m_data; }
