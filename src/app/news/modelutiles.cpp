@@ -135,12 +135,22 @@ std::optional<QDateTime> parsePlainBeijingText(const QString& t)
         }
         field[f] = v;
     }
-    const QDate date(field[0], field[1], field[2]);
-    const QTime time(field[3], field[4], field[5]);
-    if (!date.isValid() || !time.isValid())
+    const int y = field[0], mo = field[1], d = field[2];
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    // As QDate and QTime take them: there is no year 0, and no second 60.
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] + (mo == 2 && leap) || field[3] > 23
+        || field[4] > 59 || field[5] > 59)
         return std::nullopt;
+    // Days since 1970-01-01 of the civil date (the proleptic Gregorian calendar, as QDate).
+    const int ya = y - (mo <= 2);
+    const int era = ya / 400;
+    const int yoe = ya - era * 400;
+    const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const qint64 days = qint64(era) * 146097 + doe - 719468;
     // Beijing wall time is UTC+8 all year. A UTC time, as the general reading gives.
-    const qint64 secs = (date.toJulianDay() - 2440588) * 86400 + time.msecsSinceStartOfDay() / 1000 - 8 * 3600;
+    const qint64 secs = days * 86400 + field[3] * 3600 + field[4] * 60 + field[5] - 8 * 3600;
     return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
 }
 } // namespace
@@ -168,6 +178,8 @@ std::optional<QDateTime> ModelUtiles::parseBeijingText(const QString& text)
 QDateTime ModelUtiles::beiJingTimeToUtc(const std::optional<QString>& text)
 {
     if (text) {
+        if (auto plain = parsePlainBeijingText(*text))
+            return *std::move(plain); // whole seconds already
         if (auto t = parseBeijingText(*text)) {
             QDateTime whole = *t;
             // Whole seconds; the feed's plain form has them already.
@@ -187,9 +199,12 @@ QString ModelUtiles::toBeijingText(const QDateTime& instant, bool withMs)
 }
 
 namespace {
-// The default is a literal: returning it allocates nothing.
+// The default is a literal: returning it allocates nothing. Every record reads the web
+// base, so an unset variable is found without converting anything.
 QString envOr(const char* name, const QString& def)
 {
+    if (qEnvironmentVariableIsEmpty(name))
+        return def;
     const QString v = qEnvironmentVariable(name);
     return v.isEmpty() ? def : v;
 }

@@ -193,6 +193,18 @@ void readCalendarValue(const J& data, NewsModel& m)
 }
 
 // A flash item: title, content, article, picture and the kind they make.
+// Static texts: the Latin-1 forms would be converted on every replace.
+const QString& lineBreakTag()
+{
+    static const QString tag = QStringLiteral("<br/>");
+    return tag;
+}
+const QString& lineBreak()
+{
+    static const QString text = QStringLiteral("\n");
+    return text;
+}
+
 template <class J>
 void readFlashItem(const J& item, const J& data, bool hasQuotes, NewsModel& m)
 {
@@ -214,7 +226,7 @@ void readFlashItem(const J& item, const J& data, bool hasQuotes, NewsModel& m)
         if (m.content.contains(QLatin1String("important-text")))
             m.important = 1;
         if (m.content.contains(u'<')) // most items have no markup: one quick scan instead of several
-            m.content.replace(QLatin1String("<br/>"), QLatin1String("\n"));
+            m.content.replace(lineBreakTag(), lineBreak());
         if (!m.content.isEmpty() && m.title.isEmpty()) {
             m.title = ModelUtiles::subTitle(m.content);
             if (!m.title.isEmpty())
@@ -245,7 +257,7 @@ void readFlashItem(const J& item, const J& data, bool hasQuotes, NewsModel& m)
         m.newsType = NewsType::eImageType;
     } else {
         if (m.articl)
-            m.articl->replace(QLatin1String("<br/>"), QLatin1String("\n"));
+            m.articl->replace(lineBreakTag(), lineBreak());
         m.isBold = markup && (m.content.contains(QLatin1String("<b>")) || m.content.contains(QLatin1String("</font>")));
         m.content = ModelUtiles::removeHtmlString(m.content);
         m.advImageUrl.clear();

@@ -247,17 +247,25 @@ TEST(ModelUtiles, TitleMarkupAndTimeReadersAgreeWithTheirPatterns)
         EXPECT_EQ(ModelUtiles::subTitle(t), m.hasMatch() ? m.captured(1) : QString()) << t.toStdString();
         EXPECT_EQ(NewRecHandle::hasMarkup(t), markup.match(t).hasMatch()) << t.toStdString();
     }
-    // The feed's plain form reads as the general form does ("T" takes the general path).
-    for (const char* plain : {"2024-01-02 08:00:00", "2024-02-29 23:59:59", "1999-12-31 16:00:00"}) {
+    // The feed's plain form reads as the general form does ("T" takes the general path),
+    // whether the date is one or not.
+    for (const char* plain : {"2024-01-02 08:00:00", "2024-02-29 23:59:59", "1999-12-31 16:00:00",
+                              "2000-02-29 00:00:00", "1970-01-01 07:59:59", "0001-01-01 00:00:00",
+                              "9999-12-31 23:59:59", "1600-03-01 12:00:00", "2100-12-31 08:00:00"}) {
         const auto a = ModelUtiles::parseBeijingText(QString::fromLatin1(plain));
         const auto b = ModelUtiles::parseBeijingText(QString::fromLatin1(plain).replace(u' ', u'T'));
         ASSERT_TRUE(a && b) << plain;
         EXPECT_EQ(*a, *b);
         EXPECT_EQ(a->timeSpec(), b->timeSpec());
         EXPECT_EQ(a->toString(Qt::ISODateWithMs), b->toString(Qt::ISODateWithMs));
+        EXPECT_EQ(ModelUtiles::beiJingTimeToUtc(QString::fromLatin1(plain)), *b) << plain;
     }
-    for (const char* bad : {"2024-02-30 08:00:00", "2024-01-02 24:00:00", "2024-01-02 08:00:0x"})
+    for (const char* bad : {"2024-02-30 08:00:00", "2024-01-02 24:00:00", "2024-01-02 08:00:0x", "2023-02-29 08:00:00",
+                            "1900-02-29 08:00:00", "0000-01-01 00:00:00", "2024-13-01 00:00:00", "2024-00-10 00:00:00",
+                            "2024-01-00 00:00:00", "2024-04-31 00:00:00", "2024-01-02 23:60:00", "2024-01-02 23:59:60"}) {
         EXPECT_FALSE(ModelUtiles::parseBeijingText(QString::fromLatin1(bad))) << bad;
+        EXPECT_FALSE(ModelUtiles::parseBeijingText(QString::fromLatin1(bad).replace(u' ', u'T'))) << bad;
+    }
 }
 
 // A pushed item's cached document is read from the push's text when it is looked up; it must
