@@ -10,6 +10,8 @@
 #include "corekit/logutils.h"
 #include "platform/platform.h"
 
+#include <QStringBuilder>
+
 namespace app {
 
 NewsSideEffects& NewsSideEffects::current()
@@ -47,8 +49,9 @@ NewsModelPtr NewRecHandle::handleUpdateNews(const NewsModelPtr& item, NewsCatego
     CORE_ASSERT(item, return nullptr);
     if (!category.updateNews(item))
         return nullptr;
-    corekit::LogUtils::i(QStringLiteral("数据list中修改某条快讯id:") + item->id + QStringLiteral("：") + item->content
-                         + QStringLiteral(" : ") + item->time.value_or(QString()));
+    // Formed in one go: the list hears of every update twice while its category is on screen.
+    corekit::LogUtils::i(QStringLiteral("数据list中修改某条快讯id:") % item->id % QStringLiteral("：") % item->content
+                         % QLatin1String(" : ") % (item->time ? *item->time : QString()));
     return item; // what the list holds now in the updated place
 }
 

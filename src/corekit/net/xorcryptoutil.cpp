@@ -31,8 +31,11 @@ QByteArray XorCryptoUtil::decrypt(const QByteArray& bytes, const QString& key)
         longKey.resize(n + 8);
         kp = longKey.data();
     }
-    for (qsizetype j = 0; j < n + 8; ++j)
-        kp[j] = char(key.at(j % n).unicode() & 0xff);
+    const QChar* kc = key.constData();
+    for (qsizetype j = 0; j < n; ++j)
+        kp[j] = char(kc[j].unicode() & 0xff);
+    for (qsizetype j = 0; j < 8; ++j) // the repeat: no division per key byte
+        kp[n + j] = kp[j < n ? j : j % n];
     QByteArray out(bytes.size(), Qt::Uninitialized);
     const char* in = bytes.constData();
     char* o = out.data();

@@ -65,6 +65,29 @@ TEST_F(NewsHubFixture, ThePushLineIsTheItemWrittenOutWhateverItsWireForm)
     EXPECT_EQ(ids(main()), (QStringList{"w4", "w3", "w2", "w1"}));
 }
 
+// An update of a listed item is logged with its id, new content and time (none: empty).
+TEST_F(NewsHubFixture, AnUpdateOfAListedItemIsLoggedWithItsIdContentAndTime)
+{
+    const char* pushes[] = {
+        R"({"id":"u1","action":1,"time":"2024-01-02 08:00:00","channel":[1],"data":{"content":"旧","title":""}})",
+        R"({"id":"u1","action":2,"time":"2024-01-02 08:00:05","channel":[1],"data":{"content":"新","title":""}})",
+        R"({"id":"u1","action":2,"channel":[1],"data":{"content":"再改","title":""}})",
+    };
+    QStringList updates;
+    for (const char* push : pushes) {
+        const qsizetype logStart = corekit::LogUtils::pendingText().size();
+        auto body = flashFrame(QByteArray(push));
+        ASSERT_TRUE(WebSocket1MessageDispatcher::dispatch(1000, body, {}));
+        for (const QString& line : corekit::LogUtils::pendingText().mid(logStart).split(u'\n', Qt::SkipEmptyParts))
+            if (line.contains(QStringLiteral("数据list中修改某条快讯id:")))
+                updates << line.mid(line.indexOf(QStringLiteral(" [I] ")) + 5);
+    }
+    updates.removeDuplicates();
+    EXPECT_EQ(updates, (QStringList{QStringLiteral("数据list中修改某条快讯id:u1：新 : 2024-01-02 08:00:05"),
+                                    QStringLiteral("数据list中修改某条快讯id:u1：再改 : ")}));
+    EXPECT_EQ(ids(main()), QStringList{"u1"});
+}
+
 // What a push leaves behind, whichever way its body was read: the log lines (time stamps
 // cut off), the hub's records and cached documents, the lists told, and the error if any.
 struct PushTrace {
