@@ -118,12 +118,14 @@ public:
     [[nodiscard]] QByteArrayView text() const { return m_text; }
 
 private:
-    // The index of a fresh value at the end of the table.
-    std::size_t newValue();
+    // The index of a fresh value at the end of the table. The steps of a value are inlined
+    // into the reader of values: calls were a good part of their cost.
+    [[gnu::always_inline]] inline std::size_t newValue();
     bool readValue(const char*& p, const char* end, int depth);
-    bool readString(const char*& p, const char* end, bool isKey);
+    [[gnu::always_inline]] inline bool readString(const char*& p, const char* end, bool isKey);
     // A member's key and its colon, for the object at `objectAt` with `count` members so far.
-    bool readKey(const char*& p, const char* end, std::size_t objectAt, std::uint32_t count);
+    [[gnu::always_inline]] inline bool readKey(const char*& p, const char* end, std::size_t objectAt,
+                                               std::uint32_t count);
 
     std::vector<FlatValue> m_values;
     std::size_t m_used = 0; // values of the current text
