@@ -103,17 +103,24 @@ void readRemarks(const J& outer, NewsModel& m, bool& hasQuotes)
     if (!remarks->is_array())
         throw NewsFormatError("\"remark\" is not an array");
     QList<RemarkModel> list;
+    list.reserve(qsizetype(remarks->size()));
     for (const J& r : *remarks) {
         if (!r.is_object())
             throw NewsFormatError("a remark is not an object");
         list.append(RemarkModel::fromServer(r));
     }
     std::reverse(list.begin(), list.end());
-    QList<RemarkModel> kept;
-    for (RemarkModel& r : list)
-        if (applyRemarkKind(r, m, hasQuotes))
-            kept.append(std::move(r));
-    m.remarkList = std::move(kept);
+    // The kept ones close up in the same list, in order, each kind applied once.
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!applyRemarkKind(list[i], m, hasQuotes))
+            continue;
+        if (kept != i)
+            list[kept] = std::move(list[i]);
+        ++kept;
+    }
+    list.resize(kept);
+    m.remarkList = std::move(list);
 }
 
 // A calendar value item: the flat fields of "data" become the calendar record and its snapshot.

@@ -61,6 +61,33 @@ INSTANTIATE_TEST_SUITE_P(Table, RemarkKinds, ::testing::ValuesIn(kKinds),
 
 } // namespace
 
+// Several remarks: the kept ones last sent first, the dropped ones gone, wherever they stand.
+TEST(RemarkKinds, AListKeepsItsKeptRemarksNewestFirst)
+{
+    const char* kinds[] = {"link", "poll", "content", "quote", "video", "news", "market"};
+    for (int drops = 0; drops < (1 << 3); ++drops) {
+        ordered_json item = ordered_json::parse(R"({"id":"1","data":{"content":"a"}})");
+        item["remark"] = ordered_json::array();
+        QStringList expected;
+        for (int i = 0; i < int(std::size(kinds)); ++i) {
+            // Rows with a kept kind are replaced by a dropped one when their bit is set.
+            const bool kept = i % 2 == 0 && i != 6;
+            const bool turned = kept && (drops >> (i / 2)) & 1;
+            const std::string title = "t" + std::to_string(i);
+            item["remark"].push_back({{"type", turned ? "poll" : kinds[i]}, {"title", title}});
+            if (kept && !turned)
+                expected.prepend(QString::fromStdString(title));
+        }
+        expected.prepend(QStringLiteral("t6")); // "market", the last sent
+        const NewsModel m = NewsModel::fromJson(item);
+        ASSERT_TRUE(m.remarkList);
+        QStringList titles;
+        for (const RemarkModel& r : *m.remarkList)
+            titles << r.strTitle.value_or(QString());
+        EXPECT_EQ(titles, expected) << drops;
+    }
+}
+
 TEST(RemarkKinds, LinksOfQuotesAndTopicsAndTheArticleOfANewsRemark)
 {
     const NewsModel m = NewsModel::fromJson(ordered_json::parse(R"({"id":"1","data":{"content":"a"},"remark":[
