@@ -199,7 +199,6 @@ void readCalendarValue(const J& data, NewsModel& m)
     m.newsType = NewsType::eDataContenType;
 }
 
-// A flash item: title, content, article, picture and the kind they make.
 // Static texts: the Latin-1 forms would be converted on every replace.
 const QString& lineBreakTag()
 {
@@ -212,6 +211,7 @@ const QString& lineBreak()
     return text;
 }
 
+// A flash item: title, content, article, picture and the kind they make.
 template <class J>
 void readFlashItem(const J& item, const J& data, bool hasQuotes, NewsModel& m)
 {
