@@ -315,16 +315,18 @@ bool FlatJson::readValue(const char*& p, const char* end, int depth)
         if (negative)
             ++p;
         const char* const digits = p;
+        // Unsigned, so that a run of digits too long to take wraps instead of overflowing
+        // before it is refused below; 18 digits fit.
+        std::uint64_t magnitude = 0;
         while (p < end && isDigit(*p))
-            number = number * 10 + (*p++ - '0');
+            magnitude = magnitude * 10 + std::uint64_t(*p++ - '0');
         const std::ptrdiff_t n = p - digits;
         if (n == 0 || n > 18 || (*digits == '0' && (n > 1 || negative)))
             return false;
         if (p < end && (*p == '.' || *p == 'e' || *p == 'E'))
             return false;
         kind = FlatValue::Kind::Integer;
-        if (negative)
-            number = -number;
+        number = negative ? -qint64(magnitude) : qint64(magnitude);
         break;
     }
     }

@@ -228,21 +228,24 @@ std::size_t widestObject(const ordered_json& j)
     return w;
 }
 
-bool hasReal(const ordered_json& j)
+// Reals, and integers of more than 18 digits.
+bool hasRealOrLongInteger(const ordered_json& j)
 {
-    if (j.is_number_float())
+    constexpr quint64 kLong = 1'000'000'000'000'000'000ULL;
+    if (j.is_number_float() || (j.is_number_unsigned() && j.get<quint64>() >= kLong)
+        || (j.is_number_integer() && !j.is_number_unsigned() && j.get<qint64>() <= -qint64(kLong)))
         return true;
     if (j.is_structured())
         for (const ordered_json& e : j)
-            if (hasReal(e))
+            if (hasRealOrLongInteger(e))
                 return true;
     return false;
 }
 
 // What the in-place reader must do with a text: take it only when it is an object whose dump
 // it is (then read it as the general parser does), and take every such text short of the
-// bounds it leaves to the general parser (reals, "\u" escapes of control characters,
-// nesting past 64, objects past 64 members).
+// bounds it leaves to the general parser (reals, integers of more than 18 digits, "\u"
+// escapes of control characters, nesting past 64, objects past 64 members).
 void checkInPlace(const QByteArray& text)
 {
     SCOPED_TRACE(text.left(80).toStdString());
@@ -259,7 +262,7 @@ void checkInPlace(const QByteArray& text)
         return;
     }
     const bool itsOwnDump = general.ok() && general.value.is_object() && dumpJson(general.value) == text;
-    if (itsOwnDump && !hasReal(general.value) && !text.contains("\\u00") && depthOf(general.value) <= 64
+    if (itsOwnDump && !hasRealOrLongInteger(general.value) && !text.contains("\\u00") && depthOf(general.value) <= 64
         && widestObject(general.value) <= 64)
         ADD_FAILURE() << "refused a text that is its own dump";
 }
@@ -278,6 +281,8 @@ TEST(FlatJson, TakesATextOnlyWhenItIsItsOwnDump)
         R"({"t":"a\"b\\c\nd\te\rf\bg\fh","u":"https://e.org/a","s":"\u0001"})", R"({"a":"\/"})",
         R"({"a":1,"b":{"a":2},"c":[{"a":3}]})", R"({"a":1,"b":2,"a":3})", R"({"d":{"x":1,"x":1}})",
         R"({"n":-9,"p":9,"z":0,"m":-123456789012345678})", R"({"a":1.5})", R"({"a":-0})", R"({"a":01})",
+        R"({"a":999999999999999999,"b":-999999999999999999})", R"({"a":1234567890123456789})",
+        R"({"a":-98765432109876543210987654321098765432})", R"({"a":18446744073709551616})",
         R"({"":""})", R"({"k\"":1,"k\\":2})", "{\"a\":\"\x7F\"}", "{\"a\":\"\xED\xA0\x80\"}", "{}", "{ }", "[]",
         nestedObjects(63) + "", nestedObjects(64), nestedObjects(65),
     };
