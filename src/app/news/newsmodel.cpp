@@ -33,22 +33,22 @@ enum class RemarkRule { Mark, Topic, Article, Quotes };
 struct RemarkKind {
     const char* name;
     std::optional<QuvioZhuType> type;
-    const char* icon; // nullptr keeps the remark's own
+    QString icon; // static text, copied without allocating; empty keeps the remark's own
     RemarkRule rule;
 };
 
 // "quote", unknown kinds and none are dropped.
 const RemarkKind kRemarkKinds[] = {
-    {"image-text", QuvioZhuType::eImageTextType, "assets/image/notesImage.png", RemarkRule::Mark},
-    {"content", QuvioZhuType::eContentType, "assets/image/notesContent.png", RemarkRule::Mark},
-    {"market", QuvioZhuType::eMarketType, "assets/image/notesMarket.png", RemarkRule::Mark},
-    {"video", QuvioZhuType::eVideoType, "assets/image/notesVideo.png", RemarkRule::Mark},
-    {"link", QuvioZhuType::eLinkType, "assets/image/notesLink.png", RemarkRule::Mark},
-    {"plus_link", QuvioZhuType::ePlusLinkType, nullptr, RemarkRule::Mark},
-    {"topic", QuvioZhuType::eTopicType, nullptr, RemarkRule::Topic},
-    {"news", std::nullopt, nullptr, RemarkRule::Article},
-    {"flash-pics", QuvioZhuType::eflashPis, nullptr, RemarkRule::Mark},
-    {"quotes", QuvioZhuType::eQuotes, "assets/image/notesMarket.png", RemarkRule::Quotes},
+    {"image-text", QuvioZhuType::eImageTextType, QStringLiteral("assets/image/notesImage.png"), RemarkRule::Mark},
+    {"content", QuvioZhuType::eContentType, QStringLiteral("assets/image/notesContent.png"), RemarkRule::Mark},
+    {"market", QuvioZhuType::eMarketType, QStringLiteral("assets/image/notesMarket.png"), RemarkRule::Mark},
+    {"video", QuvioZhuType::eVideoType, QStringLiteral("assets/image/notesVideo.png"), RemarkRule::Mark},
+    {"link", QuvioZhuType::eLinkType, QStringLiteral("assets/image/notesLink.png"), RemarkRule::Mark},
+    {"plus_link", QuvioZhuType::ePlusLinkType, QString(), RemarkRule::Mark},
+    {"topic", QuvioZhuType::eTopicType, QString(), RemarkRule::Topic},
+    {"news", std::nullopt, QString(), RemarkRule::Article},
+    {"flash-pics", QuvioZhuType::eflashPis, QString(), RemarkRule::Mark},
+    {"quotes", QuvioZhuType::eQuotes, QStringLiteral("assets/image/notesMarket.png"), RemarkRule::Quotes},
 };
 
 const RemarkKind* remarkKindOf(const QString& name)
@@ -88,8 +88,8 @@ bool applyRemarkKind(RemarkModel& r, NewsModel& m, bool& hasQuotes)
         break;
     }
     r.eQuviozhuType = kind->type;
-    if (kind->icon)
-        r.strIcon = QString::fromLatin1(kind->icon);
+    if (!kind->icon.isEmpty())
+        r.strIcon = kind->icon;
     return true;
 }
 
