@@ -126,14 +126,10 @@ void NewsJsonCache::apply(const QString& id, qint64 action, Keep keep)
 {
     switch (action) {
     case 1:
-        if (!m_map.contains(id))
-            m_map.insert(id, keep());
+        m_map.insertNew(id, keep);
         break;
     case 2:
-        if (m_map.contains(id))
-            m_map.replace(id, keep());
-        else
-            m_map.insert(id, keep());
+        m_map.insert(id, keep()); // a known id is replaced in place and keeps its eviction turn
         break;
     case 3:
         m_map.remove(id);
@@ -187,9 +183,8 @@ NewsModelCache& NewsModelCache::instance()
 void NewsModelCache::add(const NewsModelPtr& item)
 {
     CORE_ASSERT(item, return);
-    if (item->id.isEmpty() || m_map.contains(item->id))
-        return;
-    m_map.insert(item->id, item);
+    if (!item->id.isEmpty())
+        m_map.insertNew(item->id, [&] { return item; });
 }
 
 FlashActionModel FlashActionModel::fromJson(const ordered_json& j)

@@ -10,63 +10,179 @@
 #include <QHash>
 #include <QTimeZone>
 #include <QString>
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace app {
 
 // Bounded id -> value map that forgets its oldest insertion first.
+//
+// The ids live in a fixed block of nodes, chained oldest to newest, and an open table of
+// node numbers finds them. A node keeps its id's hash, so an id is hashed once per call and
+// the table closes a gap without hashing the ids it moves.
 template <typename V>
 class BoundedIdMap {
 public:
     static constexpr int kCapacity = 1000;
-    [[nodiscard]] bool contains(const QString& id) const { return m_entries.contains(id); }
+
+    [[nodiscard]] bool contains(const QString& id) const { return slotOf(id, hashOf(id)) != kNone; }
     [[nodiscard]] const V* find(const QString& id) const
     {
-        auto it = m_entries.constFind(id);
-        return it == m_entries.constEnd() ? nullptr : &*it;
+        const std::int32_t s = slotOf(id, hashOf(id));
+        return s == kNone ? nullptr : &m_nodes[m_table[s]].value;
     }
     [[nodiscard]] V* find(const QString& id)
     {
-        auto it = m_entries.find(id);
-        return it == m_entries.end() ? nullptr : &*it;
+        const std::int32_t s = slotOf(id, hashOf(id));
+        return s == kNone ? nullptr : &m_nodes[m_table[s]].value;
     }
+    // A new id goes in as the newest, the oldest going when the map is full; an id that is
+    // there already gets the value and keeps its turn.
     void insert(const QString& id, V value)
     {
-        while (m_order.size() >= size_t(kCapacity)) {
-            m_entries.remove(m_order.front());
-            m_order.pop_front();
-        }
-        m_entries.insert(id, std::move(value));
-        m_order.push_back(id);
+        const std::size_t h = hashOf(id);
+        if (const std::int32_t s = slotOf(id, h); s != kNone)
+            m_nodes[m_table[s]].value = std::move(value);
+        else
+            add(id, h, std::move(value));
     }
-    void replace(const QString& id, V value) { m_entries[id] = std::move(value); }
+    // The same as insert for a new id; an id that is there keeps its value. `make` gives
+    // the value and runs only for a new id. True when the id was new.
+    template <class Make>
+    bool insertNew(const QString& id, Make&& make)
+    {
+        const std::size_t h = hashOf(id);
+        if (slotOf(id, h) != kNone)
+            return false;
+        add(id, h, make());
+        return true;
+    }
     void remove(const QString& id)
     {
-        if (m_entries.remove(id) == 0)
-            return;
-        // An id is in the order once; the ones removed are mostly recent, near the back.
-        for (auto it = m_order.rbegin(); it != m_order.rend(); ++it)
-            if (*it == id) {
-                m_order.erase(std::next(it).base());
-                break;
-            }
+        const std::int32_t s = slotOf(id, hashOf(id));
+        if (s != kNone)
+            drop(s);
     }
     void clear()
     {
-        // The table keeps its room: a map that is cleared fills up to its bound again.
-        if (m_entries.capacity() < kCapacity)
-            m_entries.reserve(kCapacity);
-        m_entries.removeIf([](const auto&) { return true; });
-        m_order.clear();
+        // The nodes and the table keep their memory: a map that is cleared fills up again.
+        for (std::int32_t n = m_oldest; n != kNone;) {
+            Node& node = m_nodes[n];
+            const std::int32_t next = node.newer;
+            node.id = QString();
+            node.value = V();
+            node.newer = m_free;
+            m_free = n;
+            n = next;
+        }
+        std::fill(m_table.begin(), m_table.end(), kNone);
+        m_oldest = m_newest = kNone;
+        m_size = 0;
     }
-    [[nodiscard]] int length() const { return int(m_entries.size()); }
-    [[nodiscard]] const std::deque<QString>& idOrder() const { return m_order; }
+    [[nodiscard]] int length() const { return m_size; }
+    // The ids, oldest first.
+    [[nodiscard]] std::deque<QString> idOrder() const
+    {
+        std::deque<QString> ids;
+        for (std::int32_t n = m_oldest; n != kNone; n = m_nodes[n].newer)
+            ids.push_back(m_nodes[n].id);
+        return ids;
+    }
 
 private:
-    QHash<QString, V> m_entries;
-    std::deque<QString> m_order;
+    static constexpr std::int32_t kNone = -1;
+    static constexpr std::size_t kTableSize = 2048; // a power of two, twice the bound and more
+    static_assert(kTableSize >= 2 * std::size_t(kCapacity));
+
+    struct Node {
+        QString id;
+        V value{};
+        std::size_t hash = 0;
+        std::int32_t older = kNone;
+        std::int32_t newer = kNone; // also the next free node
+    };
+
+    static std::size_t hashOf(const QString& id) { return qHash(QStringView(id), qGlobalQHashSeed()); }
+    static std::size_t home(std::size_t h) { return h & (kTableSize - 1); }
+
+    // The table slot of the id's node, or kNone.
+    [[nodiscard]] std::int32_t slotOf(const QString& id, std::size_t h) const
+    {
+        if (m_table.empty())
+            return kNone;
+        for (std::size_t s = home(h);; s = home(s + 1)) {
+            const std::int32_t n = m_table[s];
+            if (n == kNone)
+                return kNone;
+            if (m_nodes[n].hash == h && m_nodes[n].id == id)
+                return std::int32_t(s);
+        }
+    }
+
+    void add(const QString& id, std::size_t h, V value)
+    {
+        if (m_table.empty()) {
+            m_table.assign(kTableSize, kNone);
+            m_nodes.resize(std::size_t(kCapacity));
+            for (std::int32_t n = kCapacity - 1; n >= 0; --n) {
+                m_nodes[n].newer = m_free;
+                m_free = n;
+            }
+        }
+        if (m_size == kCapacity)
+            drop(slotOf(m_nodes[m_oldest].id, m_nodes[m_oldest].hash));
+        const std::int32_t n = m_free;
+        Node& node = m_nodes[n];
+        m_free = node.newer;
+        node.id = id;
+        node.value = std::move(value);
+        node.hash = h;
+        node.older = m_newest;
+        node.newer = kNone;
+        (m_newest == kNone ? m_oldest : m_nodes[m_newest].newer) = n;
+        m_newest = n;
+        std::size_t s = home(h);
+        while (m_table[s] != kNone)
+            s = home(s + 1);
+        m_table[s] = n;
+        ++m_size;
+    }
+
+    // Takes the node at table slot `s` out: its value goes now, the gap in the table closes.
+    void drop(std::int32_t s)
+    {
+        const std::int32_t n = m_table[std::size_t(s)];
+        Node& node = m_nodes[n];
+        (node.older == kNone ? m_oldest : m_nodes[node.older].newer) = node.newer;
+        (node.newer == kNone ? m_newest : m_nodes[node.newer].older) = node.older;
+        node.id = QString();
+        node.value = V();
+        node.newer = m_free;
+        m_free = n;
+        --m_size;
+        // Move back any later node of the run whose home is not between the gap and it.
+        std::size_t gap = std::size_t(s);
+        for (std::size_t j = home(gap + 1); m_table[j] != kNone; j = home(j + 1)) {
+            const std::size_t want = home(m_nodes[m_table[j]].hash);
+            const bool stays = gap <= j ? (gap < want && want <= j) : (gap < want || want <= j);
+            if (stays)
+                continue;
+            m_table[gap] = m_table[j];
+            gap = j;
+        }
+        m_table[gap] = kNone;
+    }
+
+    std::vector<Node> m_nodes;
+    std::vector<std::int32_t> m_table;
+    std::int32_t m_oldest = kNone;
+    std::int32_t m_newest = kNone;
+    std::int32_t m_free = kNone;
+    int m_size = 0;
 };
 
 // Every live item's raw JSON, by id.
@@ -94,7 +210,7 @@ public:
     [[nodiscard]] ordered_json* lookup(const QString& id);
     void clear() { m_map.clear(); }
     [[nodiscard]] int length() const { return m_map.length(); }
-    [[nodiscard]] const std::deque<QString>& idOrder() const { return m_map.idOrder(); }
+    [[nodiscard]] std::deque<QString> idOrder() const { return m_map.idOrder(); }
 
 private:
     // The action the item asks of the cache, none when it is not cached (no text id, no
@@ -125,7 +241,7 @@ public:
     }
     void clear() { m_map.clear(); }
     [[nodiscard]] int length() const { return m_map.length(); }
-    [[nodiscard]] const std::deque<QString>& idOrder() const { return m_map.idOrder(); }
+    [[nodiscard]] std::deque<QString> idOrder() const { return m_map.idOrder(); }
 
 private:
     BoundedIdMap<NewsModelPtr> m_map;

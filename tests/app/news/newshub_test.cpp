@@ -4,6 +4,9 @@
 #include "corekit/clock.h"
 #include "newsfixture.h"
 
+#include <algorithm>
+#include <deque>
+
 using namespace app;
 
 TEST_F(NewsHubFixture, BuildsCategoriesFromTheTwoReplies)
@@ -221,6 +224,64 @@ TEST(NewsCaches, RemovalsAndARefillKeepTheOldestOutOrder)
     map.insert(QStringLiteral("x"), -1); // room again: nothing else goes
     EXPECT_TRUE(map.contains(QStringLiteral("r2")));
     EXPECT_EQ(map.idOrder().back(), QStringLiteral("x"));
+}
+
+// Against a plain model of the same rule (a list oldest first), over long runs of inserts,
+// removals and lookups from a pool of ids three times the bound: every id is found exactly
+// when the model has it, with its value, and the order is the model's, also after the
+// table has closed many gaps.
+TEST(NewsCaches, TheMapAgreesWithAPlainListOverLongRuns)
+{
+    BoundedIdMap<int> map;
+    std::deque<std::pair<QString, int>> model;
+    auto inModel = [&](const QString& id) {
+        return std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == id; });
+    };
+    quint32 seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (int step = 0; step < 30000; ++step) {
+        const QString id = QString::number(next() % (3 * BoundedIdMap<int>::kCapacity));
+        const int op = int(next() % 10);
+        if (op < 5) {
+            map.insert(id, step);
+            if (auto it = inModel(id); it != model.end()) {
+                it->second = step;
+            } else {
+                if (int(model.size()) == BoundedIdMap<int>::kCapacity)
+                    model.pop_front();
+                model.emplace_back(id, step);
+            }
+        } else if (op < 7) {
+            const bool isNew = inModel(id) == model.end();
+            EXPECT_EQ(map.insertNew(id, [&] { return -step; }), isNew);
+            if (isNew) {
+                if (int(model.size()) == BoundedIdMap<int>::kCapacity)
+                    model.pop_front();
+                model.emplace_back(id, -step);
+            }
+        } else if (op < 9) {
+            map.remove(id);
+            if (auto it = inModel(id); it != model.end())
+                model.erase(it);
+        } else if (step % 7000 == 9) {
+            map.clear();
+            model.clear();
+        }
+        const auto it = inModel(id);
+        const int* found = map.find(id);
+        ASSERT_EQ(found != nullptr, it != model.end()) << "step " << step;
+        if (found)
+            ASSERT_EQ(*found, it->second) << "step " << step;
+        if (step % 1000 == 0 || step == 29999) {
+            ASSERT_EQ(map.length(), int(model.size()));
+            std::deque<QString> ids;
+            for (const auto& e : model) {
+                ids.push_back(e.first);
+                ASSERT_TRUE(map.contains(e.first)) << "step " << step;
+            }
+            ASSERT_EQ(map.idOrder(), ids) << "step " << step;
+        }
+    }
 }
 
 // A cached document is the item as it came, nested containers included, until it goes.
