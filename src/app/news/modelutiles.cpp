@@ -98,7 +98,11 @@ QStringList ModelUtiles::getImgAndUrlByHTML(const QString& html)
 
 QString ModelUtiles::removeHtmlString(const QString& html)
 {
-    return htmlText(htmlText(html));
+    const QString once = htmlText(html);
+    // Plain text comes back as it was, and a second pass would find nothing in it either.
+    if (once.constData() == html.constData() && once.size() == html.size())
+        return once;
+    return htmlText(once);
 }
 
 QString ModelUtiles::subTitle(const QString& content)
@@ -210,7 +214,17 @@ QString envOr(const char* name, const QString& def)
 }
 } // namespace
 
-QString NewsUrls::webBase() { return envOr("ORVANTA_WEB_BASE_URL", QStringLiteral("https://www.quvio.com")); }
+namespace {
+// Every record's share link starts with the web base, so it is read once, not per record.
+QString& cachedWebBase()
+{
+    static QString base = envOr("ORVANTA_WEB_BASE_URL", QStringLiteral("https://www.quvio.com"));
+    return base;
+}
+} // namespace
+
+QString NewsUrls::webBase() { return cachedWebBase(); }
+void NewsUrls::reloadWebBase() { cachedWebBase() = envOr("ORVANTA_WEB_BASE_URL", QStringLiteral("https://www.quvio.com")); }
 QString NewsUrls::articleBase() { return envOr("ORVANTA_ARTICLE_BASE_URL", QStringLiteral("https://article.quvio.com")); }
 QString NewsUrls::articlePagePrefix() { return envOr("ORVANTA_ARTICLE_PAGE_PREFIX", QStringLiteral("https://article.quvio.com/article/")); }
 QString NewsUrls::staticBase() { return envOr("ORVANTA_STATIC_BASE_URL", QStringLiteral("https://static.quvio.com")); }

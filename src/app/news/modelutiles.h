@@ -29,6 +29,8 @@ public:
 class NewsUrls {
 public:
     [[nodiscard]] static QString webBase();        // ORVANTA_WEB_BASE_URL: share and quote links
+    // Reads ORVANTA_WEB_BASE_URL again; the web base is read once and kept (it is in every record).
+    static void reloadWebBase();
     [[nodiscard]] static QString articleBase();    // ORVANTA_ARTICLE_BASE_URL: topic links
     [[nodiscard]] static QString articlePagePrefix(); // ORVANTA_ARTICLE_PAGE_PREFIX: "news" remarks
     [[nodiscard]] static QString staticBase();     // ORVANTA_STATIC_BASE_URL: flag images

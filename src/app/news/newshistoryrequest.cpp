@@ -292,7 +292,7 @@ void NewsHistoryRequest::analyzeHistoryDate(const QList<ordered_json>& rows, con
                         read = &d;
                         break;
                     }
-            auto item = std::make_shared<NewsModel>(NewsModel::fromJson(*read));
+            auto item = makeNewsModel(*read);
             if (bIsHotJudge && item->newsType != NewsType::eDataContenType) {
                 std::optional<QString> hot;
                 for (const ordered_json& h : m_hotIdList) {

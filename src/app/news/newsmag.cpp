@@ -311,7 +311,7 @@ void NewsMag::applyReceived(const J& item, qint64 id, bool broadcastToSub, const
 template <class J>
 void NewsMag::updateFromJson(const J& item, bool broadcastToSub, const QString& knownId)
 {
-    auto model = std::make_shared<NewsModel>(NewsModel::fromJson(item, knownId));
+    auto model = makeNewsModel(item, knownId);
     if (model->newsType == NewsType::eImageType)
         return;
     const qint64 action = model->action;

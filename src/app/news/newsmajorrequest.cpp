@@ -143,7 +143,7 @@ void NewsMajorRequestMag::reqFilteredHistory(const QDateTime& time, NewsCategory
                     if (!e.is_object())
                         continue;
                     try {
-                        auto item = std::make_shared<NewsModel>(NewsModel::fromJson(e));
+                        auto item = makeNewsModel(e);
                         if (item->newsType == NewsType::eImageType || item->id.isEmpty())
                             continue;
                         auto it = std::find_if(category->newsList.begin(), category->newsList.end(),
@@ -216,7 +216,7 @@ void NewsMajorRequestMag::reqImportantQuvioNow(std::function<void(QList<NewsMode
                 if (!e.is_object())
                     continue;
                 try {
-                    auto item = std::make_shared<NewsModel>(NewsModel::fromJson(e));
+                    auto item = makeNewsModel(e);
                     if (item->newsType != NewsType::eImageType && !item->id.isEmpty())
                         out << item;
                 } catch (const std::exception& ex) {

@@ -228,16 +228,23 @@ void readFlashItem(const J& item, const J& data, bool hasQuotes, NewsModel& m)
     m.title = strictText(data, "title").value_or(QString());
 
     const std::optional<QString> dataContent = strictText(data, "content");
+    // Whether the content holds a "<" (most items have no markup), kept in step with it.
+    bool markup = false;
     if (dataContent && !dataContent->isEmpty()) {
         m.content = *dataContent;
         if (m.content.contains(QLatin1String("important-text")))
             m.important = 1;
-        if (m.content.contains(u'<')) // most items have no markup: one quick scan instead of several
+        markup = m.content.contains(u'<');
+        if (markup) {
             m.content.replace(lineBreakTag(), lineBreak());
+            markup = m.content.contains(u'<');
+        }
         if (!m.content.isEmpty() && m.title.isEmpty()) {
             m.title = ModelUtiles::subTitle(m.content);
-            if (!m.title.isEmpty())
+            if (!m.title.isEmpty()) {
                 m.content = ModelUtiles::removeHtmlString(m.content).mid(m.title.size() + 2);
+                markup = m.content.contains(u'<');
+            }
         }
     } else {
         m.content.clear();
@@ -251,7 +258,6 @@ void readFlashItem(const J& item, const J& data, bool hasQuotes, NewsModel& m)
             m.articl = std::nullopt;
         }
     }
-    const bool markup = m.content.contains(u'<');
     if (markup && m.content.contains(QLatin1String("<img"))) {
         const QStringList links = ModelUtiles::getImgAndUrlByHTML(m.content);
         m.advLink = links.value(0);

@@ -87,4 +87,17 @@ struct NewsModel {
 
 using NewsModelPtr = std::shared_ptr<NewsModel>;
 
+// The record read straight into its shared block: its many fields are not moved there from
+// a temporary. Same results and errors as NewsModel::fromJson.
+template <class Feed>
+[[nodiscard]] NewsModelPtr makeNewsModel(const Feed& feed, const QString& knownId = {})
+{
+    struct Reader {
+        const Feed& feed;
+        const QString& knownId;
+        operator NewsModel() const { return NewsModel::fromJson(feed, knownId); } // NOLINT(google-explicit-constructor)
+    };
+    return std::make_shared<NewsModel>(Reader{feed, knownId});
+}
+
 } // namespace app

@@ -32,6 +32,7 @@ protected:
         qputenv("QUVIO_LOG_URL", "http://127.0.0.1:1");
         qputenv("ORVANTA_WEB_BASE_URL", "https://web.test");
         qputenv("ORVANTA_MINIPRO_LINK_PREFIX", "https://mp.test/link");
+        NewsUrls::reloadWebBase();
         ASSERT_TRUE(server.start());
         qputenv("QUVIO_FILES_URL", (server.httpBase() + QStringLiteral("/files")).toUtf8());
         NewsTopSlideMag::instance().resetForTests();
@@ -46,6 +47,7 @@ protected:
         corekit::CollectStorageUtil::init(m_dirs.supportDir() + QStringLiteral("/gone"));
         for (const char* v : {"QUVIO_LOG_URL", "QUVIO_FILES_URL", "ORVANTA_WEB_BASE_URL", "ORVANTA_MINIPRO_LINK_PREFIX"})
             qunsetenv(v);
+        NewsUrls::reloadWebBase();
     }
     // The slide file of n slides ("热点1".."热点n"); slide 3 has a badge, slide 4 a blank one.
     void addSlides(int n)
