@@ -74,6 +74,21 @@ public:
         return nullptr;
     }
 
+    // Calls f(key, value) for each member of an object, in order. A key with escapes is left
+    // out: member() never finds one either.
+    template <class F>
+    void forEachMember(F&& f) const
+    {
+        if (m_kind != Kind::Object)
+            return;
+        const FlatValue* k = this + 1;
+        for (std::uint32_t i = 0; i < m_count; ++i) {
+            if (!k->m_escaped)
+                f(std::string_view(k->m_text + 1, k->m_length - 2), k[1]);
+            k += 1 + k[1].m_span;
+        }
+    }
+
     // A string's value.
     [[nodiscard]] QString toQString() const;
     [[nodiscard]] std::string toStdString() const;

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <type_traits>
@@ -140,6 +142,52 @@ template <class J>
 RemarkModel readServerRemark(const J& server)
 {
     return readRemark([&server](Key key) { return serverMember(server, kServerKeys[key]); });
+}
+
+// Every server key with its row and its place among the row's keys, for a reader that
+// matches many keys against them.
+struct FromKey {
+    std::string_view name;
+    Key row;
+    int place;
+};
+constexpr std::size_t kFromKeyCount = [] {
+    std::size_t n = 0;
+    for (const KeyMap& m : kServerKeys)
+        for (const char* key : m.from)
+            n += key != nullptr ? 1 : 0;
+    return n;
+}();
+constexpr std::array<FromKey, kFromKeyCount> kFromKeys = [] {
+    std::array<FromKey, kFromKeyCount> keys{};
+    std::size_t n = 0;
+    for (int row = 0; row < kKeyCount; ++row)
+        for (int place = 0; place < 3 && kServerKeys[row].from[place] != nullptr; ++place)
+            keys[n++] = {kServerKeys[row].from[place], Key(row), place};
+    return keys;
+}();
+
+// A remark read in place: its members are matched against the table in one pass, instead
+// of a lookup for each key of each row; a row answers as serverMember does.
+template <>
+RemarkModel readServerRemark(const corekit::FlatValue& server)
+{
+    using corekit::FlatValue;
+    const FlatValue* present[kKeyCount][3] = {};
+    server.forEachMember([&present](std::string_view key, const FlatValue& value) {
+        if (value.is_null())
+            return;
+        for (const FromKey& f : kFromKeys)
+            if (f.name.size() == key.size() && std::memcmp(f.name.data(), key.data(), key.size()) == 0)
+                present[f.row][f.place] = &value;
+    });
+    static const FlatValue kNull{};
+    return readRemark([&present](Key key) {
+        for (const FlatValue* v : present[key])
+            if (v)
+                return v;
+        return &kNull;
+    });
 }
 } // namespace
 

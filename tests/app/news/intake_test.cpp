@@ -211,6 +211,9 @@ TEST_F(NewsHubFixture, APushReadsAsTheGeneralParserReadsIt)
         R"({"id":"r3","action":1,"channel":[1],"data":{"content":"文章","link":"https://e.org/q"},"remark":[{"type":"quotes"}]})",
         R"({"id":"r4","action":1,"channel":[1],"data":{"content":"x"},"remark":[{"type":"flash-pics","pics":"a"}]})",
         R"({"id":"r5","action":1,"channel":[1],"data":{"content":"x"},"remark":[1]})",
+        R"({"id":"r6","action":1,"channel":[1],"data":{"content":"x"},"remark":[{"type":"link","strTitle":null,)"
+        R"("title":"题","link":"https://e.org/6","strLink":"https://e.org/first"},{"newsID":null,"topic_id":"t1",)"
+        R"("type":"topic"},{"strID":"s","newsID":"n","type":"news","vip_level":null,"iVipLevel":3}]})",
         R"({"id":"l1","action":1,"channel":[1],"hot":"沸","data":{"content":"【标题】正文......更多","link":"https://e.org/l",)"
         R"("pic":"https://p.org/x/lite","tag":"SVP专享","source":"路透"}})",
         R"({"id":"l2","action":1,"channel":[1],"data":{"content":"<span class=\"important-text\">重</span><br/><b>粗</b>&amp;",)"
