@@ -56,6 +56,49 @@ std::string unescaped(std::string_view raw)
     return out;
 }
 
+// UTF-16 of UTF-8 that is known to be well formed (the reader takes no other): no checks,
+// and runs of ASCII widened eight bytes at a time.
+QString wellFormedUtf8ToQString(const char* text, std::size_t size)
+{
+    if (size == 0)
+        return QString(qsizetype(0), Qt::Uninitialized);
+    QString out(qsizetype(size), Qt::Uninitialized); // no more units than bytes
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const end = p + size;
+    while (p < end) {
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                for (int i = 0; i < 8; ++i)
+                    o[i] = char16_t(p[i]);
+                o += 8;
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned c = *p;
+        if (c < 0x80) {
+            *o++ = char16_t(c);
+            p += 1;
+        } else if (c < 0xE0) {
+            *o++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (c < 0xF0) {
+            *o++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            const char32_t u = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            *o++ = char16_t(0xD800 + ((u - 0x10000) >> 10));
+            *o++ = char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
+            p += 4;
+        }
+    }
+    out.truncate(qsizetype(o - reinterpret_cast<char16_t*>(out.data())));
+    return out;
+}
+
 [[noreturn]] void wrongKind(const char* wanted)
 {
     throw std::domain_error(std::string("type must be ") + wanted);
@@ -122,9 +165,9 @@ QString FlatValue::toQString() const
         wrongKind("string");
     const std::string_view r = raw();
     if (!m_escaped)
-        return QString::fromUtf8(r.data(), qsizetype(r.size()));
-    const std::string s = unescaped(r);
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+        return wellFormedUtf8ToQString(r.data(), r.size());
+    const std::string s = unescaped(r); // the escapes stand for ASCII: still well formed
+    return wellFormedUtf8ToQString(s.data(), s.size());
 }
 
 std::string FlatValue::toStdString() const

@@ -357,3 +357,31 @@ TEST(FlatJson, ADocumentReadsOneTextAfterAnother)
     // What a missing object reads as.
     expectSameValue(FlatValue::emptyObject(), ordered_json::object(), "");
 }
+
+// A string's text is turned into UTF-16 without the general check: sequences of every length
+// at every place around the eight-byte steps read as the general conversion reads them,
+// escapes included.
+TEST(FlatJson, StringsReadAsTheGeneralConversionReadsThem)
+{
+    const char* const pieces[] = {"a", "\xC3\xA9", "\xE7\xBE\x8E", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",
+                                  "\xEF\xBF\xBF", "\xC2\x80", "\x7F", "\\n", "\\\""};
+    FlatJson doc;
+    for (int lead = 0; lead <= 17; ++lead) {
+        for (const char* piece : pieces) {
+            for (int repeat : {1, 3, 9}) {
+                QByteArray text = QByteArray(lead, 'x');
+                for (int i = 0; i < repeat; ++i)
+                    text += piece;
+                text += "tail";
+                const QByteArray body = "{\"s\":\"" + text + "\"}";
+                SCOPED_TRACE(body.toStdString());
+                ASSERT_TRUE(doc.parseObject(body));
+                const QString general = QString::fromStdString(parseJsonText(body).value["s"].get<std::string>());
+                EXPECT_EQ(doc.root().member("s")->toQString(), general);
+            }
+        }
+    }
+    ASSERT_TRUE(doc.parseObject(R"({"e":""})"));
+    EXPECT_FALSE(doc.root().member("e")->toQString().isNull());
+    EXPECT_TRUE(doc.root().member("e")->toQString().isEmpty());
+}
