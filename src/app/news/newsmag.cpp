@@ -328,15 +328,16 @@ void NewsMag::updateFromJson(const J& item, bool broadcastToSub, const QString& 
         }
     }
     if (m_curCategory) {
-        const bool accepted = m_curCategory == main ? *mainAccepts : NewSettingMag::mbIsAdd(item, *m_curCategory, true);
-        inserted = applyFlashToCategory(accepted, model, action, m_curCategory, true, true) || inserted;
+        const bool again = m_curCategory == main;
+        const bool accepted = again ? *mainAccepts : NewSettingMag::mbIsAdd(item, *m_curCategory, true);
+        inserted = applyFlashToCategory(accepted, model, action, m_curCategory, true, true, again) || inserted;
     }
     if (inserted)
         NewRecHandle::runAddNewsSideEffects(*model);
 }
 
 bool NewsMag::applyFlashToCategory(bool accepted, const NewsModelPtr& model, qint64 action,
-                                   const NewsCategoryPtr& category, bool bIsLog, bool notifyUi)
+                                   const NewsCategoryPtr& category, bool bIsLog, bool notifyUi, bool again)
 {
     if (!accepted && action != 3) {
         if (bIsLog && action == 1)
@@ -345,7 +346,9 @@ bool NewsMag::applyFlashToCategory(bool accepted, const NewsModelPtr& model, qin
     }
     bool result = false;
     if (action == 1) {
-        result = NewRecHandle::insertFlashNews(model, *category);
+        // Met again, the add fails as it would: the record is in the list, or its markup kept
+        // it out the first time.
+        result = !again && NewRecHandle::insertFlashNews(model, *category);
         model->action = 1;
     } else if (action == 2) {
         if (!NewRecHandle::handleUpdateNews(model, *category)) {

@@ -97,8 +97,9 @@ private:
     template <class J>
     void updateFromJson(const J& item, bool broadcastToSub, const QString& knownId = {});
     // `accepted`: NewSettingMag::mbIsAdd of the item for the category, decided once per item.
+    // `again`: the category met this record a moment ago (the main category on screen).
     bool applyFlashToCategory(bool accepted, const NewsModelPtr& model, qint64 action,
-                              const NewsCategoryPtr& category, bool bIsLog, bool notifyUi);
+                              const NewsCategoryPtr& category, bool bIsLog, bool notifyUi, bool again = false);
     void syncModelToSubWindow(bool acceptedByMain, const NewsModel& model);
     void removeFlashAction(const QString& id);
     [[nodiscard]] static std::optional<qint64> actionOf(const ordered_json& item);
