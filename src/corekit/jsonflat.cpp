@@ -317,8 +317,11 @@ bool FlatJson::readValue(const char*& p, const char* end, int depth)
             break;
         }
         for (;;) {
-            if (object && !readKey(p, end, at, count))
-                return false;
+            if (object) {
+                if (!readKey(p, end, at, count))
+                    return false;
+                number |= qint64(std::uint64_t(1) << ((m_values[m_used - 1].m_length - 2) & 63));
+            }
             if (!readValue(p, end, depth + 1))
                 return false;
             ++count;

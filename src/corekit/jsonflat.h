@@ -62,7 +62,9 @@ public:
     // here, and one with escapes never equals a key a reader asks for.
     [[nodiscard]] const FlatValue* member(std::string_view key) const
     {
-        if (m_kind != Kind::Object)
+        // Most keys a reader asks for are not there: the lengths of an object's keys tell
+        // most of those at once.
+        if (m_kind != Kind::Object || (std::uint64_t(m_int) >> (key.size() & 63) & 1) == 0)
             return nullptr;
         const std::uint32_t quoted = std::uint32_t(key.size()) + 2;
         const FlatValue* k = this + 1;
@@ -106,7 +108,7 @@ private:
     [[nodiscard]] std::string_view raw() const { return {m_text + 1, m_length - 2}; } // a string without quotes
 
     const char* m_text = nullptr;
-    qint64 m_int = 0;       // an integer, a boolean (0, 1)
+    qint64 m_int = 0;       // an integer, a boolean (0, 1); an object's key lengths (bit n: a key of n mod 64 bytes)
     std::uint32_t m_length = 0; // of the text
     std::uint32_t m_span = 1;   // this value and everything below it, in values
     std::uint32_t m_count = 0;  // elements or members

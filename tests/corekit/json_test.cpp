@@ -288,6 +288,8 @@ TEST(FlatJson, TakesATextOnlyWhenItIsItsOwnDump)
     };
     for (const QByteArray& text : more)
         checkInPlace(text);
+    // Keys whose lengths meet modulo 64 (lookups sort keys by length first).
+    checkInPlace("{\"" + QByteArray(70, 'k') + "\":1,\"abcdef\":2,\"" + QByteArray(134, 'm') + "\":3}");
     // Objects at and past the widest one read in place.
     for (int members : {64, 65}) {
         ordered_json wide = ordered_json::object();
