@@ -77,7 +77,7 @@ void WebSocket1FlashHandlers::handleFlashNews(FlashBodyReader& body)
         // it takes needs neither the frame's UTF-8 check nor a byte-order mark dropped.
         if (doc.parseObject(bytes)) {
             const QScopedValueRollback inUse(sharedInUse, true);
-            mag.receiveMsg(doc, mag.mainId(), true);
+            mag.receiveMsg(doc, mag.mainId(), true, body.bytes()); // the cache may keep the frame
             return;
         }
     }

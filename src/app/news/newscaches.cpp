@@ -72,11 +72,13 @@ ordered_json* NewsJsonCache::lookup(const QString& id)
         return nullptr;
     if (!e->doc) {
         // The text parsed once already, under the same limits.
-        corekit::JsonParseResult r = corekit::parseJsonText(e->text, corekit::JsonLimits::network());
+        corekit::JsonParseResult r =
+            corekit::parseJsonText(e->bytes.constData() + e->at, e->size, corekit::JsonLimits::network());
         if (!r.ok())
             return nullptr;
         e->doc = makeDocument(std::move(r.value));
-        e->text.clear();
+        e->bytes.clear();
+        e->at = e->size = 0;
     }
     return e->doc.get();
 }
@@ -143,14 +145,14 @@ void NewsJsonCache::updateFromJson(ordered_json& item, bool bIsHistory)
 {
     QString id;
     if (const std::optional<qint64> action = cacheAction(item, bIsHistory, &id))
-        apply(id, *action, [&] { return Entry{makeDocument(ordered_json(item)), {}}; });
+        apply(id, *action, [&] { return Entry{makeDocument(ordered_json(item))}; });
 }
 
 void NewsJsonCache::updateFromJson(const std::shared_ptr<ordered_json>& item, bool bIsHistory, QString* textId)
 {
     QString id;
     if (const std::optional<qint64> action = cacheAction(*item, bIsHistory, &id))
-        apply(id, *action, [&] { return Entry{item, {}}; });
+        apply(id, *action, [&] { return Entry{item}; });
     if (textId)
         *textId = std::move(id);
 }
@@ -159,17 +161,24 @@ void NewsJsonCache::updateFromText(ordered_json& item, QByteArrayView text, QStr
 {
     QString id;
     if (const std::optional<qint64> action = cacheAction(item, false, &id))
-        apply(id, *action, [&] { return Entry{nullptr, text.toByteArray()}; });
+        apply(id, *action, [&] { return Entry::ofText(text); });
     if (textId)
         *textId = std::move(id);
 }
 
-void NewsJsonCache::updateFromText(const corekit::FlatValue& item, QByteArrayView text, QString* textId)
+void NewsJsonCache::updateFromText(const corekit::FlatValue& item, QByteArrayView text, QString* textId,
+                                   const QByteArray& frame)
 {
     QString id;
     bool hasAction = false;
-    if (const std::optional<qint64> action = idAndAction(item, &id, &hasAction))
-        apply(id, *action, [&] { return Entry{nullptr, text.toByteArray()}; });
+    if (const std::optional<qint64> action = idAndAction(item, &id, &hasAction)) {
+        apply(id, *action, [&] {
+            const char* f = frame.constData();
+            if (!frame.isEmpty() && text.data() >= f && text.data() + text.size() <= f + frame.size())
+                return Entry{nullptr, frame, text.data() - f, text.size()}; // shares the frame: no copy
+            return Entry::ofText(text);
+        });
+    }
     if (textId)
         *textId = std::move(id);
 }

@@ -199,7 +199,9 @@ public:
     // the text and reads the document from it only when the item is looked up, so a live
     // item costs one block here instead of a document's many.
     void updateFromText(ordered_json& item, QByteArrayView text, QString* textId = nullptr);
-    void updateFromText(const corekit::FlatValue& item, QByteArrayView text, QString* textId = nullptr);
+    // `frame`, when `text` lies in it, is kept instead of a copy of the text.
+    void updateFromText(const corekit::FlatValue& item, QByteArrayView text, QString* textId = nullptr,
+                        const QByteArray& frame = {});
     // A shared document for the overload above, in one allocation, whose release takes it
     // apart leaves first (the general release allocates a work list for every container).
     [[nodiscard]] static std::shared_ptr<ordered_json> makeDocument(ordered_json&& item);
@@ -219,10 +221,14 @@ private:
     template <class Keep>
     void apply(const QString& id, qint64 action, Keep keep);
 
-    // A live item's text until someone asks for its document, then the document.
+    // A live item's text until someone asks for its document, then the document. The text is
+    // `size` bytes from `at` in `bytes` (its own copy, or the frame it came in).
     struct Entry {
         std::shared_ptr<ordered_json> doc;
-        QByteArray text;
+        QByteArray bytes;
+        qsizetype at = 0;
+        qsizetype size = 0;
+        static Entry ofText(QByteArrayView text) { return {nullptr, text.toByteArray(), 0, text.size()}; }
     };
     BoundedIdMap<Entry> m_map;
 };

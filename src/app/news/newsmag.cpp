@@ -262,7 +262,7 @@ void NewsMag::receiveMsg(ordered_json received, qint64 id, bool broadcastToSub, 
     applyReceived(*doc, id, broadcastToSub, textId);
 }
 
-void NewsMag::receiveMsg(const corekit::FlatJson& received, qint64 id, bool broadcastToSub)
+void NewsMag::receiveMsg(const corekit::FlatJson& received, qint64 id, bool broadcastToSub, const QByteArray& frame)
 {
     LogUtils::i(u"快讯推送:", received.text());
     const corekit::FlatValue& item = received.root();
@@ -270,7 +270,7 @@ void NewsMag::receiveMsg(const corekit::FlatJson& received, qint64 id, bool broa
     if (!action || *action < 1 || *action > 3)
         return;
     QString textId;
-    NewsJsonCache::instance().updateFromText(item, received.text(), &textId);
+    NewsJsonCache::instance().updateFromText(item, received.text(), &textId, frame);
     applyReceived(item, id, broadcastToSub, textId);
 }
 

@@ -56,8 +56,9 @@ public:
     // then uses it instead of writing the item out again, where it is the same text, and the
     // cache keeps it instead of the document.
     void receiveMsg(ordered_json item, qint64 id, bool broadcastToSub = false, QByteArrayView itemText = {});
-    // The same for an item read in place from its text (which is also its dump).
-    void receiveMsg(const corekit::FlatJson& item, qint64 id, bool broadcastToSub = false);
+    // The same for an item read in place from its text (which is also its dump). `frame`, when
+    // the text lies in it, is what the cache keeps instead of a copy of the text.
+    void receiveMsg(const corekit::FlatJson& item, qint64 id, bool broadcastToSub = false, const QByteArray& frame = {});
     void applyCachedFlashHistory(QList<ordered_json> items);
     // The first category with the id, else the one on screen (may be null before the build).
     [[nodiscard]] NewsCategoryPtr getCategoryModelById(qint64 id) const;
