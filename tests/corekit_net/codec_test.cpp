@@ -133,7 +133,7 @@ TEST(XorCryptoUtil, EmptyInputOrKeyGivesNothing)
 }
 
 // Byte i is XORed with the key's character (first character's code mod length + i) mod
-// length, low byte: every length of key (short, one turn, past the stack buffer) and frame.
+// length, low byte: keys shorter and longer than a step of the loop, frames of every shape.
 TEST(XorCryptoUtil, EveryByteFollowsTheKeyRule)
 {
     for (int keyLength : {1, 2, 7, 8, 9, 12, 13, 22, 63, 64, 65, 70}) {
