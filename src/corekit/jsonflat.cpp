@@ -220,10 +220,10 @@ bool FlatJson::parseObject(QByteArrayView text)
 
 std::size_t FlatJson::newValue()
 {
-    // The table only grows: its values are overwritten from one text to the next.
+    // The table only grows: its values are overwritten from one text to the next (every
+    // field of a value is written when it is read).
     if (m_used == m_values.size())
         m_values.resize(m_values.size() * 2 + 32);
-    m_values[m_used] = FlatValue();
     return m_used++;
 }
 
@@ -267,25 +267,34 @@ bool FlatJson::readString(const char*& p, const char* end, bool isKey)
     ++p;
     FlatValue& v = m_values[newValue()];
     v.m_text = start;
+    v.m_int = 0;
     v.m_length = std::uint32_t(p - start);
+    v.m_span = 1;
+    v.m_count = 0;
     v.m_kind = FlatValue::Kind::String;
     v.m_escaped = escaped;
     v.m_isKey = isKey;
     return true;
 }
 
-bool FlatJson::readKey(const char*& p, const char* end, std::size_t objectAt, std::uint32_t count)
+bool FlatJson::readKey(const char*& p, const char* end, std::size_t objectAt, std::uint32_t count,
+                       std::uint64_t& lengths)
 {
     if (p == end || *p != '"' || count == kMaxMembers)
         return false;
     const std::size_t keyAt = m_used;
     if (!readString(p, end, true))
         return false;
-    // A repeated key would keep one member: not the text's own dump.
+    // A repeated key would keep one member: not the text's own dump. Only a key whose length
+    // an earlier key has can repeat one.
     const std::string_view key(m_values[keyAt].m_text, m_values[keyAt].m_length);
-    for (std::size_t k = objectAt + 1; k < keyAt; k += 1 + m_values[k + 1].m_span)
-        if (std::string_view(m_values[k].m_text, m_values[k].m_length) == key)
-            return false;
+    const std::uint64_t bit = std::uint64_t(1) << ((key.size() - 2) & 63);
+    if ((lengths & bit) != 0) {
+        for (std::size_t k = objectAt + 1; k < keyAt; k += 1 + m_values[k + 1].m_span)
+            if (std::string_view(m_values[k].m_text, m_values[k].m_length) == key)
+                return false;
+    }
+    lengths |= bit;
     if (p == end || *p != ':')
         return false;
     ++p;
@@ -303,6 +312,7 @@ bool FlatJson::readValue(const char*& p, const char* end, int depth)
     FlatValue::Kind kind;
     qint64 number = 0;
     std::uint32_t count = 0;
+    std::uint64_t lengths = 0; // of an object's keys, as FlatValue::member reads them
     switch (*p) {
     case '{':
     case '[': {
@@ -317,11 +327,8 @@ bool FlatJson::readValue(const char*& p, const char* end, int depth)
             break;
         }
         for (;;) {
-            if (object) {
-                if (!readKey(p, end, at, count))
-                    return false;
-                number |= qint64(std::uint64_t(1) << ((m_values[m_used - 1].m_length - 2) & 63));
-            }
+            if (object && !readKey(p, end, at, count, lengths))
+                return false;
             if (!readValue(p, end, depth + 1))
                 return false;
             ++count;
@@ -380,9 +387,11 @@ bool FlatJson::readValue(const char*& p, const char* end, int depth)
     v.m_text = start;
     v.m_length = std::uint32_t(p - start);
     v.m_kind = kind;
-    v.m_int = number;
+    v.m_int = kind == FlatValue::Kind::Object ? qint64(lengths) : number;
     v.m_count = count;
     v.m_span = std::uint32_t(m_used - at);
+    v.m_escaped = false;
+    v.m_isKey = false;
     return true;
 }
 

@@ -141,8 +141,9 @@ private:
     bool readValue(const char*& p, const char* end, int depth);
     [[gnu::always_inline]] inline bool readString(const char*& p, const char* end, bool isKey);
     // A member's key and its colon, for the object at `objectAt` with `count` members so far.
+    // `lengths` gathers the object's key lengths (bit n: a key of n mod 64 bytes).
     [[gnu::always_inline]] inline bool readKey(const char*& p, const char* end, std::size_t objectAt,
-                                               std::uint32_t count);
+                                               std::uint32_t count, std::uint64_t& lengths);
 
     std::vector<FlatValue> m_values;
     std::size_t m_used = 0; // values of the current text
