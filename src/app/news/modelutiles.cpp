@@ -126,19 +126,19 @@ std::optional<QDateTime> parsePlainBeijingText(const QString& t)
     if (t.size() != 19 || t.at(4) != u'-' || t.at(7) != u'-' || t.at(10) != u' ' || t.at(13) != u':'
         || t.at(16) != u':')
         return std::nullopt;
-    int field[6] = {};
-    static const int kStart[6] = {0, 5, 8, 11, 14, 17};
-    static const int kLength[6] = {4, 2, 2, 2, 2, 2};
-    for (int f = 0; f < 6; ++f) {
-        int v = 0;
-        for (int k = 0; k < kLength[f]; ++k) {
-            const char16_t c = t.at(kStart[f] + k).unicode();
-            if (c < u'0' || c > u'9')
-                return std::nullopt;
-            v = v * 10 + (c - u'0');
-        }
-        field[f] = v;
-    }
+    const ushort* c = t.utf16();
+    // Two digits from position i; bad when either is not a digit (the unsigned difference of
+    // anything else is past 9).
+    bool bad = false;
+    const auto two = [c, &bad](int i) {
+        const unsigned hi = unsigned(c[i]) - u'0';
+        const unsigned lo = unsigned(c[i + 1]) - u'0';
+        bad |= hi > 9 || lo > 9;
+        return int(hi * 10 + lo);
+    };
+    const int field[6] = {two(0) * 100 + two(2), two(5), two(8), two(11), two(14), two(17)};
+    if (bad)
+        return std::nullopt;
     const int y = field[0], mo = field[1], d = field[2];
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

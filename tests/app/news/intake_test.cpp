@@ -288,7 +288,8 @@ TEST(ModelUtiles, TitleMarkupAndTimeReadersAgreeWithTheirPatterns)
     }
     for (const char* bad : {"2024-02-30 08:00:00", "2024-01-02 24:00:00", "2024-01-02 08:00:0x", "2023-02-29 08:00:00",
                             "1900-02-29 08:00:00", "0000-01-01 00:00:00", "2024-13-01 00:00:00", "2024-00-10 00:00:00",
-                            "2024-01-00 00:00:00", "2024-04-31 00:00:00", "2024-01-02 23:60:00", "2024-01-02 23:59:60"}) {
+                            "2024-01-00 00:00:00", "2024-04-31 00:00:00", "2024-01-02 23:60:00", "2024-01-02 23:59:60",
+                            "20x4-01-02 08:00:00", "2024-0/-02 08:00:00", "2024-01-02 0:-00:00"}) {
         EXPECT_FALSE(ModelUtiles::parseBeijingText(QString::fromLatin1(bad))) << bad;
         EXPECT_FALSE(ModelUtiles::parseBeijingText(QString::fromLatin1(bad).replace(u' ', u'T'))) << bad;
     }
