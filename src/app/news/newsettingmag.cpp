@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include <cmath>
+
 namespace app {
 
 using namespace corekit::jsonfield;
@@ -31,8 +33,10 @@ std::optional<qint64> idEntry(const J& v)
     if (v.is_number_integer())
         return v.template get<qint64>();
     if (v.is_number_float()) {
+        // Only a whole number inside the id range converts (outside it the conversion is
+        // undefined); NaN fails both bounds.
         const double d = v.template get<double>();
-        if (d == double(qint64(d)))
+        if (d >= -0x1p63 && d < 0x1p63 && d == std::trunc(d))
             return qint64(d);
     }
     return std::nullopt;

@@ -470,7 +470,10 @@ INSTANTIATE_TEST_SUITE_P(Rules, MbIsAdd, ::testing::Values(
     AddCase{"OtherPlusNotEnough", R"({"data":{"exclusive_to":["plus"]}})", false, false, false},
     AddCase{"LiveRefusedEverywhere", R"({"channel":[1],"data":{"content":"正在直播中"}})", true, false, false},
     AddCase{"EmptyList", R"({"channel":[]})", true, false, false},
-    AddCase{"TextEntriesIgnored", R"({"channel":["1"]})", true, false, false}),
+    AddCase{"TextEntriesIgnored", R"({"channel":["1"]})", true, false, false},
+    AddCase{"WholeRealsMatch", R"({"channel":[9,5.0]})", true, false, true},
+    AddCase{"FractionsAndRealsPastTheIdRangeMatchNothing",
+            R"({"channel":[1.5,1.8446744073709552e20,-9.3e18,9223372036854775808.0,1e308]})", true, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NewSettingMag, DateHeadersRebuiltNotDoubled)
