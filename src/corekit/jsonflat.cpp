@@ -329,7 +329,8 @@ bool FlatJson::readValue(const char*& p, const char* end, int depth)
         for (;;) {
             if (object && !readKey(p, end, at, count, lengths))
                 return false;
-            if (!readValue(p, end, depth + 1))
+            // Most members are strings: read here, without a call.
+            if (p < end && *p == '"' ? !readString(p, end, false) : !readValue(p, end, depth + 1))
                 return false;
             ++count;
             if (p == end)
