@@ -179,7 +179,9 @@ QString NewSettingMag::formatDateWithWeekday(const QDate& date)
 QList<NewsModelPtr> NewSettingMag::insertDateHeadersExceptToday(const QList<NewsModelPtr>& items)
 {
     static const QTimeZone beijing = QTimeZone(8 * 3600);
-    const QDate today = corekit::Clock::now().date();
+    // The items' days are Beijing days, so today is Beijing's too (the machine's own date
+    // differs for hours of every day when its zone is another).
+    const QDate today = corekit::Clock::now().toTimeZone(beijing).date();
     QList<NewsModelPtr> out;
     std::optional<QDate> lastHeader;
     for (const NewsModelPtr& item : items) {

@@ -496,6 +496,29 @@ TEST(NewSettingMag, DateHeadersRebuiltNotDoubled)
     corekit::Clock::setSource({});
 }
 
+// Today is Beijing's today, whatever the machine's zone: in the hours when the machine's
+// date is another, an item of Beijing's today still gets no header.
+TEST(NewSettingMag, TodayIsBeijingsTodayInAnyZone)
+{
+    const auto at = [](int day, int h) {
+        auto m = std::make_shared<NewsModel>();
+        m->id = QStringLiteral("%1-%2").arg(day).arg(h);
+        m->sourceTime = QDateTime(QDate(2025, 3, day), QTime(h, 0), QTimeZone(8 * 3600)).toUTC();
+        return m;
+    };
+    const QList<NewsModelPtr> items{at(7, 0), at(6, 23)};
+    // 2025-03-06 17:00 UTC is 03-07 01:00 in Beijing and 03-06 07:00 in Los Angeles.
+    for (const char* zone : {"UTC", "America/Los_Angeles", "Asia/Shanghai", "Pacific/Kiritimati"}) {
+        testkit::ScopedTimeZone z(zone);
+        corekit::Clock::setFixed(QDateTime(QDate(2025, 3, 6), QTime(17, 0), QTimeZone::utc()));
+        QStringList shape;
+        for (const auto& m : NewSettingMag::insertDateHeadersExceptToday(items))
+            shape << m->id;
+        EXPECT_EQ(shape, (QStringList{"7-0", "03月06日 星期四", "6-23"})) << zone;
+    }
+    corekit::Clock::setSource({});
+}
+
 TEST(NewSettingMag, CopyTextAndHotColours)
 {
     NewsModel m;

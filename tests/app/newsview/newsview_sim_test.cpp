@@ -63,6 +63,28 @@ protected:
         v._requestHistoryData(fresh);
         return QTest::qWaitFor([&] { return pages > before; }, 10000);
     }
+    // The rows and the records without date headers: pages that a test reads just after
+    // Beijing's midnight reach back into the day before, which then gets its header.
+    static QStringList itemRows(const NewsView& v)
+    {
+        QSet<QString> headers;
+        for (const NewsModelPtr& m : v.messages())
+            if (m && m->newsType == NewsType::eVDateHeader)
+                headers.insert(m->id);
+        QStringList out;
+        for (const QString& key : v.rowKeys())
+            if (!headers.contains(key))
+                out << key;
+        return out;
+    }
+    static QList<NewsModelPtr> items(const NewsView& v)
+    {
+        QList<NewsModelPtr> out;
+        for (const NewsModelPtr& m : v.messages())
+            if (m && m->newsType != NewsType::eVDateHeader)
+                out << m;
+        return out;
+    }
     QList<const sim::HttpCall*> calls(const QString& path)
     {
         QList<const sim::HttpCall*> out;
@@ -84,12 +106,12 @@ TEST_F(NewsViewSim, ReachingEightyPercentPagesBackThroughTheHistoryRoute)
 {
     auto v = makeView(720, 260);
     ASSERT_TRUE(nextPage(*v, true));
-    ASSERT_EQ(v->rowKeys().size(), 3);
+    ASSERT_EQ(itemRows(*v).size(), 3);
     QScrollBar* bar = v->list()->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 0);
     ASSERT_TRUE(v->autoLoadMore());
     const int before = int(calls(QStringLiteral("/get_flash_list")).size());
-    const QString oldest = v->messages().last()->time.value_or(QString());
+    const QString oldest = items(*v).last()->time.value_or(QString());
 
     // Short of 80 % nothing is asked.
     bar->setValue(int(bar->maximum() * 0.5));
@@ -98,20 +120,20 @@ TEST_F(NewsViewSim, ReachingEightyPercentPagesBackThroughTheHistoryRoute)
     // At 80 % the list asks; the page comes after the 1 s wait.
     bar->setValue(int(std::ceil(bar->maximum() * 0.8)));
     EXPECT_TRUE(v->isLoadingMore());
-    QTRY_VERIFY_WITH_TIMEOUT(v->rowKeys().size() >= 6, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(itemRows(*v).size() >= 6, 5000);
     const auto paged = calls(QStringLiteral("/get_flash_list"));
     ASSERT_GE(paged.size(), before + 1);
     // The page starts below the oldest row shown.
     const QString maxTime = paged.at(before)->query.queryItemValue(QStringLiteral("max_time"), QUrl::FullyDecoded);
     EXPECT_LE(maxTime, oldest);
-    EXPECT_EQ(v->rowKeys().mid(0, 3), (QStringList{"sim1", "sim2", "sim3"}));
+    EXPECT_EQ(itemRows(*v).mid(0, 3), (QStringList{"sim1", "sim2", "sim3"}));
 }
 
 TEST_F(NewsViewSim, FlippingImportantOnlyAsksAFreshFilteredPage)
 {
     auto v = makeView(720, 600);
     ASSERT_TRUE(nextPage(*v, true));
-    ASSERT_EQ(v->rowKeys().size(), 3);
+    ASSERT_EQ(itemRows(*v).size(), 3);
     server.flashFeed().restCalls.clear();
 
     NewsFilterFacade::setImportantOnly(true);
@@ -120,8 +142,8 @@ TEST_F(NewsViewSim, FlippingImportantOnlyAsksAFreshFilteredPage)
         calls(QStringLiteral("/flash")).last()->query.queryItemValue(QStringLiteral("params"), QUrl::FullyDecoded);
     EXPECT_TRUE(params.contains(QStringLiteral("\"important\""))) << params.toStdString();
     // A fresh first page from now: the rows are the filtered page's, every one important.
-    QTRY_VERIFY_WITH_TIMEOUT(!v->rowKeys().isEmpty() && !v->rowKeys().contains(QStringLiteral("sim1")), 5000);
-    for (const NewsModelPtr& m : v->messages())
+    QTRY_VERIFY_WITH_TIMEOUT(!itemRows(*v).isEmpty() && !itemRows(*v).contains(QStringLiteral("sim1")), 5000);
+    for (const NewsModelPtr& m : items(*v))
         EXPECT_GT(m->important, 0) << m->id.toStdString();
 
     // Turning it off again asks the plain route afresh.
@@ -137,16 +159,16 @@ TEST_F(NewsViewSim, TheSeededMixShowsEveryKindOfRowAndPushesSlideInAtTheTop)
     for (int i = 0; i < 7; ++i)
         ASSERT_TRUE(nextPage(*v));
     QStringList shownIds;
-    for (const NewsModelPtr& m : v->messages())
+    for (const NewsModelPtr& m : items(*v))
         shownIds << m->id;
     // History pages leave picture-only items out (they come live only): 11 and 23 are missing.
-    ASSERT_EQ(v->messages().size(), 22) << shownIds.join(' ').toStdString();
+    ASSERT_EQ(items(*v).size(), 22) << shownIds.join(' ').toStdString();
     EXPECT_FALSE(shownIds.contains(QStringLiteral("sim11")));
 
     // Every kind, read from the simulator's records.
     QSet<int> types;
     bool plus = false, hot = false, remarks = false;
-    for (const NewsModelPtr& m : v->messages()) {
+    for (const NewsModelPtr& m : items(*v)) {
         types.insert(int(m->newsType));
         plus |= m->isPlusExclusive();
         hot |= !m->hot.isEmpty();
@@ -173,7 +195,7 @@ TEST_F(NewsViewSim, TheSeededMixShowsEveryKindOfRowAndPushesSlideInAtTheTop)
     EXPECT_GE(rm->buttons().size(), 4);
 
     // Pictures come from the simulator's files.
-    for (const NewsModelPtr& m : v->messages())
+    for (const NewsModelPtr& m : items(*v))
         if (!m->picUrl.isEmpty())
             EXPECT_TRUE(m->picUrl.startsWith(server.httpBase() + QStringLiteral("/files/flash/"))) << m->picUrl.toStdString();
 
@@ -193,9 +215,9 @@ TEST_F(NewsViewSim, TheSeededMixShowsEveryKindOfRowAndPushesSlideInAtTheTop)
         server.flashFeed().pushItem(1000, pushed);
     }
     ASSERT_EQ(id, QStringLiteral("sim35"));
-    QTRY_COMPARE_WITH_TIMEOUT(v->rowKeys().value(0), QStringLiteral("sim34"), 5000);
-    EXPECT_EQ(v->rowKeys().mid(0, 3), (QStringList{"sim34", "sim33", "sim32"}));
-    EXPECT_FALSE(v->rowKeys().contains(QStringLiteral("sim35")));
+    QTRY_COMPARE_WITH_TIMEOUT(itemRows(*v).value(0), QStringLiteral("sim34"), 5000);
+    EXPECT_EQ(itemRows(*v).mid(0, 3), (QStringList{"sim34", "sim33", "sim32"}));
+    EXPECT_FALSE(itemRows(*v).contains(QStringLiteral("sim35")));
     ASSERT_NE(row("sim34"), nullptr);
     QTRY_VERIFY(row("sim34")->isSliding());
 
