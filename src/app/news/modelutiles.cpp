@@ -215,16 +215,17 @@ QString envOr(const char* name, const QString& def)
 } // namespace
 
 namespace {
+QString readWebBase() { return envOr("ORVANTA_WEB_BASE_URL", QStringLiteral("https://www.quvio.com")); }
 // Every record's share link starts with the web base, so it is read once, not per record.
 QString& cachedWebBase()
 {
-    static QString base = envOr("ORVANTA_WEB_BASE_URL", QStringLiteral("https://www.quvio.com"));
+    static QString base = readWebBase();
     return base;
 }
 } // namespace
 
 QString NewsUrls::webBase() { return cachedWebBase(); }
-void NewsUrls::reloadWebBase() { cachedWebBase() = envOr("ORVANTA_WEB_BASE_URL", QStringLiteral("https://www.quvio.com")); }
+void NewsUrls::reloadWebBase() { cachedWebBase() = readWebBase(); }
 QString NewsUrls::articleBase() { return envOr("ORVANTA_ARTICLE_BASE_URL", QStringLiteral("https://article.quvio.com")); }
 QString NewsUrls::articlePagePrefix() { return envOr("ORVANTA_ARTICLE_PAGE_PREFIX", QStringLiteral("https://article.quvio.com/article/")); }
 QString NewsUrls::staticBase() { return envOr("ORVANTA_STATIC_BASE_URL", QStringLiteral("https://static.quvio.com")); }

@@ -71,12 +71,8 @@ public:
     {
         // The nodes and the table keep their memory: a map that is cleared fills up again.
         for (std::int32_t n = m_oldest; n != kNone;) {
-            Node& node = m_nodes[n];
-            const std::int32_t next = node.newer;
-            node.id = QString();
-            node.value = V();
-            node.newer = m_free;
-            m_free = n;
+            const std::int32_t next = m_nodes[n].newer;
+            release(n);
             n = next;
         }
         std::fill(m_table.begin(), m_table.end(), kNone);
@@ -152,6 +148,16 @@ private:
         ++m_size;
     }
 
+    // Node n's id and value go now; the node is free again.
+    void release(std::int32_t n)
+    {
+        Node& node = m_nodes[n];
+        node.id = QString();
+        node.value = V();
+        node.newer = m_free;
+        m_free = n;
+    }
+
     // Takes the node at table slot `s` out: its value goes now, the gap in the table closes.
     void drop(std::int32_t s)
     {
@@ -159,10 +165,7 @@ private:
         Node& node = m_nodes[n];
         (node.older == kNone ? m_oldest : m_nodes[node.older].newer) = node.newer;
         (node.newer == kNone ? m_newest : m_nodes[node.newer].older) = node.older;
-        node.id = QString();
-        node.value = V();
-        node.newer = m_free;
-        m_free = n;
+        release(n);
         --m_size;
         // Move back any later node of the run whose home is not between the gap and it.
         std::size_t gap = std::size_t(s);
