@@ -222,10 +222,21 @@ QString& cachedWebBase()
     static QString base = readWebBase();
     return base;
 }
+QString sharePrefixOf(const QString& base) { return base + QStringLiteral("/flash/detail.html?id="); }
+QString& cachedSharePrefix()
+{
+    static QString prefix = sharePrefixOf(cachedWebBase());
+    return prefix;
+}
 } // namespace
 
 QString NewsUrls::webBase() { return cachedWebBase(); }
-void NewsUrls::reloadWebBase() { cachedWebBase() = readWebBase(); }
+QString NewsUrls::flashSharePrefix() { return cachedSharePrefix(); }
+void NewsUrls::reloadWebBase()
+{
+    cachedWebBase() = readWebBase();
+    cachedSharePrefix() = sharePrefixOf(cachedWebBase());
+}
 QString NewsUrls::articleBase() { return envOr("ORVANTA_ARTICLE_BASE_URL", QStringLiteral("https://article.quvio.com")); }
 QString NewsUrls::articlePagePrefix() { return envOr("ORVANTA_ARTICLE_PAGE_PREFIX", QStringLiteral("https://article.quvio.com/article/")); }
 QString NewsUrls::staticBase() { return envOr("ORVANTA_STATIC_BASE_URL", QStringLiteral("https://static.quvio.com")); }

@@ -31,6 +31,8 @@ public:
     [[nodiscard]] static QString webBase();        // ORVANTA_WEB_BASE_URL: share and quote links
     // Reads ORVANTA_WEB_BASE_URL again; the web base is read once and kept (it is in every record).
     static void reloadWebBase();
+    // The web base's flash detail page up to the item id ("<base>/flash/detail.html?id=").
+    [[nodiscard]] static QString flashSharePrefix();
     [[nodiscard]] static QString articleBase();    // ORVANTA_ARTICLE_BASE_URL: topic links
     [[nodiscard]] static QString articlePagePrefix(); // ORVANTA_ARTICLE_PAGE_PREFIX: "news" remarks
     [[nodiscard]] static QString staticBase();     // ORVANTA_STATIC_BASE_URL: flag images

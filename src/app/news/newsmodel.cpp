@@ -6,7 +6,6 @@
 #include "corekit/jsonflat.h"
 
 #include <QRegularExpression>
-#include <QStringBuilder>
 #include <algorithm>
 
 namespace app {
@@ -456,7 +455,7 @@ NewsModel readModel(const J& outer, const QString& knownId)
     m.flashVoice = NewsFlashVoiceModel::fromFlashJson(item);
     applyVipLock(data, m);
 
-    m.shareUrl = NewsUrls::webBase() % QStringLiteral("/flash/detail.html?id=") % m.id;
+    m.shareUrlPrefix = NewsUrls::flashSharePrefix();
     m.time = itemPtr == &outer ? outerTime : strictText(item, "time"); // the same member when unwrapped
     m.fStrId = 0.0;
     return m;
@@ -525,7 +524,7 @@ ordered_json NewsModel::toJson() const
     j["title"] = toStd(title);
     j["advLink"] = toStd(advLink);
     j["advImageUrl"] = toStd(advImageUrl);
-    j["shareUrl"] = toStd(shareUrl);
+    j["shareUrl"] = toStd(shareUrl());
     j["isBold"] = isBold;
     j["fStrId"] = fStrId;
     j["action"] = action;

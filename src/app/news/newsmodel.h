@@ -57,7 +57,9 @@ struct NewsModel {
     NewsType newsType = NewsType::eNomalContenType;
     QString advLink;
     QString advImageUrl;
-    QString shareUrl;
+    // The share link without the id, shared by every record read from the feed (the link
+    // itself is made only when asked for); empty for a record made by hand.
+    QString shareUrlPrefix;
     bool isBold = false;
     double fStrId = 0.0;
     QString vipTitle;
@@ -81,6 +83,8 @@ struct NewsModel {
     // Reads the sub-window form back; none on any failure.
     [[nodiscard]] static std::optional<NewsModel> fromJsonForBroadcast(const ordered_json& j);
 
+    // The web base's flash detail page of the item; empty for a record made by hand.
+    [[nodiscard]] QString shareUrl() const { return shareUrlPrefix.isEmpty() ? QString() : shareUrlPrefix + id; }
     [[nodiscard]] QString uiVipTitle() const;
     [[nodiscard]] bool isPlusExclusive() const;
 };

@@ -1,6 +1,7 @@
 #include "app/news/modelutiles.h"
 #include "app/news/newsjson.h"
 #include "app/news/newsmodel.h"
+#include "corekit/jsonflat.h"
 
 #include <QTimeZone>
 #include "newsfixture.h"
@@ -193,6 +194,33 @@ TEST(SubWindowForm, ActionDefaultsAndCalendarState)
     EXPECT_EQ(back->calendarMol->fActual, 1.5);
     EXPECT_EQ(back->calendarSnapshot->star, 2);
     EXPECT_FALSE(NewsModel::fromJsonForBroadcast(J(R"({"data":{"title":5}})")));
+}
+
+// A read record's share link is the web base's detail page of its id, as the web base was
+// when the record was read; a record made by hand has none.
+TEST(SubWindowForm, ShareLinkIsTheDetailPageOfTheIdUnderTheWebBaseOfItsReading)
+{
+    const char* item = R"({"id":"f-7","time":"2024-01-02 08:00:00","data":{"content":"a"}})";
+    qputenv("ORVANTA_WEB_BASE_URL", "https://one.test");
+    NewsUrls::reloadWebBase();
+    const NewsModel before = NewsModel::fromJson(J(item));
+    corekit::FlatJson flat;
+    ASSERT_TRUE(flat.parseObject(QByteArrayView(item)));
+    const NewsModel inPlace = NewsModel::fromJson(flat.root());
+    qputenv("ORVANTA_WEB_BASE_URL", "https://two.test");
+    NewsUrls::reloadWebBase();
+    const NewsModel after = NewsModel::fromJson(J(item));
+    qunsetenv("ORVANTA_WEB_BASE_URL");
+    NewsUrls::reloadWebBase();
+    const NewsModel unset = NewsModel::fromJson(J(item));
+
+    EXPECT_EQ(before.toJson()["shareUrl"], "https://one.test/flash/detail.html?id=f-7");
+    EXPECT_EQ(inPlace.toJson()["shareUrl"], "https://one.test/flash/detail.html?id=f-7");
+    EXPECT_EQ(after.toJson()["shareUrl"], "https://two.test/flash/detail.html?id=f-7");
+    EXPECT_EQ(unset.toJson()["shareUrl"], "https://www.quvio.com/flash/detail.html?id=f-7");
+    NewsModel byHand;
+    byHand.id = QStringLiteral("12月16日 星期三");
+    EXPECT_EQ(byHand.toJson()["shareUrl"], "");
 }
 
 TEST(VoiceRecords, LenientReadsAndPlayUrls)
