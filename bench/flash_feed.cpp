@@ -12,6 +12,7 @@
 // buffer. Read the goal as a rate and as the ratio to that partner. Each case warms up first,
 // as a running app has: the log's buffers and the caches have their memory already. The
 // bodies' parse is measured alone as well, beside the general parser.
+#include "app/core/net/serviceconfig.h"
 #include "app/news/flashdispatcher.h"
 #include "app/news/newsmag.h"
 #include "corekit/apppaths.h"
@@ -122,6 +123,11 @@ public:
     {
         corekit::AppPaths::setSupportDirOverride(m_dir.path());
         corekit::LogUtils::init();
+        // The application ids the app's first requests register: every log line is checked
+        // for them, as in the app.
+        for (app::HeaderFamily f : {app::HeaderFamily::FlashData, app::HeaderFamily::UserServices,
+                                    app::HeaderFamily::FlashExtras, app::HeaderFamily::Market, app::HeaderFamily::Comment})
+            (void)app::ServiceConfig::appId(f);
         app::NewsMag& mag = app::NewsMag::instance();
         mag.resetForTests();
         mag.setRestSource(&m_rest);

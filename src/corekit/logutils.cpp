@@ -1,6 +1,7 @@
 #include "corekit/logutils.h"
 
 #include "corekit/apppaths.h"
+#include "corekit/byteneedles.h"
 #include "corekit/clock.h"
 #include "corekit/console.h"
 #include "corekit/stringutil.h"
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
 
 namespace corekit {
 namespace {
@@ -65,6 +67,19 @@ struct Secret {
 struct SecretList {
     std::mutex mutex;
     std::vector<Secret> values; // longest first, so a value containing another is masked whole
+    // values.size(), readable without the lock: most lines are written while none is held.
+    std::atomic<std::size_t> count{0};
+    ByteNeedles scan; // the values' UTF-8, for the check every line goes through
+
+    // After a change of the values.
+    void valuesChanged()
+    {
+        std::vector<QByteArray> utf8;
+        for (const Secret& v : values)
+            utf8.push_back(v.valueUtf8);
+        scan = ByteNeedles(utf8);
+        count.store(values.size(), std::memory_order_release);
+    }
 };
 
 SecretList& secrets()
@@ -76,10 +91,24 @@ SecretList& secrets()
 void redactUtf8(QByteArray& text)
 {
     SecretList& s = secrets();
+    if (s.count.load(std::memory_order_acquire) == 0)
+        return;
     std::lock_guard lock(s.mutex);
+    if (!s.scan.anyIn(text))
+        return;
     for (const Secret& v : s.values)
         if (text.contains(v.valueUtf8))
             text.replace(v.valueUtf8, v.maskUtf8);
+}
+
+// Whether a registered value occurs in `text`.
+bool holdsSecret(QByteArrayView text)
+{
+    SecretList& s = secrets();
+    if (s.count.load(std::memory_order_acquire) == 0)
+        return false;
+    std::lock_guard lock(s.mutex);
+    return s.scan.anyIn(text);
 }
 
 // A block at the end of the pending text with room for `bytes` more. Holds the state's mutex.
@@ -120,43 +149,32 @@ void collect(char level, QByteArray text)
         tick();
 }
 
-// A line of two UTF-8 parts without a registered value in them: formed in place, no copy
-// of the caller's text on the way.
-void collectParts(char level, QByteArrayView head, QByteArrayView text)
+// A line of two UTF-8 parts, formed in place at the end of the pending text without a copy
+// of the caller's text on the way. False, with nothing written, when a registered value
+// occurs in the two parts together (across their seam too): that line needs masking.
+bool collectParts(char level, QByteArrayView head, QByteArrayView text)
 {
     LogState& s = state();
     std::unique_lock lock(s.mutex);
     std::string& out = blockWithRoom(s, size_t(head.size() + text.size()) + 64);
+    const size_t lineStart = out.size();
     Clock::appendLocalStamp(out);
     out.append(" [", 2);
     out.push_back(level);
     out.append("] ", 2);
+    const size_t partsAt = out.size();
     out.append(head.data(), size_t(head.size()));
     out.append(text.data(), size_t(text.size()));
+    if (holdsSecret(QByteArrayView(out.data() + partsAt, qsizetype(out.size() - partsAt)))) {
+        out.resize(lineStart);
+        return false;
+    }
     out.push_back('\n');
     const bool early = s.pending.size() >= kEarlyAppendBlocks && !s.filePath.isEmpty();
     lock.unlock();
     if (early)
         tick();
-}
-
-// Whether a registered value may be in head followed by text (across their seam too).
-bool mayHoldSecret(QByteArrayView head, QByteArrayView text)
-{
-    SecretList& s = secrets();
-    std::lock_guard lock(s.mutex);
-    for (const Secret& v : s.values) {
-        const QByteArrayView value(v.valueUtf8);
-        if (head.contains(value) || text.contains(value))
-            return true;
-        const qsizetype tail = std::min(head.size(), value.size() - 1);
-        const qsizetype lead = std::min(text.size(), value.size() - 1);
-        QByteArray seam(head.last(tail).toByteArray());
-        seam.append(text.first(lead));
-        if (seam.contains(value))
-            return true;
-    }
-    return false;
+    return true;
 }
 
 // UTF-16 to UTF-8 into `out` (room for 3 bytes per unit); -1 for a lone surrogate, which
@@ -186,6 +204,46 @@ qsizetype utf8Into(QStringView text, char* out)
         }
     }
     return p - out;
+}
+
+// A line of UTF-16 parts, each converted once straight into its place in the line. False,
+// with nothing written, when a part holds a lone surrogate (the general conversion writes
+// those its own way) or a registered value occurs in the line: the general path forms it.
+bool collectUtf16Parts(char level, std::initializer_list<QStringView> parts)
+{
+    std::size_t units = 0;
+    for (QStringView p : parts)
+        units += std::size_t(p.size());
+    LogState& s = state();
+    std::unique_lock lock(s.mutex);
+    std::string& out = blockWithRoom(s, units * 3 + 64);
+    const size_t lineStart = out.size();
+    Clock::appendLocalStamp(out);
+    out.append(" [", 2);
+    out.push_back(level);
+    out.append("] ", 2);
+    const size_t partsAt = out.size();
+    out.resize(partsAt + units * 3); // within the block's room
+    char* w = out.data() + partsAt;
+    for (QStringView p : parts) {
+        const qsizetype n = utf8Into(p, w);
+        if (n < 0) {
+            out.resize(lineStart);
+            return false;
+        }
+        w += n;
+    }
+    out.resize(size_t(w - out.data()));
+    if (holdsSecret(QByteArrayView(out.data() + partsAt, qsizetype(out.size() - partsAt)))) {
+        out.resize(lineStart);
+        return false;
+    }
+    out.push_back('\n');
+    const bool early = s.pending.size() >= kEarlyAppendBlocks && !s.filePath.isEmpty();
+    lock.unlock();
+    if (early)
+        tick();
+    return true;
 }
 
 QString logDir() { return AppPaths::supportDir() + QStringLiteral("/log"); }
@@ -255,18 +313,26 @@ void tick()
 void LogUtils::i(const QString& text) { collect('I', text.toUtf8()); }
 void LogUtils::e(const QString& text) { collect('E', text.toUtf8()); }
 
+void LogUtils::i(std::initializer_list<QStringView> parts)
+{
+    if (collectUtf16Parts('I', parts))
+        return;
+    QString text;
+    for (QStringView p : parts)
+        text += p;
+    i(text);
+}
+
 void LogUtils::i(QStringView head, QByteArrayView utf8)
 {
     // The head is a short label; kept on the stack, the line is formed once in its block.
     char headBuf[256];
     const qsizetype headLen = head.size() * 3 <= qsizetype(sizeof headBuf) ? utf8Into(head, headBuf) : -1;
-    if (headLen < 0 || mayHoldSecret(QByteArrayView(headBuf, headLen), utf8)) {
-        QByteArray text = head.toUtf8();
-        text.append(utf8);
-        collect('I', std::move(text));
+    if (headLen >= 0 && collectParts('I', QByteArrayView(headBuf, headLen), utf8))
         return;
-    }
-    collectParts('I', QByteArrayView(headBuf, headLen), utf8);
+    QByteArray text = head.toUtf8();
+    text.append(utf8);
+    collect('I', std::move(text));
 }
 
 void LogUtils::init()
@@ -354,6 +420,7 @@ void LogUtils::registerSecret(const QString& value)
     s.values.push_back({value, mask, value.toUtf8(), mask.toUtf8()});
     std::stable_sort(s.values.begin(), s.values.end(),
                      [](const Secret& a, const Secret& b) { return a.value.size() > b.value.size(); });
+    s.valuesChanged();
 }
 
 void LogUtils::unregisterSecret(const QString& value)
@@ -362,6 +429,7 @@ void LogUtils::unregisterSecret(const QString& value)
     std::lock_guard lock(s.mutex);
     s.values.erase(std::remove_if(s.values.begin(), s.values.end(), [&](const Secret& v) { return v.value == value; }),
                    s.values.end());
+    s.valuesChanged();
 }
 
 QString LogUtils::redact(const QString& text)

@@ -2,6 +2,9 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
+
+#include <initializer_list>
 
 namespace corekit {
 
@@ -18,6 +21,9 @@ public:
     // An information line whose text is `head` followed by UTF-8 text the caller already has
     // (a frame's JSON), so the line is formed without converting it twice.
     static void i(QStringView head, QByteArrayView utf8);
+    // An information line whose text is the parts one after the other, formed without
+    // joining them first.
+    static void i(std::initializer_list<QStringView> parts);
 
     // Starts this engine's log: file name, 2-day clean-up, the 5 s append timer.
     static void init();

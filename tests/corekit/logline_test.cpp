@@ -62,9 +62,9 @@ TEST(LogUtils, ALineFromUtf8TextIsTheLineOfTheSameText)
     EXPECT_TRUE(lines[0].contains(StringUtil::maskSecret(token)));
 }
 
-// The two-part line against the one-text line, where a registered value sits in the head,
-// in the text or across their seam, and where the head has characters of every UTF-8 length
-// or a lone surrogate.
+// The two-part line and the line of UTF-16 parts against the one-text line, where a
+// registered value sits in the head, in the text or across their seam, and where the head
+// has characters of every UTF-8 length or a lone surrogate.
 TEST(LogUtils, ATwoPartLineIsTheOneTextLineInEveryCase)
 {
     testkit::ScopedTestDirs dirs;
@@ -83,15 +83,27 @@ TEST(LogUtils, ATwoPartLineIsTheOneTextLineInEveryCase)
         {QStringLiteral("head "), QByteArray("in the text seam_9f8e7d6c")},
         {QStringLiteral("lone ") + QChar(0xD800) + QStringLiteral(":"), QByteArray("surrogate")},
         {QString(), QByteArray("no head")},
+        {QStringLiteral("h "), QByteArray("seam_9f8e7d6c")}, // across the cut of the parts below
+        // lines long enough to be searched sixteen places at a time
+        {QStringLiteral("快讯推送:"), QByteArray(180, 'x') + "seam_9f8e7d6c"},
+        {QStringLiteral("快讯推送:"), QByteArray(90, 'x') + "seam_9f8e7d6c" + QByteArray(90, 'y')},
+        {QStringLiteral("head seam_9f8e"), "7d6c" + QByteArray(120, 'z')},
+        {QStringLiteral("快讯推送:"), QByteArray(60, 'x') + "seam_9f8e7d6_ seam_9f8e7d6" + QByteArray(60, 'c')},
     };
     for (const Case& c : cases) {
         const QString before = LogUtils::pendingText();
-        LogUtils::i(c.head + QString::fromUtf8(c.text));
+        const QString text = QString::fromUtf8(c.text);
+        LogUtils::i(c.head + text);
         LogUtils::i(c.head, c.text);
+        // and in UTF-16 parts, the text cut in two
+        const qsizetype cut = std::min<qsizetype>(5, text.size());
+        LogUtils::i({c.head, QStringView(text).first(cut), QStringView(text).sliced(cut), QStringView()});
         const QStringList lines = LogUtils::pendingText().mid(before.size()).split(QLatin1Char('\n'));
-        ASSERT_EQ(lines.size(), 3) << c.text.constData();
+        ASSERT_EQ(lines.size(), 4) << c.text.constData();
         EXPECT_EQ(lines[0], lines[1]) << c.text.constData();
+        EXPECT_EQ(lines[0], lines[2]) << c.text.constData();
         EXPECT_FALSE(lines[1].contains(secret)) << c.text.constData();
+        EXPECT_FALSE(lines[2].contains(secret)) << c.text.constData();
     }
     LogUtils::unregisterSecret(secret);
 }

@@ -10,7 +10,6 @@
 #include "corekit/logutils.h"
 #include "platform/platform.h"
 
-#include <QStringBuilder>
 
 namespace app {
 
@@ -50,8 +49,8 @@ NewsModelPtr NewRecHandle::handleUpdateNews(const NewsModelPtr& item, NewsCatego
     if (!category.updateNews(item))
         return nullptr;
     // Formed in one go: the list hears of every update twice while its category is on screen.
-    corekit::LogUtils::i(QStringLiteral("数据list中修改某条快讯id:") % item->id % QStringLiteral("：") % item->content
-                         % QLatin1String(" : ") % (item->time ? *item->time : QString()));
+    corekit::LogUtils::i({u"数据list中修改某条快讯id:", item->id, u"：", item->content, u" : ",
+                          item->time ? QStringView(*item->time) : QStringView()});
     return item; // what the list holds now in the updated place
 }
 
