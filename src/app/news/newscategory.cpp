@@ -17,6 +17,9 @@ NewsCategoryModel::NewsCategoryModel(AcceptIds ids, qint64 id_, QList<NewsModelP
     : id(id_), name(std::move(name_)), strFatherName(std::move(father)), newsList(std::move(list)),
       oldestTime(corekit::Clock::now()), acceptIds(ids ? std::move(ids) : std::make_shared<std::vector<qint64>>())
 {
+    for (const NewsModelPtr& n : newsList)
+        if (n && !n->id.isEmpty())
+            newsIdSet.insert(n->id);
 }
 
 namespace {
@@ -47,7 +50,8 @@ bool NewsCategoryModel::addNews(const NewsModelPtr& item, bool toHead)
 bool NewsCategoryModel::updateNews(const NewsModelPtr& item)
 {
     CORE_ASSERT(item, return false);
-    if (item->id.isEmpty() || newsList.isEmpty())
+    // An id the set does not hold is not listed: no scan of the list for it.
+    if (item->id.isEmpty() || newsList.isEmpty() || !newsIdSet.contains(item->id))
         return false;
     for (NewsModelPtr& n : newsList) {
         if (n && sameId(n->id, item->id)) {
@@ -60,7 +64,7 @@ bool NewsCategoryModel::updateNews(const NewsModelPtr& item)
 
 bool NewsCategoryModel::removeNewsById(const QString& id_)
 {
-    if (id_.isEmpty() || newsList.isEmpty())
+    if (id_.isEmpty() || newsList.isEmpty() || !newsIdSet.contains(id_))
         return false;
     const qsizetype n = newsList.size();
     const NewsModelPtr* items = std::as_const(newsList).constData(); // the scan detaches nothing

@@ -29,6 +29,8 @@ struct NewsCategoryModel {
     AcceptIds acceptIds;
     NewsModelPtr lastChangedNews;
     int lastPageCount = 0;
+    // Every non-empty id of the list, each listed once: whoever lists an item adds its id
+    // (addNews does), so an id that is not here is not listed.
     QSet<QString> newsIdSet;
 
     // False for an empty or known id.

@@ -148,10 +148,13 @@ void NewsMajorRequestMag::reqFilteredHistory(const QDateTime& time, NewsCategory
                             continue;
                         auto it = std::find_if(category->newsList.begin(), category->newsList.end(),
                                                [&](const NewsModelPtr& n) { return n && n->id == item->id; });
-                        if (it != category->newsList.end())
+                        if (it != category->newsList.end()) {
                             *it = item;
-                        else
+                        } else {
+                            // Known to the category, so a push of it is not listed a second time.
                             category->newsList.append(item);
+                            category->newsIdSet.insert(item->id);
+                        }
                         const QDateTime t = corekit::TimeZoneData::beiJingTimeToUtc(item->time.value_or(QString()));
                         if (t.isValid() && (!category->oldestTime.isValid() || t < category->oldestTime))
                             category->oldestTime = t;

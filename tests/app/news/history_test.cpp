@@ -325,6 +325,29 @@ TEST_F(History, FilteredPagesCarryTheirFlagsAndReplaceARepeatedIdInPlace)
         EXPECT_EQ(n->important, 1);
 }
 
+// An item a filtered page listed is known to its category: a push of it is not listed a
+// second time, and its delete leaves no copy behind.
+TEST_F(History, AnItemAFilteredPageListedIsListedOnceWhenPushedAndGoesWithItsDelete)
+{
+    NewsCategoryPtr c = category(12);
+    mag().setCurCategory(c);
+    ordered_json listed = row("f1");
+    listed["classify"] = {12};
+    server.flashFeed().nextHistoryData = ordered_json::array({listed});
+    bool done = false;
+    NewsMajorRequestMag::instance().reqFilteredHistory(corekit::Clock::now(), c, true, false, std::nullopt, [&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    ASSERT_EQ(ids(c).count(QStringLiteral("f1")), 1);
+
+    ordered_json push = listed;
+    push["action"] = 1;
+    mag().receiveMsg(push, mag().mainId(), true);
+    EXPECT_EQ(ids(c).count(QStringLiteral("f1")), 1);
+    push["action"] = 3;
+    mag().receiveMsg(push, mag().mainId(), true);
+    EXPECT_EQ(ids(c).count(QStringLiteral("f1")), 0);
+}
+
 // ---- the classify socket against the simulator
 
 TEST_F(History, TheClassifySocketFollowsTheCategoryOnScreen)
