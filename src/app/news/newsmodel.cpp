@@ -198,16 +198,31 @@ void readCalendarValue(const J& data, NewsModel& m)
     m.newsType = NewsType::eDataContenType;
 }
 
-// Static texts: the Latin-1 forms would be converted on every replace.
-const QString& lineBreakTag()
+// Every "<br/>" becomes a line break, in place (the text only shrinks), as replace() would
+// do it, without its general search and fresh block.
+void lineBreaksForTags(QString& text)
 {
-    static const QString tag = QStringLiteral("<br/>");
-    return tag;
-}
-const QString& lineBreak()
-{
-    static const QString text = QStringLiteral("\n");
-    return text;
+    qsizetype r = text.indexOf(u'<');
+    const qsizetype n = text.size();
+    const auto tagAt = [&text, n](qsizetype i) {
+        const QChar* c = text.constData() + i;
+        return i + 5 <= n && c[0] == u'<' && c[1] == u'b' && c[2] == u'r' && c[3] == u'/' && c[4] == u'>';
+    };
+    while (r >= 0 && !tagAt(r))
+        r = text.indexOf(u'<', r + 1);
+    if (r < 0)
+        return;
+    QChar* d = text.data();
+    qsizetype w = r;
+    while (r < n) {
+        if (d[r] == u'<' && tagAt(r)) {
+            d[w++] = u'\n';
+            r += 5;
+        } else {
+            d[w++] = d[r++];
+        }
+    }
+    text.truncate(w);
 }
 
 // A flash item: title, content, article, picture and the kind they make.
@@ -227,22 +242,30 @@ void readFlashItem(const J& item, const J& data, bool hasQuotes, NewsModel& m)
     m.title = strictText(data, "title").value_or(QString());
 
     const std::optional<QString> dataContent = strictText(data, "content");
-    // Whether the content holds a "<" (most items have no markup), kept in step with it.
+    // Whether the content holds a "<" or a "&" (most items hold neither), kept in step with
+    // it: a text without either is its own plain text.
     bool markup = false;
+    bool entities = false;
     if (dataContent && !dataContent->isEmpty()) {
         m.content = *dataContent;
         if (m.content.contains(QLatin1String("important-text")))
             m.important = 1;
         markup = m.content.contains(u'<');
+        entities = m.content.contains(u'&');
         if (markup) {
-            m.content.replace(lineBreakTag(), lineBreak());
+            lineBreaksForTags(m.content);
             markup = m.content.contains(u'<');
         }
         if (!m.content.isEmpty() && m.title.isEmpty()) {
             m.title = ModelUtiles::subTitle(m.content);
             if (!m.title.isEmpty()) {
-                m.content = ModelUtiles::removeHtmlString(m.content).mid(m.title.size() + 2);
-                markup = m.content.contains(u'<');
+                if (markup || entities) {
+                    m.content = ModelUtiles::removeHtmlString(m.content).mid(m.title.size() + 2);
+                    markup = m.content.contains(u'<');
+                    entities = m.content.contains(u'&');
+                } else {
+                    m.content = m.content.mid(m.title.size() + 2);
+                }
             }
         }
     } else {
@@ -269,9 +292,10 @@ void readFlashItem(const J& item, const J& data, bool hasQuotes, NewsModel& m)
         m.newsType = NewsType::eImageType;
     } else {
         if (m.articl)
-            m.articl->replace(lineBreakTag(), lineBreak());
+            lineBreaksForTags(*m.articl);
         m.isBold = markup && (m.content.contains(QLatin1String("<b>")) || m.content.contains(QLatin1String("</font>")));
-        m.content = ModelUtiles::removeHtmlString(m.content);
+        if (markup || entities)
+            m.content = ModelUtiles::removeHtmlString(m.content);
         m.advImageUrl.clear();
         const bool hasArticle = m.articl && !m.articl->isEmpty();
         if (hasArticle && m.groupArticl) {

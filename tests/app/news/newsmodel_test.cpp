@@ -196,6 +196,37 @@ TEST(SubWindowForm, ActionDefaultsAndCalendarState)
     EXPECT_FALSE(NewsModel::fromJsonForBroadcast(J(R"({"data":{"title":5}})")));
 }
 
+// A flash item's title, content and bold flag as the straightforward passes make them: the
+// line-break tags replaced, the title cut off, the markup passes over what is left.
+TEST(NewsModelFromJson, ContentAsTheStraightforwardPassesMakeIt)
+{
+    const char* const contents[] = {
+        "plain text", "a<br/>b", "<br/>", "<br/><br/>x<br/>", "a<br/", "a<br>b", "<<br/>>", "<br/<br/>",
+        "a&amp;b", "&amp;lt;b&amp;gt;", "a < b", "a & b", "【题】a<br/>b", "【题】&lt;b&gt;x", "【题】<b>粗</b>",
+        "【题】plain", "【&amp;】x", "【题】a & b", "<br/>【题】正文", "x<b>粗</b><br/>y", "<font>f</font>",
+        "<span class=\"important-text\">重</span><br/>z", "【】【题】x<br/>", "<!-- c --><br/>t",
+    };
+    for (const char* sent : contents) {
+        QString c = QString::fromUtf8(sent);
+        c.replace(QStringLiteral("<br/>"), QStringLiteral("\n"));
+        const QString title = ModelUtiles::subTitle(c);
+        if (!title.isEmpty())
+            c = ModelUtiles::removeHtmlString(c).mid(title.size() + 2);
+        const bool bold = c.contains(u'<') && (c.contains(QLatin1String("<b>")) || c.contains(QLatin1String("</font>")));
+        const QString content = ModelUtiles::removeHtmlString(c);
+
+        const ordered_json item{{"id", "m1"}, {"data", {{"content", sent}}}};
+        const QByteArray text = corekit::dumpJson(item);
+        corekit::FlatJson flat;
+        ASSERT_TRUE(flat.parseObject(text)) << sent;
+        for (const NewsModel& m : {NewsModel::fromJson(item), NewsModel::fromJson(flat.root())}) {
+            EXPECT_EQ(m.title, title) << sent;
+            EXPECT_EQ(m.content, content) << sent;
+            EXPECT_EQ(m.isBold, bold) << sent;
+        }
+    }
+}
+
 // A read record's share link is the web base's detail page of its id, as the web base was
 // when the record was read; a record made by hand has none.
 TEST(SubWindowForm, ShareLinkIsTheDetailPageOfTheIdUnderTheWebBaseOfItsReading)
