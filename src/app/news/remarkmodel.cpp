@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <type_traits>
@@ -158,13 +157,36 @@ constexpr std::size_t kFromKeyCount = [] {
             n += key != nullptr ? 1 : 0;
     return n;
 }();
+// Shortest first, so that the keys of one length are a run that kFromLength finds.
 constexpr std::array<FromKey, kFromKeyCount> kFromKeys = [] {
     std::array<FromKey, kFromKeyCount> keys{};
     std::size_t n = 0;
     for (int row = 0; row < kKeyCount; ++row)
         for (int place = 0; place < 3 && kServerKeys[row].from[place] != nullptr; ++place)
             keys[n++] = {kServerKeys[row].from[place], Key(row), place};
+    for (std::size_t i = 1; i < n; ++i)
+        for (std::size_t j = i; j > 0 && keys[j].name.size() < keys[j - 1].name.size(); --j)
+            std::swap(keys[j], keys[j - 1]);
     return keys;
+}();
+static_assert([] {
+    for (std::size_t i = 1; i < kFromKeyCount; ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (kFromKeys[i].name == kFromKeys[j].name)
+                return false;
+    return true;
+}(), "a server key names one row");
+constexpr std::size_t kLongestFromKey = kFromKeys[kFromKeyCount - 1].name.size();
+// The run of keys of length n: kFromKeys[kFromLength[n]] up to kFromKeys[kFromLength[n + 1]].
+constexpr std::array<std::size_t, kLongestFromKey + 2> kFromLength = [] {
+    std::array<std::size_t, kLongestFromKey + 2> start{};
+    for (std::size_t n = 0; n < start.size(); ++n) {
+        start[n] = kFromKeyCount;
+        for (std::size_t i = kFromKeyCount; i-- > 0;)
+            if (kFromKeys[i].name.size() >= n)
+                start[n] = i;
+    }
+    return start;
 }();
 
 // A remark read in place: its members are matched against the table in one pass, instead
@@ -175,11 +197,15 @@ RemarkModel readServerRemark(const corekit::FlatValue& server)
     using corekit::FlatValue;
     const FlatValue* present[kKeyCount][3] = {};
     server.forEachMember([&present](std::string_view key, const FlatValue& value) {
-        if (value.is_null())
+        if (value.is_null() || key.size() > kLongestFromKey)
             return;
-        for (const FromKey& f : kFromKeys)
-            if (f.name.size() == key.size() && std::memcmp(f.name.data(), key.data(), key.size()) == 0)
+        for (std::size_t i = kFromLength[key.size()]; i < kFromLength[key.size() + 1]; ++i) {
+            const FromKey& f = kFromKeys[i];
+            if (f.name == key) {
                 present[f.row][f.place] = &value;
+                break; // the server keys are all different
+            }
+        }
     });
     static const FlatValue kNull{};
     return readRemark([&present](Key key) {
