@@ -42,6 +42,18 @@ std::string keyText(const QString& key)
     return out;
 }
 
+// An ASCII key's bytes into `out` (room for its length); false for any other key.
+bool asciiInto(const QString& key, char* out)
+{
+    const QChar* u = key.constData();
+    char16_t any = 0;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        any |= u[i].unicode();
+        out[i] = char(u[i].unicode());
+    }
+    return any < 0x80;
+}
+
 // Writes all bytes to a fresh "<path>.tmp", flushes it to disk and renames it over <path>.
 bool writeReplacing(const QString& path, const QByteArray& bytes, QString* error)
 {
@@ -134,9 +146,17 @@ struct JsonFileStore::Impl {
     bool writeFile();
     ordered_json get(const QString& key) const
     {
+        // Keys are short ASCII names read on hot paths (every live item reads one): looked
+        // up as they stand, without a text of their own.
+        char ascii[64];
+        if (key.size() <= qsizetype(sizeof ascii) && asciiInto(key, ascii))
+            return get(std::string_view(ascii, std::size_t(key.size())));
+        return get(std::string_view(keyText(key)));
+    }
+    ordered_json get(std::string_view k) const
+    {
         std::lock_guard lock(mutex);
-        const std::string k = keyText(key);
-        if (unopened.count(k))
+        if (!unopened.empty() && unopened.count(std::string(k)))
             return nullptr;
         auto it = cache.find(k);
         return it == cache.end() ? ordered_json() : *it;

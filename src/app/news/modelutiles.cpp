@@ -126,7 +126,7 @@ std::optional<QDateTime> parsePlainBeijingText(const QString& t)
     if (t.size() != 19 || t.at(4) != u'-' || t.at(7) != u'-' || t.at(10) != u' ' || t.at(13) != u':'
         || t.at(16) != u':')
         return std::nullopt;
-    const ushort* c = t.utf16();
+    const char16_t* c = reinterpret_cast<const char16_t*>(t.constData()); // utf16() would copy a literal
     // Two digits from position i; bad when either is not a digit (the unsigned difference of
     // anything else is past 9).
     bool bad = false;
