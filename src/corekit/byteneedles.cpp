@@ -1,80 +1,66 @@
 #include "corekit/byteneedles.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstring>
+#include <string_view>
 
 namespace corekit {
+
+namespace {
+unsigned pairAt(const char* p) { return unsigned(static_cast<unsigned char>(p[0])) << 8 | static_cast<unsigned char>(p[1]); }
+} // namespace
 
 ByteNeedles::ByteNeedles(const std::vector<QByteArray>& needles)
 {
     for (const QByteArray& n : needles) {
-        if (n.isEmpty()) {
+        if (n.isEmpty())
             m_hasEmpty = true;
-            continue;
-        }
-        const std::size_t length = std::size_t(n.size());
-        auto g = std::find_if(m_groups.begin(), m_groups.end(), [length](const Group& x) { return x.length == length; });
-        if (g == m_groups.end()) {
-            m_groups.push_back({});
-            g = m_groups.end() - 1;
-            g->length = length;
-        }
-        g->needles.push_back(n);
-#if defined(__SSE2__)
-        g->firsts.push_back({_mm_set1_epi8(n.front())});
-        g->lasts.push_back({_mm_set1_epi8(n.back())});
-#endif
+        else if (n.size() < 3)
+            m_short.push_back(n);
+        else
+            m_long.push_back(n);
     }
+    if (m_long.empty())
+        return;
+    m_pairs.assign(65536 / 64, 0);
+    m_stride = std::size_t(m_long.front().size()) - 1;
+    for (const QByteArray& n : m_long) {
+        m_stride = std::min(m_stride, std::size_t(n.size()) - 1);
+        for (qsizetype i = 0; i + 1 < n.size(); ++i) {
+            const unsigned pair = pairAt(n.constData() + i);
+            m_pairs[pair >> 6] |= std::uint64_t(1) << (pair & 63);
+        }
+    }
+}
+
+bool ByteNeedles::longAround(const char* h, std::size_t n, std::size_t at) const
+{
+    for (const QByteArray& v : m_long) {
+        const std::size_t k = std::size_t(v.size());
+        const char* p = v.constData();
+        for (std::size_t o = 0; o + 1 < k; ++o) {
+            if (p[o] != h[at] || p[o + 1] != h[at + 1] || o > at || at - o + k > n)
+                continue;
+            if (std::memcmp(h + at - o, p, k) == 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool ByteNeedles::anyIn(QByteArrayView text) const
 {
     if (m_hasEmpty)
         return true;
-    for (const Group& g : m_groups)
-        if (groupIn(g, text.data(), std::size_t(text.size())))
+    const char* h = text.data();
+    const std::size_t n = std::size_t(text.size());
+    for (const QByteArray& v : m_short)
+        if (std::string_view(h, n).find(std::string_view(v.constData(), std::size_t(v.size()))) != std::string_view::npos)
             return true;
-    return false;
-}
-
-bool ByteNeedles::groupIn(const Group& g, const char* h, std::size_t n)
-{
-    const std::size_t k = g.length;
-    if (k > n)
-        return false;
-    const auto wholeAt = [&g, h, k](std::size_t at) {
-        for (const QByteArray& v : g.needles)
-            if (std::memcmp(h + at, v.constData(), k) == 0)
-                return true;
-        return false;
-    };
-#if defined(__SSE2__)
-    if (n >= k + 15) {
-        const std::size_t count = g.needles.size();
-        const auto blockHolds = [&](std::size_t at) {
-            const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + at));
-            const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + at + k - 1));
-            __m128i hits = _mm_setzero_si128();
-            for (std::size_t j = 0; j < count; ++j)
-                hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(g.firsts[j].bytes, atFirst),
-                                                        _mm_cmpeq_epi8(g.lasts[j].bytes, atLast)));
-            for (unsigned mask = unsigned(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1)
-                if (wholeAt(at + unsigned(std::countr_zero(mask))))
-                    return true;
-            return false;
-        };
-        std::size_t i = 0;
-        for (; i + 15 + k <= n; i += 16)
-            if (blockHolds(i))
-                return true;
-        // The last places, in one block that overlaps the one before.
-        return i + k <= n && blockHolds(n - k - 15);
-    }
-#endif
-    for (std::size_t i = 0; i + k <= n; ++i)
-        for (const QByteArray& v : g.needles)
-            if (h[i] == v.front() && h[i + k - 1] == v.back() && std::memcmp(h + i, v.constData(), k) == 0)
+    // A needle of k bytes at s holds the pairs at s .. s + k - 2, one of them a multiple of
+    // the stride (k - 1 places at least).
+    if (m_stride > 0)
+        for (std::size_t at = 0; at + 1 < n; at += m_stride)
+            if (hasPair(pairAt(h + at)) && longAround(h, n, at))
                 return true;
     return false;
 }
