@@ -88,9 +88,11 @@ void Clock::appendLocalStamp(std::string& out)
         return;
     }
     const int s = int(sec - minute * 60);
-    out.append(cache.prefix, 17);
-    out.push_back(char('0' + s / 10));
-    out.push_back(char('0' + s % 10));
+    char stamp[19];
+    std::memcpy(stamp, cache.prefix, 17);
+    stamp[17] = char('0' + s / 10);
+    stamp[18] = char('0' + s % 10);
+    out.append(stamp, sizeof stamp);
 }
 
 void Clock::zoneMayHaveChanged() { zoneGeneration().fetch_add(1, std::memory_order_relaxed); }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -325,10 +326,24 @@ void LogUtils::i(std::initializer_list<QStringView> parts)
 
 void LogUtils::i(QStringView head, QByteArrayView utf8)
 {
-    // The head is a short label; kept on the stack, the line is formed once in its block.
-    char headBuf[256];
-    const qsizetype headLen = head.size() * 3 <= qsizetype(sizeof headBuf) ? utf8Into(head, headBuf) : -1;
-    if (headLen >= 0 && collectParts('I', QByteArrayView(headBuf, headLen), utf8))
+    // The head is a short label, mostly the same one line after line: its UTF-8 is kept with
+    // it, and the line is formed once in its block.
+    thread_local struct {
+        char16_t units[64];
+        qsizetype size = -1;
+        char utf8[64 * 3];
+        qsizetype length = -1;
+    } last;
+    if (head.size() != last.size || std::memcmp(head.utf16(), last.units, size_t(head.size()) * 2) != 0) {
+        last.size = -1;
+        if (head.size() <= qsizetype(std::size(last.units))) {
+            last.length = utf8Into(head, last.utf8);
+            std::memcpy(last.units, head.utf16(), size_t(head.size()) * 2);
+            last.size = head.size();
+        }
+    }
+    const qsizetype headLen = last.size >= 0 ? last.length : -1;
+    if (headLen >= 0 && collectParts('I', QByteArrayView(last.utf8, headLen), utf8))
         return;
     QByteArray text = head.toUtf8();
     text.append(utf8);
