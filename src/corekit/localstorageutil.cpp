@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -135,6 +136,8 @@ struct JsonFileStore::Impl {
     QString damagedCopy;
     bool lastSaveOk = false;
     std::unique_ptr<SecretBox> box;
+    // Counts the changes of the content (a load, a set, a removal), for readers that keep a value.
+    std::atomic<quint64> changes{0};
 
     bool isSealedKey(const std::string& key) const
     {
@@ -311,6 +314,7 @@ void JsonFileStore::init(const QString& dir)
     d->box = std::make_unique<SecretBox>(dir + QStringLiteral("/secret.key"));
     Console::info(d->label + d->path);
     d->load();
+    d->changes.fetch_add(1, std::memory_order_release);
 }
 
 bool JsonFileStore::isInitialised() const
@@ -348,6 +352,7 @@ void JsonFileStore::setData(const QString& key, ordered_json value)
         LogUtils::registerSecret(fromStd(value.get<std::string>()));
     d->unopened.erase(k);
     d->cache[k] = std::move(value);
+    d->changes.fetch_add(1, std::memory_order_release);
     d->save();
 }
 
@@ -357,6 +362,7 @@ void JsonFileStore::remove(const QString& key)
     const std::string k = keyText(key);
     d->unopened.erase(k);
     d->cache.erase(k);
+    d->changes.fetch_add(1, std::memory_order_release);
     d->save();
 }
 
@@ -394,6 +400,23 @@ QString JsonFileStore::kindName(const ordered_json& v)
     case ordered_json::value_t::object: return QStringLiteral("Map");
     default: return QStringLiteral("unknown");
     }
+}
+
+quint64 JsonFileStore::changeCount() const { return d->changes.load(std::memory_order_acquire); }
+
+std::optional<bool> JsonFileStore::KeptBool::get(const JsonFileStore& store)
+{
+    const quint64 now = store.changeCount();
+    if (now == m_seen)
+        return m_value;
+    const ordered_json v = store.value(m_key);
+    if (v.is_null() || v.is_boolean()) {
+        m_value = v.is_null() ? std::nullopt : std::optional<bool>(v.get<bool>());
+        m_seen = now;
+        return m_value;
+    }
+    m_seen = ~quint64(0);
+    return store.getBool(m_key); // writes the mismatch line, as every read does
 }
 
 std::optional<bool> JsonFileStore::getBool(const QString& key) const

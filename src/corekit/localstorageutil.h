@@ -47,6 +47,21 @@ public:
     [[nodiscard]] std::optional<ordered_json> getList(const QString& key) const;
     [[nodiscard]] std::optional<ordered_json> getMap(const QString& key) const;
 
+    // Grows with every change of the content (load, set, removal).
+    [[nodiscard]] quint64 changeCount() const;
+    // A boolean setting that a hot path reads, kept until the store changes: get() answers as
+    // getBool() does (a value of another kind is read, and its mismatch line written, each time).
+    class KeptBool {
+    public:
+        explicit KeptBool(QString key) : m_key(std::move(key)) {}
+        [[nodiscard]] std::optional<bool> get(const JsonFileStore& store);
+
+    private:
+        QString m_key;
+        quint64 m_seen = ~quint64(0);
+        std::optional<bool> m_value;
+    };
+
     // Rewrites the file now (normally done by every change). False when the write failed;
     // the memory content stays either way.
     bool save();

@@ -130,6 +130,39 @@ TEST_F(SettingsStoreTest, AbsentKeyReadsAsNothingWithoutALogLine)
     EXPECT_EQ(LogUtils::pendingText(), before);
 }
 
+// A kept setting answers as the store does after every kind of change: a set, a removal, a
+// load of another file, a value of another kind (whose mismatch line each read writes).
+TEST_F(SettingsStoreTest, AKeptSettingFollowsEveryChangeOfTheStore)
+{
+    auto store = open();
+    JsonFileStore::KeptBool kept(QStringLiteral("bNewsSound"));
+    const QString key = QStringLiteral("bNewsSound");
+    const auto same = [&] { return kept.get(*store) == store->getBool(key); };
+    EXPECT_EQ(kept.get(*store), std::nullopt);
+    store->setData(key, true);
+    EXPECT_EQ(kept.get(*store), std::optional<bool>(true));
+    EXPECT_EQ(kept.get(*store), std::optional<bool>(true));
+    store->setData(QStringLiteral("other"), 1);
+    EXPECT_TRUE(same());
+    store->setData(key, false);
+    EXPECT_EQ(kept.get(*store), std::optional<bool>(false));
+    store->remove(key);
+    EXPECT_EQ(kept.get(*store), std::nullopt);
+
+    store->setData(key, "yes");
+    LogUtils::flush();
+    const QString before = LogUtils::pendingText();
+    EXPECT_EQ(kept.get(*store), std::nullopt);
+    EXPECT_EQ(kept.get(*store), std::nullopt);
+    EXPECT_EQ(LogUtils::pendingText().mid(before.size()).count(QStringLiteral("类型不匹配: key=\"bNewsSound\"")), 2);
+
+    store->setData(key, true);
+    EXPECT_EQ(kept.get(*store), std::optional<bool>(true));
+    writeAll(path, R"({"bNewsSound":false})");
+    store->init(dir);
+    EXPECT_EQ(kept.get(*store), std::optional<bool>(false));
+}
+
 // ---- file format and order ----
 
 TEST_F(SettingsStoreTest, MemberOrderIsKeptAndTheFileIsCompact)

@@ -88,7 +88,9 @@ void NewRecHandle::runAddNewsSideEffects(const NewsModel& item)
     const QString title = item.title;
     const QString text = notificationText(item);
     const bool important = (item.calendarMol && item.calendarMol->iStarNum >= 3) || item.important > 0;
-    if (corekit::LocalStorageUtil::getBool(QStringLiteral("bNewsSound")).value_or(false) && fx.playChime)
+    // Read for every item added: kept until the settings change.
+    thread_local corekit::JsonFileStore::KeptBool sound(QStringLiteral("bNewsSound"));
+    if (sound.get(corekit::LocalStorageUtil::store()).value_or(false) && fx.playChime)
         fx.playChime();
     // Only an important item can notify: the setting is read for those alone.
     if (!important || !corekit::LocalStorageUtil::getBool(QStringLiteral("bNewsNotify")).value_or(false))
