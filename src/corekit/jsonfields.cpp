@@ -50,7 +50,6 @@ const ordered_json* member(const ordered_json& obj, const char* key)
     return nullptr;
 }
 
-bool isNull(const FlatValue* v) { return v == nullptr || v->is_null(); }
 
 QString stringValue(const ordered_json& v) { return fromStd(v.get_ref<const std::string&>()); }
 QString stringValue(const FlatValue& v) { return v.toQString(); }
@@ -95,15 +94,22 @@ std::optional<QString> textFormOfKey(const J& obj, const char* key)
     return textFormOfValue(*v);
 }
 
+// A value that is there and not null.
+template <class J>
+QString strictTextRule(const J& v, const char* key)
+{
+    if (!v.is_string())
+        throw FieldError(key, "a text", v.type_name(), Problem::WrongKind);
+    return stringValue(v);
+}
+
 template <class J>
 std::optional<QString> strictTextOf(const J& obj, const char* key)
 {
     const J* v = presentOf(obj, key);
     if (!v)
         return std::nullopt;
-    if (!v->is_string())
-        throw FieldError(key, "a text", v->type_name(), Problem::WrongKind);
-    return stringValue(*v);
+    return strictTextRule(*v, key);
 }
 
 template <class J>
@@ -118,14 +124,20 @@ std::optional<bool> strictBoolOf(const J& obj, const char* key)
 }
 
 template <class J>
+qint64 strictIntRule(const J& v, const char* key)
+{
+    if (!v.is_number_integer())
+        throw FieldError(key, "an integer", v.type_name(), Problem::WrongKind);
+    return v.template get<qint64>();
+}
+
+template <class J>
 std::optional<qint64> strictIntOf(const J& obj, const char* key)
 {
     const J* v = presentOf(obj, key);
     if (!v)
         return std::nullopt;
-    if (!v->is_number_integer())
-        throw FieldError(key, "an integer", v->type_name(), Problem::WrongKind);
-    return v->template get<qint64>();
+    return strictIntRule(*v, key);
 }
 
 template <class J>
@@ -193,9 +205,7 @@ std::optional<qint64> lenientIntOf(const J* v)
     const J* present(const J& obj, const char* key) { return presentOf(obj, key); }                                   \
     QString textForm(const J& v) { return textFormOfValue(v); }                                                       \
     std::optional<QString> textFormOf(const J& obj, const char* key) { return textFormOfKey(obj, key); }              \
-    std::optional<QString> strictText(const J& obj, const char* key) { return strictTextOf(obj, key); }               \
     std::optional<bool> strictBool(const J& obj, const char* key) { return strictBoolOf(obj, key); }                  \
-    std::optional<qint64> strictInt(const J& obj, const char* key) { return strictIntOf(obj, key); }                  \
     std::optional<double> strictNumber(const J& obj, const char* key) { return strictNumberOf(obj, key); }            \
     std::optional<qint64> truncatedInt(const J& obj, const char* key) { return truncatedIntOf(obj, key); }            \
     std::optional<qint64> numberOrNumericText(const J& obj, const char* key) { return numberOrNumericTextOf(obj, key); } \
@@ -204,5 +214,13 @@ std::optional<qint64> lenientIntOf(const J* v)
 CORE_JSONFIELD_RULES(ordered_json)
 CORE_JSONFIELD_RULES(FlatValue)
 #undef CORE_JSONFIELD_RULES
+
+std::optional<QString> strictText(const ordered_json& obj, const char* key) { return strictTextOf(obj, key); }
+std::optional<qint64> strictInt(const ordered_json& obj, const char* key) { return strictIntOf(obj, key); }
+
+// The FlatValue forms of these look the member up inline (the header) and come here with a
+// value that is there.
+QString detail::strictTextOfValue(const FlatValue& v, const char* key) { return strictTextRule(v, key); }
+qint64 detail::strictIntOfValue(const FlatValue& v, const char* key) { return strictIntRule(v, key); }
 
 } // namespace corekit::jsonfield

@@ -69,16 +69,35 @@ private:
 
 
 // The same rules over a value of a FlatJson document (corekit/jsonflat.h).
+// A record reader asks for many keys that are not there: the lookup is inlined where the key
+// is a literal, and only a value that is there goes on to the rule.
 [[nodiscard]] inline const FlatValue* member(const FlatValue& obj, const char* key) { return obj.member(key); }
 [[nodiscard]] const FlatValue* present(const FlatValue& obj, const char* key);
-[[nodiscard]] bool isNull(const FlatValue* v);
+[[nodiscard]] inline bool isNull(const FlatValue* v) { return v == nullptr || v->is_null(); }
 
 [[nodiscard]] QString textForm(const FlatValue& v);
 [[nodiscard]] std::optional<QString> textFormOf(const FlatValue& obj, const char* key);
 
-[[nodiscard]] std::optional<QString> strictText(const FlatValue& obj, const char* key);
+namespace detail {
+// The rules for a value that is there and not null.
+[[nodiscard]] QString strictTextOfValue(const FlatValue& v, const char* key);
+[[nodiscard]] qint64 strictIntOfValue(const FlatValue& v, const char* key);
+} // namespace detail
+[[nodiscard]] inline std::optional<QString> strictText(const FlatValue& obj, const char* key)
+{
+    const FlatValue* v = obj.member(key);
+    if (isNull(v))
+        return std::nullopt;
+    return detail::strictTextOfValue(*v, key);
+}
 [[nodiscard]] std::optional<bool> strictBool(const FlatValue& obj, const char* key);
-[[nodiscard]] std::optional<qint64> strictInt(const FlatValue& obj, const char* key);
+[[nodiscard]] inline std::optional<qint64> strictInt(const FlatValue& obj, const char* key)
+{
+    const FlatValue* v = obj.member(key);
+    if (isNull(v))
+        return std::nullopt;
+    return detail::strictIntOfValue(*v, key);
+}
 [[nodiscard]] std::optional<double> strictNumber(const FlatValue& obj, const char* key);
 [[nodiscard]] std::optional<qint64> truncatedInt(const FlatValue& obj, const char* key);
 [[nodiscard]] std::optional<qint64> numberOrNumericText(const FlatValue& obj, const char* key);
