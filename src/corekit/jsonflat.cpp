@@ -3,8 +3,13 @@
 #include "corekit/utf8scan.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace corekit {
 namespace {
@@ -232,9 +237,22 @@ bool FlatJson::readString(const char*& p, const char* end, bool isKey)
     const char* const start = p++;
     bool escaped = false;
     for (;;) {
-        while (end - p >= 4 && kPlainByte[static_cast<unsigned char>(p[0])] && kPlainByte[static_cast<unsigned char>(p[1])]
-               && kPlainByte[static_cast<unsigned char>(p[2])] && kPlainByte[static_cast<unsigned char>(p[3])])
-            p += 4;
+#if defined(__SSE2__)
+        // Sixteen bytes a step: a quote, a backslash, a control byte or a byte of a longer
+        // sequence (below 0x20 as a signed byte) ends the run.
+        while (end - p >= 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('"')),
+                                                           _mm_cmpeq_epi8(b, _mm_set1_epi8('\\'))),
+                                              _mm_cmplt_epi8(b, _mm_set1_epi8(0x20)));
+            const unsigned mask = unsigned(_mm_movemask_epi8(stop));
+            if (mask != 0) {
+                p += std::countr_zero(mask);
+                break;
+            }
+            p += 16;
+        }
+#endif
         while (p < end && kPlainByte[static_cast<unsigned char>(*p)])
             ++p;
         if (p == end)
