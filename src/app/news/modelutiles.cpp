@@ -130,7 +130,7 @@ std::optional<QDateTime> parsePlainBeijingText(const QString& t)
     // Two digits from position i; bad when either is not a digit (the unsigned difference of
     // anything else is past 9).
     bool bad = false;
-    const auto two = [c, &bad](int i) {
+    const auto two = [c, &bad](int i) __attribute__((always_inline)) {
         const unsigned hi = unsigned(c[i]) - u'0';
         const unsigned lo = unsigned(c[i + 1]) - u'0';
         bad |= hi > 9 || lo > 9;
