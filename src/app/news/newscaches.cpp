@@ -145,14 +145,14 @@ void NewsJsonCache::updateFromJson(ordered_json& item, bool bIsHistory)
 {
     QString id;
     if (const std::optional<qint64> action = cacheAction(item, bIsHistory, &id))
-        apply(id, *action, [&] { return Entry{makeDocument(ordered_json(item))}; });
+        apply(id, *action, [&] { return Entry::ofDocument(makeDocument(ordered_json(item))); });
 }
 
 void NewsJsonCache::updateFromJson(const std::shared_ptr<ordered_json>& item, bool bIsHistory, QString* textId)
 {
     QString id;
     if (const std::optional<qint64> action = cacheAction(*item, bIsHistory, &id))
-        apply(id, *action, [&] { return Entry{item}; });
+        apply(id, *action, [&] { return Entry::ofDocument(item); });
     if (textId)
         *textId = std::move(id);
 }

@@ -232,6 +232,7 @@ private:
         qsizetype at = 0;
         qsizetype size = 0;
         static Entry ofText(QByteArrayView text) { return {nullptr, text.toByteArray(), 0, text.size()}; }
+        static Entry ofDocument(std::shared_ptr<ordered_json> doc) { return {std::move(doc), {}, 0, 0}; }
     };
     BoundedIdMap<Entry> m_map;
 };
