@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 
 namespace app {
 
@@ -199,28 +200,31 @@ void readCalendarValue(const J& data, NewsModel& m)
 }
 
 // Every "<br/>" becomes a line break, in place (the text only shrinks), as replace() would
-// do it, without its general search and fresh block.
+// do it, without its general search and fresh block: the text between tags moves in one piece.
 void lineBreaksForTags(QString& text)
 {
-    qsizetype r = text.indexOf(u'<');
     const qsizetype n = text.size();
-    const auto tagAt = [&text, n](qsizetype i) {
-        const QChar* c = text.constData() + i;
-        return i + 5 <= n && c[0] == u'<' && c[1] == u'b' && c[2] == u'r' && c[3] == u'/' && c[4] == u'>';
+    // The first tag at or after `from`, or -1.
+    const auto nextTag = [&text, n](qsizetype from) {
+        for (qsizetype at = text.indexOf(u'<', from); at >= 0; at = text.indexOf(u'<', at + 1)) {
+            const QChar* c = text.constData() + at;
+            if (at + 5 <= n && c[1] == u'b' && c[2] == u'r' && c[3] == u'/' && c[4] == u'>')
+                return at;
+        }
+        return qsizetype(-1);
     };
-    while (r >= 0 && !tagAt(r))
-        r = text.indexOf(u'<', r + 1);
-    if (r < 0)
+    qsizetype tag = nextTag(0);
+    if (tag < 0)
         return;
     QChar* d = text.data();
-    qsizetype w = r;
-    while (r < n) {
-        if (d[r] == u'<' && tagAt(r)) {
-            d[w++] = u'\n';
-            r += 5;
-        } else {
-            d[w++] = d[r++];
-        }
+    qsizetype w = tag;
+    while (tag >= 0) {
+        d[w++] = u'\n';
+        const qsizetype from = tag + 5;
+        tag = nextTag(from);
+        const qsizetype upTo = tag < 0 ? n : tag;
+        std::memmove(d + w, d + from, size_t(upTo - from) * sizeof(QChar));
+        w += upTo - from;
     }
     text.truncate(w);
 }
@@ -241,13 +245,18 @@ void readFlashItem(const J& item, const J& data, bool hasQuotes, NewsModel& m)
         m.tag = tag->contains(QLatin1String("SVP")) ? QStringLiteral("精英") : *tag;
     m.title = strictText(data, "title").value_or(QString());
 
-    const std::optional<QString> dataContent = strictText(data, "content");
+    std::optional<QString> dataContent = strictText(data, "content");
     // Whether the content holds a "<" or a "&" (most items hold neither), kept in step with
     // it: a text without either is its own plain text.
     bool markup = false;
     bool entities = false;
     if (dataContent && !dataContent->isEmpty()) {
-        m.content = *dataContent;
+        // The text as sent is read again only for an article link; otherwise the record takes
+        // it, and the markup passes below change it without a copy.
+        if (isNull(member(data, "link")))
+            m.content = *std::move(dataContent);
+        else
+            m.content = *dataContent;
         if (m.content.contains(QLatin1String("important-text")))
             m.important = 1;
         markup = m.content.contains(u'<');

@@ -196,8 +196,8 @@ TEST(SubWindowForm, ActionDefaultsAndCalendarState)
     EXPECT_FALSE(NewsModel::fromJsonForBroadcast(J(R"({"data":{"title":5}})")));
 }
 
-// A flash item's title, content and bold flag as the straightforward passes make them: the
-// line-break tags replaced, the title cut off, the markup passes over what is left.
+// A flash item's title, content, bold flag and article as the straightforward passes make
+// them: the line-break tags replaced, the title cut off, the markup passes over what is left.
 TEST(NewsModelFromJson, ContentAsTheStraightforwardPassesMakeIt)
 {
     const char* const contents[] = {
@@ -205,6 +205,7 @@ TEST(NewsModelFromJson, ContentAsTheStraightforwardPassesMakeIt)
         "a&amp;b", "&amp;lt;b&amp;gt;", "a < b", "a & b", "【题】a<br/>b", "【题】&lt;b&gt;x", "【题】<b>粗</b>",
         "【题】plain", "【&amp;】x", "【题】a & b", "<br/>【题】正文", "x<b>粗</b><br/>y", "<font>f</font>",
         "<span class=\"important-text\">重</span><br/>z", "【】【题】x<br/>", "<!-- c --><br/>t",
+        "【题】正文......更多<br/>", "a<br/>b......c",
     };
     for (const char* sent : contents) {
         QString c = QString::fromUtf8(sent);
@@ -215,14 +216,26 @@ TEST(NewsModelFromJson, ContentAsTheStraightforwardPassesMakeIt)
         const bool bold = c.contains(u'<') && (c.contains(QLatin1String("<b>")) || c.contains(QLatin1String("</font>")));
         const QString content = ModelUtiles::removeHtmlString(c);
 
-        const ordered_json item{{"id", "m1"}, {"data", {{"content", sent}}}};
-        const QByteArray text = corekit::dumpJson(item);
-        corekit::FlatJson flat;
-        ASSERT_TRUE(flat.parseObject(text)) << sent;
-        for (const NewsModel& m : {NewsModel::fromJson(item), NewsModel::fromJson(flat.root())}) {
-            EXPECT_EQ(m.title, title) << sent;
-            EXPECT_EQ(m.content, content) << sent;
-            EXPECT_EQ(m.isBold, bold) << sent;
+        // With a link, the article is the text as sent up to its "......", its tags made
+        // line breaks.
+        QString article = QString::fromUtf8(sent);
+        if (const qsizetype cut = article.indexOf(QLatin1String("......")); cut >= 0)
+            article = article.left(cut);
+        article.replace(QStringLiteral("<br/>"), QStringLiteral("\n"));
+
+        for (const bool linked : {false, true}) {
+            ordered_json item{{"id", "m1"}, {"data", {{"content", sent}}}};
+            if (linked)
+                item["data"]["link"] = "https://e.org/a";
+            const QByteArray text = corekit::dumpJson(item);
+            corekit::FlatJson flat;
+            ASSERT_TRUE(flat.parseObject(text)) << sent;
+            for (const NewsModel& m : {NewsModel::fromJson(item), NewsModel::fromJson(flat.root())}) {
+                EXPECT_EQ(m.title, title) << sent;
+                EXPECT_EQ(m.content, content) << sent;
+                EXPECT_EQ(m.isBold, bold) << sent;
+                EXPECT_EQ(m.articl, linked ? std::optional<QString>(article) : std::nullopt) << sent;
+            }
         }
     }
 }
