@@ -9,7 +9,7 @@
 namespace app::chart {
 
 MarketChartTabView::MarketChartTabView(int initialIndex, OnTab onTab, MarketCategoryMo symbol, QWidget* parent)
-    : QWidget(parent), m_tabs{TabItem{QStringLiteral("图表"), false, MarketTabType::chart}}, m_onTab(std::move(onTab)),
+    : QWidget(parent), m_tabs{TabItem{QStringLiteral("图表"), false, MarketTabType::chart, std::nullopt, std::nullopt}}, m_onTab(std::move(onTab)),
       m_symbol(std::move(symbol)), m_index(std::clamp(initialIndex, 0, int(m_tabs.size()) - 1))
 {
     setObjectName(QStringLiteral("marketChartTabView"));

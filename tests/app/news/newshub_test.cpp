@@ -270,8 +270,9 @@ TEST(NewsCaches, TheMapAgreesWithAPlainListOverLongRuns)
         const auto it = inModel(id);
         const int* found = map.find(id);
         ASSERT_EQ(found != nullptr, it != model.end()) << "step " << step;
-        if (found)
+        if (found) {
             ASSERT_EQ(*found, it->second) << "step " << step;
+        }
         if (step % 1000 == 0 || step == 29999) {
             ASSERT_EQ(map.length(), int(model.size()));
             std::deque<QString> ids;

@@ -195,9 +195,11 @@ TEST_F(NewsViewSim, TheSeededMixShowsEveryKindOfRowAndPushesSlideInAtTheTop)
     EXPECT_GE(rm->buttons().size(), 4);
 
     // Pictures come from the simulator's files.
-    for (const NewsModelPtr& m : items(*v))
-        if (!m->picUrl.isEmpty())
+    for (const NewsModelPtr& m : items(*v)) {
+        if (!m->picUrl.isEmpty()) {
             EXPECT_TRUE(m->picUrl.startsWith(server.httpBase() + QStringLiteral("/files/flash/"))) << m->picUrl.toStdString();
+        }
+    }
 
     // Live pushes of the mix go in at the top.
     for (auto t : {FlashSocketTier::normal, FlashSocketTier::vip, FlashSocketTier::plus, FlashSocketTier::plusVip})

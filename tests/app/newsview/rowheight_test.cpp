@@ -199,9 +199,10 @@ TEST_F(RowHeight, WorkedOutHeightIsTheRowWidgetsHeightForEveryKindPlaceAndWidth)
                         ASSERT_TRUE(worked) << k.name;
                         ++computed;
                     }
-                    if (worked)
+                    if (worked) {
                         EXPECT_EQ(*worked, row.rowHeight())
                             << k.name << " place " << int(place) << " width " << width << " font " << s.fontSize;
+                    }
                     EXPECT_EQ(NewsItem::measureHeight(m, o), row.rowHeight()) << k.name << " width " << width;
                 }
             }

@@ -299,10 +299,12 @@ TEST_F(ShareViewTest, Snapshots)
             QCoreApplication::processEvents();
             card->bar()->setWechatHover(true);
             QCoreApplication::processEvents();
-            if (name == QLatin1String("plusvip"))
+            if (name == QLatin1String("plusvip")) {
                 EXPECT_NE(card->findChild<QLabel*>(QStringLiteral("sharePlusTitle")), nullptr);
-            if (name == QLatin1String("calendar"))
+            }
+            if (name == QLatin1String("calendar")) {
                 EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("shareTitle")), nullptr);
+            }
             testkit::saveSnapshot(&host, QStringLiteral("sharecard_%1_%2").arg(name, skin ? "dark" : "light"));
         }
     }
