@@ -8,6 +8,7 @@
 #include "app/news/newsmag.h"
 #include "corekit/apppaths.h"
 #include "corekit/localstorageutil.h"
+#include "corekit/logutils.h"
 #include "corekit/net/bytebufferhelper.h"
 #include "corekit/net/xorcryptoutil.h"
 
@@ -86,6 +87,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     fuzzsupport::start(argc, argv);
     corekit::LocalStorageUtil::init(corekit::AppPaths::supportDir());
     app::NewsSideEffects::current() = {};
+    // Values registered as the running app registers its ids and token: every line is checked
+    // for them, and one that holds one ("channel" is in most pushes) is masked.
+    for (const char* v : {"Tq7LmWx3Rb8KzNa5", "Hs4VpQe9Yd2GwLc6", "channel", "tk_0a1b2c3d4e5f6a7b8c9d0e1f"})
+        corekit::LogUtils::registerSecret(QString::fromLatin1(v));
     buildHub();
     return 0;
 }
