@@ -76,8 +76,13 @@ QString wellFormedUtf8ToQString(const char* text, std::size_t size)
             std::uint64_t word;
             std::memcpy(&word, p, 8);
             if ((word & 0x8080808080808080ULL) == 0) {
+#if defined(__SSE2__)
+                const __m128i bytes = _mm_cvtsi64_si128(qint64(word));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+#else
                 for (int i = 0; i < 8; ++i)
                     o[i] = char16_t(p[i]);
+#endif
                 o += 8;
                 p += 8;
                 continue;
