@@ -1,7 +1,8 @@
 // The flash intake as the app runs it: a scrambled frame is unscrambled, read, dispatched to
 // the news hub, logged ("快讯推送:"), cached, built into a record and applied to the category
-// on screen, whose list (a listener here) hears about it. The app log is started as the app
-// starts it, so its pending text goes to a file on the 5 s tick instead of piling up.
+// on screen, whose list (an observer of the list's notice here) hears about it. The app log
+// is started as the app starts it, so its pending text goes to a file on the 5 s tick instead
+// of piling up, and holds the application ids the app registers.
 //
 // Each stream is a cycle of adds with updates and deletes of items added earlier in the same
 // cycle, so both find their item; the hub is cleared at the start of every cycle, as a
@@ -20,6 +21,7 @@
 #include "corekit/jsonflat.h"
 #include "corekit/jsonquick.h"
 #include "corekit/logutils.h"
+#include "corekit/notifycenter.h"
 #include "corekit/net/bytebufferhelper.h"
 #include "corekit/net/xorcryptoutil.h"
 
@@ -132,14 +134,17 @@ public:
         mag.resetForTests();
         mag.setRestSource(&m_rest);
         mag.requestNewsNavBar();
-        QObject::connect(&mag, &app::NewsMag::newsChanged, &m_list, [this](const app::NewsCategoryPtr& c) {
+        // The list hears of a change as the app's list does: through the notice of the key.
+        m_listener = corekit::NotifyCenter::instance().addObserver(corekit::NotifyKey::strAddNewsKey, [this](const QVariant& v) {
+            const auto c = v.value<app::NewsCategoryPtr>();
             ++m_changes;
-            if (c->lastChangedNews)
+            if (c && c->lastChangedNews)
                 m_seen += c->lastChangedNews->content.size();
         });
     }
     ~Intake()
     {
+        corekit::NotifyCenter::instance().removeCallback(m_listener);
         corekit::LogUtils::flush();
         app::NewsMag::instance().resetForTests();
         corekit::AppPaths::setSupportDirOverride({});
@@ -168,7 +173,7 @@ public:
 private:
     QTemporaryDir m_dir;
     NoRest m_rest;
-    QObject m_list;
+    int m_listener = 0;
     qint64 m_changes = 0;
     qint64 m_seen = 0;
 };

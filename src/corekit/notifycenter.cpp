@@ -28,21 +28,31 @@ NotifyCenter& NotifyCenter::instance()
     return center;
 }
 
+namespace {
+bool known(NotifyKey key) { return int(key) >= 0 && int(key) < kNotifyKeyCount; }
+} // namespace
+
 int NotifyCenter::addObserver(NotifyKey key, NotifyCallback callback)
 {
     const int id = m_nextId++;
-    m_listeners[key].push_back({id, std::move(callback)});
+    if (!known(key))
+        return id;
+    std::shared_ptr<const Listeners>& slot = m_listeners[size_t(key)];
+    auto next = std::make_shared<Listeners>(slot ? *slot : Listeners{});
+    next->push_back({id, std::move(callback)});
+    slot = std::move(next);
     return id;
 }
 
 void NotifyCenter::postNotification(NotifyKey key, const QVariant& data)
 {
-    auto it = m_listeners.constFind(key);
-    if (it == m_listeners.constEnd())
+    if (!known(key))
         return;
-    // A snapshot: callbacks may add or remove observers of this very key.
-    const std::vector<NotifyListener> snapshot = *it;
-    for (const NotifyListener& l : snapshot) {
+    // The list as the post began: callbacks may add or remove observers of this very key.
+    const std::shared_ptr<const Listeners> listeners = m_listeners[size_t(key)];
+    if (!listeners)
+        return;
+    for (const NotifyListener& l : *listeners) {
         if (l.callback)
             l.callback(data);
     }
@@ -52,17 +62,24 @@ void NotifyCenter::removeCallback(std::optional<int> id)
 {
     if (!id)
         return;
-    for (auto& list : m_listeners) {
-        auto it = std::find_if(list.begin(), list.end(), [&](const NotifyListener& l) { return l.id == *id; });
-        if (it != list.end())
-            list.erase(it);
+    for (std::shared_ptr<const Listeners>& slot : m_listeners) {
+        if (!slot)
+            continue;
+        auto it = std::find_if(slot->begin(), slot->end(), [&](const NotifyListener& l) { return l.id == *id; });
+        if (it == slot->end())
+            continue;
+        auto next = std::make_shared<Listeners>(*slot);
+        next->erase(next->begin() + (it - slot->begin()));
+        slot = std::move(next);
     }
 }
 
 int NotifyCenter::observerCount(NotifyKey key) const
 {
-    auto it = m_listeners.constFind(key);
-    return it == m_listeners.constEnd() ? 0 : int(it->size());
+    if (!known(key))
+        return 0;
+    const std::shared_ptr<const Listeners>& slot = m_listeners[size_t(key)];
+    return slot ? int(slot->size()) : 0;
 }
 
 } // namespace corekit

@@ -3,7 +3,9 @@
 #include <QHash>
 #include <QVariant>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -85,7 +87,10 @@ public:
     [[nodiscard]] int observerCount(NotifyKey key) const;
 
 private:
-    QHash<NotifyKey, std::vector<NotifyListener>> m_listeners;
+    using Listeners = std::vector<NotifyListener>;
+    // Each key's observers, replaced whole by a change: a post holds the list it began with,
+    // without copying it (posts are many, changes few).
+    std::array<std::shared_ptr<const Listeners>, kNotifyKeyCount> m_listeners;
     int m_nextId = 1;
 };
 
