@@ -13,6 +13,7 @@
 // buffer. Read the goal as a rate and as the ratio to that partner. Each case warms up first,
 // as a running app has: the log's buffers and the caches have their memory already. The
 // bodies' parse is measured alone as well, beside the general parser.
+#include "app/core/neighbours.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/news/flashdispatcher.h"
 #include "app/news/newsmag.h"
@@ -45,6 +46,12 @@ struct NoRest : app::NewsRestSource {
     {
         reply(ordered_json::parse(R"({"status":200,"data":[]})"));
     }
+};
+
+// The float news window the app opens at its first start; there is no channel between the
+// windows, so nothing reaches it.
+struct OpenFloatWindow : app::SubWindowService {
+    bool hasWindowOfKind(const QString& kind) const override { return kind == QLatin1String(kNewsKind); }
 };
 
 const QString& sessionKey()
@@ -130,6 +137,7 @@ public:
         for (app::HeaderFamily f : {app::HeaderFamily::FlashData, app::HeaderFamily::UserServices,
                                     app::HeaderFamily::FlashExtras, app::HeaderFamily::Market, app::HeaderFamily::Comment})
             (void)app::ServiceConfig::appId(f);
+        app::Neighbours::setSubWindows(std::make_shared<OpenFloatWindow>());
         app::NewsMag& mag = app::NewsMag::instance();
         mag.resetForTests();
         mag.setRestSource(&m_rest);
@@ -145,6 +153,7 @@ public:
     ~Intake()
     {
         corekit::NotifyCenter::instance().removeCallback(m_listener);
+        app::Neighbours::setSubWindows(nullptr);
         corekit::LogUtils::flush();
         app::NewsMag::instance().resetForTests();
         corekit::AppPaths::setSupportDirOverride({});

@@ -76,6 +76,9 @@ public:
 
     virtual ~SubWindowService() = default;
     [[nodiscard]] virtual bool hasWindowOfKind(const QString&) const { return false; }
+    // Whether a broadcast to the kind reaches a window (one is open and there is a channel to
+    // it): a sender makes its message only then.
+    [[nodiscard]] virtual bool reachesWindowsOfKind(const QString&) const { return false; }
     // Sends the method with its arguments to every open sub window of the kind.
     virtual void broadcastMessageToKind(const QString& /*kind*/, const QString& /*method*/, const ordered_json& /*args*/) {}
     [[nodiscard]] virtual QList<qint64> windowIdsOfKind(const QString&) const { return {}; }

@@ -105,8 +105,8 @@ void NewRecHandle::broadcastNewsModelToSubWindow(const NewsModel& item)
 {
     SubWindowService& bridge = Neighbours::subWindows();
     static const QString kind = QString::fromLatin1(SubWindowService::kNewsKind);
-    if (!bridge.hasWindowOfKind(kind))
-        return;
+    if (!bridge.reachesWindowsOfKind(kind))
+        return; // the record's message is made only for a window it reaches
     try {
         bridge.broadcastMessageToKind(kind, QString::fromLatin1(kSubWindowMethod), item.toJson());
     } catch (const std::exception& e) {

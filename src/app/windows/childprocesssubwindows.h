@@ -17,7 +17,7 @@ namespace app {
 // The floating news windows as child processes of this executable ("multi_window", the
 // decimal window id, the JSON creation arguments). Window ids start at 1 (the main window is
 // 0). There is no inter-window channel yet: bringing a window forward, leaving the task bar
-// and the delayed always-on-top are only logged.
+// and the delayed always-on-top are only logged, and no broadcast reaches a window.
 class ChildProcessSubWindows : public QObject, public SubWindowService {
     Q_OBJECT
 public:

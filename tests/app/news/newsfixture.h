@@ -21,6 +21,7 @@ protected:
         bool open = true;
         QStringList sent; // "<action>:<id>"
         bool hasWindowOfKind(const QString&) const override { return open; }
+        bool reachesWindowsOfKind(const QString&) const override { return open; }
         void broadcastMessageToKind(const QString&, const QString&, const ordered_json& args) override
         {
             sent << QString::number(args.value("action", 0)) + QLatin1Char(':') + QString::fromStdString(args.value("id", ""));
