@@ -150,23 +150,23 @@ void collect(char level, QByteArray text)
         tick();
 }
 
-// A line of two UTF-8 parts, formed in place at the end of the pending text without a copy
-// of the caller's text on the way. False, with nothing written, when a registered value
-// occurs in the two parts together (across their seam too): that line needs masking.
-bool collectParts(char level, QByteArrayView head, QByteArrayView text)
+// A line formed in place at the end of the pending text: the stamp and level, then what
+// writeParts(out) appends (false: it could not), with room for `bytes` of it. It stays only
+// when no registered value occurs in the parts (across their seams too): false, with nothing
+// written, otherwise, and the general path forms and masks the line.
+template <class WriteParts>
+bool collectInPlace(char level, size_t bytes, WriteParts writeParts)
 {
     LogState& s = state();
     std::unique_lock lock(s.mutex);
-    std::string& out = blockWithRoom(s, size_t(head.size() + text.size()) + 64);
+    std::string& out = blockWithRoom(s, bytes + 64);
     const size_t lineStart = out.size();
     Clock::appendLocalStamp(out);
     out.append(" [", 2);
     out.push_back(level);
     out.append("] ", 2);
     const size_t partsAt = out.size();
-    out.append(head.data(), size_t(head.size()));
-    out.append(text.data(), size_t(text.size()));
-    if (holdsSecret(QByteArrayView(out.data() + partsAt, qsizetype(out.size() - partsAt)))) {
+    if (!writeParts(out) || holdsSecret(QByteArrayView(out.data() + partsAt, qsizetype(out.size() - partsAt)))) {
         out.resize(lineStart);
         return false;
     }
@@ -176,6 +176,16 @@ bool collectParts(char level, QByteArrayView head, QByteArrayView text)
     if (early)
         tick();
     return true;
+}
+
+// A line of two UTF-8 parts, without a copy of the caller's text on the way.
+bool collectParts(char level, QByteArrayView head, QByteArrayView text)
+{
+    return collectInPlace(level, size_t(head.size() + text.size()), [head, text](std::string& out) {
+        out.append(head.data(), size_t(head.size()));
+        out.append(text.data(), size_t(text.size()));
+        return true;
+    });
 }
 
 // UTF-16 to UTF-8 into `out` (room for 3 bytes per unit); -1 for a lone surrogate, which
@@ -207,44 +217,27 @@ qsizetype utf8Into(QStringView text, char* out)
     return p - out;
 }
 
-// A line of UTF-16 parts, each converted once straight into its place in the line. False,
-// with nothing written, when a part holds a lone surrogate (the general conversion writes
-// those its own way) or a registered value occurs in the line: the general path forms it.
+// A line of UTF-16 parts, each converted once straight into its place in the line; a part
+// with a lone surrogate (the general conversion writes those its own way) leaves the line to
+// the general path.
 bool collectUtf16Parts(char level, std::initializer_list<QStringView> parts)
 {
     std::size_t units = 0;
     for (QStringView p : parts)
         units += std::size_t(p.size());
-    LogState& s = state();
-    std::unique_lock lock(s.mutex);
-    std::string& out = blockWithRoom(s, units * 3 + 64);
-    const size_t lineStart = out.size();
-    Clock::appendLocalStamp(out);
-    out.append(" [", 2);
-    out.push_back(level);
-    out.append("] ", 2);
-    const size_t partsAt = out.size();
-    out.resize(partsAt + units * 3); // within the block's room
-    char* w = out.data() + partsAt;
-    for (QStringView p : parts) {
-        const qsizetype n = utf8Into(p, w);
-        if (n < 0) {
-            out.resize(lineStart);
-            return false;
+    return collectInPlace(level, units * 3, [parts, units](std::string& out) {
+        const size_t at = out.size();
+        out.resize(at + units * 3); // within the block's room
+        char* w = out.data() + at;
+        for (QStringView p : parts) {
+            const qsizetype n = utf8Into(p, w);
+            if (n < 0)
+                return false;
+            w += n;
         }
-        w += n;
-    }
-    out.resize(size_t(w - out.data()));
-    if (holdsSecret(QByteArrayView(out.data() + partsAt, qsizetype(out.size() - partsAt)))) {
-        out.resize(lineStart);
-        return false;
-    }
-    out.push_back('\n');
-    const bool early = s.pending.size() >= kEarlyAppendBlocks && !s.filePath.isEmpty();
-    lock.unlock();
-    if (early)
-        tick();
-    return true;
+        out.resize(size_t(w - out.data()));
+        return true;
+    });
 }
 
 QString logDir() { return AppPaths::supportDir() + QStringLiteral("/log"); }
