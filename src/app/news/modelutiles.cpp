@@ -3,6 +3,7 @@
 #include "corekit/localstorageutil.h"
 
 #include "corekit/clock.h"
+#include "corekit/textscan.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -109,6 +110,8 @@ QString ModelUtiles::subTitle(const QString& content)
 {
     // The text between the first "【" that is followed by a non-empty "…】" and that "】"
     // (what "【([^】]+)】" finds).
+    if (!corekit::textscan::holds(content, u'【'))
+        return {};
     for (qsizetype open = content.indexOf(u'【'); open >= 0; open = content.indexOf(u'【', open + 1)) {
         const qsizetype close = content.indexOf(u'】', open + 1);
         if (close < 0)

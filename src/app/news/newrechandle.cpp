@@ -8,6 +8,7 @@
 #include "corekit/coreassert.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
+#include "corekit/textscan.h"
 #include "platform/platform.h"
 
 
@@ -22,6 +23,8 @@ NewsSideEffects& NewsSideEffects::current()
 bool NewRecHandle::hasMarkup(const QString& content)
 {
     // A "<", at least one character that is not ">", then ">".
+    if (!corekit::textscan::holds(content, u'<'))
+        return false;
     for (qsizetype open = content.indexOf(u'<'); open >= 0; open = content.indexOf(u'<', open + 1)) {
         const qsizetype close = content.indexOf(u'>', open + 1);
         if (close < 0)

@@ -12,6 +12,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -102,7 +103,34 @@ private:
         std::int32_t newer = kNone; // also the next free node
     };
 
-    static std::size_t hashOf(const QString& id) { return qHash(QStringView(id), qGlobalQHashSeed()); }
+    // Ids are short: a multiply and a shift for every eight bytes, and a final mix for the
+    // table's low bits; seeded as Qt's hashes are.
+    static std::size_t hashOf(const QString& id)
+    {
+        static const std::uint64_t seed = QHashSeed::globalSeed();
+        const auto* p = reinterpret_cast<const unsigned char*>(id.constData());
+        std::size_t n = std::size_t(id.size()) * sizeof(char16_t);
+        std::uint64_t h = seed ^ (std::uint64_t(n) * 0x9E3779B97F4A7C15ULL);
+        const auto step = [&h](std::uint64_t w) {
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ULL;
+            h ^= h >> 31;
+        };
+        for (; n >= 8; n -= 8, p += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            step(w);
+        }
+        if (n != 0) {
+            std::uint64_t w = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                w |= std::uint64_t(p[i]) << (8 * i);
+            step(w);
+        }
+        h ^= h >> 30;
+        h *= 0x94D049BB133111EBULL;
+        h ^= h >> 31;
+        return std::size_t(h);
+    }
     static std::size_t home(std::size_t h) { return h & (kTableSize - 1); }
 
     // The table slot of the id's node, or kNone.

@@ -82,7 +82,7 @@ public:
 
 signals:
     // strAddNewsKey: a category's items changed (lastChangedNews tells which item).
-    void newsChanged(app::NewsCategoryPtr category);
+    void newsChanged(const app::NewsCategoryPtr& category);
     // strSetTopNewsKey
     void topNewsChanged();
     // strNewsNaBarKey

@@ -4,10 +4,12 @@
 #include "app/news/newsjson.h"
 #include "corekit/console.h"
 #include "corekit/jsonflat.h"
+#include "corekit/textscan.h"
 
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace app {
 
@@ -259,8 +261,7 @@ void readFlashItem(const J& item, const J& data, bool hasQuotes, NewsModel& m)
             m.content = *dataContent;
         if (m.content.contains(QLatin1String("important-text")))
             m.important = 1;
-        markup = m.content.contains(u'<');
-        entities = m.content.contains(u'&');
+        std::tie(markup, entities) = corekit::textscan::holdsEach(m.content, u'<', u'&');
         if (markup) {
             lineBreaksForTags(m.content);
             markup = m.content.contains(u'<');
@@ -270,8 +271,7 @@ void readFlashItem(const J& item, const J& data, bool hasQuotes, NewsModel& m)
             if (!m.title.isEmpty()) {
                 if (markup || entities) {
                     m.content = ModelUtiles::removeHtmlString(m.content).mid(m.title.size() + 2);
-                    markup = m.content.contains(u'<');
-                    entities = m.content.contains(u'&');
+                    std::tie(markup, entities) = corekit::textscan::holdsEach(m.content, u'<', u'&');
                 } else {
                     m.content = m.content.mid(m.title.size() + 2);
                 }
