@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <ctime>
 #include <limits>
 
 namespace corekit {
@@ -59,6 +60,21 @@ std::atomic<quint64>& zoneGeneration()
 
 qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+// The current second since the epoch. A stamp needs whole seconds only: the coarse clock
+// (the time at the last tick, a few ms behind at most, and a fraction of the cost) gives
+// them unless its time is this close to the next second, where the precise one decides.
+constexpr long kCoarseGuardNs = 100'000'000;
+
+qint64 currentSecond()
+{
+#ifdef CLOCK_REALTIME_COARSE
+    timespec t;
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &t) == 0 && t.tv_nsec < 1'000'000'000L - kCoarseGuardNs)
+        return qint64(t.tv_sec);
+#endif
+    return floorDiv(QDateTime::currentMSecsSinceEpoch(), 1000);
+}
+
 } // namespace
 
 void Clock::appendLocalStamp(std::string& out)
@@ -68,8 +84,7 @@ void Clock::appendLocalStamp(std::string& out)
         return;
     }
     thread_local MinuteStamp cache;
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    const qint64 sec = floorDiv(ms, 1000);
+    const qint64 sec = currentSecond();
     const qint64 minute = floorDiv(sec, 60);
     const quint64 generation = zoneGeneration().load(std::memory_order_relaxed);
     if (minute != cache.minute || generation != cache.generation) {
@@ -84,7 +99,7 @@ void Clock::appendLocalStamp(std::string& out)
     }
     if (!cache.wholeMinuteOffset) {
         // A zone whose offset has seconds (historic local mean time): the plain way.
-        out += QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        out += QDateTime::fromSecsSinceEpoch(sec).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
         return;
     }
     const int s = int(sec - minute * 60);

@@ -35,6 +35,28 @@ TEST(Clock, TheLineStampIsTheLocalTimeTextInEveryZone)
     }
 }
 
+// Stamps taken back to back while the second turns twice: every stamp taken between two
+// precise readings of one second is that second, also in the first moments after a turn.
+TEST(Clock, TheLineStampKeepsToTheSecondAsItTurns)
+{
+    const qint64 first = QDateTime::currentSecsSinceEpoch();
+    int compared = 0;
+    while (QDateTime::currentSecsSinceEpoch() < first + 2) {
+        const QString before = QDateTime::currentDateTime().toString(kStampFormat);
+        std::string stamp;
+        Clock::appendLocalStamp(stamp);
+        const QString after = QDateTime::currentDateTime().toString(kStampFormat);
+        if (before != after)
+            continue;
+        ++compared;
+        if (QString::fromStdString(stamp) != before) {
+            ADD_FAILURE() << stamp << " between two readings of " << before.toStdString();
+            break;
+        }
+    }
+    EXPECT_GT(compared, 0);
+}
+
 TEST(Clock, AFixedClockStampsItsOwnTime)
 {
     corekit_test::ScopedClock clock(QDateTime(QDate(2024, 3, 5), QTime(9, 15, 2)));
