@@ -49,6 +49,10 @@ struct LogState {
     QString filePath;
     QPointer<QTimer> timer;
     QPointer<QObject> zoneWatch;
+    // The registered values' scan as of their last change, for lines checked under `mutex`
+    // (so that a line takes one lock, not two).
+    ByteNeedles scan;
+    std::size_t secretCount = 0;
 };
 
 LogState& state()
@@ -80,6 +84,10 @@ struct SecretList {
             utf8.push_back(v.valueUtf8);
         scan = ByteNeedles(utf8);
         count.store(values.size(), std::memory_order_release);
+        LogState& log = state(); // this lock, then the log's: never the other way round
+        std::lock_guard lock(log.mutex);
+        log.scan = scan;
+        log.secretCount = values.size();
     }
 };
 
@@ -102,15 +110,8 @@ void redactUtf8(QByteArray& text)
             text.replace(v.valueUtf8, v.maskUtf8);
 }
 
-// Whether a registered value occurs in `text`.
-bool holdsSecret(QByteArrayView text)
-{
-    SecretList& s = secrets();
-    if (s.count.load(std::memory_order_acquire) == 0)
-        return false;
-    std::lock_guard lock(s.mutex);
-    return s.scan.anyIn(text);
-}
+// Whether a registered value occurs in `text`. Holds the log state's mutex.
+bool holdsSecret(const LogState& s, QByteArrayView text) { return s.secretCount != 0 && s.scan.anyIn(text); }
 
 // A block at the end of the pending text with room for `bytes` more. Holds the state's mutex.
 std::string& blockWithRoom(LogState& s, size_t bytes)
@@ -166,7 +167,7 @@ bool collectInPlace(char level, size_t bytes, WriteParts writeParts)
     out.push_back(level);
     out.append("] ", 2);
     const size_t partsAt = out.size();
-    if (!writeParts(out) || holdsSecret(QByteArrayView(out.data() + partsAt, qsizetype(out.size() - partsAt)))) {
+    if (!writeParts(out) || holdsSecret(s, QByteArrayView(out.data() + partsAt, qsizetype(out.size() - partsAt)))) {
         out.resize(lineStart);
         return false;
     }

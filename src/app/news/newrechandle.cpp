@@ -88,8 +88,6 @@ void NewRecHandle::runAddNewsSideEffects(const NewsModel& item)
         return;
     if (item.newsType == NewsType::eDataContenType)
         Neighbours::calendar().updateRiliDate(item.toJson());
-    const QString title = item.title;
-    const QString text = notificationText(item);
     const bool important = (item.calendarMol && item.calendarMol->iStarNum >= 3) || item.important > 0;
     // Read for every item added: kept until the settings change.
     thread_local corekit::JsonFileStore::KeptBool sound(QStringLiteral("bNewsSound"));
@@ -98,10 +96,11 @@ void NewRecHandle::runAddNewsSideEffects(const NewsModel& item)
     // Only an important item can notify: the setting is read for those alone.
     if (!important || !corekit::LocalStorageUtil::getBool(QStringLiteral("bNewsNotify")).value_or(false))
         return;
+    const QString text = notificationText(item);
     if (fx.showNotification)
-        fx.showNotification(title, text);
+        fx.showNotification(item.title, text);
     else
-        platform::Platform::instance().notifier().showToast(title, text);
+        platform::Platform::instance().notifier().showToast(item.title, text);
 }
 
 void NewRecHandle::broadcastNewsModelToSubWindow(const NewsModel& item)

@@ -424,7 +424,7 @@ NewsModel readModel(const J& outer, const QString& knownId)
     readRemarks(outer, m, hasQuotes);
 
     m.action = strictInt(outer, "action").value_or(0);
-    const std::optional<QString> outerTime = strictText(outer, "time");
+    std::optional<QString> outerTime = strictText(outer, "time");
     m.sourceTime = ModelUtiles::beiJingTimeToUtc(outerTime);
 
     // An "_origin" wrapper without "data" holds the item.
@@ -489,7 +489,7 @@ NewsModel readModel(const J& outer, const QString& knownId)
     applyVipLock(data, m);
 
     m.shareUrlPrefix = NewsUrls::flashSharePrefix();
-    m.time = itemPtr == &outer ? outerTime : strictText(item, "time"); // the same member when unwrapped
+    m.time = itemPtr == &outer ? std::move(outerTime) : strictText(item, "time"); // the same member when unwrapped
     m.fStrId = 0.0;
     return m;
 }
