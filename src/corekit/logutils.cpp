@@ -23,9 +23,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace corekit {
 namespace {
@@ -197,26 +194,7 @@ bool collectParts(char level, QByteArrayView head, QByteArrayView text)
 qsizetype utf8Into(QStringView text, char* out)
 {
     char* p = out;
-    [[maybe_unused]] qsizetype vectorFrom = 0; // past the last eight units that were not all ASCII
     for (qsizetype i = 0; i < text.size(); ++i) {
-#if defined(__SSE2__)
-        // Eight ASCII units at a time: the text around a line's words is mostly ASCII.
-        if (i >= vectorFrom) {
-            while (text.size() - i >= 8) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.utf16() + i));
-                const __m128i high = _mm_and_si128(v, _mm_set1_epi16(short(0xFF80)));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) {
-                    vectorFrom = i + 8;
-                    break;
-                }
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
-                p += 8;
-                i += 8;
-            }
-            if (i == text.size())
-                break;
-        }
-#endif
         const char32_t u = text[i].unicode();
         if (u < 0x80) {
             *p++ = char(u);

@@ -111,11 +111,6 @@ TEST(LogUtils, ATwoPartLineIsTheOneTextLineInEveryCase)
         {QStringLiteral("快讯推送:"), QByteArray(90, 'x') + "seam_9f8e7d6c" + QByteArray(90, 'y')},
         {QStringLiteral("head seam_9f8e"), "7d6c" + QByteArray(120, 'z')},
         {QStringLiteral("快讯推送:"), QByteArray(60, 'x') + "seam_9f8e7d6_ seam_9f8e7d6" + QByteArray(60, 'c')},
-        // runs of ASCII, converted eight at a time, that end in every kind of character
-        {QStringLiteral("head "), QByteArray("abcdefg美联储abcdefghijklmnop😀xyz€12345678ä\x7f" "1234567")},
-        {QStringLiteral("abcdefg") + QChar(0x80) + QStringLiteral("hijklmnopq") + QChar(0x141) + QStringLiteral("rstuvwxyz"), QByteArray("x")},
-        {QStringLiteral("1234567890abcdef") + QChar(0xD800), QByteArray("after sixteen")},
-        {QStringLiteral("12345678") + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("12345678"), QByteArray("a pair")},
     };
     for (const Case& c : cases) {
         const QString before = LogUtils::pendingText();
