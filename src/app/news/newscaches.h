@@ -25,7 +25,10 @@ namespace app {
 // The ids live in a fixed block of nodes, chained oldest to newest, and an open table of
 // node numbers finds them. A node keeps its id's hash, so an id is hashed once per call and
 // the table closes a gap without hashing the ids it moves.
-template <typename V>
+//
+// With `kIdInValue`, the value is a record holding its own id (`value->id`, the id it was
+// inserted under, which a record never changes): the node keeps no copy of it.
+template <typename V, bool kIdInValue = false>
 class BoundedIdMap {
 public:
     static constexpr int kCapacity = 1000;
@@ -86,7 +89,7 @@ public:
     {
         std::deque<QString> ids;
         for (std::int32_t n = m_oldest; n != kNone; n = m_nodes[n].newer)
-            ids.push_back(m_nodes[n].id);
+            ids.push_back(idOf(m_nodes[n]));
         return ids;
     }
 
@@ -132,6 +135,13 @@ private:
         return std::size_t(h);
     }
     static std::size_t home(std::size_t h) { return h & (kTableSize - 1); }
+    static const QString& idOf(const Node& node)
+    {
+        if constexpr (kIdInValue)
+            return node.value->id;
+        else
+            return node.id;
+    }
 
     // The table slot of the id's node, or kNone.
     [[nodiscard]] std::int32_t slotOf(const QString& id, std::size_t h) const
@@ -142,7 +152,7 @@ private:
             const std::int32_t n = m_table[s];
             if (n == kNone)
                 return kNone;
-            if (m_nodes[n].hash == h && m_nodes[n].id == id)
+            if (m_nodes[n].hash == h && idOf(m_nodes[n]) == id)
                 return std::int32_t(s);
         }
     }
@@ -158,11 +168,12 @@ private:
             }
         }
         if (m_size == kCapacity)
-            drop(slotOf(m_nodes[m_oldest].id, m_nodes[m_oldest].hash));
+            drop(slotOf(idOf(m_nodes[m_oldest]), m_nodes[m_oldest].hash));
         const std::int32_t n = m_free;
         Node& node = m_nodes[n];
         m_free = node.newer;
-        node.id = id;
+        if constexpr (!kIdInValue)
+            node.id = id;
         node.value = std::move(value);
         node.hash = h;
         node.older = m_newest;
@@ -180,7 +191,8 @@ private:
     void release(std::int32_t n)
     {
         Node& node = m_nodes[n];
-        node.id = QString();
+        if constexpr (!kIdInValue)
+            node.id = QString();
         node.value = V();
         node.newer = m_free;
         m_free = n;
@@ -282,7 +294,7 @@ public:
     [[nodiscard]] std::deque<QString> idOrder() const { return m_map.idOrder(); }
 
 private:
-    BoundedIdMap<NewsModelPtr> m_map;
+    BoundedIdMap<NewsModelPtr, true> m_map; // a record's id is its key
 };
 
 // A top flash headline with its display and expiry instants. The server writes both
