@@ -78,25 +78,34 @@ private:
 [[nodiscard]] QString textForm(const FlatValue& v);
 [[nodiscard]] std::optional<QString> textFormOf(const FlatValue& obj, const char* key);
 
+// A key as the readers below take it: a literal's length is known where it is written, so
+// the lookup does not measure it again. The text stays the caller's (and ends with a NUL).
+struct Key {
+    constexpr Key(const char* k) : text(k), size(std::char_traits<char>::length(k)) {} // NOLINT: implicit on purpose
+    [[nodiscard]] constexpr std::string_view view() const { return {text, size}; }
+    const char* text;
+    std::size_t size;
+};
+
 namespace detail {
 // The rules for a value that is there and not null.
 [[nodiscard]] QString strictTextOfValue(const FlatValue& v, const char* key);
 [[nodiscard]] qint64 strictIntOfValue(const FlatValue& v, const char* key);
 } // namespace detail
-[[nodiscard]] inline std::optional<QString> strictText(const FlatValue& obj, const char* key)
+[[nodiscard]] inline std::optional<QString> strictText(const FlatValue& obj, Key key)
 {
-    const FlatValue* v = obj.member(key);
+    const FlatValue* v = obj.member(key.view());
     if (isNull(v))
         return std::nullopt;
-    return detail::strictTextOfValue(*v, key);
+    return detail::strictTextOfValue(*v, key.text);
 }
 [[nodiscard]] std::optional<bool> strictBool(const FlatValue& obj, const char* key);
-[[nodiscard]] inline std::optional<qint64> strictInt(const FlatValue& obj, const char* key)
+[[nodiscard]] inline std::optional<qint64> strictInt(const FlatValue& obj, Key key)
 {
-    const FlatValue* v = obj.member(key);
+    const FlatValue* v = obj.member(key.view());
     if (isNull(v))
         return std::nullopt;
-    return detail::strictIntOfValue(*v, key);
+    return detail::strictIntOfValue(*v, key.text);
 }
 [[nodiscard]] std::optional<double> strictNumber(const FlatValue& obj, const char* key);
 [[nodiscard]] std::optional<qint64> truncatedInt(const FlatValue& obj, const char* key);
