@@ -63,6 +63,18 @@ QByteArray XorCryptoUtil::decrypt(const QByteArray& bytes, const QString& key)
         while (ki >= n)
             ki -= n;
     }
+    if (size - i >= 8) {
+        quint64 word;
+        quint64 mask;
+        std::memcpy(&word, in + i, 8);
+        std::memcpy(&mask, kp + ki, 8);
+        word ^= mask;
+        std::memcpy(o + i, &word, 8);
+        i += 8;
+        ki += 8;
+        while (ki >= n)
+            ki -= n;
+    }
     for (; i < size; ++i) {
         o[i] = char(in[i] ^ kp[ki]);
         if (++ki == n)
