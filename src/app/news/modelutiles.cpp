@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <deque>
+
 namespace app {
 
 namespace {
@@ -229,10 +231,18 @@ QString& cachedWebBase()
     static QString base = readWebBase();
     return base;
 }
-QString sharePrefixOf(const QString& base) { return base + QStringLiteral("/flash/detail.html?id="); }
+// The share prefix that records take is a view of text that is never freed (a reload keeps
+// the old text for the records read under it): copying it into a record counts no
+// references, and no record outlives the text it points at.
+QString keptSharePrefixOf(const QString& base)
+{
+    static auto* kept = new std::deque<QString>;
+    kept->push_back(base + QStringLiteral("/flash/detail.html?id="));
+    return QString::fromRawData(kept->back().constData(), kept->back().size());
+}
 QString& cachedSharePrefix()
 {
-    static QString prefix = sharePrefixOf(cachedWebBase());
+    static QString prefix = keptSharePrefixOf(cachedWebBase());
     return prefix;
 }
 } // namespace
@@ -242,7 +252,7 @@ QString NewsUrls::flashSharePrefix() { return cachedSharePrefix(); }
 void NewsUrls::reloadWebBase()
 {
     cachedWebBase() = readWebBase();
-    cachedSharePrefix() = sharePrefixOf(cachedWebBase());
+    cachedSharePrefix() = keptSharePrefixOf(cachedWebBase());
 }
 QString NewsUrls::articleBase() { return envOr("ORVANTA_ARTICLE_BASE_URL", QStringLiteral("https://article.quvio.com")); }
 QString NewsUrls::articlePagePrefix() { return envOr("ORVANTA_ARTICLE_PAGE_PREFIX", QStringLiteral("https://article.quvio.com/article/")); }
