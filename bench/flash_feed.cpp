@@ -166,8 +166,8 @@ public:
         benchloop::cycle(
             state, frames,
             [&key](const QByteArray& frame, size_t n) {
-                const QByteArray plain = corekit::XorCryptoUtil::decrypt(frame, key);
-                auto reader = corekit::ByteBufferHelper::fromBytes(plain);
+                // As the app's socket reads a frame: the unscrambled bytes go to the reader.
+                auto reader = corekit::ByteBufferHelper::fromBytes(corekit::XorCryptoUtil::decrypt(frame, key));
                 const int id = reader.readInt16();
                 const bool handled = app::WebSocket1MessageDispatcher::dispatch(id, reader, {});
                 if ((n + 1) % 1024 == 0)

@@ -34,6 +34,13 @@ ByteBufferHelper ByteBufferHelper::fromBytes(const QByteArray& frame)
     return b;
 }
 
+ByteBufferHelper ByteBufferHelper::fromBytes(QByteArray&& frame)
+{
+    ByteBufferHelper b;
+    b.m_data = std::move(frame);
+    return b;
+}
+
 void ByteBufferHelper::setPosition(int position)
 {
     if (position < 0 || position > m_data.size())

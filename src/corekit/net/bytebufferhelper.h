@@ -28,6 +28,7 @@ public:
     explicit ByteBufferHelper(int capacity);
     // A reader over exactly the bytes of one unscrambled frame.
     [[nodiscard]] static ByteBufferHelper fromBytes(const QByteArray& frame);
+    [[nodiscard]] static ByteBufferHelper fromBytes(QByteArray&& frame); // takes the frame over
 
     void writeInt16(int value);
     void writeInt32(qint64 value);
