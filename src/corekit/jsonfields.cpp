@@ -50,7 +50,6 @@ const ordered_json* member(const ordered_json& obj, const char* key)
     return nullptr;
 }
 
-
 QString stringValue(const ordered_json& v) { return fromStd(v.get_ref<const std::string&>()); }
 QString stringValue(const FlatValue& v) { return v.toQString(); }
 

@@ -160,7 +160,7 @@ std::optional<QDateTime> parsePlainBeijingText(const QString& t)
     const qint64 days = qint64(era) * 146097 + doe - 719468;
     // Beijing wall time is UTC+8 all year. A UTC time, as the general reading gives.
     const qint64 secs = days * 86400 + field[3] * 3600 + field[4] * 60 + field[5] - 8 * 3600;
-    // A UTC time set on a copy costs less than one made with its spec.
+    // Setting the seconds of a copy of a UTC value costs less than fromSecsSinceEpoch(secs, Qt::UTC).
     static const QDateTime utcEpoch = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
     QDateTime instant = utcEpoch;
     instant.setSecsSinceEpoch(secs);

@@ -11,7 +11,6 @@
 #include "corekit/textscan.h"
 #include "platform/platform.h"
 
-
 namespace app {
 
 NewsSideEffects& NewsSideEffects::current()
