@@ -14,7 +14,7 @@ struct TapSlot {
     Console::Tap tap;
 };
 
-TapSlot& slot()
+TapSlot& tapSlot()
 {
     static TapSlot s;
     return s;
@@ -32,7 +32,7 @@ void Console::write(ConsoleLevel level, const QString& line)
     const QString safe = LogUtils::redact(line);
     Tap tap;
     {
-        TapSlot& s = slot();
+        TapSlot& s = tapSlot();
         std::lock_guard lock(s.mutex);
         tap = s.tap;
     }
@@ -56,7 +56,7 @@ void Console::write(ConsoleLevel level, const QString& line)
 
 Console::Tap Console::setTap(Tap tap)
 {
-    TapSlot& s = slot();
+    TapSlot& s = tapSlot();
     std::lock_guard lock(s.mutex);
     std::swap(s.tap, tap);
     return tap;

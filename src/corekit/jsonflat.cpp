@@ -19,8 +19,6 @@ namespace {
 constexpr int kMaxDepth = 64;
 constexpr std::uint32_t kMaxMembers = 64;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool readLiteral(const char*& p, const char* end, std::string_view word)
 {
     if (std::size_t(end - p) < word.size() || std::memcmp(p, word.data(), word.size()) != 0)

@@ -276,8 +276,6 @@ private:
         return true;
     }
 
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
     // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, kinds as the general parser gives them:
     // a negative integer signed, another unsigned, anything with a fraction or exponent real.
     bool readNumber(ordered_json& out)

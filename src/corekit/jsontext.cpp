@@ -1,5 +1,7 @@
 #include "corekit/jsontext.h"
 
+#include "corekit/utf8scan.h"
+
 namespace corekit {
 namespace {
 
@@ -17,8 +19,6 @@ qsizetype memberCount(const ordered_json& v)
     }
     return n;
 }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "corekit/apppaths.h"
 #include "corekit/clock.h"
 #include "corekit/console.h"
+#include "corekit/errnotext.h"
 #include "corekit/logutils.h"
 #include "corekit/secretbox.h"
 
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
@@ -26,8 +26,6 @@
 
 namespace corekit {
 namespace {
-
-QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // A key as the stored document names it. Keys are ASCII names: copied as they are, without
 // the general conversion's buffer (settings are read on hot paths, such as every live item).

@@ -2,6 +2,7 @@
 
 #include "corekit/apppaths.h"
 #include "corekit/clock.h"
+#include "corekit/errnotext.h"
 #include "corekit/logutils.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,8 +26,6 @@ bool sodiumReady()
     static const bool ok = sodium_init() >= 0;
     return ok;
 }
-
-QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 } // namespace
 

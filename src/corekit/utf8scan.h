@@ -4,6 +4,9 @@
 
 namespace corekit {
 
+// An ASCII digit: JSON numbers take no other.
+[[nodiscard]] inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Length of the well-formed UTF-8 sequence of two or more bytes at p (RFC 3629), 0 when it
 // is not one: what the general JSON parser takes inside a string.
 [[nodiscard]] inline std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)

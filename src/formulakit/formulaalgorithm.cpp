@@ -16,8 +16,6 @@ namespace {
 
 const QString kTypeError = QStringLiteral("输入的数据类型不正确");
 
-bool isZero(const Value& v) { return v.isInt() ? v.toInt() == 0 : v.toReal() == 0.0; }
-
 // Ordering by value across integers and reals; NaN compares false.
 int cmpKind(const Value& a, const Value& b, bool& unordered)
 {

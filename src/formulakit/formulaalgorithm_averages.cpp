@@ -96,8 +96,6 @@ Value FormulaAlgorithm::MA(const Value& x, const Value& n) const
 
 namespace {
 
-qint64 countOf(const Value& n, size_t len) { return clampCount(truncToCount(n), qint64(len) + 2); }
-
 // The items from `from` on as doubles, an empty item taking the value before it (the
 // copy that MA and WMA average over); the first item must hold a number.
 std::vector<double> filledFrom(const SeriesView& xs, size_t from)

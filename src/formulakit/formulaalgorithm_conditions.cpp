@@ -11,12 +11,6 @@ namespace formulakit {
 
 using namespace seriesmath;
 
-namespace {
-
-bool isZero(const Value& v) { return v.isInt() ? v.toInt() == 0 : v.toReal() == 0.0; }
-
-} // namespace
-
 Value FormulaAlgorithm::IF(const Value& c, const Value& a, const Value& b) const
 {
     if (c.isAbsent()) return Value::absentList(barCount());

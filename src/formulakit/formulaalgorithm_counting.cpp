@@ -15,8 +15,6 @@ using namespace seriesmath;
 
 namespace {
 
-qint64 countOf(const Value& n, size_t len) { return clampCount(truncToCount(n), qint64(len) + 2); }
-
 // "True": not empty and not 0 (NaN holds).
 bool isTrue(const SeriesView& xs, size_t i) { return xs.num(i).truth(); }
 // "Positive": a number above 0.

@@ -14,8 +14,6 @@ using namespace seriesmath;
 
 namespace {
 
-qint64 countOf(const Value& n, size_t len) { return clampCount(truncToCount(n), qint64(len) + 2); }
-
 // `a` beats `b` as the window's extreme: strictly higher (lower); NaN beats nothing.
 bool beats(const Num& a, const Num& b, bool high) { return high ? greater(a, b) : less(a, b); }
 

@@ -132,14 +132,6 @@ Value FormulaAlgorithm::ABS(const Value& x) const
     return Value::list(std::move(out));
 }
 
-namespace {
-
-// A number argument as a whole count of bars, bounded so that index arithmetic with a
-// series of `len` items cannot overflow.
-qint64 countOf(const Value& n, size_t len) { return clampCount(truncToCount(n), qint64(len) + 2); }
-
-} // namespace
-
 Value FormulaAlgorithm::REFV(const Value& x, const Value& n) const
 {
     if (!x.isList()) fail(QStringLiteral("REFV: the first argument must be a series"));

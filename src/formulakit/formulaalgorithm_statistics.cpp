@@ -12,8 +12,6 @@ using namespace seriesmath;
 
 namespace {
 
-qint64 countOf(const Value& n, size_t len) { return clampCount(truncToCount(n), qint64(len) + 2); }
-
 enum Dispersion { Std, StdDev, StdP, Var, VarP };
 
 // The items as doubles, an empty item as 0.

@@ -1,6 +1,7 @@
 #include "formuladraw.h"
 
 #include "formulaalgorithm.h"
+#include "formuladrawsupport.h"
 #include "formularesource.h"
 
 #include <QSet>
@@ -9,15 +10,12 @@
 
 namespace formulakit {
 
+using namespace drawsupport;
+
 namespace {
 
-const QString kDrawData = QStringLiteral("DrawData");
-const QString kDrawType = QStringLiteral("DrawType");
-
-bool truthy(const Value& v) { return FormulaUtil::jsIsTrue(v); }
 bool truthyNotNaN(const Value& v) { return truthy(v) && !v.isNaN(); }
 bool presentNotZero(const Value& v) { return !v.isAbsent() && !(v.isNumber() && v.toReal() == 0.0 && !v.isNaN()); }
-bool equalsNumber(const Value& v, double d) { return v.isNumber() && !v.isNaN() && v.toReal() == d; }
 bool isFixedPosition(const Value& v)
 {
     return v.isText() && (v.text() == QLatin1String("TOP") || v.text() == QLatin1String("BOTTOM"));
@@ -28,11 +26,6 @@ qsizetype seriesLength(const Value& v, const char* what)
 {
     if (!v.isList()) fail(QString::fromLatin1(what) + QStringLiteral(": argument is not a series"));
     return v.length();
-}
-
-Value record(const Value& drawData, const QString& type)
-{
-    return makeMap({{kDrawData, drawData}, {kDrawType, type}});
 }
 
 Value realOrAbsent(const Value& v) { return v.isNumber() ? Value(v.toReal()) : Value(); }

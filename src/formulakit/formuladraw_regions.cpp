@@ -1,19 +1,15 @@
 // Drawing functions for regions, bands, DRAWLINE3 and the fixed-position texts.
 #include "formuladraw.h"
 
+#include "formuladrawsupport.h"
+
 #include <cmath>
 
 namespace formulakit {
 
+using namespace drawsupport;
+
 namespace {
-
-const QString kDrawData = QStringLiteral("DrawData");
-const QString kDrawType = QStringLiteral("DrawType");
-
-bool truthy(const Value& v) { return FormulaUtil::jsIsTrue(v); }
-bool equalsNumber(const Value& v, double d) { return v.isNumber() && !v.isNaN() && v.toReal() == d; }
-
-Value record(const Value& drawData, const QString& type) { return makeMap({{kDrawData, drawData}, {kDrawType, type}}); }
 
 // The first condition/colour pair that holds at bar i gives the colour; absent when none.
 Value pairColor(const List& args, size_t first, qsizetype i)

@@ -16,7 +16,6 @@ const QString kName = QStringLiteral("Name");
 const QString kOut = QStringLiteral("Out");
 const QString kDraw = QStringLiteral("Draw");
 const QString kData = QStringLiteral("Data");
-const QString kMarker = QStringLiteral("Marker");
 const QString kValue = QStringLiteral("Value");
 const QString kLeft = QStringLiteral("Left");
 const QString kRight = QStringLiteral("Right");

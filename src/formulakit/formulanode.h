@@ -30,6 +30,9 @@ enum class NodeOperator : quint8 {
     Other, // an operator the executor leaves without a value ("%", "^", "|", …)
 };
 
+// The entry of a node that says where in the source it stands (line, column, index).
+inline const QString kMarker = QStringLiteral("Marker");
+
 [[nodiscard]] const QString& nodeKindName(NodeKind kind);
 [[nodiscard]] NodeKind nodeKindFromName(const QString& type);
 [[nodiscard]] NodeOperator nodeOperatorFromText(const QString& op);

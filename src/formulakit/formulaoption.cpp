@@ -54,7 +54,7 @@ ChartData::ChartData(std::vector<HistoryData> bars, qint64 periodUnit, qint64 pe
 namespace {
 // One column of the bars, read straight into a series (no value per bar).
 template <typename F>
-Value perBar(const std::vector<HistoryData>& bars, F f)
+Value barColumn(const std::vector<HistoryData>& bars, F f)
 {
     SeriesPtr out = Series::make(bars.size());
     for (size_t i = 0; i < bars.size(); ++i) {
@@ -66,24 +66,24 @@ Value perBar(const std::vector<HistoryData>& bars, F f)
 }
 } // namespace
 
-Value ChartData::GetClose() const { return perBar(data, [](const HistoryData& b) { return b.Close; }); }
-Value ChartData::GetOpen() const { return perBar(data, [](const HistoryData& b) { return b.Open; }); }
-Value ChartData::GetHigh() const { return perBar(data, [](const HistoryData& b) { return b.High; }); }
-Value ChartData::GetLow() const { return perBar(data, [](const HistoryData& b) { return b.Low; }); }
-Value ChartData::GetVol() const { return perBar(data, [](const HistoryData& b) { return double(b.Vol) / 1; }); }
-Value ChartData::GetAmount() const { return perBar(data, [](const HistoryData& b) { return b.Turnover; }); }
-Value ChartData::GetPosition() const { return perBar(data, [](const HistoryData& b) { return b.Position; }); }
+Value ChartData::GetClose() const { return barColumn(data, [](const HistoryData& b) { return b.Close; }); }
+Value ChartData::GetOpen() const { return barColumn(data, [](const HistoryData& b) { return b.Open; }); }
+Value ChartData::GetHigh() const { return barColumn(data, [](const HistoryData& b) { return b.High; }); }
+Value ChartData::GetLow() const { return barColumn(data, [](const HistoryData& b) { return b.Low; }); }
+Value ChartData::GetVol() const { return barColumn(data, [](const HistoryData& b) { return double(b.Vol) / 1; }); }
+Value ChartData::GetAmount() const { return barColumn(data, [](const HistoryData& b) { return b.Turnover; }); }
+Value ChartData::GetPosition() const { return barColumn(data, [](const HistoryData& b) { return b.Position; }); }
 Value ChartData::GetIsUp() const
 {
-    return perBar(data, [](const HistoryData& b) { return qint64(b.Close > b.Open ? 1 : 0); });
+    return barColumn(data, [](const HistoryData& b) { return qint64(b.Close > b.Open ? 1 : 0); });
 }
 Value ChartData::GetIsDown() const
 {
-    return perBar(data, [](const HistoryData& b) { return qint64(b.Close < b.Open ? 1 : 0); });
+    return barColumn(data, [](const HistoryData& b) { return qint64(b.Close < b.Open ? 1 : 0); });
 }
 Value ChartData::GetIsEqual() const
 {
-    return perBar(data, [](const HistoryData& b) { return qint64(b.Close == b.Open ? 1 : 0); });
+    return barColumn(data, [](const HistoryData& b) { return qint64(b.Close == b.Open ? 1 : 0); });
 }
 
 ordered_json ChartData::toJson() const

@@ -5,8 +5,6 @@
 namespace formulakit {
 
 namespace {
-const QString kMarker = QStringLiteral("Marker");
-
 struct RecursionGuard {
     explicit RecursionGuard(int& c) : count(c) { ++count; }
     ~RecursionGuard() { --count; }

@@ -48,6 +48,8 @@ struct Num {
     if (v.isReal()) return realNum(v.toReal());
     return {};
 }
+// A number that is 0 (a NaN is not).
+[[nodiscard]] inline bool isZero(const Value& v) { return v.isInt() ? v.toInt() == 0 : v.toReal() == 0.0; }
 [[nodiscard]] inline Num itemOf(const Series& s, size_t i) { return {s.tags()[i], s.words()[i]}; }
 inline void put(Series& s, size_t i, Num n) { s.setRaw(i, n.tag, n.w); }
 
@@ -105,6 +107,10 @@ private:
 // A count of bars held within [-limit, limit], so that sums and differences with bar
 // indexes cannot overflow; a count beyond the series acts as one just past it.
 [[nodiscard]] inline qint64 clampCount(qint64 c, qint64 limit) { return std::clamp<qint64>(c, -limit, limit); }
+
+// A number argument as a whole count of bars, bounded so that index arithmetic with a
+// series of `len` items cannot overflow.
+[[nodiscard]] inline qint64 countOf(const Value& n, size_t len) { return clampCount(truncToCount(n), qint64(len) + 2); }
 
 // Uninitialised scratch room for one run of a routine, taken from and given back to the
 // series pool, so a routine over a long series does not map fresh pages on every call.

@@ -13,6 +13,7 @@
 #include <cmath>
 
 using namespace candlegraph;
+using algotest::I;
 
 namespace {
 
@@ -37,8 +38,6 @@ protected:
 
     KLineChartController controller;
 };
-
-constexpr double I = CandleMo::invalid;
 
 // Mean of the p closes ending at oldest-first bar j, summed plainly.
 double mean(const CandleList& oldest, size_t j, size_t p)

@@ -9,6 +9,9 @@
 
 namespace algotest {
 
+// What a computed slot holds where the line has no value.
+inline constexpr double I = candlegraph::CandleMo::invalid;
+
 struct Ohlc {
     double open, high, low, close;
     qint64 volume = 1000;

@@ -94,7 +94,7 @@ TEST(IndicatorFunction, FormulaBarsAreNumberedFromOneInListOrder)
 }
 
 // Writes into the newest bar, then fails, or counts its runs.
-class Probe final : public AbsAlgorithm {
+class ProbeAlgorithm final : public AbsAlgorithm {
 public:
     using AbsAlgorithm::AbsAlgorithm;
     bool fail = false;
@@ -116,7 +116,7 @@ TEST(AbsAlgorithm, AFailureIsRecordedOnceAndTheCalculationStillCompletes)
     charttest::RecordedErrors errors;
     KLineChartController controller;
     controller.setData(charttest::series(3));
-    Probe probe(&controller, &controller.dataHolder());
+    ProbeAlgorithm probe(&controller, &controller.dataHolder());
     probe.fail = true;
     int completions = 0;
     probe.calculate([&] { ++completions; });
@@ -129,7 +129,7 @@ TEST(AbsAlgorithm, AFailureIsRecordedOnceAndTheCalculationStillCompletes)
 
     // No bars: nothing runs, and the calculation completes all the same.
     KLineChartController empty;
-    Probe idle(&empty, &empty.dataHolder());
+    ProbeAlgorithm idle(&empty, &empty.dataHolder());
     idle.calculate([&] { ++completions; });
     EXPECT_EQ(idle.runs, 0);
     EXPECT_EQ(completions, 2);

@@ -13,11 +13,10 @@
 #include <gtest/gtest.h>
 
 using namespace candlegraph;
+using algotest::I;
 using algotest::Ohlc;
 
 namespace {
-
-constexpr double I = CandleMo::invalid;
 
 using algotest::patternBars;
 

@@ -23,13 +23,12 @@
 #include <limits>
 
 using namespace candlegraph;
+using algotest::I;
 
 namespace {
 
-constexpr double I = CandleMo::invalid;
-
 // Bar j of n (oldest first) across a rect, prices lo..hi up its height.
-struct Frame {
+struct PlotFrame {
     QRectF rect;
     int n = 0;
     double lo = 0, hi = 1;
@@ -49,7 +48,7 @@ struct Drawn {
 };
 
 // Draws one line through the bars whose slot has a value; returns its points.
-int polyline(QPainter& p, const Frame& f, const CandleList& bars, double CandleMo::*slot, QColor color)
+int polyline(QPainter& p, const PlotFrame& f, const CandleList& bars, double CandleMo::*slot, QColor color)
 {
     QPainterPath path;
     int points = 0;
@@ -100,7 +99,7 @@ Drawn paintMain(QPainter& p, QSize image, const DataHolder& h)
 {
     Drawn d;
     const CandleList bars = algotest::oldestFirst(h.candles);
-    Frame f{QRectF(10, 20, image.width() - 150, image.height() - 40), int(bars.size())};
+    PlotFrame f{QRectF(10, 20, image.width() - 150, image.height() - 40), int(bars.size())};
     f.lo = std::numeric_limits<double>::max();
     f.hi = std::numeric_limits<double>::lowest();
     for (const auto& c : bars) {
@@ -175,7 +174,7 @@ Drawn paintMain(QPainter& p, QSize image, const DataHolder& h)
 int paintPane(QPainter& p, QSize image, const DataHolder& h, double CandleMo::*slot, bool histogram)
 {
     const CandleList bars = algotest::oldestFirst(h.candles);
-    Frame f{QRectF(10, 10, image.width() - 150, image.height() - 20), int(bars.size())};
+    PlotFrame f{QRectF(10, 10, image.width() - 150, image.height() - 20), int(bars.size())};
     f.lo = histogram ? 0 : std::numeric_limits<double>::max();
     f.hi = histogram ? 0 : std::numeric_limits<double>::lowest();
     for (const auto& c : bars)

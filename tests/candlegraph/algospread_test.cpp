@@ -8,10 +8,9 @@
 #include <gtest/gtest.h>
 
 using namespace candlegraph;
+using algotest::I;
 
 namespace {
-
-constexpr double I = CandleMo::invalid;
 
 // A spread chart on "GOLD.cbf" (listed as "Gold.CBF"), main bars at 900 s steps.
 class Spread : public ::testing::Test {

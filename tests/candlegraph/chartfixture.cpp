@@ -81,4 +81,12 @@ candlegraph::CandleList walk(int n, quint32 seed)
     return out;
 }
 
+std::vector<std::string> keysOf(const ordered_json& j)
+{
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        keys.push_back(it.key());
+    return keys;
+}
+
 } // namespace charttest

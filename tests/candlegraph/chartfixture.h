@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimeZone>
 
+#include <string>
 #include <vector>
 
 namespace charttest {
@@ -23,6 +24,11 @@ public:
 
 // An instant given as a Beijing wall-clock time.
 [[nodiscard]] qint64 bj(int y, int mo, int d, int h, int mi, int s = 0);
+// Seconds into the day of a wall-clock hour and minute.
+[[nodiscard]] constexpr int hm(int h, int m) { return h * 3600 + m * 60; }
+
+// What a bar's slot holds when it has no value.
+inline constexpr double inv = candlegraph::CandleMo::invalid;
 
 [[nodiscard]] candlegraph::CandlePtr bar(qint64 time, double close = 100);
 // Bars at the given times, in the given (newest-first) order.
@@ -34,6 +40,16 @@ public:
 [[nodiscard]] candlegraph::CandlePtr ohlc(qint64 time, double open, double high, double low, double close);
 // n bars of the simulator's seeded walk, newest first, one minute apart.
 [[nodiscard]] candlegraph::CandleList walk(int n, quint32 seed = 20240301);
+
+// The member names of a JSON object, in their order.
+[[nodiscard]] std::vector<std::string> keysOf(const ordered_json& j);
+
+// The two looks the offscreen pictures are drawn in.
+struct Look {
+    const char* name;
+    bool dark;
+};
+inline constexpr Look kLooks[] = {{"light", false}, {"dark", true}};
 
 // A chart element that only counts what the controller asks of it.
 class FakeChartView : public QObject, public candlegraph::KLineChartView {

@@ -19,16 +19,12 @@
 #include <gtest/gtest.h>
 
 using namespace candlegraph;
+using charttest::kLooks;
+using charttest::Look;
 
 namespace {
 
-struct Look {
-    const char* name;
-    bool dark;
-};
-const Look kLooks[] = {{"light", false}, {"dark", true}};
-
-std::shared_ptr<KLineConfigMo> config(bool dark)
+std::shared_ptr<KLineConfigMo> shownChartConfig(bool dark)
 {
     auto c = std::make_shared<KLineConfigMo>();
     c->mainChartType = MainChartTypeEnum::candle;
@@ -97,7 +93,7 @@ TEST_F(Snapshots, CandlesWithScalesCountdownExtremesAndLogo)
     for (const Look& look : kLooks) {
         const CandleList bars = charttest::walk(600);
         KLineGlobal::setServerTime(bars.front()->time + 15);
-        ShownChart chart(config(look.dark), bars, {960, 420});
+        ShownChart chart(shownChartConfig(look.dark), bars, {960, 420});
         EXPECT_TRUE(chart.widget->body()->isVisible());
         EXPECT_FALSE(chart.widget->loading()->isVisible());
         EXPECT_GT(chart.widget->body()->paintCount(), 0);
@@ -109,7 +105,7 @@ TEST_F(Snapshots, CandlesWithScalesCountdownExtremesAndLogo)
 TEST_F(Snapshots, TheLoadingNotice)
 {
     for (const Look& look : kLooks) {
-        ShownChart chart(config(look.dark), charttest::walk(600), {960, 420});
+        ShownChart chart(shownChartConfig(look.dark), charttest::walk(600), {960, 420});
         chart.holder().changeLoadMoreStatus(LoadStatusEnum::load);
         chart.controller.rebuild();
         chart.settle();
@@ -122,7 +118,7 @@ TEST_F(Snapshots, TheLoadingNotice)
 TEST_F(Snapshots, TheFailLabelBesideTheOldestBar)
 {
     for (const Look& look : kLooks) {
-        ShownChart chart(config(look.dark), charttest::walk(60), {960, 420});
+        ShownChart chart(shownChartConfig(look.dark), charttest::walk(60), {960, 420});
         chart.holder().changeLoadMoreStatus(LoadStatusEnum::fail);
         chart.controller.rebuild();
         chart.settle();
@@ -133,7 +129,7 @@ TEST_F(Snapshots, TheFailLabelBesideTheOldestBar)
 TEST_F(Snapshots, TheLongPressCrosshairWithItsDateLabel)
 {
     for (const Look& look : kLooks) {
-        ShownChart chart(config(look.dark), charttest::walk(600), {960, 420});
+        ShownChart chart(shownChartConfig(look.dark), charttest::walk(600), {960, 420});
         chart.widget->body()->gestureHandler().onLongPressUpdate(TapEvent{{520, 160}});
         chart.settle();
         EXPECT_TRUE(chart.holder().longPressCandle);
@@ -145,7 +141,7 @@ TEST_F(Snapshots, TheLongPressCrosshairWithItsDateLabel)
 TEST_F(Snapshots, APortraitDayChartWithTheTimeshareButton)
 {
     for (const Look& look : kLooks) {
-        auto c = config(look.dark);
+        auto c = shownChartConfig(look.dark);
         c->period = 5;
         c->showCountdown = false;
         ShownChart chart(c, charttest::walk(200), {420, 640});
@@ -164,7 +160,7 @@ TEST_F(Snapshots, APortraitDayChartWithTheTimeshareButton)
 TEST_F(Snapshots, ThePriceAxisOutsideTheBars)
 {
     for (const Look& look : kLooks) {
-        auto c = config(look.dark);
+        auto c = shownChartConfig(look.dark);
         c->priceAxisInside = false;
         const CandleList bars = charttest::walk(600);
         KLineGlobal::setServerTime(bars.front()->time + 15);

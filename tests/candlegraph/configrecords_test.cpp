@@ -7,19 +7,12 @@
 #include <gtest/gtest.h>
 
 using namespace candlegraph;
+using charttest::keysOf;
 using charttest::RecordedErrors;
 
 namespace {
 
 ordered_json parse(const char* text) { return ordered_json::parse(text); }
-
-std::vector<std::string> keysOf(const ordered_json& j)
-{
-    std::vector<std::string> out;
-    for (auto it = j.begin(); it != j.end(); ++it)
-        out.push_back(it.key());
-    return out;
-}
 
 // Ids from a counter, so a copy's new id is visible.
 class CountingIds {

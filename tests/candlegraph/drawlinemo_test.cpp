@@ -1,5 +1,7 @@
 // The drawn-line record: its states, anchor moves, identity and its stored form, which the
 // market side keeps under the chart preferences and reads back on the next start.
+#include "chartfixture.h"
+
 #include "candlegraph/holder/dataholder.h"
 #include "candlegraph/model/drawlinemo.h"
 #include "corekit/clock.h"
@@ -8,6 +10,7 @@
 
 
 using namespace candlegraph;
+using charttest::keysOf;
 
 namespace {
 
@@ -25,14 +28,6 @@ protected:
     }
     int nextId = 41;
 };
-
-std::vector<std::string> keysOf(const ordered_json& j)
-{
-    std::vector<std::string> keys;
-    for (auto it = j.begin(); it != j.end(); ++it)
-        keys.push_back(it.key());
-    return keys;
-}
 
 } // namespace
 

@@ -21,16 +21,12 @@
 #include <gtest/gtest.h>
 
 using namespace candlegraph;
+using charttest::kLooks;
+using charttest::Look;
 
 namespace {
 
-struct Look {
-    const char* name;
-    bool dark;
-};
-const Look kLooks[] = {{"light", false}, {"dark", true}};
-
-std::shared_ptr<KLineConfigMo> config(bool dark)
+std::shared_ptr<KLineConfigMo> drawnChartConfig(bool dark)
 {
     auto c = std::make_shared<KLineConfigMo>();
     c->mainChartType = MainChartTypeEnum::candle;
@@ -55,7 +51,7 @@ struct DrawnChart {
 
     explicit DrawnChart(bool dark)
     {
-        widget = std::make_unique<KLineChartWidget>(config(dark), &controller);
+        widget = std::make_unique<KLineChartWidget>(drawnChartConfig(dark), &controller);
         controller.setData(charttest::walk(400));
         widget->resize(720, 380);
         widget->setAttribute(Qt::WA_DontShowOnScreen, true);

@@ -8,10 +8,9 @@
 
 using namespace candlegraph;
 using charttest::bj;
+using charttest::hm;
 
 namespace {
-
-constexpr int hm(int h, int m) { return h * 3600 + m * 60; }
 
 using Bars = std::vector<std::pair<int, int>>;
 

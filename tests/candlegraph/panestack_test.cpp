@@ -20,7 +20,7 @@ using charttest::RecordedErrors;
 
 namespace {
 
-class Probe : public BaseRenderer {
+class ProbeRenderer : public BaseRenderer {
 public:
     using BaseRenderer::BaseRenderer;
 };
@@ -40,7 +40,7 @@ TEST(Renderer, AThrowingStepIsRecordedOnceAndTheNextStepStillRuns)
 {
     RecordedErrors errors;
     DataHolder h;
-    Probe probe(nullptr, h);
+    ProbeRenderer probe(nullptr, h);
     QImage image(50, 50, QImage::Format_ARGB32);
     QPainter p(&image);
     bool nextRan = false;
@@ -65,7 +65,7 @@ TEST(Renderer, AThrowingStepIsRecordedOnceAndTheNextStepStillRuns)
 TEST(Renderer, ClickRegionsGrowByFiveAndLandInChartViewCoordinates)
 {
     DataHolder h;
-    Probe probe(nullptr, h);
+    ProbeRenderer probe(nullptr, h);
     h.translateX = 10;
     h.translateY = 20;
     probe.addOnClickCallbackFromLTRB({}, 0, 0, 30, 10, ClickOptions::withId(QStringLiteral("a")));

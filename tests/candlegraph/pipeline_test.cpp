@@ -12,11 +12,10 @@
 
 using namespace candlegraph;
 using charttest::FakeChartView;
+using charttest::inv;
 using charttest::ohlc;
 
 namespace {
-
-constexpr double inv = CandleMo::invalid;
 
 // A step that only notes that it ran (and what it was asked to do) in a shared log, and
 // leaves a mark on the newest bar so a later reset can be seen.

@@ -17,11 +17,12 @@
 #include <algorithm>
 
 using namespace candlegraph;
+using charttest::inv;
+using charttest::kLooks;
+using charttest::Look;
 using charttest::ohlc;
 
 namespace {
-
-constexpr double inv = CandleMo::invalid;
 
 // A pane over the given bars, all of them in its window, with a 100 px body.
 template <class Pane>
@@ -147,12 +148,6 @@ TEST(KdjRsiAtrFssPanes, Ranges)
 }
 
 namespace {
-
-struct Look {
-    const char* name;
-    bool dark;
-};
-const Look kLooks[] = {{"light", false}, {"dark", true}};
 
 std::shared_ptr<KLineConfigMo> paneConfig(bool dark, std::initializer_list<const AbsSecondaryIndicatorEnum*> panes)
 {

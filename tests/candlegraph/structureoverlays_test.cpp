@@ -21,12 +21,12 @@ namespace {
 constexpr QSizeF kBody(600, 200);
 
 // Ten bars between 90 and 110, newest first, painted on white over a 110..90 range.
-struct Frame {
+struct OverlayCanvas {
     KLineChartController controller;
     CandleList bars;
     QImage image{kBody.toSize(), QImage::Format_ARGB32};
 
-    Frame()
+    OverlayCanvas()
     {
         for (int i = 0; i < 10; ++i)
             bars.push_back(charttest::ohlc(6000 - 60 * i, 100, 104, 96, 101));
@@ -57,7 +57,7 @@ bool isWhite(const QColor& c) { return c == QColor(Qt::white); }
 
 TEST(SmcOverlay, BlocksRunFromTheirBarToTheRightAndSkipAZeroTop)
 {
-    Frame f;
+    OverlayCanvas f;
     SmcMo& swing = *f.bars[6]->smc;
     swing.swingObTop = 108;
     swing.swingObBottom = 106;
@@ -83,19 +83,19 @@ TEST(SmcOverlay, BlocksRunFromTheirBarToTheRightAndSkipAZeroTop)
     smc.renderOrderBlock(p);
     p.end();
 
-    const double swingY = Frame::y(107);
-    EXPECT_TRUE(isWhite(f.at(Frame::x(6) - 3, swingY))) << "left of its bar";
-    const QColor inSwing = f.at(Frame::x(0), swingY);
+    const double swingY = OverlayCanvas::y(107);
+    EXPECT_TRUE(isWhite(f.at(OverlayCanvas::x(6) - 3, swingY))) << "left of its bar";
+    const QColor inSwing = f.at(OverlayCanvas::x(0), swingY);
     EXPECT_GT(inSwing.red(), 250);
     EXPECT_LT(inSwing.green(), 90) << "alpha 179 over white";
     EXPECT_GT(inSwing.green(), 60);
-    EXPECT_TRUE(isWhite(f.at(Frame::x(0), Frame::y(97)))) << "a swing block with a zero top is not drawn";
-    EXPECT_GT(f.at(Frame::x(1), Frame::y(92)).green(), 250) << "the internal block is drawn";
+    EXPECT_TRUE(isWhite(f.at(OverlayCanvas::x(0), OverlayCanvas::y(97)))) << "a swing block with a zero top is not drawn";
+    EXPECT_GT(f.at(OverlayCanvas::x(1), OverlayCanvas::y(92)).green(), 250) << "the internal block is drawn";
 }
 
 TEST(SmcOverlay, FairValueGapExtendIsClampedToOneSlot)
 {
-    Frame f;
+    OverlayCanvas f;
     SmcMo& m = *f.bars[5]->smc;
     m.bullFvgTop = 105;
     m.bullFvgBottom = 103;
@@ -106,11 +106,11 @@ TEST(SmcOverlay, FairValueGapExtendIsClampedToOneSlot)
     QPainter p(&f.image);
     smc.renderFairValueGapSingle(p, 5);
     p.end();
-    const double gy = Frame::y(104);
-    EXPECT_FALSE(isWhite(f.at(Frame::x(5) - 8, gy))) << "one slot to the left";
-    EXPECT_FALSE(isWhite(f.at(Frame::x(5) + 8, gy))) << "one slot to the right";
-    EXPECT_TRUE(isWhite(f.at(Frame::x(5) + 12, gy)));
-    EXPECT_TRUE(isWhite(f.at(Frame::x(5) - 12, gy)));
+    const double gy = OverlayCanvas::y(104);
+    EXPECT_FALSE(isWhite(f.at(OverlayCanvas::x(5) - 8, gy))) << "one slot to the left";
+    EXPECT_FALSE(isWhite(f.at(OverlayCanvas::x(5) + 8, gy))) << "one slot to the right";
+    EXPECT_TRUE(isWhite(f.at(OverlayCanvas::x(5) + 12, gy)));
+    EXPECT_TRUE(isWhite(f.at(OverlayCanvas::x(5) - 12, gy)));
 }
 
 TEST(AstOverlay, BulletsNeedBothSeriesAgreeingAndScaleUpToThreefold)
@@ -129,7 +129,7 @@ TEST(AstOverlay, BulletsNeedBothSeriesAgreeingAndScaleUpToThreefold)
         {1, 1, true, 2.0, 0},     // both up: only a bearish gap shows
     };
     for (const Case& c : cases) {
-        Frame f;
+        OverlayCanvas f;
         QImage rise(60, 60, QImage::Format_ARGB32);
         rise.fill(Qt::black);
         f.holder().resourceHolder->bulletRiseRedImage = rise;
@@ -146,20 +146,20 @@ TEST(AstOverlay, BulletsNeedBothSeriesAgreeingAndScaleUpToThreefold)
         QPainter p(&f.image);
         ast.renderFairValueGapSingle(p, 4);
         p.end();
-        const double top = Frame::y(bar.low) + 4;
+        const double top = OverlayCanvas::y(bar.low) + 4;
         if (c.halfWidth == 0) {
-            EXPECT_TRUE(isWhite(f.at(Frame::x(4), top + 2))) << c.main << " " << c.second;
+            EXPECT_TRUE(isWhite(f.at(OverlayCanvas::x(4), top + 2))) << c.main << " " << c.second;
             continue;
         }
-        EXPECT_EQ(f.at(Frame::x(4) - c.halfWidth + 1, top + 2), QColor(Qt::black)) << c.scale;
-        EXPECT_TRUE(isWhite(f.at(Frame::x(4) - c.halfWidth - 1, top + 2))) << c.scale;
-        EXPECT_TRUE(isWhite(f.at(Frame::x(4), top - 2))) << "hangs below the low";
+        EXPECT_EQ(f.at(OverlayCanvas::x(4) - c.halfWidth + 1, top + 2), QColor(Qt::black)) << c.scale;
+        EXPECT_TRUE(isWhite(f.at(OverlayCanvas::x(4) - c.halfWidth - 1, top + 2))) << c.scale;
+        EXPECT_TRUE(isWhite(f.at(OverlayCanvas::x(4), top - 2))) << "hangs below the low";
     }
 }
 
 TEST(AstOverlay, ARunAboveThePriceIsBandedInTheFallColourAndTheSecondSeriesOnlyLined)
 {
-    Frame f;
+    OverlayCanvas f;
     for (int i = 1; i < 10; ++i) {
         f.bars[size_t(i)]->ast->superTrend = 108;
         f.bars[size_t(i)]->ast->direction = 1;
@@ -174,13 +174,13 @@ TEST(AstOverlay, ARunAboveThePriceIsBandedInTheFallColourAndTheSecondSeriesOnlyL
     ast.renderMain(p, true);
     p.end();
     // The band from the line (108) down to the body middles (100.5).
-    const QColor band = f.at(Frame::x(5), Frame::y(104));
+    const QColor band = f.at(OverlayCanvas::x(5), OverlayCanvas::y(104));
     EXPECT_GT(band.blue(), 250);
     EXPECT_LT(band.red(), 250) << "tinted";
-    EXPECT_TRUE(isWhite(f.at(Frame::x(5), Frame::y(99)))) << "nothing under the bodies";
+    EXPECT_TRUE(isWhite(f.at(OverlayCanvas::x(5), OverlayCanvas::y(99)))) << "nothing under the bodies";
     // The second series: its line only, nothing between it and the bodies.
-    EXPECT_TRUE(isWhite(f.at(Frame::x(5), Frame::y(97))));
-    EXPECT_LT(f.at(Frame::x(5), Frame::y(94)).red(), 200) << "its line is drawn";
+    EXPECT_TRUE(isWhite(f.at(OverlayCanvas::x(5), OverlayCanvas::y(97))));
+    EXPECT_LT(f.at(OverlayCanvas::x(5), OverlayCanvas::y(94)).red(), 200) << "its line is drawn";
 }
 
 TEST(AiVpcLevels, TagColourFollowsTheNewestClose)
@@ -191,7 +191,7 @@ TEST(AiVpcLevels, TagColourFollowsTheNewestClose)
     };
     const Case cases[] = {{105, QColor(0xFF, 0, 0)}, {95, QColor(0, 0xFF, 0)}, {101, QColor(0, 0, 0)}};
     for (const Case& c : cases) {
-        Frame f;
+        OverlayCanvas f;
         auto& cfg = *f.controller.configHolder().aiVpcConfig;
         cfg.resistance.lineColor = 0xFFFF0000u;
         cfg.support.lineColor = 0xFF00FF00u;
@@ -203,7 +203,7 @@ TEST(AiVpcLevels, TagColourFollowsTheNewestClose)
         vpc.onDrawStaticEnd(p, kBody);
         p.end();
         // The tag's top edge, left of its text.
-        const QColor tag = f.at(kBody.width() - 2, Frame::y(c.level) - 9);
+        const QColor tag = f.at(kBody.width() - 2, OverlayCanvas::y(c.level) - 9);
         const auto blend = [](int channel) { return int(std::lround(channel * 0.6 + 255 * 0.4)); };
         EXPECT_NEAR(tag.red(), blend(c.expected.red()), 2) << c.level;
         EXPECT_NEAR(tag.green(), blend(c.expected.green()), 2) << c.level;
@@ -238,7 +238,7 @@ TEST(AiDrawings, HiddenDrawingsAndEmptyInputsDrawNothing)
         return i;
     }();
     for (const bool hidden : {true, false}) {
-        Frame f;
+        OverlayCanvas f;
         DataHolder& h = f.holder();
         if (hidden) {
             h.aiFibonacciLevels = {{2, 100.0}, {8, 110.0}};

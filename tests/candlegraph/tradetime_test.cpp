@@ -10,11 +10,10 @@
 
 using namespace candlegraph;
 using charttest::bj;
+using charttest::hm;
 using charttest::RecordedErrors;
 
 namespace {
-
-constexpr int hm(int h, int m) { return h * 3600 + m * 60; }
 
 std::vector<std::pair<qint64, qint64>> spans(const std::vector<TimePeriod>& list)
 {

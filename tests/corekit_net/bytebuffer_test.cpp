@@ -1,5 +1,6 @@
 #include "corekit/net/bytebuffer.h"
 #include "corekit/net/bytebufferhelper.h"
+#include "nettestutil.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,7 @@
 #include <limits>
 
 using corekit::ByteBuffer;
-
-namespace {
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
-} // namespace
+using corekit_net_test::hex;
 
 TEST(ByteBuffer, WritesTheFeedsEncodings)
 {

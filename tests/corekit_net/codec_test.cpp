@@ -1,5 +1,6 @@
 #include "corekit/net/bytebufferhelper.h"
 #include "corekit/net/xorcryptoutil.h"
+#include "nettestutil.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,9 @@ using corekit::BufferFormatError;
 using corekit::BufferRangeError;
 using corekit::ByteBufferHelper;
 using corekit::XorCryptoUtil;
+using corekit_net_test::hex;
 
 namespace {
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
 
 QByteArray keyFrame(qint32 at4, qint32 at8, int size = 12)
 {

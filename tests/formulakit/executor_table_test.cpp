@@ -4,19 +4,14 @@
 #include "formulakit/formulaexecutor.h"
 #include "formulakit/formulanode.h"
 #include "formulakit/formulaparser.h"
+#include "fixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace formulakit;
+using formulakit::test::parse;
 
 namespace {
-
-Value parse(const QString& script)
-{
-    FormulaParser p(script);
-    p.Initialize();
-    return p.ParseScript();
-}
 
 TEST(NodeKinds, RecordedByTheParserAndNamedByType)
 {

@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "formulakit/formulaparser.h"
+
 namespace formulakit::test {
 
 std::vector<HistoryData> sixBars()
@@ -32,6 +34,13 @@ RunResult run(const QString& script, std::vector<HistoryData> bars, const ordere
         [&r](const ordered_json& outputs, FormulaOption&) { r.outputs = outputs; });
     r.statusAfter = option.iStatus;
     return r;
+}
+
+Value parse(const QString& script)
+{
+    FormulaParser p(script);
+    p.Initialize();
+    return p.ParseScript();
 }
 
 } // namespace formulakit::test

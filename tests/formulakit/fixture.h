@@ -21,4 +21,7 @@ struct RunResult {
 RunResult run(const QString& script, std::vector<HistoryData> bars, const ordered_json& args = ordered_json::array(),
               qint64 periodUnit = 2, qint64 periodValue = 5);
 
+// The syntax tree the parser builds of the script.
+Value parse(const QString& script);
+
 } // namespace formulakit::test

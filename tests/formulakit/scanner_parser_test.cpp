@@ -1,8 +1,10 @@
 #include "formulakit/formulaparser.h"
+#include "fixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace formulakit;
+using formulakit::test::parse;
 
 namespace {
 
@@ -16,13 +18,6 @@ std::vector<Token> lexAll(const QString& script)
         if (tokens.back().type == TokenType::EOFToken) break;
     }
     return tokens;
-}
-
-Value parse(const QString& script)
-{
-    FormulaParser p(script);
-    p.Initialize();
-    return p.ParseScript();
 }
 
 TEST(Scanner, LineNumbersAndPositions)

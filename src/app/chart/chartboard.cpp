@@ -11,7 +11,7 @@ namespace app::chart {
 
 namespace {
 
-std::shared_ptr<ChartBoard>& installed()
+std::shared_ptr<ChartBoard>& installedBoard()
 {
     static std::shared_ptr<ChartBoard> board;
     return board;
@@ -37,10 +37,10 @@ QWidget* placeholder(const QString& name, QWidget* parent)
 ChartBoard& ChartBoard::current()
 {
     static ChartBoard fallback;
-    return installed() ? *installed() : fallback;
+    return installedBoard() ? *installedBoard() : fallback;
 }
 
-void ChartBoard::install(std::shared_ptr<ChartBoard> board) { installed() = std::move(board); }
+void ChartBoard::install(std::shared_ptr<ChartBoard> board) { installedBoard() = std::move(board); }
 
 void ChartBoard::ensureFavoritesLoaded(QObject* context, Done done) { later(context, std::move(done)); }
 

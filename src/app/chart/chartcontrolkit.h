@@ -52,4 +52,8 @@ void paintIcon(QPainter& p, const QString& path, const QRectF& rect, StandIn sta
 [[nodiscard]] QFont digitFont(double px, int weight = 400);
 [[nodiscard]] QFont uiFont(double px, int weight = 400);
 
+// The trade time and state badge of the single and the multi chart head.
+[[nodiscard]] inline QFont headTimeFont() { return digitFont(13, 600); }
+[[nodiscard]] inline QFont headBadgeFont() { return uiFont(12); }
+
 } // namespace app::chart

@@ -23,8 +23,6 @@ const QFont& nameFont()
     return f;
 }
 QFont codeFont() { return uiFont(16, 600); }
-QFont timeFont() { return digitFont(13, 600); }
-QFont badgeFont() { return uiFont(12); }
 QFont unitFont() { return uiFont(10); }
 constexpr QRgb kBlue = 0xFF5073CC;
 } // namespace
@@ -93,7 +91,7 @@ ChartHeadHeaderInfo::Layout ChartHeadHeaderInfo::layout() const
     l.name = QRect(0, (height() - 28) / 2, nameW, 28);
     int x = l.name.right() + 1 + 16;
     const QString time = quoteTimeText();
-    const int tw = QFontMetrics(timeFont()).horizontalAdvance(time);
+    const int tw = QFontMetrics(headTimeFont()).horizontalAdvance(time);
     l.time = QRect(x, 0, tw, height());
     x += tw;
     const QString badge = badgeText();
@@ -102,7 +100,7 @@ ChartHeadHeaderInfo::Layout ChartHeadHeaderInfo::layout() const
         return l;
     }
     x += 4;
-    const int bw = QFontMetrics(badgeFont()).horizontalAdvance(badge) + 8;
+    const int bw = QFontMetrics(headBadgeFont()).horizontalAdvance(badge) + 8;
     l.badge = QRect(x, (height() - 18) / 2, bw, 18);
     x += bw;
     if (hasUnitToggle()) {
@@ -185,7 +183,7 @@ void ChartHeadHeaderInfo::paintEvent(QPaintEvent*)
     paintIcon(p, QStringLiteral("assets/mono_svg/down_03.svg"), QRectF(x, l.name.center().y() - 7.5, 16, 16), StandIn::none,
               SkinMgr::onSurfaceLow(), SkinMgr::onSurfaceLow());
 
-    p.setFont(timeFont());
+    p.setFont(headTimeFont());
     p.setPen(SkinMgr::onSurfaceLow());
     p.drawText(l.time.adjusted(0, 0, 1, 0), Qt::AlignLeft | Qt::AlignVCenter, quoteTimeText());
 
@@ -196,7 +194,7 @@ void ChartHeadHeaderInfo::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(trading ? SkinMgr::primaryLight() : SkinMgr::surfaceLight());
     p.drawRoundedRect(QRectF(l.badge), 2, 2);
-    p.setFont(badgeFont());
+    p.setFont(headBadgeFont());
     p.setPen(trading ? SkinMgr::primary() : SkinMgr::onSurfaceLow());
     p.drawText(l.badge, Qt::AlignCenter, badge);
     if (l.unit.isNull())

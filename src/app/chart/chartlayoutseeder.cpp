@@ -18,7 +18,7 @@ public:
     bool isExcludedCnyAStock(const QString&) const override { return false; }
 };
 
-std::shared_ptr<ChartLayoutSymbolSource>& installed()
+std::shared_ptr<ChartLayoutSymbolSource>& installedSource()
 {
     static std::shared_ptr<ChartLayoutSymbolSource> source = std::make_shared<EmptySource>();
     return source;
@@ -26,11 +26,11 @@ std::shared_ptr<ChartLayoutSymbolSource>& installed()
 
 } // namespace
 
-std::shared_ptr<ChartLayoutSymbolSource> ChartLayoutSymbolSource::current() { return installed(); }
+std::shared_ptr<ChartLayoutSymbolSource> ChartLayoutSymbolSource::current() { return installedSource(); }
 
 void ChartLayoutSymbolSource::install(std::shared_ptr<ChartLayoutSymbolSource> source)
 {
-    installed() = source ? std::move(source) : std::make_shared<EmptySource>();
+    installedSource() = source ? std::move(source) : std::make_shared<EmptySource>();
 }
 
 ChartLayoutSymbolSeeder::ChartLayoutSymbolSeeder(std::shared_ptr<ChartLayoutSymbolSource> source)

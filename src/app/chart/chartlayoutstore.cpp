@@ -46,7 +46,7 @@ QString textMember(const ordered_json& o, const char* key)
     return corekit::fromStd(it->get<std::string>());
 }
 
-void trace(const QString& message, const QString& tag, const QString& label)
+void traceStore(const QString& message, const QString& tag, const QString& label)
 {
     ChartPeriodSwitchLog::PrefFields f;
     f.spKey = QString::fromLatin1(ChartMultiLayoutStore::kKey);
@@ -123,7 +123,7 @@ void ChartMultiLayoutStore::save(const ChartColumnPool& pool, int focusColumnInd
     if (!sp)
         sp = &corekit::SpUtil::init();
     sp->setString(QString::fromLatin1(kKey), encode(pool, focusColumnIndex, type));
-    trace(QStringLiteral("saved focus=%1 mode=multi active=%2").arg(focusColumnIndex).arg(ChartGridLayoutTypeX::count(type)),
+    traceStore(QStringLiteral("saved focus=%1 mode=multi active=%2").arg(focusColumnIndex).arg(ChartGridLayoutTypeX::count(type)),
           QStringLiteral("LAYOUT_SP_SAVE"), ChartGridLayoutTypeX::label(type));
 }
 
@@ -187,10 +187,10 @@ std::optional<ChartMultiLayoutSnapshot> ChartMultiLayoutStore::load()
     QString why;
     auto s = decode(storedText(), &why);
     if (!s) {
-        trace(why, QStringLiteral("LAYOUT_SP_LOAD"), QString());
+        traceStore(why, QStringLiteral("LAYOUT_SP_LOAD"), QString());
         return s;
     }
-    trace(QStringLiteral("loaded focus=%1 mode=%2 pool=%3")
+    traceStore(QStringLiteral("loaded focus=%1 mode=%2 pool=%3")
               .arg(s->focusColumnIndex)
               .arg(ChartLayoutModeCodec::storageValue(s->mode))
               .arg(s->columnPool.size()),

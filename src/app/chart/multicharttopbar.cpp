@@ -24,10 +24,8 @@ namespace {
 constexpr int kNameMaxWidth = 180;
 const QString kDash = QStringLiteral("—");
 
-QFont nameFont() { return uiFont(18, 600); }
-QFont codeFont() { return digitFont(16); }
-QFont timeFont() { return digitFont(13, 600); }
-QFont badgeFont() { return uiFont(12); }
+QFont focusNameFont() { return uiFont(18, 600); }
+QFont focusCodeFont() { return digitFont(16); }
 
 // Name, 4 px, display code, 2 px, arrow, on a 28 px hover surface.
 class FocusNameButton : public HoverWidget {
@@ -51,8 +49,8 @@ public:
     [[nodiscard]] QString code() const { return m_symbol._displayCode(); }
     QSize sizeHint() const override
     {
-        const int n = std::min(kNameMaxWidth, QFontMetrics(nameFont()).horizontalAdvance(name()));
-        const int c = QFontMetrics(codeFont()).horizontalAdvance(code());
+        const int n = std::min(kNameMaxWidth, QFontMetrics(focusNameFont()).horizontalAdvance(name()));
+        const int c = QFontMetrics(focusCodeFont()).horizontalAdvance(code());
         return {4 + n + 4 + c + 2 + 12 + 4, 28};
     }
 
@@ -62,16 +60,16 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         paintHoverFill(p);
-        const QFontMetrics nm(nameFont());
+        const QFontMetrics nm(focusNameFont());
         const int nameW = std::min(kNameMaxWidth, nm.horizontalAdvance(name()));
-        p.setFont(nameFont());
+        p.setFont(focusNameFont());
         p.setPen(SkinMgr::onSurface());
         p.drawText(QRect(4, 0, nameW, height()), Qt::AlignVCenter | Qt::AlignLeft, nm.elidedText(name(), Qt::ElideRight, nameW));
         const QColor low = SkinMgr::onSurfaceLow();
-        p.setFont(codeFont());
+        p.setFont(focusCodeFont());
         p.setPen(low);
         const int codeX = 4 + nameW + 4;
-        const int codeW = QFontMetrics(codeFont()).horizontalAdvance(code());
+        const int codeW = QFontMetrics(focusCodeFont()).horizontalAdvance(code());
         p.drawText(QRect(codeX, 0, codeW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, code());
         paintIcon(p, QStringLiteral("assets/mono_svg/down_03.svg"), QRectF(codeX + codeW + 2, height() / 2.0 - 6, 12, 12),
                   StandIn::none, low, low);
@@ -81,7 +79,7 @@ private:
     MarketCategoryMo m_symbol;
 };
 
-void trace(const QString& tag, const QString& message)
+void traceStep(const QString& tag, const QString& message)
 {
     if (ChartPeriodSwitchLog::isTagEnabled(tag))
         ChartPeriodSwitchLog::step(tag, message);
@@ -128,7 +126,7 @@ void MultiTopBarQuoteStrip::setSymbol(const QString& fullCode, int focusIndex)
 {
     if (fullCode == m_fullCode && focusIndex == m_focusIndex)
         return;
-    trace(QStringLiteral("MULTI_TOP_BAR"), QStringLiteral("focus=%1 symbol=%2 prevTradeState=%3")
+    traceStep(QStringLiteral("MULTI_TOP_BAR"), QStringLiteral("focus=%1 symbol=%2 prevTradeState=%3")
                                                 .arg(focusIndex)
                                                 .arg(fullCode)
                                                 .arg(m_quote->tradeState()));
@@ -174,9 +172,9 @@ QString MultiTopBarQuoteStrip::badgeText() const
 
 QSize MultiTopBarQuoteStrip::sizeHint() const
 {
-    const int t = QFontMetrics(timeFont()).horizontalAdvance(m_time);
+    const int t = QFontMetrics(headTimeFont()).horizontalAdvance(m_time);
     const QString badge = badgeText();
-    const int b = badge.isEmpty() ? 1 : QFontMetrics(badgeFont()).horizontalAdvance(badge) + 8;
+    const int b = badge.isEmpty() ? 1 : QFontMetrics(headBadgeFont()).horizontalAdvance(badge) + 8;
     return {t + 4 + b, 28};
 }
 
@@ -185,20 +183,20 @@ void MultiTopBarQuoteStrip::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor low = SkinMgr::onSurfaceLow();
-    p.setFont(timeFont());
+    p.setFont(headTimeFont());
     p.setPen(low);
-    const int t = QFontMetrics(timeFont()).horizontalAdvance(m_time);
+    const int t = QFontMetrics(headTimeFont()).horizontalAdvance(m_time);
     p.drawText(QRect(0, 0, t + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_time);
     const QString badge = badgeText();
     if (badge.isEmpty())
         return;
     const bool trading = m_quote->tradeState() == 0;
-    const int bw = QFontMetrics(badgeFont()).horizontalAdvance(badge) + 8;
+    const int bw = QFontMetrics(headBadgeFont()).horizontalAdvance(badge) + 8;
     const QRectF box(t + 4, height() / 2.0 - 9, bw, 18);
     p.setPen(Qt::NoPen);
     p.setBrush(trading ? SkinMgr::primaryLight() : SkinMgr::surfaceLight());
     p.drawRoundedRect(box, 2, 2);
-    p.setFont(badgeFont());
+    p.setFont(headBadgeFont());
     p.setPen(trading ? SkinMgr::primary() : low);
     p.drawText(box, Qt::AlignCenter, badge);
 }

@@ -4,6 +4,7 @@
 #include "app/core/session.h"
 #include "app/market/chartperiodswitchlog.h"
 #include "app/market/klinesubscriptionmanager.h"
+#include "app/market/logtext.h"
 #include "app/market/marketseams.h"
 #include "app/market/marketsocketlog.h"
 #include "app/market/quotecachemanager.h"
@@ -28,7 +29,7 @@ constexpr qsizetype kTradeStatusMinSize = 2 + 1 + 4;
 // A 10126 record: the unused int16 and the smallest volume tick.
 constexpr qsizetype kVolTickRecordMinSize = 2 + VolTickMetaInfoMo::kMinWireSize;
 
-QString n(qint64 v) { return QString::number(v); }
+using logtext::n;
 
 ordered_json parseObject(const QString& text)
 {

@@ -44,12 +44,6 @@ void recordOf(const ordered_json& j, const char* key, std::optional<T>& out)
 }
 
 template <class T>
-ordered_json jsonOfOpt(const std::optional<T>& r)
-{
-    return r ? r->toJson() : ordered_json();
-}
-
-template <class T>
 bool sameRecord(const std::optional<T>& a, const std::optional<T>& b)
 {
     if (a.has_value() != b.has_value())
@@ -106,7 +100,7 @@ ordered_json ChartConfigMo::toJson() const
     j["mainIndicators"] = jsonOf(mainIndicators);
     j["secondaryCharts"] = jsonOf(secondaryCharts);
     j["aiDraws"] = jsonOf(aiDraws);
-    forEachRecord([&j](const char* key, const auto& field) { j[key] = jsonOfOpt(field); }, *this);
+    forEachRecord([&j](const char* key, const auto& field) { j[key] = jsonOfRecord(field); }, *this);
     j["isShowDrawLine"] = isShowDrawLine;
     j["frequency"] = frequency;
     j["isOpenTodayTimeLine"] = isOpenTodayTimeLine;

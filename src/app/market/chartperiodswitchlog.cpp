@@ -1,5 +1,6 @@
 #include "app/market/chartperiodswitchlog.h"
 
+#include "app/market/logtext.h"
 #include "corekit/logutils.h"
 
 #include <QCoreApplication>
@@ -78,7 +79,7 @@ TraceState& state()
     return s;
 }
 
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+using logtext::boolText;
 QString noDecimals(double v) { return QString::number(v, 'f', 0); }
 
 QString periodPart(int period)

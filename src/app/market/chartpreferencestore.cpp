@@ -1,20 +1,15 @@
 #include "app/market/chartpreferencestore.h"
 
 #include "app/market/chartperiodswitchlog.h"
+#include "app/market/chartprefsupport.h"
 #include "app/market/jsonread.h"
 #include "corekit/sputil.h"
 
 namespace app {
 namespace {
 
-// Diagnostic fields, set by name.
-template <class F>
-ChartPeriodSwitchLog::PrefFields prefFields(F&& set)
-{
-    ChartPeriodSwitchLog::PrefFields f;
-    set(f);
-    return f;
-}
+using chartprefs::prefFields;
+using chartprefs::selectedNames;
 
 using namespace jsonread;
 
@@ -34,15 +29,6 @@ QString textSetting(const QString& key, const QString& def = {}) { return sp().g
 
 // The stored text as JSON, or discarded.
 ordered_json decoded(const QString& text) { return corekit::parseJson(text.toUtf8()); }
-
-QStringList selectedNames(const QList<PriIndMo>& list)
-{
-    QStringList out;
-    for (const PriIndMo& e : list)
-        if (e.isSelected)
-            out << e.name;
-    return out;
-}
 
 } // namespace
 

@@ -2,36 +2,21 @@
 
 #include "app/core/session.h"
 #include "app/market/chartperiodswitchlog.h"
+#include "app/market/chartprefsupport.h"
 #include "app/market/symbolutil.h"
 #include "candlegraph/core/klineglobal.h"
 
 namespace app {
 namespace {
 
-// Diagnostic fields, set by name.
-template <class F>
-ChartPeriodSwitchLog::PrefFields prefFields(F&& set)
-{
-    ChartPeriodSwitchLog::PrefFields f;
-    set(f);
-    return f;
-}
-
-ChartPreferenceStore& prefs() { return ChartPreferenceStore::instance(); }
+using chartprefs::prefFields;
+using chartprefs::prefs;
+using chartprefs::selectedNames;
 
 const QString kOrderBookData = QStringLiteral("挂单数据");
 const QString kDivergence = QStringLiteral("三维背离");
 const QString kCapitalBomb = QStringLiteral("资金炸弹");
 const QString kSpread = QStringLiteral("期现价差");
-
-QStringList selectedNames(const QList<PriIndMo>& list)
-{
-    QStringList out;
-    for (const PriIndMo& e : list)
-        if (e.isSelected)
-            out << e.name;
-    return out;
-}
 
 } // namespace
 

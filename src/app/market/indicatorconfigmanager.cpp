@@ -1,6 +1,7 @@
 #include "app/market/indicatorconfigmanager.h"
 
 #include "app/market/chartperiodswitchlog.h"
+#include "app/market/chartprefsupport.h"
 #include "candlegraph/core/klineglobal.h"
 #include "corekit/logutils.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 using namespace candlegraph;
 
-ChartPreferenceStore& prefs() { return ChartPreferenceStore::instance(); }
+using chartprefs::prefs;
 
 template <class T>
 std::shared_ptr<BaseConfigMo> make(const ordered_json& j)

@@ -1,6 +1,7 @@
 #include "app/market/klinesubscriptionmanager.h"
 
 #include "app/market/chartperiodswitchlog.h"
+#include "app/market/logtext.h"
 #include "app/market/marketsocketlog.h"
 #include "app/market/socketfactory.h"
 
@@ -14,7 +15,7 @@ namespace {
 // Every holder key shows the same text form: it names the key's type.
 const QString kKeyText = QStringLiteral("KLineSubscriptionHolderKey");
 
-QString n(qint64 v) { return QString::number(v); }
+using logtext::n;
 
 } // namespace
 

@@ -38,7 +38,7 @@ QString textFormOf(const ordered_json& v)
 }
 
 // Errors inside the market detail never fail the document: a console line names the key.
-void printError(const char* key, const std::exception& e)
+void printDetailError(const char* key, const std::exception& e)
 {
     corekit::LogUtil::e(QStringLiteral("MarketDetailConfigMo %1: %2").arg(QLatin1String(key), QString::fromUtf8(e.what())),
                         QStringLiteral("AppConfig"));
@@ -50,14 +50,8 @@ void guarded(const char* key, Fn&& fn)
     try {
         fn();
     } catch (const std::exception& e) {
-        printError(key, e);
+        printDetailError(key, e);
     }
-}
-
-template <class T>
-ordered_json jsonOfOpt(const std::optional<T>& r)
-{
-    return r ? r->toJson() : ordered_json();
 }
 
 // A key read "when present" refuses null, so an absent record leaves its key out and reads
@@ -87,13 +81,13 @@ MarketQihuoConfigMo MarketQihuoConfigMo::fromJson(const ordered_json& j)
 {
     return {whenNotNull<MarketQihuoAdvMo>(j, "adv"), whenNotNull<MarketQihuoTabMo>(j, "tab")};
 }
-ordered_json MarketQihuoConfigMo::toJson() const { return {{"adv", jsonOfOpt(adv)}, {"tab", jsonOfOpt(tab)}}; }
+ordered_json MarketQihuoConfigMo::toJson() const { return {{"adv", jsonOfRecord(adv)}, {"tab", jsonOfRecord(tab)}}; }
 
 MarketQihuoMo MarketQihuoMo::fromJson(const ordered_json& j)
 {
     return {optText(j, "name"), whenNotNull<MarketQihuoConfigMo>(j, "config")};
 }
-ordered_json MarketQihuoMo::toJson() const { return {{"name", jsonOf(name)}, {"config", jsonOfOpt(config)}}; }
+ordered_json MarketQihuoMo::toJson() const { return {{"name", jsonOf(name)}, {"config", jsonOfRecord(config)}}; }
 
 ImgUrlItemMo ImgUrlItemMo::fromJson(const ordered_json& j) { return {text(j, "light"), text(j, "dark")}; }
 ordered_json ImgUrlItemMo::toJson() const { return {{"light", jsonOf(light)}, {"dark", jsonOf(dark)}}; }
@@ -288,11 +282,11 @@ ordered_json MarketDetailConfigMo::toJson() const
     putWhenSet(j, "money_bomb", moneyBomb);
     j["main_chart_indicators"] = jsonOfRecords(mainChartIndicators);
     j["vip_indicator"] = vipIndicator.toJson();
-    j["expand_configs"] = jsonOfOpt(expandConfigs);
+    j["expand_configs"] = jsonOfRecord(expandConfigs);
     j["whale_tracking"] = whaleTracking.toJson();
     j["futures_stock_dif"] = futuresStockDif.toJson();
     j["dingpan_minipm"] = jsonOfRecords(dingpanMinipm);
-    j["orderbook"] = jsonOfOpt(orderbook);
+    j["orderbook"] = jsonOfRecord(orderbook);
     j["capital_flow_direction"] = capitalFlowDirection.value_or(ordered_json());
     j["menu_configs"] = jsonOfRecords(menuConfigs);
     j["pivoting_point"] = jsonOf(pivotingPoint);

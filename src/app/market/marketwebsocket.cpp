@@ -3,6 +3,7 @@
 #include "app/core/net/mywebsocketchannel.h"
 #include "app/core/session.h"
 #include "app/core/systeminfoservice.h"
+#include "app/market/logtext.h"
 #include "app/market/marketsocketlog.h"
 #include "corekit/clock.h"
 #include "corekit/net/bytebuffer.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int kLoginCode = 10018;
 
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+using logtext::boolText;
 
 QString codeText(const QByteArray& packet)
 {

@@ -3,6 +3,7 @@
 #include "app/core/session.h"
 #include "app/market/chartperiodswitchlog.h"
 #include "app/market/configutil.h"
+#include "app/market/logtext.h"
 #include "app/market/socketfactory.h"
 #include "candlegraph/util/errorutil.h"
 #include "candlegraph/util/marketsymbolutil.h"
@@ -80,7 +81,7 @@ QList<KLineMo> group(const QList<KLineMo>& newestFirst, const SameSegment& same,
 
 namespace {
 
-QString boolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+using logtext::boolText;
 
 QString exchangeOf(const QString& fullCode)
 {

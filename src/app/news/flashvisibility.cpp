@@ -3,6 +3,7 @@
 #include "app/news/newsmag.h"
 #include "app/news/newsmodel.h"
 #include "app/news/newsettingmag.h"
+#include "app/news/newssupport.h"
 #include "app/news/plusedition.h"
 #include "app/news/plusfilter.h"
 #include "app/news/voicemag.h"
@@ -15,7 +16,7 @@
 namespace app {
 
 namespace {
-bool setting(const char* key) { return corekit::LocalStorageUtil::getBool(QString::fromLatin1(key)).value_or(false); }
+using newssupport::setting;
 void post(corekit::NotifyKey k) { corekit::NotifyCenter::instance().postNotification(k); }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "app/news/newsettingmag.h"
 #include "app/news/newsflashapi.h"
 #include "app/news/newsjson.h"
+#include "app/news/newssupport.h"
 #include "app/news/plusfilter.h"
 #include "app/news/voicemag.h"
 #include "corekit/clock.h"
@@ -31,7 +32,7 @@ using namespace corekit::jsonfield;
 using corekit::LogUtils;
 
 namespace {
-bool isPlusMember() { return Session::current().membershipCode() == 4; }
+using newssupport::isPlusMember;
 void showTimeout() { corekit::ToastSink::show(corekit::ToastKind::Error, QStringLiteral("超时....")); }
 
 void defaultWarning(std::function<void()> closed)

@@ -5,6 +5,7 @@
 #include "app/core/session.h"
 #include "app/news/newscaches.h"
 #include "app/news/newsmodel.h"
+#include "app/news/newssupport.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
@@ -94,7 +95,7 @@ bool containsWord(const QStringList& words, const QString& title, const QString&
             return true;
     return false;
 }
-bool isPlusMember() { return Session::current().membershipCode() == 4; }
+using newssupport::isPlusMember;
 } // namespace
 
 ordered_json PlusFlashFilterConfig::toJson() const

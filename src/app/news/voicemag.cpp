@@ -6,6 +6,7 @@
 #include "app/news/newsjson.h"
 #include "app/news/newsmag.h"
 #include "app/news/newsmodel.h"
+#include "app/news/newssupport.h"
 #include "app/news/plusedition.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
@@ -20,7 +21,7 @@ using corekit::LogUtils;
 using sdl2::AudioPlayerStatus;
 
 namespace {
-bool setting(const char* key) { return corekit::LocalStorageUtil::getBool(QString::fromLatin1(key)).value_or(false); }
+using newssupport::setting;
 void postVoicePlay() { corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strVoicePlay); }
 } // namespace
 

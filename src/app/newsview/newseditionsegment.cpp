@@ -22,8 +22,8 @@ using corekit::NotifyKey;
 
 namespace {
 constexpr int kPad = 3;
-QFont chipFont() { return FontTable::uiFont(13, 500); }
-int chipWidth() { return QFontMetrics(chipFont()).horizontalAdvance(QStringLiteral("增强版")) + 24; }
+QFont segmentChipFont() { return FontTable::uiFont(13, 500); }
+int chipWidth() { return QFontMetrics(segmentChipFont()).horizontalAdvance(QStringLiteral("增强版")) + 24; }
 } // namespace
 
 NewsEditionSegment::NewsEditionSegment(QWidget* parent) : QWidget(parent)
@@ -109,7 +109,7 @@ void NewsEditionSegment::paintEvent(QPaintEvent*)
     QPainterPath chip;
     chip.addRoundedRect(QRectF(on), on.height() / 2.0, on.height() / 2.0);
     p.fillPath(chip, SkinMgr::surface());
-    p.setFont(chipFont());
+    p.setFont(segmentChipFont());
     p.setPen(enhanced ? SkinMgr::onSurfaceLow() : SkinMgr::onSurface());
     p.drawText(normalChip(), Qt::AlignCenter, QStringLiteral("普通版"));
     p.setPen(SkinMgr::onpluslight());

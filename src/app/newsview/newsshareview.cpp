@@ -54,7 +54,7 @@ QColor textColour(const NewsModel& m)
     return SkinMgr::onSurface();
 }
 
-QFont titleFont()
+QFont shareTitleFont()
 {
     QFont f = FontTable::uiFont(20, 700);
     f.setFamilies({QStringLiteral("SourceHanSerifCN"), FontTable::uiFont(20).family()});
@@ -637,7 +637,7 @@ QString NewsShareView::shareLinkFor(const NewsModel& m) { return NewsUrls::flash
 
 double NewsShareView::contentHeight(const NewsModel& m, int fontSize)
 {
-    const double title = textHeight(m.title, titleFont(), kPanelWidth, 1.0);
+    const double title = textHeight(m.title, shareTitleFont(), kPanelWidth, 1.0);
     const double body = textHeight(m.content, bodyFont(), kPanelWidth, 1.8);
     const double picture = m.picUrl.isEmpty() ? 0 : (fontSize - 2) * 6 + 12;
     return title + body + kFixedPart + (m.newsType == NewsType::eDataContenType ? 60 : 0) + picture;
@@ -677,7 +677,7 @@ NewsShareView::NewsShareView(NewsModelPtr model, double maxCardHeight, QWidget* 
     const QColor colour = textColour(m);
     const bool calendar = m.newsType == NewsType::eDataContenType;
     if (!m.title.trimmed().isEmpty() && !calendar) {
-        auto* t = textLabel(m.title, titleFont(), colour, 1.0, panel);
+        auto* t = textLabel(m.title, shareTitleFont(), colour, 1.0, panel);
         t->setObjectName(QStringLiteral("shareTitle"));
         t->setContentsMargins(0, 0, 16, 0);
         pc->addWidget(t);

@@ -51,7 +51,7 @@ namespace {
 
 bool hasBadge(const NewsTopSlideModel& s) { return !s.badge.trimmed().isEmpty(); }
 
-QFont chipFont() { return FontTable::uiFont(13, 500); }
+QFont slideChipFont() { return FontTable::uiFont(13, 500); }
 QFont badgeFont() { return FontTable::uiFont(10, 500); }
 
 // A slide chip: the title on its colour, then the badge in a red pill.
@@ -62,7 +62,7 @@ public:
     {
         setObjectName(QStringLiteral("slideChip"));
         setCursor(Qt::PointingHandCursor);
-        const QFontMetrics fm(chipFont());
+        const QFontMetrics fm(slideChipFont());
         m_title = fm.elidedText(m_slide.title, Qt::ElideRight, maxTitleWidth);
         int w = 10 + fm.horizontalAdvance(m_title) + 10;
         if (hasBadge(m_slide))
@@ -100,9 +100,9 @@ protected:
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 4, 4);
         p.fillPath(path, bg);
-        p.setFont(chipFont());
+        p.setFont(slideChipFont());
         p.setPen(c.text(dark));
-        const int tw = QFontMetrics(chipFont()).horizontalAdvance(m_title);
+        const int tw = QFontMetrics(slideChipFont()).horizontalAdvance(m_title);
         p.drawText(QRect(10, 0, tw + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_title);
         if (hasBadge(m_slide)) {
             const int bw = QFontMetrics(badgeFont()).horizontalAdvance(m_slide.badge) + 8;

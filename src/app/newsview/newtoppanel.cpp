@@ -34,7 +34,7 @@ constexpr int kRowGap = 6;
 constexpr int kColGap = 24;
 
 QFont headingFont() { return FontTable::uiFont(14, 600); }
-QFont titleFont() { return FontTable::uiFont(14, 400); }
+QFont entryTitleFont() { return FontTable::uiFont(14, 400); }
 QFont numberFont() { return FontTable::digitFont(14, 600); }
 
 void paintSvg(QPainter& p, const QString& path, const QRectF& r)
@@ -63,11 +63,11 @@ protected:
         const QString num = NewTopPanel::numberText(m_index);
         const int nw = QFontMetrics(numberFont()).horizontalAdvance(num) + 8;
         p.drawText(QRect(0, 0, nw, height()), Qt::AlignVCenter | Qt::AlignLeft, num);
-        p.setFont(titleFont());
+        p.setFont(entryTitleFont());
         p.setPen(m_hovered ? SkinMgr::primary() : SkinMgr::onSurface());
         const QRect tr(nw, 0, width() - nw, height());
         p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(titleFont()).elidedText(m_title, Qt::ElideRight, tr.width()));
+                   QFontMetrics(entryTitleFont()).elidedText(m_title, Qt::ElideRight, tr.width()));
     }
 
 private:
@@ -114,7 +114,7 @@ NewTopPanel::NewTopPanel(std::function<void()> onClose, QWidget* parent) : QWidg
     setObjectName(QStringLiteral("newTopPanel"));
     const QFontMetricsF hm(headingFont());
     m_headingSize = QSizeF(hm.horizontalAdvance(QStringLiteral("重要事件")), hm.height());
-    m_entryHeight = std::ceil(QFontMetricsF(titleFont()).height()) + 6;
+    m_entryHeight = std::ceil(QFontMetricsF(entryTitleFont()).height()) + 6;
 
     m_arrowAnim = new QVariantAnimation(this);
     m_arrowAnim->setDuration(kAnimMs);

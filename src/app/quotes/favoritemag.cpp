@@ -10,7 +10,7 @@
 namespace app {
 namespace {
 
-void line(const QString& text) { corekit::Console::out(QStringLiteral(" [FavoriteMag] ") + text); }
+void favoriteLine(const QString& text) { corekit::Console::out(QStringLiteral(" [FavoriteMag] ") + text); }
 
 QString dumpText(const std::optional<ordered_json>& v)
 {
@@ -133,7 +133,7 @@ void FavoriteMag::ensureLoaded(Done done)
                 return;
             }
             if (!rows)
-                line(QStringLiteral("requestMarketChooseConfig failed, fallback: ") + error);
+                favoriteLine(QStringLiteral("requestMarketChooseConfig failed, fallback: ") + error);
             afterServerStep(gen, done);
         });
         return;
@@ -145,7 +145,7 @@ void FavoriteMag::afterServerStep(quint64 gen, Done done)
 {
     loadStoredCopy();
     if (!m_hotStocks.isEmpty()) {
-        line(QStringLiteral("使用缓存的热门数据，数量: ") + QString::number(m_hotStocks.size()));
+        favoriteLine(QStringLiteral("使用缓存的热门数据，数量: ") + QString::number(m_hotStocks.size()));
         fillFromHotStocks(true);
         if (done)
             done();
@@ -178,14 +178,14 @@ void FavoriteMag::loadStoredCopy()
             return;
         const QString storedOwner = corekit::LocalStorageUtil::getString(QString::fromLatin1(kOwnerKey)).value_or(QString());
         if (storedOwner != owner) {
-            line(QStringLiteral("本地自选不属于当前用户，未加载"));
+            favoriteLine(QStringLiteral("本地自选不属于当前用户，未加载"));
             return;
         }
         m_favorites = filterExcludedCnyAStocks(quoterows::readStored(*list));
-        line(QStringLiteral("本地加载自选成功，数量: ") + QString::number(m_favorites.size()));
+        favoriteLine(QStringLiteral("本地加载自选成功，数量: ") + QString::number(m_favorites.size()));
         changed();
     } catch (const std::exception& e) {
-        line(QStringLiteral("本地加载自选失败: ") + QString::fromUtf8(e.what()));
+        favoriteLine(QStringLiteral("本地加载自选失败: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -197,7 +197,7 @@ void FavoriteMag::loadHotStocks(quint64 gen, Done done)
         m_hotLoading = false;
         try {
             if (!reply || !(reply->is_string() || reply->is_object())) {
-                line(QStringLiteral("响应格式错误: ") + quoterows::kindOf(reply));
+                favoriteLine(QStringLiteral("响应格式错误: ") + quoterows::kindOf(reply));
             } else {
                 const std::optional<ordered_json> body = decoded(reply);
                 if (!body || !body->is_object())
@@ -219,8 +219,8 @@ void FavoriteMag::loadHotStocks(quint64 gen, Done done)
                             m_hotStocks << row;
             }
         } catch (const std::exception& e) {
-            line(QStringLiteral("获取热门数据失败: ") + QString::fromUtf8(e.what()));
-            line(QStringLiteral("堆栈: loadHotStocks"));
+            favoriteLine(QStringLiteral("获取热门数据失败: ") + QString::fromUtf8(e.what()));
+            favoriteLine(QStringLiteral("堆栈: loadHotStocks"));
         }
         if (done)
             done();
@@ -235,7 +235,7 @@ void FavoriteMag::fillFromHotStocks(bool persist)
     for (const MineChooseRef& r : filterExcludedCnyAStocks(m_hotStocks))
         rows << copyRow(*r);
     m_favorites = rows;
-    line(QStringLiteral("自选为空，已用热门数据填充，数量: ") + QString::number(rows.size()) + QStringLiteral("，persist: ") +
+    favoriteLine(QStringLiteral("自选为空，已用热门数据填充，数量: ") + QString::number(rows.size()) + QStringLiteral("，persist: ") +
          (persist ? QStringLiteral("true") : QStringLiteral("false")));
     if (persist && Session::current().isSignedIn())
         saveStoredCopy();
@@ -246,14 +246,14 @@ void FavoriteMag::saveStoredCopy()
 {
     const QString owner = currentOwner();
     if (owner.isEmpty()) {
-        line(QStringLiteral("用户信息未就绪，自选未保存到本地"));
+        favoriteLine(QStringLiteral("用户信息未就绪，自选未保存到本地"));
         return;
     }
     try {
         corekit::LocalStorageUtil::setData(QString::fromLatin1(kStoreKey), quoterows::writeStored(m_favorites));
         corekit::LocalStorageUtil::setData(QString::fromLatin1(kOwnerKey), corekit::toStd(owner));
     } catch (const std::exception& e) {
-        line(QStringLiteral("本地保存自选失败: ") + QString::fromUtf8(e.what()));
+        favoriteLine(QStringLiteral("本地保存自选失败: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -266,7 +266,7 @@ void FavoriteMag::addFavorite(const MineChooseRef& row)
     const QString full = row->codeWithEx();
     m_favorites.removeIf([&](const MineChooseRef& r) { return r->codeWithEx() == full; });
     m_favorites.prepend(row);
-    line(QStringLiteral("添加自选股票到第一个位置: ") + row->name() + QStringLiteral(" (") + full + QLatin1Char(')'));
+    favoriteLine(QStringLiteral("添加自选股票到第一个位置: ") + row->name() + QStringLiteral(" (") + full + QLatin1Char(')'));
     saveStoredCopy();
     changed();
     trackUsage(QStringLiteral("添加自选"), *row);
@@ -280,7 +280,7 @@ bool FavoriteMag::removeFavorite(const QString& fullCode)
         return false;
     const MineChooseRef found = *it;
     m_favorites.removeIf([&](const MineChooseRef& r) { return r->codeWithEx() == fullCode; });
-    line(QStringLiteral("删除自选股票: ") + fullCode);
+    favoriteLine(QStringLiteral("删除自选股票: ") + fullCode);
     saveStoredCopy();
     changed();
     trackUsage(QStringLiteral("删除自选"), *found);
@@ -292,17 +292,17 @@ void FavoriteMag::pinToTop(const QString& fullCode)
 {
     const auto it = std::find_if(m_favorites.cbegin(), m_favorites.cend(), [&](const MineChooseRef& r) { return r->codeWithEx() == fullCode; });
     if (it == m_favorites.cend()) {
-        line(QStringLiteral("置顶失败：未找到股票 ") + fullCode);
+        favoriteLine(QStringLiteral("置顶失败：未找到股票 ") + fullCode);
         return;
     }
     if (it == m_favorites.cbegin()) {
-        line(QStringLiteral("股票已在顶部: ") + fullCode);
+        favoriteLine(QStringLiteral("股票已在顶部: ") + fullCode);
         return;
     }
     const MineChooseRef row = *it;
     m_favorites.erase(it);
     m_favorites.prepend(row);
-    line(QStringLiteral("置顶自选股票: ") + row->name() + QStringLiteral(" (") + fullCode + QLatin1Char(')'));
+    favoriteLine(QStringLiteral("置顶自选股票: ") + row->name() + QStringLiteral(" (") + fullCode + QLatin1Char(')'));
     saveStoredCopy();
     changed();
     upload();
@@ -321,11 +321,11 @@ bool FavoriteMag::updateFavoritesOrder(const MineChooseList& rows)
     a.sort();
     b.sort();
     if (rows.size() != m_favorites.size() || a != b) {
-        line(QStringLiteral("更新顺序失败：列表长度不匹配"));
+        favoriteLine(QStringLiteral("更新顺序失败：列表长度不匹配"));
         return false;
     }
     m_favorites = rows;
-    line(QStringLiteral("更新自选股票顺序，数量: ") + QString::number(rows.size()));
+    favoriteLine(QStringLiteral("更新自选股票顺序，数量: ") + QString::number(rows.size()));
     saveStoredCopy();
     changed();
     upload();
@@ -337,7 +337,7 @@ void FavoriteMag::upload()
     if (!Session::current().isSignedIn())
         return;
     if (!uploadAllowed()) {
-        line(QStringLiteral("未读到服务器自选，本次修改只保存在本地，未上传"));
+        favoriteLine(QStringLiteral("未读到服务器自选，本次修改只保存在本地，未上传"));
         return;
     }
     if (m_uploading) {
@@ -349,10 +349,10 @@ void FavoriteMag::upload()
     const QString text = QString::fromUtf8(corekit::dumpJson(quoterows::writeServer(m_favorites)));
     m_dao->saveUserConfig(text, this, [this](std::optional<ordered_json> reply) {
         if (reply)
-            line(QStringLiteral("upload marketChoose ok: ") + dumpText(reply));
+            favoriteLine(QStringLiteral("upload marketChoose ok: ") + dumpText(reply));
         else {
-            line(QStringLiteral("upload marketChoose failed: no reply"));
-            line(QStringLiteral("stack: upload"));
+            favoriteLine(QStringLiteral("upload marketChoose failed: no reply"));
+            favoriteLine(QStringLiteral("stack: upload"));
         }
         m_uploading = false;
         if (m_uploadPending) {
@@ -391,7 +391,7 @@ void FavoriteMag::requestMarketChooseConfig(ConfigDone done)
             done(nullptr, QStringLiteral("[FavoriteMag] token changed"));
             return;
         }
-        line(QStringLiteral("user-config config/list response: ") + dumpText(reply));
+        favoriteLine(QStringLiteral("user-config config/list response: ") + dumpText(reply));
         const std::optional<ordered_json> body = decoded(reply);
         if (!body || !body->is_object())
             return failConfig(done, QStringLiteral("[FavoriteMag] config/list 响应格式错误: ") + quoterows::kindOf(body ? body : reply));

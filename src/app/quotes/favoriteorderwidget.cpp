@@ -35,7 +35,7 @@ QLabel* label(const QString& text, int px, int weight, const QColor& colour, QWi
     return l;
 }
 
-void drawIcon(QPainter& p, const QRect& r, const QString& light, const QString& dark = {})
+void drawSkinIcon(QPainter& p, const QRect& r, const QString& light, const QString& dark = {})
 {
     QIcon(SkinMgr::assetPath(light, dark)).paint(&p, r);
 }
@@ -294,9 +294,9 @@ void FavoriteOrderList::paintRow(QPainter& p, const QRect& r, const MineChooseMo
     }
     const bool ticked = m_editor->selection().contains(row.codeWithEx());
     if (ticked)
-        drawIcon(p, tick, QStringLiteral(":/assets/svg/checkbox02.svg"));
+        drawSkinIcon(p, tick, QStringLiteral(":/assets/svg/checkbox02.svg"));
     else
-        drawIcon(p, tick, QStringLiteral(":/assets/svg/checkbox01.svg"), QStringLiteral(":/assets/dark/dark_rcel.svg"));
+        drawSkinIcon(p, tick, QStringLiteral(":/assets/svg/checkbox01.svg"), QStringLiteral(":/assets/dark/dark_rcel.svg"));
     const int textLeft = tick.right() + 1 + 12;
     const int textRight = pin.left() - 10;
     const QFont nameFont = FontTable::uiFont(16, 400);
@@ -312,8 +312,8 @@ void FavoriteOrderList::paintRow(QPainter& p, const QRect& r, const MineChooseMo
     p.setPen(SkinMgr::onSurfaceLow());
     p.drawText(QRect(textLeft, top + nameH + 4, textRight - textLeft, codeH), Qt::AlignLeft | Qt::AlignVCenter,
                row._displayCode());
-    drawIcon(p, pin, QStringLiteral(":/assets/svg/top_most.svg"), QStringLiteral(":/assets/dark/dark_top_most.svg"));
-    drawIcon(p, QRect(handle.right() - kIcon + 1, handle.top() + (handle.height() - kIcon) / 2, kIcon, kIcon),
+    drawSkinIcon(p, pin, QStringLiteral(":/assets/svg/top_most.svg"), QStringLiteral(":/assets/dark/dark_top_most.svg"));
+    drawSkinIcon(p, QRect(handle.right() - kIcon + 1, handle.top() + (handle.height() - kIcon) / 2, kIcon, kIcon),
              QStringLiteral(":/assets/svg/drag.svg"), QStringLiteral(":/assets/dark/dark_drag.svg"));
 }
 

@@ -12,7 +12,7 @@
 namespace app {
 namespace {
 
-void line(const QString& text) { corekit::Console::out(text); }
+void consoleLine(const QString& text) { corekit::Console::out(text); }
 
 QString keyOf(const MarketCategoryMo& s) { return s.exchange + QLatin1Char('-') + s.ntype; }
 
@@ -126,14 +126,14 @@ void QuotationTabMag::waitForData(int waitsDone, std::function<void()> done)
         return;
     }
     if (!ready) {
-        line(QStringLiteral(" [QuotationMag] 加载市场类型失败: MarketDataMo 数据未准备好"));
-        line(QStringLiteral(" [QuotationMag] 堆栈: loadTabModelListData"));
+        consoleLine(QStringLiteral(" [QuotationMag] 加载市场类型失败: MarketDataMo 数据未准备好"));
+        consoleLine(QStringLiteral(" [QuotationMag] 堆栈: loadTabModelListData"));
     } else {
         try {
             build();
         } catch (const std::exception& e) {
-            line(QStringLiteral(" [QuotationMag] 加载市场类型失败: ") + QString::fromUtf8(e.what()));
-            line(QStringLiteral(" [QuotationMag] 堆栈: loadTabModelListData"));
+            consoleLine(QStringLiteral(" [QuotationMag] 加载市场类型失败: ") + QString::fromUtf8(e.what()));
+            consoleLine(QStringLiteral(" [QuotationMag] 堆栈: loadTabModelListData"));
         }
     }
     done();
@@ -172,13 +172,13 @@ void QuotationTabMag::build()
     for (const MarketTypeMo& t : types) {
         auto tab = std::make_shared<TabLabelModel>(TabLabelModel::Args{std::nullopt, t});
         tab->initData(symbols());
-        line(QStringLiteral(" [QuotationTabMag] 市场类型: ") + t.name.value_or(QString()));
+        consoleLine(QStringLiteral(" [QuotationTabMag] 市场类型: ") + t.name.value_or(QString()));
         if (t.name == QString::fromUtf8(kAShareType) && showA && !*showA)
             continue;
         tabs << tab;
     }
     m_tabs = tabs;
-    line(QStringLiteral(" [QuotationTabMag] 市场类型加载完成，数量: ") + QString::number(m_tabs.size()));
+    consoleLine(QStringLiteral(" [QuotationTabMag] 市场类型加载完成，数量: ") + QString::number(m_tabs.size()));
 }
 
 void QuotationTabMag::updateTabOrder(const QList<TabLabelRef>& tabs)
@@ -203,9 +203,9 @@ void QuotationTabMag::updateTabOrder(const QList<TabLabelRef>& tabs)
     }
     try {
         corekit::LocalStorageUtil::setData(QString::fromLatin1(kOrderKey), names);
-        line(QStringLiteral(" [QuotationTabMag] 已保存标签顺序到本地: [") + shown.join(QStringLiteral(", ")) + QLatin1Char(']'));
+        consoleLine(QStringLiteral(" [QuotationTabMag] 已保存标签顺序到本地: [") + shown.join(QStringLiteral(", ")) + QLatin1Char(']'));
     } catch (const std::exception& e) {
-        line(QStringLiteral(" [QuotationTabMag] 保存标签顺序失败: ") + QString::fromUtf8(e.what()));
+        consoleLine(QStringLiteral(" [QuotationTabMag] 保存标签顺序失败: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -7,7 +7,7 @@
 namespace app {
 namespace {
 
-void line(const QString& text) { corekit::Console::out(QStringLiteral(" [RecentMag] ") + text); }
+void recentLine(const QString& text) { corekit::Console::out(QStringLiteral(" [RecentMag] ") + text); }
 
 } // namespace
 
@@ -27,10 +27,10 @@ void RecentMag::fillIfEmpty()
         const std::optional<ordered_json> list = corekit::LocalStorageUtil::getList(QString::fromLatin1(kStoreKey));
         if (list && list->is_array() && !list->empty()) {
             m_rows = quoterows::readStored(*list, kMax);
-            line(QStringLiteral("本地加载最近浏览成功，数量: ") + QString::number(m_rows.size()));
+            recentLine(QStringLiteral("本地加载最近浏览成功，数量: ") + QString::number(m_rows.size()));
         }
     } catch (const std::exception& e) {
-        line(QStringLiteral("本地加载最近浏览失败: ") + QString::fromUtf8(e.what()));
+        recentLine(QStringLiteral("本地加载最近浏览失败: ") + QString::fromUtf8(e.what()));
     }
     if (!m_rows.isEmpty())
         return;
@@ -40,7 +40,7 @@ void RecentMag::fillIfEmpty()
             break;
         m_rows << copyRow(*r);
     }
-    line(QStringLiteral("最近浏览数据拷贝完成，数量: ") + QString::number(m_rows.size()));
+    recentLine(QStringLiteral("最近浏览数据拷贝完成，数量: ") + QString::number(m_rows.size()));
 }
 
 MineChooseList RecentMag::recentBrowse()
@@ -59,11 +59,11 @@ void RecentMag::addRecentBrowse(const MineChooseRef& row)
     m_rows.prepend(row);
     if (m_rows.size() > kMax)
         m_rows.resize(kMax);
-    line(QStringLiteral("添加最近浏览: ") + row->name() + QStringLiteral(" (") + full + QLatin1Char(')'));
+    recentLine(QStringLiteral("添加最近浏览: ") + row->name() + QStringLiteral(" (") + full + QLatin1Char(')'));
     try {
         corekit::LocalStorageUtil::setData(QString::fromLatin1(kStoreKey), quoterows::writeStored(m_rows));
     } catch (const std::exception& e) {
-        line(QStringLiteral("本地保存最近浏览失败: ") + QString::fromUtf8(e.what()));
+        recentLine(QStringLiteral("本地保存最近浏览失败: ") + QString::fromUtf8(e.what()));
     }
 }
 

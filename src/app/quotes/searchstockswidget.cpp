@@ -59,7 +59,7 @@ int drawRuns(QPainter& p, int x, const QRect& line, const QString& text, const Q
     return x;
 }
 
-void drawIcon(QPainter& p, const QRect& r, const QString& light, const QString& dark)
+void drawResourceIcon(QPainter& p, const QRect& r, const QString& light, const QString& dark)
 {
     const QString path = QStringLiteral(":/") + (SkinMgr::isDark() ? dark : light);
     QIcon(path).paint(&p, r);
@@ -114,9 +114,9 @@ protected:
                 p.setFont(FontTable::uiFont(12));
                 p.setPen(SkinMgr::onSurfaceLow());
                 p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("已添加"));
-                drawIcon(p, button, QStringLiteral("assets/svg/delete_icon.svg"), QStringLiteral("assets/dark/dark_delete_icon.svg"));
+                drawResourceIcon(p, button, QStringLiteral("assets/svg/delete_icon.svg"), QStringLiteral("assets/dark/dark_delete_icon.svg"));
             } else {
-                drawIcon(p, button, QStringLiteral("assets/svg/add_icon.svg"), QStringLiteral("assets/dark/dark_add_icon.svg"));
+                drawResourceIcon(p, button, QStringLiteral("assets/svg/add_icon.svg"), QStringLiteral("assets/dark/dark_add_icon.svg"));
             }
             p.setPen(QPen(SkinMgr::outLine(), 0.5));
             p.drawLine(QPointF(16, r.bottom() + 0.75), QPointF(r.right() - 16, r.bottom() + 0.75));
@@ -196,9 +196,9 @@ void SearchResultsWidget::paintEvent(QPaintEvent* e)
             p.setFont(FontTable::uiFont(12));
             p.setPen(SkinMgr::onSurfaceLow());
             p.drawText(QRect(button.left() - 60, r.top(), 52, r.height()), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("已添加"));
-            drawIcon(p, button, QStringLiteral("assets/svg/svg_close.svg"), QStringLiteral("assets/dark/dark_close.svg"));
+            drawResourceIcon(p, button, QStringLiteral("assets/svg/svg_close.svg"), QStringLiteral("assets/dark/dark_close.svg"));
         } else {
-            drawIcon(p, button, QStringLiteral("assets/svg/add.svg"), QStringLiteral("assets/dark/dark_add.svg"));
+            drawResourceIcon(p, button, QStringLiteral("assets/svg/add.svg"), QStringLiteral("assets/dark/dark_add.svg"));
         }
         p.setPen(QPen(SkinMgr::outLine(), 0.5));
         p.drawLine(QPointF(16, r.bottom() + 0.75), QPointF(r.right() - 16, r.bottom() + 0.75));

@@ -27,7 +27,7 @@ QColor withAlpha(QColor c, double a)
     return c;
 }
 
-void drawIcon(QPainter& p, const QRect& r, const QString& light, const QString& dark = {}, double opacity = 1.0)
+void drawIconWithOpacity(QPainter& p, const QRect& r, const QString& light, const QString& dark = {}, double opacity = 1.0)
 {
     const qreal old = p.opacity();
     p.setOpacity(old * opacity);
@@ -67,13 +67,13 @@ protected:
         const int textW = QFontMetrics(f).horizontalAdvance(text);
         p.drawText(QRect(16, 0, textW + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
         if (m_tier == QuoteFrequencyTier::vip)
-            drawIcon(p, QRect(16 + textW + 8, (height() - 16) / 2, 32, 16), QStringLiteral("assets/svg/vip.svg"),
+            drawIconWithOpacity(p, QRect(16 + textW + 8, (height() - 16) / 2, 32, 16), QStringLiteral("assets/svg/vip.svg"),
                      QStringLiteral("assets/dark/dark_vip.svg"));
         const QRect check(width() - 16 - 16, (height() - 16) / 2, 16, 16);
         if (chosen)
-            drawIcon(p, check, QStringLiteral("assets/svg/checkbox03.svg"));
+            drawIconWithOpacity(p, check, QStringLiteral("assets/svg/checkbox03.svg"));
         else
-            drawIcon(p, check, QStringLiteral("assets/svg/checkbox01.svg"), QStringLiteral("assets/dark/dark_rcel.svg"));
+            drawIconWithOpacity(p, check, QStringLiteral("assets/svg/checkbox01.svg"), QStringLiteral("assets/dark/dark_rcel.svg"));
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
@@ -303,7 +303,7 @@ void TabOrderGrid::paintEvent(QPaintEvent*)
         p.setPen(text);
         const QRect textRect(int(r.left()) + 10, int(r.top()), icon.left() - int(r.left()) - 12, int(r.height()));
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(p.font()).elidedText(name, Qt::ElideRight, textRect.width()));
-        drawIcon(p, icon, QStringLiteral("assets/svg/drag.svg"), QStringLiteral("assets/dark/dark_drag.svg"), iconOpacity);
+        drawIconWithOpacity(p, icon, QStringLiteral("assets/svg/drag.svg"), QStringLiteral("assets/dark/dark_drag.svg"), iconOpacity);
     };
     for (int i = 0; i < tabs.size(); ++i) {
         const QRectF r = tileRect(i);

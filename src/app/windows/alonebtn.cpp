@@ -3,6 +3,7 @@
 #include "app/core/collectdatamag.h"
 #include "app/core/neighbours.h"
 #include "app/news/newrechandle.h"
+#include "app/windows/subwindowkind.h"
 #include "app/windows/subwindownewshandoff.h"
 #include "corekit/crashlogger.h"
 #include "corekit/localstorageutil.h"
@@ -23,7 +24,7 @@ using corekit::LogUtils;
 using NewsArg = std::optional<ordered_json>;
 using WindowId = std::optional<qint64>;
 
-const QString kNews = QStringLiteral("news");
+using subwindowkind::kNews;
 
 // One link of the operation chain. Waiters run on a later turn of the event loop, so the
 // next operation never starts inside the previous one's completion.

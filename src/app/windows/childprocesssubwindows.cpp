@@ -2,6 +2,7 @@
 
 #include "app/account/userinfomag.h"
 #include "app/core/windowutil.h"
+#include "app/windows/subwindowkind.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 using corekit::LogUtils;
 
-const QString kNews = QStringLiteral("news");
+using subwindowkind::kNews;
 
 QString pointText(QPointF p) { return QStringLiteral("Offset(%1, %2)").arg(p.x()).arg(p.y()); }
 QString sizeText(QSizeF s) { return QStringLiteral("Size(%1, %2)").arg(s.width()).arg(s.height()); }

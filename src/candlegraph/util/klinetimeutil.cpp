@@ -1,11 +1,11 @@
 #include "candlegraph/util/klinetimeutil.h"
 
+#include "candlegraph/util/timemath.h"
+
 #include <QDateTime>
 
 namespace candlegraph {
 namespace {
-
-constexpr int kDay = 86400;
 
 std::vector<TradePeriod> periods(std::initializer_list<std::pair<const char*, const char*>> list)
 {
@@ -27,12 +27,6 @@ std::vector<TradePeriod> withDaySessions(const char* eveningStart, const char* e
 int localWeekday(qint64 epochSeconds)
 {
     return QDateTime::fromSecsSinceEpoch(epochSeconds).date().dayOfWeek() % 7;
-}
-
-qint64 floorMod(qint64 a, qint64 b)
-{
-    const qint64 m = a % b;
-    return m < 0 ? m + b : m;
 }
 
 } // namespace

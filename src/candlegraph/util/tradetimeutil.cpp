@@ -3,6 +3,7 @@
 #include "candlegraph/util/csvreader.h"
 #include "candlegraph/util/errorutil.h"
 #include "candlegraph/util/pathutil.h"
+#include "candlegraph/util/timemath.h"
 
 #include "corekit/clock.h"
 #include "corekit/net/httptransfer.h"
@@ -21,15 +22,8 @@
 namespace candlegraph {
 namespace {
 
-constexpr qint64 kDay = 86400;
 constexpr qint64 kBeijingOffset = 28800;
 constexpr int kEvening = 75600; // 21:00: the trading day begins with the evening session
-
-qint64 floorMod(qint64 a, qint64 b)
-{
-    const qint64 m = a % b;
-    return m < 0 ? m + b : m;
-}
 
 qint64 floorDiv(qint64 a, qint64 b) { return (a - floorMod(a, b)) / b; }
 

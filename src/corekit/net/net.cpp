@@ -10,7 +10,7 @@
 namespace corekit {
 namespace {
 
-std::unique_ptr<Net>& slot()
+std::unique_ptr<Net>& netSlot()
 {
     static std::unique_ptr<Net> s;
     return s;
@@ -58,15 +58,15 @@ Net::~Net() = default;
 
 Net& Net::init(NetConfig config)
 {
-    slot() = std::make_unique<Net>(std::move(config));
-    return *slot();
+    netSlot() = std::make_unique<Net>(std::move(config));
+    return *netSlot();
 }
 
 Net& Net::instance()
 {
-    if (!slot())
+    if (!netSlot())
         init({});
-    return *slot();
+    return *netSlot();
 }
 
 void Net::setTimeouts(int connectMs, int receiveMs)

@@ -9,8 +9,8 @@
 
 namespace platform::desktop {
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
@@ -51,7 +51,7 @@ std::optional<ColorScheme> PortalColorScheme::readPortal() const
     if (!m_bus.isConnected())
         return std::nullopt;
     for (const char* method : {"ReadOne", "Read"}) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QString::fromLatin1(method));
+        QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kInterface, QString::fromLatin1(method));
         call << kNamespace << kKey;
         const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
@@ -80,7 +80,7 @@ void PortalColorScheme::start()
     m_started = true;
     if (const auto scheme = readPortal()) {
         m_portal = true;
-        m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+        m_bus.connect(kPortalService, kPortalPath, kInterface, QStringLiteral("SettingChanged"), this,
                       SLOT(onSettingChanged(QString, QString, QDBusVariant)));
         update(*scheme);
         return;

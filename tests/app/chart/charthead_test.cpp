@@ -1,5 +1,6 @@
 // The chart head's quote row, header info and action buttons.
 #include "../market/marketfixture.h"
+#include "charttestsupport.h"
 
 #include "app/chart/chartheadinfo.h"
 #include "app/chart/chartheadquote.h"
@@ -16,6 +17,8 @@
 
 using namespace app;
 using namespace app::chart;
+using charttest::deliverQuote;
+using charttest::deliverTradeState;
 
 namespace {
 
@@ -47,14 +50,9 @@ QuoteMo quoteOf(double price, double histClose, double change, double percent)
 
 // Gold under an exchange of the tests' own, listed for the unit switch, so the process-wide
 // quote and trade-state caches keep no state of the real symbol for other tests.
-struct ListedForRmb {
-    explicit ListedForRmb(QString c) : code(std::move(c)) { candlegraph::KLineGlobal::symbolToRmbConfigs() << code; }
-    ~ListedForRmb() { candlegraph::KLineGlobal::symbolToRmbConfigs().removeAll(code); }
-    QString code;
-};
-const ListedForRmb kListed(QStringLiteral("XAUUSD.TESTGOODS"));
+const charttest::ListedForRmb kListed({QStringLiteral("XAUUSD.TESTGOODS")});
 const QString kGoldCode = QStringLiteral("XAUUSD.TESTGOODS");
-const MarketCategoryMo kGold = symbolOf(QStringLiteral("XAUUSD"), QStringLiteral("TESTGOODS"), 2, QStringLiteral("XAUUSD.GOODS"));
+const MarketCategoryMo kTestGold = symbolOf(QStringLiteral("XAUUSD"), QStringLiteral("TESTGOODS"), 2, QStringLiteral("XAUUSD.GOODS"));
 const QColor kRed = QColor::fromRgba(0xFFD83A4A), kGreen = QColor::fromRgba(0xFF2C9C60);
 
 } // namespace
@@ -63,7 +61,7 @@ TEST(ChartHeadQuote, ConvertsGoldWithTheRateQuote)
 {
     QuoteMo rate;
     rate.price = 7.2;
-    const auto v = ChartHeadQuoteView::compute(kGold, quoteOf(2000, 1990, 10, 0.5), rate, true, 0);
+    const auto v = ChartHeadQuoteView::compute(kTestGold, quoteOf(2000, 1990, 10, 0.5), rate, true, 0);
     EXPECT_TRUE(v.converting);
     EXPECT_EQ(v.price, QStringLiteral("462.97"));
     // The six fields take the same rate: no mixed units in one row.
@@ -77,7 +75,7 @@ TEST(ChartHeadQuote, ConvertsGoldWithTheRateQuote)
 
 TEST(ChartHeadQuote, UnitOnBeforeTheRateShowsDollars)
 {
-    const auto v = ChartHeadQuoteView::compute(kGold, quoteOf(2000, 1990, 10, 0.5), std::nullopt, true, 0);
+    const auto v = ChartHeadQuoteView::compute(kTestGold, quoteOf(2000, 1990, 10, 0.5), std::nullopt, true, 0);
     EXPECT_FALSE(v.converting);
     EXPECT_EQ(v.price, QStringLiteral("2000.00"));
     EXPECT_EQ(v.riseFall, QStringLiteral(" +10.00"));
@@ -90,19 +88,19 @@ TEST(ChartHeadQuote, EdgeRows)
     QuoteMo rate;
     rate.price = 7.2;
     // A converted previous close of 0.
-    auto zero = ChartHeadQuoteView::compute(kGold, quoteOf(2000, 0, 2000, 0), rate, true, 0);
+    auto zero = ChartHeadQuoteView::compute(kTestGold, quoteOf(2000, 0, 2000, 0), rate, true, 0);
     EXPECT_EQ(zero.percent, QStringLiteral(" +0.00%"));
     // A change of exactly 0: "+" in red.
-    auto flat = ChartHeadQuoteView::compute(kGold, quoteOf(2000, 2000, 0, 0), std::nullopt, false, 0);
+    auto flat = ChartHeadQuoteView::compute(kTestGold, quoteOf(2000, 2000, 0, 0), std::nullopt, false, 0);
     EXPECT_EQ(flat.riseFall, QStringLiteral(" +0.00"));
     EXPECT_EQ(flat.fg, kRed);
     // Falling: green, no "+".
-    auto down = ChartHeadQuoteView::compute(kGold, quoteOf(1980, 2000, -20, -1), std::nullopt, false, 0);
+    auto down = ChartHeadQuoteView::compute(kTestGold, quoteOf(1980, 2000, -20, -1), std::nullopt, false, 0);
     EXPECT_EQ(down.riseFall, QStringLiteral(" -20.00"));
     EXPECT_EQ(down.fg, kGreen);
     EXPECT_EQ(down.arrowImage, QStringLiteral("assets/image/ic_arrow_fall.png"));
     // Colour type 1: the other arrow pictures, the same red and green.
-    auto type1 = ChartHeadQuoteView::compute(kGold, quoteOf(1980, 2000, -20, -1), std::nullopt, false, 1);
+    auto type1 = ChartHeadQuoteView::compute(kTestGold, quoteOf(1980, 2000, -20, -1), std::nullopt, false, 1);
     EXPECT_EQ(type1.arrowImage, QStringLiteral("assets/image/ic_arrow_fall01.png"));
     EXPECT_EQ(type1.fg, kGreen);
     EXPECT_EQ(type1.itemColors, down.itemColors);
@@ -114,7 +112,7 @@ TEST(ChartHeadQuote, EdgeRows)
 
 TEST(ChartHeadQuote, NoQuoteShowsDashesInTheSecondaryColour)
 {
-    const auto v = ChartHeadQuoteView::compute(kGold, std::nullopt, std::nullopt, true, 0);
+    const auto v = ChartHeadQuoteView::compute(kTestGold, std::nullopt, std::nullopt, true, 0);
     EXPECT_FALSE(v.hasQuote);
     EXPECT_EQ(v.price, QStringLiteral("--"));
     EXPECT_EQ(v.riseFall, QStringLiteral("--"));
@@ -138,22 +136,6 @@ TEST(ChartHeadQuote, APlainSymbolNeverConverts)
     EXPECT_EQ(v.item(QStringLiteral("买入"))->value, QStringLiteral("99.500"));
 }
 
-namespace {
-
-void deliverQuote(const QString& code, double price, double histClose)
-{
-    SocketFactory::instance().manager().receiveMsgPacket(
-        markettest::packet(10005, [&](corekit::ByteBuffer& w) { markettest::writeQuote(w, code, price, histClose); }));
-}
-void deliverTradeState(const QString& code, int state)
-{
-    SocketFactory::instance().manager().receiveMsgPacket(markettest::packet(714, [&](corekit::ByteBuffer& w) {
-        w.writeString(code).writeInt8(state).writeUint32(0);
-    }));
-}
-
-} // namespace
-
 TEST(ChartHeadQuote, TheDisplaySwitchesOnTheFirstRateQuote)
 {
     testkit::ScopedTestDirs dirs;
@@ -163,7 +145,7 @@ TEST(ChartHeadQuote, TheDisplaySwitchesOnTheFirstRateQuote)
     c.attach();
     c.sync(kGoldCode, QStringLiteral("USDCNH.TESTFX"));
     BoolNotifier unit(true);
-    ChartHeadQuoteDisplay d(kGold, &c, &unit, 0);
+    ChartHeadQuoteDisplay d(kTestGold, &c, &unit, 0);
     EXPECT_EQ(d.view().price, QStringLiteral("--"));
     deliverQuote(kGoldCode, 2000, 1990);
     EXPECT_EQ(d.view().price, QStringLiteral("2000.00"));
@@ -189,7 +171,7 @@ TEST(ChartHeadInfo, BadgeToggleTimeAndCode)
     c.sync(kGoldCode, QStringLiteral("USDCNH.TESTFX"));
     BoolNotifier unit(false);
     int names = 0, units = 0;
-    ChartHeadHeaderInfo info(kGold, &c, &unit, [&] { ++names; }, [&] { ++units; });
+    ChartHeadHeaderInfo info(kTestGold, &c, &unit, [&] { ++names; }, [&] { ++units; });
     EXPECT_EQ(info.displayCode(), QStringLiteral("XAUUSD"));
     // No trading state yet: neither badge nor toggle.
     EXPECT_TRUE(info.badgeText().isEmpty());
@@ -238,7 +220,7 @@ TEST(ChartHeadActionsTest, MiniWindowAndLayoutCallback)
     ChartHeadActions::Options o;
     o.onAlert = [&] { ++alerts; };
     o.isMiniWindow = [] { return true; };
-    ChartHeadActions mini(kGold, o);
+    ChartHeadActions mini(kTestGold, o);
     EXPECT_EQ(mini.fullscreenButton(), nullptr);
     EXPECT_EQ(mini.layoutMenu(), nullptr);
     EXPECT_EQ(mini.favoriteButton()->objectName(), QStringLiteral("headFavorite_XAUUSD.TESTGOODS"));
@@ -248,7 +230,7 @@ TEST(ChartHeadActionsTest, MiniWindowAndLayoutCallback)
 
     o.isMiniWindow = [] { return false; };
     o.onLayout = [](int) {};
-    ChartHeadActions wide(kGold, o);
+    ChartHeadActions wide(kTestGold, o);
     EXPECT_NE(wide.fullscreenButton(), nullptr);
     EXPECT_NE(wide.layoutMenu(), nullptr);
 }

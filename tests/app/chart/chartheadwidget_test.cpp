@@ -2,6 +2,7 @@
 // subscription of spot gold and silver, the alert, name and search popups, the alert
 // clean-up by tab, the usage events, and pictures of the head.
 #include "../market/marketfixture.h"
+#include "charttestsupport.h"
 
 #include "app/account/loginpagerequest.h"
 #include "app/chart/centerdialog.h"
@@ -29,7 +30,7 @@ namespace {
 
 const QString kKey = QString::fromLatin1(ChartHeadWidget::kQuoteUnitKey);
 
-MarketCategoryMo symbolOf(const QString& cn, const QString& code, const QString& exchange, int decimal = 2)
+MarketCategoryMo headSymbolOf(const QString& cn, const QString& code, const QString& exchange, int decimal = 2)
 {
     MarketCategoryMo m;
     m.cn = cn;
@@ -42,18 +43,9 @@ MarketCategoryMo symbolOf(const QString& cn, const QString& code, const QString&
 
 // Symbols of the tests' own listed for the unit switch, so the run-wide unit memory and the
 // quote caches hold nothing of the real ones.
-struct ListedForRmb {
-    explicit ListedForRmb(QStringList c) : codes(std::move(c)) { candlegraph::KLineGlobal::symbolToRmbConfigs() << codes; }
-    ~ListedForRmb()
-    {
-        for (const QString& c : codes)
-            candlegraph::KLineGlobal::symbolToRmbConfigs().removeAll(c);
-    }
-    QStringList codes;
-};
-const ListedForRmb kListed({QStringLiteral("XAUUSD.HEADA"), QStringLiteral("XAUUSD.HEADB"), QStringLiteral("XAUUSD.HEADC"),
-                            QStringLiteral("XAGUSD.HEADC"), QStringLiteral("XAUUSD.HEADSNAP0"),
-                            QStringLiteral("XAUUSD.HEADSNAP1")});
+const charttest::ListedForRmb kHeadSymbolsListed({QStringLiteral("XAUUSD.HEADA"), QStringLiteral("XAUUSD.HEADB"),
+                                                  QStringLiteral("XAUUSD.HEADC"), QStringLiteral("XAGUSD.HEADC"),
+                                                  QStringLiteral("XAUUSD.HEADSNAP0"), QStringLiteral("XAUUSD.HEADSNAP1")});
 
 // A board whose alert list answers a chosen tab and that records the clean-ups.
 class RecordingBoard : public ChartBoard {
@@ -62,10 +54,6 @@ public:
     QList<int> deleted;
     int warnListTabIndex(const QWidget*) const override { return tab; }
     void deleteInvalidWarns(int tabIndex) override { deleted << tabIndex; }
-};
-
-struct Event {
-    QString opn, pn, mn, opo, opp;
 };
 
 class HeadTest : public ::testing::Test {
@@ -91,7 +79,8 @@ protected:
         a.symbol = symbol;
         ChartHeadWidget::Deps d;
         d.usage = [this](const QString& opn, const QString& pn, const UsageEventArgs& e) {
-            events << Event{opn, pn, e.mn, e.opo, QString::fromStdString(e.opp ? e.opp->get<std::string>() : std::string())};
+            events << charttest::UsageEvent{opn, pn, e.mn, e.opo,
+                                            QString::fromStdString(e.opp ? e.opp->get<std::string>() : std::string())};
         };
         d.isSignedIn = [this] { return signedIn; };
         d.isMiniWindow = [this] { return mini; };
@@ -122,7 +111,7 @@ protected:
     std::shared_ptr<RecordingBoard> board = std::make_shared<RecordingBoard>();
     QWidget window;
     ChartHeadWidget* head = nullptr;
-    QList<Event> events;
+    QList<charttest::UsageEvent> events;
     bool signedIn = true;
     bool mini = false;
 };
@@ -154,7 +143,7 @@ TEST(ChartHeadUnitMap, ReadingAndWritingEntries)
 TEST_F(HeadTest, TheStoredUnitFollowsTheFirstFrame)
 {
     SpUtil::init().setString(kKey, QStringLiteral(R"({"XAUUSD.HEADA":"1","USOIL.HEADA":1})"));
-    head = make(symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA"));
+    head = make(headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA"));
     EXPECT_FALSE(head->unitIsRmb()) << "the first frame shows the run's memory";
     settle();
     EXPECT_TRUE(head->unitIsRmb());
@@ -167,7 +156,7 @@ TEST_F(HeadTest, TheStoredUnitFollowsTheFirstFrame)
     // A plain symbol: a stored 1 reaches its memory and flag, but there is no toggle, no
     // prompt, no unit change and no rate.
     delete head;
-    head = make(symbolOf(QStringLiteral("美原油"), "USOIL", "HEADA", 3));
+    head = make(headSymbolOf(QStringLiteral("美原油"), "USOIL", "HEADA", 3));
     settle();
     EXPECT_TRUE(head->unitIsRmb());
     EXPECT_FALSE(head->quoteController()->secondaryCode().has_value());
@@ -186,7 +175,7 @@ TEST_F(HeadTest, TheStoredUnitFollowsTheFirstFrame)
 TEST_F(HeadTest, ThePromptAppliesOrChangesNothing)
 {
     SpUtil::init().setString(kKey, QStringLiteral(R"({"XAGUSD.GOODS":1})"));
-    head = make(symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADB"));
+    head = make(headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADB"));
     settle();
     ASSERT_FALSE(head->unitIsRmb());
     head->promptToggleRmbPrice();
@@ -226,7 +215,7 @@ TEST_F(HeadTest, ThePromptAppliesOrChangesNothing)
 
 TEST_F(HeadTest, ASecondHeadStartsWithTheUnitAppliedBefore)
 {
-    const MarketCategoryMo gold = symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADC");
+    const MarketCategoryMo gold = headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADC");
     head = make(gold);
     settle();
     head->setEnableRmbPrice(true);
@@ -242,7 +231,7 @@ TEST_F(HeadTest, ASecondHeadStartsWithTheUnitAppliedBefore)
     // Switching the head to silver: the unit follows silver's entry, the quote row starts over.
     SpUtil::init().setString(kKey, QStringLiteral(R"({"XAGUSD.HEADC":0})"));
     ChartHeadWidget::Args a = head->args();
-    a.symbol = symbolOf(QStringLiteral("现货白银"), "XAGUSD", "HEADC", 3);
+    a.symbol = headSymbolOf(QStringLiteral("现货白银"), "XAGUSD", "HEADC", 3);
     head->updateWidget(a);
     EXPECT_EQ(head->quoteDisplay()->objectName(), QStringLiteral("chartHeadQuote_XAGUSD.HEADC"));
     EXPECT_EQ(head->findChildren<ChartHeadQuoteDisplay*>().size(), 1);
@@ -260,10 +249,10 @@ TEST_F(HeadTest, ASecondHeadStartsWithTheUnitAppliedBefore)
 TEST_F(HeadTest, AStoredReadForTheOldSymbolDoesNotReachTheNewOne)
 {
     SpUtil::init().setString(kKey, QStringLiteral(R"({"XAUUSD.HEADA":1})"));
-    head = make(symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA"));
+    head = make(headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA"));
     // Switched before the event loop turns: gold's read lands after silver is shown.
     ChartHeadWidget::Args a = head->args();
-    a.symbol = symbolOf(QStringLiteral("现货白银"), "XAGUSD", "HEADC", 3);
+    a.symbol = headSymbolOf(QStringLiteral("现货白银"), "XAGUSD", "HEADC", 3);
     head->updateWidget(a);
     settle();
     EXPECT_FALSE(head->unitIsRmb());
@@ -275,7 +264,7 @@ TEST_F(HeadTest, AlertTapSignedOutOpensTheLoginPageOnly)
     QList<QWidget*> logins;
     LoginPageRequest::setHandler([&](QWidget* context) { logins << context; });
     signedIn = false;
-    head = make(symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA"));
+    head = make(headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA"));
     head->onWarnTap();
     EXPECT_EQ(logins, QList<QWidget*>{head});
     EXPECT_TRUE(events.isEmpty());
@@ -284,7 +273,7 @@ TEST_F(HeadTest, AlertTapSignedOutOpensTheLoginPageOnly)
 
 TEST_F(HeadTest, AlertPanelListAndTheCleanUpByTab)
 {
-    head = make(symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA"));
+    head = make(headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA"));
     head->onWarnTap();
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].opo, QStringLiteral("预警"));
@@ -327,7 +316,7 @@ TEST_F(HeadTest, AlertPanelListAndTheCleanUpByTab)
 
 TEST_F(HeadTest, NameAndSearchPopups)
 {
-    head = make(symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA"));
+    head = make(headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA"));
     head->headerInfo()->tapName();
     ASSERT_NE(head->namePopup(), nullptr);
     EXPECT_EQ(head->namePopup()->options().title, QStringLiteral("自选"));
@@ -356,9 +345,9 @@ TEST_P(HeadSnapshot, GoldInBothUnitsAndAPlainSymbol)
     window.setPalette(pal);
     // An exchange per skin: the run remembers the unit the other picture applied.
     const QString exchange = QStringLiteral("HEADSNAP") + QString::number(GetParam());
-    const MarketCategoryMo gold = symbolOf(QStringLiteral("现货黄金"), "XAUUSD", exchange);
+    const MarketCategoryMo gold = headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", exchange);
     QList<ChartHeadWidget*> heads;
-    for (const MarketCategoryMo& s : {gold, gold, symbolOf(QStringLiteral("美原油"), "USOIL", exchange, 3)})
+    for (const MarketCategoryMo& s : {gold, gold, headSymbolOf(QStringLiteral("美原油"), "USOIL", exchange, 3)})
         heads << make(s);
     auto deliver = [](const QString& code, double price, double histClose) {
         SocketFactory::instance().manager().receiveMsgPacket(

@@ -3,6 +3,7 @@
 // the single-chart detail's tool bar row, side tabs, usage events and recently browsed
 // symbols; snapshots of the grids in both skins.
 #include "../market/marketfixture.h"
+#include "charttestsupport.h"
 
 #include "app/chart/chartboard.h"
 #include "app/chart/chartdetail.h"
@@ -22,7 +23,7 @@ using T = ChartGridLayoutType;
 
 namespace {
 
-void installSymbols()
+void installHostSymbols()
 {
     MarketCategoryMo gold({QStringLiteral("现货黄金"), QStringLiteral("XAUUSD"), QStringLiteral("GOODS")});
     gold.DN = QStringLiteral("XAUUSD");
@@ -35,27 +36,23 @@ void installSymbols()
     SymbolUtil::symbolUtil().saveMarketData(data);
 }
 
-MarketCategoryMo record(const char* code, const char* exchange = "GOODS")
+MarketCategoryMo symbolRecord(const char* code, const char* exchange = "GOODS")
 {
     return MarketCategoryMo({QString::fromLatin1(code), QString::fromLatin1(code), QString::fromLatin1(exchange)});
 }
 
 // The board as the chart area sees it, counting recently browsed symbols.
-class RecordingBoard : public ChartBoard {
+class BrowseRecordingBoard : public ChartBoard {
 public:
     void addRecentBrowse(const MarketCategoryMo& s) override { recent << s.fullCode(); }
     QStringList recent;
-};
-
-struct Event {
-    QString opn, pn, mn, opo, opp;
 };
 
 class ChartHostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        installSymbols();
+        installHostSymbols();
         ChartBoard::install(board);
     }
     void TearDown() override
@@ -113,11 +110,11 @@ protected:
 
     testkit::ScopedTestDirs dirs;
     testsupport::FakeSession user;
-    std::shared_ptr<RecordingBoard> board = std::make_shared<RecordingBoard>();
+    std::shared_ptr<BrowseRecordingBoard> board = std::make_shared<BrowseRecordingBoard>();
     ChartLayoutController controller{false};
     std::unique_ptr<ChartHostLayoutWidget> host;
     std::unique_ptr<ChartHostSingleDetailBody> body;
-    std::vector<Event> events;
+    std::vector<charttest::UsageEvent> events;
     int detailRequests = 0;
     int pickerOpens = 0;
     std::function<void(const MarketCategoryMo&)> pick;
@@ -227,7 +224,7 @@ TEST_F(ChartHostTest, ASymbolPickChangesThatCellOnly)
     const QList<ChartColumnConfig> before = controller.columns();
     host->panelAt(2)->args().onSymbolTap();
     ASSERT_EQ(pickerOpens, 1);
-    pick(record("XAGUSD"));
+    pick(symbolRecord("XAGUSD"));
     const QList<ChartColumnConfig> after = controller.columns();
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(after.at(i).symbol, i == 2 ? QStringLiteral("XAGUSD.GOODS") : before.at(i).symbol) << "slot " << i;

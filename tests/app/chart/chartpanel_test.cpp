@@ -25,7 +25,7 @@ using corekit::SpUtil;
 
 namespace {
 
-void installSymbols()
+void installPanelSymbols()
 {
     MarketCategoryMo gold({QStringLiteral("现货黄金"), QStringLiteral("XAUUSD"), QStringLiteral("GOODS")});
     gold.DN = QStringLiteral("XAUUSD");
@@ -58,7 +58,7 @@ candlegraph::CandleList walk(int n)
 
 class ChartPanelTest : public ::testing::Test {
 protected:
-    void SetUp() override { installSymbols(); }
+    void SetUp() override { installPanelSymbols(); }
     void TearDown() override { SkinMgr::setSkinIndex(0); }
 
     std::unique_ptr<ChartPanelWidget> make(ChartPanelWidget::Args a)
@@ -153,7 +153,7 @@ TEST_F(ChartPanelTest, EmptySymbolStoreShowsNotReady)
     EXPECT_EQ(p->statusText(), "品种数据未就绪");
     EXPECT_FALSE(p->klineView());
     // A later symbol change after the store filled shows the chart.
-    installSymbols();
+    installPanelSymbols();
     p->changeSymbol(QStringLiteral("XAGUSD.GOODS"));
     WAIT_UNTIL(p->klineView());
     EXPECT_EQ(p->klineView()->fullCode(), "XAGUSD.GOODS");

@@ -29,7 +29,7 @@ using namespace app::chart;
 
 namespace {
 
-MarketCategoryMo gold()
+MarketCategoryMo spotGold()
 {
     MarketCategoryMo m;
     m.cn = QStringLiteral("现货黄金");
@@ -65,8 +65,8 @@ protected:
         page->resize(900, 640);
         auto* column = new QVBoxLayout(page->content());
         column->setContentsMargins(0, 0, 0, 0);
-        session = std::make_shared<ChartSession>(QStringLiteral("layout_col_2"), gold().fullCode(), o.config);
-        new ChartSessionScope(session, gold(), host, page->content());
+        session = std::make_shared<ChartSession>(QStringLiteral("layout_col_2"), spotGold().fullCode(), o.config);
+        new ChartSessionScope(session, spotGold(), host, page->content());
         ChartToolBarInputs in;
         in.showSettings = o.showSettings;
         in.onPeriodSelected = [this](const TabMo& t) { picked << codeOf(t); };

@@ -37,7 +37,7 @@ using namespace app::chart;
 
 namespace {
 
-MarketCategoryMo symbolOf(const QString& cn, const QString& code, const QString& ex, const QString& dn = {})
+MarketCategoryMo topBarSymbolOf(const QString& cn, const QString& code, const QString& ex, const QString& dn = {})
 {
     MarketCategoryMo m;
     m.cn = cn;
@@ -49,12 +49,12 @@ MarketCategoryMo symbolOf(const QString& cn, const QString& code, const QString&
 }
 
 // Gold and silver are listed; crude oil, the third placeholder, is not.
-void installSymbols()
+void installTopBarSymbols()
 {
     MarketDataMo data;
-    data.allStock = QList<MarketCategoryMo>{symbolOf(QStringLiteral("现货黄金"), QStringLiteral("XAUUSD"), QStringLiteral("GOODS"),
-                                                     QStringLiteral("XAUUSD.GOODS")),
-                                            symbolOf(QStringLiteral("现货白银"), QStringLiteral("XAGUSD"), QStringLiteral("GOODS"))};
+    data.allStock = QList<MarketCategoryMo>{topBarSymbolOf(QStringLiteral("现货黄金"), QStringLiteral("XAUUSD"), QStringLiteral("GOODS"),
+                                                           QStringLiteral("XAUUSD.GOODS")),
+                                            topBarSymbolOf(QStringLiteral("现货白银"), QStringLiteral("XAGUSD"), QStringLiteral("GOODS"))};
     data.allType = QList<MarketTypeMo>{};
     SymbolUtil::symbolUtil().saveMarketData(data);
 }
@@ -105,7 +105,7 @@ class TopBarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        installSymbols();
+        installTopBarSymbols();
         window.resize(1200, 700);
         auto* col = new QVBoxLayout(&window);
         col->setContentsMargins(0, 0, 0, 0);
@@ -237,7 +237,7 @@ TEST_F(TopBarTest, APickReachesTheOwnerNextFrameAndTheMarkFollowsTheController)
 // the quote list) reaches every button through the favourites event.
 TEST_F(TopBarTest, FavoriteButtonsFollowTheFavourites)
 {
-    const MarketCategoryMo silver = symbolOf(QStringLiteral("现货白银"), QStringLiteral("XAGUSD"), QStringLiteral("GOODS"));
+    const MarketCategoryMo silver = topBarSymbolOf(QStringLiteral("现货白银"), QStringLiteral("XAGUSD"), QStringLiteral("GOODS"));
     ChartBoard::install(std::make_shared<ChartBoard>());
     auto* a = place(new ChartTopBarFavoriteButton(silver));
     auto* b = place(new ChartTopBarFavoriteButton(silver));
@@ -271,7 +271,8 @@ TEST_F(TopBarTest, FullscreenButtonsShareOneFlag)
     corekit::EventBusManager::on<QuotationFullscreenToggleEvent>(life, [&](const QuotationFullscreenToggleEvent&) { ++toggles; });
     ChartHeadActions::Options o;
     o.isMiniWindow = [] { return false; };
-    auto* head = place(new ChartHeadActions(symbolOf(QStringLiteral("现货黄金"), QStringLiteral("XAUUSD"), QStringLiteral("GOODS")), o));
+    auto* head =
+        place(new ChartHeadActions(topBarSymbolOf(QStringLiteral("现货黄金"), QStringLiteral("XAUUSD"), QStringLiteral("GOODS")), o));
     auto* headButton = qobject_cast<ChartTopBarFullscreenButton*>(head->fullscreenButton());
     ASSERT_NE(headButton, nullptr) << "the head uses the same control";
     EXPECT_EQ(headButton->text(), QStringLiteral("全屏"));
@@ -304,7 +305,7 @@ TEST_F(TopBarTest, OneSidePanelAtATime)
         EXPECT_FALSE(p->showLine());
     }
     WindowUtil::instance().setMiniWindows(false);
-    const MarketCategoryMo gold = symbolOf(QStringLiteral("现货黄金"), QStringLiteral("XAUUSD"), QStringLiteral("GOODS"));
+    const MarketCategoryMo gold = topBarSymbolOf(QStringLiteral("现货黄金"), QStringLiteral("XAUUSD"), QStringLiteral("GOODS"));
     const std::vector<std::function<RightSlidePopupPanel*()>> opens = {
         [&] { return MultiChartFavoriteSidePanel::show(host); },
         [&] { return MultiChartWarnSidePanel::show(host, gold); },
@@ -351,7 +352,7 @@ TEST_F(TopBarTest, FavoritePanelPickClosesAndReachesTheCallback)
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(board->options.onPanelClose && board->options.onItemSelected);
     board->options.onPanelClose();
-    board->options.onItemSelected(symbolOf(QStringLiteral("现货白银"), QStringLiteral("XAGUSD"), QStringLiteral("GOODS")));
+    board->options.onItemSelected(topBarSymbolOf(QStringLiteral("现货白银"), QStringLiteral("XAGUSD"), QStringLiteral("GOODS")));
     EXPECT_EQ(picked, QStringList{"XAGUSD.GOODS"});
 }
 
@@ -376,7 +377,8 @@ TEST_F(TopBarTest, BarFollowsTheFocusedCell)
     EXPECT_EQ(actions->favoriteButton()->symbol().fullCode(), QStringLiteral("XAUUSD.GOODS"));
     EXPECT_EQ(actions->alertButton()->toolTip(), QStringLiteral("预警"));
     EXPECT_EQ(actions->searchButton()->toolTip(), QStringLiteral("搜索"));
-    ChartBoard::current().addFavorite(symbolOf(QStringLiteral("现货白银"), QStringLiteral("XAGUSD"), QStringLiteral("GOODS")), nullptr, {});
+    ChartBoard::current().addFavorite(topBarSymbolOf(QStringLiteral("现货白银"), QStringLiteral("XAGUSD"), QStringLiteral("GOODS")),
+                                      nullptr, {});
 
     controller.setFocusColumnIndex(1);
     EXPECT_EQ(focus->nameText(), QStringLiteral("现货白银"));
@@ -457,7 +459,7 @@ class TopBarSnapshot : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
-        installSymbols();
+        installTopBarSymbols();
         SkinMgr::setSkinIndex(GetParam());
     }
     void TearDown() override

@@ -1,5 +1,6 @@
 // Offscreen pictures of the chart controls in both skins.
 #include "../market/marketfixture.h"
+#include "charttestsupport.h"
 
 #include "app/chart/centerdialog.h"
 #include "app/chart/chartheadinfo.h"
@@ -24,6 +25,8 @@
 
 using namespace app;
 using namespace app::chart;
+using charttest::deliverQuote;
+using charttest::deliverTradeState;
 
 namespace {
 
@@ -50,19 +53,7 @@ protected:
     QWidget window;
 };
 
-void deliverQuote(const QString& code, double price, double histClose)
-{
-    SocketFactory::instance().manager().receiveMsgPacket(
-        markettest::packet(10005, [&](corekit::ByteBuffer& w) { markettest::writeQuote(w, code, price, histClose); }));
-}
-void deliverTradeState(const QString& code, int state)
-{
-    SocketFactory::instance().manager().receiveMsgPacket(markettest::packet(714, [&](corekit::ByteBuffer& w) {
-        w.writeString(code).writeInt8(state).writeUint32(0);
-    }));
-}
-
-MarketCategoryMo symbolOf(const QString& cn, const QString& code, const QString& ex, int d, const QString& dn)
+MarketCategoryMo snapshotSymbolOf(const QString& cn, const QString& code, const QString& ex, int d, const QString& dn)
 {
     MarketCategoryMo m;
     m.cn = cn;
@@ -74,12 +65,7 @@ MarketCategoryMo symbolOf(const QString& cn, const QString& code, const QString&
 }
 
 // Gold under an exchange of the tests' own (see charthead_test.cpp), listed for the unit switch.
-struct ListedForRmb {
-    explicit ListedForRmb(QString c) : code(std::move(c)) { candlegraph::KLineGlobal::symbolToRmbConfigs() << code; }
-    ~ListedForRmb() { candlegraph::KLineGlobal::symbolToRmbConfigs().removeAll(code); }
-    QString code;
-};
-const ListedForRmb kListed(QStringLiteral("XAUUSD.SNAPGOODS"));
+const charttest::ListedForRmb kSnapGoodsListed({QStringLiteral("XAUUSD.SNAPGOODS")});
 
 } // namespace
 
@@ -192,8 +178,8 @@ TEST_P(ControlSnapshots, ChartHeadGoldInBothUnitsAndAPlainSymbol)
     plain.attach();
     plain.sync(QStringLiteral("USOIL.SNAPGOODS"));
     BoolNotifier usd(false), rmb(true), none(false);
-    const auto goldSym = symbolOf(QStringLiteral("现货黄金"), "XAUUSD", "SNAPGOODS", 2, "XAUUSD.GOODS");
-    const auto oilSym = symbolOf(QStringLiteral("美原油"), "USOIL", "SNAPGOODS", 3, "USOIL.GOODS");
+    const auto goldSym = snapshotSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", "SNAPGOODS", 2, "XAUUSD.GOODS");
+    const auto oilSym = snapshotSymbolOf(QStringLiteral("美原油"), "USOIL", "SNAPGOODS", 3, "USOIL.GOODS");
     auto* col = new QVBoxLayout(&window);
     auto head = [&](const MarketCategoryMo& s, FocusQuoteController* c, BoolNotifier* unit) {
         auto* top = new QHBoxLayout;

@@ -29,7 +29,7 @@ using candlegraph::CandleMo;
 
 namespace {
 
-MarketCategoryMo gold()
+MarketCategoryMo unnamedGold()
 {
     MarketCategoryMo m;
     m.code = QStringLiteral("XAUUSD");
@@ -70,7 +70,7 @@ protected:
     }
 
     // A page with a read-out and a cell scope, and a view inside it.
-    KLineView* makeView(const QString& sessionId, ChartConfigMo config = {}, MarketCategoryMo symbol = gold())
+    KLineView* makeView(const QString& sessionId, ChartConfigMo config = {}, MarketCategoryMo symbol = unnamedGold())
     {
         auto page = std::make_unique<BaseWindowsPage>(new QWidget);
         page->resize(600, 400);

@@ -12,7 +12,7 @@ using namespace app::chart;
 namespace {
 
 // A chart state as the screens make one: a widget that is its own state.
-class Probe : public QWidget, public BaseState {
+class Probe : public QWidget, public app::chart::BaseState {
 public:
     explicit Probe(QWidget* parent = nullptr) : QWidget(parent), BaseState(this) { initState(); }
 };
@@ -20,13 +20,13 @@ class ProbeChild : public Probe {
 public:
     using Probe::Probe;
 };
-class Other : public QWidget, public BaseState {
+class Other : public QWidget, public app::chart::BaseState {
 public:
     explicit Other(QWidget* parent = nullptr) : QWidget(parent), BaseState(this) { initState(); }
 };
 
 // Hears the window's metrics.
-class MetricsProbe : public QWidget, public BaseState {
+class MetricsProbe : public QWidget, public app::chart::BaseState {
 public:
     explicit MetricsProbe(QWidget* parent = nullptr) : QWidget(parent), BaseState(this) { initState(); }
     void didChangeMetrics() override { ++changes; }
@@ -53,7 +53,7 @@ TEST(ChartPageStates, RegistryKeepsOneEntryPerStateInOrderAndFindsExactTypes)
     page.addChildState(first);
     Other stranger;
     page.removeChildState(&stranger);
-    EXPECT_EQ(page.childStates(), (std::vector<BaseState*>{first, second, sub}));
+    EXPECT_EQ(page.childStates(), (std::vector<app::chart::BaseState*>{first, second, sub}));
 
     EXPECT_EQ(page.findChildState<Probe>(), first);
     EXPECT_EQ(page.findChildState<ProbeChild>(), sub);
@@ -89,7 +89,7 @@ TEST(ChartPageStates, ContentBuiltBeforeThePageAndMovedStatesBindToTheNearestPag
     deep->setParent(content);
     EXPECT_EQ(deep->pageState(), &outer);
     EXPECT_EQ(nested->findChildState<Probe>(), nullptr);
-    EXPECT_EQ(outer.childStates(), (std::vector<BaseState*>{early, deep}));
+    EXPECT_EQ(outer.childStates(), (std::vector<app::chart::BaseState*>{early, deep}));
 }
 
 TEST(ChartPageStates, SetStateAfterDisposalDoesNothingAndDisposalEndsSubscriptions)

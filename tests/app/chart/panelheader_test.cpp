@@ -1,4 +1,5 @@
 #include "../market/marketfixture.h"
+#include "charttestsupport.h"
 
 #include "app/chart/chartpanelheader.h"
 #include "app/chart/focusquotecontroller.h"
@@ -16,22 +17,12 @@
 
 using namespace app;
 using namespace app::chart;
+using charttest::deliverQuote;
+using charttest::deliverTradeState;
 
 namespace {
 
 // Quotes and trade states as the market socket delivers them.
-void deliverQuote(const QString& code, double price, double histClose)
-{
-    SocketFactory::instance().manager().receiveMsgPacket(
-        markettest::packet(10005, [&](corekit::ByteBuffer& w) { markettest::writeQuote(w, code, price, histClose); }));
-}
-void deliverTradeState(const QString& code, int state)
-{
-    SocketFactory::instance().manager().receiveMsgPacket(markettest::packet(714, [&](corekit::ByteBuffer& w) {
-        w.writeString(code).writeInt8(state).writeUint32(0);
-    }));
-}
-
 class FocusQuote : public ::testing::Test {
 protected:
     FocusQuote() : subs([this](const QStringList& codes) { sent << codes; })

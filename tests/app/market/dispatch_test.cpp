@@ -26,7 +26,7 @@ protected:
     RecordingManager m;
 };
 
-QByteArray quote(const QString& code, double price, double histClose = 100)
+QByteArray quotePacket(const QString& code, double price, double histClose = 100)
 {
     return packet(10005, [&](ByteBuffer& w) { markettest::writeQuote(w, code, price, histClose); });
 }
@@ -67,7 +67,7 @@ TEST_F(Dispatch, RegistriesReplaceOrKeepAsEachOneIs)
     m.addOnVolTickCallback(QStringLiteral("pane"), {{}, [&](const QString&, const VolTickMetaInfoMo&) { calls << "vt2"; }});
 
     m.receiveMsgPacket(packet(714, [](ByteBuffer& w) { w.writeString(QStringLiteral("XAUUSD.GOODS")).writeInt8(3).writeUint32(0); }));
-    m.receiveMsgPacket(quote(QStringLiteral("XAUUSD.GOODS"), 2000));
+    m.receiveMsgPacket(quotePacket(QStringLiteral("XAUUSD.GOODS"), 2000));
     m.receiveMsgPacket(packet(5002, [](ByteBuffer& w) { w.writeString(QStringLiteral("hi")); }));
     m.receiveMsgPacket(packet(10025, [](ByteBuffer& w) {
         w.writeString(QStringLiteral("XAUUSD.GOODS")).writeInt32(0).writeInt32(1).writeInt8(0);
@@ -79,7 +79,7 @@ TEST_F(Dispatch, RegistriesReplaceOrKeepAsEachOneIs)
     calls.clear();
     m.removeOnAdvancedQuoteCallback(&owner);
     m.removeOnAdvancedQuoteCallback(&owner); // absent: nothing
-    m.receiveMsgPacket(quote(QStringLiteral("XAUUSD.GOODS"), 2000));
+    m.receiveMsgPacket(quotePacket(QStringLiteral("XAUUSD.GOODS"), 2000));
     EXPECT_TRUE(calls.isEmpty());
 }
 
@@ -96,8 +96,8 @@ TEST_F(Dispatch, QuotesAreCachedThenDeliveredAndAZeroPriceIsNotedOncePerCode)
         // The cache already holds what the listeners are told.
         EXPECT_EQ(QuoteCacheManager::instance().getCache(c)->price, q.price);
     });
-    m.receiveMsgPacket(quote(QStringLiteral("ZERO.GOODS"), 0));
-    m.receiveMsgPacket(quote(QStringLiteral("ZERO.GOODS"), 0));
+    m.receiveMsgPacket(quotePacket(QStringLiteral("ZERO.GOODS"), 0));
+    m.receiveMsgPacket(quotePacket(QStringLiteral("ZERO.GOODS"), 0));
     EXPECT_EQ(order, (QStringList{"kline:ZERO.GOODS", "quote:ZERO.GOODS", "kline:ZERO.GOODS", "quote:ZERO.GOODS"}));
     EXPECT_EQ(log.count(QStringLiteral("高级报价价格为0 fullCode=ZERO.GOODS")), 1);
 }
@@ -114,8 +114,8 @@ TEST_F(Dispatch, DeliveryOverARegistryThatChangesUnderIt)
         m.addOnAdvancedQuoteCallback(&c, [&](const QString&, const QuoteMo&) { calls << "C"; });
     });
     m.addOnAdvancedQuoteCallback(&b, [&](const QString&, const QuoteMo&) { calls << "B"; });
-    m.receiveMsgPacket(quote(QStringLiteral("X.Y"), 1));
-    m.receiveMsgPacket(quote(QStringLiteral("X.Y"), 1));
+    m.receiveMsgPacket(quotePacket(QStringLiteral("X.Y"), 1));
+    m.receiveMsgPacket(quotePacket(QStringLiteral("X.Y"), 1));
     EXPECT_EQ(calls, (QStringList{"A", "C"}));
     EXPECT_EQ(m.quoteCallbackCount(), 1);
 

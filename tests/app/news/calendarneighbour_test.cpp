@@ -4,7 +4,7 @@
 using namespace app;
 
 namespace {
-struct RecordingCalendar : CalendarService {
+struct RecordingCalendarService : CalendarService {
     QList<ordered_json> released;
     void updateRiliDate(const ordered_json& item) override { released << item; }
 };
@@ -12,7 +12,7 @@ struct RecordingCalendar : CalendarService {
 
 TEST_F(NewsHubFixture, ACalendarValueItemReachesTheCalendarWithItsTimeAndRecord)
 {
-    auto calendar = std::make_shared<RecordingCalendar>();
+    auto calendar = std::make_shared<RecordingCalendarService>();
     Neighbours::setCalendar(calendar);
     mag().receiveMsg(ordered_json::parse(R"({"id":"c1","action":1,"type":1,"time":"2024-03-05 20:30:00","channel":[1],
         "data":{"country":"美国","name":"CPI","actual":"3.1","data_id":77,"star":2}})"),

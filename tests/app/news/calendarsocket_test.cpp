@@ -14,7 +14,7 @@
 using namespace app;
 
 namespace {
-struct RecordingCalendar : CalendarBridge {
+struct RecordingCalendarBridge : CalendarBridge {
     QStringList calls; // "<op>|date|id"
     QString lastPayload;
     void processCalendarData(const QString& d, const QString& id, const QString& p) override { note("data", d, id, p); }
@@ -43,7 +43,7 @@ TEST(CalendarSocket, RequestBytesBeforeScrambling)
 
 TEST(CalendarSocket, RepliesReachTheirKindsOperationAndUnknownKindsAreNotRead)
 {
-    auto cal = std::make_shared<RecordingCalendar>();
+    auto cal = std::make_shared<RecordingCalendarBridge>();
     CalendarBridge::install(cal);
     auto reply = [](qint32 kind, bool complete = true) {
         corekit::ByteBufferHelper w(256);
@@ -92,7 +92,7 @@ protected:
     testsupport::FakeSession session;
     sim::SimServer server;
     NewWebSocket1 socket;
-    std::shared_ptr<RecordingCalendar> cal = std::make_shared<RecordingCalendar>();
+    std::shared_ptr<RecordingCalendarBridge> cal = std::make_shared<RecordingCalendarBridge>();
 };
 
 TEST_F(CalendarOverFlashSocket, NothingIsSentUntilKeyedAndAReplyComesBackInflatable)

@@ -18,7 +18,7 @@ using namespace app;
 
 namespace {
 
-NewsModelPtr item(const QString& id)
+NewsModelPtr flashItem(const QString& id)
 {
     auto m = std::make_shared<NewsModel>();
     m->id = id;
@@ -62,7 +62,7 @@ protected:
     NewsItemBottomRightBtn* make(const QString& id, bool live)
     {
         delete bar;
-        bar = new NewsItemBottomRightBtn(item(id), live, &host);
+        bar = new NewsItemBottomRightBtn(flashItem(id), live, &host);
         bar->move(20, 16);
         bar->show();
         return bar;
@@ -142,7 +142,7 @@ TEST_F(ItemButtonsTest, AReusedRowClearsAndAsksAgainASecondLater)
 {
     make(QStringLiteral("3"), true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->commentCount() == 150; }, 3000));
-    bar->setModel(item(QStringLiteral("2")));
+    bar->setModel(flashItem(QStringLiteral("2")));
     EXPECT_EQ(bar->commentCount(), 0);
     EXPECT_FALSE(bar->commentAllowed());
     EXPECT_TRUE(bar->isPrefetchPending());

@@ -12,7 +12,7 @@
 using namespace app;
 
 namespace {
-NewsModelPtr item(const QString& id, qint64 action = 1, const QString& title = {})
+NewsModelPtr pushedItem(const QString& id, qint64 action = 1, const QString& title = {})
 {
     auto m = std::make_shared<NewsModel>();
     m->id = id;
@@ -40,7 +40,7 @@ protected:
         category = std::make_shared<NewsCategoryModel>(std::make_shared<std::vector<qint64>>(), -8200,
                                                        QList<NewsModelPtr>{}, QStringLiteral("全部"));
         for (const char* id : {"old2", "old1"}) {
-            messages << item(QString::fromLatin1(id));
+            messages << pushedItem(QString::fromLatin1(id));
             knownIds << QString::fromLatin1(id);
         }
         handler = std::make_unique<NewsListMutationHandler>(
@@ -74,7 +74,7 @@ protected:
 
 TEST_F(ListMutation, AddAtTopSlidesInWhileHeldItemsInsertNewestFirstAfterScrollSettles)
 {
-    send(item(QStringLiteral("n0")));
+    send(pushedItem(QStringLiteral("n0")));
     EXPECT_EQ(ids(messages), (QStringList{"n0", "old2", "old1"}));
     EXPECT_FALSE(settledIds.contains(QStringLiteral("n0"))); // plays its slide-in
     EXPECT_EQ(rebuilds, 1);
@@ -82,7 +82,7 @@ TEST_F(ListMutation, AddAtTopSlidesInWhileHeldItemsInsertNewestFirstAfterScrollS
 
     away = true;
     for (const char* id : {"A", "B", "C"})
-        send(item(QString::fromLatin1(id)));
+        send(pushedItem(QString::fromLatin1(id)));
     EXPECT_EQ(messages.size(), 3);
     EXPECT_EQ(rebuilds, 1);
     EXPECT_EQ(buffer.pendingCount(), 3);
@@ -105,10 +105,10 @@ TEST_F(ListMutation, AddAtTopSlidesInWhileHeldItemsInsertNewestFirstAfterScrollS
 TEST_F(ListMutation, DuplicatesUnknownActionsAndOtherCategoriesAreDropped)
 {
     corekit::LogUtils::flush();
-    send(item(QStringLiteral("old1"), 1, QStringLiteral("t1")));
+    send(pushedItem(QStringLiteral("old1"), 1, QStringLiteral("t1")));
     away = true;
-    send(item(QStringLiteral("H")));
-    send(item(QStringLiteral("H")));
+    send(pushedItem(QStringLiteral("H")));
+    send(pushedItem(QStringLiteral("H")));
     EXPECT_EQ(buffer.pendingCount(), 1);
     EXPECT_EQ(messages.size(), 2);
     const QString log = corekit::LogUtils::pendingText();
@@ -117,13 +117,13 @@ TEST_F(ListMutation, DuplicatesUnknownActionsAndOtherCategoriesAreDropped)
                                             "currentMessageCount=2, pendingCount=0")));
     EXPECT_TRUE(log.contains(QStringLiteral("id=H, title=H")));
 
-    send(item(QStringLiteral("X"), 4));
+    send(pushedItem(QStringLiteral("X"), 4));
     EXPECT_TRUE(corekit::LogUtils::pendingText().contains(QStringLiteral("未知的消息操作类型: 4")));
 
     away = false;
     auto sameIdOtherName = std::make_shared<NewsCategoryModel>(category->acceptIds, category->id, QList<NewsModelPtr>{},
                                                                QStringLiteral("欧元"));
-    send(item(QStringLiteral("Y")), sameIdOtherName);
+    send(pushedItem(QStringLiteral("Y")), sameIdOtherName);
     handler->handleNotification(nullptr);
     EXPECT_FALSE(knownIds.contains(QStringLiteral("Y")));
     EXPECT_EQ(messages.size(), 2);
@@ -132,22 +132,22 @@ TEST_F(ListMutation, DuplicatesUnknownActionsAndOtherCategoriesAreDropped)
 TEST_F(ListMutation, UpdatesAndDeletesReachShownAndHeldItems)
 {
     // Update of an unknown id inserts at the top; of a shown one replaces it in place, settled.
-    send(item(QStringLiteral("U"), 2));
+    send(pushedItem(QStringLiteral("U"), 2));
     EXPECT_EQ(ids(messages).first(), QStringLiteral("U"));
-    send(item(QStringLiteral("old1"), 2, QStringLiteral("edited")));
+    send(pushedItem(QStringLiteral("old1"), 2, QStringLiteral("edited")));
     EXPECT_EQ(messages.last()->title, QStringLiteral("edited"));
     EXPECT_TRUE(settledIds.contains(QStringLiteral("old1")));
 
     // Held items: the update replaces the held copy, the delete takes it out for good.
     away = true;
-    send(item(QStringLiteral("A")));
-    send(item(QStringLiteral("B")));
-    send(item(QStringLiteral("A"), 2, QStringLiteral("A v2")));
-    send(item(QStringLiteral("B"), 3));
+    send(pushedItem(QStringLiteral("A")));
+    send(pushedItem(QStringLiteral("B")));
+    send(pushedItem(QStringLiteral("A"), 2, QStringLiteral("A v2")));
+    send(pushedItem(QStringLiteral("B"), 3));
     EXPECT_FALSE(knownIds.contains(QStringLiteral("B")));
     EXPECT_FALSE(settledIds.contains(QStringLiteral("B")));
     const int before = rebuilds;
-    send(item(QStringLiteral("old2"), 3)); // away from the top: no rebuild
+    send(pushedItem(QStringLiteral("old2"), 3)); // away from the top: no rebuild
     EXPECT_EQ(rebuilds, before);
 
     buffer.onScrollActivity();
@@ -157,7 +157,7 @@ TEST_F(ListMutation, UpdatesAndDeletesReachShownAndHeldItems)
 
     // A deleted id may come back later as a new add.
     away = false;
-    send(item(QStringLiteral("B")));
+    send(pushedItem(QStringLiteral("B")));
     EXPECT_EQ(ids(messages).first(), QStringLiteral("B"));
 
     handler->updateHistoryStatus(QStringLiteral("B"), true);

@@ -26,7 +26,7 @@ NewsModelPtr base(const QString& id, NewsType type)
     return m;
 }
 
-RemarkModel remark(QuvioZhuType kind, const QString& title, const QString& content = {})
+RemarkModel linkedRemark(QuvioZhuType kind, const QString& title, const QString& content = {})
 {
     RemarkModel r;
     r.eQuviozhuType = kind;
@@ -84,25 +84,25 @@ std::vector<Kind> kinds()
                    }, true});
     out.push_back({"remarks, note open, pictures, hot", [] {
                        auto m = base("rm", NewsType::eNomalContenType);
-                       RemarkModel note = remark(QuvioZhuType::eContentType, QStringLiteral("背景"), kLong.left(90));
+                       RemarkModel note = linkedRemark(QuvioZhuType::eContentType, QStringLiteral("背景"), kLong.left(90));
                        note.expanded = true;
-                       RemarkModel pics = remark(QuvioZhuType::eflashPis, QString());
+                       RemarkModel pics = linkedRemark(QuvioZhuType::eflashPis, QString());
                        pics.pics = {QStringLiteral("http://127.0.0.1:9/p1.png"), QStringLiteral("http://127.0.0.1:9/p2.png")};
-                       m->remarkList = QList<RemarkModel>{remark(QuvioZhuType::eLinkType, QStringLiteral("相关链接")), note,
-                                                          remark(QuvioZhuType::eTopicType, QStringLiteral("专题")), pics};
+                       m->remarkList = QList<RemarkModel>{linkedRemark(QuvioZhuType::eLinkType, QStringLiteral("相关链接")), note,
+                                                          linkedRemark(QuvioZhuType::eTopicType, QStringLiteral("专题")), pics};
                        m->hot = QStringLiteral("火");
                        return m;
                    }, true});
     out.push_back({"pictures only remark", [] {
                        auto m = base("po", NewsType::eNomalContenType);
-                       RemarkModel pics = remark(QuvioZhuType::eflashPis, QString());
+                       RemarkModel pics = linkedRemark(QuvioZhuType::eflashPis, QString());
                        pics.pics = {QStringLiteral("http://127.0.0.1:9/p1.png")};
                        m->remarkList = QList<RemarkModel>{pics};
                        return m;
                    }, true});
     out.push_back({"plus link hidden", [] {
                        auto m = base("pl", NewsType::eNomalContenType);
-                       m->remarkList = QList<RemarkModel>{remark(QuvioZhuType::ePlusLinkType, QStringLiteral("PLUS"))};
+                       m->remarkList = QList<RemarkModel>{linkedRemark(QuvioZhuType::ePlusLinkType, QStringLiteral("PLUS"))};
                        return m;
                    }, true});
     out.push_back({"picture with text", [] {
@@ -113,7 +113,7 @@ std::vector<Kind> kinds()
     out.push_back({"picture", [] {
                        auto m = base("pic", NewsType::eImageType);
                        m->advImageUrl = QStringLiteral("http://127.0.0.1:9/p.png/lite");
-                       m->remarkList = QList<RemarkModel>{remark(QuvioZhuType::eLinkType, QStringLiteral("原文"))};
+                       m->remarkList = QList<RemarkModel>{linkedRemark(QuvioZhuType::eLinkType, QStringLiteral("原文"))};
                        return m;
                    }, true});
     out.push_back({"article", [] {

@@ -27,7 +27,7 @@ using corekit::LocalStorageUtil;
 
 namespace {
 
-NewsModelPtr item(const QString& id, const QString& title, const QString& content)
+NewsModelPtr sharedItem(const QString& id, const QString& title, const QString& content)
 {
     auto m = std::make_shared<NewsModel>();
     m->id = id;
@@ -100,30 +100,30 @@ TEST(ShareCardTime, ShowsBeijingTimeWhateverTheLocalZone)
 
 TEST_F(ShareViewTest, CardHeightsFollowTheFormulaWithinItsBounds)
 {
-    auto empty = item(QStringLiteral("1"), {}, {});
+    auto empty = sharedItem(QStringLiteral("1"), {}, {});
     EXPECT_DOUBLE_EQ(NewsShareView::contentHeight(*empty, 15), 394.0);
     NewsShareView card(empty, 600);
     EXPECT_EQ(card.height(), 394);
     EXPECT_EQ(card.captureRegion()->height(), 321);
 
-    auto pic = item(QStringLiteral("2"), {}, {});
+    auto pic = sharedItem(QStringLiteral("2"), {}, {});
     pic->picUrl = QStringLiteral("http://127.0.0.1:9/p.png");
     EXPECT_DOUBLE_EQ(NewsShareView::contentHeight(*pic, 18), 394.0 + 108);
     EXPECT_DOUBLE_EQ(NewsShareView::contentHeight(*pic, 15), 394.0 + 90) << "(F - 2) x 6 + 12";
 
-    auto cal = item(QStringLiteral("3"), QStringLiteral("标题"), QStringLiteral("美国CPI"));
+    auto cal = sharedItem(QStringLiteral("3"), QStringLiteral("标题"), QStringLiteral("美国CPI"));
     cal->newsType = NewsType::eDataContenType;
-    auto plain = item(QStringLiteral("3"), QStringLiteral("标题"), QStringLiteral("美国CPI"));
+    auto plain = sharedItem(QStringLiteral("3"), QStringLiteral("标题"), QStringLiteral("美国CPI"));
     EXPECT_DOUBLE_EQ(NewsShareView::contentHeight(*cal, 15), NewsShareView::contentHeight(*plain, 15) + 60);
 
-    auto longItem = item(QStringLiteral("4"), QStringLiteral("长文"), QString(QStringLiteral("很长的快讯内容。")).repeated(200));
+    auto longItem = sharedItem(QStringLiteral("4"), QStringLiteral("长文"), QString(QStringLiteral("很长的快讯内容。")).repeated(200));
     EXPECT_GT(NewsShareView::contentHeight(*longItem, 15), 2000);
     EXPECT_DOUBLE_EQ(NewsShareView::cardHeight(*longItem, 15, 576), 576.0);
 }
 
 TEST_F(ShareViewTest, TheCaptureIsAPng414WideHoldingTheWholeLongText)
 {
-    auto longItem = item(QStringLiteral("4"), QStringLiteral("长文"), QString(QStringLiteral("很长的快讯内容。")).repeated(200));
+    auto longItem = sharedItem(QStringLiteral("4"), QStringLiteral("长文"), QString(QStringLiteral("很长的快讯内容。")).repeated(200));
     NewsShareView card(longItem, 576);
     card.show();
     QCoreApplication::processEvents();
@@ -155,7 +155,7 @@ TEST_F(ShareViewTest, TheCaptureIsAPng414WideHoldingTheWholeLongText)
 
 TEST_F(ShareViewTest, BothQrCodesMatchTheEncoderModuleForModule)
 {
-    const QString link = NewsShareView::shareLinkFor(*item(QStringLiteral("8812"), {}, {}));
+    const QString link = NewsShareView::shareLinkFor(*sharedItem(QStringLiteral("8812"), {}, {}));
     EXPECT_EQ(link, QStringLiteral("https://flash.test/detail/8812"));
     struct Case { QString text; ShareQrImage::Level level; };
     for (const Case& c : {Case{link, ShareQrImage::Level::M}, Case{QStringLiteral("https://get.test/app"), ShareQrImage::Level::L}}) {
@@ -180,7 +180,7 @@ TEST_F(ShareViewTest, BothQrCodesMatchTheEncoderModuleForModule)
 TEST_F(ShareViewTest, WeiboGetsTheTitleAndLinkButNoPictureAndNoFileIsLeft)
 {
     const QStringList before = QDir::temp().entryList({QStringLiteral("share_temp_*")});
-    NewsShareView card(item(QStringLiteral("5"), QStringLiteral("金价 & 美元"), QStringLiteral("内容")), 600);
+    NewsShareView card(sharedItem(QStringLiteral("5"), QStringLiteral("金价 & 美元"), QStringLiteral("内容")), 600);
     card.show();
     QCoreApplication::processEvents();
     card.bar()->_shareTo();
@@ -197,7 +197,7 @@ TEST_F(ShareViewTest, WeiboGetsTheTitleAndLinkButNoPictureAndNoFileIsLeft)
     EXPECT_EQ(QDir::temp().entryList({QStringLiteral("share_temp_*")}), before);
     // No title: the text starts with the line feed.
     launched.clear();
-    NewsShareView bare(item(QStringLiteral("6"), {}, QStringLiteral("x")), 600);
+    NewsShareView bare(sharedItem(QStringLiteral("6"), {}, QStringLiteral("x")), 600);
     bare.show();
     QCoreApplication::processEvents();
     bare.bar()->_shareTo();
@@ -209,7 +209,7 @@ TEST_F(ShareViewTest, WeiboGetsTheTitleAndLinkButNoPictureAndNoFileIsLeft)
 TEST_F(ShareViewTest, TheBarsButtonsCopyStatesAndWechatHovers)
 {
     sim.comments().counts.insert(QStringLiteral("7"), {3, 0});
-    NewsShareView card(item(QStringLiteral("7"), QStringLiteral("t"), QStringLiteral("c")), 600);
+    NewsShareView card(sharedItem(QStringLiteral("7"), QStringLiteral("t"), QStringLiteral("c")), 600);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.comments().calls.isEmpty(); }, 3000));
     QTest::qWait(100);
     ShareBottomWidget* bar = card.bar();
@@ -232,7 +232,7 @@ TEST_F(ShareViewTest, TheForcedRefreshMovesTheCountEverywhere)
 {
     sim.comments().counts.insert(QStringLiteral("9"), {150, 1});
     auto* notifier = NewsCommentMag::instance().countListenable(QStringLiteral("9"));
-    NewsShareView card(item(QStringLiteral("9"), QStringLiteral("t"), QStringLiteral("c")), 600);
+    NewsShareView card(sharedItem(QStringLiteral("9"), QStringLiteral("t"), QStringLiteral("c")), 600);
     ASSERT_TRUE(QTest::qWaitFor([&] { return card.bar()->badge() != nullptr; }, 3000));
     EXPECT_EQ(card.bar()->badge()->text(), QStringLiteral("99+"));
     EXPECT_EQ(card.bar()->buttonLabels().first(), QStringLiteral("评论"));
@@ -251,7 +251,7 @@ TEST_F(ShareViewTest, ThePictureShowsASpinnerWhileItComesThenItselfOrTheErrorIco
         QSize size;
     } cases[] = {{"/files/flash/pic1.png", "loaded", QSize(180, 120)}, {"/files/flash/none.png", "error", QSize(60, 60)}};
     for (const Case& c : cases) {
-        auto m = item(QStringLiteral("p"), QStringLiteral("有图的快讯"), QStringLiteral("图片随后。"));
+        auto m = sharedItem(QStringLiteral("p"), QStringLiteral("有图的快讯"), QStringLiteral("图片随后。"));
         m->picUrl = sim.httpBase() + QString::fromLatin1(c.path);
         NewsShareView card(m, 700);
         card.show();
@@ -271,12 +271,12 @@ TEST_F(ShareViewTest, ThePictureShowsASpinnerWhileItComesThenItselfOrTheErrorIco
 
 TEST_F(ShareViewTest, Snapshots)
 {
-    auto plainItem = item(QStringLiteral("11"), QStringLiteral("美联储维持利率不变"),
+    auto plainItem = sharedItem(QStringLiteral("11"), QStringLiteral("美联储维持利率不变"),
                           QStringLiteral("美联储宣布维持联邦基金利率目标区间不变，符合市场预期。"));
-    auto plus = item(QStringLiteral("12"), QStringLiteral("独家：机构调仓路线图"), QStringLiteral("PLUS会员专享的深度解读内容。"));
+    auto plus = sharedItem(QStringLiteral("12"), QStringLiteral("独家：机构调仓路线图"), QStringLiteral("PLUS会员专享的深度解读内容。"));
     plus->exclusiveEditions = {QStringLiteral("plus")};
     plus->isVip = true;
-    auto cal = item(QStringLiteral("13"), QStringLiteral("美国12月CPI"), QStringLiteral("美国12月CPI年率"));
+    auto cal = sharedItem(QStringLiteral("13"), QStringLiteral("美国12月CPI"), QStringLiteral("美国12月CPI年率"));
     cal->newsType = NewsType::eDataContenType;
     CalendarDateModel rec;
     rec.iStarNum = 3;

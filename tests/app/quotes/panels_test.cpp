@@ -19,15 +19,6 @@ using namespace quotestest;
 
 namespace {
 
-// The host window in the skin's page colour, as the app's pages paint it.
-void groundInSkin(QWidget& w)
-{
-    QPalette pal = w.palette();
-    pal.setColor(QPalette::Window, SkinMgr::background());
-    w.setPalette(pal);
-    w.setAutoFillBackground(true);
-}
-
 // Hot stocks answered when the test says so.
 class HeldHotDao : public FakeDao {
 public:

@@ -6,9 +6,12 @@
 #include "corekit/localstorageutil.h"
 #include "support/fakesession.h"
 #include "testenv.h"
+#include "uikit/skinmgr.h"
 
 #include <QCoreApplication>
+#include <QPalette>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <deque>
@@ -89,6 +92,15 @@ inline QStringList codes(const app::MineChooseList& rows)
 }
 
 inline void pump() { QTest::qWait(5); }
+
+// The host window in the skin's page colour, as the app's pages paint it.
+inline void groundInSkin(QWidget& w)
+{
+    QPalette pal = w.palette();
+    pal.setColor(QPalette::Window, app::SkinMgr::background());
+    w.setPalette(pal);
+    w.setAutoFillBackground(true);
+}
 
 // Deferred steps under a clock the test moves.
 struct FakeTimers {

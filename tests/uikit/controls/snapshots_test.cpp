@@ -31,7 +31,8 @@ using namespace app;
 
 namespace {
 
-class FakeLoader : public ImageBytesLoader {
+// Answers every load with a small gradient picture.
+class GradientLoader : public ImageBytesLoader {
 public:
     void load(const QString&, QObject*, Done done) override
     {
@@ -199,7 +200,7 @@ TEST_P(Skinned, SelectorsAndText)
 
 TEST_P(Skinned, ListAndImageViewer)
 {
-    ImageBytesLoader::install(std::make_unique<FakeLoader>());
+    ImageBytesLoader::install(std::make_unique<GradientLoader>());
     auto* row = new QWidget;
     auto* lay = new QHBoxLayout(row);
     auto* list = new InfiniteListView([](const QString& key) {

@@ -47,7 +47,7 @@ struct ToastRecorder {
 };
 
 // Answers every load at once with fixed bytes or a fixed error.
-class FakeLoader : public ImageBytesLoader {
+class ScriptedLoader : public ImageBytesLoader {
 public:
     QByteArray bytes;
     QString error;
@@ -70,10 +70,10 @@ QByteArray pngBytes()
     return out;
 }
 
-FakeLoader* installFake()
+ScriptedLoader* installFake()
 {
-    auto fake = std::make_unique<FakeLoader>();
-    FakeLoader* raw = fake.get();
+    auto fake = std::make_unique<ScriptedLoader>();
+    ScriptedLoader* raw = fake.get();
     ImageBytesLoader::install(std::move(fake));
     return raw;
 }
@@ -214,7 +214,7 @@ TEST(VerificationCodeField, DigitsOnly)
 
 TEST(ImageViewer, ZoomStepsFromTheOpeningScale)
 {
-    FakeLoader* fake = installFake();
+    ScriptedLoader* fake = installFake();
     fake->bytes = pngBytes();
     QWidget window;
     window.resize(800, 600);
@@ -249,7 +249,7 @@ TEST(ImageViewer, ZoomStepsFromTheOpeningScale)
 TEST(ZoomControlBarCopy, PutsTheDecodedImageOnTheClipboard)
 {
     ToastRecorder toasts;
-    FakeLoader* fake = installFake();
+    ScriptedLoader* fake = installFake();
     fake->bytes = pngBytes();
     QGuiApplication::clipboard()->clear();
     ZoomControlBar bar(0.8, QStringLiteral("http://127.0.0.1:1/a.png"));
@@ -266,7 +266,7 @@ TEST(ZoomControlBarCopy, PutsTheDecodedImageOnTheClipboard)
 TEST(ZoomControlBarCopy, AFailedCopyIsNeverReportedAsSuccess)
 {
     ToastRecorder toasts;
-    FakeLoader* fake = installFake();
+    ScriptedLoader* fake = installFake();
     QGuiApplication::clipboard()->clear();
 
     fake->bytes = QByteArray("not an image");

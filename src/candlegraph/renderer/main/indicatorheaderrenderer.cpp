@@ -5,6 +5,7 @@
 #include "candlegraph/holder/configholder.h"
 #include "candlegraph/holder/resourceholder.h"
 #include "candlegraph/holder/styleholder.h"
+#include "candlegraph/renderer/numbertext.h"
 
 #include <QPainter>
 
@@ -13,8 +14,6 @@
 
 namespace candlegraph {
 namespace {
-
-QString whole(double v) { return QString::number(qint64(v)); }
 
 QString structureOption(qint64 o)
 {

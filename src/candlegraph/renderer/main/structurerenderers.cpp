@@ -25,7 +25,7 @@ QColor withAlpha(quint32 argb, int alpha)
     return c;
 }
 
-QColor withOpacity(QColor c, double opacity)
+QColor withAlphaF(QColor c, double opacity)
 {
     c.setAlphaF(opacity);
     return c;
@@ -160,8 +160,8 @@ void AstIndRenderer::closeRun(QPainter& p, QPainterPath& path, int first, int co
     path.closeSubpath();
     if (!lp) { // the second series shows its line only
         QLinearGradient g(0, 0, 0, size.height());
-        g.setColorAt(0, withOpacity(color, top ? 0.3 : 0.05));
-        g.setColorAt(1, withOpacity(color, top ? 0.05 : 0.3));
+        g.setColorAt(0, withAlphaF(color, top ? 0.3 : 0.05));
+        g.setColorAt(1, withAlphaF(color, top ? 0.05 : 0.3));
         p.fillPath(path, g);
     }
     path = QPainterPath();
@@ -266,7 +266,7 @@ void SmcIndRenderer::renderFairValueGapSingle(QPainter& p, int i)
     const double x = slotX(i);
     const auto gap = [&](double top, double bottom, quint32 color) {
         p.fillRect(QRectF(QPointF(x - r, y(top)), QPointF(x + extend * r, y(bottom))).normalized(),
-                   withOpacity(QColor::fromRgba(color), 0.4));
+                   withAlphaF(QColor::fromRgba(color), 0.4));
     };
     if (m.bullFvgTop != CandleMo::invalid)
         gap(m.bullFvgTop, m.bullFvgBottom, config->fvg.bullColor);

@@ -6,6 +6,7 @@
 #include "candlegraph/holder/resourceholder.h"
 #include "candlegraph/holder/styleholder.h"
 #include "candlegraph/holder/topholder.h"
+#include "candlegraph/renderer/numbertext.h"
 #include "candlegraph/renderer/chartframe.h"
 #include "candlegraph/util/viewutil.h"
 
@@ -19,8 +20,6 @@ namespace candlegraph {
 namespace {
 
 bool has(double v) { return v != CandleMo::invalid; }
-
-QString whole(double v) { return QString::number(qint64(v)); }
 
 } // namespace
 
