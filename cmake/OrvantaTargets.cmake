@@ -31,7 +31,7 @@ function(orvanta_library name)
 endfunction()
 
 set(ORVANTA_PCH_CORE <QtCore/QString> <QtCore/QObject> <QtCore/QByteArray> <QtCore/QDateTime>
-  <nlohmann/json.hpp> <vector> <string> <memory> <functional> <optional>)
+  <corekit/json.h> <vector> <string> <memory> <functional> <optional>)
 set(ORVANTA_PCH_UI ${ORVANTA_PCH_CORE} <QtWidgets/QWidget> <QtGui/QPainter>)
 set(ORVANTA_PCH_TEST ${ORVANTA_PCH_UI} <gtest/gtest.h> <gmock/gmock.h> <QtTest/QTest>
   <qtrywait.h>)
@@ -49,6 +49,7 @@ function(orvanta_shared_pch name)
   set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF)
   target_compile_options(${name} PRIVATE ${ORVANTA_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src")
   target_precompile_headers(${name} PRIVATE ${A_HEADERS})
 endfunction()
 

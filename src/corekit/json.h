@@ -9,6 +9,10 @@
 // One JSON type everywhere: it keeps member order and integer/real apart.
 using ordered_json = nlohmann::ordered_json;
 
+// Its members are compiled once, in jsoninstance.cpp, rather than in every file that reads
+// or writes a record (the shared precompiled header brings this declaration to every file).
+extern template class nlohmann::basic_json<nlohmann::ordered_map>;
+
 namespace corekit {
 
 [[nodiscard]] inline std::string toStd(const QString& s) { return s.toStdString(); }
