@@ -1,7 +1,9 @@
 #include "app/core/subwindowargs.h"
 #include "app/root/startup.h"
+#include "corekit/appversion.h"
 #include "corekit/console.h"
 #include "uikit/fonttable.h"
+#include "uikit/toolkittranslations.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -11,8 +13,10 @@ int main(int argc, char* argv[])
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quvio"));
     QApplication::setOrganizationName(QStringLiteral("orvanta"));
+    QApplication::setApplicationVersion(QString::fromLatin1(corekit::kAppVersion));
     QApplication::setQuitOnLastWindowClosed(false);
     app::FontTable::install();
+    app::installToolkitTranslations(&qapp);
 
     const QStringList args = qapp.arguments().mid(1);
     corekit::Console::debug(QStringLiteral("isSubWindow:  ") + (app::isSubWindowProcess(args) ? QStringLiteral("true") : QStringLiteral("false")));

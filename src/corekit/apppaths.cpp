@@ -1,6 +1,7 @@
 #include "corekit/apppaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace corekit {
@@ -13,17 +14,31 @@ QString ensured(const QString& dir)
     QDir().mkpath(dir);
     return dir;
 }
+
+QString ensuredPrivate(const QString& dir)
+{
+    AppPaths::ensurePrivateDir(dir);
+    return dir;
+}
 } // namespace
+
+bool AppPaths::ensurePrivateDir(const QString& dir)
+{
+    if (!QDir().mkpath(dir))
+        return false;
+    // Also narrows a folder an earlier version created with the default mode.
+    return QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
 QString AppPaths::supportDir()
 {
     if (!supportOverride().isEmpty())
-        return ensured(supportOverride());
+        return ensuredPrivate(supportOverride());
     const QString env = qEnvironmentVariable("ORVANTA_SUPPORT_DIR");
     if (!env.isEmpty())
-        return ensured(env);
-    return ensured(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                   + QStringLiteral("/orvanta"));
+        return ensuredPrivate(env);
+    return ensuredPrivate(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                          + QStringLiteral("/orvanta"));
 }
 
 QString AppPaths::cacheDir()

@@ -14,6 +14,10 @@ public:
     // The per-user temporary folder of this app.
     [[nodiscard]] static QString tempDir();
 
+    // Creates the folder (and its parents) and leaves it readable by this user alone: logs,
+    // crash logs and settings say what the user did. False when it cannot be created.
+    static bool ensurePrivateDir(const QString& dir);
+
     // Overrides for tests and for a custom data root; an empty text restores the default.
     static void setSupportDirOverride(const QString& dir);
     static void setCacheDirOverride(const QString& dir);

@@ -1,6 +1,7 @@
 #include "corekit/crashlogger.h"
 
 #include "corekit/apppaths.h"
+#include "corekit/appversion.h"
 #include "corekit/clock.h"
 #include "corekit/console.h"
 #include "corekit/logutils.h"
@@ -283,7 +284,7 @@ bool CrashLogger::init()
     if (m_initialised)
         return true;
     const QString dir = crashLogDir();
-    if (!QDir().mkpath(dir)) {
+    if (!AppPaths::ensurePrivateDir(dir)) {
         console(QStringLiteral("初始化崩溃日志系统失败: cannot create ") + dir);
         return false;
     }
@@ -294,7 +295,7 @@ bool CrashLogger::init()
     const QStringList lines{
         QStringLiteral("=== 应用程序启动 ==="),
         QStringLiteral("启动时间: ") + stamp(),
-        QStringLiteral("应用版本: ") + (version.isEmpty() ? QStringLiteral("unknown") : version),
+        QStringLiteral("应用版本: ") + appVersionText(version),
         QStringLiteral("平台: ") + QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion()
             + QStringLiteral(" (") + QSysInfo::prettyProductName() + QLatin1Char(')'),
         QStringLiteral("Qt版本: ") + QString::fromLatin1(qVersion()),
@@ -361,7 +362,7 @@ void CrashLogger::initZoneErrorHandling()
 bool CrashLogger::append(const QByteArray& bytes, QString* error)
 {
     QFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         *error = f.errorString();
         return false;
     }

@@ -259,7 +259,7 @@ void appendBatch(LogState& s, const QString& path)
 {
     // A failed append loses this batch only; the next tick tries again with new lines.
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         for (const std::string& block : s.writing)
             f.write(block.data(), qint64(block.size()));
     std::lock_guard lock(s.mutex);
@@ -348,7 +348,7 @@ void LogUtils::init()
     const QString support = AppPaths::supportDir();
     Console::info(QStringLiteral("日志系统路径:") + support);
     const QString dir = logDir();
-    QDir().mkpath(dir);
+    AppPaths::ensurePrivateDir(dir);
     {
         LogState& s = state();
         std::lock_guard lock(s.mutex);

@@ -18,6 +18,7 @@
 #include <QPixmapCache>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -174,13 +175,23 @@ void ImageSaveUtil::saveFromUrl(const QString& url, QObject* context)
         });
 }
 
+QString ImageSaveUtil::startFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
+}
+
 void ImageSaveUtil::performSave(const QByteArray& bytes, const QString& prefix)
 {
     const QString name = prefix + QLatin1Char('_') + corekit::Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const QString title = QStringLiteral("保存图片");
-    const QString filter = QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)");
-    const QString path = chooser() ? chooser()(title, name + QStringLiteral(".png"), filter)
-                                   : QFileDialog::getSaveFileName(nullptr, title, name + QStringLiteral(".png"), filter);
+    const QString filter = QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)");
+    const QString file = name + QStringLiteral(".png");
+    const QString path = chooser() ? chooser()(title, file, filter)
+                                   : QFileDialog::getSaveFileName(QApplication::activeWindow(), title,
+                                                                  QDir(startFolder()).filePath(file), filter);
     if (path.isEmpty())
         return;
     QSaveFile f(path);

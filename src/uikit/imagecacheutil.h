@@ -42,6 +42,8 @@ public:
     static void saveBytes(const QByteArray& bytes);
     static void saveFromUrl(const QString& url, QObject* context = nullptr);
     static void setPathChooser(PathChooser chooser); // tests; the save dialog by default
+    // Where the save dialog opens: the user's pictures folder, or home when there is none.
+    [[nodiscard]] static QString startFolder();
 
 private:
     static void performSave(const QByteArray& bytes, const QString& prefix);
