@@ -95,6 +95,17 @@ TEST(QuvioSim, BinaryStartsOnFreePortsAndWritesThePortsFile)
     EXPECT_EQ(fetch(files + QStringLiteral("/%2E%2E/secret.txt")).status, 404);
     EXPECT_EQ(fetch(base + QStringLiteral("/no/such/route")).status, 404);
 
+    // The web pages the app opens point here too; the search page shows the keyword as text.
+    const QString search = ports.value(QStringLiteral("QUVIO_SEARCH_PREFIX"));
+    ASSERT_EQ(search, base + QStringLiteral("/search?keyword="));
+    const Got page = fetch(search + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("黄金<b>"))));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.type.startsWith("text/html")) << page.type.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(page.body).contains(QStringLiteral("黄金&lt;b&gt;")));
+    EXPECT_FALSE(page.body.contains("黄金<b>"));
+    EXPECT_EQ(ports.value(QStringLiteral("QUVIO_DATA_URL")), base + QStringLiteral("/data"));
+    EXPECT_EQ(fetch(base + QStringLiteral("/data/")).status, 200);
+
     p.terminate();
     if (!p.waitForFinished(3000))
         p.kill();

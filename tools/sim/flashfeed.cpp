@@ -368,6 +368,28 @@ void FlashFeed::dropConnections()
 
 void FlashFeed::install(RouteTable& routes)
 {
+    // The search site: a page of generated items for the keyword, which is shown escaped.
+    routes.add("GET", QStringLiteral("/search"), [this](const HttpCall& c) {
+        restCalls.append(c);
+        const QString keyword = c.query.queryItemValue(QStringLiteral("keyword"), QUrl::FullyDecoded).trimmed();
+        QString html = QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>搜索 %1</title></head>"
+                                      "<body><h1>“%1”的搜索结果</h1><ul>")
+                           .arg(keyword.toHtmlEscaped());
+        for (int i = 0; i < 5; ++i) {
+            const ordered_json item = generateItem();
+            html += QStringLiteral("<li><time>%1</time> %2</li>")
+                        .arg(QString::fromStdString(item["time"].get<std::string>()).toHtmlEscaped(),
+                             QString::fromStdString(item["data"]["content"].get<std::string>()));
+        }
+        html += QStringLiteral("</ul></body></html>");
+        return HttpReply::text(html.toUtf8(), 200, "text/html; charset=utf-8");
+    });
+    // The data site's page the database tab opens.
+    routes.addPrefix("GET", QStringLiteral("/data"), [](const HttpCall&) {
+        return HttpReply::text(QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>数据</title></head>"
+                                              "<body><h1>数据</h1></body></html>").toUtf8(),
+                               200, "text/html; charset=utf-8");
+    });
     // The reference service: a news article id to its page.
     routes.add("GET", QStringLiteral("/reference/getOne"), [this](const HttpCall& c) {
         referenceCalls.append(c);

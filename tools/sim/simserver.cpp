@@ -228,6 +228,8 @@ QString SimServer::portsFileText() const
             value = classifyWsUrl();
         out += name + QLatin1Char('=') + value + QLatin1Char('\n');
     }
+    // The web pages the app opens: the data site and the search site.
+    out += QStringLiteral("QUVIO_DATA_URL=%1/data\nQUVIO_SEARCH_PREFIX=%1/search?keyword=\n").arg(httpBase());
     out += QStringLiteral("QUVIO_SIM_HTTP_PORT=%1\nQUVIO_SIM_FLASH_WS_PORT=%2\nQUVIO_SIM_MARKET_WS_PORT=%3\n"
                           "QUVIO_SIM_CLASSIFY_WS_PORT=%4\n")
                .arg(m_httpPort)

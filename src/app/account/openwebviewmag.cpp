@@ -3,6 +3,9 @@
 #include "app/core/net/socketserver.h"
 #include "corekit/logutils.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 namespace app {
 
 OpenWebViewMag& OpenWebViewMag::instance()
@@ -45,6 +48,20 @@ void OpenWebViewMag::launchQuvioWebViewForNewsItem(bool inFloatWindow, const QSt
         return;
     }
     launchQuvioWebView(id, url, strTitle);
+}
+
+bool OpenWebViewMag::openInBrowser(const QString& url)
+{
+    const QUrl u(url.trimmed(), QUrl::StrictMode);
+    if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")) || u.host().isEmpty()) {
+        corekit::LogUtils::e(QStringLiteral("打开网页失败, 不是网页地址: ") + url);
+        return false;
+    }
+    if (!QDesktopServices::openUrl(u)) {
+        corekit::LogUtils::e(QStringLiteral("打开网页失败: ") + u.toString());
+        return false;
+    }
+    return true;
 }
 
 OpenWebViewMag::CompanionState OpenWebViewMag::companionState() const

@@ -42,6 +42,10 @@ public:
 
     [[nodiscard]] CompanionState companionState() const;
 
+    // The opener used until the web windows exist: an http(s) page goes to the user's browser;
+    // anything else is refused (false) and logged.
+    static bool openInBrowser(const QString& url);
+
 private:
     MiniWindowOpener m_opener;
     MainWindowRequest m_mainRequest;

@@ -17,6 +17,7 @@
 #include "app/core/windowplacement.h"
 #include "app/core/windowutil.h"
 #include "app/home/homepageindex.h"
+#include "app/account/openwebviewmag.h"
 #include "app/market/initializetask.h"
 #include "app/market/marketseams.h"
 #include "app/market/quotesubscriptionmanager.h"
@@ -366,6 +367,9 @@ void Startup::installSeams()
     // The chart screens reach the favourites, the full-screen flag, the recent symbols and the
     // board's panels through this.
     chart::ChartBoard::install(std::make_shared<QuotesChartBoard>());
+    // Until the web windows exist, the hosted pages (search, links) open in the user's browser.
+    OpenWebViewMag::instance().setMiniWindowOpener(
+        [](const QString&, const QString& url) { (void)OpenWebViewMag::openInBrowser(url); });
     // The chart's delta alerts are a market path; the chart package cannot read the app's
     // service configuration, so it asks through this seam at each request.
     candlegraph::DeltaAlgorithm::setEndpointProvider([] {
