@@ -73,19 +73,19 @@ struct Area {
 
 static void BM_ChartAreaSingleSixSingleToPaintedFrames(benchmark::State& state)
 {
-    static Area area;
-    if (!waitFor([] { return area.singleShown(); }, 10000)) {
+    Area& area = benchmain::appFixture<Area>();
+    if (!waitFor([&] { return area.singleShown(); }, 10000)) {
         state.SkipWithError("the single chart painted no frame");
         return;
     }
     for (auto _ : state) {
         area.controller->setLayoutType(ChartGridLayoutType::multi);
-        if (!waitFor([] { return area.gridShown(); }, 10000)) {
+        if (!waitFor([&] { return area.gridShown(); }, 10000)) {
             state.SkipWithError("a cell of the six painted no frame");
             return;
         }
         area.controller->setLayoutType(ChartGridLayoutType::single);
-        if (!waitFor([] { return area.singleShown(); }, 10000)) {
+        if (!waitFor([&] { return area.singleShown(); }, 10000)) {
             state.SkipWithError("the single chart painted no frame");
             return;
         }

@@ -148,7 +148,7 @@ protected:
 
 static void BM_SixCellsBurstToPaintedFrames(benchmark::State& state)
 {
-    static Cells cells;
+    Cells& cells = benchmain::appFixture<Cells>();
     if (!cells.ok) {
         state.SkipWithError("the cells got no history from the simulator");
         return;

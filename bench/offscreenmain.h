@@ -7,7 +7,33 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <functional>
+#include <vector>
+
 namespace benchmain {
+
+inline std::vector<std::function<void()>>& fixtureTeardowns()
+{
+    static std::vector<std::function<void()>> t;
+    return t;
+}
+
+// A fixture made on first use and kept across a benchmark's runs, destroyed when the
+// benchmarks end: before the application object, which its widgets and timers need.
+// (A function-static would die in the exit handlers, after the application.)
+template <class T>
+T& appFixture()
+{
+    static T* fixture = nullptr;
+    if (!fixture) {
+        fixture = new T;
+        fixtureTeardowns().push_back([] {
+            delete fixture;
+            fixture = nullptr;
+        });
+    }
+    return *fixture;
+}
 
 template <class App>
 int runOffscreen(int argc, char** argv)
@@ -18,6 +44,9 @@ int runOffscreen(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (auto it = fixtureTeardowns().rbegin(); it != fixtureTeardowns().rend(); ++it)
+        (*it)();
+    fixtureTeardowns().clear();
     return 0;
 }
 

@@ -117,7 +117,7 @@ protected:
 
 static void BM_MarketPageFourCellsToFirstFrames(benchmark::State& state)
 {
-    static Setup setup;
+    Setup& setup = benchmain::appFixture<Setup>();
     double firstFrameMs = 0;
     for (auto _ : state) {
         QElapsedTimer t;
