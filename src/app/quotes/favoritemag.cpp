@@ -103,6 +103,9 @@ void FavoriteMag::ensureLoaded(Done done)
 {
     const quint64 gen = m_generation;
     if (!Session::current().isSignedIn()) {
+        // A guest's edits are stored under the owner "guest": the list they made comes back;
+        // only an empty or another owner's copy gives way to the hot stocks.
+        loadStoredCopy();
         if (!m_favorites.isEmpty()) {
             if (done)
                 done();

@@ -16,9 +16,9 @@ namespace app {
 // the service's configuration "marketChoose". An empty list is filled from the hot stocks,
 // which are also kept for other screens. Every change fires FavoriteStocksChangedEvent.
 //
-// The stored copy is used only by the user who owns it, and nothing is uploaded in a token
-// session whose server copy could not be read, so one account's list never replaces
-// another's on the server.
+// The stored copy is used only by the user who owns it ("guest" signed out), and nothing is
+// uploaded in a token session whose server copy could not be read, so one account's list
+// never replaces another's on the server.
 class FavoriteMag : public QObject {
     Q_OBJECT
 public:

@@ -282,3 +282,56 @@ TEST_F(FavoritesTest, SigningOutShowsHotStocksWithoutWritingTheKey)
     EXPECT_EQ(corekit::LocalStorageUtil::getData(QString::fromLatin1(FavoriteMag::kStoreKey)), before);
     EXPECT_GE(events, 1);
 }
+
+TEST_F(FavoritesTest, SignedOutStartShowsTheGuestsOwnStoredListElseTheHotStocks)
+{
+    dao->hotReply = ordered_json{{"data", hotItems(2)}};
+    const QStringList hot{"H0.HOT", "H1.HOT"};
+    ordered_json own = ordered_json::array();
+    for (const char* full : {"B.X", "600000.SH", "A.X", "C.X"})
+        own.push_back({{"name", full}, {"code", "c"}, {"codeWithEx", full}, {"d", 2}, {"dn", ""}});
+    struct Case {
+        const char* what;
+        ordered_json list;
+        const char* owner; // nullptr: no owner key
+        QStringList want;
+    };
+    const QList<Case> cases{
+        {"the guest's own list, in its order, without CNY shares", own, "guest", {"B.X", "A.X", "C.X"}},
+        {"a signed-in user's list", own, "u1", hot},
+        {"a list without an owner", own, nullptr, hot},
+        {"an empty guest list", ordered_json::array(), "guest", hot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        corekit::LocalStorageUtil::setData(QString::fromLatin1(FavoriteMag::kStoreKey), c.list);
+        if (c.owner)
+            corekit::LocalStorageUtil::setData(QString::fromLatin1(FavoriteMag::kOwnerKey), c.owner);
+        else
+            corekit::LocalStorageUtil::remove(QString::fromLatin1(FavoriteMag::kOwnerKey));
+        auto mag = make();
+        mag->ensureLoaded();
+        mag->ensureLoaded();
+        EXPECT_EQ(codes(mag->userFavorites()), c.want);
+        // Showing the hot stocks stores nothing.
+        EXPECT_EQ(corekit::LocalStorageUtil::getData(QString::fromLatin1(FavoriteMag::kStoreKey)), c.list);
+    }
+}
+
+TEST_F(FavoritesTest, AGuestsEditsComeBackAtTheNextStart)
+{
+    dao->hotReply = ordered_json{{"data", hotItems(2)}};
+    {
+        auto mag = make();
+        mag->ensureLoaded();
+        mag->addFavorite(row(QStringLiteral("白银连续"), QStringLiteral("AG.SHFE")));
+        mag->addFavorite(row(QStringLiteral("美原油"), QStringLiteral("USOIL.GOODS")));
+        mag->removeFavorite(QStringLiteral("H1.HOT"));
+        EXPECT_EQ(codes(mag->userFavorites()), (QStringList{"USOIL.GOODS", "AG.SHFE", "H0.HOT"}));
+        EXPECT_EQ(mag->uploadsStarted(), 0);
+    }
+    auto restarted = make();
+    restarted->ensureLoaded();
+    EXPECT_EQ(codes(restarted->userFavorites()), (QStringList{"USOIL.GOODS", "AG.SHFE", "H0.HOT"}));
+    EXPECT_EQ(restarted->userFavorites()[1]->name(), QStringLiteral("白银连续"));
+}
