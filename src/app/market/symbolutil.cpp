@@ -42,8 +42,10 @@ std::optional<MarketCategoryMo> SymbolUtil::findMarketCategory(const QString& ke
 
 void SymbolUtil::setCurrentSymbol(const QString& fullCode)
 {
-    if (!fullCode.isEmpty())
-        m_currentSymbol = fullCode;
+    if (fullCode.isEmpty())
+        return;
+    m_currentSymbol = fullCode;
+    m_currentSet = true;
 }
 
 } // namespace app

@@ -29,6 +29,9 @@ public:
     void setCurrentSymbol(const QString& fullCode);
 
     [[nodiscard]] const QString& currentSymbol() const { return m_currentSymbol; }
+    // False until a screen set a symbol in this run: till then the current symbol is only
+    // the initial default, and a symbol stored by a screen outranks it.
+    [[nodiscard]] bool isCurrentSymbolSet() const { return m_currentSet; }
     [[nodiscard]] const std::optional<MarketDataMo>& marketData() const { return m_data; }
     [[nodiscard]] int indexedKeyCount() const { return int(m_lookup.size()); }
 
@@ -36,6 +39,7 @@ private:
     std::optional<MarketDataMo> m_data;
     QHash<QString, MarketCategoryMo> m_lookup;
     QString m_currentSymbol = QString::fromLatin1(kInitialSymbol);
+    bool m_currentSet = false;
 };
 
 } // namespace app

@@ -110,6 +110,8 @@ QuotationHome::QuotationHome(Options options, QWidget* parent)
 
 QuotationHome::~QuotationHome() { dispose(); }
 
+SymbolUtil& QuotationHome::symbols() const { return m_o.symbols ? *m_o.symbols : SymbolUtil::symbolUtil(); }
+
 void QuotationHome::dispose()
 {
     if (!m_controller)
@@ -198,7 +200,7 @@ QWidget* QuotationHome::_buildRightPanel()
 void QuotationHome::_onListSymbolPick(const MarketCategoryMo& category)
 {
     const QString symbol = category.code + QLatin1Char('.') + category.exchange;
-    SymbolUtil::symbolUtil().setCurrentSymbol(symbol);
+    symbols().setCurrentSymbol(symbol);
     chart::ChartLayoutController& c = *m_controller;
     ChartPeriodSwitchLog::PrefFields f;
     f.symbol = symbol;
@@ -225,7 +227,7 @@ void QuotationHome::_onFocusColumnEnterDetail()
     const bool same = !focused || !first || focused->symbol == first->symbol;
     ChartPeriodSwitchLog::FocusFields ff;
     ff.msg = same ? QStringLiteral("header ▶ enter single") : QStringLiteral("MISMATCH focus!=pool0 before setLayoutType");
-    ff.symbolUtil = SymbolUtil::symbolUtil().currentSymbol();
+    ff.symbolUtil = symbols().currentSymbol();
     auto field = [](const std::optional<chart::ChartColumnConfig>& col, QString chart::ChartColumnConfig::*m) {
         return col ? std::optional<QString>((*col).*m) : std::nullopt;
     };
@@ -234,7 +236,7 @@ void QuotationHome::_onFocusColumnEnterDetail()
                                              field(first, &chart::ChartColumnConfig::sessionId),
                                              field(first, &chart::ChartColumnConfig::symbol), QStringLiteral("header"), ff);
     if (focused && !focused->symbol.isEmpty())
-        SymbolUtil::symbolUtil().setCurrentSymbol(focused->symbol);
+        symbols().setCurrentSymbol(focused->symbol);
     c.setLayoutType(ChartGridLayoutType::single);
     endTraceAfterFrame(QStringLiteral("single"));
 }
@@ -271,7 +273,7 @@ void QuotationHome::_applyLayoutGridSelected(ChartGridLayoutType type, std::func
         return;
     }
     const std::optional<chart::ChartColumnConfig> focused = c.focusColumn();
-    const QString seed = focused && !focused->symbol.isEmpty() ? focused->symbol : SymbolUtil::symbolUtil().currentSymbol();
+    const QString seed = focused && !focused->symbol.isEmpty() ? focused->symbol : symbols().currentSymbol();
     ChartModeSwitchTrace::phase(QStringLiteral("seed_async_start"), {std::nullopt, seed});
     // A later choice supersedes this one; this one then completes without switching.
     c.enterMultiLayoutAsync(type, seed, [type, done](const chart::ChartLayoutController::SwitchResult& r) {
@@ -312,7 +314,15 @@ void QuotationHome::_onLayoutControllerChanged()
 
 void QuotationHome::_syncProductionColumnZeroFromList()
 {
-    const QString current = SymbolUtil::symbolUtil().currentSymbol();
+    if (!symbols().isCurrentSymbolSet()) {
+        // Nothing picked yet in this run: the stored layout holds the symbol viewed last, and
+        // the initial default must not replace it. It becomes the current symbol instead.
+        const std::optional<chart::ChartColumnConfig> focused = m_controller->focusColumn();
+        if (focused && !focused->symbol.isEmpty())
+            symbols().setCurrentSymbol(focused->symbol);
+        return;
+    }
+    const QString current = symbols().currentSymbol();
     if (!current.isEmpty() && !m_controller->columns().isEmpty())
         m_controller->changeColumnSymbol(0, current);
 }

@@ -17,6 +17,7 @@ namespace app {
 
 class QuotationPage;
 class ResizablePanelRow;
+class SymbolUtil;
 class TabLabelModel;
 
 // The market page (key "行情"): the quote list page beside the chart area. It owns the
@@ -38,6 +39,8 @@ public:
         // The controller's storage, user and symbol source; the app's unless given.
         chart::ChartLayoutDeps layoutDeps;
         ChartHostFactory chartHost;
+        // Whose current symbol the page follows; the app's unless given.
+        SymbolUtil* symbols = nullptr;
     };
 
     explicit QuotationHome(QWidget* parent = nullptr);
@@ -69,6 +72,7 @@ private:
     QWidget* _buildRightPanel();
     void _applyLayoutGridSelected(chart::ChartGridLayoutType type, std::function<void(const QString& error)> done);
     void endTraceAfterFrame(const QString& result);
+    [[nodiscard]] SymbolUtil& symbols() const;
 
     Options m_o;
     std::unique_ptr<chart::ChartLayoutController> m_controller;

@@ -20,9 +20,11 @@
 #include "app/quotes/quotationtabmag.h"
 #include "app/quotes/quotesevents.h"
 #include "corekit/eventbus.h"
+#include "corekit/sputil.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/statusviews.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 
@@ -296,6 +298,43 @@ TEST_F(QuotationHomeTest, ARestartShowsTheStoredGridOnlyToAVip)
             home.reset();
         }
     }
+}
+
+// A signed-out session added five favourites and looked at 白银连续 last; the next start is a
+// fresh process reading what that session stored.
+TEST_F(QuotationHomeTest, AGuestsRestartBringsBackTheFavouritesAndTheLastViewedSymbol)
+{
+    const QString from = testkit::fixturePath(QStringLiteral("app/quotes/fixtures/guest_restart/"));
+    QDir().mkpath(dirs.supportDir());
+    for (const char* name : {"local_storage.json", "shared_preferences.json"}) {
+        const QString file = QString::fromLatin1(name);
+        QFile::remove(dirs.supportDir() + QLatin1Char('/') + file);
+        ASSERT_TRUE(QFile::copy(from + file, dirs.supportDir() + QLatin1Char('/') + file)) << name;
+    }
+    corekit::LocalStorageUtil::init(dirs.supportDir());
+    corekit::SpUtil::resetForTests(); // the layout store opens the copied file
+    UserInfoMag::instance().setToken(QString());
+    user = std::make_shared<FakeLayoutUser>(false, false);
+    favorites = std::make_unique<FavoriteMag>(dao);
+    SymbolUtil fresh; // nothing picked yet in this run
+
+    QuotationHome::Options o = options();
+    o.layoutDeps.storage = nullptr;
+    o.symbols = &fresh;
+    open(std::move(o));
+    favorites->ensureLoaded();
+    pump();
+
+    EXPECT_EQ(codes(favorites->userFavorites()),
+              (QStringList{"AG.SHFE", "EURUSD.FX", "USOIL.GOODS", "IF.CFFEX", "XAUUSD.GOODS"}));
+    EXPECT_EQ(symbolsOf(controller()), QStringList{QStringLiteral("AG.SHFE")});
+    EXPECT_EQ(fresh.currentSymbol(), QStringLiteral("AG.SHFE"));
+    const std::optional<chart::ChartMultiLayoutSnapshot> stored = chart::ChartMultiLayoutStore::instance().load();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->columnPool.value(0).symbol, QStringLiteral("AG.SHFE")) << "the start keeps the stored layout";
+
+    home.reset();
+    corekit::SpUtil::resetForTests();
 }
 
 TEST_F(QuotationHomeTest, MiniWindowShowsNoChartAreaWhilePicksStillReachTheController)
