@@ -11,6 +11,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 namespace app::chart {
 
 IndicatorPickerFactory& IndicatorPickerFactory::instance()
@@ -91,22 +94,58 @@ PriIndMo entryOf(const candlegraph::IndicatorEnum& e, bool selected)
     return m;
 }
 
+// The stored flag of the name (the last entry of that name wins), none when unlisted.
+std::optional<bool> pickerStoredSelection(const QList<PriIndMo>& stored, const QString& name)
+{
+    std::optional<bool> selected;
+    for (const PriIndMo& e : stored)
+        if (e.name == name)
+            selected = e.isSelected;
+    return selected;
+}
+
+// The stored list with the shown entries put in place of theirs, or appended: entries this
+// picker does not show (another symbol's, a hidden membership's) keep their stored state.
+QList<PriIndMo> pickerMergedList(QList<PriIndMo> stored, const QList<PriIndMo>& shown)
+{
+    for (const PriIndMo& e : shown) {
+        const auto it = std::find_if(stored.begin(), stored.end(), [&e](const PriIndMo& s) { return s.name == e.name; });
+        if (it != stored.end())
+            *it = e;
+        else
+            stored << e;
+    }
+    return stored;
+}
+
 } // namespace
 
 IndicatorPickerStandIn::IndicatorPickerStandIn(IndicatorPickerRequest request, QWidget* parent)
     : QWidget(parent), m_request(std::move(request))
 {
     setObjectName(QStringLiteral("indicatorPickerStandIn"));
-    // The selection of the session the picker was placed in.
+    // The stored selection of the session the picker was placed in; without one, what the
+    // session shows.
     ChartConfigMo config;
-    if (ChartSessionScope* scope = ChartSessionScope::maybeOf(this); scope && scope->session())
+    if (ChartSessionScope* scope = ChartSessionScope::maybeOf(this); scope && scope->session()) {
         config = scope->session()->config;
+        if (scope->session()->preferenceScope() == PreferenceScope::column) {
+            m_scope = PreferenceScope::column;
+            m_sessionId = scope->session()->sessionId();
+        }
+    }
+    const ChartPreferenceStore& store = ChartPreferenceStore::instance();
+    const QList<PriIndMo> storedMain = store.loadPrimaryIndicators(m_scope, m_sessionId);
+    const QList<PriIndMo> storedSecondary = store.loadSecondaryIndicators(m_scope, m_sessionId);
+    const auto selected = [](const QList<PriIndMo>& stored, const QStringList& shown, const QString& name) {
+        return stored.isEmpty() ? shown.contains(name) : pickerStoredSelection(stored, name).value_or(false);
+    };
     for (const auto* e : candlegraph::MainIndicatorEnum::values())
         if (m_request.showVipIndicator || !e->isVip)
-            m_rows << Row{entryOf(*e, config.mainIndicators.contains(e->name)), true};
+            m_rows << Row{entryOf(*e, selected(storedMain, config.mainIndicators, e->name)), true};
     for (const auto* e : candlegraph::SecondaryIndicatorEnum::values())
         if (m_request.showVipIndicator || !e->isVip)
-            m_rows << Row{entryOf(*e, config.secondaryCharts.contains(e->name)), false};
+            m_rows << Row{entryOf(*e, selected(storedSecondary, config.secondaryCharts, e->name)), false};
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 8, 0, 16);
@@ -167,9 +206,28 @@ void IndicatorPickerStandIn::tapRow(const QString& name)
     r->entry.isSelected = !r->entry.isSelected;
     r->widget->update();
     const PriIndMo entry = r->entry;
-    const auto& call = r->primary ? m_request.onPrimaryChanged : m_request.onSecondaryChanged;
+    const bool primary = r->primary;
+    // Stored before it is reported: the chart re-applies the stored selection, and a chart
+    // that loads again (another symbol, the next run) reads it from there.
+    saveList(primary);
+    const auto& call = primary ? m_request.onPrimaryChanged : m_request.onSecondaryChanged;
     if (call)
         call(entry);
+}
+
+void IndicatorPickerStandIn::saveList(bool primary) const
+{
+    QList<PriIndMo> shown;
+    for (const Row& row : m_rows)
+        if (row.primary == primary)
+            shown << row.entry;
+    ChartPreferenceStore& store = ChartPreferenceStore::instance();
+    if (primary)
+        store.savePrimaryIndicators(pickerMergedList(store.loadPrimaryIndicators(m_scope, m_sessionId), shown), m_scope,
+                                    m_sessionId);
+    else
+        store.saveSecondaryIndicators(pickerMergedList(store.loadSecondaryIndicators(m_scope, m_sessionId), shown),
+                                      m_scope, m_sessionId);
 }
 
 void IndicatorPickerStandIn::tapSetting(const QString& name)

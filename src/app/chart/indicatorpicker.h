@@ -23,7 +23,8 @@ struct IndicatorPickerRequest {
 
 // Builds the indicator picker. The real picker lives in the indicator dialogs' subsystem,
 // above this floor; until it is installed a stand-in lists the indicators by name, marks the
-// ones the enclosing chart session shows, and reports a tap as a toggle.
+// stored selection of the enclosing chart session (what the session shows while nothing is
+// stored), and stores a tap's toggle before it reports it.
 class IndicatorPickerFactory {
 public:
     using Builder = std::function<QWidget*(const IndicatorPickerRequest& request, QWidget* parent)>;
@@ -46,8 +47,9 @@ public:
 
     [[nodiscard]] const IndicatorPickerRequest& request() const { return m_request; }
     [[nodiscard]] QStringList names() const;
-    // A tap on a row: the indicator with its selection flipped goes to the primary or the
-    // secondary callback; the settings tap hands it on unchanged.
+    // A tap on a row: the row's list is stored in the session's preference scope, then the
+    // indicator with its selection flipped goes to the primary or the secondary callback;
+    // the settings tap hands it on unchanged.
     void tapRow(const QString& name);
     void tapSetting(const QString& name);
     [[nodiscard]] bool isSelected(const QString& name) const;
@@ -59,7 +61,11 @@ private:
         QWidget* widget = nullptr;
     };
     Row* rowOf(const QString& name);
+    void saveList(bool primary) const;
     IndicatorPickerRequest m_request;
+    // Where the selection is stored: a column's own entries, else the global ones.
+    PreferenceScope m_scope = PreferenceScope::global;
+    QString m_sessionId;
     QList<Row> m_rows;
 };
 

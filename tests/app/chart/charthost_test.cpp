@@ -1,7 +1,8 @@
 // The chart area: the grid's cell positions, a cell that keeps its panel through a symbol
 // change, the detail offer of the focused cell, the symbol pick of one cell, the focus frame;
 // the single-chart detail's tool bar row, side tabs, usage events and recently browsed
-// symbols; snapshots of the grids in both skins.
+// symbols, indicators picked there kept through symbol switches and a restart; snapshots of
+// the grids in both skins.
 #include "../market/marketfixture.h"
 #include "charttestsupport.h"
 
@@ -10,7 +11,13 @@
 #include "app/chart/charthost.h"
 #include "app/chart/periodtab.h"
 #include "app/chart/chartpanelheader.h"
+#include "app/chart/indicatorpicker.h"
+#include "app/chart/klineview.h"
 #include "app/market/symbolutil.h"
+#include "candlegraph/enum/indicatorenums.h"
+#include "candlegraph/holder/dataholder.h"
+#include "corekit/sputil.h"
+#include "uikit/widgets/popuppanel.h"
 #include "support/fakesession.h"
 #include "testenv.h"
 #include "uikit/skinmgr.h"
@@ -52,6 +59,8 @@ class ChartHostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The charts store their settings in this test's folder, and they go with it.
+        corekit::SpUtil::resetForTests();
         installHostSymbols();
         ChartBoard::install(board);
     }
@@ -61,6 +70,7 @@ protected:
         body.reset();
         ChartBoard::install(nullptr);
         SkinMgr::setSkinIndex(0);
+        corekit::SpUtil::resetForTests();
     }
 
     void openHost(T type, QSize size = QSize(1200, 800))
@@ -364,4 +374,51 @@ TEST_F(ChartHostTest, DetailWithoutSymbolDataSaysSo)
     EXPECT_TRUE(body->statusText().isEmpty());
     ASSERT_TRUE(body->panel());
     EXPECT_EQ(body->panel()->args().symbol, QStringLiteral("XAGUSD.GOODS"));
+}
+
+TEST_F(ChartHostTest, DetailIndicatorsStayWithTheChartThroughSymbolSwitchesAndARestart)
+{
+    const QString boll = candlegraph::MainIndicatorEnum::boll.name;
+    const QString macd = candlegraph::SecondaryIndicatorEnum::macd.name;
+    const auto ready = [&](const QString& symbol) {
+        WAIT_UNTIL(body->panel() && body->panel()->sessionReady() && body->panel()->session()->symbol() == symbol
+                   && !body->toolBarRowIsPlace() && body->klineView()
+                   && body->klineView()->fullCode() == symbol);
+        QTest::qWait(20); // the view re-applies the session's lists a turn after loading it
+    };
+    // What the chart shows and what its session holds, both.
+    const auto expectShown = [&](const char* when) {
+        const ChartConfigMo& c = body->panel()->session()->config;
+        EXPECT_EQ(c.mainIndicators, QStringList{boll}) << when;
+        EXPECT_EQ(c.secondaryCharts, QStringList{macd}) << when;
+        const candlegraph::DataHolder& h = body->klineView()->chartController().dataHolder();
+        EXPECT_EQ(*h.mainIndicators, candlegraph::MainIndicatorList{&candlegraph::MainIndicatorEnum::boll}) << when;
+        EXPECT_EQ(*h.secondaryIndicators, candlegraph::SecondaryIndicatorList{&candlegraph::SecondaryIndicatorEnum::macd})
+            << when;
+    };
+
+    openBody();
+    ASSERT_NO_FATAL_FAILURE(ready(QStringLiteral("XAUUSD.GOODS")));
+    body->toolBar()->tapIndicator();
+    QPointer<CommonPopupPanel> popup = body->toolBar()->indicatorPopup();
+    ASSERT_TRUE(popup);
+    auto* picker = popup->findChild<IndicatorPickerStandIn*>();
+    ASSERT_TRUE(picker);
+    picker->tapRow(macd);
+    picker->tapRow(boll);
+    popup->hidePanel();
+    expectShown("picked");
+
+    for (const char* symbol : {"XAGUSD.GOODS", "XAUUSD.GOODS"}) {
+        controller.changeColumnSymbol(0, QString::fromLatin1(symbol));
+        ASSERT_NO_FATAL_FAILURE(ready(QString::fromLatin1(symbol)));
+        expectShown(symbol);
+    }
+
+    // The choice is the chart's: a new run reads it back.
+    body.reset();
+    corekit::SpUtil::resetForTests();
+    openBody();
+    ASSERT_NO_FATAL_FAILURE(ready(QStringLiteral("XAUUSD.GOODS")));
+    expectShown("after a restart");
 }

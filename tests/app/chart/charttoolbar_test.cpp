@@ -1,5 +1,6 @@
 // The chart tool bar: the period strip and its sync, the indicator and drawing entries with
-// their usage events, the drawing popup's closing rules, the settings entry, and pictures.
+// their usage events, the picker's stored selection, the drawing popup's closing rules, the
+// settings entry, and pictures.
 #include "app/chart/centerdialog.h"
 #include "app/chart/chartcontrolkit.h"
 #include "app/chart/charttoolbar.h"
@@ -12,6 +13,7 @@
 #include "app/market/marketcolorutil.h"
 #include "candlegraph/enum/indicatorenums.h"
 #include "candlegraph/holder/dataholder.h"
+#include "corekit/sputil.h"
 #include "support/fakesession.h"
 #include "uikit/controls/customswitchadvanced.h"
 #include "uikit/controls/expandablemenu.h"
@@ -45,12 +47,18 @@ int codeOf(const TabMo& t) { return t.period.type(); }
 // popups have an overlay.
 class ToolBarTest : public ::testing::Test {
 protected:
-    void SetUp() override { MarketColorUtil::marketColorUtil().updateColorType(0); }
+    void SetUp() override
+    {
+        // The picker stores its selection: in this test's folder, and gone with it.
+        corekit::SpUtil::resetForTests();
+        MarketColorUtil::marketColorUtil().updateColorType(0);
+    }
     void TearDown() override
     {
         page.reset();
         MarketColorUtil::marketColorUtil().updateColorType(0);
         SkinMgr::setSkinIndex(0);
+        corekit::SpUtil::resetForTests();
     }
 
     struct Options {
@@ -320,6 +328,71 @@ TEST_F(ToolBarTest, ThePickerWorksOnTheBarsSession)
     ASSERT_EQ(primaries.size(), 1);
     EXPECT_EQ(primaries[0].name, candlegraph::MainIndicatorEnum::ma.name);
     EXPECT_TRUE(primaries[0].isSelected);
+}
+
+TEST_F(ToolBarTest, ThePickerStoresItsSelectionInTheSessionsScopeBeforeItReports)
+{
+    using candlegraph::MainIndicatorEnum;
+    using candlegraph::SecondaryIndicatorEnum;
+    const auto entry = [](const QString& name, bool isVip, bool selected) {
+        return PriIndMo{name, name, isVip, isVip, selected, false, false};
+    };
+    const auto selectedNames = [](const QList<PriIndMo>& list) {
+        QStringList out;
+        for (const PriIndMo& e : list)
+            if (e.isSelected)
+                out << e.name;
+        return out;
+    };
+    struct Case {
+        QString sessionId;
+        PreferenceScope own;
+        QString ownId;
+        PreferenceScope other;
+        QString otherId;
+    };
+    ChartPreferenceStore& store = ChartPreferenceStore::instance();
+    for (const Case& c : {Case{QStringLiteral("layout_col_2"), PreferenceScope::column, QStringLiteral("layout_col_2"),
+                               PreferenceScope::global, QString()},
+                          Case{QStringLiteral("default"), PreferenceScope::global, QString(), PreferenceScope::column,
+                               QStringLiteral("default")}}) {
+        SCOPED_TRACE(c.sessionId.toStdString());
+        corekit::SpUtil::resetForTests();
+        testkit::ScopedTestDirs own;
+        // A membership entry the picker does not list here, and a selection the session's
+        // record does not show.
+        store.savePrimaryIndicators(
+            {entry(MainIndicatorEnum::smc.name, true, true), entry(MainIndicatorEnum::ma.name, false, true)}, c.own, c.ownId);
+        QWidget holder;
+        new ChartSessionScope(std::make_shared<ChartSession>(c.sessionId, spotGold().fullCode()), spotGold(), host, &holder);
+        QList<QStringList> storedWhenReported;
+        IndicatorPickerRequest r;
+        r.showVipIndicator = false;
+        r.onPrimaryChanged = [&](const PriIndMo&) {
+            storedWhenReported << selectedNames(store.loadPrimaryIndicators(c.own, c.ownId));
+        };
+        r.onSecondaryChanged = [&](const PriIndMo&) {
+            storedWhenReported << selectedNames(store.loadSecondaryIndicators(c.own, c.ownId));
+        };
+        auto* picker = new IndicatorPickerStandIn(r, &holder);
+        EXPECT_FALSE(picker->names().contains(MainIndicatorEnum::smc.name));
+        EXPECT_TRUE(picker->isSelected(MainIndicatorEnum::ma.name));
+
+        picker->tapRow(MainIndicatorEnum::boll.name);
+        picker->tapRow(SecondaryIndicatorEnum::macd.name);
+        EXPECT_EQ(storedWhenReported,
+                  (QList<QStringList>{{MainIndicatorEnum::smc.name, MainIndicatorEnum::ma.name, MainIndicatorEnum::boll.name},
+                                      {SecondaryIndicatorEnum::macd.name}}));
+        EXPECT_EQ(store.loadPrimaryIndicators(c.own, c.ownId).first().name, MainIndicatorEnum::smc.name);
+        EXPECT_TRUE(store.loadPrimaryIndicators(c.other, c.otherId).isEmpty());
+        EXPECT_TRUE(store.loadSecondaryIndicators(c.other, c.otherId).isEmpty());
+
+        // Switched off again, it is stored off.
+        picker->tapRow(MainIndicatorEnum::boll.name);
+        EXPECT_EQ(selectedNames(store.loadPrimaryIndicators(c.own, c.ownId)),
+                  (QStringList{MainIndicatorEnum::smc.name, MainIndicatorEnum::ma.name}));
+        corekit::SpUtil::resetForTests();
+    }
 }
 
 class ToolBarSnapshot : public ToolBarTest, public ::testing::WithParamInterface<int> {};
