@@ -166,11 +166,12 @@ TEST(DrawBoard, AHandleHeldStillFor350MsDoesNotDragTheBoard)
     BoardChart chart;
     DrawBoardWidget& b = *chart.board();
     const QPoint handle = b.controlRect(DrawBoardWidget::Control::drag).center().toPoint();
+    const QPoint start = b.pos();
     QTest::mousePress(&b, Qt::LeftButton, {}, handle);
     QTest::mouseMove(&b, handle + QPoint(4, 0));
-    EXPECT_EQ(b.pos(), QPoint(0, 0)) << "inside the 8 px slop";
+    EXPECT_EQ(b.pos(), start) << "inside the 8 px slop";
     QTest::mouseMove(&b, handle + QPoint(40, 30));
-    EXPECT_NE(b.pos(), QPoint(0, 0));
+    EXPECT_NE(b.pos(), start);
     QTest::mouseRelease(&b, Qt::LeftButton);
     const QPoint moved = b.pos();
     QTest::mousePress(&b, Qt::LeftButton, {}, handle);

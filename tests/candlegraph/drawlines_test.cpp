@@ -26,7 +26,8 @@ DrawLineAxis axisOver(const CandleList& list, int period = 1)
     return a;
 }
 
-// A chart with a gesture handler, painted after every step as the element would.
+// A chart with a gesture handler, painted after every step as the element would. The steps
+// are a finger's; the mouse's are in drawmouse_test.cpp.
 struct Drawing {
     PaintedChart chart;
     KLineGestureHandler handler;
@@ -35,6 +36,7 @@ struct Drawing {
     explicit Drawing(const CandleList& bars = charttest::walk(300))
         : chart(bars), handler(&chart.controller, &chart.holder(), [](RepaintLevel) {})
     {
+        chart.holder().lastPointerKind = PointerKind::touch;
         chart.controller.setOnDrawLineUpdateCallback([this] { ++reports; });
         chart.paint();
     }

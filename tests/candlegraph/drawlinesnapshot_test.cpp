@@ -52,6 +52,8 @@ struct DrawnChart {
     explicit DrawnChart(bool dark)
     {
         widget = std::make_unique<KLineChartWidget>(drawnChartConfig(dark), &controller);
+        // Drawn by finger: a new line starts on the middle bar and the drags below move it.
+        controller.dataHolder().lastPointerKind = PointerKind::touch;
         controller.setData(charttest::walk(400));
         widget->resize(720, 380);
         widget->setAttribute(Qt::WA_DontShowOnScreen, true);

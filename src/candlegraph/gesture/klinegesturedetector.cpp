@@ -13,6 +13,14 @@
 #include <cmath>
 
 namespace candlegraph {
+namespace {
+
+PointerKind pointerKindOf(qint64 pointer)
+{
+    return pointer == KLineGestureDetector::kMousePointer ? PointerKind::mouse : PointerKind::touch;
+}
+
+} // namespace
 
 QString toString(GestureState s)
 {
@@ -58,7 +66,7 @@ KLineGestureDetector::KLineGestureDetector(const DataHolder* dataHolder, Callbac
         m_state = GestureState::longPressBegin;
         m_claimed = true;
         if (m_cb.onLongPressUpdate)
-            m_cb.onLongPressUpdate(TapEvent{m_longPressPosition});
+            m_cb.onLongPressUpdate(TapEvent{m_longPressPosition, pointerKindOf(m_longPressPointer)});
     });
 }
 
@@ -142,12 +150,15 @@ void KLineGestureDetector::onPointerDown(qint64 pointer, QPointF position, qint6
         m_scaleStartDistance = scaleCurrentDistance();
     } else if (n == 1) {
         m_state = GestureState::pointerDown;
-        startLongPressTimer(pointer, position);
+        // A mouse button held still while drawing is a slow click, not a crosshair.
+        const bool mouseDrawing = pointer == kMousePointer && m_dataHolder && m_dataHolder->isDrawMode;
+        if (!mouseDrawing)
+            startLongPressTimer(pointer, position);
     } else {
         m_state = GestureState::unknown;
     }
     if (m_cb.onTapDown)
-        m_cb.onTapDown(TapEvent{position});
+        m_cb.onTapDown(TapEvent{position, pointerKindOf(pointer)});
 }
 
 void KLineGestureDetector::onPointerMove(qint64 pointer, QPointF position, QPointF delta, qint64 timeMs)
@@ -183,12 +194,13 @@ void KLineGestureDetector::onPointerMove(qint64 pointer, QPointF position, QPoin
         if (m_state == GestureState::longPressBegin || m_state == GestureState::longPressUpdate) {
             m_state = GestureState::longPressUpdate;
             if (m_cb.onLongPressUpdate)
-                m_cb.onLongPressUpdate(TapEvent{position});
+                m_cb.onLongPressUpdate(TapEvent{position, pointerKindOf(pointer)});
         } else {
             m_state = GestureState::moveUpdate;
             if (m_cb.onMoveUpdate) {
                 MoveEvent e;
                 e.position = position;
+                e.kind = pointerKindOf(pointer);
                 e.delta = delta;
                 m_cb.onMoveUpdate(e);
             }
@@ -215,16 +227,18 @@ void KLineGestureDetector::onPointerUp(qint64 pointer, QPointF position)
     if (m_touchPoints.size() == 1 && m_touchPoints.count(pointer)) {
         if (m_state == GestureState::pointerDown) {
             const qint64 now = corekit::Clock::nowMs();
+            const TapEvent tap{position, pointerKindOf(pointer)};
             if (now - m_lastTapTime >= kDoubleTapMs) {
                 if (m_cb.onTap)
-                    m_cb.onTap(TapEvent{position});
+                    m_cb.onTap(tap);
             } else if (m_cb.onDoubleTap) {
-                m_cb.onDoubleTap(TapEvent{position});
+                m_cb.onDoubleTap(tap);
             }
             m_lastTapTime = now;
         } else if (m_state == GestureState::moveUpdate) {
             const auto t = m_trackers.find(pointer);
             MoveEvent e;
+            e.kind = pointerKindOf(pointer);
             e.velocity = flingVelocity(t == m_trackers.end() ? std::nullopt : t->second.estimate());
             if (m_cb.onMoveEnd)
                 m_cb.onMoveEnd(e);
@@ -235,7 +249,7 @@ void KLineGestureDetector::onPointerUp(qint64 pointer, QPointF position)
     m_trackers.erase(pointer);
     m_longPressTimer.stop();
     if (m_cb.onTapUp)
-        m_cb.onTapUp(TapEvent{position});
+        m_cb.onTapUp(TapEvent{position, pointerKindOf(pointer)});
     if (m_touchPoints.empty())
         m_state = GestureState::idle;
 }
@@ -256,13 +270,13 @@ bool KLineGestureDetector::onPointerPanZoomUpdate(QPointF position, double panDe
 void KLineGestureDetector::onHover(QPointF position)
 {
     if (m_cb.onMouseHover)
-        m_cb.onMouseHover(TapEvent{position});
+        m_cb.onMouseHover(TapEvent{position, PointerKind::mouse});
 }
 
 void KLineGestureDetector::onExit(QPointF position)
 {
     if (m_cb.onMouseExit)
-        m_cb.onMouseExit(TapEvent{position});
+        m_cb.onMouseExit(TapEvent{position, PointerKind::mouse});
 }
 
 void KLineGestureDetector::dispose()
@@ -275,7 +289,7 @@ void KLineGestureDetector::dispose()
 
 bool KLineGestureDetector::handleEvent(QEvent* event)
 {
-    constexpr qint64 kMouse = 0;
+    constexpr qint64 kMouse = kMousePointer;
     auto stamp = [](const QInputEvent* e) {
         return e->timestamp() ? qint64(e->timestamp()) : corekit::Clock::nowMs();
     };

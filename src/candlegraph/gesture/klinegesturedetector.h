@@ -54,6 +54,8 @@ public:
     static constexpr double kMinFlingSpeed = 50;
     static constexpr double kMinFlingDistance = 18;
     static constexpr double kMaxFlingSpeed = 8000;
+    // The mouse's pointer id in the pointer stream; touch points come after it.
+    static constexpr qint64 kMousePointer = 0;
 
     struct Callbacks {
         std::function<void(const TapEvent&)> onTapDown;
@@ -74,6 +76,7 @@ public:
     KLineGestureDetector(const DataHolder* dataHolder, Callbacks callbacks, QObject* parent = nullptr);
 
     // The pointer stream, in the body's coordinates; times in ms on the events' clock.
+    // Pointer kMousePointer is the mouse, any other a finger.
     void onPointerDown(qint64 pointer, QPointF position, qint64 timeMs);
     void onPointerMove(qint64 pointer, QPointF position, QPointF delta, qint64 timeMs);
     void onPointerUp(qint64 pointer, QPointF position);

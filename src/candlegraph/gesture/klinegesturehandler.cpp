@@ -36,6 +36,15 @@ bool inHalfOpen(const QRectF& a, QPointF p)
     return a.left() <= p.x() && p.x() < a.right() && a.top() <= p.y() && p.y() < a.bottom();
 }
 
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+    const QPointF d = p - (a + ab * t);
+    return std::hypot(d.x(), d.y());
+}
+
 } // namespace
 
 KLineGestureHandler::KLineGestureHandler(KLineChartController* controller, DataHolder* dataHolder,
@@ -105,8 +114,13 @@ void KLineGestureHandler::stopScroll() { m_fling.stop(); }
 void KLineGestureHandler::onTapDown(const TapEvent& e)
 {
     stopScroll();
-    if (m_dataHolder->isDrawMode)
+    m_dataHolder->lastPointerKind = e.kind;
+    m_mouseGrab = MouseGrab::none;
+    if (m_dataHolder->isDrawMode) {
         checkIsTouchDrawPoint(e.position);
+        if (e.kind == PointerKind::mouse)
+            grabForMouse(e.position);
+    }
     const auto& regions = m_dataHolder->clickRegions;
     for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
         if (it->first && it->first->clickId == QLatin1String("viewTimeshare") && it->first->contains(e.position)) {
@@ -124,8 +138,12 @@ void KLineGestureHandler::onTap(const TapEvent& e)
         if (h.isDrawMode) {
             // A tap steps the line being drawn, never a region.
             if (const auto line = h.findDrawEditLine()) {
-                line->nextStatus(h);
-                if (line->status == 2)
+                const int before = line->status;
+                if (e.kind == PointerKind::mouse)
+                    clickDrawLine(*line, e.position);
+                else
+                    line->nextStatus(h);
+                if (line->status == 2 && line->status != before)
                     callDrawLineUpdate();
             }
             repaint(RepaintLevel::body); // the release after it rebuilds the board
@@ -160,12 +178,15 @@ void KLineGestureHandler::onTap(const TapEvent& e)
 void KLineGestureHandler::onTapUp(const TapEvent&)
 {
     m_dataHolder->pendingScroll = 0;
-    // A dragged anchor snaps to where it was last drawn, on its bar.
+    // A dragged anchor snaps to where it was last drawn, on its bar; one that no frame has
+    // placed yet (just clicked) keeps its point until one does.
     for (const auto& line : m_dataHolder->drawLines) {
         if (!line)
             continue;
-        line->beginPoint = line->beginDrawPoint;
-        line->endPoint = line->endDrawPoint;
+        if (line->beginTime)
+            line->beginPoint = line->beginDrawPoint;
+        if (line->endTime)
+            line->endPoint = line->endDrawPoint;
         line->isTouchBegin = false;
         line->isTouchEnd = false;
     }
@@ -174,14 +195,108 @@ void KLineGestureHandler::onTapUp(const TapEvent&)
     repaint(RepaintLevel::full);
 }
 
-void KLineGestureHandler::onDoubleTap(const TapEvent&) {}
+void KLineGestureHandler::onDoubleTap(const TapEvent& e)
+{
+    // Two quick clicks while drawing place two anchors.
+    if (m_dataHolder->isDrawMode && e.kind == PointerKind::mouse)
+        onTap(e);
+}
+
+void KLineGestureHandler::grabForMouse(QPointF position)
+{
+    const auto line = m_dataHolder->findDrawEditLine();
+    // Only a placed line is dragged; before that a drag looks for the place by scrolling.
+    if (!line || line->status != 2)
+        return;
+    m_grabFrom = position;
+    m_grabBegin = line->beginPoint;
+    m_grabEnd = line->endPoint;
+    if (line->isTouchBegin)
+        m_mouseGrab = MouseGrab::begin;
+    else if (line->isTouchEnd)
+        m_mouseGrab = MouseGrab::end;
+    else if (isOnDrawLine(*line, position))
+        m_mouseGrab = MouseGrab::line;
+}
+
+void KLineGestureHandler::clickDrawLine(DrawLineMo& line, QPointF position)
+{
+    DataHolder& h = *m_dataHolder;
+    if (line.status == 0 || line.status == 1) {
+        if (!isInMainBody(position))
+            return;
+        // Price and time go, so the next frame places the anchor from the clicked point.
+        const QPointF at = toDrawArea(position);
+        if (line.status == 0) {
+            line.beginPoint = at;
+            line.beginYValue.reset();
+            line.beginTime.reset();
+        } else {
+            line.endPoint = at;
+            line.endYValue.reset();
+            line.endTime.reset();
+        }
+        line.nextStatus(h);
+    } else if (line.status == 2 && m_mouseGrab == MouseGrab::none) {
+        line.nextStatus(h);
+    }
+}
+
+void KLineGestureHandler::dragByMouse(DrawLineMo& line, QPointF position)
+{
+    // From where the anchors were at the press, so the grab point stays under the pointer.
+    const QPointF shift = position - m_grabFrom;
+    const bool begin = m_mouseGrab == MouseGrab::begin || m_mouseGrab == MouseGrab::line;
+    const bool end = m_mouseGrab == MouseGrab::end || m_mouseGrab == MouseGrab::line;
+    if (begin && m_grabBegin && line.beginPoint)
+        line.beginPointTranslate(*m_grabBegin + shift - *line.beginPoint);
+    if (end && m_grabEnd && line.endPoint)
+        line.endPointTranslate(*m_grabEnd + shift - *line.endPoint);
+}
+
+QPointF KLineGestureHandler::toDrawArea(QPointF position) const
+{
+    return position - QPointF(m_dataHolder->mainBodyLeft, m_dataHolder->mainBodyTop);
+}
+
+bool KLineGestureHandler::isInMainBody(QPointF p) const
+{
+    const DataHolder& h = *m_dataHolder;
+    if (h.mainBodySize.isEmpty())
+        return true; // not laid out yet
+    const QPointF a = toDrawArea(p);
+    return a.x() >= 0 && a.x() < h.chartWidth && a.y() >= 0 && a.y() <= h.mainBodySize.height();
+}
+
+bool KLineGestureHandler::isOnDrawLine(const DrawLineMo& line, QPointF p) const
+{
+    if (!line.beginTouchPoint)
+        return false;
+    const double r = m_styleHolder->drawPointStrokeRadius;
+    const QPointF b = *line.beginTouchPoint;
+    switch (line.lineEnum) {
+    case DrawLineEnum::horizontalLine: return std::abs(p.y() - b.y()) <= r;
+    case DrawLineEnum::verticalLine: return std::abs(p.x() - b.x()) <= r;
+    case DrawLineEnum::trendLine:
+    case DrawLineEnum::fibonacciLine: break;
+    }
+    return line.endTouchPoint && distanceToSegment(p, b, *line.endTouchPoint) <= r;
+}
 
 void KLineGestureHandler::onMoveUpdate(const MoveEvent& e)
 {
     stopScroll();
     DataHolder& h = *m_dataHolder;
-    if (h.isDrawMode) {
-        // Drags never scroll while drawing; they move the edited line's anchors.
+    if (h.isDrawMode && e.kind == PointerKind::mouse) {
+        const auto line = h.findDrawEditLine();
+        if (line && m_mouseGrab != MouseGrab::none) {
+            dragByMouse(*line, e.position);
+            callDrawLineUpdate();
+        } else if (!h.isViewTimeshare) {
+            h.scroll(e.delta.x());
+        }
+    } else if (h.isDrawMode) {
+        // A finger's drags never scroll while drawing; they move the edited line's anchors.
         const auto line = h.findDrawEditLine();
         if (line && !e.delta.isNull()) {
             switch (line->status) {
@@ -238,7 +353,8 @@ void KLineGestureHandler::callDrawLineUpdate()
 void KLineGestureHandler::onMoveEnd(const MoveEvent& e)
 {
     stopScroll();
-    if (m_dataHolder->isDrawMode)
+    // A mouse drag that scrolled while drawing flings as any scroll does.
+    if (m_dataHolder->isDrawMode && (e.kind != PointerKind::mouse || m_mouseGrab != MouseGrab::none))
         return;
     m_flingVelocity = e.velocity.x();
     if (m_flingVelocity != 0) {
@@ -285,7 +401,19 @@ void KLineGestureHandler::onLongPressUpdate(const TapEvent& e)
 void KLineGestureHandler::onMouseHover(const TapEvent& e)
 {
     DataHolder& h = *m_dataHolder;
-    if (h.isViewTimeshare || h.isDrawMode)
+    h.lastPointerKind = PointerKind::mouse;
+    if (h.isDrawMode) {
+        // The second anchor follows the mouse until it is clicked into place.
+        const auto line = h.findDrawEditLine();
+        if (line && line->status == 1 && isInMainBody(e.position)) {
+            line->endPoint = toDrawArea(e.position);
+            line->endYValue.reset();
+            line->endTime.reset();
+            repaint(RepaintLevel::body);
+        }
+        return;
+    }
+    if (h.isViewTimeshare)
         return;
     const QPointF p = e.position;
     if (p.x() >= kHoverEdge && p.x() < h.chartWidth && p.y() >= 0 && p.y() < h.chartHeight - kHoverEdge) {

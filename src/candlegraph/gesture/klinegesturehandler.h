@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace candlegraph {
@@ -18,11 +19,15 @@ namespace candlegraph {
 class DataHolder;
 class KLineChartController;
 class StyleHolder;
+struct DrawLineMo;
 struct PathRectMo;
 
 // Turns the detector's gestures into changes of the data holder and repaint requests:
 // scrolling with a decelerating fling, pinch, wheel and trackpad zoom, the long-press and
 // hover crosshair with its timed removal, and taps on the click regions of the last paint.
+// Drawn lines are edited by touch as the finger drags them (a new line starts on the middle
+// bar, drags move its anchors, taps step it), and by mouse where it clicks (each click places
+// the next anchor, a drag from an anchor or the line moves it, any other drag scrolls).
 class KLineGestureHandler : public QObject, public KLineGestureLink {
     Q_OBJECT
 public:
@@ -63,6 +68,13 @@ public:
     [[nodiscard]] bool isInPointClickArea(QPointF anchor, QPointF position) const;
     // Reports a drawn-line change once a burst of them is over.
     void callDrawLineUpdate();
+
+    // What a mouse press grabbed while drawing: an anchor or the whole line of a placed line,
+    // or nothing, and then the drag scrolls the chart.
+    enum class MouseGrab { none, begin, end, line };
+    [[nodiscard]] MouseGrab mouseGrab() const { return m_mouseGrab; }
+    // Whether the position lies on the line as last drawn, within the anchor radius.
+    [[nodiscard]] bool isOnDrawLine(const DrawLineMo& line, QPointF position) const;
     // One tick of the fling at the animation's linear value t in [0, 1].
     [[nodiscard]] static double flingStep(double velocity, double t);
 
@@ -72,6 +84,13 @@ public:
 
 private:
     void repaint(RepaintLevel level);
+    void grabForMouse(QPointF position);
+    // A click places the edited line's next anchor where it is; on a placed line it keeps the
+    // selection when it hit the line and finishes the line anywhere else.
+    void clickDrawLine(DrawLineMo& line, QPointF position);
+    void dragByMouse(DrawLineMo& line, QPointF position);
+    [[nodiscard]] QPointF toDrawArea(QPointF position) const;
+    [[nodiscard]] bool isInMainBody(QPointF position) const;
 
     KLineChartController* m_controller;
     DataHolder* m_dataHolder;
@@ -80,6 +99,10 @@ private:
     std::unique_ptr<KLineGestureDetector> m_detector;
     QVariantAnimation m_fling;
     double m_flingVelocity = 0;
+    MouseGrab m_mouseGrab = MouseGrab::none;
+    QPointF m_grabFrom;
+    std::optional<QPointF> m_grabBegin;
+    std::optional<QPointF> m_grabEnd;
     corekit::Debouncer m_crosshairDebouncer{std::chrono::milliseconds(kCrosshairRemovalMs)};
     corekit::Debouncer m_drawLineUpdateDebouncer{std::chrono::milliseconds(kDrawLineUpdateMs)};
 };

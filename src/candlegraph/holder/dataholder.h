@@ -2,6 +2,7 @@
 
 #include "candlegraph/enum/chartenums.h"
 #include "candlegraph/enum/indicatorenums.h"
+#include "candlegraph/gesture/gestureevents.h"
 #include "candlegraph/model/bomb/bombmo.h"
 #include "candlegraph/model/candle/candlemo.h"
 #include "candlegraph/model/drawlinemo.h"
@@ -10,6 +11,7 @@
 #include "corekit/debouncer.h"
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QTimer>
@@ -31,7 +33,6 @@ struct ResourceHolder;
 class StyleHolder;
 class TopHolder;
 class TradeTimeUtil;
-struct TapEvent;
 
 enum class Orientation { portrait, landscape };
 
@@ -103,6 +104,7 @@ public:
     int klineStartIndex = 0;
     Orientation orientation = Orientation::portrait;
     double devicePixelRatio = 1.0;
+    double mainBodyLeft = 0;
     double mainBodyTop = 0;
     QSizeF mainBodySize;
 
@@ -126,8 +128,14 @@ public:
     std::vector<std::shared_ptr<DrawLineMo>> drawLines;
     bool isDrawMode = false;
     bool isShowDrawBoard = false;
-    QPointF drawBoardOffset;
+    // Where the drawing board was dragged to; until then it takes a spot clear of the legends.
+    std::optional<QPointF> drawBoardOffset;
+    // The pointer the chart was last used with: a new line waits for a mouse click to place
+    // its first anchor, while for a finger it starts on the middle bar to be dragged.
+    PointerKind lastPointerKind = PointerKind::mouse;
     std::vector<std::pair<std::shared_ptr<PathRectMo>, ClickCallback>> clickRegions;
+    // The indicator legends of the last frame, in the chart view's coordinates.
+    std::vector<QRectF> legendRects;
 
     // Painting bookkeeping.
     double translateX = 0;

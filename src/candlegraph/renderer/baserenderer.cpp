@@ -57,6 +57,11 @@ void BaseRenderer::addOnClickCallbackFromLTRB(DataHolder::ClickCallback cb, doub
     dataHolder.clickRegions.emplace_back(std::move(region), std::move(cb));
 }
 
+void BaseRenderer::addLegendRect(const QRectF& box)
+{
+    dataHolder.legendRects.push_back(box.translated(dataHolder.translateX, dataHolder.translateY));
+}
+
 void BaseRenderer::addOnClickCallbackFromLTWH(DataHolder::ClickCallback cb, double left, double top, double width,
                                               double height, const ClickOptions& options)
 {

@@ -69,6 +69,9 @@ public:
     void addOnClickCallbackFromOffset(DataHolder::ClickCallback cb, QPointF leftTop, QPointF rightTop,
                                       QPointF rightBottom, QPointF leftBottom);
     void addOnClickCallbackFromCenter(DataHolder::ClickCallback cb, double x, double y);
+    // A legend's box in the current drawing coordinates, kept in chart-view ones so floating
+    // tools can stay off it.
+    void addLegendRect(const QRectF& box);
 
 protected:
     [[nodiscard]] RenderScope scope(QSizeF size) const;

@@ -283,12 +283,13 @@ void DragGestureDetector::pointerUp(qint64 pointer)
 // --- the board ---
 
 DrawBoardWidget::DrawBoardWidget(DataHolder* dataHolder, KLineChartController* controller, QWidget* parent)
-    : QWidget(parent), m_dataHolder(dataHolder), m_controller(controller), m_pos(dataHolder->drawBoardOffset),
+    : QWidget(parent), m_dataHolder(dataHolder), m_controller(controller),
       m_colorKey(new QWidget(this)), m_sizeKey(new QWidget(this)), m_styleKey(new QWidget(this)),
       m_drag([this](const MoveEvent& e) { onDragMove(e.delta); }, this)
 {
     setObjectName(QStringLiteral("DrawBoardWidget"));
     setFixedSize(panelSize());
+    m_pos = dataHolder->drawBoardOffset ? *dataHolder->drawBoardOffset : defaultPosition();
     move(m_pos.toPoint());
     for (auto [key, control] : {std::pair{m_colorKey, Control::color}, std::pair{m_sizeKey, Control::size},
                                 std::pair{m_styleKey, Control::style}}) {
@@ -312,6 +313,25 @@ QRectF DrawBoardWidget::controlRect(Control c) const
 {
     const ControlSpan s = spanOf(c);
     return QRectF(kPadX + s.left, kPadY, s.width, kBarHeight);
+}
+
+QPointF DrawBoardWidget::defaultPosition() const
+{
+    // Below the main pane's legend strip, and lower still past any legend that reaches further.
+    const QSizeF panel = panelSize();
+    double y = std::max(0.0, std::ceil(m_dataHolder->mainBodyTop));
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QRectF& legend : m_dataHolder->legendRects) {
+            if (QRectF(QPointF(0, y), panel).intersects(legend) && legend.bottom() > y) {
+                y = std::ceil(legend.bottom());
+                moved = true;
+            }
+        }
+    }
+    if (parentWidget())
+        y = std::max(0.0, std::min(y, parentWidget()->height() - panel.height()));
+    return QPointF(0, y);
 }
 
 void DrawBoardWidget::measureBoard()

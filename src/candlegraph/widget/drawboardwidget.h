@@ -138,6 +138,8 @@ public:
     [[nodiscard]] QRectF controlRect(Control control) const;
     [[nodiscard]] static QSize panelSize();
     [[nodiscard]] QPointF position() const { return m_pos; }
+    // Where the board comes up until it is dragged: clear of the indicator legends.
+    [[nodiscard]] QPointF defaultPosition() const;
     [[nodiscard]] QSizeF boardSize() const { return m_boardSize; }
     void measureBoard();
     [[nodiscard]] app::PopPosition getPopPosition() const;

@@ -24,6 +24,7 @@ void KLineChartPainter::paint(QPainter& p, QSizeF size)
     DataHolder& h = m_dataHolder;
     try {
         h.clickRegions.clear();
+        h.legendRects.clear();
         h.topHolder->clear();
         m_background->onDraw(p, size);
         m_chart->paint(p, size);

@@ -81,6 +81,10 @@ void BaseDrawLineRenderer::onDraw(QPainter& p, QSizeF size)
 {
     if (!m_line || m_line->isHidden)
         return;
+    // A new line under the mouse has no anchor until the first click places one.
+    const DrawLineMo& l = *m_line;
+    if (l.status == 0 && !l.beginPoint && !l.beginTime && dataHolder.lastPointerKind == PointerKind::mouse)
+        return;
     const double header = styleHolder.mainChartHeaderHeight;
     canvasTranslate(p, 0, header, [&] {
         const QSizeF area(size.width(), size.height() - header - MainChartRenderer::kTimeStripHeight);

@@ -302,6 +302,7 @@ void IndicatorHeaderRenderer::drawBody(QPainter& p, QSizeF childSize)
         m_origins.emplace_back(x, y);
         QSizeF drawn;
         canvasTranslate(p, x, y, [&] { drawn = child->onDrawReturnSize(p, childSize); });
+        addLegendRect(QRectF(QPointF(x, y), drawn));
         if (h.isIndicatorHeaderExpand)
             x += drawn.width() + kGap;
         else

@@ -48,6 +48,7 @@ void MainChartRenderer::onInit(QSizeF parent, QSizeF pane)
     const double header = styleHolder.mainChartHeaderHeight;
     globalTop = paneTop + header;
     bodySize = QSizeF(pane.width(), pane.height() - header - kTimeStripHeight);
+    dataHolder.mainBodyLeft = dataHolder.translateX;
     dataHolder.mainBodyTop = header + dataHolder.translateY;
     dataHolder.mainBodySize = bodySize;
     // The body by chart type.

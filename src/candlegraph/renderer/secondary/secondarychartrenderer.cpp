@@ -136,15 +136,20 @@ QString BaseSecondaryChartRenderer::fixed(double value) const
 void BaseSecondaryChartRenderer::drawHeaderSpans(QPainter& p, const TextSpans& spans)
 {
     const QSizeF drawn = CanvasExtension::drawTextExtByTextSpan(p, Anchor::centerLeft, 0, 14, spans);
-    if (getSecondaryIndicator() && !resourceHolder.indicatorSettingImage.isNull())
-        drawSettingsImg(p, drawn.width() + 2, 14);
+    QRectF legend(0, 14 - drawn.height() / 2, drawn.width(), drawn.height());
+    if (getSecondaryIndicator() && !resourceHolder.indicatorSettingImage.isNull()) {
+        const QSizeF icon = drawSettingsImg(p, drawn.width() + 2, 14);
+        if (!icon.isEmpty())
+            legend |= QRectF(drawn.width() + 2, 14 - icon.height() / 2, icon.width(), icon.height());
+    }
+    addLegendRect(legend);
 }
 
-void BaseSecondaryChartRenderer::drawSettingsImg(QPainter& p, double x, double yy)
+QSizeF BaseSecondaryChartRenderer::drawSettingsImg(QPainter& p, double x, double yy)
 {
     const QImage& image = resourceHolder.indicatorSettingImage;
     if (!styleHolder.showIndicatorSetting || image.isNull())
-        return;
+        return {};
     QImage shown = image;
     if (KLineGlobal::isDarkMode()) {
         shown = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -161,6 +166,7 @@ void BaseSecondaryChartRenderer::drawSettingsImg(QPainter& p, double x, double y
                 holder->onIndicatorSetting(e->name);
         },
         x, yy, s.width(), s.height());
+    return s;
 }
 
 // ---- volume

@@ -57,7 +57,7 @@ protected:
     [[nodiscard]] QPainterPath bridgedLine(double CandleMo::*slot) const;
     // The legend line at (0, 14), then the settings icon after it when the pane offers one.
     void drawHeaderSpans(QPainter& p, const TextSpans& spans);
-    void drawSettingsImg(QPainter& p, double x, double y);
+    QSizeF drawSettingsImg(QPainter& p, double x, double y); // the icon's size, empty when not drawn
     [[nodiscard]] TextSpan span(const QString& text, std::optional<quint32> color = std::nullopt) const;
     // Value at the chart's precision; the no-value marker prints as 0.
     [[nodiscard]] QString fixed(double value) const;
