@@ -10,6 +10,8 @@
 #include "candlegraph/widget/drawboardwidget.h"
 #include "candlegraph/widget/klinechartwidget.h"
 
+#include "testenv.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -120,6 +122,25 @@ struct MouseChart {
         return {a.indexToVirtualTime(a.locXToIndex(view.x() - origin.x())),
                 hi - (hi - lo) * y / h().mainBodySize.height()};
     }
+    // A line already placed on two visible bars at fractions of the body's height, selected.
+    std::shared_ptr<DrawLineMo> selected(DrawLineEnum kind, int beginSlot, double beginFraction, int endSlot,
+                                         double endFraction)
+    {
+        auto line = std::make_shared<DrawLineMo>(kind);
+        const double hi = h().mainHighest, lo = h().mainLowest;
+        line->beginTime = h().candles[size_t(h().startIndex + beginSlot)]->time;
+        line->beginYValue = hi - (hi - lo) * beginFraction;
+        line->endTime = h().candles[size_t(h().startIndex + endSlot)]->time;
+        line->endYValue = hi - (hi - lo) * endFraction;
+        line->status = 2;
+        line->isEdit = true;
+        h().drawLines.push_back(line);
+        h().isDrawMode = true;
+        h().isShowDrawBoard = true;
+        controller.rebuild();
+        settle();
+        return line;
+    }
     // One pixel of height in price.
     double pixelPrice() { return (h().mainHighest - h().mainLowest) / h().mainBodySize.height(); }
 };
@@ -227,11 +248,8 @@ TEST(MouseDrawing, ADragMovesWhatItStartsOn)
     };
     for (const Row& row : rows) {
         MouseChart chart;
-        const auto line = chart.choose(DrawLineEnum::trendLine);
-        chart.click(chart.onBar(15, 0.25));
-        QTest::qWait(300);
-        chart.click(chart.onBar(55, 0.7));
-        ASSERT_EQ(line->status, 2) << row.name;
+        const auto line = chart.selected(DrawLineEnum::trendLine, 15, 0.25, 55, 0.7);
+        ASSERT_TRUE(line->beginTouchPoint && line->endTouchPoint) << row.name;
         const BarPrice begin0 = beginOf(*line), end0 = endOf(*line);
         const QPointF beginView = *line->beginTouchPoint, endView = *line->endTouchPoint;
         const QPointF origin = originOf(*line);
@@ -281,4 +299,5 @@ TEST(MouseDrawing, TheBoardComesUpOffTheLegends)
         EXPECT_FALSE(bar.intersects(legend)) << legend.x() << "," << legend.y() << " " << legend.width() << "x"
                                              << legend.height();
     EXPECT_TRUE(QRectF(chart.widget->rect()).contains(bar));
+    testkit::saveSnapshot(chart.widget.get(), QStringLiteral("drawboard_off_legends"));
 }
