@@ -136,7 +136,8 @@ void NewsItem::build()
     }
     m_contentView = content;
     col->addWidget(content);
-    if (!m.hot.isEmpty() && !hasRemarks && !header) {
+    const bool hotChip = !m.hot.isEmpty() && !hasRemarks && !header;
+    if (hotChip) {
         col->addSpacing(4);
         col->addWidget(makeHotChip(m.hot, m_body), 0, Qt::AlignLeft);
     }
@@ -148,7 +149,10 @@ void NewsItem::build()
         m_buttonsOpacity->setOpacity(0);
         m_buttons->setGraphicsEffect(m_buttonsOpacity);
         m_buttons->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-        m_buttonsLift = (hasRemarks || !m.hot.isEmpty()) ? kBottomStrip + 20 : kBottomStrip - 20 + 0;
+        // One strip higher, level with the remark row or the hot chip. A calendar value has no
+        // remark row: lifted for its remarks they would stand on its value row and affect chip.
+        const bool remarkRow = m.newsType != NewsType::eDataContenType && (hasRemarks || !m.hot.isEmpty());
+        m_buttonsLift = (remarkRow || hotChip) ? kBottomStrip : 0;
         m_fade = new QVariantAnimation(this);
         m_fade->setDuration(120);
         connect(m_fade, &QVariantAnimation::valueChanged, this,
@@ -188,7 +192,7 @@ void NewsItem::placeButtons()
         return;
     const int side = (isFloating(m_o.itemType) || m_o.itemType == NewsItemType::eMarketNews) ? 0 : kMargin;
     // Bottom of the empty strip, or one strip higher, level with the remark row or hot chip.
-    const int bottom = height() - (m_buttonsLift > kBottomStrip ? kBottomStrip : 0);
+    const int bottom = height() - m_buttonsLift;
     m_buttons->move(width() - side - 12 - m_buttons->width(), bottom - m_buttons->height());
     m_buttons->raise();
 }

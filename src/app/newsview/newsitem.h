@@ -81,7 +81,7 @@ private:
     bool m_isHovering = false;
     bool m_active = false;
     bool m_copies = false;
-    int m_buttonsLift = 20;
+    int m_buttonsLift = 0;
     QPointer<QVariantAnimation> m_slide;
 };
 

@@ -1,5 +1,6 @@
 #include "support/fakesession.h"
 #include "app/account/openwebviewmag.h"
+#include "app/core/windowutil.h"
 #include "app/news/newsettingmag.h"
 #include "app/newsview/newsfold.h"
 #include "app/newsview/newsitem.h"
@@ -279,6 +280,62 @@ TEST_F(ItemViews, ButtonsShowFiftyMsAfterEnteringAndSitHigherWithRemarksOrHot)
     EXPECT_GT(hotRow.buttonsLift(), row.buttonsLift());
     EXPECT_EQ(remRow.buttonsLift(), hotRow.buttonsLift());
     EXPECT_NE(hotRow.findChild<QLabel*>(QStringLiteral("hotChip")), nullptr);
+}
+
+TEST_F(ItemViews, ACalendarRowsButtonsNeverStandOnItsAffectChip)
+{
+    CalendarDateModel value;
+    value.iStarNum = 4;
+    value.iPubState = CalendarPublicState::Public;
+    value.fActual = 22.7;
+    value.strConsensus = QStringLiteral("20.0");
+    value.strPer = QStringLiteral("3.6");
+    value.strExpected = QStringLiteral("20.0");
+    value.strPub = QStringLiteral("22.7");
+    struct Case {
+        bool remarks;
+        const char* hot;
+        NewsItemType place;
+        int width;
+        bool mini;
+    } cases[] = {
+        {false, "", NewsItemType::eNomalNews, 1000, false},
+        {true, "", NewsItemType::eNomalNews, 1000, false},
+        {true, "", NewsItemType::eNomalNews, 760, false},
+        {false, "沸", NewsItemType::eNomalNews, 1000, false},
+        {true, "沸", NewsItemType::eNomalNews, 1000, false},
+        {true, "", NewsItemType::eMarketNews, 900, false},
+        {true, "", NewsItemType::eNomalNews, 500, true},
+        {false, "", NewsItemType::eNomalNews, 500, true},
+    };
+    for (const Case& c : cases) {
+        WindowUtil::instance().setMiniWindows(c.mini);
+        auto m = record(NewsType::eDataContenType, QStringLiteral("美国11月非农就业人口变动(万)"));
+        m->calendarMol = value;
+        m->hot = QString::fromUtf8(c.hot);
+        if (c.remarks)
+            m->remarkList = QList<RemarkModel>{remark(QuvioZhuType::eLinkType, QStringLiteral("原文"), {}, QStringLiteral("https://example.org/a"))};
+        NewsItem::Options o;
+        o.itemType = c.place;
+        o.width = c.width;
+        NewsItem row(m, o);
+        row.show();
+        const std::string what = "remarks " + std::to_string(c.remarks) + " hot '" + c.hot + "' width " + std::to_string(c.width)
+            + (c.mini ? " mini" : "");
+        auto* chip = row.findChild<QWidget*>(QStringLiteral("affectChip"));
+        ASSERT_NE(chip, nullptr) << what;
+        ASSERT_TRUE(chip->isVisible()) << what;
+        ASSERT_NE(row.buttons(), nullptr) << what;
+        const QRect chipRect(chip->mapTo(&row, QPoint()), chip->size());
+        for (QWidget* icon : {row.buttons()->copyButton(), row.buttons()->bookmarkButton(), row.buttons()->shareButton()}) {
+            ASSERT_NE(icon, nullptr) << what;
+            const QRect iconRect(icon->mapTo(&row, QPoint()), icon->size());
+            EXPECT_FALSE(iconRect.intersects(chipRect)) << what << " icon " << iconRect.y() << "-" << iconRect.bottom()
+                                                        << " chip " << chipRect.y() << "-" << chipRect.bottom();
+            EXPECT_LE(iconRect.bottom(), row.height()) << what;
+        }
+    }
+    WindowUtil::instance().setMiniWindows(false);
 }
 
 TEST_F(ItemViews, CalendarStarsChipsAndLayouts)
