@@ -1,7 +1,10 @@
 #include "uikit/overlayentry.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace app {
 
@@ -27,7 +30,9 @@ OverlayEntry::~OverlayEntry()
 
 void OverlayEntry::insert()
 {
+    static quint64 insertions = 0;
     m_inserted = true;
+    m_insertOrder = ++insertions;
     relayout();
     show();
     raise();
@@ -51,14 +56,32 @@ bool OverlayEntry::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Resize) {
             relayout();
         } else if (event->type() == QEvent::ChildAdded) {
-            // Content added to the window later must not cover the overlay.
-            QTimer::singleShot(0, this, [this] {
-                if (m_inserted)
-                    raise();
+            // Content added to the window later must not cover the overlay. A new entry is
+            // not content: it raises itself when inserted, and raising this one over it would
+            // bury a dialog opened later under one opened earlier. The child is told apart
+            // on the next turn, when it is fully constructed.
+            QPointer<QObject> added = static_cast<QChildEvent*>(event)->child();
+            QTimer::singleShot(0, this, [this, added] {
+                if (m_inserted && added && !qobject_cast<OverlayEntry*>(added.data()))
+                    restack(m_host);
             });
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void OverlayEntry::restack(QWidget* host)
+{
+    if (!host)
+        return;
+    QList<OverlayEntry*> entries;
+    for (QObject* child : host->children())
+        if (auto* e = qobject_cast<OverlayEntry*>(child); e && e->m_inserted)
+            entries << e;
+    std::sort(entries.begin(), entries.end(),
+              [](const OverlayEntry* a, const OverlayEntry* b) { return a->m_insertOrder < b->m_insertOrder; });
+    for (OverlayEntry* e : entries)
+        e->raise();
 }
 
 } // namespace app

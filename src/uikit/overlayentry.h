@@ -20,7 +20,8 @@ public:
     [[nodiscard]] QWidget* host() const { return m_host; }
 
     // Inserts (shows, raises, lays out) or takes the entry out of the overlay; the entry
-    // object stays alive while out.
+    // object stays alive while out. Entries stack in the order they were inserted: the one
+    // inserted last is on top.
     void insert();
     void takeOut();
     [[nodiscard]] bool isInserted() const { return m_inserted; }
@@ -33,8 +34,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Puts the host's inserted entries back above its content, in insertion order.
+    static void restack(QWidget* host);
+
     QPointer<QWidget> m_host;
     bool m_inserted = false;
+    quint64 m_insertOrder = 0;
 };
 
 } // namespace app

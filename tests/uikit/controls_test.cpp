@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -337,6 +338,62 @@ TEST_F(DialogTest, DialogDestroyedWithoutAnActionCompletesWithNothing)
     delete d;
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(got.has_value());
+}
+
+TEST_F(DialogTest, AContentDialogClosesOnEscapeAndATapOutsideButNotOnATapOnItsContent)
+{
+    enum class Act { tapContent, tapOutside, escapeInContent };
+    const struct {
+        const char* name;
+        Act act;
+        bool closes;
+    } rows[] = {{"tap on the content", Act::tapContent, false},
+                {"tap outside", Act::tapOutside, true},
+                {"Escape while the content has the keys", Act::escapeInContent, true}};
+    for (const auto& r : rows) {
+        int done = 0;
+        auto* content = new QLabel(QStringLiteral("卡片"));
+        content->setFixedSize(300, 200);
+        QPointer<OverlayDialog> d = DialogUtils::showContentDialog(&window, content, QColor(0, 0, 0, 153), [&] { ++done; });
+        ASSERT_TRUE(d) << r.name;
+        QTest::qWait(10);
+        switch (r.act) {
+        case Act::tapContent:
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, content->mapTo(&window, QPoint(150, 100)));
+            break;
+        case Act::tapOutside: QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5)); break;
+        case Act::escapeInContent: QTest::keyClick(content, Qt::Key_Escape); break;
+        }
+        QTest::qWait(10);
+        EXPECT_EQ(d.isNull(), r.closes) << r.name;
+        EXPECT_EQ(done, r.closes ? 1 : 0) << r.name;
+        delete d.data();
+    }
+}
+
+TEST_F(DialogTest, AnEntryInsertedLaterStaysAboveOneInsertedEarlierWhenContentArrives)
+{
+    QPointer<OverlayDialog> below = DialogUtils::showContentDialog(&window, new QLabel(QStringLiteral("下层")), QColor(0, 0, 0, 153));
+    QTest::qWait(10);
+    std::optional<DialogResult> got;
+    QPointer<OverlayDialog> above = DialogUtils::showConfirmDialog(QStringLiteral("m"), &window, QStringLiteral("t"), {},
+                                                                   [&](auto r) { got = r; });
+    auto* content = new QWidget(&window); // the window's own content, added while both are up
+    content->setGeometry(window.rect());
+    content->show();
+    QTest::qWait(20);
+    const QObjectList order = window.children();
+    EXPECT_LT(order.indexOf(content), order.indexOf(below.data()));
+    EXPECT_LT(order.indexOf(below.data()), order.indexOf(above.data()));
+    QAbstractButton* confirm = above->button(QStringLiteral("确定"));
+    const QPoint at = confirm->mapTo(&window, confirm->rect().center());
+    EXPECT_EQ(window.childAt(at), confirm);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    QTest::qWait(10);
+    EXPECT_EQ(got, DialogResult::confirm);
+    EXPECT_TRUE(below) << "the lower dialog stays";
+    delete below.data();
+    delete content;
 }
 
 // ---- state base ----------------------------------------------------------------------

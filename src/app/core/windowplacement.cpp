@@ -81,7 +81,7 @@ QRectF MainWindowPositionGuard::ensureVisibleFrame(const QRectF& frame, const st
 
 QRectF MainWindowPositionGuard::startFrame(const std::optional<QRectF>& saved, const std::vector<WorkArea>& areas)
 {
-    QSizeF size = saved ? saved->size() : QSizeF(1280, 720);
+    QSizeF size = saved ? saved->size() : kDefaultFrameSize;
     bool centre = !saved;
     if (size.width() < 500 || size.height() < 600) {
         size = QSizeF(900, 600);

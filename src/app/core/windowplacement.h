@@ -27,8 +27,10 @@ public:
     [[nodiscard]] static QRectF centeredFrame(const QSizeF& size, const std::vector<WorkArea>& areas);
     [[nodiscard]] static QRectF ensureVisibleFrame(const QRectF& frame, const std::vector<WorkArea>& areas);
     [[nodiscard]] static QRectF centeredFrameInWorkArea(const QSizeF& size, const QRectF& area);
+    // The main window's size when no frame was saved, in screen pixels.
+    static constexpr QSizeF kDefaultFrameSize{1280, 720};
     // The main window's frame at start: the saved frame when enough of it is visible, else the
-    // saved (or default 1280x720) size centred; a saved size under 500x600 becomes 900x600.
+    // saved (or default) size centred; a saved size under 500x600 becomes 900x600.
     [[nodiscard]] static QRectF startFrame(const std::optional<QRectF>& saved, const std::vector<WorkArea>& areas);
     [[nodiscard]] static const WorkArea* primaryWorkArea(const std::vector<WorkArea>& areas);
     // Largest share of the frame's area inside any single work area (0 for an empty frame).

@@ -388,7 +388,7 @@ public:
     {
         setObjectName(QStringLiteral("shareButton"));
         setAccessibleName(m_label);
-        setFixedSize(ShareBottomWidget::kButtonWidth, 62);
+        setFixedHeight(62); // the bar gives the width
         if (m_success) {
             setTapEnabled(false);
             setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -479,11 +479,9 @@ void ShareBottomWidget::rebuild()
     m_buttons.clear();
     m_badge = nullptr;
     auto* row = new QWidget;
-    row->setAutoFillBackground(false);
     auto add = [&](const QString& label, const QString& icon, const QString& hoverIcon, bool selected,
                    std::optional<QString> success, std::function<void()> onTap) {
         auto* b = new ShareButton(label, icon, hoverIcon, selected, std::move(success), std::move(onTap), row);
-        b->move(int(m_buttons.size()) * kButtonWidth, 0);
         m_buttons << b;
         return b;
     };
@@ -491,10 +489,8 @@ void ShareBottomWidget::rebuild()
         auto* c = add(QStringLiteral("评论"), QStringLiteral("assets/dark/dark_share_comt.svg"), {}, false, std::nullopt,
                       [this] { _onComment(); });
         const QString text = m_commentCount <= 0 ? QString() : m_commentCount < 100 ? QString::number(m_commentCount) : QStringLiteral("99+");
-        if (!text.isEmpty()) {
+        if (!text.isEmpty())
             m_badge = new MyBadgeNumView(text, c);
-            m_badge->move(c->width() - 14 - m_badge->width(), 2);
-        }
     }
     const bool marked = BookmarkCacheMag::instance().isBookmarked(
         BookmarkCacheMag::buildKey(m_model ? m_model->id : QString(), QStringLiteral("flash")));
@@ -509,10 +505,9 @@ void ShareBottomWidget::rebuild()
     add(QStringLiteral("新浪微博"), QStringLiteral("assets/dark/dart_weibo.svg"), {}, false, std::nullopt, [this] { _shareTo(); });
     add(QStringLiteral("复制链接"), QStringLiteral("assets/dark/dart_link.svg"), {}, false,
         m_linkCopied ? std::optional<QString>(QStringLiteral("复制成功")) : std::nullopt, [this] { _copyLink(); });
-    row->setFixedSize(int(m_buttons.size()) * kButtonWidth, 62);
     delete m_scroll->takeWidget();
     m_scroll->setWidget(row);
-    m_scroll->horizontalScrollBar()->setValue(keepScroll);
+    row->setAutoFillBackground(false); // the bar paints the surface behind it
     // The bubble stands over the card, above the bar.
     if (m_wechatHover && !m_bubble && parentWidget()) {
         m_bubble = new ShareWechatQrc(m_link, parentWidget());
@@ -520,12 +515,43 @@ void ShareBottomWidget::rebuild()
     }
     if (!m_wechatHover && m_bubble)
         m_bubble->deleteLater();
-    if (m_bubble) {
+    placeButtons();
+    m_scroll->horizontalScrollBar()->setValue(keepScroll);
+}
+
+int ShareBottomWidget::buttonWidth() const
+{
+    // 72 each while they fit; a narrower bar shares its width, so the last label is not cut
+    // at the card's edge.
+    const int n = int(m_buttons.size());
+    return n > 0 && width() > 0 ? std::min(int(kButtonWidth), width() / n) : int(kButtonWidth);
+}
+
+void ShareBottomWidget::placeButtons()
+{
+    const int w = buttonWidth();
+    QWidget* wechat = nullptr;
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        m_buttons[i]->setGeometry(i * w, 0, w, 62);
+        if (m_buttons[i]->property("wechat").toBool())
+            wechat = m_buttons[i];
+    }
+    if (m_badge)
+        m_badge->move(w - 14 - m_badge->width(), 2);
+    if (QWidget* row = m_scroll->widget())
+        row->setFixedSize(int(m_buttons.size()) * w, 62);
+    if (m_bubble && wechat && parentWidget()) {
         const QPoint at = wechat->mapTo(parentWidget(), QPoint(0, 0));
-        m_bubble->move(at.x() - (ShareWechatQrc::bubbleWidth - kButtonWidth) / 2,
+        m_bubble->move(at.x() + (w - ShareWechatQrc::bubbleWidth) / 2,
                        at.y() + wechat->height() - 64 - ShareWechatQrc::bubbleHeight);
         m_bubble->raise();
     }
+}
+
+void ShareBottomWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeButtons();
 }
 
 bool ShareBottomWidget::eventFilter(QObject* watched, QEvent* event)
@@ -757,7 +783,10 @@ NewsShareView* NewsShareView::open(QWidget* context, const NewsModelPtr& model)
     QWidget* win = context ? context->window() : nullptr;
     const double maxH = (win ? win->height() : 720) * 0.8;
     auto* card = new NewsShareView(model, maxH);
-    DialogUtils::showSimpleDialog2(context, card);
+    if (!DialogUtils::showContentDialog(context, card, QColor(0, 0, 0, 153))) { // black at 60 %
+        delete card;
+        return nullptr;
+    }
     return card;
 }
 

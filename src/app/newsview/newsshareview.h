@@ -99,7 +99,7 @@ class ShareBottomWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 73;
-    static constexpr int kButtonWidth = 72;
+    static constexpr int kButtonWidth = 72; // at most
 
     ShareBottomWidget(NewsModelPtr model, ShotController* shot, QString shareLink, QWidget* parent = nullptr);
 
@@ -119,13 +119,17 @@ public:
     [[nodiscard]] MyBadgeNumView* badge() const { return m_badge; }
     [[nodiscard]] QWidget* button(const QString& label) const;
     [[nodiscard]] QScrollArea* row() const { return m_scroll; }
+    // Each button's width: kButtonWidth, or less where that many would not fit the bar.
+    [[nodiscard]] int buttonWidth() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuild();
+    void placeButtons();
     void record(const QString& what);
 
     NewsModelPtr m_model;

@@ -21,8 +21,15 @@ ShotWidget::ShotWidget(QWidget* child, ShotController& controller, QWidget* pare
     : QWidget(parent), m_child(child), m_scroll(new QScrollArea(this))
 {
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // It scrolls vertically by wheel and keys, without bars: a bar would take width from a
+    // child laid out to the full width and bring the second, horizontal, bar with it.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->setWidget(child);
+    // Only what the child paints is captured and shown; what lies behind shows through.
+    child->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m_scroll);

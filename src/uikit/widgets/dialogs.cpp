@@ -145,6 +145,15 @@ void OverlayDialog::close(DialogResult result)
         corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::askEachClose);
     }
     takeOut();
+    // Keys go on to the dialog now on top, so Escape still reaches it.
+    if (QWidget* h = host()) {
+        const QObjectList children = h->children();
+        for (auto it = children.crbegin(); it != children.crend(); ++it)
+            if (auto* below = qobject_cast<OverlayDialog*>(*it); below && below != this && below->isInserted()) {
+                below->setFocus();
+                break;
+            }
+    }
     auto done = std::move(m_done);
     m_done = nullptr;
     deleteLater();
@@ -154,7 +163,7 @@ void OverlayDialog::close(DialogResult result)
 
 void OverlayDialog::tapOutside()
 {
-    if (m_kind == Kind::remember || ((m_kind == Kind::confirm || m_kind == Kind::info) && m_dismissible))
+    if (m_kind == Kind::remember || ((m_kind == Kind::confirm || m_kind == Kind::info || m_kind == Kind::content) && m_dismissible))
         close(DialogResult::dismiss);
 }
 
@@ -190,6 +199,8 @@ void OverlayDialog::paintEvent(QPaintEvent*)
     QPainter p(this);
     if (m_tintLayer)
         p.fillRect(rect(), QColor(0, 0, 0, 31)); // black at 12 %
+    else if (m_kind == Kind::content)
+        p.fillRect(rect(), m_barrier);
     else if (m_kind != Kind::simple)
         p.fillRect(rect(), QColor(0, 0, 0, 138)); // the route's default dimming
 }
@@ -306,6 +317,26 @@ OverlayDialog* DialogUtils::showSimpleDialog2(QWidget* context, QWidget* content
     if (!host || !content)
         return nullptr;
     auto* d = new OverlayDialog(host, OverlayDialog::Kind::simple, false, {});
+    auto* col = new QVBoxLayout(d->card());
+    col->setContentsMargins(0, 0, 0, 0);
+    content->setParent(d->card());
+    col->addWidget(content);
+    return open(d);
+}
+
+OverlayDialog* DialogUtils::showContentDialog(QWidget* context, QWidget* content, const QColor& barrier,
+                                              std::function<void()> done)
+{
+    QWidget* host = hostOf(context);
+    if (!host || !content)
+        return nullptr;
+    auto* d = new OverlayDialog(host, OverlayDialog::Kind::content, true, [done = std::move(done)](auto) {
+        if (done)
+            done();
+    });
+    d->m_barrier = barrier;
+    // The content paints its own box, corners included.
+    static_cast<Card*>(d->card())->setBoxStyle(BoxStyle{});
     auto* col = new QVBoxLayout(d->card());
     col->setContentsMargins(0, 0, 0, 0);
     content->setParent(d->card());

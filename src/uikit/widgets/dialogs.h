@@ -2,6 +2,7 @@
 
 #include "uikit/overlayentry.h"
 
+#include <QColor>
 #include <QPointer>
 #include <functional>
 #include <optional>
@@ -27,7 +28,7 @@ class OverlayDialog : public OverlayEntry {
     Q_OBJECT
 public:
     using Done = std::function<void(std::optional<ConfirmDialogWithRememberResult>)>;
-    enum class Kind { info, confirm, remember, simple };
+    enum class Kind { info, confirm, remember, simple, content };
 
     OverlayDialog(QWidget* host, Kind kind, bool barrierDismissible, Done done);
     ~OverlayDialog() override;
@@ -55,6 +56,7 @@ private:
     Kind m_kind;
     bool m_dismissible;
     bool m_tintLayer = false;
+    QColor m_barrier;
     Done m_done;
     QWidget* m_card = nullptr;
     QCheckBox* m_box = nullptr;
@@ -84,6 +86,11 @@ public:
 
     // A fixed dialog around content (the browser-login content); it closes itself.
     static OverlayDialog* showSimpleDialog2(QWidget* context, QWidget* content);
+
+    // Content (taken over, its own look) centred over a barrier of the given colour; a tap
+    // on the barrier or Escape closes it with `dismiss`, a tap on the content does not.
+    static OverlayDialog* showContentDialog(QWidget* context, QWidget* content, const QColor& barrier,
+                                            std::function<void()> done = {});
 };
 
 } // namespace app

@@ -1,5 +1,6 @@
 #include "support/fakesession.h"
 #include "app/core/collectdatamag.h"
+#include "app/core/windowplacement.h"
 #include "app/newsservices/newscommentmag.h"
 #include "app/newsview/newsshareview.h"
 #include "corekit/localstorageutil.h"
@@ -9,8 +10,12 @@
 #include "testenv.h"
 #include "uikit/controls/mybadgenumview.h"
 #include "uikit/imagecacheutil.h"
+#include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
+#include "uikit/widgets/dialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -36,6 +41,36 @@ NewsModelPtr sharedItem(const QString& id, const QString& title, const QString& 
     m->sourceTime = QDateTime(QDate(2024, 1, 1), QTime(16, 30, 5), Qt::UTC);
     return m;
 }
+
+// The overlay dialog a card was opened in.
+OverlayDialog* shareDialogOf(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (auto* d = qobject_cast<OverlayDialog*>(p))
+            return d;
+    return nullptr;
+}
+
+// A click at a point of w as the user makes it: through its window, reaching whatever is on
+// top there.
+void shareClickAt(QWidget* w, QPoint at)
+{
+    QWidget* top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, at));
+    QTest::qWait(20);
+}
+
+// A top-level window at the main window's default size, active, as the app's is.
+class ShareHostWindow : public QWidget {
+public:
+    ShareHostWindow()
+    {
+        resize(MainWindowPositionGuard::kDefaultFrameSize.toSize());
+        show();
+        activateWindow();
+        (void)QTest::qWaitForWindowActive(this);
+    }
+};
 
 class ShareViewTest : public ::testing::Test {
 protected:
@@ -306,6 +341,183 @@ TEST_F(ShareViewTest, Snapshots)
                 EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("shareTitle")), nullptr);
             }
             testkit::saveSnapshot(&host, QStringLiteral("sharecard_%1_%2").arg(name, skin ? "dark" : "light"));
+        }
+    }
+}
+
+TEST_F(ShareViewTest, TheOpenedCardClosesOnEscapeAndOnATapOutsideButNotOnATapInside)
+{
+    ShareHostWindow window;
+    struct Case {
+        const char* how;
+        std::function<void(NewsShareView*)> act;
+        bool closes;
+    };
+    auto escape = [] {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Escape);
+    };
+    const Case cases[] = {
+        {"tap on the text", [](NewsShareView* c) { shareClickAt(c->captureRegion(), QPoint(200, 150)); }, false},
+        {"tap on the bar", [](NewsShareView* c) { shareClickAt(c->bar(), QPoint(c->bar()->width() - 2, 2)); }, false},
+        {"Escape", [&](NewsShareView*) { escape(); }, true},
+        {"tap inside, then Escape", [&](NewsShareView* c) {
+             shareClickAt(c->captureRegion(), QPoint(200, 150));
+             escape();
+         }, true},
+        {"tap beside the card", [&](NewsShareView* c) {
+             shareClickAt(c, QPoint(-20, c->height() / 2));
+         }, true},
+        {"tap on the window bar's corner", [&](NewsShareView*) {
+             shareClickAt(&window, QPoint(window.width() - 10, 10));
+         }, true},
+    };
+    for (const Case& c : cases) {
+        QPointer<NewsShareView> card = NewsShareView::open(&window, sharedItem(QStringLiteral("31"), QStringLiteral("标题"), QStringLiteral("正文")));
+        ASSERT_TRUE(card) << c.how;
+        QPointer<OverlayDialog> dialog = shareDialogOf(card);
+        ASSERT_TRUE(dialog) << c.how;
+        QTest::qWait(20);
+        EXPECT_EQ(window.childAt(window.width() / 2, 5), dialog.data()) << c.how << ": the barrier covers the window";
+        c.act(card);
+        QTest::qWait(20);
+        EXPECT_EQ(card.isNull(), c.closes) << c.how;
+        EXPECT_EQ(dialog.isNull(), c.closes) << c.how;
+        delete dialog.data();
+    }
+}
+
+TEST_F(ShareViewTest, DialogsOpenedOverTheCardStandAboveItAndTakeTheirClicks)
+{
+    ShareHostWindow window;
+    struct Case {
+        const char* kind;
+        std::function<OverlayDialog*(std::optional<DialogResult>&)> open;
+        QString button;
+    };
+    const Case cases[] = {
+        {"the exit question", [&](std::optional<DialogResult>& out) {
+             return DialogUtils::showConfirmDialogWithRemember(QStringLiteral("退到后台"), QStringLiteral("是否退到后台运行？"), &window,
+                                                               [&out](std::optional<ConfirmDialogWithRememberResult> r) {
+                                                                   out = r ? std::optional<DialogResult>(r->result) : std::nullopt;
+                                                               });
+         }, QStringLiteral("退到后台")},
+        {"a confirm dialog", [&](std::optional<DialogResult>& out) {
+             return DialogUtils::showConfirmDialog(QStringLiteral("确定删除？"), &window, QStringLiteral("提示"), {},
+                                                   [&out](std::optional<DialogResult> r) { out = r; });
+         }, QStringLiteral("确定")},
+    };
+    for (const Case& c : cases) {
+        QPointer<NewsShareView> card = NewsShareView::open(&window, sharedItem(QStringLiteral("32"), QStringLiteral("标题"), QStringLiteral("正文")));
+        ASSERT_TRUE(card) << c.kind;
+        QPointer<OverlayDialog> cardDialog = shareDialogOf(card);
+        QTest::qWait(20);
+
+        // A button, then content added to the window while both are up: the later dialog stays on top.
+        std::optional<DialogResult> result;
+        QPointer<OverlayDialog> upper = c.open(result);
+        ASSERT_TRUE(upper) << c.kind;
+        auto* later = new QWidget(&window);
+        later->show();
+        QTest::qWait(30);
+        const QObjectList order = window.children();
+        EXPECT_GT(order.indexOf(upper.data()), order.indexOf(cardDialog.data())) << c.kind;
+        QAbstractButton* b = upper->button(c.button);
+        ASSERT_NE(b, nullptr) << c.kind;
+        const QPoint centre = b->mapTo(&window, b->rect().center());
+        EXPECT_EQ(window.childAt(centre), b) << c.kind << ": the button is what a click there reaches";
+        shareClickAt(b, b->rect().center());
+        EXPECT_EQ(result, DialogResult::confirm) << c.kind;
+        EXPECT_TRUE(upper.isNull()) << c.kind;
+        ASSERT_TRUE(card) << c.kind << ": the card is still open under it";
+
+        // Dismissed by a tap outside its own card, the upper dialog leaves the share card up, and
+        // Escape then reaches the card.
+        result.reset();
+        upper = c.open(result);
+        QTest::qWait(20);
+        shareClickAt(&window, QPoint(10, window.height() - 10));
+        EXPECT_EQ(result, DialogResult::dismiss) << c.kind;
+        ASSERT_TRUE(card) << c.kind;
+        ASSERT_NE(QApplication::focusWidget(), nullptr) << c.kind;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::qWait(20);
+        EXPECT_TRUE(card.isNull()) << c.kind;
+        delete later;
+        delete cardDialog.data();
+    }
+}
+
+TEST_F(ShareViewTest, AtTheDefaultWindowSizeTheCardShowsNoScrollBarsAndNoCutLabel)
+{
+    sim.comments().counts.insert(QStringLiteral("41"), {12, 1});
+    sim.comments().counts.insert(QStringLiteral("42"), {0, 0});
+    sim.comments().counts.insert(QStringLiteral("43"), {0, 0});
+    auto pictured = sharedItem(QStringLiteral("42"), QStringLiteral("有图的快讯"), QStringLiteral("现货黄金短线拉升。"));
+    pictured->picUrl = sim.httpBase() + QStringLiteral("/files/flash/pic1.png");
+    const struct {
+        const char* name;
+        NewsModelPtr item;
+        int buttons;
+    } cases[] = {
+        {"comments open", sharedItem(QStringLiteral("41"), QStringLiteral("美联储维持利率不变"), QStringLiteral("符合市场预期。")), 7},
+        {"picture", pictured, 6},
+        {"long text", sharedItem(QStringLiteral("43"), QStringLiteral("长文"), QString(QStringLiteral("很长的快讯内容。")).repeated(120)), 6},
+    };
+    for (int skin : {0, 1}) {
+        SkinMgr::setSkinIndex(skin);
+        for (const auto& c : cases) {
+            ShareHostWindow window;
+            const int calls = int(sim.comments().calls.size());
+            QPointer<NewsShareView> card = NewsShareView::open(&window, c.item);
+            ASSERT_TRUE(card) << c.name;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sim.comments().calls.size() > calls; }, 3000)) << c.name;
+            QTRY_COMPARE(card->bar()->buttonLabels().size(), c.buttons);
+            if (!c.item->picUrl.isEmpty()) {
+                auto* pic = card->findChild<QLabel*>(QStringLiteral("sharePicture"));
+                QTRY_COMPARE(pic->property("state").toString(), QStringLiteral("loaded"));
+            }
+            QTest::qWait(30);
+            EXPECT_LE(card->height(), window.height() * 0.8) << c.name;
+            for (QScrollBar* bar : card->findChildren<QScrollBar*>())
+                EXPECT_FALSE(bar->isVisible()) << c.name << ": " << (bar->orientation() == Qt::Vertical ? "vertical" : "horizontal");
+            const QRect cardRect = card->rect();
+            const QFontMetrics label(FontTable::uiFont(12, 500));
+            for (const QString& text : card->bar()->buttonLabels()) {
+                QWidget* b = card->bar()->button(text);
+                ASSERT_NE(b, nullptr) << c.name << " " << text.toStdString();
+                const QRect r(b->mapTo(card, QPoint()), b->size());
+                EXPECT_TRUE(cardRect.contains(r)) << c.name << " " << text.toStdString() << " at " << r.x() << "+" << r.width();
+                EXPECT_LE(label.horizontalAdvance(text), b->width()) << c.name << " " << text.toStdString();
+            }
+            // Content taller than the region still scrolls, by the wheel.
+            auto* area = card->captureRegion()->findChild<QScrollArea*>();
+            ASSERT_NE(area, nullptr);
+            if (card->captureContent()->height() > area->viewport()->height()) {
+                const QPointF at(200, 100);
+                QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(area->viewport(), &wheel);
+                EXPECT_GT(area->verticalScrollBar()->value(), 0) << c.name;
+            }
+            // Only the card paints: the bar shows its surface behind the buttons, and beside the
+            // panel, below the header picture, the card's gradient shows through.
+            const QImage drawn = card->grab().toImage();
+            const qreal dpr = drawn.devicePixelRatio();
+            QWidget* first = card->bar()->button(card->bar()->buttonLabels().first());
+            const QPointF inBar = QPointF(first->mapTo(card.data(), QPoint(2, 3))) * dpr;
+            EXPECT_EQ(drawn.pixelColor(inBar.toPoint()), SkinMgr::surface()) << c.name;
+            const int y = 300;
+            const QColor top = SkinMgr::newShareColor1(), bottom = SkinMgr::newShareColor2();
+            const double t = double(y) / card->height();
+            const QColor beside = drawn.pixelColor(QPointF(QPointF(4, y) * dpr).toPoint());
+            EXPECT_NEAR(beside.red(), top.red() + (bottom.red() - top.red()) * t, 3) << c.name;
+            EXPECT_NEAR(beside.green(), top.green() + (bottom.green() - top.green()) * t, 3) << c.name;
+            EXPECT_NEAR(beside.blue(), top.blue() + (bottom.blue() - top.blue()) * t, 3) << c.name;
+            testkit::saveSnapshot(&window, QStringLiteral("sharecard_open_%1_%2")
+                                               .arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')),
+                                                    skin ? QStringLiteral("dark") : QStringLiteral("light")));
         }
     }
 }
