@@ -11,7 +11,7 @@ class QRectF;
 
 namespace app {
 
-// Renders an SVG asset ("assets/svg/x.svg" or ":/assets/...") at a logical size,
+// Renders an SVG asset ("assets/svg/copy.svg" or ":/assets/...") at a logical size,
 // optionally tinted with one colour (every painted pixel takes the colour, alpha kept).
 // An icon is rasterised at the device pixel ratio it is shown at, never resampled from
 // another ratio, and kept per (asset, size, tint, ratio) so a repaint does not parse the

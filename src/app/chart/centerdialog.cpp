@@ -102,7 +102,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         paintHoverFill(p);
         const QString path = SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_close.svg") : QStringLiteral("assets/svg/svg_close.svg");
-        paintIcon(p, path, QRectF(4, 4, 24, 24), StandIn::close, SkinMgr::onSurfaceLow());
+        paintIcon(p, path, QRectF(4, 4, 24, 24));
     }
 };
 

@@ -12,8 +12,7 @@ class QPainter;
 
 namespace app::chart {
 
-// The chart controls' painted pieces: a filled text button and icons with a drawn stand-in
-// for assets the app does not ship.
+// The chart controls' painted pieces: a filled text button and asset icons.
 class ChartTextButton : public HoverWidget {
     Q_OBJECT
 public:
@@ -42,11 +41,9 @@ private:
     std::function<void()> m_onTap;
 };
 
-enum class StandIn { none, check, uncheck, checkFilled, close, gear, help, vip, pen, bell, search, swap, plus, expand, grid };
-
-// Draws the asset when it is in the resources, else the stand-in shape in `color`.
-void paintIcon(QPainter& p, const QString& path, const QRectF& rect, StandIn standIn, const QColor& color,
-               std::optional<QColor> tint = std::nullopt);
+// Draws an SVG or PNG asset into rect, every painted pixel in `tint` when one is given. Every
+// picture the chart names is embedded; a missing one draws nothing and is reported once.
+void paintIcon(QPainter& p, const QString& path, const QRectF& rect, std::optional<QColor> tint = std::nullopt);
 
 // The DDINPro figure font at a pixel size and weight.
 [[nodiscard]] QFont digitFont(double px, int weight = 400);

@@ -180,8 +180,7 @@ void ChartHeadHeaderInfo::paintEvent(QPaintEvent*)
     const int cw = QFontMetrics(codeFont()).horizontalAdvance(displayCode());
     p.drawText(QRect(x, l.name.top(), cw + 1, l.name.height()), Qt::AlignLeft | Qt::AlignVCenter, displayCode());
     x += cw + 4;
-    paintIcon(p, QStringLiteral("assets/mono_svg/down_03.svg"), QRectF(x, l.name.center().y() - 7.5, 16, 16), StandIn::none,
-              SkinMgr::onSurfaceLow(), SkinMgr::onSurfaceLow());
+    paintIcon(p, QStringLiteral("assets/mono_svg/down_03.svg"), QRectF(x, l.name.center().y() - 7.5, 16, 16), SkinMgr::onSurfaceLow());
 
     p.setFont(headTimeFont());
     p.setPen(SkinMgr::onSurfaceLow());
@@ -208,7 +207,7 @@ void ChartHeadHeaderInfo::paintEvent(QPaintEvent*)
     p.setBrush(SkinMgr::primaryLight());
     p.drawRoundedRect(QRectF(l.unit), 2, 2);
     const QColor blue = QColor::fromRgba(kBlue);
-    paintIcon(p, QString(), QRectF(l.unit.left() + 4, l.unit.center().y() - 5.5, 12, 12), StandIn::swap, blue);
+    paintIcon(p, QStringLiteral("assets/mono_svg/swap_01.svg"), QRectF(l.unit.left() + 4, l.unit.center().y() - 5.5, 12, 12), blue);
     p.setFont(unitFont());
     p.setPen(blue);
     p.drawText(QRect(l.unit.left() + 18, l.unit.top(), l.unit.width() - 18, l.unit.height()), Qt::AlignLeft | Qt::AlignVCenter, unitText());
@@ -220,8 +219,8 @@ namespace {
 
 class IconButton : public HoverWidget {
 public:
-    IconButton(QString svg, StandIn standIn, QString tip, std::function<void()> onTap, QWidget* parent)
-        : HoverWidget(parent), m_svg(std::move(svg)), m_standIn(standIn)
+    IconButton(QString svg, QString tip, std::function<void()> onTap, QWidget* parent)
+        : HoverWidget(parent), m_svg(std::move(svg))
     {
         setFixedSize(28, 28);
         setToolTip(tip);
@@ -235,12 +234,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         paintHoverFill(p);
         const QColor c = SkinMgr::onSurfaceLow();
-        paintIcon(p, m_svg, QRectF(5, 5, 18, 18), m_standIn, c, c);
+        paintIcon(p, m_svg, QRectF(5, 5, 18, 18), c);
     }
 
 private:
     QString m_svg;
-    StandIn m_standIn;
 };
 
 } // namespace
@@ -253,20 +251,20 @@ ChartHeadActions::ChartHeadActions(MarketCategoryMo symbol, Options o, QWidget* 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addStretch(1);
-    m_alert = new IconButton(QStringLiteral("assets/mono_svg/war_01.svg"), StandIn::bell, QStringLiteral("预警"), o.onAlert, this);
+    m_alert = new IconButton(QStringLiteral("assets/mono_svg/war_01.svg"), QStringLiteral("预警"), o.onAlert, this);
     m_alert->setObjectName(QStringLiteral("headAlert"));
-    m_search = new IconButton(QStringLiteral("assets/mono_svg/search_02.svg"), StandIn::search, QStringLiteral("搜索"), o.onSearch, this);
+    m_search = new IconButton(QStringLiteral("assets/mono_svg/search_02.svg"), QStringLiteral("搜索"), o.onSearch, this);
     m_search->setObjectName(QStringLiteral("headSearch"));
     row->addWidget(m_alert);
     row->addWidget(m_search);
     m_favorite = o.favoriteButton ? o.favoriteButton(this, symbol)
-                                  : new IconButton(QStringLiteral("assets/mono_svg/add_01.svg"), StandIn::plus, QStringLiteral("自选"), {}, this);
+                                  : new IconButton(QStringLiteral("assets/mono_svg/add_01.svg"), QStringLiteral("自选"), {}, this);
     m_favorite->setObjectName(QStringLiteral("headFavorite_") + symbol.fullCode());
     row->addWidget(m_favorite);
     const bool mini = o.isMiniWindow ? o.isMiniWindow() : WindowUtil::instance().isMiniWindow();
     if (!mini) {
         m_fullscreen = o.fullscreenButton ? o.fullscreenButton(this)
-                                          : new IconButton(QStringLiteral("assets/mono_svg/full_01.svg"), StandIn::expand, QStringLiteral("全屏"), {}, this);
+                                          : new IconButton(QStringLiteral("assets/mono_svg/full_01.svg"), QStringLiteral("全屏"), {}, this);
         m_fullscreen->setObjectName(QStringLiteral("headFullscreen"));
         row->addWidget(m_fullscreen);
     }
@@ -275,7 +273,7 @@ ChartHeadActions::ChartHeadActions(MarketCategoryMo symbol, Options o, QWidget* 
         if (o.layoutMenu)
             m_layout = o.layoutMenu(this, o.layoutType, o.onLayout, types);
         else
-            m_layout = new IconButton(QStringLiteral("assets/mono_svg/four_column.svg"), StandIn::grid, QStringLiteral("布局"), {}, this);
+            m_layout = new IconButton(QStringLiteral("assets/mono_svg/four_column.svg"), QStringLiteral("布局"), {}, this);
         m_layout->setObjectName(QStringLiteral("headLayoutMenu"));
         row->addWidget(m_layout);
     }

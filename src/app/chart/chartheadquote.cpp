@@ -6,7 +6,6 @@
 #include "app/core/windowutil.h"
 #include "candlegraph/core/klineglobal.h"
 #include "uikit/skinmgr.h"
-#include "uikit/svgicon.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -137,24 +136,7 @@ protected:
         p.drawText(QRect(x, 0, pw + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, v.price);
         x += pw + 2;
         if (v.hasQuote) {
-            const QRectF arrow(x, (height() - 14) / 2.0, 10, 14);
-            if (!SvgIcon::exists(v.arrowImage)) {
-                // Our own arrow while the picture is not in the assets.
-                p.setPen(Qt::NoPen);
-                p.setBrush(v.fg);
-                QPolygonF tri;
-                const bool up = v.displayRiseFall >= 0;
-                if (up)
-                    tri << QPointF(arrow.center().x(), arrow.top() + 2) << QPointF(arrow.right(), arrow.center().y() + 2)
-                        << QPointF(arrow.left(), arrow.center().y() + 2);
-                else
-                    tri << QPointF(arrow.center().x(), arrow.bottom() - 2) << QPointF(arrow.right(), arrow.center().y() - 2)
-                        << QPointF(arrow.left(), arrow.center().y() - 2);
-                p.drawPolygon(tri);
-                p.fillRect(QRectF(arrow.center().x() - 1.5, up ? arrow.center().y() + 2 : arrow.top() + 2, 3, arrow.height() / 2 - 4), v.fg);
-            } else {
-                paintIcon(p, v.arrowImage, arrow, StandIn::none, v.fg);
-            }
+            paintIcon(p, v.arrowImage, QRectF(x, (height() - 14) / 2.0, 10, 14));
             x += 10;
         }
         x += 8;

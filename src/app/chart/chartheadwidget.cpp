@@ -15,11 +15,9 @@
 #include "corekit/sputil.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
-#include "uikit/svgicon.h"
 #include "uikit/widgets/hoverwidgets.h"
 #include "uikit/widgets/popuppanel.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -55,7 +53,7 @@ qint64 unitOfEntry(const ordered_json& v)
     return ok ? n : 0;
 }
 
-// The clean-up icon of the alert list: the skin's asset, else a drawn bin.
+// The clean-up icon of the alert list, in the skin's variant.
 class CleanIcon : public QWidget {
 public:
     explicit CleanIcon(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(20, 20); }
@@ -64,20 +62,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QString path = SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_clean_icon.svg") : QStringLiteral("assets/svg/clean_icon.svg");
-        if (QFile::exists(QStringLiteral(":/") + path)) {
-            SvgIcon::paint(p, path, QRectF(rect()));
-            return;
-        }
-        QPen pen(SkinMgr::onSurfaceLow(), 1.4);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawLine(QPointF(4, 5.5), QPointF(16, 5.5));
-        p.drawLine(QPointF(8, 3.5), QPointF(12, 3.5));
-        p.drawRoundedRect(QRectF(5.5, 6.5, 9, 10.5), 1.5, 1.5);
-        p.drawLine(QPointF(8.5, 9), QPointF(8.5, 14.5));
-        p.drawLine(QPointF(11.5, 9), QPointF(11.5, 14.5));
+        paintIcon(p, SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_clean_icon.svg") : QStringLiteral("assets/svg/clean_icon.svg"),
+                  QRectF(rect()));
     }
 };
 

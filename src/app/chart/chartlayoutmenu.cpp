@@ -95,12 +95,12 @@ void ChartLayoutTriggerButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QColor c = SkinMgr::onSurfaceLow();
     const qreal midY = height() / 2.0;
-    paintIcon(p, kTriggerIcon, QRectF(4, midY - 8, 24, 16), StandIn::grid, c, c);
+    paintIcon(p, kTriggerIcon, QRectF(4, midY - 8, 24, 16), c);
     p.setFont(uiFont(14));
     p.setPen(c);
     const int textW = p.fontMetrics().horizontalAdvance(QStringLiteral("布局"));
     p.drawText(QRectF(30, 0, textW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("布局"));
-    paintIcon(p, kArrow, QRectF(30 + textW + 2, midY - 6, 12, 12), StandIn::none, c, c);
+    paintIcon(p, kArrow, QRectF(30 + textW + 2, midY - 6, 12, 12), c);
 }
 
 // --- option tile
@@ -149,13 +149,12 @@ void ChartLayoutOptionTile::paintEvent(QPaintEvent*)
     }
     const qreal midY = height() / 2.0;
     const QColor text = SkinMgr::onSurface();
-    paintIcon(p, chartLayoutIcon(m_type), QRectF(8, midY - 16, 48, 32), StandIn::grid, SkinMgr::onSurfaceLow(),
-              SkinMgr::onSurfaceLow());
+    paintIcon(p, chartLayoutIcon(m_type), QRectF(8, midY - 16, 48, 32), SkinMgr::onSurfaceLow());
     const QRectF mark(width() - 8 - 16, midY - 8, 16, 16);
     p.setFont(uiFont(14, 500));
     p.setPen(text);
     p.drawText(QRectF(8 + 48 + 12, 0, mark.left() - 8 - 48 - 12 - 8, height()), Qt::AlignVCenter | Qt::AlignLeft, label());
-    paintIcon(p, markAsset(), mark, isCurrent() ? StandIn::checkFilled : StandIn::uncheck, SkinMgr::primary());
+    paintIcon(p, markAsset(), mark);
 }
 
 // --- panel

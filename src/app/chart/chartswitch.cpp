@@ -244,8 +244,7 @@ void CheckBoxItemWidget::paintEvent(QPaintEvent*)
     const QRect text(inner.left(), 0, int(icon.left()) - 4 - inner.left(), height());
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                QFontMetrics(p.font()).elidedText(m_item.name, Qt::ElideRight, text.width()));
-    paintIcon(p, iconPath(), icon, m_shownOn ? StandIn::checkFilled : StandIn::uncheck,
-              m_shownOn ? SkinMgr::primary() : SkinMgr::onSurfaceLow());
+    paintIcon(p, iconPath(), icon);
 }
 
 } // namespace app::chart

@@ -45,13 +45,12 @@ protected:
             // The label, 4 px, the down arrow.
             p.setPen(low);
             p.drawText(QRect(8, 0, textWidth() + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-            paintIcon(p, QStringLiteral("assets/mono_svg/down_03.svg"), QRectF(8 + textWidth() + 4, (height() - 16) / 2.0, 16, 16),
-                      StandIn::none, low, low);
+            paintIcon(p, QStringLiteral("assets/mono_svg/down_03.svg"), QRectF(8 + textWidth() + 4, (height() - 16) / 2.0, 16, 16), low);
             return;
         }
         // The pen, then the label.
         const QString pen = SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_chart_draw_01.svg") : QStringLiteral("assets/svg/chart_draw_01.svg");
-        paintIcon(p, pen, QRectF(8, (height() - 16) / 2.0, 16, 16), StandIn::pen, low);
+        paintIcon(p, pen, QRectF(8, (height() - 16) / 2.0, 16, 16));
         p.setPen(low);
         p.drawText(QRect(8 + 16 + 4, 0, textWidth() + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }

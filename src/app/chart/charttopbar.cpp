@@ -86,7 +86,7 @@ void ChartTopBarIconButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     paintHover(p, this, isHovered());
     const QColor c = SkinMgr::onSurfaceLow();
-    paintIcon(p, m_icon, QRectF(5, 5, 18, 18), StandIn::none, c, c);
+    paintIcon(p, m_icon, QRectF(5, 5, 18, 18), c);
 }
 
 // --- text button
@@ -119,7 +119,7 @@ void ChartTopBarTextButton::paintEvent(QPaintEvent*)
     paintHover(p, this, isHovered());
     const QColor c = SkinMgr::onSurfaceLow();
     const qreal midY = height() / 2.0;
-    paintIcon(p, m_icon, QRectF(6, midY - 8, 16, 16), StandIn::none, c, c);
+    paintIcon(p, m_icon, QRectF(6, midY - 8, 16, 16), c);
     p.setFont(uiFont(14));
     p.setPen(c);
     p.drawText(QRectF(26, 0, width() - 26, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);

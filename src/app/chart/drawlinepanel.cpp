@@ -135,7 +135,7 @@ protected:
         p.drawRect(box);
         int x = 12;
         if (!it.icon.isEmpty()) {
-            paintIcon(p, it.icon, QRectF(x, (height() - 24) / 2.0, 24, 24), StandIn::vip, SkinMgr::zvip());
+            paintIcon(p, it.icon, QRectF(x, (height() - 24) / 2.0, 24, 24));
             x += 24 + 6;
         }
         p.setFont(uiFont(15, it.isSelected ? 700 : 400));
@@ -147,8 +147,7 @@ protected:
         const QString checkPath = it.isSelected
             ? QStringLiteral("assets/svg/checkbox02.svg")
             : (SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_rcel.svg") : QStringLiteral("assets/svg/checkbox01.svg"));
-        paintIcon(p, checkPath, check, it.isSelected ? StandIn::checkFilled : StandIn::uncheck,
-                  it.isSelected ? SkinMgr::primary() : SkinMgr::onSurfaceLow());
+        paintIcon(p, checkPath, check);
         if (m_isVip()) {
             const QRect s = settingsRect();
             if (isHovered() && s.contains(mapFromGlobal(QCursor::pos()))) {
@@ -157,11 +156,11 @@ protected:
                 p.drawRoundedRect(QRectF(s), 4, 4);
             }
             paintIcon(p, SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_chart_set_01.svg") : QStringLiteral("assets/svg/chart_set_01.svg"),
-                      QRectF(s).adjusted(6, 6, -6, -6), StandIn::gear, SkinMgr::onSurfaceLow());
+                      QRectF(s).adjusted(6, 6, -6, -6));
         } else {
             const QRectF help(width() - 12 - 20 - 8 - 8 - 24, (height() - 24) / 2.0, 24, 24);
             paintIcon(p, SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_chart_help_01.svg") : QStringLiteral("assets/svg/chart_help_01.svg"),
-                      help, StandIn::help, SkinMgr::onSurfaceLow());
+                      help);
         }
     }
 
@@ -188,7 +187,7 @@ protected:
         p.drawText(QRect(0, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
         if (m_badge)
             paintIcon(p, SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_vip.svg") : QStringLiteral("assets/svg/vip.svg"),
-                      QRectF(w + 4, (height() - 16) / 2.0, 32, 16), StandIn::vip, SkinMgr::zvip());
+                      QRectF(w + 4, (height() - 16) / 2.0, 32, 16));
     }
 
 private:

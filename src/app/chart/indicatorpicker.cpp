@@ -72,7 +72,7 @@ protected:
         const QRectF check(width() - 16 - 20, (height() - 20) / 2.0, 20, 20);
         paintIcon(p, on ? QStringLiteral("assets/svg/checkbox03.svg")
                         : (SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_rcel.svg") : QStringLiteral("assets/svg/checkbox01.svg")),
-                  check, on ? StandIn::checkFilled : StandIn::uncheck, on ? SkinMgr::primary() : SkinMgr::onSurfaceLow());
+                  check);
     }
 
 private:

@@ -71,8 +71,7 @@ protected:
         const int codeX = 4 + nameW + 4;
         const int codeW = QFontMetrics(focusCodeFont()).horizontalAdvance(code());
         p.drawText(QRect(codeX, 0, codeW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, code());
-        paintIcon(p, QStringLiteral("assets/mono_svg/down_03.svg"), QRectF(codeX + codeW + 2, height() / 2.0 - 6, 12, 12),
-                  StandIn::none, low, low);
+        paintIcon(p, QStringLiteral("assets/mono_svg/down_03.svg"), QRectF(codeX + codeW + 2, height() / 2.0 - 6, 12, 12), low);
     }
 
 private:

@@ -5,7 +5,6 @@
 #include "uikit/controls/customswitchadvanced.h"
 #include "uikit/controls/expandablemenu.h"
 #include "uikit/skinmgr.h"
-#include "uikit/svgicon.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -36,40 +35,6 @@ void setColour(QLabel* l, const QColor& c)
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, c);
     l->setPalette(pal);
-}
-
-// Our own stand-in for the scheme's preview picture: a few candles and a line in the
-// scheme's rise and fall colours (pink for the accessible ones).
-void paintPreview(QPainter& p, const QRectF& r, const RiseFallScheme& s)
-{
-    const QString path = s.imagePath();
-    if (SvgIcon::exists(path)) {
-        paintIcon(p, path, r, StandIn::none, {});
-        return;
-    }
-    const bool redRise = s.type == 0 || s.type == 2;
-    const QColor red = QColor::fromRgba(s.accessible ? 0xFFF06CB0 : 0xFFE14454);
-    const QColor green = QColor::fromRgba(0xFF49AA76);
-    const QColor rise = redRise ? red : green, fall = redRise ? green : red;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const double opens[] = {0.55, 0.45, 0.6, 0.4, 0.5, 0.3, 0.42, 0.25};
-    const double closes[] = {0.45, 0.6, 0.4, 0.5, 0.3, 0.42, 0.25, 0.35};
-    const int n = 8;
-    const double step = r.width() / n;
-    for (int i = 0; i < n; ++i) {
-        const bool up = closes[i] < opens[i];
-        const QColor c = up ? rise : fall;
-        const double x = r.left() + step * (i + 0.5);
-        const double top = r.top() + r.height() * std::min(opens[i], closes[i]);
-        const double bottom = r.top() + r.height() * std::max(opens[i], closes[i]);
-        p.setPen(QPen(c, 1));
-        p.drawLine(QPointF(x, top - 5), QPointF(x, bottom + 5));
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawRect(QRectF(x - step * 0.3, top, step * 0.6, std::max(2.0, bottom - top)));
-    }
-    p.restore();
 }
 
 class SchemeCard : public HoverWidget {
@@ -111,7 +76,7 @@ protected:
         p.drawText(QRect(sampleRow.right() - wChange - 8 - wPct + 1, sampleRow.top(), wPct, sampleRow.height()),
                    Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("+0.96%"));
         const QRectF image((width() - 130) / 2.0, 34, 130, 59);
-        paintPreview(p, image, m_s);
+        paintIcon(p, m_s.imagePath(), image);
         const double lineY = image.bottom() + 8;
         const QRectF bottom(0, lineY + 0.5, width(), height() - lineY - 0.5);
         if (sel)
@@ -138,8 +103,7 @@ protected:
         }
         const QString icon = sel ? QStringLiteral("assets/svg/checkbox03.svg")
                                  : (SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_rcel.svg") : QStringLiteral("assets/svg/checkbox01.svg"));
-        paintIcon(p, icon, QRectF(inner.right() - 20, inner.center().y() - 10, 20, 20), sel ? StandIn::checkFilled : StandIn::uncheck,
-                  sel ? SkinMgr::primary() : SkinMgr::onSurfaceLow());
+        paintIcon(p, icon, QRectF(inner.right() - 20, inner.center().y() - 10, 20, 20));
         p.setClipping(false);
         p.setPen(QPen(SkinMgr::outLine(), 0.5));
         p.setBrush(Qt::NoBrush);
@@ -317,7 +281,7 @@ protected:
     {
         QPainter p(this);
         const QColor c = SkinMgr::onSurfaceLow();
-        paintIcon(p, QStringLiteral("assets/mono_svg/set_01.svg"), QRectF(2, (height() - 16) / 2.0, 16, 16), StandIn::gear, c, c);
+        paintIcon(p, QStringLiteral("assets/mono_svg/set_01.svg"), QRectF(2, (height() - 16) / 2.0, 16, 16), c);
         p.setPen(c);
         p.setFont(uiFont(14));
         p.drawText(QRect(22, 0, width() - 22, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("设置"));

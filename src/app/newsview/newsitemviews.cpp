@@ -461,20 +461,30 @@ NewsRemarkBtnWidget::NewsRemarkBtnWidget(const QString& iconAsset, const QString
                                          int arrowQuarterTurns, bool isPlus, std::function<void()> onTap, QWidget* parent)
     : QLabel(parent), m_title(title), m_showIcon(showIcon), m_turns(arrowQuarterTurns), m_onTap(std::move(onTap))
 {
-    Q_UNUSED(iconAsset);
     setObjectName(QStringLiteral("remarkButton"));
     const SkinPalette& p = SkinMgr::palette();
     const QColor fg = isPlus ? p.onpluslight : p.primary;
     const QColor bg = isPlus ? p.pluslight : p.primaryLight;
     QColor text = fg;
     text.setAlphaF(0.8f);
-    // The icon and the arrow are drawn as marks in the foreground colour.
+    // The arrow is drawn as a mark in the foreground colour.
     const QString arrow = arrowQuarterTurns == 4 ? QStringLiteral("▾") : QStringLiteral("▸");
-    setText((showIcon ? QStringLiteral("◆ ") : QString()) + title + QLatin1Char(' ') + arrow);
+    setText(title + QLatin1Char(' ') + arrow);
     setFont(FontTable::uiFont(12, 400));
     setFixedHeight(25);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:2px;padding:0 6px;}").arg(css(text), css(bg)));
+    // The kind's icon sits in the left padding: 6, the 18-wide icon, 3.
+    int padLeft = 6;
+    if (showIcon) {
+        QWidget* icon = MyImage::asset(iconAsset, {QSize(18, 18), fg}, this);
+        icon->setObjectName(QStringLiteral("remarkIcon"));
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        icon->move(6, (height() - 18) / 2);
+        padLeft += 18 + 3;
+    }
+    setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:2px;padding:0 6px 0 %3px;}")
+                      .arg(css(text), css(bg))
+                      .arg(padLeft));
 }
 
 void NewsRemarkBtnWidget::mouseReleaseEvent(QMouseEvent* e)

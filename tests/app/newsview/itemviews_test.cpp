@@ -389,6 +389,29 @@ TEST_F(ItemViews, CalendarStarsChipsAndLayouts)
         EXPECT_TRUE(NewsCalendarWidget(m, Qt::gray, place).isNarrow());
 }
 
+TEST_F(ItemViews, RemarkButtonsDrawTheirKindsIconInTheButtonColour)
+{
+    const QColor fg = SkinMgr::primary();
+    for (const char* icon : {"assets/image/notesContent.png", "assets/image/notesImage.png", "assets/image/notesLink.png",
+                             "assets/image/notesMarket.png", "assets/image/notesVideo.png"}) {
+        SCOPED_TRACE(icon);
+        NewsRemarkBtnWidget b(QString::fromLatin1(icon), QStringLiteral("相关"), true, 3, false, {});
+        b.adjustSize();
+        // The 18 x 18 icon 6 from the left edge, centred in the 25-high chip.
+        const QImage shot = b.grab(QRect(6, 3, 18, 18)).toImage();
+        int inColour = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                inColour += std::abs(c.red() - fg.red()) + std::abs(c.green() - fg.green()) + std::abs(c.blue() - fg.blue()) < 60;
+            }
+        EXPECT_GT(inColour, 18) << "no icon drawn in the button colour";
+    }
+    // A topic remark has no icon.
+    NewsRemarkBtnWidget topic(QStringLiteral("assets/image/notesLink.png"), QStringLiteral("专题"), false, 3, false, {});
+    EXPECT_EQ(topic.findChild<QWidget*>(QStringLiteral("remarkIcon")), nullptr);
+}
+
 TEST_F(ItemViews, RemarkButtonsNotesAndLinks)
 {
     auto m = record();
