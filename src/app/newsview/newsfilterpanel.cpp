@@ -249,6 +249,7 @@ NewsFilterPanel::NewsFilterPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("newsFilterPanel"));
     setFixedWidth(kWidth);
+    setAutoFillBackground(true);
     m_major = stored("bNewsMajor", false);
     m_article = stored("bNewsArticle", false);
     // Start-up writes true when the key is absent; rows and panel agree on true.
@@ -394,6 +395,10 @@ void NewsFilterPanel::rebuild()
     }
     m_checks.clear();
     m_themeCards.clear();
+    // The panel's own ground, so its text reads in any host (the drop-down's card is the same colour).
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, SkinMgr::popUpColor());
+    setPalette(ground);
     const QColor text = SkinMgr::onSurface(), low = SkinMgr::onSurfaceLow();
     auto heading = [&](const QString& t, const QString& note = {}) {
         auto* row = new QHBoxLayout;

@@ -84,9 +84,11 @@ QLabel* boldLabel(const QString& text, int px)
 {
     auto* l = new QLabel(text);
     l->setFont(FontTable::uiFont(px, 700));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, SkinMgr::onSurface());
-    l->setPalette(p);
+    SkinMgr::follow(l, [l] {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, SkinMgr::onSurface());
+        l->setPalette(p);
+    });
     return l;
 }
 
@@ -364,8 +366,10 @@ NavGroupDropDown::NavGroupDropDown(QWidget* host, QRect anchor, QStringList name
 
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("navGroupPanel"));
-    m_panel->setStyleSheet(QStringLiteral("#navGroupPanel{background:%1;border-radius:8px;}")
-                               .arg(SkinMgr::popUpColor().name(QColor::HexArgb)));
+    SkinMgr::follow(m_panel, [panel = m_panel] {
+        panel->setStyleSheet(QStringLiteral("#navGroupPanel{background:%1;border-radius:8px;}")
+                                 .arg(SkinMgr::popUpColor().name(QColor::HexArgb)));
+    });
     auto* col = new QVBoxLayout(m_panel);
     col->setContentsMargins(0, 6, 0, 6);
     auto* scroll = new QScrollArea;
@@ -375,6 +379,9 @@ NavGroupDropDown::NavGroupDropDown(QWidget* host, QRect anchor, QStringList name
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new SelectableListColumn(m_names, selected, [this](int i) { choose(i); }, false);
     scroll->setWidget(list);
+    // setWidget fills the list in the application's palette, which knows no skin: the
+    // options lie on the panel's colour.
+    list->setAutoFillBackground(false);
     col->addWidget(scroll);
     const QSize hint = list->sizeHint();
     int widest = 0;
@@ -449,7 +456,8 @@ MoreSectionView::MoreSectionView(NewsCategoryPtr current, std::function<void(New
     scroll->setWidget(m_body);
     col->addWidget(scroll, 1);
     new QVBoxLayout(m_body);
-    rebuild();
+    // The sub-category texts take their colours when made.
+    SkinMgr::follow(this, [this] { rebuild(); });
 }
 
 void MoreSectionView::rebuild()

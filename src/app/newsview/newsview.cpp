@@ -61,34 +61,41 @@ LoginTipOverlay::LoginTipOverlay(std::function<void()> onClose, QWidget* parent)
     setFixedHeight(148);
     auto* row = new QHBoxLayout(this);
     row->addStretch(1);
-    auto* pic = new QLabel(this);
-    pic->setFixedSize(100, 100);
-    pic->setPixmap(QPixmap(SkinMgr::assetPath(QStringLiteral(":/assets/image/new_loadmore.png"),
-                                              QStringLiteral(":/assets/image/dark_new_loadmore.png")))
-                       .scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    row->addWidget(pic);
+    m_pic = new QLabel(this);
+    m_pic->setFixedSize(100, 100);
+    row->addWidget(m_pic);
     row->addSpacing(24);
-    auto* text = new QLabel(QStringLiteral("登录后查看更多快讯"), this);
-    text->setFont(FontTable::uiFont(16, 600));
-    QPalette tp = text->palette();
-    tp.setColor(QPalette::WindowText, SkinMgr::palette().onSurface);
-    text->setPalette(tp);
-    row->addWidget(text);
+    m_text = new QLabel(QStringLiteral("登录后查看更多快讯"), this);
+    m_text->setFont(FontTable::uiFont(16, 600));
+    row->addWidget(m_text);
     row->addSpacing(24);
     auto* btn = new QPushButton(QStringLiteral("立即登录"), this);
     btn->setObjectName(QStringLiteral("loginButton"));
     btn->setFont(FontTable::uiFont(15, 600));
     btn->setFixedHeight(45);
     btn->setCursor(Qt::PointingHandCursor);
-    const QColor primary = SkinMgr::palette().primary;
-    QColor hover = primary;
-    hover.setAlphaF(0.9f);
-    btn->setStyleSheet(QStringLiteral("QPushButton{color:white;background:%1;border:none;border-radius:4px;padding:0 24px;}"
-                                      "QPushButton:hover{background:%2;}")
-                           .arg(primary.name(QColor::HexArgb), hover.name(QColor::HexArgb)));
+    m_button = btn;
     connect(btn, &QPushButton::clicked, this, &LoginTipOverlay::login);
     row->addWidget(btn);
     row->addStretch(1);
+    SkinMgr::follow(this, [this] { applySkin(); });
+}
+
+void LoginTipOverlay::applySkin()
+{
+    m_pic->setPixmap(QPixmap(SkinMgr::assetPath(QStringLiteral(":/assets/image/new_loadmore.png"),
+                                                QStringLiteral(":/assets/image/dark_new_loadmore.png")))
+                         .scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QPalette tp = m_text->palette();
+    tp.setColor(QPalette::WindowText, SkinMgr::palette().onSurface);
+    m_text->setPalette(tp);
+    const QColor primary = SkinMgr::palette().primary;
+    QColor hover = primary;
+    hover.setAlphaF(0.9f);
+    m_button->setStyleSheet(QStringLiteral("QPushButton{color:white;background:%1;border:none;border-radius:4px;padding:0 24px;}"
+                                           "QPushButton:hover{background:%2;}")
+                                .arg(primary.name(QColor::HexArgb), hover.name(QColor::HexArgb)));
+    update();
 }
 
 void LoginTipOverlay::login()
@@ -118,7 +125,7 @@ TokenExpiredBanner::TokenExpiredBanner(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tokenExpiredBanner"));
     connect(&TokenStateProvider::instance(), &TokenStateProvider::changed, this, [this] { rebuild(); });
-    rebuild();
+    SkinMgr::follow(this, [this] { rebuild(); });
 }
 
 void TokenExpiredBanner::rebuild()
@@ -380,9 +387,10 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
             _requestHistoryData(true);
         }
     });
+    // Before the first rows: they are made in the skin of now, and again after a switch.
+    SkinMgr::follow(this, [this] { applySkin(); });
     if (_pCurCategModel && !_pCurCategModel->newsList.isEmpty())
         _reloadData(QStringLiteral("init"));
-    rebuild();
 }
 
 NewsView::~NewsView()
@@ -517,6 +525,21 @@ void NewsView::rebuild()
             b->raise();
     }
     placePageButtons();
+}
+
+void NewsView::applySkin()
+{
+    // The rows lie on the list's viewport, which takes its ground from the list.
+    QPalette pal = m_list->palette();
+    pal.setColor(QPalette::Window, SkinMgr::surface());
+    m_list->setPalette(pal);
+    // Rows take their colours when made; only those in view have a widget, the others are
+    // made in the new skin when they come into view.
+    for (auto it = m_rowModels.cbegin(); it != m_rowModels.cend(); ++it)
+        if (m_list->rowWidget(it.key()))
+            m_list->updateRow(it.key());
+    rebuild();
+    update(); // the painted parts above the list (top panel, edition switch, slides)
 }
 
 void NewsView::syncMiniRow()

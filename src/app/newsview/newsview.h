@@ -81,7 +81,12 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void applySkin();
+
     std::function<void()> m_onClose;
+    QLabel* m_pic = nullptr;
+    QLabel* m_text = nullptr;
+    QAbstractButton* m_button = nullptr;
 };
 
 // The live list of the flash feed of one category.
@@ -135,6 +140,8 @@ protected:
 
 private:
     void rebuild();
+    // The list's ground, the rows in view and the footer in the colours of the skin now.
+    void applySkin();
     void syncMiniRow();
     void syncRows();
     void _checkContentHeight();

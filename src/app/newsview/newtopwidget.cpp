@@ -78,36 +78,43 @@ QWidget* aboutCard(const QString& heading, const QList<QPair<QString, QString>>&
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("aboutCard"));
     card->setAutoFillBackground(true);
-    QPalette pal = card->palette();
-    pal.setColor(QPalette::Window, SkinMgr::surfaceLight());
-    card->setPalette(pal);
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(8);
     auto* h = new QLabel(heading, card);
     h->setFont(FontTable::uiFont(15, 600));
-    QPalette hp = h->palette();
-    hp.setColor(QPalette::WindowText, SkinMgr::onSurface());
-    h->setPalette(hp);
     col->addWidget(h);
+    QList<QLabel*> mains{h}, lows;
     for (const auto& [label, value] : rows) {
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
         auto* l = new QLabel(label + QLatin1Char(':'), card);
         l->setFixedWidth(80);
         l->setFont(FontTable::uiFont(13, 400));
-        QPalette lp = l->palette();
-        lp.setColor(QPalette::WindowText, SkinMgr::onSurfaceLow());
-        l->setPalette(lp);
+        lows << l;
         auto* v = new QLabel(value, card);
         v->setObjectName(QStringLiteral("aboutValue"));
         v->setFont(FontTable::uiFont(13, 500));
-        v->setPalette(hp);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        mains << v;
         row->addWidget(l);
         row->addWidget(v, 1);
         col->addLayout(row);
     }
+    SkinMgr::follow(card, [card, mains, lows] {
+        QPalette pal = card->palette();
+        pal.setColor(QPalette::Window, SkinMgr::surfaceLight());
+        card->setPalette(pal);
+        auto tint = [](QLabel* l, const QColor& c) {
+            QPalette p = l->palette();
+            p.setColor(QPalette::WindowText, c);
+            l->setPalette(p);
+        };
+        for (QLabel* l : mains)
+            tint(l, SkinMgr::onSurface());
+        for (QLabel* l : lows)
+            tint(l, SkinMgr::onSurfaceLow());
+    });
     return card;
 }
 

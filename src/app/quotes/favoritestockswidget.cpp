@@ -69,9 +69,11 @@ QLabel* title(const QString& text, int width, Qt::Alignment align, QWidget* pare
     l->setFont(FontTable::uiFont(12, 400));
     l->setFixedWidth(width);
     l->setAlignment(align | Qt::AlignVCenter);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, SkinMgr::onSurfaceLow());
-    l->setPalette(pal);
+    SkinMgr::follow(l, [l] {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, SkinMgr::onSurfaceLow());
+        l->setPalette(pal);
+    });
     return l;
 }
 
@@ -367,9 +369,11 @@ RecentBrowseWidget::RecentBrowseWidget(Options options, QWidget* parent)
         m_emptyLabel->setAlignment(Qt::AlignCenter);
         m_emptyLabel->setFont(FontTable::uiFont(14));
         m_emptyLabel->setContentsMargins(20, 20, 20, 20);
-        QPalette pal = m_emptyLabel->palette();
-        pal.setColor(QPalette::WindowText, SkinMgr::onSurfaceLow());
-        m_emptyLabel->setPalette(pal);
+        SkinMgr::follow(m_emptyLabel, [l = m_emptyLabel] {
+            QPalette pal = l->palette();
+            pal.setColor(QPalette::WindowText, SkinMgr::onSurfaceLow());
+            l->setPalette(pal);
+        });
         col->addWidget(m_emptyLabel);
         col->addStretch(1);
     } else {

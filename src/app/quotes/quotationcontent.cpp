@@ -66,9 +66,11 @@ public:
         lay->setSpacing(2);
         auto* text = new QLabel(QString::fromUtf8(QuotationExpandableSection::kMoreText), this);
         text->setFont(FontTable::uiFont(14));
-        QPalette pal = text->palette();
-        pal.setColor(QPalette::WindowText, SkinMgr::primary());
-        text->setPalette(pal);
+        SkinMgr::follow(text, [text] {
+            QPalette pal = text->palette();
+            pal.setColor(QPalette::WindowText, SkinMgr::primary());
+            text->setPalette(pal);
+        });
         lay->addWidget(text);
         auto* arrow = new QLabel(this);
         arrow->setFixedSize(12, 12);
@@ -85,9 +87,11 @@ QuotationExpandableSection::QuotationExpandableSection(QString title, MineChoose
     : QWidget(parent)
 {
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, SkinMgr::surface());
-    setPalette(pal);
+    SkinMgr::follow(this, [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, SkinMgr::surface());
+        setPalette(pal);
+    });
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
@@ -161,9 +165,11 @@ QuotationContent::QuotationContent(TabLabelRef tab, OnMore onMore, QWidget* pare
     m_column = new QWidget;
     // The page lies on the skin's surface, in the dark skin too.
     m_column->setAutoFillBackground(true);
-    QPalette pal = m_column->palette();
-    pal.setColor(QPalette::Window, SkinMgr::surface());
-    m_column->setPalette(pal);
+    SkinMgr::follow(m_column, [column = m_column] {
+        QPalette pal = column->palette();
+        pal.setColor(QPalette::Window, SkinMgr::surface());
+        column->setPalette(pal);
+    });
     scroll->setWidget(m_column);
     new QVBoxLayout(m_column);
     rebuild();
@@ -246,9 +252,11 @@ void QuotationContent::rebuild()
             auto* bar = new QWidget(m_column);
             bar->setFixedHeight(8);
             bar->setAutoFillBackground(true);
-            QPalette pal = bar->palette();
-            pal.setColor(QPalette::Window, SkinMgr::background());
-            bar->setPalette(pal);
+            SkinMgr::follow(bar, [bar] {
+                QPalette pal = bar->palette();
+                pal.setColor(QPalette::Window, SkinMgr::background());
+                bar->setPalette(pal);
+            });
             lay->addWidget(bar);
             ++shown;
         }

@@ -29,13 +29,11 @@ QFont weighted(QFont f, int weight)
     return f;
 }
 
+// In the search's secondary text colour, which it takes from the search (and so follows the skin).
 QLabel* centred(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setAlignment(Qt::AlignCenter);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, SkinMgr::onSurfaceLow());
-    l->setPalette(pal);
     return l;
 }
 
@@ -261,6 +259,7 @@ SearchStocksWidget::SearchStocksWidget(Options options, QWidget* parent) : QWidg
     m_popularScroll = new QScrollArea(areaHost);
     for (QScrollArea* s : {m_resultsScroll, m_popularScroll}) {
         s->setFrameShape(QFrame::NoFrame);
+        s->viewport()->setAutoFillBackground(false);
         s->setWidgetResizable(true);
         s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_area->addWidget(s);
@@ -273,8 +272,27 @@ SearchStocksWidget::SearchStocksWidget(Options options, QWidget* parent) : QWidg
         if (p && p->m_popularScroll->widget())
             p->m_popularScroll->widget()->update();
     });
+    SkinMgr::follow(this, [this] { applySkin(); });
     loadPopular();
     refresh();
+}
+
+void SearchStocksWidget::applySkin()
+{
+    // The lists lie on the host's ground (a popup or side panel in the popup colour), and on
+    // that colour when the search is a window of its own; their texts read against it.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, SkinMgr::popUpColor());
+    pal.setColor(QPalette::WindowText, SkinMgr::onSurfaceLow());
+    setPalette(pal);
+    update();
+}
+
+void SearchStocksWidget::setScrollContent(QScrollArea* scroll, QWidget* content)
+{
+    scroll->setWidget(content);
+    // setWidget fills the content in the application's palette, which knows no skin.
+    content->setAutoFillBackground(false);
 }
 
 SearchStocksWidget::~SearchStocksWidget()
@@ -411,7 +429,7 @@ void SearchStocksWidget::refresh()
         m_area->setCurrentWidget(m_searchingText);
     } else if (state == QLatin1String("results")) {
         auto* list = new SearchResultsWidget(m_results, m_query, [this](const MineChooseRef& r) { _onItemTap(r); }, favorites());
-        m_resultsScroll->setWidget(list);
+        setScrollContent(m_resultsScroll, list);
         m_area->setCurrentWidget(m_resultsScroll);
     } else {
         QWidget* w = nullptr;
@@ -421,7 +439,7 @@ void SearchStocksWidget::refresh()
             w = centred(QStringLiteral("暂无热门品种"), nullptr);
         else
             w = new PopularSection(m_popular, favorites(), [this](const MineChooseRef& r) { _onItemTap(r); }, nullptr);
-        m_popularScroll->setWidget(w);
+        setScrollContent(m_popularScroll, w);
         m_area->setCurrentWidget(m_popularScroll);
     }
 }

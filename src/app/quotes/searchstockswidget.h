@@ -89,6 +89,8 @@ public:
 
 private:
     void refresh();
+    void applySkin();
+    static void setScrollContent(QScrollArea* scroll, QWidget* content);
     void loadPopular();
     FavoriteMag& favorites() const;
     const SymbolUtil& symbols() const;

@@ -118,9 +118,11 @@ TabOrderWidget::TabOrderWidget(QuotationTabMag* tabs, QWidget* parent) : QWidget
         m_noTabs = new QLabel(QStringLiteral("暂无标签"), content);
         m_noTabs->setAlignment(Qt::AlignCenter);
         m_noTabs->setFont(FontTable::uiFont(14));
-        QPalette pal = m_noTabs->palette();
-        pal.setColor(QPalette::WindowText, SkinMgr::onSurfaceLow());
-        m_noTabs->setPalette(pal);
+        SkinMgr::follow(m_noTabs, [l = m_noTabs] {
+            QPalette pal = l->palette();
+            pal.setColor(QPalette::WindowText, SkinMgr::onSurfaceLow());
+            l->setPalette(pal);
+        });
         col->addWidget(m_noTabs);
     } else {
         m_grid = new TabOrderGrid(this);
@@ -130,9 +132,11 @@ TabOrderWidget::TabOrderWidget(QuotationTabMag* tabs, QWidget* parent) : QWidget
     col->addSpacing(20);
     auto* heading = new QLabel(QStringLiteral("报价频率"), content);
     heading->setFont(FontTable::uiFont(15, 400));
-    QPalette pal = heading->palette();
-    pal.setColor(QPalette::WindowText, SkinMgr::onSurfaceHigh());
-    heading->setPalette(pal);
+    SkinMgr::follow(heading, [heading] {
+        QPalette pal = heading->palette();
+        pal.setColor(QPalette::WindowText, SkinMgr::onSurfaceHigh());
+        heading->setPalette(pal);
+    });
     col->addWidget(heading);
     for (QuoteFrequencyTier tier : {QuoteFrequencyTier::guest, QuoteFrequencyTier::loggedIn, QuoteFrequencyTier::vip}) {
         col->addSpacing(12);

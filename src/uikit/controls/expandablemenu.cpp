@@ -180,11 +180,13 @@ void ExpandableMenu::tryShowOverlay()
     scroll->viewport()->setAutoFillBackground(false);
     QWidget* content = m_builder ? m_builder([this](const QString& t) { selectItem(t); }) : new QWidget;
     auto* holder = new QWidget;
-    holder->setAutoFillBackground(false);
     auto* hl = new QVBoxLayout(holder);
     hl->setContentsMargins(m_opt.menuPadding);
     hl->addWidget(content);
     scroll->setWidget(holder);
+    // setWidget turns filling on; the holder would cover the card in the application's
+    // palette, which knows no skin.
+    holder->setAutoFillBackground(false);
     auto* lay = new QVBoxLayout(panel);
     lay->setContentsMargins(0, 4, 0, 4);
     lay->addWidget(scroll);

@@ -30,7 +30,8 @@ NetworkStatusBanner::NetworkStatusBanner(std::function<void()> reconnect, QWidge
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(12);
-    row->addWidget(colored(QStringLiteral("网络断开,正在重连..."), 15, SkinMgr::onImportantLight()), 1);
+    QLabel* text = colored(QStringLiteral("网络断开,正在重连..."), 15, SkinMgr::onImportantLight());
+    row->addWidget(text, 1);
     HoverLightContainer::Options o;
     o.padding = {8, 4, 8, 4};
     o.borderRadius = 2;
@@ -41,6 +42,12 @@ NetworkStatusBanner::NetworkStatusBanner(std::function<void()> reconnect, QWidge
     m_chip->setObjectName(QStringLiteral("reconnect"));
     row->addWidget(m_chip);
     setOnline(true);
+    SkinMgr::follow(this, [this, text] {
+        QPalette pal = text->palette();
+        pal.setColor(QPalette::WindowText, SkinMgr::onImportantLight());
+        text->setPalette(pal);
+        update();
+    });
 }
 
 void NetworkStatusBanner::setOnline(bool online)

@@ -99,9 +99,6 @@ CommonPopupPanel::CommonPopupPanel(QWidget* host, QWidget* content, Options opti
     row->setSpacing(0);
     auto* title = new QLabel(m_o.title, bar);
     title->setFont(FontTable::uiFont(18, 700));
-    QPalette pal = title->palette();
-    pal.setColor(QPalette::WindowText, SkinMgr::onSurface());
-    title->setPalette(pal);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(title);
     row->addStretch(1);
@@ -109,8 +106,7 @@ CommonPopupPanel::CommonPopupPanel(QWidget* host, QWidget* content, Options opti
         row->addWidget(m_o.rightWidget);
         row->addSpacing(12);
     }
-    auto* icon = new TintedSvgIcon(SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_close.svg") : QStringLiteral("assets/svg/svg_close.svg"),
-                                   Qt::transparent, QSize(24, 24));
+    auto* icon = new TintedSvgIcon(QString(), Qt::transparent, QSize(24, 24));
     HoverLightContainer::Options co;
     co.padding = {};
     co.borderRadius = 2;
@@ -124,6 +120,12 @@ CommonPopupPanel::CommonPopupPanel(QWidget* host, QWidget* content, Options opti
         content->setParent(m_panel);
         col->addWidget(content, m_o.shrinkWrap ? 0 : 1);
     }
+    SkinMgr::follow(this, [title, icon] {
+        QPalette pal = title->palette();
+        pal.setColor(QPalette::WindowText, SkinMgr::onSurface());
+        title->setPalette(pal);
+        icon->setSvg(SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_close.svg") : QStringLiteral("assets/svg/svg_close.svg"));
+    });
     m_closeAllId = addNotify(corekit::NotifyKey::ON_CLOSE_ALL_PANEL, [this](const QVariant&) { hidePanel(); });
 }
 

@@ -17,8 +17,10 @@ namespace {
 
 QWidget* closeButton(std::function<void()> onTap)
 {
-    auto* icon = new TintedSvgIcon(SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_close.svg") : QStringLiteral("assets/svg/svg_close.svg"),
-                                   QColor(), QSize(24, 24));
+    auto* icon = new TintedSvgIcon(QString(), QColor(), QSize(24, 24));
+    SkinMgr::follow(icon, [icon] {
+        icon->setSvg(SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_close.svg") : QStringLiteral("assets/svg/svg_close.svg"));
+    });
     HoverLightContainer::Options o;
     o.padding = {};
     o.borderRadius = 2;
@@ -95,9 +97,11 @@ QWidget* RightSlidePopupPanel::title(const QString& text)
 {
     auto* l = new QLabel(text);
     l->setFont(FontTable::uiFont(18, 600));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, SkinMgr::onSurface());
-    l->setPalette(pal);
+    SkinMgr::follow(l, [l] {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, SkinMgr::onSurface());
+        l->setPalette(pal);
+    });
     return l;
 }
 

@@ -1,4 +1,5 @@
 #include "quotesfixture.h"
+#include "support/skincontrast.h"
 
 #include "app/core/searchwidget.h"
 #include "app/quotes/favoritemag.h"
@@ -6,6 +7,7 @@
 #include "app/quotes/searchengine.h"
 #include "app/quotes/searchstockswidget.h"
 #include "corekit/eventbus.h"
+#include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 
 #include <QLineEdit>
@@ -202,6 +204,17 @@ TEST_F(SearchWidgetTest, SnapshotsOfResultsInBothSkins)
         w.show();
         pump();
         testkit::saveSnapshot(&w, QStringLiteral("quotes_search_results_%1").arg(SkinMgr::isDark() ? "dark" : "light"));
+        // The first result's name after its highlighted "G", as the snapshot shows it: the
+        // main text colour on the skin's ground, readable.
+        auto* list = w.findChild<SearchResultsWidget*>();
+        ASSERT_NE(list, nullptr);
+        QFont strong = FontTable::uiFont(14);
+        strong.setWeight(QFont::DemiBold);
+        const int plain = 16 + QFontMetrics(strong).horizontalAdvance(QStringLiteral("G")) + 1;
+        const testsupport::AreaReading name =
+            testsupport::readArea(w.grab().toImage(), QRect(list->mapTo(&w, QPoint(plain, 12)), QSize(list->width() / 2, 20)));
+        EXPECT_EQ(name.darkGround(), SkinMgr::isDark()) << "ground " << name.ground.name().toStdString();
+        EXPECT_GE(name.contrast, 4.5) << name.ink.name().toStdString() << " on " << name.ground.name().toStdString();
         w._onSearchChanged(QString());
         testkit::saveSnapshot(&w, QStringLiteral("quotes_search_popular_%1").arg(SkinMgr::isDark() ? "dark" : "light"));
     }
