@@ -476,7 +476,6 @@ void NewsFilterPanel::rebuild()
     fontRow->addWidget(label(QStringLiteral("小"), 12, 400, low, this));
     m_slider = new CustomSlider2(kFontMin, kFontMax, m_fontSize, this);
     m_slider->setObjectName(QStringLiteral("fontSlider"));
-    m_slider->setMinimumHeight(24);
     connect(m_slider, &CustomSlider2::changed, this, [this](int v) { releaseFont(v); });
     fontRow->addWidget(m_slider, 1);
     fontRow->addWidget(label(QStringLiteral("大"), 16, 400, low, this));

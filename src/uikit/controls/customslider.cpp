@@ -5,23 +5,31 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadialGradient>
 
 namespace app {
 namespace {
 
-void drawThumb(QPainter& p, QPointF centre, double border, double blur)
+constexpr double kThumbRadius = 10;
+// Faint, yet enough to lift the light skin's white knob off a white panel.
+constexpr int kThumbShadowAlpha = 0x40;
+
+// The knob over its shadow: the knob's disc grown by `spread`, its edge softened over `blur`.
+void drawThumb(QPainter& p, QPointF centre, double border, double blur, double spread)
 {
     const SkinPalette& k = SkinMgr::palette();
-    // A faint shadow, then the knob.
-    for (int i = int(std::ceil(blur)); i >= 1; --i) {
-        QColor c(0, 0, 0, 18);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawEllipse(centre, 10.0 + i, 10.0 + i);
-    }
+    const double outer = kThumbRadius + spread + blur;
+    const double inner = std::max(0.0, kThumbRadius + spread - blur);
+    QRadialGradient shadow(centre, outer);
+    shadow.setColorAt(0, QColor(0, 0, 0, kThumbShadowAlpha));
+    shadow.setColorAt(inner / outer, QColor(0, 0, 0, kThumbShadowAlpha));
+    shadow.setColorAt(1, QColor(0, 0, 0, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(shadow);
+    p.drawEllipse(centre, outer, outer);
     p.setPen(QPen(k.surface, border));
     p.setBrush(k.onPrimary);
-    p.drawEllipse(centre, 10.0 - border / 2, 10.0 - border / 2);
+    p.drawEllipse(centre, kThumbRadius - border / 2, kThumbRadius - border / 2);
 }
 
 } // namespace
@@ -80,7 +88,7 @@ void CustomSlider::paintEvent(QPaintEvent*)
         p.setPen(k.onSurface);
         p.drawText(QRectF(x - tw / 2, 0, tw + 1, fm.height()), Qt::AlignCenter, label);
     }
-    drawThumb(p, QPointF(sliderrules::stopCentreX(m_value, w), 29.5 + 10), 1, 2);
+    drawThumb(p, QPointF(sliderrules::stopCentreX(m_value, w), 29.5 + kThumbRadius), 1, 2, 0);
 }
 
 CustomSlider2::CustomSlider2(int min, int max, int value, QWidget* parent)
@@ -145,8 +153,8 @@ void CustomSlider2::paintEvent(QPaintEvent*)
     p.setPen(QPen(k.outLine, 1));
     p.drawLine(QPointF(sliderrules::kRangeMargin, y), QPointF(w - sliderrules::kRangeMargin, y));
     const double cx = sliderrules::thumbCentreX(m_value, w, m_min, m_max);
-    const double left = std::round(cx - 10);
-    drawThumb(p, QPointF(left + 10, 24 + 10), 1.5, 1);
+    const double left = std::round(cx - kThumbRadius);
+    drawThumb(p, QPointF(left + kThumbRadius, 24 + kThumbRadius), 1.5, 1, 0.5);
 }
 
 } // namespace app

@@ -12,6 +12,7 @@
 #include "corekit/localstorageutil.h"
 #include "corekit/notifycenter.h"
 #include "qtrywait.h"
+#include "uikit/controls/customslider.h"
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/networkbanner.h"
@@ -170,6 +171,24 @@ TEST_F(SkinSwitchPanelTest, HeadingsReadOnTheirGroundInEverySkinAfterSwitching)
             ASSERT_NE(h, nullptr) << t.toStdString();
             expectReadsInSkin(testsupport::readWidget(panel, h), t.toUtf8().constData());
         }
+    }
+}
+
+TEST_F(SkinSwitchPanelTest, TheFontSliderKeepsItsHeightAndShowsItsHandleInBothSkins)
+{
+    app::CustomSlider2* slider = panel->fontSlider();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->height(), 70);
+    for (int skin : {0, 1}) {
+        switchSkin(skin);
+        slider = panel->fontSlider();
+        const double cx = 16 + (slider->width() - 32) / 30.0 * (slider->value() - 13);
+        // The knob (20 x 20, top at 24) with its shadow, against the slider's ground.
+        const QRect knob(slider->mapTo(panel, QPoint(int(std::round(cx - 10)) - 2, 22)), QSize(24, 24));
+        const AreaReading r = testsupport::readArea(panel->grab().toImage(), knob);
+        // The light skin's knob is white on white: its shadow is what shows it.
+        EXPECT_GE(r.contrast, skin ? 3.0 : 1.4) << "skin " << skin << ": " << r.ink.name().toStdString() << " on "
+                                                << r.ground.name().toStdString();
     }
 }
 
