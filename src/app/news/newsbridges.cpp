@@ -46,6 +46,13 @@ QList<qint64> CalendarFilterManager::selectedCodes() const
     return out;
 }
 
+void CalendarFilterManager::changeType(bool isA, int index)
+{
+    const ordered_json list = ordered_json::array({codeOf(isA, index)});
+    // Kept as the text of a JSON array, the form the calendar has always stored.
+    corekit::LocalStorageUtil::setData(QStringLiteral("calenderTypeABList"), corekit::dumpJson(list).toStdString());
+}
+
 bool CalendarFilterManager::isAType() const
 {
     for (qint64 c : selectedCodes())

@@ -36,6 +36,11 @@ public:
     // "calenderTypeABList", a JSON array text; [1] when absent or unreadable. Read at each use.
     [[nodiscard]] QList<qint64> selectedCodes() const;
     [[nodiscard]] bool isAType() const;
+    // The variety at `index` of class A (isA) or class B becomes the one selection and is
+    // stored; it replaces, never toggles. Posts nothing: the caller announces it.
+    void changeType(bool isA, int index);
+    // A variety's code: index + 1 in class A, index + 101 in class B.
+    [[nodiscard]] static qint64 codeOf(bool isA, int index) { return isA ? index + 1 : index + 101; }
 };
 
 } // namespace app

@@ -1,4 +1,5 @@
 #include "app/newsview/newsfilterpanel.h"
+#include "app/newsview/calendarabview.h"
 
 #include "app/core/collectdatamag.h"
 #include "app/news/flashvisibility.h"
@@ -482,11 +483,8 @@ void NewsFilterPanel::rebuild()
     m_col->addLayout(fontRow);
 
     m_col->addLayout(heading(QStringLiteral("多空")));
-    // The calendar's embedded long/short selector lands here with the calendar filters.
-    auto* ab = new QWidget(this);
-    ab->setObjectName(QStringLiteral("calendarABViewSlot"));
-    ab->setFixedHeight(40);
-    m_col->addWidget(ab);
+    m_ab = new CalendarABView(this);
+    m_col->addWidget(m_ab);
     adjustSize();
 }
 

@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace app {
 
+class CalendarABView;
 class CustomSlider2;
 class SelectableItem;
 
@@ -95,6 +96,7 @@ public:
     [[nodiscard]] SelectableItem* checkItem(const QString& label) const;
     [[nodiscard]] CustomSlider2* fontSlider() const { return m_slider; }
     [[nodiscard]] NewsHotLevelBlock* hotBlock() const { return m_hot; }
+    [[nodiscard]] CalendarABView* calendarABView() const { return m_ab; }
     [[nodiscard]] QWidget* themeCard(const QString& label) const;
 
 private:
@@ -109,6 +111,7 @@ private:
     bool m_hotChanged = false; // the next build eases the bars from their old colours
     CustomSlider2* m_slider = nullptr;
     NewsHotLevelBlock* m_hot = nullptr;
+    CalendarABView* m_ab = nullptr;
     QList<SelectableItem*> m_checks;
     QList<QWidget*> m_themeCards;
 };

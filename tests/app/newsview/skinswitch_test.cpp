@@ -3,8 +3,11 @@
 #include "app/core/collectdatamag.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/core/stateproviders.h"
+#include "app/news/calendarmoreless.h"
 #include "app/news/flashvisibility.h"
+#include "app/news/newsbridges.h"
 #include "app/news/newsfixture.h"
+#include "app/newsview/calendarabview.h"
 #include "app/newsview/newsfilterpanel.h"
 #include "app/newsview/newsnavbar.h"
 #include "app/newsview/newsview.h"
@@ -16,6 +19,7 @@
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/networkbanner.h"
+#include "uikit/widgets/selection.h"
 
 #include <QLabel>
 #include <QTest>
@@ -166,7 +170,7 @@ TEST_F(SkinSwitchPanelTest, HeadingsReadOnTheirGroundInEverySkinAfterSwitching)
         switchSkin(skin);
         testkit::saveSnapshot(panel, QStringLiteral("filterpanel_skinswitch_%1_%2").arg(++shot).arg(skin ? "dark" : "light"));
         for (const QString& t : {QStringLiteral("筛选"), QStringLiteral("外观"), QStringLiteral("字体大小"),
-                                 QStringLiteral("多空")}) {
+                                 QStringLiteral("多空"), QStringLiteral("A类")}) {
             QLabel* h = heading(t);
             ASSERT_NE(h, nullptr) << t.toStdString();
             expectReadsInSkin(testsupport::readWidget(panel, h), t.toUtf8().constData());
@@ -190,6 +194,64 @@ TEST_F(SkinSwitchPanelTest, TheFontSliderKeepsItsHeightAndShowsItsHandleInBothSk
         EXPECT_GE(r.contrast, skin ? 3.0 : 1.4) << "skin " << skin << ": " << r.ink.name().toStdString() << " on "
                                                 << r.ground.name().toStdString();
     }
+}
+
+TEST_F(SkinSwitchPanelTest, TheLongShortSectionHoldsTheVarietiesAndAppliesATapAtOnce)
+{
+    app::CalendarABView* ab = panel->calendarABView();
+    ASSERT_NE(ab, nullptr);
+    EXPECT_GT(ab->height(), 3 * app::CalendarABView::kOptionHeight);
+    // Nothing stored: 金银 of class A.
+    for (const QString& name : app::CalendarFilterManager::kListA + app::CalendarFilterManager::kListB) {
+        app::SelectableItem* o = ab->option(name);
+        ASSERT_NE(o, nullptr) << name.toStdString();
+        EXPECT_TRUE(o->isVisible()) << name.toStdString();
+        EXPECT_EQ(o->size(), QSize(118, 45));
+        EXPECT_LE(o->mapTo(panel, QPoint(o->width(), 0)).x(), app::NewsFilterPanel::kWidth - 16) << name.toStdString();
+        EXPECT_EQ(o->isSelected(), name == QStringLiteral("金银")) << name.toStdString();
+    }
+    // Three in a row, 12 apart.
+    EXPECT_EQ(ab->option(QStringLiteral("欧元"))->x() - ab->option(QStringLiteral("金银"))->x(), 130);
+    EXPECT_GT(ab->option(QStringLiteral("日元"))->y(), ab->option(QStringLiteral("金银"))->y());
+
+    QStringList posted;
+    const int a = corekit::NotifyCenter::instance().addObserver(corekit::NotifyKey::strUpadeCalendarDate,
+                                                               [&](const QVariant&) { posted << QStringLiteral("calendar"); });
+    const int b = corekit::NotifyCenter::instance().addObserver(corekit::NotifyKey::strChangeNewsSetting,
+                                                               [&](const QVariant&) { posted << QStringLiteral("news"); });
+    struct Tap {
+        const char* name;
+        QString stored;
+        bool isA;
+        QString label;
+        const char* option;
+        const char* value;
+    };
+    const QList<Tap> taps{
+        {"加元", QStringLiteral("[102]"), false, QStringLiteral(" 加元"), "B类", R"(["加元"])"},
+        {"欧元", QStringLiteral("[2]"), true, QStringLiteral(" 欧元"), "A类", R"(["欧元"])"},
+        {"欧元", QStringLiteral("[2]"), true, QStringLiteral(" 欧元"), "A类", R"(["欧元"])"}, // stays chosen
+    };
+    for (const Tap& t : taps) {
+        posted.clear();
+        app::SelectableItem* o = ab->option(QString::fromUtf8(t.name));
+        QTest::mouseClick(o, Qt::LeftButton, {}, o->rect().center());
+        EXPECT_EQ(corekit::LocalStorageUtil::getString(QStringLiteral("calenderTypeABList")), t.stored) << t.name;
+        EXPECT_EQ(app::CalendarFilterManager::instance().isAType(), t.isA) << t.name;
+        EXPECT_EQ(app::CalendarMoreLess::getLastMoreLess(), t.label) << t.name;
+        EXPECT_EQ(posted, (QStringList{"calendar", "news"})) << t.name;
+        for (const QString& name : app::CalendarFilterManager::kListA + app::CalendarFilterManager::kListB)
+            EXPECT_EQ(ab->option(name)->isSelected(), name == QString::fromUtf8(t.name)) << name.toStdString();
+        const ordered_json q = app::CollectDataMag::instance().queue();
+        ASSERT_GT(q.size(), m_before);
+        const ordered_json& e = q.back();
+        EXPECT_EQ(e.value("pn", ""), "快讯/日历");
+        EXPECT_EQ(e.value("mn", ""), "多空");
+        EXPECT_EQ(e.value("opo", ""), t.option) << t.name;
+        EXPECT_EQ(e.value("opp", ""), t.value) << t.name;
+    }
+    corekit::NotifyCenter::instance().removeCallback(a);
+    corekit::NotifyCenter::instance().removeCallback(b);
 }
 
 namespace {
