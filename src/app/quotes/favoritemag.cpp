@@ -7,6 +7,8 @@
 #include "corekit/eventbus.h"
 #include "corekit/localstorageutil.h"
 
+#include <utility>
+
 namespace app {
 namespace {
 
@@ -27,13 +29,24 @@ std::optional<ordered_json> decoded(const std::optional<ordered_json>& reply)
     return reply;
 }
 
+// Leaked at exit on purpose: a QObject must not die after the application object.
+FavoriteMag*& appFavoriteMag()
+{
+    static FavoriteMag* mag = nullptr;
+    return mag;
+}
+
 } // namespace
 
 FavoriteMag& FavoriteMag::instance()
 {
-    static FavoriteMag* mag = new FavoriteMag;
+    FavoriteMag*& mag = appFavoriteMag();
+    if (!mag)
+        mag = new FavoriteMag;
     return *mag;
 }
+
+void FavoriteMag::resetForTests() { delete std::exchange(appFavoriteMag(), nullptr); }
 
 FavoriteMag::FavoriteMag(std::shared_ptr<QuotationDao> dao, QObject* parent) : QObject(parent), m_dao(std::move(dao))
 {

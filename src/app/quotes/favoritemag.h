@@ -32,6 +32,9 @@ public:
     using UsageSink = std::function<void(const QString& opn, const QString& pn, const UsageEventArgs& args)>;
 
     static FavoriteMag& instance();
+    // Drops the app's manager, so the next instance() is a new one on the session installed
+    // then (tests: every test starts from an empty, unloaded list).
+    static void resetForTests();
     explicit FavoriteMag(std::shared_ptr<QuotationDao> dao = std::make_shared<QuotationDao>(), QObject* parent = nullptr);
 
     [[nodiscard]] MineChooseList userFavorites() const { return m_favorites; }

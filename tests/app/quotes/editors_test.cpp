@@ -49,6 +49,8 @@ struct TabEditorTest : ::testing::Test {
     {
         LoginPageRequest::setHandler({});
         OpenWebViewMag::instance().setMiniWindowOpener({});
+        // Signed out on the guest tier again, while this test's store still takes the write.
+        UserInfoMag::instance().clearnUserInfo();
     }
     testkit::ScopedTestDirs dirs;
     SymbolUtil store;
@@ -160,7 +162,9 @@ TEST_F(TabEditorTest, FrequencyTiersBehindTheLoginAndVipGates)
     QStringList webPages;
     OpenWebViewMag::instance().setMiniWindowOpener([&](const QString&, const QString& url) { webPages << url; });
     int reconnects = 0;
-    QObject::connect(&UserInfoMag::instance(), &UserInfoMag::marketSocketReconnectRequested, [&] { ++reconnects; });
+    // Bound to this test's frame: the app's account outlives it and emits again later.
+    QObject counting;
+    QObject::connect(&UserInfoMag::instance(), &UserInfoMag::marketSocketReconnectRequested, &counting, [&] { ++reconnects; });
     auto stored = [] { return corekit::LocalStorageUtil::getData(QStringLiteral("quoteFrequency")); };
 
     // A guest: "1秒" asks for the login page, "实时" for the VIP page; "3秒" stays.

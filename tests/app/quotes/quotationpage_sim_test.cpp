@@ -62,6 +62,7 @@ protected:
     {
         corekit::LocalStorageUtil::init(dirs.supportDir());
         WindowUtil::instance().setMiniWindows(false);
+        resetAppQuotes();
         sim.marketFeed().setTiming({40, 300});
         ASSERT_TRUE(sim.start());
         // The socket and the favourites' hot stocks at the simulator; the rest stays closed.
@@ -86,6 +87,11 @@ protected:
     }
     void TearDown() override
     {
+        // The sign-out below would log the socket in again; the next test starts its own.
+        QObject::disconnect(&UserInfoMag::instance(), nullptr, &wiring, nullptr);
+        resetAppQuotes();
+        // Signed out on the guest tier, as the next test expects the app's account.
+        UserInfoMag::instance().clearnUserInfo();
         qunsetenv("QUVIO_MARKET_WS_URL");
         Session::install(nullptr);
     }

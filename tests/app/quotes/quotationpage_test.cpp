@@ -45,10 +45,15 @@ protected:
     {
         corekit::LocalStorageUtil::init(dirs.supportDir());
         WindowUtil::instance().setMiniWindows(false);
+        resetAppQuotes();
         store.saveMarketData(categoryData(6));
         mag.setWaiter(timers.schedule());
     }
-    void TearDown() override { WindowUtil::instance().setMiniWindows(false); }
+    void TearDown() override
+    {
+        WindowUtil::instance().setMiniWindows(false);
+        resetAppQuotes();
+    }
 
     QuotationPage::Options options()
     {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "app/market/quotesubscriptionmanager.h"
 #include "app/market/symbolutil.h"
+#include "app/quotes/favoritemag.h"
 #include "app/quotes/quotationdao.h"
+#include "app/quotes/quotationpage.h"
+#include "app/quotes/recentmag.h"
 #include "app/quotes/quoterows.h"
 #include "corekit/localstorageutil.h"
 #include "support/fakesession.h"
@@ -76,6 +80,20 @@ inline void installSharedSymbols()
     };
     data.allType = QList<app::MarketTypeMo>{};
     app::SymbolUtil::symbolUtil().saveMarketData(data);
+}
+
+// The app's quote singletons as a new process has them: the favourites and recent lists
+// empty and unloaded, no quote registration of the page or the board, nothing sent. The real
+// panels and the market socket read these; a test that uses them resets on entry and exit.
+inline void resetAppQuotes()
+{
+    app::FavoriteMag::resetForTests();
+    app::RecentMag::instance() = app::RecentMag();
+    app::QuoteSubscriptionManager& subs = app::QuoteSubscriptionManager::instance();
+    subs.removeHolder(QString::fromLatin1(app::QuotationPage::kHolderKey));
+    subs.removeHolder(QStringLiteral("board_other"));
+    subs.setQuotationTabActive(true);
+    subs.setQuotationTabActive(false); // sends the empty set now, so no old one is replayed
 }
 
 inline app::MineChooseRef row(const QString& name, const QString& full, int d = 2)
