@@ -566,6 +566,19 @@ void AbsSocketManager::sendCodeListPacket(int code, qint64 head, const QStringLi
     send(w.toBuffer());
 }
 
+void AbsSocketManager::resetSubscriptionsForTests()
+{
+    m_quoteCodes = OrderedSet();
+    m_shortQuoteCodes = OrderedSet();
+    m_tracked.clear();
+    m_kLineHistoryTime = std::numeric_limits<qint64>::max();
+    m_kLineFrequency = 1000;
+    m_volTickCodes = OrderedSet();
+    m_trendCodes = OrderedSet();
+    m_stockWatchCodes = OrderedSet();
+    m_roomTarget.reset();
+}
+
 void AbsSocketManager::replaySubscriptions()
 {
     MarketSocketLog::lifecycle(tag + QStringLiteral(" 重连后重放订阅 quote=") + n(m_quoteCodes.size())

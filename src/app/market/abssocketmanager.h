@@ -75,6 +75,9 @@ public:
     void requestDanmakuStockRoom(const QString& code, int flag);
     // After every login: quotes, short quotes, K-lines, volume ticks, trends, stock watch, room.
     void replaySubscriptions();
+    // Forgets what was subscribed, as a new process starts; the callbacks stay (tests: the
+    // app's socket outlives each test, and a login would replay the last one's series).
+    void resetSubscriptionsForTests();
 
     ReplayHooks replayHooks;
     // The base of the history-file URLs of 10006, ending in "/".

@@ -61,6 +61,13 @@ protected:
         };
     }
 
+    void TearDown() override
+    {
+        bridge->dispose();
+        core->dispose();
+        klinetest::releaseAppKLineState(holder);
+    }
+
     void startChart()
     {
         core->attach(bridge.get());

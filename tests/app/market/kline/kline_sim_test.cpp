@@ -42,6 +42,8 @@ protected:
     void SetUp() override
     {
         MarketSocketLog::resetForTests();
+        // The app's socket replays what it remembers on every login: nothing of another test.
+        SocketFactory::instance().manager().resetSubscriptionsForTests();
         session.setUserId(QStringLiteral("42"));
         session.setToken(QStringLiteral("tk"));
         session.setMembershipCode(0);
@@ -63,6 +65,7 @@ protected:
             core->dispose();
         if (bridge)
             bridge->dispose();
+        klinetest::releaseAppKLineState(holder);
         SocketFactory::instance().removeOnKLineCallback(&series);
         candlegraph::ErrorUtil::instance().setSink({});
         qunsetenv("QUVIO_MARKET_WS_URL");

@@ -2,6 +2,8 @@
 
 #include "app/market/klinechartport.h"
 #include "app/market/klinemo.h"
+#include "app/market/klinesubscriptionmanager.h"
+#include "app/market/socketfactory.h"
 #include "testenv.h"
 
 #include <QDateTime>
@@ -18,6 +20,18 @@ namespace klinetest {
 inline qint64 at(const char* text)
 {
     return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm")).toSecsSinceEpoch();
+}
+
+// What a chart view does when it goes, and what a new process starts with: the app's K-line
+// manager holds nothing of the view's holder, and the market socket remembers no series, so
+// the next test's login replays nothing of this one.
+inline void releaseAppKLineState(const std::shared_ptr<app::KLineSubscriptionHolderKey>& holder)
+{
+    app::KLineSubscriptionManager& manager = app::KLineSubscriptionManager::instance();
+    holder->markDisposed();
+    manager.removeHolder(holder);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.flushPending(); }, 1000));
+    app::SocketFactory::instance().manager().resetSubscriptionsForTests();
 }
 
 inline app::KLineMo bar(qint64 time, double open, double close, qint64 volume = 10, double high = 0, double low = 0)

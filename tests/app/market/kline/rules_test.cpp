@@ -94,9 +94,11 @@ TEST(Segments, CalendarRuleWithoutSessionTables)
         {21, "2025-03-04 11:59", "2025-03-04 00:00"}, {20, "2025-03-04 23:59", "2025-03-04 16:00"},
         {2, "2025-03-04 10:03", "2025-03-04 10:03"},
     };
-    const OnKLineSimpleCallback gold = listener(QStringLiteral("XAUUSD.GOODS"), 14);
+    // On an exchange no session table names: the process's tables, loaded by whichever test
+    // started the market socket first, then know nothing of it either.
+    const OnKLineSimpleCallback untabled = listener(QStringLiteral("XAUUSD.NOTABLE"), 14);
     for (const Case& c : cases)
-        EXPECT_EQ(gold.getSegmentTime(at(c.time) * 1000, c.period), at(c.segment)) << c.period << " " << c.time;
+        EXPECT_EQ(untabled.getSegmentTime(at(c.time) * 1000, c.period), at(c.segment)) << c.period << " " << c.time;
 }
 
 TEST(Segments, DomesticAndAShareExchangesUseTheSessionTables)
