@@ -3,6 +3,8 @@
 #include "app/market/chartperiodswitchlog.h"
 #include "app/market/socketfactory.h"
 
+#include <algorithm>
+
 namespace app {
 
 using candlegraph::CandleList;
@@ -10,10 +12,11 @@ using candlegraph::CandleMo;
 using candlegraph::CandlePtr;
 
 KLineDataBridge::KLineDataBridge(KLineChartPort& chart, const void* viewKey, QString lpKey, QString fssKey,
-                                 Getters getters, HasMoreMap hasMore, Callbacks callbacks, QObject* parent)
+                                 Getters getters, HasMoreMap hasMore, Callbacks callbacks, QuoteHub* hub,
+                                 QObject* parent)
     : QObject(parent), m_chart(chart), m_viewKey(viewKey), m_lpKey(std::move(lpKey)), m_fssKey(std::move(fssKey)),
       m_get(std::move(getters)), m_hasMore(hasMore ? std::move(hasMore) : std::make_shared<QHash<QString, bool>>()),
-      m_cb(std::move(callbacks))
+      m_cb(std::move(callbacks)), m_hub(hub)
 {
 }
 
@@ -75,6 +78,11 @@ void KLineDataBridge::recreateMainAndLpCallbacks(const Holder& holder)
     m_lp = lp;
     socket.addOnKLineCallback(m_viewKey, main);
     socket.addOnKLineCallback(lpKey(), lp);
+
+    // The bar pushes and the quotes travel apart and at their own rates; without this the
+    // chart's last price trails the one the head and the lists show.
+    QuoteHub& hub = m_hub ? *m_hub : QuoteHub::instance();
+    m_liveQuote = hub.subscribe(code, this, [this](const QuoteMo& quote) { onLiveQuote(quote); });
 }
 
 void KLineDataBridge::bindFssCallback(int precision, const QString& futures)
@@ -112,6 +120,7 @@ void KLineDataBridge::dispose()
     socket.removeOnKLineCallback(m_viewKey);
     socket.removeOnKLineCallback(lpKey());
     socket.removeOnKLineCallback(fssKey());
+    m_liveQuote.cancel();
     drop(m_main);
     drop(m_lp);
     drop(m_fss);
@@ -205,6 +214,30 @@ void KLineDataBridge::onAdvancedQuoteCallback(const QString& fullCode, const Quo
     m_chart.setYesterdayPrice(quote.histClose);
     if (m_cb.onQuote)
         m_cb.onQuote(quote);
+}
+
+void KLineDataBridge::onLiveQuote(const QuoteMo& quote)
+{
+    // A price of 0 is a quote without a trade, not a price.
+    if (!(quote.price > 0) || quote.fullCode != m_get.fullCode() || !m_get.isAlive())
+        return;
+    const CandleList& candles = m_chart.getData();
+    if (candles.empty() || !candles.front() || candles.front()->close == quote.price)
+        return;
+    // Handed over as a live bar of the same time: the chart replaces its newest bar and
+    // recomputes it, as it does for a bar push.
+    const CandleMo& newest = *candles.front();
+    auto live = std::make_shared<CandleMo>();
+    live->time = newest.time;
+    live->updateTime = newest.updateTime;
+    live->open = newest.open;
+    live->high = std::max(newest.high, quote.price);
+    live->low = std::min(newest.low, quote.price);
+    live->close = quote.price;
+    live->volume = newest.volume;
+    live->precision = newest.precision;
+    live->fullCode = newest.fullCode;
+    m_chart.addOrUpdate(live);
 }
 
 CandlePtr KLineDataBridge::kLineToCandle(const KLineMo& bar, int precision, const QString& fullCode)

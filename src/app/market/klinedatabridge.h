@@ -3,6 +3,7 @@
 #include "app/market/klinechartport.h"
 #include "app/market/onklinelpsimplecallback.h"
 #include "app/market/onklinesimplecallback.h"
+#include "app/market/quotehub.h"
 
 #include <QHash>
 #include <QObject>
@@ -17,7 +18,8 @@ namespace app {
 // Connects one chart view's chart to the market feed: it owns the chart's K-line listeners
 // (main series, large period, and the futures-spot pair when there is one), registers them
 // with the socket under keys of its own, turns their bars into candles and decides for every
-// list or bar whether it still belongs to what the chart shows.
+// list or bar whether it still belongs to what the chart shows. The newest bar also follows
+// the symbol's quotes from the hub, so the chart's last price is the one the screens show.
 class KLineDataBridge : public QObject {
     Q_OBJECT
 public:
@@ -38,9 +40,10 @@ public:
     using HasMoreMap = std::shared_ptr<QHash<QString, bool>>;
     using Holder = OnKLineSimpleCallback::Holder;
 
-    // viewKey registers the main listener; lpKey and fssKey name the other two.
+    // viewKey registers the main listener; lpKey and fssKey name the other two. Quotes come
+    // from hub, the app's when none is given.
     KLineDataBridge(KLineChartPort& chart, const void* viewKey, QString lpKey, QString fssKey, Getters getters,
-                    HasMoreMap hasMore, Callbacks callbacks, QObject* parent = nullptr);
+                    HasMoreMap hasMore, Callbacks callbacks, QuoteHub* hub = nullptr, QObject* parent = nullptr);
     ~KLineDataBridge() override;
 
     void recreateMainAndLpCallbacks(const Holder& holder);
@@ -52,6 +55,8 @@ public:
     bool onKLinesAddCallback(const QString& fullCode, int timeType, qint64 timestamp, const QList<KLineMo>& bars);
     bool onKLineNewestCallback(const QString& fullCode, int timeType, const KLineMo& bar);
     void onAdvancedQuoteCallback(const QString& fullCode, const QuoteMo& quote);
+    // A quote of the hub: the newest bar closes at its price.
+    void onLiveQuote(const QuoteMo& quote);
 
     [[nodiscard]] OnKLineSimpleCallback* mainCallback() const { return m_main; }
     [[nodiscard]] OnKLineLpSimpleCallback* lpCallback() const { return m_lp; }
@@ -83,6 +88,8 @@ private:
     Getters m_get;
     HasMoreMap m_hasMore;
     Callbacks m_cb;
+    QuoteHub* m_hub;
+    QuoteHub::Subscription m_liveQuote;
     QPointer<OnKLineSimpleCallback> m_main;
     QPointer<OnKLineLpSimpleCallback> m_lp;
     QPointer<OnKLineSimpleCallback> m_fss;

@@ -10,6 +10,7 @@
 #include "app/market/domains.h"
 #include "app/market/klinesubscriptionmanager.h"
 #include "app/market/marketsocketlog.h"
+#include "app/market/quotehub.h"
 #include "app/market/servertimeutil.h"
 #include "app/market/socketfactory.h"
 #include "app/market/symbolutil.h"
@@ -234,6 +235,9 @@ TEST_F(ChartCellSim, DrawnLinesSurviveARestart)
 TEST_F(ChartCellSim, NothingOfTheCellIsLeftAfterItGoes)
 {
     AbsSocketManager& socket = SocketFactory::instance().manager();
+    // The app's quote hub listens to the socket once for the whole run; the cell's chart
+    // subscribes with the hub.
+    const int hubSubscribers = QuoteHub::instance().subscriberCount();
     const int klineCallbacks = socket.kLineCallbackCount();
     const int quoteCallbacks = socket.quoteCallbackCount();
     const int timeListeners = ServerTimeUtil::instance().listenerCount();
@@ -253,6 +257,7 @@ TEST_F(ChartCellSim, NothingOfTheCellIsLeftAfterItGoes)
     EXPECT_FALSE(holder->isAlive());
     EXPECT_EQ(socket.kLineCallbackCount(), klineCallbacks);
     EXPECT_EQ(socket.quoteCallbackCount(), quoteCallbacks);
+    EXPECT_EQ(QuoteHub::instance().subscriberCount(), hubSubscribers);
     EXPECT_EQ(ServerTimeUtil::instance().listenerCount(), timeListeners);
     EXPECT_EQ(corekit::EventBusManager::instance().subscriberCount(), busSubscribers);
     EXPECT_EQ(KLineSubscriptionManager::instance().holderCount(), holders);

@@ -1,11 +1,13 @@
 // The data bridge and the core controller on the recording chart: when a newest page resets
 // the chart, visibility, period and symbol switches with their delays, drawn lines per symbol
-// and period, and leaving nothing behind on the socket.
+// and period, the live bar following the quotes, and leaving nothing behind on the socket.
 #include "app/market/chartperiodswitchlog.h"
 #include "app/market/klinecorecontroller.h"
 #include "app/market/klinedatabridge.h"
+#include "app/market/quotehub.h"
 #include "app/market/socketfactory.h"
 #include "corekit/logutils.h"
+#include "corekit/net/bytebuffer.h"
 #include "klinefixture.h"
 
 using namespace app;
@@ -243,6 +245,54 @@ TEST_F(ChartViewFixture, DrawnLinesComeBackOnlyForTheirSymbolAndPeriod)
     store["XAUUSD.GOODS-4"] = "not a list";
     core->restoreDrawLines();
     EXPECT_EQ(chart.lines.size(), 1u);
+}
+
+TEST_F(ChartViewFixture, TheLiveBarClosesAtTheLastQuoteOfTheHub)
+{
+    startChart();
+    chart.candles = candles(bars(3)); // newest: open 10, close 11, high 12, low 9
+    const qint64 newestTime = chart.candles.front()->time;
+    // Screens hear the hub once a frame; the chart must show what they show.
+    QObject screen;
+    double shown = 0;
+    QuoteHub::Subscription probe = QuoteHub::instance().subscribe(code, &screen, [&](const QuoteMo& q) { shown = q.price; });
+    // A 10005 as the socket receives it: code, the nine int64 (prices times 1e6), time, kind.
+    auto deliver = [](const QString& symbol, double price) {
+        corekit::ByteBuffer w;
+        w.writeInt16(10005).writeString(symbol);
+        for (double v : {price, price - 0.1, price + 0.1, 10.0, price + 1, price, price - 1, 10.0, 0.0})
+            w.writeUint64(quint64(qint64(v * 1e6)));
+        w.writeInt32(1700006030).writeInt8(0);
+        SocketFactory::instance().manager().receiveMsgPacket(w.toBuffer());
+    };
+    struct Step {
+        double price;
+        double high, low;
+    };
+    for (const Step& s : {Step{12.75, 12.75, 9}, Step{8.5, 12.75, 8.5}, Step{10.25, 12.75, 8.5}}) {
+        deliver(code, s.price);
+        WAIT_UNTIL_MS(shown == s.price, 1000);
+        ASSERT_EQ(chart.candles.size(), 3u);
+        const candlegraph::CandleMo& live = *chart.candles.front();
+        EXPECT_EQ(live.close, s.price);
+        EXPECT_EQ(live.high, s.high) << s.price;
+        EXPECT_EQ(live.low, s.low) << s.price;
+        EXPECT_EQ(live.time, newestTime);
+        EXPECT_EQ(live.open, 10);
+        EXPECT_EQ(chart.candles[1]->close, 12) << "older bars stay";
+    }
+
+    // Another symbol's quote is not this chart's; after dispose nothing reaches the chart.
+    QuoteHub::Subscription other = QuoteHub::instance().subscribe(QStringLiteral("XAGUSD.GOODS"), &screen, [&](const QuoteMo& q) {
+        shown = q.price;
+    });
+    deliver(QStringLiteral("XAGUSD.GOODS"), 30);
+    WAIT_UNTIL_MS(shown == 30, 1000);
+    EXPECT_EQ(chart.candles.front()->close, 10.25);
+    bridge->dispose();
+    deliver(code, 11.5);
+    WAIT_UNTIL_MS(shown == 11.5, 1000);
+    EXPECT_EQ(chart.candles.front()->close, 10.25);
 }
 
 TEST_F(ChartViewFixture, BeforeAttachNothingHappensAndDisposeLeavesNoKeys)
