@@ -1,6 +1,7 @@
 // The simulator's market socket spoken with a bare QWebSocket and the byte tables of the
 // protocol: the handshake, the key, the scrambler, the login and the subscriptions, with no
 // code of the app.
+#include "sim/marketfeed.h"
 #include "sim/simserver.h"
 #include "testenv.h"
 
@@ -11,6 +12,8 @@
 #include <QTest>
 #include <QWebSocket>
 #include <QtEndian>
+
+#include <optional>
 
 // Fails the test when the condition does not come true on the event loop in time.
 #define WAIT_UNTIL(cond) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, 5000)) << "waited for: " #cond
@@ -197,5 +200,69 @@ TEST(QuvioSimMarket, RefusesAWrongPlatformAndUnknownTokens)
             QTest::qWait(100);
             EXPECT_TRUE(c.withCode(798).isEmpty()) << r.name;
         }
+    }
+}
+
+namespace {
+
+qint64 le64At(const QByteArray& p, qsizetype at) { return qFromLittleEndian<qint64>(p.constData() + at); }
+
+// The code at the head of a packet's body and where the body goes on after it.
+QString codeAt(const QByteArray& p, qsizetype* after)
+{
+    const int n = qFromLittleEndian<qint16>(p.constData() + 2);
+    *after = 4 + n;
+    return QString::fromUtf8(p.mid(4, n));
+}
+
+} // namespace
+
+TEST(QuvioSimMarket, ASymbolsBarsAndQuotesComeFromOneWalk)
+{
+    sim::SimServer server;
+    server.marketFeed().setTiming({40, 200000, 0});
+    ASSERT_TRUE(server.start());
+    Client c(server.marketWsUrl());
+    WAIT_UNTIL(!c.key.isEmpty());
+    c.send(kLogin42);
+    WAIT_UNTIL(!c.withCode(10018).isEmpty());
+
+    // Quotes every 200 ms while the walk steps every 40 ms; minute and day bars of the same symbol.
+    const QByteArray gold = "XAUUSD.GOODS";
+    c.send(le16(10003) + le32(200) + le16(1) + str(gold));
+    c.send(le16(10002) + le32(0) + le16(2) + str(gold) + le16(1) + str(gold) + le16(5));
+    WAIT_UNTIL(c.withCode(10004).size() >= 16 && c.withCode(10005).size() >= 4);
+
+    // Every live bar closes at the last quote the client had when it came.
+    std::optional<qint64> lastQuote;
+    int liveBars = 0;
+    for (const QByteArray& p : std::as_const(c.packets)) {
+        qsizetype at = 0;
+        if (codeOf(p) == 10005 && codeAt(p, &at) == QLatin1String(gold)) {
+            lastQuote = le64At(p, at);
+        } else if (codeOf(p) == 10004) {
+            ASSERT_EQ(codeAt(p, &at), QLatin1String(gold));
+            const qint64 close = le64At(p, at + 4 + 4 * 8);
+            ASSERT_TRUE(lastQuote.has_value()) << "a bar before any quote";
+            EXPECT_EQ(close, *lastQuote) << "live bar " << liveBars;
+            ++liveBars;
+        }
+    }
+    EXPECT_GE(liveBars, 16);
+
+    // The first series and the history pages are the same bars, whichever answers.
+    for (const QByteArray& first : c.withCode(10007)) {
+        qsizetype at = 0;
+        ASSERT_EQ(codeAt(first, &at), QLatin1String(gold));
+        const int timeType = first.at(at);
+        const int count = qFromLittleEndian<qint32>(first.constData() + at + 1);
+        ASSERT_EQ(count, 100);
+        const qsizetype bars = at + 5;
+        const qint64 newest = le64At(first, bars);
+        const QByteArray page = server.marketFeed().historyRecords(QString::fromLatin1(gold), timeType, newest, count);
+        ASSERT_EQ(page.size(), count * 48) << "time type " << timeType;
+        // The live bar has moved on since; the finished bars are the same.
+        EXPECT_EQ(page.mid(48), first.mid(bars + 48, (count - 1) * 48)) << "time type " << timeType;
+        EXPECT_EQ(le64At(page, 0), newest);
     }
 }

@@ -8,8 +8,11 @@
 #include <QSet>
 #include <QWebSocket>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <utility>
 
 #include <zlib.h>
@@ -65,6 +68,21 @@ void writeBar(ByteBuffer& w, qint64 time, qint64 high, qint64 open, qint64 low, 
 {
     for (qint64 v : {time, high, open, low, close, volume})
         w.writeUint64(quint64(v));
+}
+
+// Bars a series holds behind its live bar when it starts: three pages of history.
+constexpr int kWalkHistoryBars = 3000;
+// Minute bars made ahead of the live price at a time.
+constexpr int kWalkMinutesAhead = 600;
+// Decimals of every walked price; the rate needs four.
+constexpr int kWalkPrecision = 4;
+
+qint64 wirePriceOf(double price) { return qint64(std::llround(price * 1e6)); }
+
+quint32 walkSeedOf(quint32 seed, const QString& code, int timeType)
+{
+    const quint64 h = fnv1a(code) ^ (quint64(timeType) * 0x9e3779b97f4a7c15ull) ^ (quint64(seed) << 16);
+    return quint32(h ^ (h >> 32));
 }
 
 } // namespace
@@ -145,7 +163,7 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
         s.send(packet(kQuoteSub, [&](ByteBuffer& w) {
             w.writeInt16(codes.size()).writeUint32(serverNow());
             for (const QString& c : codes)
-                w.writeString(c).writeInt8(1).writeUint32(0);
+                w.writeString(c).writeInt8(qint8(tradeStateOf(c))).writeUint32(0);
         }));
         // The first quote of each code right away, the rest with the walk.
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -226,13 +244,16 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
             return;
         const QString code = r.readString();
         Walk& w = walkOf(code);
-        quint64 state = w.state ^ 0x7472656e64ull;
+        // The last four hours of the walk's minutes around the previous close.
+        const Series& day = seriesOf(w, 5);
+        const qint64 histClose = day.bars.size() > 1 ? day.bars[day.bars.size() - 2].close : day.bars.back().open;
+        const std::vector<Bar>& minutes = seriesOf(w, 1).bars;
+        constexpr int kPoints = 240;
         s.send(packet(kTrend, [&](ByteBuffer& out) {
-            out.writeString(code).writeFloat64(double(w.histClose) * 1e-6).writeUint64(0).writeInt32(240);
-            double p = double(w.histClose) * 1e-6;
-            for (int i = 0; i < 240; ++i) {
-                p *= 1.0 + (double(next(state) % 2001) - 1000.0) * 1e-6;
-                const auto f = float(p);
+            out.writeString(code).writeFloat64(double(histClose) * 1e-6).writeUint64(0).writeInt32(kPoints);
+            for (int i = 0; i < kPoints; ++i) {
+                const size_t k = minutes.size() >= size_t(kPoints) ? minutes.size() - size_t(kPoints) + size_t(i) : size_t(0);
+                const auto f = float(double(minutes[std::min(k, minutes.size() - 1)].close) * 1e-6);
                 quint32 bits = 0;
                 std::memcpy(&bits, &f, sizeof bits);
                 out.writeUint32(bits);
@@ -271,44 +292,189 @@ qint64 MarketFeed::barSeconds(int timeType)
     }
 }
 
+qint64 MarketFeed::serverNowMs() { return QDateTime::currentMSecsSinceEpoch() + 8 * 3600 * 1000; }
+
 MarketFeed::Walk& MarketFeed::walkOf(const QString& code)
 {
     auto it = m_walks.find(code);
     if (it != m_walks.end())
-        return *it;
+        return it->second;
     Walk w;
     w.state = (quint64(m_seed) << 32) ^ fnv1a(code) ^ 0x9e3779b97f4a7c15ull;
     if (w.state == 0)
         w.state = 1;
-    // A price between 1 and 3000 with a few decimals, times 1e6.
-    w.price = qint64(1 + next(w.state) % 3000) * 1000000 + qint64(next(w.state) % 100) * 10000;
-    // The offshore-yuan rate the chart head converts spot gold and silver with stays near
-    // its real level, so converted prices read as they would.
+    // The level the symbol trades at now: between 1 and 3000 with a few decimals; the
+    // offshore-yuan rate the chart head converts spot gold and silver with stays near its real
+    // level, so converted prices read as they would.
+    double level = double(1 + next(w.state) % 3000) + double(next(w.state) % 100) / 100;
     if (code == QLatin1String("USDCNH.FXCM"))
-        w.price = 7100000 + qint64(next(w.state) % 200000);
-    w.open = w.high = w.low = w.histClose = w.price;
-    return *m_walks.insert(code, w);
+        level = 7.1 + double(next(w.state) % 200000) * 1e-6;
+    w.seed = walkSeedOf(m_seed, code, 1);
+    const qint64 ms = serverNowMs();
+    const qint64 minute = ms / 1000 / 60 * 60;
+    w.origin = minute - qint64(kWalkHistoryBars) * 60;
+    // The walk is multiplicative: walked from 1000 it shows how far it goes by now, so started
+    // from level / that it is at level now.
+    KLineWalkOptions probe;
+    probe.seed = w.seed;
+    probe.count = kWalkHistoryBars + 1;
+    probe.newestTime = minute;
+    probe.start = 1000;
+    probe.precision = kWalkPrecision;
+    w.start = level * 1000 / std::max(1e-4, klineWalk(probe).front().open);
+    Walk& stored = m_walks.emplace(code, std::move(w)).first->second;
+    advance(stored, ms);
+    return stored;
 }
 
 qint64 MarketFeed::priceOf(const QString& code) { return walkOf(code).price; }
 
-void MarketFeed::step(Walk& w)
+int MarketFeed::tradeStateOf(const QString&) { return 0; }
+
+const WalkBar& MarketFeed::minuteAt(Walk& w, qint64 time)
 {
-    // Up to 0.1 % either way per step.
-    const qint64 delta = qint64((double(next(w.state) % 2001) - 1000.0) * 1e-6 * double(w.price));
-    w.price = qMax<qint64>(1000, w.price + delta);
-    w.high = qMax(w.high, w.price);
-    w.low = qMin(w.low, w.price);
-    w.volume += qint64(next(w.state) % 50);
+    const size_t k = size_t(std::max<qint64>(0, (time - w.origin) / 60));
+    if (k >= w.minutes.size()) {
+        // The same walk further on: from the same first bar it repeats every bar made before.
+        KLineWalkOptions o;
+        o.seed = w.seed;
+        o.count = int(k) + 1 + kWalkMinutesAhead;
+        o.newestTime = w.origin + qint64(o.count - 1) * 60;
+        o.start = w.start;
+        o.precision = kWalkPrecision;
+        w.minutes = klineWalk(o);
+        std::reverse(w.minutes.begin(), w.minutes.end());
+    }
+    return w.minutes[k];
 }
+
+double MarketFeed::livePrice(Walk& w, qint64 serverMs)
+{
+    // Through the minute bar from its open to its close, inside its high and low.
+    const qint64 minute = serverMs / 1000 / 60 * 60;
+    const WalkBar& b = minuteAt(w, minute);
+    const double f = double(serverMs - minute * 1000) / 60000.0;
+    const double turn = double((minute - w.origin) / 60) * 1.7;
+    double p = b.open + (b.close - b.open) * f
+             + (b.high - b.low) * 0.35 * std::sin(std::numbers::pi * f) * std::sin(5 * std::numbers::pi * f + turn);
+    p = std::clamp(p, b.low, b.high);
+    return std::round(p * 1e4) / 1e4;
+}
+
+MarketFeed::Series& MarketFeed::seriesOf(Walk& w, int timeType)
+{
+    auto it = w.series.find(timeType);
+    if (it != w.series.end())
+        return it->second;
+    Series s;
+    s.barSeconds = barSeconds(timeType);
+    const qint64 bar = s.barSeconds;
+    const qint64 current = serverNowMs() / 1000 / bar * bar;
+    s.bars.reserve(size_t(kWalkHistoryBars) + 1);
+    if (bar == 60) {
+        // The walk's own minutes.
+        for (qint64 t = current - qint64(kWalkHistoryBars) * 60; t <= current; t += 60) {
+            const WalkBar& b = minuteAt(w, t);
+            s.bars.push_back({t, wirePriceOf(b.high), wirePriceOf(b.open), wirePriceOf(b.low), wirePriceOf(b.close), b.volume});
+        }
+    } else {
+        // The live bar is made of the minutes since it began, where the minutes reach back
+        // that far; the older bars walk from the same start and end where it opens.
+        std::optional<Bar> made;
+        const std::vector<Bar>& minutes = seriesOf(w, 1).bars;
+        if (!minutes.empty() && minutes.front().time <= current) {
+            for (const Bar& m : minutes) {
+                if (m.time < current)
+                    continue;
+                if (!made) {
+                    made = m;
+                    made->time = current;
+                    continue;
+                }
+                made->high = std::max(made->high, m.high);
+                made->low = std::min(made->low, m.low);
+                made->close = m.close;
+                made->volume += m.volume;
+            }
+        }
+        KLineWalkOptions o;
+        o.seed = walkSeedOf(w.seed, QString(), timeType);
+        o.count = kWalkHistoryBars + 1;
+        o.newestTime = current;
+        o.periodSeconds = int(bar);
+        o.start = w.start;
+        o.precision = kWalkPrecision;
+        const std::vector<WalkBar> walked = klineWalk(o);
+        const double meet = made ? double(made->open) * 1e-6 : double(w.price) * 1e-6;
+        const double scale = meet / std::max(1e-4, made ? walked[1].close : walked.front().close);
+        const auto last = made ? walked.rend() - 1 : walked.rend();
+        for (auto b = walked.rbegin(); b != last; ++b)
+            s.bars.push_back({b->time, wirePriceOf(b->high * scale), wirePriceOf(b->open * scale), wirePriceOf(b->low * scale),
+                              wirePriceOf(b->close * scale), b->volume});
+        if (made)
+            s.bars.push_back(*made);
+    }
+    Bar& live = s.bars.back();
+    if (bar == 60) {
+        // The minute so far: its open and where the price is now.
+        live.high = live.low = live.open;
+    }
+    live.close = w.price;
+    live.high = std::max(live.high, w.price);
+    live.low = std::min(live.low, w.price);
+    return w.series.emplace(timeType, std::move(s)).first->second;
+}
+
+void MarketFeed::advance(Walk& w, qint64 serverMs)
+{
+    w.price = wirePriceOf(livePrice(w, serverMs));
+    // Every symbol has its minutes and its day: the quotes read open, high, low and the
+    // previous close from the day.
+    (void)seriesOf(w, 1);
+    (void)seriesOf(w, 5);
+    const qint64 now = serverMs / 1000;
+    for (auto& [timeType, s] : w.series) {
+        const qint64 bar = s.barSeconds;
+        const qint64 current = now / bar * bar;
+        if (current > s.bars.back().time) {
+            // Bars that passed while nobody stepped the walk: made from it all the same.
+            for (qint64 t = s.bars.back().time + bar; t < current; t += bar) {
+                const qint64 open = s.bars.back().close;
+                if (bar == 60) {
+                    const WalkBar& b = minuteAt(w, t);
+                    const qint64 close = wirePriceOf(b.close);
+                    s.bars.push_back({t, std::max({open, close, wirePriceOf(b.high)}), open,
+                                      std::min({open, close, wirePriceOf(b.low)}), close, b.volume});
+                } else {
+                    const qint64 close = wirePriceOf(livePrice(w, (t + bar) * 1000 - 1));
+                    s.bars.push_back({t, std::max(open, close), open, std::min(open, close), close, 0});
+                }
+            }
+            const qint64 open = s.bars.back().close;
+            s.bars.push_back({current, std::max(open, w.price), open, std::min(open, w.price), w.price, 0});
+        } else {
+            Bar& live = s.bars.back();
+            live.close = w.price;
+            live.high = std::max(live.high, w.price);
+            live.low = std::min(live.low, w.price);
+        }
+        s.bars.back().volume += qint64(next(w.state) % 50);
+    }
+}
+
+MarketFeed::Bar MarketFeed::liveBarOf(Walk& w, int timeType) { return seriesOf(w, timeType).bars.back(); }
 
 QByteArray MarketFeed::quotePacket(const QString& code)
 {
     Walk& w = walkOf(code);
+    const Series& day = seriesOf(w, 5);
+    const Bar& today = day.bars.back();
+    const qint64 histClose = day.bars.size() > 1 ? day.bars[day.bars.size() - 2].close : today.open;
     const qint64 spread = qMax<qint64>(1, w.price / 10000);
     return packet(10005, [&](ByteBuffer& out) {
         out.writeString(code);
-        for (qint64 v : {w.price, w.price - spread, w.price + spread, w.volume, w.high, w.open, w.low, w.histClose, qint64(0)})
+        for (qint64 v : {w.price, w.price - spread, w.price + spread, today.volume, today.high, today.open, today.low, histClose,
+                         qint64(0)})
             out.writeUint64(quint64(v));
         out.writeInt32(serverNow()).writeInt8(0);
     });
@@ -316,32 +482,24 @@ QByteArray MarketFeed::quotePacket(const QString& code)
 
 QByteArray MarketFeed::firstKLines(const QString& code, int timeType)
 {
-    Walk& w = walkOf(code);
-    const qint64 bar = barSeconds(timeType);
-    const qint64 current = serverNow() / bar * bar;
-    constexpr int kBars = 100;
-    quint64 state = w.state ^ (quint64(timeType) << 40);
+    const std::vector<Bar>& bars = seriesOf(walkOf(code), timeType).bars;
+    const int count = int(std::min<size_t>(100, bars.size()));
     return packet(10007, [&](ByteBuffer& out) {
-        out.writeString(code).writeInt8(timeType).writeInt32(kBars);
-        // Newest first, walking back from the current price.
-        qint64 close = w.price;
-        for (int i = 0; i < kBars; ++i) {
-            const qint64 open = qMax<qint64>(1000, close + qint64((double(next(state) % 2001) - 1000.0) * 2e-6 * double(close)));
-            const qint64 high = qMax(open, close) + qint64(next(state) % 1000) * (close / 1000000 + 1);
-            const qint64 low = qMax<qint64>(1, qMin(open, close) - qint64(next(state) % 1000) * (close / 1000000 + 1));
-            writeBar(out, current - i * bar, high, open, low, close, qint64(next(state) % 5000));
-            close = open;
+        out.writeString(code).writeInt8(timeType).writeInt32(count);
+        // Newest first, the live bar at the head.
+        for (int i = 0; i < count; ++i) {
+            const Bar& b = bars[bars.size() - 1 - size_t(i)];
+            writeBar(out, b.time, b.high, b.open, b.low, b.close, b.volume);
         }
     });
 }
 
 QByteArray MarketFeed::liveBar(const QString& code, int timeType)
 {
-    Walk& w = walkOf(code);
-    const qint64 bar = barSeconds(timeType);
+    const Bar b = liveBarOf(walkOf(code), timeType);
     return packet(10004, [&](ByteBuffer& out) {
         out.writeString(code).writeInt32(timeType);
-        writeBar(out, serverNow() / bar * bar, w.high, w.open, w.low, w.price, w.volume);
+        writeBar(out, b.time, b.high, b.open, b.low, b.close, b.volume);
     });
 }
 
@@ -368,10 +526,11 @@ QByteArray MarketFeed::volTickSnapshot(const QStringList& codes)
 QByteArray MarketFeed::volTickUpdate(const QString& code)
 {
     Walk& w = walkOf(code);
+    const qint64 volume = seriesOf(w, 5).bars.back().volume;
     return packet(10025, [&](ByteBuffer& out) {
         out.writeString(code).writeInt32(0).writeInt32(serverNow() / 60 * 60).writeInt8(0);
         out.writeUint64(0).writeUint64(0).writeUint64(0).writeFloat64(double(w.price));
-        out.writeInt32(int(w.volume % 1000)).writeInt32(60).writeInt32(40).writeInt16(0);
+        out.writeInt32(int(volume % 1000)).writeInt32(60).writeInt32(40).writeInt16(0);
     });
 }
 
@@ -384,36 +543,34 @@ void MarketFeed::onWalkStep()
 {
     if (m_silent)
         return;
-    QSet<QString> stepped;
+    const qint64 serverMs = serverNowMs();
+    for (auto& [code, walk] : m_walks)
+        advance(walk, serverMs);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (MarketSession* s : m_service.sessions()) {
         if (!s->loggedIn)
             continue;
-        auto advance = [&](const QString& code) {
-            if (!stepped.contains(code)) {
-                stepped.insert(code);
-                step(walkOf(code));
-            }
-        };
+        QSet<QString> quoted;
         for (const QString& code : std::as_const(s->quoteCodes)) {
-            advance(code);
             const qint64 last = s->quoteSentAt.value(code, 0);
             if (s->quoteFrequencyMs <= 0 || now - last >= s->quoteFrequencyMs) {
                 s->send(quotePacket(code));
                 s->quoteSentAt.insert(code, now);
+                quoted.insert(code);
                 ++quotesSent;
             }
         }
         for (const QString& series : std::as_const(s->klineSeries)) {
             const qsizetype colon = series.lastIndexOf(QLatin1Char(':'));
             const QString code = series.left(colon);
-            advance(code);
+            // Who hears the code's quotes gets its bars with them, so that its last bar and its
+            // last quote always show one price.
+            if (s->quoteCodes.contains(code) && !quoted.contains(code))
+                continue;
             s->send(liveBar(code, series.mid(colon + 1).toInt()));
         }
-        for (const QString& code : std::as_const(s->volTickCodes)) {
-            advance(code);
+        for (const QString& code : std::as_const(s->volTickCodes))
             s->send(volTickUpdate(code));
-        }
     }
 }
 
@@ -464,20 +621,15 @@ QByteArray MarketFeed::gzip(const QByteArray& content)
 
 QByteArray MarketFeed::historyRecords(const QString& code, int timeType, qint64 newest, int count)
 {
-    // Each bar comes from its own time, so overlapping pages agree.
-    const qint64 base = walkOf(code).histClose;
-    const qint64 bar = barSeconds(timeType);
+    // The series' own bars, so overlapping pages and the live bar agree.
+    const std::vector<Bar>& bars = seriesOf(walkOf(code), timeType).bars;
     ByteBuffer w;
-    for (int i = 0; i < count; ++i) {
-        const qint64 t = newest - qint64(i) * bar;
-        quint64 state = (quint64(m_seed) << 32) ^ fnv1a(code) ^ quint64(t) * 0x9e3779b97f4a7c15ull ^ quint64(timeType);
-        if (state == 0)
-            state = 1;
-        const qint64 open = base + qint64((double(next(state) % 2001) - 1000.0) * 1e-5 * double(base));
-        const qint64 close = base + qint64((double(next(state) % 2001) - 1000.0) * 1e-5 * double(base));
-        const qint64 high = qMax(open, close) + qint64(next(state) % 1000) * (base / 1000000 + 1);
-        const qint64 low = qMax<qint64>(1, qMin(open, close) - qint64(next(state) % 1000) * (base / 1000000 + 1));
-        writeBar(w, t, high, open, low, close, qint64(next(state) % 5000));
+    int written = 0;
+    for (auto b = bars.rbegin(); b != bars.rend() && written < count; ++b) {
+        if (b->time > newest)
+            continue;
+        writeBar(w, b->time, b->high, b->open, b->low, b->close, b->volume);
+        ++written;
     }
     return w.toBuffer();
 }
@@ -632,7 +784,7 @@ void MarketFeed::pushVolTick(const ordered_json& body)
     fallback.code = code;
     fallback.timestamp = serverNow() / 60 * 60;
     fallback.close = double(w.price) * 1e-6;
-    fallback.volume = int(w.volume % 1000);
+    fallback.volume = int(seriesOf(w, 5).bars.back().volume % 1000);
     fallback.bidVol = 60;
     fallback.askVol = 40;
     sendAll(bombfeed::volTickPacket(bombfeed::tickFromJson(body, fallback)));

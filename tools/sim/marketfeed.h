@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corekit/json.h"
+#include "klinewalk.h"
 #include "routetable.h"
 
 #include <QByteArray>
@@ -11,7 +12,9 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <optional>
+#include <vector>
 
 namespace sim {
 
@@ -22,9 +25,11 @@ class MarketSocketService;
 // clock (798, answered with 799), quote subscriptions (10003: acknowledgement, then 10005 at
 // the asked frequency), K-lines (10002: a first series per series, then live 10004 bars),
 // history-file lists (10006), volume ticks (10124: a 10126 snapshot, then 10025), trends
-// (20002), and the recorded-only 10020, 10024 and 10100. Prices are a seeded walk per symbol
-// (the rate "USDCNH.FXCM" starts near 7.2), sent as int64 times 1e6. Control routes under
-// "/__sim/market/" for tests.
+// (20002), and the recorded-only 10020, 10024 and 10100. Every price of a symbol comes from one
+// seeded walk (sim::klineWalk): its minute bars are the one-minute history, the live price runs
+// through them as time passes, and the series of every other period end in that live price, so
+// a symbol's last bar and its last quote always agree (the rate "USDCNH.FXCM" stays near 7.2).
+// Prices travel as int64 times 1e6. Control routes under "/__sim/market/" for tests.
 class MarketFeed : public QObject {
     Q_OBJECT
 public:
@@ -58,6 +63,9 @@ public:
     void pushHot(const ordered_json& event);
     // The walk's current price of a symbol (times 1e6), started on first use.
     [[nodiscard]] qint64 priceOf(const QString& fullCode);
+    // The trade state the feed reports for a symbol (acknowledgements, 714): 0 trading. The
+    // walk moves every symbol all the time, so every symbol is trading.
+    [[nodiscard]] static int tradeStateOf(const QString& fullCode);
 
     // One history request (10006) as received.
     struct HistoryRequest {
@@ -98,17 +106,37 @@ public:
     int quotesSent = 0;
 
 private:
-    struct Walk {
-        qint64 price = 0;
-        qint64 open = 0;
+    // One bar as the wire carries it: epoch s (Beijing time, as the service sends), prices
+    // times 1e6.
+    struct Bar {
+        qint64 time = 0;
         qint64 high = 0;
+        qint64 open = 0;
         qint64 low = 0;
-        qint64 histClose = 0;
+        qint64 close = 0;
         qint64 volume = 0;
-        quint64 state = 0;
+    };
+    // The bars of one period, oldest first; the last one is the live bar.
+    struct Series {
+        qint64 barSeconds = 60;
+        std::vector<Bar> bars;
+    };
+    struct Walk {
+        quint32 seed = 0;
+        double start = 0; // the walk's first price, chosen so that it is near its level now
+        qint64 origin = 0; // time of the first minute bar
+        std::vector<WalkBar> minutes; // the walk's minute bars, oldest first
+        qint64 price = 0; // the live price
+        quint64 state = 0; // volumes and the trend line
+        std::map<int, Series> series; // by time type; references stay valid as it grows
     };
     Walk& walkOf(const QString& fullCode);
-    void step(Walk& w);
+    // The live price at serverMs and every series brought up to it.
+    void advance(Walk& w, qint64 serverMs);
+    [[nodiscard]] double livePrice(Walk& w, qint64 serverMs);
+    [[nodiscard]] const WalkBar& minuteAt(Walk& w, qint64 time);
+    Series& seriesOf(Walk& w, int timeType);
+    [[nodiscard]] Bar liveBarOf(Walk& w, int timeType);
     void onWalkStep();
     void sendServerTime(MarketSession& s);
     [[nodiscard]] QByteArray quotePacket(const QString& code);
@@ -119,11 +147,12 @@ private:
     [[nodiscard]] static qint64 barSeconds(int timeType);
     HttpReply serveHistoryFile(const HttpCall& call);
     [[nodiscard]] static qint64 serverNow();
+    [[nodiscard]] static qint64 serverNowMs();
 
     MarketSocketService& m_service;
     quint32 m_seed;
     Timing m_timing;
-    QHash<QString, Walk> m_walks;
+    std::map<QString, Walk> m_walks; // references stay valid as it grows
     QTimer m_walkTimer;
     QTimer m_clockTimer;
     QTimer m_bombTimer;
