@@ -91,86 +91,123 @@ ChartHeadQuoteView ChartHeadQuoteView::compute(const MarketCategoryMo& symbol, c
     return v;
 }
 
+// ---- layout ----
+
+namespace {
+
+struct HeadQuoteSpacing {
+    int fieldGap;  // between change and the fields
+    int blanks;    // between a field's label and its value
+    bool stacked;  // percent above change
+};
+
+constexpr int kHeadFieldColumnGap = 16;
+
+ChartHeadQuoteLayout placeHeadQuote(const ChartHeadQuoteView& v, const HeadQuoteSpacing& sp)
+{
+    ChartHeadQuoteLayout l;
+    const int h = ChartHeadQuoteLayout::kHeight;
+    int x = 0;
+    const int pw = QFontMetrics(digitFont(28, 700)).horizontalAdvance(v.price);
+    l.price = QRect(x, 0, pw + 1, h);
+    x += pw + 2;
+    if (v.hasQuote) {
+        l.arrow = QRect(x, (h - 14) / 2, 10, 14);
+        x += 10;
+    }
+    x += 8;
+    const int pcw = QFontMetrics(digitFont(15, 600)).horizontalAdvance(v.percent);
+    const int ccw = QFontMetrics(digitFont(15, 700)).horizontalAdvance(v.riseFall);
+    if (sp.stacked) {
+        l.percent = QRect(x, 4, pcw + 1, 20);
+        l.change = QRect(x, 24, ccw + 1, 20);
+        x += std::max(pcw, ccw);
+    } else {
+        l.percent = QRect(x, 0, pcw + 1, h);
+        x += pcw + 8;
+        l.change = QRect(x, 0, ccw + 1, h);
+        x += ccw;
+    }
+    x += sp.fieldGap;
+    // Columns of one width: the widest label and value of all six.
+    const QFontMetrics fm(digitFont(12));
+    const QString blanks(sp.blanks, QLatin1Char(' '));
+    QList<int> labelWidths, valueWidths;
+    int column = 0;
+    for (const ChartHeadMarketItem& it : v.items) {
+        labelWidths << fm.horizontalAdvance(it.name + blanks);
+        valueWidths << fm.horizontalAdvance(it.value) + 1;
+        column = std::max(column, labelWidths.back() + valueWidths.back());
+    }
+    for (int i = 0; i < v.items.size(); ++i) {
+        const int left = x + (i / 2) * (column + kHeadFieldColumnGap);
+        const int top = i % 2 == 0 ? 6 : 26;
+        l.labels << QRect(left, top, labelWidths[i], 16);
+        l.values << QRect(left + labelWidths[i], top, valueWidths[i], 16);
+    }
+    const int columns = int((v.items.size() + 1) / 2);
+    l.width = x + columns * column + std::max(0, columns - 1) * kHeadFieldColumnGap;
+    return l;
+}
+
+} // namespace
+
+ChartHeadQuoteLayout ChartHeadQuoteLayout::compute(const ChartHeadQuoteView& view, bool mini, int available)
+{
+    static constexpr HeadQuoteSpacing kMini{22, 3, true};
+    static constexpr HeadQuoteSpacing kDesign{66, 16, false};
+    if (mini)
+        return placeHeadQuote(view, kMini);
+    ChartHeadQuoteLayout l = placeHeadQuote(view, kDesign);
+    if (l.width <= available)
+        return l;
+    // First the gap before the fields gives way, down to the mini window's, then the blanks
+    // between labels and values, then percent goes above change.
+    const int over = l.width - available;
+    HeadQuoteSpacing sp = kDesign;
+    sp.fieldGap = std::max(kMini.fieldGap, kDesign.fieldGap - over);
+    for (; sp.blanks >= kMini.blanks; --sp.blanks) {
+        l = placeHeadQuote(view, sp);
+        l.step = 1;
+        if (l.width <= available)
+            return l;
+    }
+    l = placeHeadQuote(view, kMini);
+    l.step = 2;
+    // Narrower still: the row scrolls.
+    return l;
+}
+
 // ---- widget ----
 
 class ChartHeadQuoteDisplay::Row : public QWidget {
 public:
     explicit Row(ChartHeadQuoteDisplay* owner) : QWidget(owner), m_owner(owner) { setFixedHeight(kHeight); }
 
-    [[nodiscard]] int contentWidth() const
-    {
-        const auto& v = m_owner->m_view;
-        const bool mini = WindowUtil::instance().isMiniWindow();
-        int w = QFontMetrics(digitFont(28, 700)).horizontalAdvance(v.price) + 2;
-        if (v.hasQuote)
-            w += 10;
-        w += 8;
-        const int pw = QFontMetrics(digitFont(15, 600)).horizontalAdvance(v.percent);
-        const int cw = QFontMetrics(digitFont(15, 700)).horizontalAdvance(v.riseFall);
-        w += mini ? std::max(pw, cw) : pw + 8 + cw;
-        w += mini ? 22 : 66;
-        w += 3 * (itemWidth() + 16);
-        return w;
-    }
-    [[nodiscard]] int itemWidth() const
-    {
-        const bool mini = WindowUtil::instance().isMiniWindow();
-        const QFontMetrics fm(digitFont(12));
-        int w = 0;
-        for (const auto& it : m_owner->m_view.items)
-            w = std::max(w, fm.horizontalAdvance(it.name + QString(mini ? 3 : 16, QLatin1Char(' ')) + it.value));
-        return w;
-    }
-
 protected:
     void paintEvent(QPaintEvent*) override
     {
         const auto& v = m_owner->m_view;
-        const bool mini = WindowUtil::instance().isMiniWindow();
+        const ChartHeadQuoteLayout& l = m_owner->m_layout;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        int x = 0;
         p.setPen(v.fg);
         p.setFont(digitFont(28, 700));
-        const int pw = QFontMetrics(p.font()).horizontalAdvance(v.price);
-        p.drawText(QRect(x, 0, pw + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, v.price);
-        x += pw + 2;
+        p.drawText(l.price, Qt::AlignLeft | Qt::AlignVCenter, v.price);
         if (v.hasQuote) {
-            paintIcon(p, v.arrowImage, QRectF(x, (height() - 14) / 2.0, 10, 14));
-            x += 10;
+            paintIcon(p, v.arrowImage, QRectF(l.arrow.x(), (height() - 14) / 2.0, 10, 14));
         }
-        x += 8;
-        const QFont pf = digitFont(15, 600), cf = digitFont(15, 700);
-        const int pcw = QFontMetrics(pf).horizontalAdvance(v.percent), ccw = QFontMetrics(cf).horizontalAdvance(v.riseFall);
         p.setPen(v.fg);
-        if (mini) {
-            p.setFont(pf);
-            p.drawText(QRect(x, 4, pcw + 1, 20), Qt::AlignLeft | Qt::AlignVCenter, v.percent);
-            p.setFont(cf);
-            p.drawText(QRect(x, 24, ccw + 1, 20), Qt::AlignLeft | Qt::AlignVCenter, v.riseFall);
-            x += std::max(pcw, ccw) + 22;
-        } else {
-            p.setFont(pf);
-            p.drawText(QRect(x, 0, pcw + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, v.percent);
-            x += pcw + 8;
-            p.setFont(cf);
-            p.drawText(QRect(x, 0, ccw + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, v.riseFall);
-            x += ccw + 66;
-        }
-        const int iw = itemWidth();
-        const QFont f = digitFont(12);
-        const QFontMetrics fm(f);
-        p.setFont(f);
-        const QString blanks(mini ? 3 : 16, QLatin1Char(' '));
-        for (int i = 0; i < v.items.size(); ++i) {
-            const int colIdx = i / 2, rowIdx = i % 2;
-            const int ix = x + colIdx * (iw + 16);
-            const QRect r(ix, rowIdx == 0 ? 6 : 26, iw, 16);
+        p.setFont(digitFont(15, 600));
+        p.drawText(l.percent, Qt::AlignLeft | Qt::AlignVCenter, v.percent);
+        p.setFont(digitFont(15, 700));
+        p.drawText(l.change, Qt::AlignLeft | Qt::AlignVCenter, v.riseFall);
+        p.setFont(digitFont(12));
+        for (int i = 0; i < v.items.size() && i < l.labels.size(); ++i) {
             p.setPen(SkinMgr::onSurfaceLow());
-            const QString label = v.items[i].name + blanks;
-            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, label);
+            p.drawText(l.labels[i], Qt::AlignLeft | Qt::AlignVCenter, v.items[i].name);
             p.setPen(v.itemColors.value(i, SkinMgr::onSurfaceLow()));
-            p.drawText(r.adjusted(fm.horizontalAdvance(label), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, v.items[i].value);
+            p.drawText(l.values[i], Qt::AlignLeft | Qt::AlignVCenter, v.items[i].value);
         }
     }
 
@@ -229,7 +266,7 @@ void ChartHeadQuoteDisplay::updateWidget(MarketCategoryMo symbol, FocusQuoteCont
     }
     if (newSymbol) {
         m_view = ChartHeadQuoteView::compute(m_symbol, std::nullopt, std::nullopt, false, m_colorType);
-        m_row->update();
+        relayout();
     }
     onQuoteChanged();
 }
@@ -243,8 +280,21 @@ void ChartHeadQuoteDisplay::onQuoteChanged()
         secondary = m_controller->secondaryQuote();
     }
     m_view = ChartHeadQuoteView::compute(m_symbol, primary, secondary, m_unit && m_unit->value(), m_colorType);
-    m_row->resize(std::max(m_row->contentWidth(), viewport()->width()), kHeight);
+    relayout();
+}
+
+void ChartHeadQuoteDisplay::relayout()
+{
+    m_layout = ChartHeadQuoteLayout::compute(m_view, WindowUtil::instance().isMiniWindow(), viewport()->width());
+    m_row->resize(std::max(m_layout.width, viewport()->width()), kHeight);
     m_row->update();
+}
+
+void ChartHeadQuoteDisplay::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    if (m_row)
+        relayout();
 }
 
 } // namespace app::chart

@@ -46,6 +46,21 @@ struct ChartHeadQuoteView {
     [[nodiscard]] const ChartHeadMarketItem* item(const QString& name) const;
 };
 
+// Where the quote row's texts go in a given width. The design's spacing when it fits; in a
+// narrower head the gaps close up step by step (the mini window's spacing, then percent above
+// change as there), so that no value is cut at the right edge.
+struct ChartHeadQuoteLayout {
+    static constexpr int kHeight = 48;
+
+    QRect price, arrow, percent, change;
+    QList<QRect> labels; // by item, the label with its run of blanks
+    QList<QRect> values; // by item
+    int width = 0;       // what the row needs
+    int step = 0;        // 0: the design's spacing
+
+    [[nodiscard]] static ChartHeadQuoteLayout compute(const ChartHeadQuoteView& view, bool mini, int available);
+};
+
 // The head's third row: the last price large, the arrow, percent and change, and the six
 // fields in two rows, following the controller's quotes and the unit flag.
 class ChartHeadQuoteDisplay : public QScrollArea {
@@ -59,18 +74,24 @@ public:
     // A new symbol resets every value to "--"; new notifiers move the listeners.
     void updateWidget(MarketCategoryMo symbol, FocusQuoteController* controller, BoolNotifier* unitFlag, int riseFallColorType);
     [[nodiscard]] const ChartHeadQuoteView& view() const { return m_view; }
+    [[nodiscard]] const ChartHeadQuoteLayout& rowLayout() const { return m_layout; }
     [[nodiscard]] int rebuildCount() const { return m_rebuilds; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Row;
     void listen();
     void onQuoteChanged();
+    void relayout();
 
     MarketCategoryMo m_symbol;
     QPointer<FocusQuoteController> m_controller;
     QPointer<BoolNotifier> m_unit;
     int m_colorType;
     ChartHeadQuoteView m_view;
+    ChartHeadQuoteLayout m_layout;
     QList<QMetaObject::Connection> m_listening;
     Row* m_row = nullptr;
     int m_rebuilds = 0;

@@ -2,6 +2,7 @@
 #include "../market/marketfixture.h"
 #include "charttestsupport.h"
 
+#include "app/chart/chartcontrolkit.h"
 #include "app/chart/chartheadinfo.h"
 #include "app/chart/chartheadquote.h"
 #include "app/chart/chartswitch.h"
@@ -134,6 +135,54 @@ TEST(ChartHeadQuote, APlainSymbolNeverConverts)
     EXPECT_FALSE(v.converting);
     EXPECT_EQ(v.price, QStringLiteral("100.000"));
     EXPECT_EQ(v.item(QStringLiteral("买入"))->value, QStringLiteral("99.500"));
+}
+
+// The head's quote row in a 1280 x 720 window: the chart area beside the board at its
+// narrowest, less the head's 12 px insets, with the left panel folded and open.
+TEST(ChartHeadQuote, EveryValueFitsTheRowOfA1280By720Window)
+{
+    testkit::ScopedTestDirs dirs;
+    constexpr int kPanelFolded = 719, kPanelOpen = 620;
+    struct Row {
+        const char* name;
+        int decimal;
+        double price, histClose;
+    };
+    const Row rows[] = {
+        {"gold", 2, 1764.31, 1776.65},
+        {"silver with three decimals", 3, 1081.106, 1077.63},
+        {"a pair with five decimals", 5, 1365.31765, 1365.87778},
+        {"a contract without decimals", 0, 230, 229},
+    };
+    const QFontMetrics fm(digitFont(12));
+    for (int width : {kPanelFolded, kPanelOpen}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(testing::Message() << r.name << " in " << width << " px");
+            int owner = 0;
+            QuoteSubscriptionManager subs([](const QStringList&) {});
+            FocusQuoteController c(&owner, QStringLiteral("chart"), QStringLiteral("T"), false, subs);
+            c.attach();
+            const MarketCategoryMo symbol = symbolOf(QStringLiteral("FIT"), QStringLiteral("TESTFIT"), r.decimal);
+            c.sync(symbol.fullCode());
+            BoolNotifier unit(false);
+            ChartHeadQuoteDisplay d(symbol, &c, &unit, 0);
+            d.resize(width, ChartHeadQuoteDisplay::kHeight);
+            d.show();
+            deliverQuote(symbol.fullCode(), r.price, r.histClose);
+            ASSERT_EQ(d.view().item(QStringLiteral("买入"))->value, QString::number(r.price - 0.1, 'f', r.decimal));
+            // Nothing to scroll to: the row is no wider than what shows of it.
+            EXPECT_LE(d.widget()->width(), d.viewport()->width());
+            const ChartHeadQuoteLayout& l = d.rowLayout();
+            ASSERT_EQ(l.values.size(), 6);
+            for (int i = 0; i < 6; ++i) {
+                const ChartHeadMarketItem& item = d.view().items[i];
+                EXPECT_LE(l.values[i].right(), d.viewport()->width() - 1) << item.name.toStdString();
+                EXPECT_GE(l.values[i].width(), fm.horizontalAdvance(item.value)) << item.name.toStdString();
+                EXPECT_GE(l.values[i].left(), l.labels[i].right()) << item.name.toStdString();
+            }
+            c.dispose();
+        }
+    }
 }
 
 TEST(ChartHeadQuote, TheDisplaySwitchesOnTheFirstRateQuote)
