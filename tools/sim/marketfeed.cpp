@@ -312,12 +312,15 @@ MarketFeed::Walk& MarketFeed::walkOf(const QString& code)
     w.seed = walkSeedOf(m_seed, code, 1);
     const qint64 ms = serverNowMs();
     const qint64 minute = ms / 1000 / 60 * 60;
-    w.origin = minute - qint64(kWalkHistoryBars) * 60;
+    // Each symbol starts at its own point of the walk's slow swing, so they do not all rise
+    // and fall together.
+    const int phase = int(fnv1a(code) % 232);
+    w.origin = minute - qint64(kWalkHistoryBars + phase) * 60;
     // The walk is multiplicative: walked from 1000 it shows how far it goes by now, so started
     // from level / that it is at level now.
     KLineWalkOptions probe;
     probe.seed = w.seed;
-    probe.count = kWalkHistoryBars + 1;
+    probe.count = kWalkHistoryBars + phase + 1;
     probe.newestTime = minute;
     probe.start = 1000;
     probe.precision = kWalkPrecision;
