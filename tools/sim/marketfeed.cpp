@@ -624,15 +624,38 @@ QByteArray MarketFeed::gzip(const QByteArray& content)
 
 QByteArray MarketFeed::historyRecords(const QString& code, int timeType, qint64 newest, int count)
 {
-    // The series' own bars, so overlapping pages and the live bar agree.
-    const std::vector<Bar>& bars = seriesOf(walkOf(code), timeType).bars;
+    Walk& walk = walkOf(code);
+    const std::vector<Bar>& held = seriesOf(walk, timeType).bars;
+    const qint64 bar = barSeconds(timeType);
+    // A time the series holds is its bar, so the pages agree with the live bar. Any other time
+    // (older than the series, or off its grid) comes from a block of the same walk's bars, one
+    // block per stretch of time, so overlapping pages agree there too.
+    const double blockStart = double(held.front().open) * 1e-6;
+    std::optional<std::pair<qint64, std::vector<WalkBar>>> block;
     ByteBuffer w;
-    int written = 0;
-    for (auto b = bars.rbegin(); b != bars.rend() && written < count; ++b) {
-        if (b->time > newest)
+    for (int i = 0; i < count; ++i) {
+        const qint64 t = newest - qint64(i) * bar;
+        const auto found = std::lower_bound(held.begin(), held.end(), t, [](const Bar& b, qint64 time) { return b.time < time; });
+        if (found != held.end() && found->time == t) {
+            writeBar(w, t, found->high, found->open, found->low, found->close, found->volume);
             continue;
-        writeBar(w, b->time, b->high, b->open, b->low, b->close, b->volume);
-        ++written;
+        }
+        const qint64 offset = ((t % bar) + bar) % bar;
+        const qint64 slot = (t - offset) / bar;
+        const qint64 index = slot >= 0 ? slot / kWalkHistoryBars : -((-slot + kWalkHistoryBars - 1) / kWalkHistoryBars);
+        if (!block || block->first != index) {
+            KLineWalkOptions o;
+            o.seed = walkSeedOf(walk.seed, QStringLiteral("block"), timeType) ^ quint32(quint64(index));
+            o.count = kWalkHistoryBars;
+            o.newestTime = (index * kWalkHistoryBars + kWalkHistoryBars - 1) * bar + offset;
+            o.periodSeconds = int(bar);
+            o.start = blockStart;
+            o.precision = kWalkPrecision;
+            block = std::make_pair(index, klineWalk(o));
+            std::reverse(block->second.begin(), block->second.end());
+        }
+        const WalkBar& b = block->second[size_t(slot - index * kWalkHistoryBars)];
+        writeBar(w, t, wirePriceOf(b.high), wirePriceOf(b.open), wirePriceOf(b.low), wirePriceOf(b.close), b.volume);
     }
     return w.toBuffer();
 }
