@@ -36,7 +36,17 @@ ChartHeadHeaderInfo::ChartHeadHeaderInfo(MarketCategoryMo symbol, FocusQuoteCont
     setMouseTracking(true);
     setFixedHeight(44);
     if (m_controller) {
-        connect(m_controller, &FocusQuoteController::primaryQuoteChanged, this, [this] { update(); });
+        // The time stands before the badge and the toggle: when its text comes or goes (the
+        // trading state often answers before the first quote) the row must make room again,
+        // or the badge ends up past the right edge.
+        connect(m_controller, &FocusQuoteController::primaryQuoteChanged, this, [this] {
+            const QSize hint = sizeHint();
+            if (hint != m_laidOutHint) {
+                m_laidOutHint = hint;
+                updateGeometry();
+            }
+            update();
+        });
         connect(m_controller, &FocusQuoteController::tradeStateChanged, this, [this] {
             updateGeometry();
             update();

@@ -56,6 +56,9 @@ private:
     std::function<void()> m_onName;
     std::function<void()> m_onUnit;
     QPoint m_mouse{-1, -1};
+    // The size asked for at the last quote, so a quote asks for a new layout only when its
+    // time text changes the row.
+    QSize m_laidOutHint;
 };
 
 // The right half: alert, search, favourite, full screen (not in the mini window) and the

@@ -13,6 +13,7 @@
 #include "uikit/skinmgr.h"
 #include "testenv.h"
 
+#include <QHBoxLayout>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -248,6 +249,40 @@ TEST(ChartHeadInfo, BadgeToggleTimeAndCode)
     EXPECT_TRUE(ChartHeadHeaderInfo::formatQuoteTime(std::nullopt).isEmpty());
     q.time = 1700000000;
     EXPECT_EQ(ChartHeadHeaderInfo::formatQuoteTime(q), QStringLiteral("11/15 06:13:20"));
+    c.dispose();
+}
+
+// The trading state answers the subscription before the first quote: the time then takes
+// its place in front of the badge, and the row must make room for both.
+TEST(ChartHeadInfo, TheBadgeStaysInSightWhenTheFirstQuoteFollowsTheState)
+{
+    testkit::ScopedTestDirs dirs;
+    const charttest::ListedForRmb listed({QStringLiteral("XAUUSD.TESTLATE")});
+    const MarketCategoryMo gold = symbolOf(QStringLiteral("XAUUSD"), QStringLiteral("TESTLATE"));
+    int owner = 0;
+    QuoteSubscriptionManager subs([](const QStringList&) {});
+    FocusQuoteController c(&owner, QStringLiteral("chart"), QStringLiteral("T"), true, subs);
+    c.attach();
+    c.sync(gold.fullCode());
+    BoolNotifier unit(false);
+    QWidget row;
+    auto* line = new QHBoxLayout(&row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* info = new ChartHeadHeaderInfo(gold, &c, &unit, {}, {});
+    line->addWidget(info);
+    line->addStretch(1);
+    row.resize(900, 44);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+
+    deliverTradeState(gold.fullCode(), 0);
+    QTest::qWait(20);
+    deliverQuote(gold.fullCode(), 2000, 1990);
+    QTest::qWait(20);
+    ASSERT_FALSE(info->quoteTimeText().isEmpty());
+    ASSERT_TRUE(info->hasUnitToggle());
+    EXPECT_GE(info->width(), info->sizeHint().width()) << "the time is not cut";
+    EXPECT_LE(info->unitRect().right(), info->width() - 1) << "badge and toggle are inside the row";
     c.dispose();
 }
 
