@@ -222,7 +222,10 @@ void KLineDataBridge::onLiveQuote(const QuoteMo& quote)
     if (!(quote.price > 0) || quote.fullCode != m_get.fullCode() || !m_get.isAlive())
         return;
     const CandleList& candles = m_chart.getData();
-    if (candles.empty() || !candles.front() || candles.front()->close == quote.price)
+    // Right after a symbol switch the chart still holds the last symbol's bars until the new
+    // history arrives: this quote must not become their newest bar.
+    if (candles.empty() || !candles.front() || candles.front()->fullCode != quote.fullCode
+        || candles.front()->close == quote.price)
         return;
     // Handed over as a live bar of the same time: the chart replaces its newest bar and
     // recomputes it, as it does for a bar push.

@@ -282,6 +282,19 @@ TEST_F(ChartViewFixture, TheLiveBarClosesAtTheLastQuoteOfTheHub)
         EXPECT_EQ(chart.candles[1]->close, 12) << "older bars stay";
     }
 
+    // Just after a switch the chart still shows the last symbol's bars: the new symbol's
+    // quote leaves them as they are.
+    const candlegraph::CandleList mine = chart.candles;
+    chart.candles = KLineDataBridge::kLinesToCandles(bars(3), 2, QStringLiteral("EURUSD.FX"));
+    deliver(code, 13.5);
+    WAIT_UNTIL_MS(shown == 13.5, 1000);
+    EXPECT_EQ(chart.candles.front()->close, 11);
+    EXPECT_EQ(chart.candles.front()->high, 12);
+    EXPECT_EQ(chart.candles.front()->fullCode, QStringLiteral("EURUSD.FX"));
+    chart.candles = mine;
+    deliver(code, 10.25);
+    WAIT_UNTIL_MS(shown == 10.25, 1000);
+
     // Another symbol's quote is not this chart's; after dispose nothing reaches the chart.
     QuoteHub::Subscription other = QuoteHub::instance().subscribe(QStringLiteral("XAGUSD.GOODS"), &screen, [&](const QuoteMo& q) {
         shown = q.price;
