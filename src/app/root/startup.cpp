@@ -166,6 +166,10 @@ int Startup::runSubWindow()
     LogUtils::init();
     auto* window = new QWidget;
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // This engine is its window: closing it ends the process, and the main window forgets the
+    // window when the process finishes. The last-window rule cannot say so, main() turns it
+    // off for the main window's tray.
+    QObject::connect(window, &QObject::destroyed, qApp, [] { QCoreApplication::exit(0); });
     window->setWindowTitle(QStringLiteral("Quvio"));
     window->setObjectName(QStringLiteral("subWindow:") + (map ? corekit::fromStd(map->dump()) : QString()));
     window->resize(380, 160);
