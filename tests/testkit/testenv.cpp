@@ -4,6 +4,7 @@
 #include "corekit/clock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QWidget>
 #include <ctime>
@@ -16,6 +17,7 @@ ScopedTestDirs::ScopedTestDirs()
     QDir root(m_dir.path());
     for (const char* sub : {"home", "config", "data", "cache", "support", "runtime"})
         root.mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setEnv("HOME", home());
     setEnv("XDG_CONFIG_HOME", m_dir.path() + QStringLiteral("/config"));
     setEnv("XDG_DATA_HOME", m_dir.path() + QStringLiteral("/data"));
@@ -46,6 +48,7 @@ QString ScopedTestDirs::root() const { return m_dir.path(); }
 QString ScopedTestDirs::home() const { return m_dir.path() + QStringLiteral("/home"); }
 QString ScopedTestDirs::supportDir() const { return m_dir.path() + QStringLiteral("/support"); }
 QString ScopedTestDirs::cacheDir() const { return m_dir.path() + QStringLiteral("/cache"); }
+QString ScopedTestDirs::runtimeDir() const { return m_dir.path() + QStringLiteral("/runtime"); }
 
 ScopedTimeZone::ScopedTimeZone(const char* tz)
     : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))

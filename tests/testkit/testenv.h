@@ -10,7 +10,7 @@ class QWidget;
 
 namespace testkit {
 
-// Gives one test a private home, config, data and cache folder and points the
+// Gives one test a private home, config, data, cache and runtime folder and points the
 // app-support folder there; everything is restored and removed when it dies.
 class ScopedTestDirs {
 public:
@@ -23,6 +23,9 @@ public:
     [[nodiscard]] QString home() const;
     [[nodiscard]] QString supportDir() const;
     [[nodiscard]] QString cacheDir() const;
+    // Mode 0700, as the runtime folder must be: a child app given it as XDG_RUNTIME_DIR keeps
+    // its single-instance channel here, apart from an app the user runs.
+    [[nodiscard]] QString runtimeDir() const;
 
 private:
     QTemporaryDir m_dir;

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #ifndef ORVANTA_APP_BINARY
@@ -36,30 +35,25 @@ TEST(StartupOrder, MainWindowStepsRunInOrderUpToTheFirstFrame)
         QStringLiteral("sWindSize"),        QStringLiteral("set frame size: "),
         QStringLiteral("入口程序已启动"),   QStringLiteral("界面树已启动"),
     };
-    QString log;
-    // Another test may hold the single-instance port for a moment; the app then hands over
-    // and ends before its start-up, so try again.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        const QString support = dirs.root() + QStringLiteral("/support%1").arg(attempt);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ORVANTA_SUPPORT_DIR"), support);
-        env.insert(QStringLiteral("ORVANTA_CACHE_DIR"), dirs.cacheDir());
-        for (const char* family : {"QUVIO_MAIN_URL", "QUVIO_USER_URL", "QUVIO_APPSERVER_URL", "QUVIO_FLASH_URL",
-                                   "QUVIO_FLASH_EXTRAS_URL", "QUVIO_MARKET_URL", "QUVIO_LOG_URL", "QUVIO_FILES_URL"})
-            env.insert(QString::fromLatin1(family), QStringLiteral("http://127.0.0.1:1"));
-        env.insert(QStringLiteral("QUVIO_FLASH_WS_URL"), QStringLiteral("ws://127.0.0.1:1/"));
-        env.insert(QStringLiteral("QUVIO_MARKET_WS_URL"), QStringLiteral("ws://127.0.0.1:1/"));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ORVANTA_APP_BINARY), {QStringLiteral("--quit-after-first-frame")});
-        ASSERT_TRUE(p.waitForFinished(60000)) << "the app did not quit after its first frame";
-        EXPECT_EQ(p.exitCode(), 0);
-        log = readLog(support);
-        if (log.contains(steps.last()))
-            break;
-        QThread::msleep(500);
-    }
+    const QString support = dirs.root() + QStringLiteral("/support-app");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ORVANTA_SUPPORT_DIR"), support);
+    env.insert(QStringLiteral("ORVANTA_CACHE_DIR"), dirs.cacheDir());
+    // A single-instance channel of its own: an app the user runs, or another test's, would
+    // take the start over and end it before its start-up.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dirs.runtimeDir());
+    for (const char* family : {"QUVIO_MAIN_URL", "QUVIO_USER_URL", "QUVIO_APPSERVER_URL", "QUVIO_FLASH_URL",
+                               "QUVIO_FLASH_EXTRAS_URL", "QUVIO_MARKET_URL", "QUVIO_LOG_URL", "QUVIO_FILES_URL"})
+        env.insert(QString::fromLatin1(family), QStringLiteral("http://127.0.0.1:1"));
+    env.insert(QStringLiteral("QUVIO_FLASH_WS_URL"), QStringLiteral("ws://127.0.0.1:1/"));
+    env.insert(QStringLiteral("QUVIO_MARKET_WS_URL"), QStringLiteral("ws://127.0.0.1:1/"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ORVANTA_APP_BINARY), {QStringLiteral("--quit-after-first-frame")});
+    ASSERT_TRUE(p.waitForFinished(60000)) << "the app did not quit after its first frame";
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString log = readLog(support);
     qsizetype at = 0;
     for (const QString& step : steps) {
         const qsizetype found = log.indexOf(step, at);
