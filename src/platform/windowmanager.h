@@ -14,6 +14,9 @@ public:
     virtual void minimize(QWidget* window) = 0;
     virtual void maximize(QWidget* window) = 0;
     virtual void restore(QWidget* window) = 0;
+    // Gives the window back to the user: shown, out of the minimised state (a maximised window
+    // stays maximised), raised and active.
+    virtual void bringToFront(QWidget* window) = 0;
     [[nodiscard]] virtual bool isMaximized(const QWidget* window) const = 0;
     [[nodiscard]] virtual bool isMinimized(const QWidget* window) const = 0;
     virtual void setAlwaysOnTop(QWidget* window, bool on) = 0;

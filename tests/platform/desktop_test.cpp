@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDBusVariant>
 #include <QFile>
 #include <QImage>
@@ -132,6 +133,43 @@ TEST(DesktopWindowManager, FlagsFollowTheRequests)
     wm.restore(&w);
     EXPECT_FALSE(wm.isMaximized(&w));
     wm.setFrameless(nullptr, true); // harmless
+}
+
+// The tray's way back: a minimised window (maximised or not) comes back as it was, in front
+// and active; show() alone leaves it minimised.
+TEST(DesktopWindowManager, BringToFrontLeavesTheMinimisedStateAndKeepsMaximised)
+{
+    platform::desktop::DesktopWindowManager wm;
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        QWidget w;
+        w.resize(300, 200);
+        if (maximised)
+            wm.maximize(&w);
+        else
+            w.show();
+        wm.minimize(&w);
+        ASSERT_TRUE(wm.isMinimized(&w));
+        other.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &other);
+
+        wm.bringToFront(&w);
+        EXPECT_FALSE(wm.isMinimized(&w));
+        EXPECT_EQ(wm.isMaximized(&w), maximised);
+        EXPECT_TRUE(w.isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+
+        // Hidden while minimised (then sent to the tray): shown again, not minimised.
+        wm.minimize(&w);
+        w.hide();
+        wm.bringToFront(&w);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(wm.isMinimized(&w));
+    }
+    wm.bringToFront(nullptr); // harmless
 }
 
 TEST(DesktopScreens, DescribesTheScreensInLogicalPixels)

@@ -67,10 +67,10 @@ void TrayService::showMainWindow()
     m_hiddenWithSubWindows = false;
     if (!m_window)
         return;
-    platform::Platform::instance().windows().setSkipTaskbar(m_window, false);
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    auto& windows = platform::Platform::instance().windows();
+    windows.setSkipTaskbar(m_window, false);
+    // Also from minimised: show() alone leaves a minimised window where it is.
+    windows.bringToFront(m_window);
 }
 
 void TrayService::copyVoiceBackground()

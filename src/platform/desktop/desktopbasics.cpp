@@ -132,6 +132,24 @@ void DesktopWindowManager::setFrameless(QWidget* window, bool on) { changeFlags(
 void DesktopWindowManager::minimize(QWidget* window) { if (window) window->showMinimized(); }
 void DesktopWindowManager::maximize(QWidget* window) { if (window) window->showMaximized(); }
 void DesktopWindowManager::restore(QWidget* window) { if (window) window->showNormal(); }
+
+void DesktopWindowManager::bringToFront(QWidget* window)
+{
+    if (!window)
+        return;
+    // A minimised window stays iconic through show() and raise() (on xcb show() does nothing
+    // for a window that is still mapped): leave that state first. The widget can lose
+    // "maximised" on the way to minimised (xcb reports the steps); the native window keeps it.
+    Qt::WindowStates states = window->windowState();
+    if (states & Qt::WindowMinimized) {
+        if (const QWindow* handle = window->windowHandle())
+            states |= handle->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+        window->setWindowState((states & ~Qt::WindowMinimized) | Qt::WindowActive);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
 bool DesktopWindowManager::isMaximized(const QWidget* window) const { return window && window->isMaximized(); }
 bool DesktopWindowManager::isMinimized(const QWidget* window) const { return window && window->isMinimized(); }
 void DesktopWindowManager::setAlwaysOnTop(QWidget* window, bool on) { changeFlags(window, Qt::WindowStaysOnTopHint, on); }

@@ -38,6 +38,7 @@ public:
     void minimize(QWidget* window) override;
     void maximize(QWidget* window) override;
     void restore(QWidget* window) override;
+    void bringToFront(QWidget* window) override;
     [[nodiscard]] bool isMaximized(const QWidget* window) const override;
     [[nodiscard]] bool isMinimized(const QWidget* window) const override;
     void setAlwaysOnTop(QWidget* window, bool on) override;

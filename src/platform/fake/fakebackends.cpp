@@ -1,6 +1,7 @@
 #include "platform/fake/fakebackends.h"
 
 #include <QDir>
+#include <QWidget>
 
 namespace platform::fake {
 
@@ -100,6 +101,16 @@ std::optional<QByteArray> FakeSecretProtector::unseal(const QByteArray& sealed)
     for (char& c : out)
         c = static_cast<char>(c ^ 0x5a);
     return out;
+}
+
+void FakeWindowManager::bringToFront(QWidget* w)
+{
+    if (!w)
+        return;
+    states[w].minimized = false;
+    w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 FakeScreens::FakeScreens()

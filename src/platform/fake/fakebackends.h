@@ -121,6 +121,8 @@ public:
     void minimize(QWidget* w) override { states[w].minimized = true; }
     void maximize(QWidget* w) override { auto& s = states[w]; s.maximized = true; s.minimized = false; }
     void restore(QWidget* w) override { auto& s = states[w]; s.maximized = false; s.minimized = false; }
+    // Un-minimises in the recorded state and maps, raises and focuses the real widget.
+    void bringToFront(QWidget* w) override;
     [[nodiscard]] bool isMaximized(const QWidget* w) const override { return states.value(w).maximized; }
     [[nodiscard]] bool isMinimized(const QWidget* w) const override { return states.value(w).minimized; }
     void setAlwaysOnTop(QWidget* w, bool on) override { states[w].onTop = on; }

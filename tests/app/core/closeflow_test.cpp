@@ -6,6 +6,7 @@
 #include "platform/fake/fakeplatform.h"
 #include "testenv.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -103,6 +104,49 @@ TEST_F(CloseFlow, TrayClickBringsFloatingWindowWhileHiddenCompletely)
     fakes.trayIcon->trigger("show");
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(tray.isHiddenWithSubWindows());
+}
+
+// Every tray road gives the window back from wherever the user left it: minimised, hidden to
+// the tray, hidden completely (its float window closed since), or minimised and then hidden.
+TEST_F(CloseFlow, EveryTrayRoadBringsTheWindowBackInFrontAndActive)
+{
+    enum class Start { Minimised, HiddenToTray, HiddenCompletely, MinimisedThenHidden };
+    struct Road { const char* name; std::function<void()> take; int asks; };
+    const Road roads[] = {
+        {"click", [this] { fakes.trayIcon->click(); }, 0},
+        {"menu show", [this] { fakes.trayIcon->trigger("show"); }, 0},
+        {"menu exit while asking", [this] { fakes.trayIcon->trigger("exit"); }, 1},
+    };
+    QWidget other; // the window the user was in meanwhile
+    other.resize(200, 100);
+    other.show();
+    for (const Start start : {Start::Minimised, Start::HiddenToTray, Start::HiddenCompletely, Start::MinimisedThenHidden}) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(testing::Message() << "start " << int(start) << ", road " << road.name);
+            tray.showMainWindow();
+            if (start == Start::Minimised || start == Start::MinimisedThenHidden)
+                fakes.windows->minimize(&window);
+            if (start == Start::HiddenToTray || start == Start::MinimisedThenHidden)
+                tray.noSubWindowHideMainWinToTray();
+            if (start == Start::HiddenCompletely) {
+                subWindows->news = {42};
+                tray.hideMainWinToTray();
+                subWindows->news.clear();
+            }
+            other.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &other);
+            destroyPosts = 0;
+
+            road.take();
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_FALSE(fakes.windows->isMinimized(&window));
+            EXPECT_FALSE(fakes.windows->skipsTaskbar(&window));
+            EXPECT_FALSE(tray.isHiddenWithSubWindows());
+            QTRY_COMPARE(QApplication::activeWindow(), &window);
+            EXPECT_EQ(destroyPosts, road.asks);
+            EXPECT_EQ(quits, 0);
+        }
+    }
 }
 
 TEST_F(CloseFlow, TrayExitWithAskingOffExitsAtOnceAndHidingCopiesVoiceSetting)
