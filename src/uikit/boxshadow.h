@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QPointF>
 #include <QRectF>
 
@@ -16,8 +17,14 @@ struct BoxShadow {
 
     // How far the shadow reaches beyond the box on each side.
     [[nodiscard]] qreal extent() const;
+    // Whole pixels the shadow of a box grown by `spread` covers beyond the box, per side.
+    [[nodiscard]] QMargins reach(qreal spread = 0) const;
 };
 
+// The blurred shadow is rendered once per box size, radius, blur and colour and kept (a few
+// dozen looks), so a popup that is dragged or a toast that fades repaints without blurring.
 void paintBoxShadow(QPainter& painter, const QRectF& box, qreal radius, const BoxShadow& shadow);
+// How many shadows were blurred on this thread so far (tests).
+[[nodiscard]] int boxShadowRenders();
 
 } // namespace app

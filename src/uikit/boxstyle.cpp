@@ -54,6 +54,13 @@ BoxGeometry boxGeometry(const QRectF& rect, const BoxStyle& style)
     return g;
 }
 
+QMargins BoxStyle::shadowReach() const
+{
+    if (!shadow)
+        return {};
+    return BoxShadow{QColor(), shadow->offset, shadow->blur}.reach(shadow->spread);
+}
+
 BoxStyle boxStyleOf(const SkinColor& fill, qreal radius, const std::optional<BoxShadow>& shadow)
 {
     BoxStyle style{.fill = fill, .radii = allCorners(radius)};

@@ -4,6 +4,7 @@
 #include "uikit/skinpalette.h"
 
 #include <QColor>
+#include <QMargins>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
@@ -53,6 +54,9 @@ struct BoxStyle {
     std::optional<BoxShadowStyle> shadow{};
 
     [[nodiscard]] bool hasBorder() const { return borderWidth > 0 && !border.isNone(); }
+    // Whole pixels the shadow reaches beyond the box, per side (none without a shadow). Kept
+    // in both skins, so a skin switch does not move what the box holds.
+    [[nodiscard]] QMargins shadowReach() const;
 };
 
 // The paths paintBox draws for a box. The border's centre line runs half the border width
@@ -79,8 +83,17 @@ void paintBox(QPainter& painter, const QRectF& rect, const BoxStyle& style);
 namespace boxlooks {
 // The centred card of a dialog.
 inline const BoxStyle dialog{.fill = SkinRole::surface, .radii = allCorners(8)};
-// Floating panels over the window: popup panels, the profile card, menus.
-inline const BoxStyle popup{.fill = SkinRole::popUpColor, .radii = allCorners(8)};
+// Floating panels over the window (popup panels): a faint shadow gives them an edge on a
+// page of their own colour.
+inline const BoxStyle popup{.fill = SkinRole::popUpColor,
+                            .radii = allCorners(8),
+                            .shadow = BoxShadowStyle{SkinColor(SkinRole::onSurfaceLow, 0.2), QPointF(), 4}};
+// The profile card beside the avatar; its shadow only in the light skin.
+inline const BoxStyle profileCard{.fill = SkinRole::popUpColor,
+                                  .radii = allCorners(8),
+                                  .shadow = BoxShadowStyle{SkinRole::onSurfaceLower, QPointF(), 8, 0, false}};
+// A menu's panel; the menu lifts it with an elevation effect of its own.
+inline const BoxStyle menuPanel{.fill = SkinRole::popUpColor, .radii = allCorners(8)};
 // The panel of the modal overlay.
 inline const BoxStyle modalPanel{.fill = SkinRole::popUpColor, .radii = allCorners(6)};
 // The list of numbers under the phone field.

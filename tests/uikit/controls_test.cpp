@@ -1,3 +1,4 @@
+#include "uikit/boxshadow.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/basestate.h"
 #include "uikit/widgets/dialogs.h"
@@ -15,10 +16,14 @@
 #include <QBuffer>
 #include <QTimer>
 #include <QCheckBox>
+#include <QEnterEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
+#include <cmath>
 
 using namespace app;
 using corekit::NotifyKey;
@@ -197,6 +202,63 @@ TEST(PopupPanel, NotDismissibleIgnoresTapsBesideIt)
     QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
     EXPECT_TRUE(!p || !p->isInserted());
 }
+
+// The panel on a page of its own colour (white in the light skin): its shadow gives it the
+// edge; the blur is painted inside the panel's widget, on every side.
+class PopupPanelShadow : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { SkinMgr::setSkinIndex(GetParam()); }
+    void TearDown() override { SkinMgr::setSkinIndex(0); }
+};
+
+TEST_P(PopupPanelShadow, EdgesAPageOfThePanelsColourAndIsBlurredOnce)
+{
+    QWidget window;
+    window.resize(900, 600);
+    window.setAutoFillBackground(true);
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, SkinMgr::popUpColor());
+    window.setPalette(pal);
+    window.show();
+    CommonPopupPanel::Options o;
+    o.title = QStringLiteral("设置");
+    o.fWidth = 414;
+    auto* body = new QLabel(QStringLiteral("body"));
+    body->setFixedHeight(200);
+    QPointer<CommonPopupPanel> panel = CommonPopupPanel::push(&window, body, o);
+    ASSERT_TRUE(panel);
+    const QRect box = panel->panelRect();
+    EXPECT_EQ(box.width(), 414);
+    const QImage shot(testkit::saveSnapshot(&window, QStringLiteral("popup_panel_shadow_") + (GetParam() ? "dark" : "light")));
+    const QColor page = shot.pixelColor(5, 590);
+    ASSERT_EQ(page, SkinMgr::popUpColor());
+    const int cx = box.center().x(), cy = box.center().y();
+    struct Edge { const char* side; QPoint outside; };
+    const QList<Edge> edges{{"left", {box.left() - 1, cy}}, {"right", {box.right() + 1, cy}},
+                            {"top", {cx, box.top() - 1}}, {"bottom", {cx, box.bottom() + 1}}};
+    for (const Edge& e : edges) {
+        const QColor c = shot.pixelColor(e.outside);
+        // onSurfaceLow is black in the light skin, white in the dark one.
+        if (SkinMgr::isDark())
+            EXPECT_GT(c.lightness(), page.lightness()) << e.side;
+        else
+            EXPECT_LT(c.lightness(), page.lightness()) << e.side;
+    }
+    EXPECT_EQ(shot.pixelColor(box.left() - 12, cy), page) << "the blur ends a few pixels out";
+
+    // A drag repaints from the shadow already blurred.
+    const int blurred = boxShadowRenders();
+    panel->dragStart(box.topLeft() + QPoint(10, 10));
+    panel->dragUpdate(box.topLeft() + QPoint(70, 40));
+    panel->dragEnd();
+    EXPECT_EQ(panel->panelRect().topLeft(), box.topLeft() + QPoint(60, 30));
+    (void)window.grab();
+    EXPECT_EQ(boxShadowRenders(), blurred);
+    panel->hidePanel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, PopupPanelShadow, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "dark" : "light"; });
 
 // ---- resizable row -------------------------------------------------------------------
 
@@ -420,6 +482,70 @@ TEST(BaseState, DropsEverySubscriptionWhenDestroyed)
 
 // ---- selection, images, tracker ------------------------------------------------------
 
+// Each change of look (selecting, deselecting, the pointer coming or going) moves the box's
+// fill and border from the old look to the new one over 200 ms.
+TEST(SelectableItem, BoxMovesBetweenLooksOver200ms)
+{
+    const auto send = [](SelectableItem& item, QEvent::Type type) {
+        if (type == QEvent::Enter) {
+            QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QCoreApplication::sendEvent(&item, &e);
+        } else {
+            QEvent e(QEvent::Leave);
+            QCoreApplication::sendEvent(&item, &e);
+        }
+    };
+    struct Case {
+        const char* what;
+        bool selected, hovered; // before the change
+        std::function<void(SelectableItem&)> change;
+    };
+    const QList<Case> cases{
+        {"selecting", false, false, [](SelectableItem& i) { i.setSelected(true); }},
+        {"deselecting", true, false, [](SelectableItem& i) { i.setSelected(false); }},
+        {"pointer enters", false, false, [&](SelectableItem& i) { send(i, QEvent::Enter); }},
+        {"pointer leaves", false, true, [&](SelectableItem& i) { send(i, QEvent::Leave); }},
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2 &&
+               std::abs(a.alpha() - b.alpha()) <= 2;
+    };
+    const auto mid = [](const QColor& a, const QColor& b) {
+        return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2, (a.alpha() + b.alpha()) / 2);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectableItem item(QStringLiteral("选项"), c.selected, [](bool) {});
+        item.resize(200, 45);
+        if (c.hovered) {
+            send(item, QEvent::Enter);
+            item.lookAnimation()->setCurrentTime(SelectableItem::kLookMs);
+        }
+        const QColor fromFill = item.fillColor(), fromBorder = item.borderColor();
+        c.change(item);
+        const QColor toFill = item.fillColor(), toBorder = item.borderColor();
+        ASSERT_FALSE(fromFill == toFill && fromBorder == toBorder) << "the case changes the look";
+        QVariantAnimation* look = item.lookAnimation();
+        ASSERT_EQ(look->state(), QAbstractAnimation::Running);
+
+        look->setCurrentTime(0);
+        EXPECT_EQ(item.shownFill(), fromFill);
+        EXPECT_EQ(item.shownBorder(), fromBorder);
+        EXPECT_TRUE(near(item.grab().toImage().pixelColor(40, 4), fromFill)) << "painted as it was";
+
+        look->setCurrentTime(100);
+        EXPECT_TRUE(near(item.shownFill(), mid(fromFill, toFill)));
+        EXPECT_TRUE(near(item.shownBorder(), mid(fromBorder, toBorder)));
+        EXPECT_TRUE(near(item.grab().toImage().pixelColor(40, 4), mid(fromFill, toFill))) << "painted half way";
+
+        look->setCurrentTime(200);
+        EXPECT_EQ(look->state(), QAbstractAnimation::Stopped);
+        EXPECT_EQ(item.shownFill(), toFill);
+        EXPECT_EQ(item.shownBorder(), toBorder);
+        EXPECT_TRUE(near(item.grab().toImage().pixelColor(40, 4), toFill));
+    }
+}
+
 TEST(SelectableItem, DebounceReportsOneChangeIn300ms)
 {
     for (bool debounce : {true, false}) {
@@ -546,6 +672,64 @@ TEST(ModalOverlay, ProfileBarrierSwallowsTheOpeningClickThenCloses)
     QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
     ModalOverlay::setProfileSource({});
 }
+
+// The card's pointer triangle, on the left edge in the normal window and on top in the mini
+// window, in the card's colour in either skin.
+struct PointerRow {
+    int skin;
+    bool mini;
+    const char* name;
+};
+void PrintTo(const PointerRow& row, std::ostream* os) { *os << row.name; }
+
+class ProfilePointerTest : public ::testing::TestWithParam<PointerRow> {
+protected:
+    void SetUp() override { SkinMgr::setSkinIndex(GetParam().skin); }
+    void TearDown() override
+    {
+        ModalOverlay::hideProfile();
+        ModalOverlay::setMiniWindowQuery({});
+        ModalOverlay::setProfileSource({});
+        SkinMgr::setSkinIndex(0);
+    }
+};
+
+TEST_P(ProfilePointerTest, PointsFromTheCardToTheAvatar)
+{
+    const PointerRow& row = GetParam();
+    ModalOverlay::setMiniWindowQuery([mini = row.mini] { return mini; });
+    ModalOverlay::setProfileSource([] { return ModalOverlay::ProfileInfo{QStringLiteral("小明"), QStringLiteral("10086")}; });
+    QWidget window;
+    window.resize(1000, 700);
+    window.setAutoFillBackground(true);
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, SkinMgr::background());
+    window.setPalette(pal);
+    window.show();
+    ModalOverlay::showProfile(&window, window.mapToGlobal(QPoint(100, 200)), QSize(28, 28));
+    const QRect card = ModalOverlay::profileCardRect();
+    ASSERT_EQ(card, QRect(120, 153, 200, 109));
+    const QRectF left(112, 153 + 109 - 27.5 - 14, 8, 14); // 8 outside, its bottom 27.5 above the card's
+    const QRectF top(120 + 100 - 7, 153 - 8, 14, 8);      // turned: centred, 8 above the top edge
+    EXPECT_EQ(ModalOverlay::profilePointerRect(card, row.mini), row.mini ? top : left);
+
+    const QImage shot(testkit::saveSnapshot(&window, QStringLiteral("modal_profile_") + QString::fromLatin1(row.name)));
+    const QColor triangle = SkinMgr::isDark() ? QColor(0x33, 0x33, 0x33) : QColor(Qt::white);
+    ASSERT_NE(SkinMgr::background(), triangle);
+    // Near the base, where the triangle is widest; the spot of the other layout shows none.
+    const QPoint onLeft(card.left() - 2, int(left.center().y()));
+    const QPoint onTop(int(top.center().x()), card.top() - 2);
+    EXPECT_EQ(shot.pixelColor(row.mini ? onTop : onLeft), triangle);
+    EXPECT_NE(shot.pixelColor(row.mini ? onLeft : onTop), triangle);
+    // Its tip: the pixels just beyond it are not the triangle's.
+    EXPECT_NE(shot.pixelColor(row.mini ? QPoint(int(top.center().x()), card.top() - 10) : QPoint(card.left() - 10, int(left.center().y()))),
+              triangle);
+}
+
+INSTANTIATE_TEST_SUITE_P(SkinsAndLayouts, ProfilePointerTest,
+                         ::testing::Values(PointerRow{0, false, "light_normal"}, PointerRow{0, true, "light_mini"},
+                                           PointerRow{1, false, "dark_normal"}, PointerRow{1, true, "dark_mini"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -147,6 +147,7 @@ Startup::Startup(QStringList args) : m_args(std::move(args))
     // Requests and feeds read the session from their first call on.
     Session::install(&UserInfoMag::instance());
     ModalOverlay::setProfileHeadFactory([] { return new HeadWidget(false); });
+    ModalOverlay::setMiniWindowQuery([] { return WindowUtil::instance().isMiniWindow(); });
 }
 
 Startup::~Startup()
@@ -154,6 +155,7 @@ Startup::~Startup()
     GlobalTimer::instance().dispose();
     Session::install(nullptr);
     ModalOverlay::setProfileHeadFactory({});
+    ModalOverlay::setMiniWindowQuery({});
 }
 
 int Startup::run() { return isSubWindowProcess(m_args) ? runSubWindow() : runMainWindow(); }

@@ -167,7 +167,7 @@ void ExpandableMenu::tryShowOverlay()
     m_entry = entry;
     entry->onOutsidePress = [this] { pressOutside(); };
 
-    auto* panel = new Card(boxlooks::popup, entry);
+    auto* panel = new Card(boxlooks::menuPanel, entry);
     auto* shadow = new QGraphicsDropShadowEffect(panel);
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 3);

@@ -11,23 +11,45 @@ Card::Card(const BoxStyle& style, QWidget* parent)
     : QWidget(parent)
     , m_style(style)
 {
+    setContentsMargins(shadowMargins());
     SkinMgr::follow(this, [this] { update(); });
 }
 
 void Card::setBoxStyle(const BoxStyle& style)
 {
+    const QMargins before = shadowMargins();
+    const QRect box = boxGeometry();
     m_style = style;
+    if (shadowMargins() != before) {
+        // The box stays where it was; only the room around it changes.
+        setContentsMargins(shadowMargins());
+        setBoxGeometry(box);
+    }
     update();
 }
+
+void Card::setBoxGeometry(const QRect& box) { setGeometry(box.marginsAdded(shadowMargins())); }
 
 void Card::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintBox(p, QRectF(rect()), m_style);
+    paintBox(p, QRectF(boxRect()), m_style);
 }
 
-void Card::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void Card::mousePressEvent(QMouseEvent* event)
+{
+    if (boxRect().contains(event->position().toPoint()))
+        event->accept();
+    else
+        event->ignore();
+}
 
-void Card::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void Card::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (boxRect().contains(event->position().toPoint()))
+        event->accept();
+    else
+        event->ignore();
+}
 
 } // namespace app

@@ -21,6 +21,7 @@ struct Slots {
     std::function<ModalOverlay::ProfileInfo()> source;
     std::function<QWidget*()> head;
     std::function<void()> logOut;
+    std::function<bool()> miniWindow;
 };
 Slots& overlaySlots()
 {
@@ -108,7 +109,7 @@ QWidget* guestHead()
 
 class ProfileCard : public Card {
 public:
-    explicit ProfileCard(QWidget* parent) : Card(boxlooks::popup, parent)
+    explicit ProfileCard(QWidget* parent) : Card(boxlooks::profileCard, parent)
     {
         const ModalOverlay::ProfileInfo info = overlaySlots().source ? overlaySlots().source() : ModalOverlay::ProfileInfo{};
         auto* col = new QVBoxLayout(this);
@@ -170,6 +171,40 @@ public:
 
 };
 
+// The card's pointer triangle, drawn into the rectangle the card's rule puts it at (that may
+// be a fraction of a pixel off the grid); turned a quarter to point up.
+class ProfilePointer : public QWidget {
+public:
+    ProfilePointer(const QRectF& target, bool turned, QWidget* parent) : QWidget(parent), m_target(target), m_turned(turned)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(QStringLiteral("profilePointer"));
+        SkinMgr::follow(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QString asset = SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_triangle.svg") : QStringLiteral("assets/svg/triangle.svg");
+        const QRectF local = m_target.translated(-QPointF(pos()));
+        if (!m_turned) {
+            SvgIcon::paint(p, asset, local);
+            return;
+        }
+        // The asset points left; a quarter turn clockwise points it up.
+        p.translate(local.center());
+        p.rotate(90);
+        SvgIcon::paint(p, asset, QRectF(-local.height() / 2, -local.width() / 2, local.height(), local.width()));
+    }
+
+private:
+    QRectF m_target; // in the parent's coordinates
+    bool m_turned;
+};
+
 } // namespace
 
 ProfileDismissBarrier::ProfileDismissBarrier(QWidget* host)
@@ -181,17 +216,23 @@ ProfileDismissBarrier::ProfileDismissBarrier(QWidget* host)
     });
 }
 
-void ProfileDismissBarrier::setCard(QWidget* card, QRect geometry)
+void ProfileDismissBarrier::setCard(Card* card, QRect box, QWidget* pointer, QRectF pointerRect)
 {
     m_card = card;
-    m_cardRect = geometry;
+    m_cardRect = box;
+    m_pointer = pointer;
+    m_pointerRect = pointerRect;
 }
 
 void ProfileDismissBarrier::relayout()
 {
     OverlayEntry::relayout();
     if (m_card)
-        m_card->setGeometry(m_cardRect);
+        m_card->setBoxGeometry(m_cardRect);
+    if (m_pointer) {
+        m_pointer->setGeometry(m_pointerRect.toAlignedRect());
+        m_pointer->raise(); // above the card's shadow
+    }
 }
 
 void ProfileDismissBarrier::mousePressEvent(QMouseEvent* e)
@@ -212,6 +253,7 @@ void ModalOverlay::setProfileSource(std::function<ProfileInfo()> source) { overl
 
 void ModalOverlay::setProfileHeadFactory(std::function<QWidget*()> factory) { overlaySlots().head = std::move(factory); }
 void ModalOverlay::setLogOutAction(std::function<void()> action) { overlaySlots().logOut = std::move(action); }
+void ModalOverlay::setMiniWindowQuery(std::function<bool()> query) { overlaySlots().miniWindow = std::move(query); }
 
 void ModalOverlay::show(QWidget* content, QWidget* context, std::function<void()> closeAction)
 {
@@ -252,7 +294,10 @@ void ModalOverlay::showProfile(QWidget* context, QPoint anchor, QSize anchorSize
     auto* barrier = new ProfileDismissBarrier(host);
     auto* card = new ProfileCard(barrier);
     const QPoint inHost = host->mapFromGlobal(anchor);
-    barrier->setCard(card, QRect(inHost.x() + anchorSize.width() - 8, inHost.y() - 47, 200, 109));
+    const QRect box(inHost.x() + anchorSize.width() - 8, inHost.y() - 47, 200, 109);
+    const bool mini = overlaySlots().miniWindow && overlaySlots().miniWindow();
+    const QRectF pointer = profilePointerRect(box, mini);
+    barrier->setCard(card, box, new ProfilePointer(pointer, mini, barrier), pointer);
     overlaySlots().profile = barrier;
     barrier->insert();
 }
@@ -273,7 +318,16 @@ OverlayEntry* ModalOverlay::verify() { return overlaySlots().verify; }
 QRect ModalOverlay::profileCardRect()
 {
     auto* b = qobject_cast<ProfileDismissBarrier*>(overlaySlots().profile.data());
-    return (b && b->card()) ? b->card()->geometry() : QRect();
+    return (b && b->card()) ? b->card()->boxGeometry() : QRect();
+}
+
+QRectF ModalOverlay::profilePointerRect(const QRect& card, bool miniWindow)
+{
+    constexpr qreal kWidth = 8, kHeight = 14;
+    if (miniWindow)
+        return {card.x() + (card.width() - kHeight) / 2.0, card.y() - kWidth, kHeight, kWidth};
+    // 8 outside the left edge, its bottom 27.5 above the card's bottom.
+    return {card.x() - kWidth, card.y() + card.height() - 27.5 - kHeight, kWidth, kHeight};
 }
 
 } // namespace app

@@ -3,10 +3,13 @@
 #include "uikit/overlayentry.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <QTimer>
 #include <functional>
 
 namespace app {
+
+class Card;
 
 // Full-window modal content in the window's overlay, without a route, in three
 // independent slots (general: the login page; profile: the profile card; verify: the
@@ -23,6 +26,9 @@ public:
     static void setLogOutAction(std::function<void()> action);
     // The avatar at the card's top left (the account's head picture); a guest head by default.
     static void setProfileHeadFactory(std::function<QWidget*()> factory);
+    // Whether the main window is in its mini mode (the card's pointer then sits on top); the
+    // app installs it, none reads as the normal window.
+    static void setMiniWindowQuery(std::function<bool()> query);
 
     static void show(QWidget* content, QWidget* context, std::function<void()> closeAction);
     static void hide();
@@ -37,6 +43,9 @@ public:
     [[nodiscard]] static OverlayEntry* verify();
     // The profile card's rectangle in overlay coordinates (empty without one).
     [[nodiscard]] static QRect profileCardRect();
+    // The card's 8 x 14 pointer triangle for a card at `card`: on its left edge pointing left,
+    // or in mini mode turned a quarter and centred above its top edge, pointing up.
+    [[nodiscard]] static QRectF profilePointerRect(const QRect& card, bool miniWindow);
 };
 
 // The outside-tap catcher of the profile slot: the click that opened the card cannot
@@ -46,8 +55,10 @@ class ProfileDismissBarrier : public OverlayEntry {
 public:
     explicit ProfileDismissBarrier(QWidget* host);
     [[nodiscard]] bool armed() const { return m_armed; }
-    [[nodiscard]] QWidget* card() const { return m_card; }
-    void setCard(QWidget* card, QRect geometry);
+    [[nodiscard]] Card* card() const { return m_card; }
+    [[nodiscard]] QWidget* pointer() const { return m_pointer; }
+    // The card's box and its pointer, in overlay coordinates.
+    void setCard(Card* card, QRect box, QWidget* pointer, QRectF pointerRect);
     void relayout() override;
 
 protected:
@@ -56,8 +67,10 @@ protected:
 
 private:
     bool m_armed = false;
-    QWidget* m_card = nullptr;
+    Card* m_card = nullptr;
     QRect m_cardRect;
+    QWidget* m_pointer = nullptr;
+    QRectF m_pointerRect;
 };
 
 } // namespace app

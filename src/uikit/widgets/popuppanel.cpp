@@ -1,6 +1,5 @@
 #include "uikit/widgets/popuppanel.h"
 
-#include "uikit/boxshadow.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 #include "uikit/svgicon.h"
@@ -89,7 +88,7 @@ CommonPopupPanel::CommonPopupPanel(QWidget* host, QWidget* content, Options opti
     , m_panel(new Card(boxlooks::popup, this))
     , m_done(std::move(done))
 {
-    m_panel->setFixedWidth(m_o.fWidth);
+    m_panel->setFixedWidth(m_o.fWidth + m_panel->shadowMargins().left() + m_panel->shadowMargins().right());
     auto* col = new QVBoxLayout(m_panel);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -148,7 +147,7 @@ CommonPopupPanel* CommonPopupPanel::push(QWidget* context, QWidget* content, Opt
     return p;
 }
 
-QRect CommonPopupPanel::panelRect() const { return m_panel->geometry(); }
+QRect CommonPopupPanel::panelRect() const { return m_panel->boxGeometry(); }
 
 void CommonPopupPanel::hidePanel()
 {
@@ -162,22 +161,23 @@ void CommonPopupPanel::hidePanel()
 void CommonPopupPanel::relayout()
 {
     OverlayEntry::relayout();
-    QSize s = m_panel->sizeHint();
+    QSize s = m_panel->boxSizeHint();
     s.setWidth(m_o.fWidth);
     if (!m_o.shrinkWrap)
         s.setHeight(std::min(s.height(), std::max(kTitleHeight, height() - kTopLimit)));
     const QPoint pos = m_position ? *m_position : placeCentred(size(), s, m_o.centerOffset);
-    m_panel->setGeometry(QRect(pos, s));
+    m_panel->setBoxGeometry(QRect(pos, s));
 }
 
-void CommonPopupPanel::dragStart(QPoint pos) { m_grab = pos - m_panel->pos(); }
+void CommonPopupPanel::dragStart(QPoint pos) { m_grab = pos - panelRect().topLeft(); }
 
 void CommonPopupPanel::dragUpdate(QPoint pos)
 {
     if (!m_grab)
         return;
-    m_position = clampDrag(QPointF(pos - *m_grab), size(), m_panel->size());
-    m_panel->move(*m_position);
+    const QSize box = panelRect().size();
+    m_position = clampDrag(QPointF(pos - *m_grab), size(), box);
+    m_panel->setBoxGeometry(QRect(*m_position, box));
 }
 
 void CommonPopupPanel::dragEnd() { m_grab.reset(); }
@@ -187,7 +187,7 @@ void CommonPopupPanel::mousePressEvent(QMouseEvent* e) { e->accept(); }
 void CommonPopupPanel::mouseReleaseEvent(QMouseEvent* e)
 {
     e->accept();
-    if (m_o.isDimissible && !m_panel->geometry().contains(e->position().toPoint()))
+    if (m_o.isDimissible && !panelRect().contains(e->position().toPoint()))
         hidePanel();
 }
 

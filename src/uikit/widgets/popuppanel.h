@@ -9,6 +9,8 @@
 
 namespace app {
 
+class Card;
+
 // A floating panel over the current screen: title bar with close button, optional
 // controls at its right end, and a body. Opens centred, drags by its title bar within
 // the window and below the window bar (y >= 54), and closes on its close button, on a
@@ -39,6 +41,7 @@ public:
     static CommonPopupPanel* push(QWidget* context, QWidget* content, Options options, std::function<void()> done = {});
 
     ~CommonPopupPanel() override;
+    // The panel's box (its shadow reaches a little beyond it).
     [[nodiscard]] QRect panelRect() const;
     [[nodiscard]] const Options& options() const { return m_o; }
     void hidePanel();
@@ -56,7 +59,7 @@ protected:
 private:
     CommonPopupPanel(QWidget* host, QWidget* content, Options options, std::function<void()> done);
     Options m_o;
-    QWidget* m_panel;
+    Card* m_panel;
     std::optional<QPoint> m_position; // none: not dragged yet
     std::optional<QPoint> m_grab;
     std::function<void()> m_done;

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
+#include <cmath>
 
 namespace app {
 
@@ -21,7 +22,12 @@ SelectableItem::SelectableItem(QString text, bool isSelected, std::function<void
     , m_debounce(debounce)
     , m_customIcon(std::move(customIcon))
     , m_radio(bIsRadio)
+    , m_look(new QVariantAnimation(this))
 {
+    m_look->setDuration(kLookMs);
+    m_look->setStartValue(0.0);
+    m_look->setEndValue(1.0);
+    connect(m_look, &QVariantAnimation::valueChanged, this, [this] { update(); });
     m_busy.setSingleShot(true);
     setFixedHeight(45);
     setTapCursor(std::nullopt);
@@ -46,9 +52,66 @@ QString SelectableItem::iconAsset() const
     return m_selected ? QStringLiteral("assets/svg/checkbox02.svg") : unselected;
 }
 
-QColor SelectableItem::fillColor() const
+namespace {
+
+QColor mixLook(const QColor& from, const QColor& to, qreal t)
 {
-    return (m_selected || m_hovered) ? SkinMgr::primaryLight() : SkinMgr::surface();
+    const auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()),
+                  mix(from.alpha(), to.alpha()));
+}
+
+} // namespace
+
+SelectableItem::Look SelectableItem::lookFor(bool selected, bool hovered)
+{
+    // Selected, the border fades out in place (the fill keeps its inset).
+    QColor border = SkinMgr::outLine();
+    if (selected)
+        border.setAlpha(0);
+    return {(selected || hovered) ? SkinMgr::primaryLight() : SkinMgr::surface(), border};
+}
+
+QColor SelectableItem::fillColor() const { return lookFor(m_selected, m_hovered).fill; }
+
+QColor SelectableItem::borderColor() const { return lookFor(m_selected, m_hovered).border; }
+
+SelectableItem::Look SelectableItem::mixedLook() const
+{
+    const qreal t = m_look->currentValue().toReal();
+    return {mixLook(m_from.fill, m_to.fill, t), mixLook(m_from.border, m_to.border, t)};
+}
+
+bool SelectableItem::changing() const { return m_look->state() == QAbstractAnimation::Running; }
+
+// At rest the look is read from the skin at each paint, so a skin switch shows at once.
+QColor SelectableItem::shownFill() const { return changing() ? mixedLook().fill : fillColor(); }
+
+QColor SelectableItem::shownBorder() const { return changing() ? mixedLook().border : borderColor(); }
+
+void SelectableItem::changeLook(const Look& shown)
+{
+    // From what is on screen now, so a change during a change does not jump.
+    m_from = shown;
+    m_to = lookFor(m_selected, m_hovered);
+    m_look->stop();
+    m_look->start();
+    update();
+}
+
+void SelectableItem::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    const Look shown = changing() ? mixedLook() : lookFor(m_selected, m_hovered);
+    m_selected = selected;
+    changeLook(shown);
+}
+
+void SelectableItem::hoverChanged(bool hovered)
+{
+    // The hovered flag is already the new one: the look on screen is the other one's.
+    changeLook(changing() ? mixedLook() : lookFor(m_selected, !hovered));
 }
 
 QSize SelectableItem::sizeHint() const
@@ -61,9 +124,8 @@ void SelectableItem::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     BoxStyle look = boxlooks::optionRow;
-    look.fill = fillColor();
-    if (m_selected)
-        look.border = Qt::transparent;
+    look.fill = shownFill();
+    look.border = shownBorder();
     paintBox(p, QRectF(rect()), look);
     const QRect content = rect().adjusted(12, 12, -12, -12);
     const QFont f = FontTable::uiFont(15, m_selected ? 600 : 400);

@@ -10,24 +10,43 @@ class QVariantAnimation;
 namespace app {
 
 // One option row with a check-box or radio icon. The owner holds the selection and
-// rebuilds the row (setSelected) after onChanged.
+// rebuilds the row (setSelected) after onChanged. The box's fill and border move from one
+// look to the next (selected, hovered) over 200 ms; text and icon change at once.
 class SelectableItem : public HoverWidget {
     Q_OBJECT
 public:
     static constexpr int kDebounceMs = 300;
+    static constexpr int kLookMs = 200;
 
     SelectableItem(QString text, bool isSelected, std::function<void(bool)> onChanged, bool debounce = false,
                    QString customIcon = {}, bool bIsRadio = false, QWidget* parent = nullptr);
-    void setSelected(bool selected) { m_selected = selected; update(); }
+    void setSelected(bool selected);
     [[nodiscard]] bool isSelected() const { return m_selected; }
     [[nodiscard]] QString iconAsset() const;
+    // The look the box is heading to.
     [[nodiscard]] QColor fillColor() const;
+    [[nodiscard]] QColor borderColor() const;
+    // The look painted now, part way through a change.
+    [[nodiscard]] QColor shownFill() const;
+    [[nodiscard]] QColor shownBorder() const;
+    // The change between two looks (tests drive its time).
+    [[nodiscard]] QVariantAnimation* lookAnimation() const { return m_look; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hoverChanged(bool hovered) override;
 
 private:
+    struct Look {
+        QColor fill, border;
+    };
+    [[nodiscard]] static Look lookFor(bool selected, bool hovered);
+    [[nodiscard]] Look mixedLook() const;
+    [[nodiscard]] bool changing() const;
+    // Starts the change from `shown` to the current state's look.
+    void changeLook(const Look& shown);
+
     QString m_text;
     bool m_selected;
     std::function<void(bool)> m_onChanged;
@@ -35,6 +54,8 @@ private:
     QString m_customIcon;
     bool m_radio;
     QTimer m_busy;
+    QVariantAnimation* m_look;
+    Look m_from, m_to;
 };
 
 // A column of text options with one selected index (taken once, at creation).
