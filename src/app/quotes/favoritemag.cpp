@@ -114,6 +114,15 @@ void FavoriteMag::resetForToken()
 
 void FavoriteMag::ensureLoaded(Done done)
 {
+    // Callers without a failure road are told the part is over, as always.
+    ensureLoaded(done, [done](const LoadError&) {
+        if (done)
+            done();
+    });
+}
+
+void FavoriteMag::ensureLoaded(Done done, Failed failed)
+{
     const quint64 gen = m_generation;
     if (!Session::current().isSignedIn()) {
         // A guest's edits are stored under the owner "guest": the list they made comes back;
@@ -127,11 +136,10 @@ void FavoriteMag::ensureLoaded(Done done)
         if (!m_hotStocks.isEmpty()) {
             fillFromHotStocks(false);
         } else if (!m_hotLoading) {
-            loadHotStocks(gen, [this, gen, done] {
+            loadHotStocks(gen, [this, gen, done, failed](const std::optional<LoadError>& error) {
                 if (gen == m_generation)
                     fillFromHotStocks(false);
-                if (done)
-                    done();
+                finishLoad(error, done, failed);
             });
             return;
         }
@@ -142,7 +150,7 @@ void FavoriteMag::ensureLoaded(Done done)
     if (!m_serverRequested) {
         m_serverRequested = true;
         m_server = Server::Pending;
-        requestMarketChooseConfig([this, gen, done](const MineChooseList* rows, const QString& error) {
+        requestMarketChooseConfig([this, gen, done, failed](const MineChooseList* rows, const QString& error) {
             if (gen != m_generation) {
                 if (done)
                     done();
@@ -150,14 +158,24 @@ void FavoriteMag::ensureLoaded(Done done)
             }
             if (!rows)
                 favoriteLine(QStringLiteral("requestMarketChooseConfig failed, fallback: ") + error);
-            afterServerStep(gen, done);
+            afterServerStep(gen, done, failed);
         });
         return;
     }
-    afterServerStep(gen, done);
+    afterServerStep(gen, done, failed);
 }
 
-void FavoriteMag::afterServerStep(quint64 gen, Done done)
+void FavoriteMag::finishLoad(const std::optional<LoadError>& error, const Done& done, const Failed& failed) const
+{
+    if (error && m_favorites.isEmpty() && failed) {
+        failed(*error);
+        return;
+    }
+    if (done)
+        done();
+}
+
+void FavoriteMag::afterServerStep(quint64 gen, Done done, Failed failed)
 {
     loadStoredCopy();
     if (!m_hotStocks.isEmpty()) {
@@ -172,11 +190,10 @@ void FavoriteMag::afterServerStep(quint64 gen, Done done)
             done();
         return;
     }
-    loadHotStocks(gen, [this, gen, done] {
+    loadHotStocks(gen, [this, gen, done, failed](const std::optional<LoadError>& error) {
         if (gen == m_generation)
             fillFromHotStocks(true);
-        if (done)
-            done();
+        finishLoad(error, done, failed);
     });
 }
 
@@ -205,15 +222,19 @@ void FavoriteMag::loadStoredCopy()
     }
 }
 
-void FavoriteMag::loadHotStocks(quint64 gen, Done done)
+void FavoriteMag::loadHotStocks(quint64 gen, HotDone done)
 {
+    static const QString kStack = QStringLiteral("FavoriteMag::ensureLoaded > FavoriteMag::loadHotStocks");
     m_hotLoading = true;
     m_dao->getHotStocks(this, [this, gen, done](std::optional<ordered_json> reply) {
         Q_UNUSED(gen);
         m_hotLoading = false;
+        std::optional<LoadError> error;
         try {
             if (!reply || !(reply->is_string() || reply->is_object())) {
-                favoriteLine(QStringLiteral("响应格式错误: ") + quoterows::kindOf(reply));
+                const QString text = QStringLiteral("响应格式错误: ") + quoterows::kindOf(reply);
+                favoriteLine(text);
+                error = LoadError{text, kStack};
             } else {
                 const std::optional<ordered_json> body = decoded(reply);
                 if (!body || !body->is_object())
@@ -237,9 +258,10 @@ void FavoriteMag::loadHotStocks(quint64 gen, Done done)
         } catch (const std::exception& e) {
             favoriteLine(QStringLiteral("获取热门数据失败: ") + QString::fromUtf8(e.what()));
             favoriteLine(QStringLiteral("堆栈: loadHotStocks"));
+            error = LoadError{QStringLiteral("获取热门数据失败: ") + QString::fromUtf8(e.what()), kStack};
         }
         if (done)
-            done();
+            done(error);
     });
 }
 

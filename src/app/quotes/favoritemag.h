@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace app {
 
@@ -27,6 +28,12 @@ public:
     static constexpr const char* kGuestOwner = "guest";
 
     using Done = std::function<void()>;
+    // Why a load ended without favourites: what went wrong, and the steps it went wrong in.
+    struct LoadError {
+        QString message;
+        QString stack;
+    };
+    using Failed = std::function<void(const LoadError& error)>;
     // The server copy, or the error text.
     using ConfigDone = std::function<void(const MineChooseList* rows, const QString& error)>;
     using UsageSink = std::function<void(const QString& opn, const QString& pn, const UsageEventArgs& args)>;
@@ -43,8 +50,11 @@ public:
     [[nodiscard]] bool isFavorite(const QString& fullCode) const;
 
     // Loads what is missing (server copy once per token, stored copy, hot stocks); done runs
-    // when this call's part is over.
+    // when this call's part is over, whether or not it failed.
     void ensureLoaded(Done done = {});
+    // The same, except that a part which ends with no favourites because the hot stocks it
+    // needed could not be read goes to `failed` instead of `done`.
+    void ensureLoaded(Done done, Failed failed);
     void addFavorite(const MineChooseRef& row);
     // False, and nothing changes, when the code is no favourite.
     bool removeFavorite(const QString& fullCode);
@@ -68,9 +78,12 @@ private:
 
     void onSessionChanged();
     void resetForToken();
-    void afterServerStep(quint64 generation, Done done);
+    using HotDone = std::function<void(const std::optional<LoadError>& error)>;
+    void afterServerStep(quint64 generation, Done done, Failed failed);
     void loadStoredCopy();
-    void loadHotStocks(quint64 generation, Done done);
+    void loadHotStocks(quint64 generation, HotDone done);
+    // Ends one call's part: a failed hot-stocks load counts only while there is nothing to show.
+    void finishLoad(const std::optional<LoadError>& error, const Done& done, const Failed& failed) const;
     void fillFromHotStocks(bool persist);
     void saveStoredCopy();
     void changed();

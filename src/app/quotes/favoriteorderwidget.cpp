@@ -2,6 +2,7 @@
 
 #include "app/quotes/favoritemag.h"
 #include "corekit/console.h"
+#include "uikit/boxshadow.h"
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace app {
@@ -24,6 +26,10 @@ constexpr int kSide = 16;
 constexpr int kIcon = 24;
 constexpr int kHandleCell = 60;
 constexpr int kPinGap = 60;
+// The lifted row: elevation 6 in a black shadow at 30 %, corners of 8.
+constexpr qreal kLiftRadius = 8;
+constexpr qreal kLiftElevation = 6;
+const QColor kLiftShadow(0, 0, 0, 77);
 
 QLabel* label(const QString& text, int px, int weight, const QColor& colour, QWidget* parent)
 {
@@ -180,14 +186,23 @@ void FavoriteOrderWidget::_loadFavorites()
     m_loading = true;
     refresh();
     QPointer<FavoriteOrderWidget> self(this);
-    favoritesMag().ensureLoaded([self] {
-        if (!self)
-            return;
-        self->m_favorites = self->favoritesMag().userFavorites();
-        self->m_loading = false;
-        self->m_selection.clear();
-        self->refresh();
-    });
+    favoritesMag().ensureLoaded(
+        [self] {
+            if (!self)
+                return;
+            self->m_favorites = self->favoritesMag().userFavorites();
+            self->m_loading = false;
+            self->m_selection.clear();
+            self->refresh();
+        },
+        [self](const FavoriteMag::LoadError& error) {
+            if (!self)
+                return;
+            corekit::Console::out(QStringLiteral(" [FavoriteManageWidget] 加载自选失败: ") + error.message);
+            // The list keeps what it showed.
+            self->m_loading = false;
+            self->refresh();
+        });
 }
 
 void FavoriteOrderWidget::_onReorder(int oldIndex, int newIndex)
@@ -227,9 +242,26 @@ void FavoriteOrderWidget::_toggleSelection(const QString& fullCode)
 
 // ---------------------------------------------------------------------------------------
 
-FavoriteOrderList::FavoriteOrderList(FavoriteOrderWidget* editor) : QWidget(editor), m_editor(editor)
+FavoriteOrderList::FavoriteOrderList(FavoriteOrderWidget* editor)
+    : QWidget(editor), m_editor(editor), m_raise(new QVariantAnimation(this))
 {
     setMouseTracking(true);
+    m_raise->setDuration(kRaiseMs);
+    m_raise->setStartValue(0.0);
+    m_raise->setEndValue(1.0);
+    m_raise->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_raise, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+qreal FavoriteOrderList::raiseProgress() const { return m_drag ? m_raise->currentValue().toReal() : 0.0; }
+
+QRect FavoriteOrderList::liftedRect() const
+{
+    if (!m_drag)
+        return {};
+    QRect lifted = rowRect(0);
+    lifted.moveTop(m_dragTop);
+    return lifted;
 }
 
 int FavoriteOrderList::rowCount() const { return int(m_editor->favorites().size()); }
@@ -281,12 +313,16 @@ void FavoriteOrderList::paintRow(QPainter& p, const QRect& r, const MineChooseMo
     const QRect handle(r.right() - kSide - kHandleCell + 1, r.top(), kHandleCell, r.height());
     const QRect pin(handle.left() - kPinGap - kIcon, r.top() + (r.height() - kIcon) / 2, kIcon, kIcon);
     if (raised) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(r), 8, 8);
-        for (int k = 6; k > 0; --k) {
-            QColor shadow(0, 0, 0, int(0.3 * 255 / 6));
-            p.fillPath(shape.translated(0, k * 0.5), shadow);
+        // The shadow grows with the rise; one blurred shadow, faded and moved down with it.
+        const qreal t = raiseProgress();
+        if (t > 0) {
+            p.save();
+            p.setOpacity(t);
+            paintBoxShadow(p, QRectF(r), kLiftRadius, BoxShadow{kLiftShadow, QPointF(0, kLiftElevation / 2 * t), kLiftElevation});
+            p.restore();
         }
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(r), kLiftRadius, kLiftRadius);
         p.fillPath(shape, SkinMgr::popUpColor());
     } else {
         p.setPen(QPen(SkinMgr::outLine(), 0.5));
@@ -339,9 +375,7 @@ void FavoriteOrderList::paintEvent(QPaintEvent*)
         paintRow(p, rowRect(slot), *rows[i], false);
         ++slot;
     }
-    QRect lifted = rowRect(0);
-    lifted.moveTop(m_dragTop);
-    paintRow(p, lifted, *rows[from], true);
+    paintRow(p, liftedRect(), *rows[from], true);
 }
 
 void FavoriteOrderList::mousePressEvent(QMouseEvent* e)
@@ -352,6 +386,8 @@ void FavoriteOrderList::mousePressEvent(QMouseEvent* e)
             m_drag = i;
             m_grabOffset = pos.y() - rowRect(i).top();
             m_dragTop = rowRect(i).top();
+            m_raise->stop();
+            m_raise->start();
             update();
             return;
         }
@@ -374,6 +410,7 @@ void FavoriteOrderList::mouseReleaseEvent(QMouseEvent* e)
         const int from = *m_drag;
         const int target = dropIndex(rowCount(), from, m_dragTop);
         m_drag.reset();
+        m_raise->stop();
         update();
         if (target != from && target != from + 1)
             m_editor->_onReorder(from, target);

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QScrollArea;
+class QVariantAnimation;
 class QStackedLayout;
 
 namespace app {
@@ -66,10 +67,13 @@ private:
 };
 
 // The editor's rows: tick box, name over display code, pin button, drag handle. A press on the
-// handle lifts the row at once; releasing it drops the row between the rows it lies over.
+// handle lifts the row at once (it rises to its elevation over 200 ms); releasing it drops the
+// row between the rows it lies over.
 class FavoriteOrderList : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kRaiseMs = 200;
+
     explicit FavoriteOrderList(FavoriteOrderWidget* editor);
 
     [[nodiscard]] QRect rowRect(int i) const;
@@ -77,6 +81,12 @@ public:
     [[nodiscard]] QRect pinRect(int i) const;
     [[nodiscard]] QRect handleRect(int i) const;
     [[nodiscard]] std::optional<int> draggedRow() const { return m_drag; }
+    // How far the lifted row has risen: 0 at rest, 1 at its full elevation.
+    [[nodiscard]] qreal raiseProgress() const;
+    // The rise of a lifted row (tests drive its time).
+    [[nodiscard]] QVariantAnimation* raiseAnimation() const { return m_raise; }
+    // Where the lifted row is drawn now (empty when none is).
+    [[nodiscard]] QRect liftedRect() const;
     // The drop index (before removal) for the lifted row whose top sits at y.
     [[nodiscard]] static int dropIndex(int count, int oldIndex, int rowTop);
 
@@ -93,6 +103,7 @@ private:
     void paintRow(QPainter& p, const QRect& r, const MineChooseMo& row, bool raised) const;
 
     FavoriteOrderWidget* m_editor;
+    QVariantAnimation* m_raise;
     std::optional<int> m_drag;
     int m_grabOffset = 0; // pointer y minus the row's top at the press
     int m_dragTop = 0;

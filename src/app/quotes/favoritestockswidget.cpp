@@ -184,18 +184,30 @@ void FavoriteStocksWidget::_loadFavoriteStocks()
         refresh();
     }
     QPointer<FavoriteStocksWidget> self(this);
-    favorites().ensureLoaded([self] {
-        if (!self)
-            return;
-        const MineChooseList list = self->favorites().userFavorites();
-        corekit::Console::out(QStringLiteral("[FavoriteStocksWidget] 从 FavoriteMag 获取到 ") + QString::number(list.size()) +
-                              QStringLiteral(" 个股票"));
-        if (!_listEquals(list, *self->m_shown) || self->m_loading) {
-            self->m_shown = std::make_shared<const MineChooseList>(list);
-            self->m_loading = false;
-            self->refresh();
-        }
-    });
+    favorites().ensureLoaded(
+        [self] {
+            if (!self)
+                return;
+            const MineChooseList list = self->favorites().userFavorites();
+            corekit::Console::out(QStringLiteral("[FavoriteStocksWidget] 从 FavoriteMag 获取到 ") + QString::number(list.size()) +
+                                  QStringLiteral(" 个股票"));
+            if (!_listEquals(list, *self->m_shown) || self->m_loading) {
+                self->m_shown = std::make_shared<const MineChooseList>(list);
+                self->m_loading = false;
+                self->refresh();
+            }
+        },
+        [self](const FavoriteMag::LoadError& error) {
+            if (!self)
+                return;
+            corekit::Console::out(QStringLiteral(" [FavoriteStocksWidget] 加载自选股票失败: ") + error.message);
+            corekit::Console::out(QStringLiteral(" [FavoriteStocksWidget] 堆栈: ") + error.stack);
+            // What was shown stays; with nothing shown, "加载中..." gives way to "暂无自选".
+            if (self->m_loading) {
+                self->m_loading = false;
+                self->refresh();
+            }
+        });
 }
 
 QString FavoriteStocksWidget::emptyText() const

@@ -11,6 +11,7 @@
 #include "uikit/widgets/popuppanel.h"
 
 #include <QMainWindow>
+#include <QVariantAnimation>
 
 using namespace app;
 using namespace quotestest;
@@ -314,6 +315,55 @@ TEST_F(OrderEditorTest, ReorderPinAndHandleOnlyDrag)
     EXPECT_TRUE(editor.selection().isEmpty());
 }
 
+// A row lifted by its handle rises to its elevation over 200 ms: its shadow on the row below
+// starts at nothing and deepens until the end.
+TEST_F(OrderEditorTest, ALiftedRowRisesOver200ms)
+{
+    QWidget window;
+    window.resize(414, 500);
+    groundInSkin(window);
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, SkinMgr::popUpColor()); // the panel's ground
+    window.setPalette(pal);
+    auto* editor = new FavoriteOrderWidget(mag.get(), &window);
+    editor->setGeometry(window.rect());
+    window.show();
+    QTest::qWait(5);
+    FavoriteOrderList* list = editor->list();
+    ASSERT_EQ(editor->bodyState(), QStringLiteral("list"));
+    EXPECT_EQ(list->raiseProgress(), 0.0);
+
+    QTest::mousePress(list, Qt::LeftButton, {}, list->handleRect(1).center());
+    ASSERT_EQ(list->draggedRow(), 1);
+    QVariantAnimation* rise = list->raiseAnimation();
+    ASSERT_EQ(rise->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(rise->duration(), FavoriteOrderList::kRaiseMs);
+    // Just under the lifted row, on the blank top of the row below it.
+    const QRect lifted = list->liftedRect();
+    ASSERT_EQ(lifted, list->rowRect(1));
+    const QPoint under = list->mapTo(&window, QPoint(lifted.center().x(), lifted.bottom() + 3));
+    const auto shade = [&] { return window.grab().toImage().pixelColor(under).lightness(); };
+    const int ground = QColor(SkinMgr::popUpColor()).lightness();
+
+    rise->setCurrentTime(0);
+    EXPECT_EQ(list->raiseProgress(), 0.0);
+    EXPECT_EQ(shade(), ground) << "not risen yet";
+    rise->setCurrentTime(100);
+    const qreal half = list->raiseProgress();
+    EXPECT_GT(half, 0.0);
+    EXPECT_LT(half, 1.0);
+    const int halfShade = shade();
+    EXPECT_LT(halfShade, ground);
+    rise->setCurrentTime(200);
+    EXPECT_EQ(rise->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(list->raiseProgress(), 1.0);
+    EXPECT_LT(shade(), halfShade) << "deepest at the full elevation";
+
+    QTest::mouseRelease(list, Qt::LeftButton, {}, list->handleRect(1).center());
+    EXPECT_FALSE(list->draggedRow().has_value());
+    EXPECT_EQ(list->raiseProgress(), 0.0);
+}
+
 TEST_F(OrderEditorTest, TicksDeleteInTickOrderWithOneReload)
 {
     FavoriteOrderWidget editor(mag.get());
@@ -393,6 +443,7 @@ TEST_F(OrderEditorTest, SnapshotsInBothSkins)
         const QPoint to = handle + QPoint(0, FavoriteOrderWidget::kRowHeight + 30);
         QMouseEvent move(QEvent::MouseMove, QPointF(to), list->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
         QCoreApplication::sendEvent(list, &move);
+        list->raiseAnimation()->setCurrentTime(FavoriteOrderList::kRaiseMs); // fully risen
         QTest::qWait(10);
         testkit::saveSnapshot(&window, QStringLiteral("quotes_favorite_order_drag_") + s);
         QTest::mouseRelease(list, Qt::LeftButton, {}, handle);

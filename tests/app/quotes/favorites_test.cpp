@@ -335,3 +335,63 @@ TEST_F(FavoritesTest, AGuestsEditsComeBackAtTheNextStart)
     EXPECT_EQ(codes(restarted->userFavorites()), (QStringList{"USOIL.GOODS", "AG.SHFE", "H0.HOT"}));
     EXPECT_EQ(restarted->userFavorites()[1]->name(), QStringLiteral("白银连续"));
 }
+
+// A load whose hot stocks cannot be read, with nothing else to show, reports the failure to a
+// caller that takes one; a caller without a failure road is told the load is over, as before;
+// anything to show is no failure.
+TEST_F(FavoritesTest, ALoadLeftWithNothingToShowReportsWhyToCallersThatAsk)
+{
+    ordered_json own = ordered_json::array();
+    own.push_back({{"name", "A"}, {"code", "A"}, {"codeWithEx", "A.X"}, {"d", 2}, {"dn", ""}});
+    struct Case {
+        const char* what;
+        std::optional<ordered_json> hot;
+        const char* storedOwner; // nullptr: nothing stored
+        const char* user;        // nullptr: signed out
+        QString failure;         // empty: done
+    };
+    const QList<Case> cases{
+        {"no hot-stocks reply, signed out", std::nullopt, nullptr, nullptr, QStringLiteral("响应格式错误: Null")},
+        {"a hot-stocks reply of the wrong kind", ordered_json(5), nullptr, nullptr, QStringLiteral("响应格式错误: int")},
+        {"a text that is no object", ordered_json("[1]"), nullptr, nullptr, QStringLiteral("获取热门数据失败: hot stocks reply is no object")},
+        {"no reply, signed in, server copy unread", std::nullopt, nullptr, "u1", QStringLiteral("响应格式错误: Null")},
+        {"an empty hot list is an answer", ordered_json{{"data", ordered_json::array()}}, nullptr, nullptr, QString()},
+        {"the guest's stored list shows", std::nullopt, "guest", nullptr, QString()},
+        {"the user's stored list shows", std::nullopt, "u1", "u1", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        corekit::LocalStorageUtil::remove(QString::fromLatin1(FavoriteMag::kStoreKey));
+        if (c.storedOwner) {
+            corekit::LocalStorageUtil::setData(QString::fromLatin1(FavoriteMag::kStoreKey), own);
+            corekit::LocalStorageUtil::setData(QString::fromLatin1(FavoriteMag::kOwnerKey), c.storedOwner);
+        }
+        if (c.user)
+            signIn(QString::fromLatin1(c.user), QStringLiteral("t-") + QString::fromLatin1(c.user));
+        else
+            signIn(QString(), QString());
+        dao->hotReply = c.hot;
+        dao->listReply = std::nullopt;
+        {
+            auto mag = make();
+            int done = 0;
+            std::vector<FavoriteMag::LoadError> failures;
+            mag->ensureLoaded([&] { ++done; }, [&](const FavoriteMag::LoadError& e) { failures.push_back(e); });
+            if (c.failure.isEmpty()) {
+                EXPECT_EQ(done, 1);
+                EXPECT_TRUE(failures.empty());
+            } else {
+                EXPECT_EQ(done, 0);
+                ASSERT_EQ(failures.size(), 1u);
+                EXPECT_EQ(failures[0].message, c.failure);
+                EXPECT_TRUE(failures[0].stack.contains(QStringLiteral("loadHotStocks"))) << failures[0].stack.toStdString();
+            }
+        }
+        // The same load for a caller with only a done callback.
+        auto plain = make();
+        int done = 0;
+        plain->ensureLoaded([&] { ++done; });
+        EXPECT_EQ(done, 1);
+    }
+    signIn(QString(), QString());
+}

@@ -3,10 +3,12 @@
 #include "app/core/windowutil.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/quotes/favoritemag.h"
+#include "app/quotes/favoriteorderwidget.h"
 #include "app/quotes/favoritestockswidget.h"
 #include "app/quotes/quotesevents.h"
 #include "app/quotes/recentmag.h"
 #include "app/quotes/searchstockswidget.h"
+#include "corekit/console.h"
 #include "corekit/eventbus.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/popuppanel.h"
@@ -28,7 +30,7 @@ public:
         ++hotCalls;
         held.push_back(std::move(done));
     }
-    void answer(const ordered_json& reply)
+    void answer(const std::optional<ordered_json>& reply)
     {
         Reply r = std::move(held.front());
         held.pop_front();
@@ -103,6 +105,47 @@ TEST_F(PanelsTest, FirstOpeningShowsLoadingThenTheListOrNoFavourites)
         EXPECT_EQ(panel.shownFavorites()->size(), c.rows) << c.what;
         EXPECT_EQ(panel.itemList() != nullptr, c.rows > 0) << c.what;
     }
+}
+
+// The hot stocks cannot be read and nothing else is there: the favourites panel and the order
+// editor each write why on the console and leave their loading state.
+TEST_F(PanelsTest, AFailedLoadIsWrittenByThePanelAndTheEditor)
+{
+    auto dao = std::make_shared<HeldHotDao>();
+    FavoriteMag mag(dao);
+    corekit::ConsoleRecorder console;
+    // The lines naming `part`, one a line, so a failure prints them readably.
+    const auto linesWith = [&](const QString& part) {
+        QStringList out;
+        for (const QString& l : console.lines())
+            if (l.contains(part))
+                out << l;
+        return out.join(QLatin1Char('\n')).toStdString();
+    };
+    const QString stack = QStringLiteral("FavoriteMag::ensureLoaded > FavoriteMag::loadHotStocks");
+
+    FavoriteStocksWidget panel(options(mag));
+    panel.resize(440, 600);
+    panel.show();
+    EXPECT_EQ(panel.emptyText(), QStringLiteral("加载中..."));
+    ASSERT_EQ(dao->held.size(), 1u);
+    dao->answer(std::nullopt);
+    EXPECT_EQ(linesWith(QStringLiteral("[FavoriteStocksWidget]")),
+              (QStringList{QStringLiteral(" [FavoriteStocksWidget] 加载自选股票失败: 响应格式错误: Null"),
+                           QStringLiteral(" [FavoriteStocksWidget] 堆栈: ") + stack})
+                  .join(QLatin1Char('\n'))
+                  .toStdString());
+    EXPECT_FALSE(panel.isLoading());
+    EXPECT_EQ(panel.emptyText(), QStringLiteral("暂无自选"));
+
+    FavoriteOrderWidget editor(&mag);
+    EXPECT_EQ(editor.bodyState(), QStringLiteral("loading"));
+    ASSERT_EQ(dao->held.size(), 1u) << "the next load asks again";
+    dao->answer(std::nullopt);
+    EXPECT_EQ(linesWith(QStringLiteral("[FavoriteManageWidget]")),
+              QStringLiteral(" [FavoriteManageWidget] 加载自选失败: 响应格式错误: Null").toStdString());
+    EXPECT_FALSE(editor.isLoading());
+    EXPECT_EQ(editor.bodyState(), QStringLiteral("empty"));
 }
 
 TEST_F(PanelsTest, SameCodesKeepTheListObjectAReorderReplacesIt)
