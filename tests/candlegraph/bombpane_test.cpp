@@ -5,13 +5,19 @@
 #include "candlegraph/holder/resourceholder.h"
 #include "candlegraph/holder/styleholder.h"
 #include "candlegraph/renderer/secondary/bombchartrenderer.h"
+#include "candlegraph/widget/bombanimations.h"
 #include "candlegraph/widget/klinechartwidget.h"
 
 #include "corekit/clock.h"
 #include "testenv.h"
 
 #include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
 #include <QTest>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +60,107 @@ struct BombChart {
         pane.onComputeData({600, 36});
     }
 };
+
+// A 960 x 460 chart on screen (offscreen) with the bomb pane under the main pane, its
+// newest transaction at volume / 100 of the threshold, in either look, locked or not.
+struct ShownBombChart {
+    std::shared_ptr<KLineConfigMo> config = std::make_shared<KLineConfigMo>();
+    KLineChartController controller;
+    std::unique_ptr<KLineChartWidget> widget;
+    CandleList bars = charttest::walk(300);
+
+    ShownBombChart(bool dark, qint64 volume, bool locked = false)
+    {
+        config->mainChartType = MainChartTypeEnum::candle;
+        config->period = 1;
+        config->fullCode = QStringLiteral("XAUUSD.GOODS");
+        config->isDarkMode = dark;
+        *config->secondaryIndicators = {&SecondaryIndicatorEnum::bomb, &SecondaryIndicatorEnum::volume};
+        if (dark) {
+            config->bgColor = QColor::fromRgba(0xFF15171Cu);
+            config->darkBgColor = QColor::fromRgba(0xFF22252Du);
+            config->gridColor = QColor::fromRgba(0x1AFFFFFFu);
+            config->subTextColor = QColor::fromRgba(0x80FFFFFFu);
+            config->headerTextColor = QColor::fromRgba(0xCCFFFFFFu);
+            config->bombMarkerColor = QColor::fromRgba(0x40FFFFFFu);
+        }
+        widget = std::make_unique<KLineChartWidget>(config, &controller);
+        DataHolder& h = controller.dataHolder();
+        h.bombEnabled = true;
+        h.bombPeriodSeconds = 60;
+        h.specialChartLocked = locked;
+        corekit::Clock::setFixed(QDateTime::fromSecsSinceEpoch(bars.front()->time));
+        controller.setData(bars);
+        BombList bombs;
+        for (size_t i = 3; i < 200; i += 17) {
+            auto b = std::make_shared<BombMo>();
+            b->time = bars[i]->time + 1;
+            b->mulOrderTur = i % 2 ? 3 : 1;
+            b->shortOrderTur = i % 2 ? 1 : 3;
+            bombs.push_back(b);
+        }
+        controller.setBombData(bombs);
+        newest(volume);
+        widget->resize(960, 460);
+        widget->setAttribute(Qt::WA_DontShowOnScreen, true);
+        widget->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !h.resourceHolder->bombImage.isNull(); }, 2000));
+        controller.rebuild();
+    }
+    void newest(qint64 volume)
+    {
+        auto t = std::make_shared<BombMo>();
+        t->time = bars.front()->time + 10;
+        t->volume = volume;
+        t->amount = 123456789;
+        TransactionListDataMo reply;
+        reply.config = QStringLiteral(R"({"bomb":[{"time":"0-24","threshold":100}]})");
+        reply.data = {t};
+        controller.setTransactionData(reply);
+        controller.rebuild();
+    }
+    ~ShownBombChart()
+    {
+        widget.reset();
+        corekit::Clock::setSource({});
+    }
+    [[nodiscard]] TopLayoutWidget& layer() const { return *widget->topLayout(); }
+    // The bomb's animation once its frames are in, or none.
+    [[nodiscard]] Gif* bombGif() const
+    {
+        Gif* found = nullptr;
+        const bool in = QTest::qWaitFor(
+            [&] {
+                const auto gifs = layer().findChildren<Gif*>(Qt::FindDirectChildrenOnly);
+                found = gifs.size() == 1 && gifs.front()->frameCount() > 0 ? gifs.front() : nullptr;
+                return found != nullptr;
+            },
+            2000);
+        return in ? found : nullptr;
+    }
+    [[nodiscard]] BombLockOverlay* lockOverlay() const
+    {
+        if (!QTest::qWaitFor([&] { return layer().findChild<BombLockOverlay*>() != nullptr; }, 2000))
+            return nullptr;
+        return layer().findChild<BombLockOverlay*>();
+    }
+    // The bomb pane's strip of the chart as drawn now.
+    [[nodiscard]] QImage paneStrip()
+    {
+        const StyleHolder& s = controller.styleHolder();
+        const QImage all = widget->grab().toImage();
+        const double top = s.mainChartRealHeight + 0.15;
+        return all.copy(QRect(0, int(std::floor(top)), all.width(), int(std::ceil(s.bombChartHeight())) + 1));
+    }
+};
+
+// Runs the controller to a value and stops it there.
+void holdAt(GifController& ctrl, double value)
+{
+    if (ctrl.state() == QAbstractAnimation::Running)
+        ctrl.pause();
+    ctrl.setCurrentTime(int(std::lround(value * ctrl.duration())));
+}
 
 } // namespace
 
@@ -162,10 +269,208 @@ TEST(BombPaneSnapshots, ThreeStates)
             QTest::qWait(30);
             widget.flushFrame();
             QTest::qWait(80);
+            if (volume >= 85) { // the animated bomb shows once its frames are in
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        const Gif* gif = widget.topLayout()->findChild<Gif*>();
+                        return gif && gif->frameCount() > 0;
+                    },
+                    2000));
+            }
             const QString name = QStringLiteral("chart_bomb_%1_%2").arg(volume).arg(dark ? "dark" : "light");
             EXPECT_TRUE(QFileInfo::exists(testkit::saveSnapshot(&widget, name)));
             corekit::Clock::setSource({});
         }
+    }
+    KLineGlobal::setDarkMode(wasDark);
+}
+
+TEST(BombPaneAnimations, TheBombsFrameFollowsItsControllerWhileShown)
+{
+    testkit::ScopedTimeZone tz{"Asia/Shanghai"};
+    const bool wasDark = KLineGlobal::isDarkMode();
+    struct Case {
+        qint64 volume;
+        const char* key;
+        bool onTheLayersRedController;
+    };
+    const Case cases[] = {{85, "bombYellow_960-", false}, {120, "bombRed_960-", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ShownBombChart chart(false, c.volume);
+        Gif* gif = chart.bombGif();
+        ASSERT_NE(gif, nullptr);
+        ASSERT_EQ(chart.layer().items().size(), 1);
+        EXPECT_TRUE(chart.layer().items().front().key.startsWith(QLatin1String(c.key)));
+        EXPECT_EQ(gif->size(), QSize(20, 20));
+        GifController& ctrl = *gif->controller();
+        EXPECT_EQ(&ctrl == chart.layer().bombRedGifCtrl(), c.onTheLayersRedController);
+        EXPECT_EQ(ctrl.state(), QAbstractAnimation::Running);
+        const int n = gif->frameCount();
+        ASSERT_GE(n, 8);
+        EXPECT_EQ(ctrl.duration(), n * 100);
+
+        // A new frame repaints the bomb alone: its box is opaque, the chart under it is left be.
+        EXPECT_TRUE(gif->testAttribute(Qt::WA_OpaquePaintEvent));
+        QTest::qWait(50);
+        const int bodyPaints = chart.widget->body()->paintCount();
+        for (const double v : {0.0, 0.3, 0.5, 0.7}) {
+            SCOPED_TRACE(v);
+            holdAt(ctrl, v);
+            EXPECT_EQ(gif->frameIndex(), int(std::floor((n - 1) * v)));
+            QTest::qWait(20);
+        }
+        EXPECT_EQ(chart.widget->body()->paintCount(), bodyPaints);
+
+        // Hidden, the run waits; shown again, it goes on.
+        ctrl.resume();
+        chart.widget->hide();
+        EXPECT_EQ(ctrl.state(), QAbstractAnimation::Paused);
+        chart.widget->show();
+        EXPECT_EQ(ctrl.state(), QAbstractAnimation::Running);
+        if (c.onTheLayersRedController) {
+            // The end of the red bomb's run goes back to its last quarter, again and again.
+            holdAt(ctrl, 1.0);
+            EXPECT_EQ(ctrl.state(), QAbstractAnimation::Running);
+            EXPECT_NEAR(ctrl.value(), bombanimations::kRedReplayFrom, 0.01);
+            EXPECT_EQ(gif->frameIndex(), Gif::frameFor(n, ctrl.value()));
+        }
+        // A quiet newest transaction takes the bomb away, and its run with it.
+        const QPointer<GifController> run = &ctrl;
+        chart.newest(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chart.layer().findChildren<Gif*>().isEmpty(); }, 2000));
+        EXPECT_TRUE(chart.layer().items().isEmpty());
+        EXPECT_TRUE(!run || run->state() == QAbstractAnimation::Stopped);
+    }
+    KLineGlobal::setDarkMode(wasDark);
+}
+
+TEST(BombPaneAnimations, TheLockOverlayFadesInWithTheLockOpacity)
+{
+    testkit::ScopedTimeZone tz{"Asia/Shanghai"};
+    const bool wasDark = KLineGlobal::isDarkMode();
+    ShownBombChart chart(false, 50, true);
+    DataHolder& h = chart.controller.dataHolder();
+    BombLockOverlay* lock = chart.lockOverlay();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(h.bombLockKey, QStringLiteral("ic_kline_bomb_lock_960-false"));
+    // "加载中" until the animation has decoded.
+    EXPECT_EQ(lock->contentOpacity(), 0.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.bombLockOpacity.value() == 1.0; }, 2000));
+    ASSERT_GT(lock->content()->frameCount(), 0);
+
+    // Fading in over 100 ms, the content's opacity follows the fade.
+    QVariantAnimation& fade = lock->fade();
+    EXPECT_EQ(fade.duration(), BombLockOverlay::kFadeMs);
+    fade.pause();
+    for (const double at : {0.0, 0.25, 0.5, 1.0}) {
+        SCOPED_TRACE(at);
+        fade.setCurrentTime(int(at * fade.duration()));
+        EXPECT_NEAR(lock->contentOpacity(), at, 0.01);
+    }
+    // Anything but 1 switches at once; 1 again fades from where it is.
+    h.bombLockOpacity.setValue(0.0);
+    EXPECT_EQ(lock->contentOpacity(), 0.0);
+    EXPECT_NE(fade.state(), QAbstractAnimation::Running);
+    h.bombLockOpacity.setValue(1.0);
+    EXPECT_EQ(fade.state(), QAbstractAnimation::Running);
+    EXPECT_EQ(fade.startValue().toDouble(), 0.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lock->contentOpacity() == 1.0; }, 1000));
+
+    // The lock animation loops its frames between 0.8 and 0.98 after its first run.
+    GifController& ctrl = *lock->content()->controller();
+    EXPECT_EQ(&ctrl, chart.layer().bombLockGifCtrl());
+    EXPECT_EQ(ctrl.state(), QAbstractAnimation::Running);
+    holdAt(ctrl, 0.99);
+    EXPECT_EQ(ctrl.state(), QAbstractAnimation::Running);
+    EXPECT_NEAR(ctrl.value(), bombanimations::kLockReplayFrom, 0.01);
+    EXPECT_EQ(lock->content()->frameIndex(), Gif::frameFor(lock->content()->frameCount(), ctrl.value()));
+
+    // A new width is a new key: "加载中" again until the new animation is in.
+    chart.widget->resize(800, 460);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.bombLockKey == QStringLiteral("ic_kline_bomb_lock_800-false"); }, 2000));
+    EXPECT_EQ(h.bombLockOpacity.value(), 0.0);
+    BombLockOverlay* again = chart.lockOverlay();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->contentOpacity(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again->contentOpacity() == 1.0; }, 2000));
+    KLineGlobal::setDarkMode(wasDark);
+}
+
+TEST(BombPaneSnapshots, AnimationFramesAndTheLockFadeInBothLooks)
+{
+    testkit::ScopedTimeZone tz{"Asia/Shanghai"};
+    const bool wasDark = KLineGlobal::isDarkMode();
+    for (const charttest::Look& look : charttest::kLooks) {
+        SCOPED_TRACE(look.name);
+        std::vector<QImage> strips;
+        {
+            ShownBombChart grey(look.dark, 50);
+            QTest::qWait(50);
+            EXPECT_TRUE(grey.layer().items().isEmpty()); // the grey icon is drawn, not floated
+            strips.push_back(grey.paneStrip());
+        }
+        // Yellow and red, each at three moments of its run (red's last in the replayed quarter).
+        struct Case {
+            qint64 volume;
+            int frames[3];
+        };
+        const Case cases[] = {{85, {0, 3, 6}}, {120, {0, 8, 14}}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.volume);
+            ShownBombChart chart(look.dark, c.volume);
+            Gif* gif = chart.bombGif();
+            ASSERT_NE(gif, nullptr);
+            const QColor bg = chart.controller.styleHolder().bgColor;
+            int k = 0;
+            for (const double v : {0.0, 0.5, 0.9}) {
+                holdAt(*gif->controller(), v);
+                EXPECT_EQ(gif->frameIndex(), c.frames[k++]);
+                const QImage shot = chart.widget->grab().toImage();
+                // The bomb's box is the look's pane background.
+                EXPECT_EQ(shot.pixelColor(gif->mapTo(chart.widget.get(), QPoint(1, 1))), bg);
+                strips.push_back(chart.paneStrip());
+            }
+        }
+        // The lock overlay: "加载中" on the panel colour, half faded in, and fully in.
+        {
+            ShownBombChart chart(look.dark, 50, true);
+            DataHolder& h = chart.controller.dataHolder();
+            BombLockOverlay* lock = chart.lockOverlay();
+            ASSERT_NE(lock, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return h.bombLockOpacity.value() == 1.0; }, 2000));
+            holdAt(*lock->content()->controller(), 0.5);
+            lock->fade().pause();
+            const QColor panel = chart.controller.styleHolder().darkBgColor;
+            const QPoint inside = lock->mapTo(chart.widget.get(), QPoint(2, 2));
+            for (const double at : {0.0, 0.5, 1.0}) {
+                lock->fade().setCurrentTime(int(at * BombLockOverlay::kFadeMs));
+                const QImage shot = chart.widget->grab().toImage();
+                if (at == 0.0)
+                    EXPECT_EQ(shot.pixelColor(inside), panel);
+                else
+                    EXPECT_NE(shot.pixelColor(inside), panel);
+                strips.push_back(chart.paneStrip());
+            }
+        }
+        int height = 0;
+        for (const QImage& strip : strips)
+            height += strip.height() + 4;
+        QImage sheet(960, height, QImage::Format_ARGB32);
+        sheet.fill(Qt::gray);
+        QPainter p(&sheet);
+        int y = 0;
+        for (const QImage& strip : strips) {
+            p.drawImage(0, y, strip);
+            y += strip.height() + 4;
+        }
+        p.end();
+        QLabel label;
+        label.setPixmap(QPixmap::fromImage(sheet));
+        label.resize(sheet.size());
+        const QString name = QStringLiteral("chart_bomb_pane_animations_%1").arg(QLatin1String(look.name));
+        EXPECT_TRUE(QFileInfo::exists(testkit::saveSnapshot(&label, name)));
+        EXPECT_EQ(strips.size(), 10u);
     }
     KLineGlobal::setDarkMode(wasDark);
 }

@@ -3,6 +3,7 @@
 #include "candlegraph/enum/chartenums.h"
 #include "candlegraph/enum/indicatorenums.h"
 #include "candlegraph/gesture/gestureevents.h"
+#include "candlegraph/holder/doublenotifier.h"
 #include "candlegraph/model/bomb/bombmo.h"
 #include "candlegraph/model/candle/candlemo.h"
 #include "candlegraph/model/drawlinemo.h"
@@ -171,7 +172,7 @@ public:
     int bombPeriodSeconds = 0;
     bool specialChartLocked = false;
     QString bombLockKey;
-    double bombLockOpacity = 0.0;
+    DoubleNotifier bombLockOpacity{0.0};
     corekit::Debouncer bombGifDebouncer{std::chrono::milliseconds(1000)};
     BombPtr lastTriggeredBomb;
     bool bombPanelOpen = false;

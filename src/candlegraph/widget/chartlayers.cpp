@@ -82,7 +82,9 @@ void TopLayoutWidget::rebuildChildren()
         if (!w)
             continue;
         w->setParent(this);
-        w->setGeometry(boxFor(item).toAlignedRect());
+        // Rounded, not grown: a 20 x 20 request gets a 20 x 20 box wherever it sits.
+        const QRectF box = boxFor(item);
+        w->setGeometry(QRect(QPoint(qRound(box.x()), qRound(box.y())), QSize(qRound(box.width()), qRound(box.height()))));
         w->show();
         m_children.emplace_back(w);
     }
@@ -204,7 +206,9 @@ BulletAnimWidget::BulletAnimWidget(DataHolder* dataHolder, QWidget* parent)
     connect(&m_flight, &QVariantAnimation::finished, this, [this] {
         m_flying = false;
         m_gif->hide();
-        update();
+        // Idle, the layer goes too: a shown transparent layer over the chart would make
+        // every overlay frame under it repaint the chart as well.
+        hide();
     });
 }
 
@@ -236,6 +240,8 @@ void BulletAnimWidget::start(bool up)
     m_gif->setRotation(up ? 0 : 180);
     m_gif->move(int(m_bulletX - kSize / 2), int(up ? bottom : 0.0));
     m_gif->show();
+    show();
+    raise();
     m_flight.start();
     update();
 }

@@ -93,7 +93,7 @@ private:
 };
 
 // The one-second flight of a bullet picture from the newest signal's bar, up or down the
-// main pane.
+// main pane. The layer shows only during a flight.
 class BulletAnimWidget : public QWidget {
     Q_OBJECT
 public:

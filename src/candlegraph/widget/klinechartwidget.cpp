@@ -268,7 +268,7 @@ void KLineChartWidget::prepareBuild()
     }
     const auto& secondaries = *h.secondaryIndicators;
     if (std::find(secondaries.begin(), secondaries.end(), &SecondaryIndicatorEnum::bomb) == secondaries.end())
-        h.bombLockOpacity = 0.0;
+        h.bombLockOpacity.setValue(0.0);
     h.devicePixelRatio = devicePixelRatioF();
     h.clickRegions.clear();
     KLineGlobal::riseColor() = s.riseColor;
@@ -350,7 +350,7 @@ void KLineChartWidget::layoutLayers()
     m_bullet->setGeometry(all);
     m_body->setVisible(measured && loaded);
     m_topLayout->setVisible(measured && loaded);
-    m_bullet->setVisible(measured && loaded);
+    m_bullet->setVisible(measured && loaded && m_bullet->isFlying());
     if (m_bombPanel) {
         // The capital-bomb panel shows only while a marker's rows are open.
         const auto* bomb = qobject_cast<BombPanelWidget*>(m_bombPanel.data());

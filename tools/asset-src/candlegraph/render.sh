@@ -19,7 +19,8 @@ for f in "$src"/*.svg; do
 done
 for base in $(ls "$src"/*.frame0.svg 2>/dev/null | xargs -n1 basename | sed 's/\.frame0\.svg$//'); do
   frames=()
-  for f in "$src/$base".frame*.svg; do
+  # In frame order: frame10 comes after frame9, not after frame1.
+  for f in $(printf '%s\n' "$src/$base".frame*.svg | sort -V); do
     w=$(sed -n 's/.*<svg[^>]* width="\([0-9.]*\)".*/\1/p' "$f" | head -1)
     h=$(sed -n 's/.*<svg[^>]* height="\([0-9.]*\)".*/\1/p' "$f" | head -1)
     png="$tmp/$(basename "$f" .svg).png"

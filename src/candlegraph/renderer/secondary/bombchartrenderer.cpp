@@ -8,9 +8,9 @@
 #include "candlegraph/renderer/chartframe.h"
 #include "candlegraph/util/periodutil.h"
 #include "candlegraph/util/viewutil.h"
+#include "candlegraph/widget/bombanimations.h"
 
 #include <QDateTime>
-#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -23,7 +23,7 @@ namespace {
 const QColor kRed = QColor::fromRgba(0xFFFD5938u);
 const QColor kYellow = QColor::fromRgba(0xFFF4AD0Cu);
 const QColor kGrey = QColor::fromRgba(0xFF808080u);
-
+constexpr QLatin1String kLockKeyPrefix("ic_kline_bomb_lock_");
 
 } // namespace
 
@@ -132,7 +132,7 @@ QString SecondaryBombChartRenderer::lockKey(double width) const
               + (KLineGlobal::isDarkMode() ? QStringLiteral("true") : QStringLiteral("false"));
     if (styleHolder.autoChartHeight)
         t += QLatin1Char('-') + QString::number(dataHolder.secondaryIndicators->size());
-    return QStringLiteral("ic_kline_bomb_lock_") + t;
+    return kLockKeyPrefix + t;
 }
 
 std::vector<QColor> SecondaryBombChartRenderer::gaugeColors() const
@@ -180,31 +180,9 @@ void SecondaryBombChartRenderer::drawHeader(QPainter& p, QSizeF band)
     const QString suffix = QString::number(qint64(std::llround(w))) + QLatin1Char('-')
                          + (selected ? QString::number(selected->time) : QString());
     switch (marker(selected)) {
-    case Marker::grey:
-        CanvasExtension::drawImageExt(p, Anchor::center, w - 13, 8, grey);
-        break;
-    case Marker::yellow:
-    case Marker::red: {
-        const bool red = marker(selected) == Marker::red;
-        // The animated bombs float above the canvas; our own tinted icon stands in for them.
-        QImage tinted = grey.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        {
-            QPainter t(&tinted);
-            t.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            t.fillRect(tinted.rect(), red ? kRed : kYellow);
-        }
-        topHolder.draw(Qt::AlignCenter, w - 13, 8, 20,
-                       (red ? QStringLiteral("bombRed_") : QStringLiteral("bombYellow_")) + suffix,
-                       [tinted](QWidget* parent) -> QWidget* {
-                           auto* label = new QLabel(parent);
-                           label->setAlignment(Qt::AlignCenter);
-                           label->setPixmap(QPixmap::fromImage(
-                               tinted.scaled(QSize(20, 20), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-                           return label;
-                       },
-                       20);
-        break;
-    }
+    case Marker::grey: drawGrayBombGif(p, w); break;
+    case Marker::yellow: drawYellowBombGif(w, suffix); break;
+    case Marker::red: drawRedBombGif(w, suffix); break;
     }
     const double R = w - 4 - grey.width() / 3.0 - 8;
     QString text;
@@ -230,6 +208,31 @@ void SecondaryBombChartRenderer::drawHeader(QPainter& p, QSizeF band)
         if (const auto pct = longPercent(sumBombsLongTur(list), sumBombsShortTur(list)))
             drawHeaderBar(p, QSizeF(E - L, 16), *pct, styleHolder.riseColor, styleHolder.fallColor);
     });
+}
+
+void SecondaryBombChartRenderer::drawGrayBombGif(QPainter& p, double w)
+{
+    CanvasExtension::drawImageExt(p, Anchor::center, w - 13, 8, resourceHolder.bombImage);
+}
+
+void SecondaryBombChartRenderer::drawYellowBombGif(double w, const QString& suffix)
+{
+    const StyleHolder* style = &styleHolder;
+    topHolder.draw(Qt::AlignCenter, w - 13, 8, 20, QStringLiteral("bombYellow_") + suffix,
+                   [suffix, style](QWidget* parent) -> QWidget* {
+                       return bombanimations::buildYellowBomb(suffix, style, parent);
+                   },
+                   20);
+}
+
+void SecondaryBombChartRenderer::drawRedBombGif(double w, const QString& suffix)
+{
+    const StyleHolder* style = &styleHolder;
+    topHolder.draw(Qt::AlignCenter, w - 13, 8, 20, QStringLiteral("bombRed_") + suffix,
+                   [suffix, style](QWidget* parent) -> QWidget* {
+                       return bombanimations::buildRedBomb(suffix, style, parent);
+                   },
+                   20);
 }
 
 void SecondaryBombChartRenderer::drawHeaderProgress(QPainter& p, QSizeF s)
@@ -376,32 +379,10 @@ void SecondaryBombChartRenderer::drawLockBody(QPainter& p, QSizeF pane)
     const QByteArray bytes = loaded ? (KLineGlobal::isDarkMode() ? pair.night : pair.day) : QByteArray();
     const double width = pane.width();
     const double height = width / (landscape ? KLineGlobal::bombLockLandscapeRatio : KLineGlobal::bombLockRatio);
-    const QColor bg = styleHolder.bgColor;
-    const QColor text = styleHolder.textColor;
+    const QString tag = key.mid(kLockKeyPrefix.size());
     topHolder.draw(Qt::AlignTop | Qt::AlignLeft, 0, 1, height - 1, key,
-                   [holder = &h, key, bytes, bg, text](QWidget* parent) -> QWidget* {
-                       if (holder->bombLockKey != key) {
-                           holder->bombLockOpacity = 0.0;
-                           holder->bombLockKey = key;
-                       }
-                       auto* box = new QLabel(parent);
-                       box->setAutoFillBackground(true);
-                       QPalette pal = box->palette();
-                       pal.setColor(QPalette::Window, bg);
-                       pal.setColor(QPalette::WindowText, text);
-                       box->setPalette(pal);
-                       box->setAlignment(Qt::AlignCenter);
-                       QImage first;
-                       if (!bytes.isEmpty())
-                           first.loadFromData(bytes);
-                       if (first.isNull()) {
-                           box->setText(QStringLiteral("加载中"));
-                       } else {
-                           holder->bombLockOpacity = 1.0;
-                           box->setPixmap(QPixmap::fromImage(first));
-                           box->setScaledContents(true);
-                       }
-                       return box;
+                   [holder = &h, key, bytes, tag](QWidget* parent) -> QWidget* {
+                       return BombLockOverlay::build(holder, key, bytes, tag, parent);
                    },
                    width);
     DataHolder* holder = &h;

@@ -25,6 +25,11 @@ public:
     void drawBody(QPainter& p, QSizeF size) override;
     void drawScale(QPainter&, QSizeF) override {}
 
+    // The state marker centred at (w - 13, 8): the grey icon drawn, the yellow and red bombs
+    // asked of the overlay layer as animations.
+    void drawGrayBombGif(QPainter& p, double w);
+    void drawYellowBombGif(double w, const QString& suffix);
+    void drawRedBombGif(double w, const QString& suffix);
     void drawHeaderProgress(QPainter& p, QSizeF size);
     static void drawHeaderBar(QPainter& p, QSizeF size, int percent, const QColor& rise, const QColor& fall);
     void drawBombNotOpen(QPainter& p, QSizeF size);
