@@ -1,12 +1,18 @@
 #include "chartfixture.h"
 
 #include "candlegraph/core/klinechartcontroller.h"
+#include "candlegraph/core/klineglobal.h"
 #include "candlegraph/holder/styleholder.h"
 #include "candlegraph/widget/bombpanelwidget.h"
 
 #include "testenv.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +49,59 @@ struct Panel {
     }
     DataHolder& h() { return controller.dataHolder(); }
 };
+
+// Ten one-minute bars, every one with a bomb and a transaction, tapped on the fifth: at
+// slots of one physical pixel every bar is a neighbour, so the panel has ten rows.
+struct TenRows {
+    KLineChartController controller;
+    CandleList bars = charttest::series(10, charttest::bj(2024, 3, 5, 10, 9));
+    // The gauges' colours are global; the chart element sets them from its style when built.
+    QColor rise = KLineGlobal::riseColor();
+    QColor fall = KLineGlobal::fallColor();
+
+    TenRows()
+    {
+        KLineGlobal::riseColor() = controller.styleHolder().riseColor;
+        KLineGlobal::fallColor() = controller.styleHolder().fallColor;
+        DataHolder& h = controller.dataHolder();
+        controller.setData(bars);
+        controller.styleHolder().candleWidth = 1;
+        h.devicePixelRatio = 2;
+        h.bombPeriodSeconds = 60;
+        for (size_t i = 0; i < bars.size(); ++i) {
+            bars[i]->bombs = {tx(bars[i]->time, 0, 0, 0)};
+            h.transactionsByBar[bars[i]->time] = {tx(bars[i]->time + 5, qint64(i + 1) * 1'000'000, 7, 3)};
+        }
+        h.bombPanelOpen = true;
+        h.bombPanelCandle = bars[4];
+    }
+    ~TenRows()
+    {
+        KLineGlobal::riseColor() = rise;
+        KLineGlobal::fallColor() = fall;
+    }
+};
+
+void wheelPanel(QWidget& w, QPointF at, QPoint angle, QPoint pixels = {})
+{
+    QWheelEvent e(at, w.mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&w, &e);
+}
+
+void dragPanel(QWidget& w, QPointF from, QPointF to)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, from, w.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+    const QPointF mid = (from + to) / 2;
+    for (const QPointF& at : {mid, to}) {
+        QMouseEvent move(QEvent::MouseMove, at, w.mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, to, w.mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&w, &release);
+}
 
 } // namespace
 
@@ -121,4 +180,88 @@ TEST(BombPanel, Snapshot)
     EXPECT_EQ(widget.model().rows().size(), 5u);
     widget.close();
     EXPECT_FALSE(panel.h().bombPanelOpen);
+}
+
+TEST(BombPanel, RowsBeyondTheFourthScrollIntoViewByWheelAndDrag)
+{
+    testkit::ScopedTimeZone tz{"Asia/Shanghai"};
+    TenRows rows;
+    BombPanelWidget panel(rows.controller.dataHolder());
+    ASSERT_EQ(panel.model().rows().size(), 10u);
+    const QRectF list = panel.listRect();
+    EXPECT_EQ(list.height(), 112);
+    EXPECT_EQ(panel.scroll().maxOffset(), 10 * 28 - 112);
+    const QPointF inList = list.center();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        double offset;
+        int first;
+        int last;
+    };
+    const Step steps[] = {
+        {"at the start", [] {}, 0, 0, 3},
+        {"one notch down", [&] { wheelPanel(panel, inList, QPoint(0, -120)); }, 28, 1, 4},
+        {"a touchpad's 10 pixels", [&] { wheelPanel(panel, inList, QPoint(0, -12), QPoint(0, -10)); }, 38, 1, 5},
+        {"dragged up past the end", [&] { dragPanel(panel, inList, inList - QPointF(0, 300)); }, 168, 6, 9},
+        {"a notch further stays at the end", [&] { wheelPanel(panel, inList, QPoint(0, -120)); }, 168, 6, 9},
+        {"two notches up", [&] { wheelPanel(panel, inList, QPoint(0, 240)); }, 112, 4, 7},
+        {"dragged down 20", [&] { dragPanel(panel, inList, inList + QPointF(0, 20)); }, 92, 3, 7},
+        {"a wheel over the title row", [&] { wheelPanel(panel, QPointF(60, 10), QPoint(0, -120)); }, 92, 3, 7},
+        {"dragged down past the top", [&] { dragPanel(panel, inList, inList + QPointF(0, 400)); }, 0, 0, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_DOUBLE_EQ(panel.scroll().offset, step.offset);
+        EXPECT_EQ(panel.scroll().firstVisible(), step.first);
+        EXPECT_EQ(panel.scroll().lastVisible(), step.last);
+    }
+    // Opened again, the list starts at its first row.
+    wheelPanel(panel, inList, QPoint(0, -360));
+    panel.updateData();
+    EXPECT_EQ(panel.scroll().offset, 0);
+
+    // Three rows fit: nothing scrolls and no scrollbar shows.
+    BombRowsScroll three;
+    three.setRows(3);
+    EXPECT_EQ(three.viewportHeight(), 84);
+    EXPECT_FALSE(three.scrollable());
+    three.scrollBy(50);
+    EXPECT_EQ(three.offset, 0);
+    EXPECT_EQ(three.lastVisible(), 2);
+}
+
+TEST(BombPanel, SnapshotsScrolledPastTheFourthRow)
+{
+    testkit::ScopedTimeZone tz{"Asia/Shanghai"};
+    const bool wasDark = KLineGlobal::isDarkMode();
+    for (const charttest::Look& look : charttest::kLooks) {
+        SCOPED_TRACE(look.name);
+        KLineGlobal::setDarkMode(look.dark);
+        TenRows rows;
+        StyleHolder& s = rows.controller.styleHolder();
+        if (look.dark) {
+            s.bgColor = QColor::fromRgba(0xFF15171Cu);
+            s.darkBgColor = QColor::fromRgba(0xFF22252Du);
+            s.textColor = QColor::fromRgba(0x80FFFFFFu);
+            s.lineColor = QColor::fromRgba(0x1AFFFFFFu);
+        }
+        BombPanelWidget panel(rows.controller.dataHolder());
+        wheelPanel(panel, panel.listRect().center(), QPoint(0, -120 * 8));
+        EXPECT_EQ(panel.scroll().firstVisible(), 6);
+        const QString path = testkit::saveSnapshot(&panel, QStringLiteral("chart_bomb_panel_scrolled_%1").arg(look.name));
+        const QImage shot(path);
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(shot.size(), panel.size());
+        // The look's panel colour under the rows, and the scrollbar's thumb at the track's end.
+        const QColor panelColour = look.dark ? s.darkBgColor : s.bgColor;
+        const QRectF list = panel.listRect();
+        EXPECT_EQ(shot.pixelColor(QPoint(4, int(list.top()) + 3)), panelColour);
+        const QPoint thumbEnd(panel.width() - 2, int(list.bottom()) - 4);
+        EXPECT_NE(shot.pixelColor(thumbEnd), panelColour);
+        const QPoint trackTop(panel.width() - 2, int(list.top()) + 4);
+        EXPECT_EQ(shot.pixelColor(trackTop), panelColour);
+    }
+    KLineGlobal::setDarkMode(wasDark);
 }

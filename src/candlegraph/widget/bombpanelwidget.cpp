@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,7 @@ namespace {
 constexpr double kAmountColumn = 80;
 constexpr double kRatioColumn = 65;
 constexpr double kColumnGap = 10;
-constexpr double kRowHeight = 28;
+constexpr double kRowHeight = BombRowsScroll::kRowHeight;
 constexpr double kBarHeight = 16;
 constexpr double kTitleHeight = 36;
 constexpr double kColumnHeaderHeight = 20;
@@ -201,6 +202,48 @@ QString BombPanelModel::time(const BombMo& row) const
     return hhmm(row.time) + QLatin1Char('-') + hhmm(row.time + m_holder.bombPeriodSeconds);
 }
 
+// ---- the rows list's scrolling
+
+double BombRowsScroll::viewportHeight() const
+{
+    return rows >= kVisibleRows ? kVisibleRows * kRowHeight : contentHeight();
+}
+
+double BombRowsScroll::maxOffset() const { return std::max(0.0, contentHeight() - viewportHeight()); }
+
+void BombRowsScroll::scrollBy(double dy) { offset = std::clamp(offset + dy, 0.0, maxOffset()); }
+
+void BombRowsScroll::setRows(int n)
+{
+    rows = std::max(0, n);
+    offset = std::clamp(offset, 0.0, maxOffset());
+}
+
+int BombRowsScroll::firstVisible() const { return int(std::floor(offset / kRowHeight)); }
+
+int BombRowsScroll::lastVisible() const
+{
+    // A row whose top is at the viewport's bottom edge is not shown.
+    const int last = int(std::ceil((offset + viewportHeight()) / kRowHeight)) - 1;
+    return std::min(last, rows - 1);
+}
+
+std::pair<double, double> BombRowsScroll::thumb() const
+{
+    const double track = viewportHeight();
+    if (!scrollable())
+        return {0, track};
+    const double length = std::max(kRowHeight / 2, track * track / contentHeight());
+    return {(track - length) * offset / maxOffset(), length};
+}
+
+double BombRowsScroll::wheelPixels(QPoint pixelDelta, QPoint angleDelta)
+{
+    if (pixelDelta.y() != 0)
+        return -pixelDelta.y();
+    return -angleDelta.y() / 120.0 * kRowHeight;
+}
+
 // ---- the panel
 
 BombPanelWidget::BombPanelWidget(DataHolder& holder, QWidget* parent)
@@ -210,21 +253,24 @@ BombPanelWidget::BombPanelWidget(DataHolder& holder, QWidget* parent)
     updateData();
 }
 
-double BombPanelWidget::listHeight() const
+QRectF BombPanelWidget::listRect() const
 {
-    const size_t n = m_model.rows().size();
-    return n >= 4 ? 112 : double(n) * kRowHeight;
+    return QRectF(0, kTitleHeight + kColumnHeaderHeight + 0.3, width(), m_scroll.viewportHeight());
 }
 
 void BombPanelWidget::updateData()
 {
     m_model.updateData();
+    // A panel opened anew starts at its first row.
+    m_scroll = BombRowsScroll{};
+    m_scroll.setRows(int(m_model.rows().size()));
+    m_dragFromY.reset();
     if (!m_holder.bombPanelOpen || m_model.rows().empty()) {
         hide();
         return;
     }
     const double w = m_model.panelWidth();
-    const double h = kTitleHeight + kColumnHeaderHeight + 0.3 + listHeight();
+    const double h = kTitleHeight + kColumnHeaderHeight + 0.3 + m_scroll.viewportHeight();
     const double chartWidth = m_holder.totalWidth > 0 ? m_holder.totalWidth : (parentWidget() ? parentWidget()->width() : w);
     const double x = m_model.leftEdge(m_holder.bombPanelX, chartWidth);
     const double y = m_holder.mainBodyTop + m_holder.mainBodySize.height() + 24 - h - 5;
@@ -239,6 +285,8 @@ void BombPanelWidget::close()
     m_holder.bombPanelOpen = false;
     m_holder.bombPanelCandle.reset();
     m_model.updateData();
+    m_scroll = BombRowsScroll{};
+    m_dragFromY.reset();
     hide();
 }
 
@@ -249,10 +297,47 @@ QRectF BombPanelWidget::helpRect() const { return QRectF(8 + 22 + 2 + 52 + 4, (k
 void BombPanelWidget::mousePressEvent(QMouseEvent* event)
 {
     const QPointF at = event->position();
-    if (closeRect().adjusted(-5, -5, 5, 5).contains(at))
+    if (closeRect().adjusted(-5, -5, 5, 5).contains(at)) {
         close();
-    else if (helpRect().adjusted(-5, -5, 5, 5).contains(at) && m_holder.onBombHelp)
-        m_holder.onBombHelp();
+    } else if (helpRect().adjusted(-5, -5, 5, 5).contains(at)) {
+        if (m_holder.onBombHelp)
+            m_holder.onBombHelp();
+    } else if (event->button() == Qt::LeftButton && m_scroll.scrollable() && listRect().contains(at)) {
+        m_dragFromY = at.y();
+        m_dragFromOffset = m_scroll.offset;
+    }
+    // The chart beneath never sees a press on its panel.
+    event->accept();
+}
+
+void BombPanelWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragFromY && (event->buttons() & Qt::LeftButton)) {
+        // The rows follow the pointer: dragging up shows the later rows.
+        const double before = m_scroll.offset;
+        m_scroll.offset = m_dragFromOffset;
+        m_scroll.scrollBy(*m_dragFromY - event->position().y());
+        if (m_scroll.offset != before)
+            update();
+    }
+    event->accept();
+}
+
+void BombPanelWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragFromY.reset();
+    event->accept();
+}
+
+void BombPanelWidget::wheelEvent(QWheelEvent* event)
+{
+    if (listRect().contains(event->position())) {
+        const double before = m_scroll.offset;
+        m_scroll.scrollBy(BombRowsScroll::wheelPixels(event->pixelDelta(), event->angleDelta()));
+        if (m_scroll.offset != before)
+            update();
+    }
+    // Kept from the chart beneath, which would zoom.
     event->accept();
 }
 
@@ -298,29 +383,50 @@ void BombPanelWidget::paintEvent(QPaintEvent*)
     p.setBrush(s.lineColor);
     p.drawRect(QRectF(0, kTitleHeight + kColumnHeaderHeight, w, 0.3));
 
-    // Rows (the first four; the list scrolls beyond them).
-    const double top = kTitleHeight + kColumnHeaderHeight + 0.3;
+    paintRows(p);
+}
+
+void BombPanelWidget::paintRows(QPainter& p)
+{
+    const StyleHolder& s = *m_holder.styleHolder;
+    const double w = width();
+    const QRectF list = listRect();
     const TextStyle timeText{s.textColor, 10, 1.0, s.numberFontFamily};
     const TextStyle amountText{kBrown, 10, 1.0, s.numberFontFamily};
-    int n = 0;
-    for (const BombPtr& row : m_model.rows()) {
-        if (n == 4)
-            break;
-        const double cy = top + n * kRowHeight + kRowHeight / 2;
-        CanvasExtension::drawTextExt(p, Anchor::centerLeft, 8, cy, m_model.time(*row), timeText);
+    const BombList& rows = m_model.rows();
+    p.save();
+    p.setClipRect(list);
+    // Only the rows in view are laid out, however many the list holds.
+    for (int n = std::max(0, m_scroll.firstVisible()); n <= m_scroll.lastVisible(); ++n) {
+        const BombMo& row = *rows[size_t(n)];
+        const double cy = list.top() + n * kRowHeight - m_scroll.offset + kRowHeight / 2;
+        CanvasExtension::drawTextExt(p, Anchor::centerLeft, 8, cy, m_model.time(row), timeText);
         CanvasExtension::drawTextExt(p, Anchor::centerRight, w - 8 - kRatioColumn - kColumnGap, cy,
-                                     BombPanelModel::formatAmount(double(row->amount)), amountText);
-        const double total = double(row->mulOrderTur) + double(row->shortOrderTur);
+                                     BombPanelModel::formatAmount(double(row.amount)), amountText);
+        const double total = double(row.mulOrderTur) + double(row.shortOrderTur);
         if (total > 0) {
             p.save();
             p.translate(w - 8 - kRatioColumn, cy - kBarHeight / 2);
-            BombBarPainter(double(row->mulOrderTur) / total * 100)
+            BombBarPainter(double(row.mulOrderTur) / total * 100)
                 .paint(p, QSizeF(kRatioColumn, kBarHeight), KLineGlobal::riseColor(), KLineGlobal::fallColor(),
                        s.numberFontFamily);
             p.restore();
         }
-        ++n;
     }
+    p.restore();
+    if (!m_scroll.scrollable())
+        return;
+    // The thin scrollbar stays shown while the rows overflow.
+    const auto [top, length] = m_scroll.thumb();
+    QColor thumb = s.textColor;
+    thumb.setAlphaF(thumb.alphaF() * 0.6f);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(thumb);
+    p.drawRoundedRect(QRectF(w - kScrollbarThickness, list.top() + top, kScrollbarThickness, length),
+                      kScrollbarThickness / 2, kScrollbarThickness / 2);
+    p.restore();
 }
 
 } // namespace candlegraph

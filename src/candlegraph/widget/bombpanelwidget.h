@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace candlegraph {
 
@@ -60,26 +61,61 @@ private:
     double m_panelWidth = 220;
 };
 
+// The panel's rows list: four rows show, the others scroll into view by wheel or drag.
+struct BombRowsScroll {
+    static constexpr double kRowHeight = 28;
+    static constexpr double kVisibleRows = 4;
+
+    int rows = 0;
+    double offset = 0; // pixels scrolled past the first row's top
+
+    [[nodiscard]] double viewportHeight() const;
+    [[nodiscard]] double contentHeight() const { return rows * kRowHeight; }
+    [[nodiscard]] double maxOffset() const;
+    [[nodiscard]] bool scrollable() const { return maxOffset() > 0; }
+    void scrollBy(double dy);
+    void setRows(int n);
+    // The rows the viewport shows, wholly or partly: [first, last], or first > last when none.
+    [[nodiscard]] int firstVisible() const;
+    [[nodiscard]] int lastVisible() const;
+    // The scrollbar's thumb inside a track of the viewport's height: top and length.
+    [[nodiscard]] std::pair<double, double> thumb() const;
+    // One row per wheel notch; a touchpad's pixels as they come. Positive scrolls down.
+    [[nodiscard]] static double wheelPixels(QPoint pixelDelta, QPoint angleDelta);
+};
+
 // The floating panel itself: title row, column header and the rows with their gauges.
 class BombPanelWidget : public QWidget {
     Q_OBJECT
 public:
+    static constexpr double kScrollbarThickness = 3;
+
     explicit BombPanelWidget(DataHolder& holder, QWidget* parent = nullptr);
     void updateData();
     void close();
     [[nodiscard]] const BombPanelModel& model() const { return m_model; }
+    [[nodiscard]] const BombRowsScroll& scroll() const { return m_scroll; }
+    // Where the rows list sits in the panel.
+    [[nodiscard]] QRectF listRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
-    [[nodiscard]] double listHeight() const;
     [[nodiscard]] QRectF closeRect() const;
     [[nodiscard]] QRectF helpRect() const;
+    void paintRows(QPainter& p);
 
     DataHolder& m_holder;
     BombPanelModel m_model;
+    BombRowsScroll m_scroll;
+    // A drag on the rows: where it started and the offset then.
+    std::optional<double> m_dragFromY;
+    double m_dragFromOffset = 0;
 };
 
 } // namespace candlegraph
