@@ -45,6 +45,7 @@ TEST(AppRouter, UnknownRouteShowsNotFoundAndReplaceClearsTheStack)
 TEST(AppBootstrapPage, LoadingFailedRetryThenHome)
 {
     testkit::ScopedTestDirs dirs;
+    testkit::ScopedOfflineServices offline; // the home page it ends on fetches at once
     auto task = std::make_shared<ManualBootstrap>();
     app::Neighbours::setMarketBootstrap(task);
 

@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <utility>
+
 namespace app {
 namespace {
 
@@ -106,7 +108,24 @@ QString HttpException::toString() const
 DioHttps& DioHttps::instance()
 {
     static DioHttps s;
+    // Left to this static's destructor at process exit, the manager's network thread would
+    // still run (or sit in a TLS handshake) while the exit handlers clean up OpenSSL.
+    static const bool endsWithApplication = [] {
+        qAddPostRoutine([] { s.endWithApplication(); });
+        return true;
+    }();
+    (void)endsWithApplication;
     return s;
+}
+
+void DioHttps::endWithApplication()
+{
+    // A reply belongs to its transfer, which belongs to the caller; a reply still open can
+    // hold the network thread in a blocking call to this thread (certificate errors), so the
+    // manager could not stop it. The callers get no answer: the application is ending.
+    for (const QPointer<corekit::HttpTransfer>& transfer : std::exchange(m_inFlight, {}))
+        delete transfer.data();
+    m_nam.reset();
 }
 
 DioHttps::DioHttps() : m_nam(std::make_unique<QNetworkAccessManager>()) {}
@@ -198,7 +217,12 @@ void DioHttps::request(const QString& url, DioMethod method, DioOptions options,
         corekit::NetConsole::write(QStringLiteral("*** Request *** uri: %1 headers: %2").arg(target.toString(), headers.toLogText()));
 
     const bool show = options.showResponse;
-    corekit::HttpTransfer::start(m_nam.get(), target, verbOf(method), headers, body, m_timeouts, context,
+    if (!m_nam) { // the application has ended: a new manager would outlive it again
+        corekit::NetConsole::write(QStringLiteral("*** Request dropped, the application has ended *** uri: ") + target.toString());
+        return;
+    }
+    std::erase_if(m_inFlight, [](const QPointer<corekit::HttpTransfer>& t) { return t.isNull(); });
+    m_inFlight.emplace_back(corekit::HttpTransfer::start(m_nam.get(), target, verbOf(method), headers, body, m_timeouts, context,
         [this, baseClient, show, done = std::move(done)](const TransferResult& r) {
             if (!r.ok()) {
                 reportFailure(r, baseClient);
@@ -220,7 +244,7 @@ void DioHttps::request(const QString& url, DioMethod method, DioOptions options,
                 corekit::Console::debug(responseBlock(r, body));
             if (done)
                 done(body.value_or(ordered_json()));
-        });
+        }));
 }
 
 void DioHttps::reportFailure(const TransferResult& r, bool baseClient)

@@ -5,10 +5,12 @@
 #include "corekit/net/httptransfer.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -69,8 +71,12 @@ public:
 
 private:
     void reportFailure(const corekit::TransferResult& r, bool baseClient);
+    // Ends what is in flight, then the manager and its network thread.
+    void endWithApplication();
 
     std::unique_ptr<QNetworkAccessManager> m_nam;
+    // Requests in flight; their callbacks are bound to their callers, often other singletons.
+    std::vector<QPointer<corekit::HttpTransfer>> m_inFlight;
     corekit::TransferTimeouts m_timeouts;
 };
 
