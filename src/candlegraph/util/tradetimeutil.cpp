@@ -157,6 +157,14 @@ void TradeTimeUtil::init(bool refresh)
     }
 }
 
+void TradeTimeUtil::resetForTests()
+{
+    m_timeData.clear();
+    m_ocTimeData.clear();
+    m_dstConf.clear();
+    m_futuConf.clear();
+}
+
 void TradeTimeUtil::loadFutures()
 {
     QString text;

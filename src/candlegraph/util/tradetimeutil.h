@@ -74,6 +74,9 @@ public:
     // The futures table is read on every call, the others while they are empty. Errors are
     // recorded; what was read before them stays.
     void init(bool refresh = false);
+    // Forgets every table read, as before the first init(): a test that started the market
+    // socket (which reads them) leaves the shared tables as it found them.
+    void resetForTests();
 
     [[nodiscard]] std::vector<TimePeriod> getTimePeriods(const QString& symbol, qint64 time = 0) const;
     [[nodiscard]] std::vector<TimePeriod> getOpenCloseTimePeriods(const QString& symbol, qint64 cycleT = 0) const;

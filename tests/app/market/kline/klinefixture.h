@@ -4,6 +4,7 @@
 #include "app/market/klinemo.h"
 #include "app/market/klinesubscriptionmanager.h"
 #include "app/market/socketfactory.h"
+#include "candlegraph/util/tradetimeutil.h"
 #include "testenv.h"
 
 #include <QDateTime>
@@ -32,6 +33,8 @@ inline void releaseAppKLineState(const std::shared_ptr<app::KLineSubscriptionHol
     manager.removeHolder(holder);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.flushPending(); }, 1000));
     app::SocketFactory::instance().manager().resetSubscriptionsForTests();
+    // Starting the socket loads the session tables for the whole process.
+    candlegraph::TradeTimeUtil::instance().resetForTests();
 }
 
 inline app::KLineMo bar(qint64 time, double open, double close, qint64 volume = 10, double high = 0, double low = 0)
