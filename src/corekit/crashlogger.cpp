@@ -22,6 +22,7 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <typeinfo>
 #include <unistd.h>
@@ -38,6 +39,8 @@ QtMessageHandler g_previousQtHandler = nullptr;
 bool g_handlersInstalled = false;
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+struct sigaction g_previousSignalActions[std::size(kFatalSignals)];
+std::terminate_handler g_previousTerminate = nullptr;
 
 void console(const QString& text) { Console::info(text); }
 
@@ -352,11 +355,27 @@ void CrashLogger::initZoneErrorHandling()
     sa.sa_handler = onFatalSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
-    for (int sig : kFatalSignals)
-        sigaction(sig, &sa, nullptr);
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+        sigaction(kFatalSignals[i], &sa, &g_previousSignalActions[i]);
 
-    std::set_terminate(onTerminate);
+    g_previousTerminate = std::set_terminate(onTerminate);
     g_previousQtHandler = qInstallMessageHandler(onQtMessage);
+}
+
+void CrashLogger::removeZoneErrorHandling()
+{
+    if (!g_handlersInstalled)
+        return;
+    g_handlersInstalled = false;
+    g_target = nullptr;
+    g_signalFd = -1;
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+        sigaction(kFatalSignals[i], &g_previousSignalActions[i], nullptr);
+    std::set_terminate(g_previousTerminate);
+    // A handler installed over ours keeps its place; it still forwards to ours, and ours on.
+    const QtMessageHandler current = qInstallMessageHandler(g_previousQtHandler);
+    if (current != onQtMessage)
+        qInstallMessageHandler(current);
 }
 
 bool CrashLogger::append(const QByteArray& bytes, QString* error)

@@ -48,6 +48,9 @@ public:
     // Installs the terminate handler, the fatal-signal handlers and the Qt message handler,
     // all reporting to this logger (once per process; a later call moves them here).
     void initZoneErrorHandling();
+    // Puts back the handlers found before initZoneErrorHandling() (a Qt message handler
+    // installed over ours stays), so a test leaves the process as it found it.
+    static void removeZoneErrorHandling();
 
     void logCrash(const CrashError& error, const QString& stack, const QString& context);
     void logException(const CrashError& error, const QString& stack = {});

@@ -7,6 +7,7 @@
 #include "testenv.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -130,6 +131,8 @@ TEST(Console, QtsOwnMessagesAreMaskedByTheCrashLoggersHandler)
     CrashLogger logger;
     ASSERT_TRUE(logger.init());
     logger.initZoneErrorHandling();
+    // Off again before the capture gives Qt its handler back.
+    const auto handlers = qScopeGuard([] { CrashLogger::removeZoneErrorHandling(); });
     qWarning().noquote() << QStringLiteral("QNetworkReply: ") + kToken;
     EXPECT_TRUE(qt.contains(QStringLiteral("QNetworkReply: ") + StringUtil::maskSecret(kToken)));
     EXPECT_FALSE(qt.contains(kToken));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 constexpr int kAssertLine = __LINE__ + 4;
@@ -18,6 +20,8 @@ int valueOrFallback(const int* value)
 
 TEST(CoreAssert, LogsOnceWithFileAndLineAndRecoversEveryTime)
 {
+    // The site logs once per process: a repeated run of this test finds it logged already.
+    static bool siteLoggedBefore = false;
     corekit::ConsoleRecorder console;
     const int five = 5;
     EXPECT_EQ(valueOrFallback(&five), 5);
@@ -25,6 +29,10 @@ TEST(CoreAssert, LogsOnceWithFileAndLineAndRecoversEveryTime)
 
     EXPECT_EQ(valueOrFallback(nullptr), -1);
     EXPECT_EQ(valueOrFallback(nullptr), -1);
+    if (std::exchange(siteLoggedBefore, true)) {
+        EXPECT_TRUE(console.lines().isEmpty());
+        return;
+    }
     ASSERT_EQ(console.lines().size(), 1);
     const QString line = console.lines().first();
     EXPECT_TRUE(line.startsWith(QStringLiteral("CORE_ASSERT(value != nullptr) failed at "))) << line.toStdString();

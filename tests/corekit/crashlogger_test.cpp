@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,7 @@ TEST_F(CrashLoggerTest, CleanUpRemovesFilesModifiedMoreThanTwoDaysAgo)
 TEST_F(CrashLoggerTest, QtCriticalMessagesAreThePlatformErrorSource)
 {
     logger.initZoneErrorHandling();
+    const auto handlers = qScopeGuard([] { CrashLogger::removeZoneErrorHandling(); });
     const QString token = QStringLiteral("qt-token-271828182845");
     LogUtils::registerSecret(token);
     qCritical("QWindow failed with %s", qPrintable(token));
