@@ -2,6 +2,7 @@
 
 #include "corekit/apppaths.h"
 #include "corekit/clock.h"
+#include "corekit/sputil.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,9 @@ ScopedTestDirs::ScopedTestDirs()
 
 ScopedTestDirs::~ScopedTestDirs()
 {
+    // The preference store opens on first use in the support folder of that moment: it must
+    // not outlive this one, or the next test writes into a removed folder.
+    corekit::SpUtil::resetForTests();
     corekit::AppPaths::setSupportDirOverride({});
     corekit::AppPaths::setCacheDirOverride({});
     for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {

@@ -11,7 +11,8 @@ class QWidget;
 namespace testkit {
 
 // Gives one test a private home, config, data, cache and runtime folder and points the
-// app-support folder there; everything is restored and removed when it dies.
+// app-support folder there; everything is restored and removed when it dies, and the
+// preference store (SpUtil) opened in it is dropped.
 class ScopedTestDirs {
 public:
     ScopedTestDirs();

@@ -44,10 +44,6 @@ MarketCategoryMo symbol(const QString& cn, const QString& code, const QString& e
 
 void installSymbols()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     MarketDataMo data;
     data.allStock = QList<MarketCategoryMo>{
         symbol(QStringLiteral("现货黄金"), QStringLiteral("XAUUSD"), QStringLiteral("GOODS"), 2),
@@ -105,6 +101,7 @@ protected:
         return requests(code, std::numeric_limits<qint64>::max());
     }
 
+    markettest::ScopedMarketState market; // first made, last gone
     testkit::ScopedTestDirs dirs;
     testkit::ScopedTimeZone tz{"Asia/Shanghai"};
     testsupport::FakeSession session;

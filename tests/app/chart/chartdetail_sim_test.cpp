@@ -80,6 +80,7 @@ protected:
     [[nodiscard]] OrderDistributionContainer* panel() { return body->orderSupport().orderState(); }
     [[nodiscard]] int orderCalls() { return int(sim.marketRest().callsTo(QStringLiteral("/order-book")).size()); }
 
+    markettest::ScopedMarketState market; // first made, last gone
     testkit::ScopedTestDirs dirs;
     testkit::ScopedTimeZone tz{"Asia/Shanghai"};
     testsupport::FakeSession session;

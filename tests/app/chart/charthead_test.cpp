@@ -188,6 +188,7 @@ TEST(ChartHeadQuote, EveryValueFitsTheRowOfA1280By720Window)
 
 TEST(ChartHeadQuote, TheDisplaySwitchesOnTheFirstRateQuote)
 {
+    markettest::ScopedMarketState market;
     testkit::ScopedTestDirs dirs;
     int owner = 0;
     QuoteSubscriptionManager subs([](const QStringList&) {});
@@ -212,6 +213,7 @@ TEST(ChartHeadQuote, TheDisplaySwitchesOnTheFirstRateQuote)
 
 TEST(ChartHeadInfo, BadgeToggleTimeAndCode)
 {
+    markettest::ScopedMarketState market;
     testkit::ScopedTestDirs dirs;
     testkit::ScopedTimeZone tz("Asia/Shanghai");
     int owner = 0;

@@ -72,6 +72,7 @@ protected:
         ChartBoard::install(nullptr);
         LoginPageRequest::setHandler({});
         SkinMgr::setSkinIndex(0);
+        ChartHeadWidget::enableRmbPriceBySymbol() = m_unitMemory;
     }
     ChartHeadWidget* make(const MarketCategoryMo& symbol)
     {
@@ -106,6 +107,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<CenterModalPopupRoute*>() == nullptr; }, 2000));
     }
 
+    markettest::ScopedMarketState market; // first made, last gone
+    // The run's unit memory, put back at the end: each test starts from what it found.
+    const QHash<QString, bool> m_unitMemory = ChartHeadWidget::enableRmbPriceBySymbol();
     testkit::ScopedTestDirs dirs;
     QuoteSubscriptionManager subs{[](const QStringList&) {}};
     std::shared_ptr<RecordingBoard> board = std::make_shared<RecordingBoard>();

@@ -118,6 +118,7 @@ protected:
         body->show();
     }
 
+    markettest::ScopedMarketState market; // first made, last gone
     testkit::ScopedTestDirs dirs;
     testsupport::FakeSession user;
     std::shared_ptr<BrowseRecordingBoard> board = std::make_shared<BrowseRecordingBoard>();

@@ -69,6 +69,7 @@ protected:
     }
     static void settle(ChartPanelWidget& p) { WAIT_UNTIL(p.sessionReady() && !p.showsLoadingCover()); }
 
+    markettest::ScopedMarketState market; // first made, last gone
     testkit::ScopedTestDirs dirs;
     testsupport::FakeSession user;
 };

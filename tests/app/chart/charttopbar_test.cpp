@@ -131,6 +131,7 @@ protected:
         QTest::qWait(10);
         return w;
     }
+    markettest::ScopedMarketState market; // first made, last gone
     testkit::ScopedTestDirs dirs;
     Recorders rec;
     QWidget window;
@@ -468,6 +469,7 @@ protected:
         ChartBoard::install(nullptr);
     }
     QString name(const QString& what) const { return what + (GetParam() ? "_dark" : "_light"); }
+    markettest::ScopedMarketState market; // first made, last gone
     testkit::ScopedTestDirs dirs;
 };
 

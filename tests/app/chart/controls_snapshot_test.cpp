@@ -49,6 +49,7 @@ protected:
         QTest::qWait(300);
         testkit::saveSnapshot(&window, name(what));
     }
+    markettest::ScopedMarketState market; // first made, last gone
     testkit::ScopedTestDirs dirs;
     QWidget window;
 };

@@ -31,6 +31,7 @@ protected:
     }
     void flush() { QTest::qWait(QuoteSubscriptionManager::kFlushDelayMs + 30); }
 
+    markettest::ScopedMarketState market; // first made, last gone
     testkit::ScopedTestDirs dirs;
     QList<QStringList> sent;
     QuoteSubscriptionManager subs;
@@ -160,6 +161,7 @@ protected:
         return QStringLiteral("<none>");
     }
 
+    markettest::ScopedMarketState market; // first made, last gone
     testkit::ScopedTestDirs dirs;
     QWidget window;
 };

@@ -2,6 +2,10 @@
 
 #include "app/market/abssocketmanager.h"
 #include "app/market/marketsocketlog.h"
+#include "app/market/socketfactory.h"
+#include "app/market/symbolutil.h"
+#include "app/market/tradestatuscache.h"
+#include "candlegraph/util/tradetimeutil.h"
 #include "corekit/logutils.h"
 #include "corekit/net/bytebuffer.h"
 #include "testenv.h"
@@ -29,6 +33,28 @@ public:
 
 private:
     qsizetype m_from;
+};
+
+// The process-wide market state a test changes, as it was when the object was made, back
+// when it dies: the symbol store and the trade-state cache are put back, and what the one
+// socket of the process remembers (the subscriptions its next login replays) and the session
+// tables its start reads are forgotten. Made before the screens of a test, so it outlives them.
+class ScopedMarketState {
+public:
+    ScopedMarketState() : m_symbols(app::SymbolUtil::symbolUtil()), m_tradeStates(app::TradeStatusCache::instance()) {}
+    ~ScopedMarketState()
+    {
+        app::SymbolUtil::symbolUtil() = m_symbols;
+        app::TradeStatusCache::instance() = m_tradeStates;
+        app::SocketFactory::instance().manager().forgetSubscriptionsForTests();
+        candlegraph::TradeTimeUtil::instance().resetForTests();
+    }
+    ScopedMarketState(const ScopedMarketState&) = delete;
+    ScopedMarketState& operator=(const ScopedMarketState&) = delete;
+
+private:
+    app::SymbolUtil m_symbols;
+    app::TradeStatusCache m_tradeStates;
 };
 
 // The protocol layer with its sent packets kept instead of sent, and no replay into the
