@@ -64,6 +64,7 @@ struct Row {
     const Reader* read;
     const char* expected;
 };
+void PrintTo(const Row& c, std::ostream* os) { *os << c.name; }
 
 const Row kRows[] = {
     // missing and null read as none for every reader

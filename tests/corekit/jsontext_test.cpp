@@ -11,6 +11,7 @@ struct TextRow {
     const char* text;
     bool standsForTheDump;
 };
+void PrintTo(const TextRow& c, std::ostream* os) { *os << c.name; }
 
 const TextRow kTexts[] = {
     {"CompactItem", R"({"id":"b1","action":1,"channel":[1,5],"data":{"content":"美联储<br/>详情","title":""}})", true},

@@ -72,6 +72,7 @@ struct StringCase {
     bool lenientHasValue;
     int lenientCursor;
 };
+void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
 
 class StringReads : public ::testing::TestWithParam<StringCase> {};
 

@@ -20,6 +20,7 @@ using corekit::NetResponse;
 namespace {
 
 struct UrlCase { const char* name; const char* url; ordered_json params; const char* expected; };
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
 class CompleteUrl : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(CompleteUrl, Builds)
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CompleteUrl, ::testing::Values(
     UrlCase{"keys_raw_values_encoded", "u", obj({{"k&", "a&b=c/中"}}), "u?k&=a%26b%3Dc%2F%E4%B8%AD"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct SizeCase { double bytes; const char* text; };
+struct SizeCase { const char* name; double bytes; const char* text; };
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 class FileSize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(FileSize, Formats)
@@ -55,10 +57,13 @@ TEST_P(FileSize, Formats)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FileSize, ::testing::Values(
-    SizeCase{0, "0 B"}, SizeCase{0.5, "0 B"}, SizeCase{1, "1.00 B"}, SizeCase{1023, "1023.00 B"},
-    SizeCase{1024, "1.00 KB"}, SizeCase{1536, "1.50 KB"}, SizeCase{1048575, "1024.00 KB"},
-    SizeCase{1048576, "1.00 MB"}, SizeCase{83886080, "80.00 MB"}, SizeCase{1099511627776.0, "1.00 TB"},
-    SizeCase{1.2089258196146292e24, "1.00 YB"}, SizeCase{1.2089258196146292e27, "1000.00 YB"}));
+    SizeCase{"zero", 0, "0 B"}, SizeCase{"half_a_byte", 0.5, "0 B"}, SizeCase{"one_byte", 1, "1.00 B"},
+    SizeCase{"below_a_kilobyte", 1023, "1023.00 B"}, SizeCase{"one_kilobyte", 1024, "1.00 KB"},
+    SizeCase{"one_and_a_half_kilobytes", 1536, "1.50 KB"}, SizeCase{"below_a_megabyte", 1048575, "1024.00 KB"},
+    SizeCase{"one_megabyte", 1048576, "1.00 MB"}, SizeCase{"eighty_megabytes", 83886080, "80.00 MB"},
+    SizeCase{"one_terabyte", 1099511627776.0, "1.00 TB"}, SizeCase{"one_yottabyte", 1.2089258196146292e24, "1.00 YB"},
+    SizeCase{"past_the_last_unit", 1.2089258196146292e27, "1000.00 YB"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Runs one request to the end on the test's event loop.
 struct Outcome {

@@ -40,6 +40,7 @@ TEST(Scanner, LineNumbersAndPositions)
 }
 
 struct NumberRow { const char* name; const char* text; ordered_json value; };
+void PrintTo(const NumberRow& c, std::ostream* os) { *os << c.name; }
 class ScannerNumbers : public ::testing::TestWithParam<NumberRow> {};
 
 TEST_P(ScannerNumbers, Reads)
@@ -71,6 +72,7 @@ TEST(Scanner, Kinds)
 }
 
 struct BadRow { const char* name; const char* text; qint64 index; };
+void PrintTo(const BadRow& c, std::ostream* os) { *os << c.name; }
 class ScannerErrors : public ::testing::TestWithParam<BadRow> {};
 
 // Every bad input raises at a position; none loops or crashes.

@@ -27,6 +27,7 @@ struct BoxRow {
     qreal dpr;
     int borderDevicePx; // device pixel rows of border colour at the middle of the top edge
 };
+void PrintTo(const BoxRow& c, std::ostream* os) { *os << c.name; }
 
 // The painted device pixels of an image: the bounds of every pixel that is not transparent.
 QRect paintedBounds(const QImage& img)

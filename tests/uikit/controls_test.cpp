@@ -33,9 +33,11 @@ namespace {
 // ---- anchored popup ------------------------------------------------------------------
 
 struct PopRow {
+    const char* name;
     PopPosition position;
     QPoint topLeft;
 };
+void PrintTo(const PopRow& r, std::ostream* os) { *os << r.name; }
 
 class PopupGeometry : public ::testing::TestWithParam<PopRow> {};
 
@@ -47,17 +49,21 @@ TEST_P(PopupGeometry, SixPositionsAroundTheAnchor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Anchor100x200, PopupGeometry,
-                         ::testing::Values(PopRow{PopPosition::top, {60, 140}}, PopRow{PopPosition::bottom, {60, 220}},
-                                           PopRow{PopPosition::bottomLeft, {100, 220}}, PopRow{PopPosition::bottomRight, {20, 220}},
-                                           PopRow{PopPosition::left, {-20, 180}}, PopRow{PopPosition::right, {140, 180}}));
+                         ::testing::Values(PopRow{"top", PopPosition::top, {60, 140}}, PopRow{"bottom", PopPosition::bottom, {60, 220}},
+                                           PopRow{"bottomLeft", PopPosition::bottomLeft, {100, 220}},
+                                           PopRow{"bottomRight", PopPosition::bottomRight, {20, 220}},
+                                           PopRow{"left", PopPosition::left, {-20, 180}}, PopRow{"right", PopPosition::right, {140, 180}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The offsets move the placed rectangle; the anchor here is (100, 200) 40 x 20, so its centre
 // is (120, 210) and its edges 100 / 140 / 200 / 220. Nothing is clamped.
 struct OffsetRow {
+    const char* name;
     PopPosition position;
     double offsetY, offsetX;
     QRectF expected;
 };
+void PrintTo(const OffsetRow& r, std::ostream* os) { *os << r.name; }
 
 class PopupOffsets : public ::testing::TestWithParam<OffsetRow> {};
 
@@ -72,14 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
     Anchor100x200, PopupOffsets,
     ::testing::Values(
         // top edge 5 below the anchor, centre 50 left of the anchor's centre (120 - 50 = 70).
-        OffsetRow{PopPosition::bottom, 5, -50, QRectF(10, 225, 120, 60)},
+        OffsetRow{"bottom", PopPosition::bottom, 5, -50, QRectF(10, 225, 120, 60)},
         // bottom edge 100 below the anchor's top (200 + 100 = 300).
-        OffsetRow{PopPosition::top, 100, 0, QRectF(60, 240, 120, 60)},
+        OffsetRow{"top", PopPosition::top, 100, 0, QRectF(60, 240, 120, 60)},
         // right edge 14.5 right of the anchor's (140 + 14.5).
-        OffsetRow{PopPosition::bottomAlignRight, 0, 14.5, QRectF(34.5, 220, 120, 60)},
-        OffsetRow{PopPosition::bottomAlignLeft, 0, 0, QRectF(100, 220, 120, 60)},
+        OffsetRow{"bottomAlignRight", PopPosition::bottomAlignRight, 0, 14.5, QRectF(34.5, 220, 120, 60)},
+        OffsetRow{"bottomAlignLeft", PopPosition::bottomAlignLeft, 0, 0, QRectF(100, 220, 120, 60)},
         // far off the overlay: kept where the rule puts it.
-        OffsetRow{PopPosition::left, 0, -5000, QRectF(-5020, 180, 120, 60)}));
+        OffsetRow{"leftFarOff", PopPosition::left, 0, -5000, QRectF(-5020, 180, 120, 60)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Popup, ShowAppliesTheOffsets)
 {
@@ -119,6 +126,7 @@ struct PanelRow {
     std::optional<QPointF> offset;
     QPoint expected;
 };
+void PrintTo(const PanelRow& c, std::ostream* os) { *os << c.name; }
 
 class PanelPlacement : public ::testing::TestWithParam<PanelRow> {};
 
@@ -140,6 +148,7 @@ struct DragRow {
     QPointF wanted;
     QPoint expected;
 };
+void PrintTo(const DragRow& c, std::ostream* os) { *os << c.name; }
 
 class PanelDrag : public ::testing::TestWithParam<DragRow> {};
 
@@ -319,6 +328,7 @@ struct RememberRow {
     ConfirmDialogWithRememberResult expected;
     bool writesAskFalse;
 };
+void PrintTo(const RememberRow& c, std::ostream* os) { *os << c.name; }
 
 class RememberDialog : public DialogTest, public ::testing::WithParamInterface<RememberRow> {};
 

@@ -30,6 +30,7 @@ struct TapCase {
     int taps;
     int pressesBehind; // presses that reach the parent
 };
+void PrintTo(const TapCase& c, std::ostream* os) { *os << c.name; }
 
 class HoverWidgetTaps : public ::testing::TestWithParam<TapCase> {};
 

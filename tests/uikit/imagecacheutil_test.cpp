@@ -18,7 +18,8 @@ using app::ImageSaveUtil;
 
 namespace {
 
-struct BytesCase { double bytes; const char* text; };
+struct BytesCase { const char* name; double bytes; const char* text; };
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
 class FormatBytes : public ::testing::TestWithParam<BytesCase> {};
 
 TEST_P(FormatBytes, StopsAtTerabytes)
@@ -27,10 +28,12 @@ TEST_P(FormatBytes, StopsAtTerabytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FormatBytes, ::testing::Values(
-    BytesCase{0, "0 B"}, BytesCase{1, "1.00 B"}, BytesCase{1023, "1023.00 B"}, BytesCase{1024, "1.00 KB"},
-    BytesCase{1048575, "1024.00 KB"}, BytesCase{1048576, "1.00 MB"}, BytesCase{83886080, "80.00 MB"},
-    BytesCase{1099511627776.0, "1.00 TB"}, BytesCase{1125899906842624.0, "1024.00 TB"},
-    BytesCase{1152921504606846976.0, "1048576.00 TB"}));
+    BytesCase{"zero", 0, "0 B"}, BytesCase{"one_byte", 1, "1.00 B"}, BytesCase{"below_a_kilobyte", 1023, "1023.00 B"},
+    BytesCase{"one_kilobyte", 1024, "1.00 KB"}, BytesCase{"below_a_megabyte", 1048575, "1024.00 KB"},
+    BytesCase{"one_megabyte", 1048576, "1.00 MB"}, BytesCase{"eighty_megabytes", 83886080, "80.00 MB"},
+    BytesCase{"one_terabyte", 1099511627776.0, "1.00 TB"}, BytesCase{"a_petabyte_in_terabytes", 1125899906842624.0, "1024.00 TB"},
+    BytesCase{"an_exabyte_in_terabytes", 1152921504606846976.0, "1048576.00 TB"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 void writeFile(const QString& path, qsizetype size)
 {

@@ -21,6 +21,7 @@ struct WeekRow {
     const char* monday;
     const char* sunday;
 };
+void PrintTo(const WeekRow& c, std::ostream* os) { *os << c.name; }
 
 const WeekRow kWeekRows[] = {
     {"monday", {2026, 12, 14}, "2026-12-14", "2026-12-20"},

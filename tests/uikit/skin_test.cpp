@@ -17,6 +17,7 @@ struct PaletteRow {
     quint32 light;
     quint32 dark;
 };
+void PrintTo(const PaletteRow& c, std::ostream* os) { *os << c.role; }
 
 // Includes every "colour at opacity" entry: alpha is round(255 x opacity).
 const PaletteRow kRows[] = {

@@ -20,6 +20,7 @@ struct PlaceRow {
     QPointF target;
     QPoint expected;
 };
+void PrintTo(const PlaceRow& c, std::ostream* os) { *os << c.name; }
 
 // Box 60 x 24 in an overlay 400 high.
 const PlaceRow kPlaceRows[] = {

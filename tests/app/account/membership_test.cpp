@@ -85,6 +85,7 @@ struct TierRow {
     int code;
     const char* badge;
 };
+void PrintTo(const TierRow& c, std::ostream* os) { *os << c.name; }
 
 class TierTable : public ::testing::TestWithParam<TierRow> {
 protected:

@@ -378,4 +378,5 @@ TEST_P(HeadSnapshot, GoldInBothUnitsAndAPlainSymbol)
     qDeleteAll(heads);
 }
 
-INSTANTIATE_TEST_SUITE_P(Skins, HeadSnapshot, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Skins, HeadSnapshot, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "dark" : "light"; });

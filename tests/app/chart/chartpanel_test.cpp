@@ -287,4 +287,5 @@ TEST_P(ChartPanelSnapshot, ACellWithHeaderToolBarRowAndVolume)
     EXPECT_FALSE(path.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Skins, ChartPanelSnapshot, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Skins, ChartPanelSnapshot, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "dark" : "light"; });

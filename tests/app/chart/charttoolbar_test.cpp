@@ -413,4 +413,5 @@ TEST_P(ToolBarSnapshot, TheBarWithSettings)
     EXPECT_FALSE(path.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Skins, ToolBarSnapshot, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Skins, ToolBarSnapshot, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "dark" : "light"; });

@@ -517,4 +517,5 @@ TEST_P(TopBarSnapshot, BarAndOpenLayoutMenu)
     EXPECT_TRUE(QFile::exists(testkit::saveSnapshot(&window, name(QStringLiteral("multi_top_bar_layout_menu")))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Skins, TopBarSnapshot, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Skins, TopBarSnapshot, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "dark" : "light"; });

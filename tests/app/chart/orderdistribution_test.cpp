@@ -475,7 +475,8 @@ TEST_P(OrderPanelSnapshot, MemberAndPlaceholder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Skins, OrderPanelSnapshot, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Skins, OrderPanelSnapshot, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "dark" : "light"; });
 
 TEST(OrderPanelPages, HelpIconAndOfferOpenTheirPages)
 {

@@ -93,6 +93,7 @@ struct ErrorCase {
     QStringList toasts;      // error toasts, in order
     QStringList consoleHas;  // lines that must be among the console lines
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class DioErrorModel : public ::testing::TestWithParam<ErrorCase> {
 protected:

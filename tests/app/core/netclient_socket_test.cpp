@@ -100,6 +100,7 @@ struct ServerCase {
     QList<ordered_json> expected;
     int failures; // "解析消息失败: " lines
 };
+void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.name; }
 
 class CaptchaServer : public ::testing::TestWithParam<ServerCase> {};
 

@@ -28,6 +28,7 @@ struct VisibleCase {
     QRectF frame;
     bool recentred;
 };
+void PrintTo(const VisibleCase& c, std::ostream* os) { *os << c.name; }
 
 class EnsureVisible : public ::testing::TestWithParam<VisibleCase> {};
 

@@ -68,9 +68,11 @@ struct FakeOps : app::WindowUtilDesktopOps {
 };
 
 struct TagCase {
+    const char* name;
     QVariant args;
     int expected;
 };
+void PrintTo(const TagCase& c, std::ostream* os) { *os << c.name; }
 
 class BottomNavigationTags : public ::testing::TestWithParam<TagCase> {};
 
@@ -83,12 +85,13 @@ TEST_P(BottomNavigationTags, SelectsTheRequestedTabWhenValid)
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, BottomNavigationTags,
-    ::testing::Values(TagCase{QVariant(), 0}, TagCase{QVariantMap{{QStringLiteral("iPageTag"), 2}}, 2},
-                      TagCase{QVariantMap{{QStringLiteral("iPageTag"), 1}}, 1},
-                      TagCase{QVariantMap{{QStringLiteral("iPageTag"), 3}}, 0},
-                      TagCase{QVariantMap{{QStringLiteral("iPageTag"), -1}}, 0},
-                      TagCase{QVariantMap{{QStringLiteral("iPageTag"), QStringLiteral("2")}}, 0},
-                      TagCase{QVariant(2), 0}));
+    ::testing::Values(TagCase{"none", QVariant(), 0}, TagCase{"tag2", QVariantMap{{QStringLiteral("iPageTag"), 2}}, 2},
+                      TagCase{"tag1", QVariantMap{{QStringLiteral("iPageTag"), 1}}, 1},
+                      TagCase{"tag3_past_the_end", QVariantMap{{QStringLiteral("iPageTag"), 3}}, 0},
+                      TagCase{"tag_minus1", QVariantMap{{QStringLiteral("iPageTag"), -1}}, 0},
+                      TagCase{"tag_as_text", QVariantMap{{QStringLiteral("iPageTag"), QStringLiteral("2")}}, 0},
+                      TagCase{"not_a_map", QVariant(2), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BottomNavigation, NarrowsTheWindowAndLeadsBackHome)
 {

@@ -150,6 +150,7 @@ struct SwitchCase {
     HomeTab tab;
     bool narrow;
 };
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
 class HomeLeftPanelSwitch : public HomeLeftPanelTest, public ::testing::WithParamInterface<SwitchCase> {};
 
@@ -399,6 +400,7 @@ struct StyleCase {
     HomeTab selected;
     bool expanded;
 };
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
 
 class HomeLeftPanelStyles : public HomeLeftPanelTest, public ::testing::WithParamInterface<StyleCase> {};
 
@@ -476,6 +478,7 @@ struct SnapCase {
     int skin;
     bool plus;
 };
+void PrintTo(const SnapCase& c, std::ostream* os) { *os << c.name; }
 
 class HomeLeftPanelSnapshots : public HomeLeftPanelTest, public ::testing::WithParamInterface<SnapCase> {};
 

@@ -292,7 +292,10 @@ TEST_P(UpdatePrompt, ComparesWithTheBuildNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, UpdatePrompt,
-                         ::testing::Values(std::pair{27, false}, std::pair{28, true}, std::pair{0, false}));
+                         ::testing::Values(std::pair{27, false}, std::pair{28, true}, std::pair{0, false}),
+                         [](const auto& info) {
+                             return "record" + std::to_string(info.param.first) + (info.param.second ? "_prompts" : "_silent");
+                         });
 
 TEST_F(HomePageTest, FirstRunPromptsAreOfferedOncePerSettingsFile)
 {

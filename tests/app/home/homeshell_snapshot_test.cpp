@@ -20,6 +20,7 @@ struct ShellCase {
     bool expanded;
     int skin;
 };
+void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
 
 class HomeShellSnapshot : public ::testing::TestWithParam<ShellCase> {};
 

@@ -148,6 +148,7 @@ struct TapCase {
     int taps;
     int toggles;
 };
+void PrintTo(const TapCase& c, std::ostream* os) { *os << c.name; }
 
 class TapCounting : public WindowAppBarTest, public ::testing::WithParamInterface<TapCase> {};
 

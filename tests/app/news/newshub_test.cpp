@@ -448,6 +448,7 @@ struct AddCase {
     bool emptyAccept;
     bool expected;
 };
+void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
 
 class MbIsAdd : public ::testing::TestWithParam<AddCase> {};
 

@@ -19,6 +19,7 @@ struct FeedCase {
     const char* json;
     std::function<void(const NewsModel&)> check;
 };
+void PrintTo(const FeedCase& c, std::ostream* os) { *os << c.name; }
 
 class NewsModelFromJson : public ::testing::TestWithParam<FeedCase> {};
 

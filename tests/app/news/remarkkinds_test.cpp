@@ -17,6 +17,7 @@ struct KindRow {
     const char* type;  // the remark's kind after reading, "" for none, nullptr when dropped
     const char* icon;
 };
+void PrintTo(const KindRow& c, std::ostream* os) { *os << c.name; }
 
 const KindRow kKinds[] = {
     {"ImageText", R"({"type":"image-text"})", "QuvioZhuType.eImageTextType", "assets/image/notesImage.png"},

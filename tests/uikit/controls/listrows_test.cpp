@@ -39,6 +39,7 @@ struct EditCase {
     std::function<void(ListRows&)> edit;
     std::vector<std::pair<const char*, int>> after;
 };
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 class ListRowsEdits : public ::testing::TestWithParam<EditCase> {};
 

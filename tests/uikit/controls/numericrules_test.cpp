@@ -15,6 +15,7 @@ struct FormatCase {
     const char* newText;
     const char* expected;
 };
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class DecimalFormatterTable : public ::testing::TestWithParam<FormatCase> {};
 
@@ -58,6 +59,7 @@ struct StepperCase {
     const char* shownBlur;   // text after leaving the box
     double reportedBlur;     // NAN: nothing reported on blur
 };
+void PrintTo(const StepperCase& c, std::ostream* os) { *os << c.name; }
 
 class StepperTable : public ::testing::TestWithParam<StepperCase> {};
 

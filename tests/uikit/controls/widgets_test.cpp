@@ -641,6 +641,7 @@ struct PlaceCase {
     int scrollAfter;
     const char* firstRowAfter;                   // key of the row at the viewport's top
 };
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
 class InfiniteListPlace : public ::testing::TestWithParam<PlaceCase> {};
 
