@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 #include <ctime>
@@ -101,17 +102,32 @@ ScopedOfflineServices::~ScopedOfflineServices()
     }
 }
 
-QString saveSnapshot(QWidget* widget, const QString& name)
+namespace {
+
+QString snapshotPath(const QString& name)
 {
     const QString dir = QStringLiteral(ORVANTA_SNAPSHOT_DIR);
     QDir().mkpath(dir);
-    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    return dir + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+} // namespace
+
+QImage grabSnapshot(QWidget* widget, const QString& name)
+{
     if (!widget->isVisible()) {
         widget->setAttribute(Qt::WA_DontShowOnScreen, true);
         widget->show();
     }
-    widget->grab().save(path, "PNG");
-    return path;
+    const QImage image = widget->grab().toImage();
+    image.save(snapshotPath(name), "PNG");
+    return image;
+}
+
+QString saveSnapshot(QWidget* widget, const QString& name)
+{
+    grabSnapshot(widget, name);
+    return snapshotPath(name);
 }
 
 QString fixturePath(const QString& rel)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class QImage;
 class QWidget;
 
 namespace testkit {
@@ -62,6 +63,8 @@ private:
 
 // Renders a widget offscreen to <build>/snapshots/<name>.png and returns the path.
 QString saveSnapshot(QWidget* widget, const QString& name);
+// The same, returning the picture, for the test to check what it shows (snapshotcheck.h).
+QImage grabSnapshot(QWidget* widget, const QString& name);
 
 // Path of a fixture file next to the test sources: tests/<rel>.
 QString fixturePath(const QString& rel);

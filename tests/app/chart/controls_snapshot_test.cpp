@@ -15,9 +15,11 @@
 #include "app/market/trendmanager.h"
 #include "candlegraph/core/klineglobal.h"
 #include "uikit/skinmgr.h"
+#include "snapshotcheck.h"
 #include "testenv.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cmath>
@@ -42,12 +44,20 @@ protected:
     }
     void TearDown() override { SkinMgr::setSkinIndex(0); }
     QString name(const QString& what) const { return QStringLiteral("chart_") + what + (GetParam() ? "_dark" : "_light"); }
-    void shoot(const QString& what)
+    QImage shoot(const QString& what)
     {
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(300);
-        testkit::saveSnapshot(&window, name(what));
+        return testkit::grabSnapshot(&window, name(what));
+    }
+    // Where a child of the window is in its picture, optionally only its left part (the text
+    // of a row whose right end holds an icon).
+    QRect at(const QWidget* child, double leftPart = 1.0) const
+    {
+        QRect r = testkit::areaOf(&window, child);
+        r.setWidth(int(r.width() * leftPart));
+        return r;
     }
     markettest::ScopedMarketState market; // first made, last gone
     testkit::ScopedTestDirs dirs;
@@ -74,15 +84,32 @@ TEST_P(ControlSnapshots, SwitchesAndCheckBoxRows)
 {
     auto* col = new QVBoxLayout(&window);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QuvioSwitch(false, {}));
-    row->addWidget(new QuvioSwitch(true, {}));
+    auto* offSwitch = new QuvioSwitch(false, {});
+    auto* onSwitch = new QuvioSwitch(true, {});
+    row->addWidget(offSwitch);
+    row->addWidget(onSwitch);
     row->addStretch(1);
     col->addLayout(row);
     static CheckBoxItemMo on{QStringLiteral("周期均线"), true}, off{QStringLiteral("指数均线"), false};
-    col->addWidget(new CheckBoxItemWidget(on, {}, SkinMgr::onSurfaceHigh()));
-    col->addWidget(new CheckBoxItemWidget(off, {}, SkinMgr::onSurfaceHigh()));
+    auto* onRow = new CheckBoxItemWidget(on, {}, SkinMgr::onSurfaceHigh());
+    auto* offRow = new CheckBoxItemWidget(off, {}, SkinMgr::onSurfaceHigh());
+    col->addWidget(onRow);
+    col->addWidget(offRow);
     window.resize(260, 140);
-    shoot(QStringLiteral("switches"));
+    const QImage shot = shoot(QStringLiteral("switches"));
+
+    EXPECT_FALSE(offSwitch->isChecked());
+    EXPECT_TRUE(onSwitch->isChecked());
+    EXPECT_TRUE(onRow->shownOn());
+    EXPECT_FALSE(offRow->shownOn());
+    EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface()));
+    // The on track is painted in its own colour, which the off one does not show.
+    EXPECT_NE(onSwitch->trackColor().rgb(), offSwitch->trackColor().rgb());
+    EXPECT_GT(testkit::pixelsNear(shot, onSwitch->trackColor(), 6, at(onSwitch)), 100);
+    EXPECT_EQ(testkit::pixelsNear(shot, onSwitch->trackColor(), 6, at(offSwitch)), 0);
+    // Both names read on the ground (the left half of a row is its text).
+    EXPECT_TRUE(testkit::readsOn(shot, at(onRow, 0.5)));
+    EXPECT_TRUE(testkit::readsOn(shot, at(offRow, 0.5), 4.5));
 }
 
 TEST_P(ControlSnapshots, CenterDialog)
@@ -93,7 +120,25 @@ TEST_P(ControlSnapshots, CenterDialog)
     o.title = QStringLiteral("温馨提醒");
     CenterTipsDialog d(&window, QStringLiteral("是否清除当前所有画线"), o);
     d.show();
-    shoot(QStringLiteral("center_dialog"));
+    const QImage shot = shoot(QStringLiteral("center_dialog"));
+
+    CenterDialogPage* page = d.page();
+    ASSERT_NE(page, nullptr);
+    auto* title = page->findChild<QLabel*>(QStringLiteral("centerTipsTitle"));
+    auto* content = page->findChild<QLabel*>(QStringLiteral("centerTipsContent"));
+    ASSERT_TRUE(title && content);
+    EXPECT_EQ(title->text(), QStringLiteral("温馨提醒"));
+    EXPECT_EQ(content->text(), QStringLiteral("是否清除当前所有画线"));
+    EXPECT_EQ(page->width(), 414);
+    ASSERT_TRUE(d.positiveButton() && d.negativeButton());
+    // The dialog is painted in the skin's surface; title and text read on it; the positive
+    // button is the primary colour.
+    EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface(), at(page)));
+    EXPECT_TRUE(testkit::readsOn(shot, at(title), 4.5));
+    EXPECT_TRUE(testkit::readsOn(shot, at(content), 4.5));
+    EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::primary(), at(d.positiveButton())));
+    // The window around the dialog is dimmed, so it is not the surface any more.
+    EXPECT_FALSE(testkit::hasGround(shot, SkinMgr::surface(), QRect(0, 0, window.width(), 40)));
 }
 
 TEST_P(ControlSnapshots, SparklineRow)
@@ -126,7 +171,18 @@ TEST_P(ControlSnapshots, SparklineRow)
     trends.onGetData("C.X", 50, QList<double>(30, 50.0));
     trends.onGetData("D.X", 0, series(10, 0.02, 60));
     window.resize(380, 60);
-    shoot(QStringLiteral("sparklines"));
+    const QImage shot = shoot(QStringLiteral("sparklines"));
+
+    EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface()));
+    // Rising and falling series take their own colours, and each line is drawn in its colour.
+    const QColor rise = lines[0]->state()->painter().color(), fall = lines[1]->state()->painter().color();
+    EXPECT_NE(rise.rgb(), fall.rgb());
+    EXPECT_EQ(lines[3]->state()->painter().color().rgb(), rise.rgb()) << "no reference price: the rising colour";
+    EXPECT_GT(testkit::pixelsNear(shot, rise, 24, at(lines[0])), 20);
+    EXPECT_GT(testkit::pixelsNear(shot, fall, 24, at(lines[1])), 20);
+    EXPECT_EQ(testkit::pixelsNear(shot, fall, 24, at(lines[0])), 0);
+    for (TrendChartWidget* w : lines)
+        EXPECT_TRUE(testkit::readsOn(shot, at(w), 2.0)) << w->state()->fullCode().toStdString();
     // The lines leave their listeners in the local manager before it goes.
     qDeleteAll(lines);
 }
@@ -138,7 +194,8 @@ TEST_P(ControlSnapshots, PeriodStripAndSettingsPanel)
     po.indicatorColor = SkinMgr::surfaceLight();
     po.labelColor = SkinMgr::onSurfaceHigh();
     po.unselectedLabelColor = SkinMgr::onSurfaceLow();
-    col->addWidget(new PeriodTabView(PeriodEnum::toTabs(), std::make_shared<PeriodTabController>(17, nullptr, 3), po));
+    auto* strip = new PeriodTabView(PeriodEnum::toTabs(), std::make_shared<PeriodTabController>(17, nullptr, 3), po);
+    col->addWidget(strip);
     ChartSettingsInputs in;
     in.riseFallColorType = 2;
     in.showCrossInfoPanel = true;
@@ -147,12 +204,28 @@ TEST_P(ControlSnapshots, PeriodStripAndSettingsPanel)
     panel->setFixedWidth(414);
     col->addWidget(panel);
     window.resize(440, 560);
-    shoot(QStringLiteral("settings_panel"));
+    const QImage shot = shoot(QStringLiteral("settings_panel"));
+
+    ASSERT_EQ(strip->tabs().size(), 17);
+    EXPECT_EQ(strip->selectedIndex(), 3);
+    EXPECT_EQ(strip->tabs()[3].name, QStringLiteral("1小时"));
+    EXPECT_EQ(strip->labelColorOf(3).rgba(), SkinMgr::onSurfaceHigh().rgba());
+    EXPECT_EQ(strip->labelColorOf(0).rgba(), SkinMgr::onSurfaceLow().rgba());
+    EXPECT_EQ(panel->cards().size(), 4);
+    EXPECT_EQ(panel->colorType(), 2);
+    EXPECT_TRUE(panel->showCrossInfoPanel());
+    ASSERT_NE(panel->switchRow(), nullptr);
+    EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface()));
+    // The selected tab's label and the switch row's text read on the ground.
+    EXPECT_TRUE(testkit::readsOn(shot, testkit::areaOf(&window, strip).intersected(
+                                                              strip->tabRect(3).translated(strip->mapTo(&window, QPoint())))));
+    EXPECT_TRUE(testkit::readsOn(shot, at(panel->switchRow(), 0.5), 4.5));
 }
 
 TEST_P(ControlSnapshots, DrawLinePanelMemberAndNot)
 {
     auto* row = new QHBoxLayout(&window);
+    QList<DrawLinePanel*> panels;
     for (bool vip : {true, false}) {
         DrawLinePanel::Inputs in;
         in.codeWithEx = QStringLiteral("XAUUSD.GOODS");
@@ -162,9 +235,23 @@ TEST_P(ControlSnapshots, DrawLinePanelMemberAndNot)
         auto* p = new DrawLinePanel(in, d);
         p->setFixedWidth(360);
         row->addWidget(p);
+        panels << p;
     }
     window.resize(760, 620);
-    shoot(QStringLiteral("drawline_panel"));
+    const QImage shot = shoot(QStringLiteral("drawline_panel"));
+
+    EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface()));
+    for (DrawLinePanel* p : panels) {
+        ASSERT_EQ(p->aiItems().size(), 3);
+        EXPECT_EQ(p->manualItems().size(), 4);
+        EXPECT_EQ(p->aiArrToSelectedArr(), QStringList{QStringLiteral("趋势线")});
+        ASSERT_EQ(p->cards().size(), 7);
+        // Every tool's name reads on its card; "隐藏" sits on the primary colour.
+        for (QWidget* card : p->cards())
+            EXPECT_TRUE(testkit::readsOn(shot, at(card, 0.5)));
+        ASSERT_NE(p->showButton(), nullptr);
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::primary(), at(p->showButton())));
+    }
 }
 
 TEST_P(ControlSnapshots, ChartHeadGoldInBothUnitsAndAPlainSymbol)
@@ -201,7 +288,30 @@ TEST_P(ControlSnapshots, ChartHeadGoldInBothUnitsAndAPlainSymbol)
     deliverTradeState(QStringLiteral("XAUUSD.SNAPGOODS"), 0);
     deliverTradeState(QStringLiteral("USOIL.SNAPGOODS"), 2);
     window.resize(900, 300);
-    shoot(QStringLiteral("head"));
+    const QImage shot = shoot(QStringLiteral("head"));
+
+    const auto displays = window.findChildren<ChartHeadQuoteDisplay*>();
+    const auto infos = window.findChildren<ChartHeadHeaderInfo*>();
+    ASSERT_EQ(displays.size(), 3);
+    ASSERT_EQ(infos.size(), 3);
+    // Dollars, yuan per gram at the rate, and a plain symbol; rising red, falling green.
+    EXPECT_EQ(displays[0]->view().price, QStringLiteral("2345.67"));
+    EXPECT_EQ(displays[1]->view().price, QStringLiteral("542.99"));
+    EXPECT_EQ(displays[2]->view().price, QStringLiteral("71.234"));
+    EXPECT_EQ(displays[0]->view().fg.rgb(), QColor::fromRgba(ChartHeadQuoteView::kRed).rgb());
+    EXPECT_EQ(displays[2]->view().fg.rgb(), QColor::fromRgba(ChartHeadQuoteView::kGreen).rgb());
+    EXPECT_EQ(infos[0]->badgeText(), QStringLiteral("交易中"));
+    EXPECT_EQ(infos[2]->badgeText(), QStringLiteral("休市"));
+    EXPECT_EQ(infos[0]->unitText(), QStringLiteral("美元/盎司"));
+    EXPECT_EQ(infos[1]->unitText(), QStringLiteral("元/克"));
+    EXPECT_FALSE(infos[2]->hasUnitToggle());
+    EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface()));
+    EXPECT_GT(testkit::pixelsNear(shot, displays[0]->view().fg, 10, at(displays[0], 0.2)), 50);
+    EXPECT_GT(testkit::pixelsNear(shot, displays[2]->view().fg, 10, at(displays[2], 0.2)), 50);
+    for (ChartHeadHeaderInfo* info : infos)
+        EXPECT_TRUE(testkit::readsOn(shot, at(info).intersected(info->nameRect().translated(
+                                                                   info->mapTo(&window, QPoint()))),
+                                     4.5));
     gold.dispose();
     plain.dispose();
 }

@@ -6,6 +6,7 @@
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
 #include "qtrywait.h"
+#include "snapshotcheck.h"
 #include "testenv.h"
 #include "uikit/controls/customslider.h"
 #include "uikit/skinmgr.h"
@@ -217,6 +218,26 @@ TEST_F(FilterPanelTest, Snapshots)
         SkinMgr::setSkinIndex(skin);
         QCoreApplication::processEvents();
         panel->adjustSize();
-        testkit::saveSnapshot(panel, QStringLiteral("filterpanel_%1").arg(skin ? "dark" : "light"));
+        const QImage shot = testkit::grabSnapshot(panel, QStringLiteral("filterpanel_%1").arg(skin ? "dark" : "light"));
+        SCOPED_TRACE(skin ? "dark" : "light");
+
+        EXPECT_EQ(panel->width(), NewsFilterPanel::kWidth);
+        EXPECT_EQ(panel->selectedTheme(), skin ? QStringLiteral("深色") : QStringLiteral("浅色"));
+        for (const char* label : {"只看重要", "只看文章", "折叠快讯"})
+            EXPECT_NE(panel->checkItem(QString::fromUtf8(label)), nullptr) << label;
+        for (const char* label : {"浅色", "深色", "自动"})
+            EXPECT_NE(panel->themeCard(QString::fromUtf8(label)), nullptr) << label;
+        // Only the tapped level is lit, in its own colour; the others keep the quiet one.
+        EXPECT_EQ(panel->hotBlock()->shownColor(1).rgba(), NewsFilterPanel::hotColor(QStringLiteral("热")).rgba());
+        EXPECT_EQ(panel->hotBlock()->shownColor(0).rgba(), SkinMgr::outLine().rgba());
+        EXPECT_GT(testkit::pixelsNear(shot, NewsFilterPanel::hotColor(QStringLiteral("热")), 8,
+                                      testkit::areaOf(panel, panel->hotBlock())),
+                  100);
+        // The panel is painted in the skin's popup colour and its texts read on it.
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::popUpColor()));
+        for (const char* label : {"只看重要", "只看文章"}) {
+            const QRect row = testkit::areaOf(panel, panel->checkItem(QString::fromUtf8(label)));
+            EXPECT_TRUE(testkit::readsOn(shot, row.adjusted(0, 0, -row.width() / 3, 0), 4.5)) << label;
+        }
     }
 }
