@@ -1,4 +1,5 @@
 #include "quotesfixture.h"
+#include "snapshotcheck.h"
 
 #include "app/account/loginpagerequest.h"
 #include "app/account/openwebviewmag.h"
@@ -421,9 +422,15 @@ TEST(OrderEditorEmpty, NoFavouritesShowTheHeaderTheTextAndNoDeleteButton)
 
 TEST_F(OrderEditorTest, SnapshotsInBothSkins)
 {
+    // Where the panel's box lies in the window's picture.
+    auto boxOf = [](QWidget* window, CommonPopupPanel* panel) {
+        return panel->panelRect().translated(panel->mapTo(window, QPoint()));
+    };
     for (int skin : {0, 1}) {
         SkinMgr::setSkinIndex(skin);
         const QString s = SkinMgr::isDark() ? QStringLiteral("dark") : QStringLiteral("light");
+        SCOPED_TRACE(s.toStdString());
+        resetOrder(); // the drag below moves a row; both skins show the same list
         QMainWindow window;
         window.resize(900, 720);
         groundInSkin(window);
@@ -432,12 +439,24 @@ TEST_F(OrderEditorTest, SnapshotsInBothSkins)
         o.title = QStringLiteral("自选管理");
         o.fWidth = 414;
         auto* editor = new FavoriteOrderWidget(mag.get());
-        CommonPopupPanel::push(&window, editor, o);
+        CommonPopupPanel* panel = CommonPopupPanel::push(&window, editor, o);
         QTest::qWait(20);
         editor->_toggleSelection(QStringLiteral("H1.HOT"));
-        testkit::saveSnapshot(&window, QStringLiteral("quotes_favorite_order_") + s);
-        // Lifted: the second row's handle held halfway down.
+        QImage shot = testkit::grabSnapshot(&window, QStringLiteral("quotes_favorite_order_") + s);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(codes(editor->favorites()), (QStringList{"H0.HOT", "H1.HOT", "H2.HOT", "H3.HOT"}));
+        EXPECT_EQ(editor->selection(), QStringList{"H1.HOT"});
+        EXPECT_EQ(editor->deleteText(), QStringLiteral("删除(1)"));
+        EXPECT_EQ(panel->panelRect().width(), 414);
+        // The window's ground, the panel's box in the popup colour, and every row's name reads.
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::background()));
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::popUpColor(), boxOf(&window, panel)));
         FavoriteOrderList* list = editor->list();
+        for (int i = 0; i < 4; ++i) {
+            const QRect row = list->rowRect(i).translated(list->mapTo(&window, QPoint()));
+            EXPECT_TRUE(testkit::readsOn(shot, row.adjusted(row.width() / 8, 0, -row.width() / 2, 0), 4.5)) << i;
+        }
+        // Lifted: the second row's handle held halfway down.
         const QPoint handle = list->handleRect(1).center();
         QTest::mousePress(list, Qt::LeftButton, {}, handle);
         const QPoint to = handle + QPoint(0, FavoriteOrderWidget::kRowHeight + 30);
@@ -445,7 +464,9 @@ TEST_F(OrderEditorTest, SnapshotsInBothSkins)
         QCoreApplication::sendEvent(list, &move);
         list->raiseAnimation()->setCurrentTime(FavoriteOrderList::kRaiseMs); // fully risen
         QTest::qWait(10);
-        testkit::saveSnapshot(&window, QStringLiteral("quotes_favorite_order_drag_") + s);
+        shot = testkit::grabSnapshot(&window, QStringLiteral("quotes_favorite_order_drag_") + s);
+        EXPECT_EQ(list->draggedRow(), std::optional<int>(1));
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::popUpColor(), boxOf(&window, panel)));
         QTest::mouseRelease(list, Qt::LeftButton, {}, handle);
 
         SymbolUtil store;
@@ -462,8 +483,10 @@ TEST_F(OrderEditorTest, SnapshotsInBothSkins)
         window2.resize(900, 760);
         groundInSkin(window2);
         window2.show();
-        CommonPopupPanel* panel = TabOrderWidget::openPanel(&window2, {}, &tabs);
-        auto* tabEditor = panel->findChild<TabOrderWidget*>();
+        CommonPopupPanel* tabPanel = TabOrderWidget::openPanel(&window2, {}, &tabs);
+        ASSERT_NE(tabPanel, nullptr);
+        auto* tabEditor = tabPanel->findChild<TabOrderWidget*>();
+        ASSERT_NE(tabEditor, nullptr);
         QTest::qWait(20);
         TabOrderGrid* grid = tabEditor->grid();
         QTest::mousePress(grid, Qt::LeftButton, {}, grid->tileRect(2).center());
@@ -471,7 +494,21 @@ TEST_F(OrderEditorTest, SnapshotsInBothSkins)
         QMouseEvent move2(QEvent::MouseMove, QPointF(over), grid->mapToGlobal(QPointF(over)), Qt::NoButton, Qt::LeftButton, {});
         QCoreApplication::sendEvent(grid, &move2);
         QTest::qWait(10);
-        testkit::saveSnapshot(&window2, QStringLiteral("quotes_tab_order_") + s);
+        shot = testkit::grabSnapshot(&window2, QStringLiteral("quotes_tab_order_") + s);
+        EXPECT_EQ(tabEditor->tabNames(), (QStringList{"自选", "外汇", "期货", "指数", "加密货币", "其它"}));
+        EXPECT_EQ(grid->dragged(), std::optional<int>(2));
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::background()));
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::popUpColor(), boxOf(&window2, tabPanel)));
+        // A tile that stays put and the frequency choices read in this skin (the chosen one in
+        // the primary colour on its tint, which stands out less).
+        EXPECT_TRUE(testkit::readsOn(shot, grid->tileRect(1).translated(grid->mapTo(&window2, QPoint())), 4.5));
+        EXPECT_EQ(tabEditor->selectedTier(), QuoteFrequencyTier::guest);
+        for (auto [tier, ratio] : {std::pair{QuoteFrequencyTier::guest, 2.5}, std::pair{QuoteFrequencyTier::loggedIn, 4.5}}) {
+            QWidget* option = tabEditor->frequencyOption(tier);
+            ASSERT_NE(option, nullptr);
+            const QRect r = testkit::areaOf(&window2, option);
+            EXPECT_TRUE(testkit::readsOn(shot, r.adjusted(0, 0, -r.width() / 2, 0), ratio));
+        }
         QTest::mouseRelease(grid, Qt::LeftButton, {}, grid->tileRect(2).center());
     }
     SkinMgr::setSkinIndex(0);

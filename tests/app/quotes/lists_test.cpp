@@ -1,4 +1,5 @@
 #include "quotesfixture.h"
+#include "snapshotcheck.h"
 
 #include "app/core/windowutil.h"
 #include "app/market/marketcolorutil.h"
@@ -12,6 +13,7 @@
 #include "uikit/skinmgr.h"
 
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <cmath>
 
 using namespace app;
@@ -241,9 +243,12 @@ TEST(QuotesSnapshots, ListAndCategoryPageInBothSkins)
     rows[0]->updateFromQuote(quote(rows[0]->codeWithEx(), 2345.6, 12.3));
     rows[1]->updateFromQuote(quote(rows[1]->codeWithEx(), 1.2345, -0.01));
     rows[2]->updateFromQuote(quote(rows[2]->codeWithEx(), 88, 0));
+    const QColor rise = MarketColorUtil::marketColorUtil().getRiseColor();
+    const QColor fall = MarketColorUtil::marketColorUtil().getFallColor();
     for (int skin : {0, 1}) {
         SkinMgr::setSkinIndex(skin);
         const QString s = SkinMgr::isDark() ? QStringLiteral("dark") : QStringLiteral("light");
+        SCOPED_TRACE(s.toStdString());
         QuoteHub hub(0);
         QuoteSubscriptionManager subs([](const QStringList&) {});
         StocksItemList::Options o;
@@ -251,9 +256,16 @@ TEST(QuotesSnapshots, ListAndCategoryPageInBothSkins)
         o.showAddButton = true;
         o.deps.hub = &hub;
         o.deps.subscriptions = &subs;
-        StocksItemList list(std::make_shared<const MineChooseList>(rows), o);
-        list.resize(440, 600);
-        list.show();
+        // The list lies on its host's ground, as on the favourites panel.
+        QWidget host;
+        groundInSkin(host);
+        auto* hostColumn = new QVBoxLayout(&host);
+        hostColumn->setContentsMargins(0, 0, 0, 0);
+        auto* listPtr = new StocksItemList(std::make_shared<const MineChooseList>(rows), o);
+        StocksItemList& list = *listPtr;
+        hostColumn->addWidget(listPtr);
+        host.resize(440, 600);
+        host.show();
         pump();
         // Trend series for the first rows: rising, falling and flat.
         for (int i = 0; i < 3; ++i) {
@@ -263,19 +275,60 @@ TEST(QuotesSnapshots, ListAndCategoryPageInBothSkins)
             TrendManager::instance().onGetData(rows[i]->codeWithEx(), 100, v);
         }
         pump();
-        testkit::saveSnapshot(&list, QStringLiteral("quotes_list_trend_") + s);
+        QImage shot = testkit::grabSnapshot(&host, QStringLiteral("quotes_list_trend_") + s);
+        EXPECT_EQ(list.listView()->itemCount(), 7) << "six rows and the add row";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NE(list.trendOf(rows[i]->codeWithEx()), nullptr) << i;
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::background()));
+        // Each row's name reads; the rising row's price and sparkline are in the rising colour,
+        // the falling row's in the falling one.
+        auto rowArea = [&](int i) {
+            return QRect(list.mapTo(&host, QPoint(0, i * StocksItemList::kRowHeight)), QSize(list.width(), StocksItemList::kRowHeight));
+        };
+        for (int i = 0; i < 6; ++i) {
+            const QRect r = rowArea(i);
+            EXPECT_TRUE(testkit::readsOn(shot, r.adjusted(0, 0, -r.width() * 2 / 3, 0), 4.5)) << i;
+        }
+        const QRect risingRight = rowArea(0).adjusted(rowArea(0).width() / 3, 0, 0, 0);
+        const QRect fallingRight = rowArea(1).adjusted(rowArea(1).width() / 3, 0, 0, 0);
+        EXPECT_GT(testkit::pixelsNear(shot, rise, 12, risingRight), 100);
+        EXPECT_EQ(testkit::pixelsNear(shot, fall, 12, risingRight), 0);
+        EXPECT_GT(testkit::pixelsNear(shot, fall, 12, fallingRight), 100);
 
         auto tab = tabWith(3, 6);
         QuotationContent content(tab, {});
         content.resize(440, 900);
         content.show();
         pump();
-        testkit::saveSnapshot(&content, QStringLiteral("quotes_category_page_") + s);
+        shot = testkit::grabSnapshot(&content, QStringLiteral("quotes_category_page_") + s);
+        ASSERT_EQ(content.sections().size(), 2);
+        ASSERT_NE(content.highlights(), nullptr);
+        EXPECT_EQ(content.highlights()->grid()->cardCount(), 3);
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface()));
+        for (QuotationExpandableSection* section : content.sections()) {
+            // The title row (its first 34 px) and the rows beneath read in this skin.
+            const QRect title = QRect(section->mapTo(&content, QPoint()), QSize(section->width() / 2, 34));
+            EXPECT_TRUE(testkit::readsOn(shot, title, 4.5));
+            const QRect body = testkit::areaOf(&content, section->body());
+            EXPECT_TRUE(testkit::readsOn(shot, body.adjusted(0, 0, -body.width() * 2 / 3, 0), 4.5));
+        }
+        ASSERT_NE(content.sections()[1]->moreLink(), nullptr);
+        EXPECT_GT(testkit::pixelsNear(shot, SkinMgr::primary(), 24, testkit::areaOf(&content, content.sections()[1]->moreLink())), 20);
+
         QuotationContent global(tabWith(0, 12, true), {});
         global.resize(440, 600);
         global.show();
         pump();
-        testkit::saveSnapshot(&global, QStringLiteral("quotes_category_grid_") + s);
+        shot = testkit::grabSnapshot(&global, QStringLiteral("quotes_category_grid_") + s);
+        ASSERT_EQ(global.sections().size(), 2);
+        EXPECT_EQ(global.highlights(), nullptr);
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface()));
+        auto* cards = global.sections()[1]->body()->findChild<StocksGridList*>();
+        ASSERT_NE(cards, nullptr);
+        EXPECT_EQ(cards->cardCount(), 9);
+        for (int i : {0, 4, 8})
+            EXPECT_TRUE(testkit::readsOn(shot, cards->cardRect(i, cards->width()).translated(cards->mapTo(&global, QPoint())), 4.5))
+                << i;
     }
     SkinMgr::setSkinIndex(0);
 }

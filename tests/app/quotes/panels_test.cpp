@@ -1,6 +1,8 @@
 #include "quotesfixture.h"
+#include "snapshotcheck.h"
 
 #include "app/core/windowutil.h"
+#include "app/market/marketcolorutil.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/quotes/favoritemag.h"
 #include "app/quotes/favoriteorderwidget.h"
@@ -355,9 +357,32 @@ TEST_F(PanelsTest, SnapshotsInBothSkins)
     q.change = -0.2;
     q.changePercent = -1.64;
     mag->userFavorites()[1]->updateFromQuote(q);
+    const QColor rise = MarketColorUtil::marketColorUtil().getRiseColor();
+    const QColor fall = MarketColorUtil::marketColorUtil().getFallColor();
+    // The rows of a list in a picture of window: each row's name (left third) reads, and the
+    // first two rows' prices are in the rising and the falling colour.
+    auto checkRows = [&](const QImage& shot, QWidget* window, StocksItemList* list, const QStringList& codes) {
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < codes.size(); ++i) {
+            const QRect row(list->mapTo(window, QPoint(0, i * StocksItemList::kRowHeight)),
+                            QSize(list->width(), StocksItemList::kRowHeight));
+            EXPECT_TRUE(testkit::readsOn(shot, row.adjusted(0, 0, -row.width() * 2 / 3, 0), 4.5)) << codes[i].toStdString();
+            const QRect right = row.adjusted(row.width() / 2, 0, 0, 0);
+            if (codes[i] == QLatin1String("IF.CFFEX")) {
+                EXPECT_GT(testkit::pixelsNear(shot, rise, 12, right), 100);
+            } else if (codes[i] == QLatin1String("XAUUSD.GOODS")) {
+                EXPECT_GT(testkit::pixelsNear(shot, fall, 12, right), 100);
+            }
+        }
+    };
+    auto boxOf = [](QWidget* window, CommonPopupPanel* panel) {
+        return panel->panelRect().translated(panel->mapTo(window, QPoint()));
+    };
+    const QStringList favourites{"IF.CFFEX", "XAUUSD.GOODS", "AU.SHFE", "EURUSD.FX", "GC.COMEX"};
     for (int skin : {0, 1}) {
         SkinMgr::setSkinIndex(skin);
         const QString s = SkinMgr::isDark() ? QStringLiteral("dark") : QStringLiteral("light");
+        SCOPED_TRACE(s.toStdString());
         QMainWindow window;
         window.resize(1000, 760);
         groundInSkin(window);
@@ -365,7 +390,12 @@ TEST_F(PanelsTest, SnapshotsInBothSkins)
         window.setCentralWidget(fav);
         window.show();
         QTest::qWait(30);
-        testkit::saveSnapshot(&window, QStringLiteral("quotes_favorites_panel_") + s);
+        QImage shot = testkit::grabSnapshot(&window, QStringLiteral("quotes_favorites_panel_") + s);
+        EXPECT_EQ(fav->columnTitles(), (QStringList{"预览", "价格", "涨跌"}));
+        ASSERT_TRUE(fav->shownFavorites());
+        EXPECT_EQ(fav->shownFavorites()->size(), 5);
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::background()));
+        checkRows(shot, &window, fav->itemList(), favourites);
         CommonPopupPanel::Options o;
         o.title = QStringLiteral("自选");
         o.fWidth = 414;
@@ -376,12 +406,22 @@ TEST_F(PanelsTest, SnapshotsInBothSkins)
         content->setFixedHeight(500 - CommonPopupPanel::kTitleHeight);
         CommonPopupPanel* favPopup = CommonPopupPanel::push(&window, content, o);
         QTest::qWait(30);
-        testkit::saveSnapshot(&window, QStringLiteral("quotes_favorites_popup_") + s);
+        shot = testkit::grabSnapshot(&window, QStringLiteral("quotes_favorites_popup_") + s);
+        EXPECT_EQ(content->header(), nullptr);
+        EXPECT_EQ(content->effectiveListPadding(), QMargins(6, 0, 6, 0));
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::popUpColor(), boxOf(&window, favPopup)));
+        checkRows(shot, &window, content->itemList(), favourites);
         favPopup->hidePanel();
         QTest::qWait(10);
-        RecentBrowseWidget::openPanel(&window, &recent);
+        CommonPopupPanel* recentPopup = RecentBrowseWidget::openPanel(&window, &recent);
         QTest::qWait(30);
-        testkit::saveSnapshot(&window, QStringLiteral("quotes_recent_popup_") + s);
+        shot = testkit::grabSnapshot(&window, QStringLiteral("quotes_recent_popup_") + s);
+        ASSERT_NE(recentPopup, nullptr);
+        auto* recentList = recentPopup->findChild<RecentBrowseWidget*>();
+        ASSERT_NE(recentList, nullptr);
+        EXPECT_EQ(recentList->recentSymbols().size(), 5);
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::popUpColor(), boxOf(&window, recentPopup)));
+        checkRows(shot, &window, recentList->itemList(), {"GC.COMEX", "EURUSD.FX", "AU.SHFE", "XAUUSD.GOODS", "IF.CFFEX"});
     }
     SkinMgr::setSkinIndex(0);
 }
