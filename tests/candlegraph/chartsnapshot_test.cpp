@@ -8,12 +8,15 @@
 #include "candlegraph/core/klineglobal.h"
 #include "candlegraph/holder/resourceholder.h"
 #include "candlegraph/holder/styleholder.h"
+#include "candlegraph/renderer/chartframe.h"
 #include "candlegraph/widget/klinechartwidget.h"
 
+#include "snapshotcheck.h"
 #include "testenv.h"
 
 #include <QFileInfo>
 #include <QImage>
+#include <QPolygonF>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -76,6 +79,18 @@ struct ShownChart {
         EXPECT_EQ(QImage(path).size(), widget->size() * widget->devicePixelRatioF());
         return path;
     }
+    // The retry region left of the oldest bar (100 wide, no id), in the widget's coordinates.
+    std::optional<QRect> failLabelArea()
+    {
+        for (const auto& [region, callback] : holder().clickRegions) {
+            if (!region->clickId.isEmpty() || region->points.size() != 4)
+                continue;
+            QRectF r = QPolygonF(region->points).boundingRect();
+            if (qFuzzyCompare(r.width(), 100.0))
+                return r.toAlignedRect().translated(widget->body()->mapTo(widget.get(), QPoint()));
+        }
+        return std::nullopt;
+    }
 };
 
 class Snapshots : public ::testing::Test {
@@ -118,11 +133,22 @@ TEST_F(Snapshots, TheLoadingNotice)
 TEST_F(Snapshots, TheFailLabelBesideTheOldestBar)
 {
     for (const Look& look : kLooks) {
-        ShownChart chart(shownChartConfig(look.dark), charttest::walk(60), {960, 420});
+        const auto config = shownChartConfig(look.dark);
+        ShownChart chart(config, charttest::walk(60), {960, 420});
         chart.holder().changeLoadMoreStatus(LoadStatusEnum::fail);
         chart.controller.rebuild();
         chart.settle();
-        chart.snap(QStringLiteral("chart_fail_") + QLatin1String(look.name));
+        const QString path = chart.snap(QStringLiteral("chart_fail_") + QLatin1String(look.name));
+        SCOPED_TRACE(look.name);
+        EXPECT_EQ(chart.holder().loadMoreStatus, LoadStatusEnum::fail);
+        EXPECT_EQ(loadMoreText(chart.holder().loadMoreStatus), QStringLiteral("加载失败\n点击重试"));
+        // Sixty bars leave room on the left: the label stands there, on the look's ground.
+        const QImage shot(path);
+        EXPECT_TRUE(testkit::hasGround(shot, look.dark ? config->darkBgColor : config->bgColor));
+        const std::optional<QRect> label = chart.failLabelArea();
+        ASSERT_TRUE(label.has_value());
+        EXPECT_GT(label->left(), 0);
+        EXPECT_TRUE(testkit::readsOn(shot, *label, 3.0));
     }
 }
 

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMutex>
@@ -302,6 +304,7 @@ TEST(DBusNotifier, SendsToTheNotificationServiceAndReplacesItsToast)
         // Before the service exists: nothing is sent and nothing fails.
         platform::desktop::DBusNotifier early(bus.client(QStringLiteral("early")));
         early.showToast(QStringLiteral("t"), QStringLiteral("b"));
+        EXPECT_TRUE(early.findChildren<QDBusPendingCallWatcher*>().isEmpty());
     }
     auto* service = new FakeNotifications;
     ASSERT_TRUE(bus.serve(QStringLiteral("org.freedesktop.Notifications"),
@@ -325,10 +328,21 @@ TEST(DBusNotifier, SendsToTheNotificationServiceAndReplacesItsToast)
 
 TEST(DBusNotifier, WithoutABusDoesNothing)
 {
-    platform::desktop::DBusNotifier notifier(
-        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nobus")));
-    notifier.showToast(QStringLiteral("a"), QStringLiteral("b"));
-    notifier.showLocalNotification(QStringLiteral("a"), QStringLiteral("b"));
+    const QDBusConnection bus =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nobus"));
+    ASSERT_FALSE(bus.isConnected());
+    {
+        platform::desktop::DBusNotifier notifier(bus);
+        QElapsedTimer clock;
+        clock.start();
+        notifier.showToast(QStringLiteral("a"), QStringLiteral("b"));
+        notifier.showLocalNotification(QStringLiteral("a"), QStringLiteral("b"));
+        // Nothing was sent: no call waits for an answer, none came, and nothing blocked.
+        EXPECT_TRUE(notifier.findChildren<QDBusPendingCallWatcher*>().isEmpty());
+        QTest::qWait(50);
+        EXPECT_EQ(notifier.lastToastId(), 0u);
+        EXPECT_LT(clock.elapsed(), 1000);
+    }
     QDBusConnection::disconnectFromBus(QStringLiteral("nobus"));
 }
 
