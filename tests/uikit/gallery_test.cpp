@@ -5,6 +5,7 @@
 #include "uikit/widgets/images.h"
 #include "uikit/widgets/selection.h"
 #include "uikit/widgets/statusviews.h"
+#include "snapshotcheck.h"
 #include "testenv.h"
 
 #include <QGridLayout>
@@ -66,8 +67,10 @@ TEST_P(Gallery, EveryControlInThisSkin)
     grid->setHorizontalSpacing(18);
     grid->setVerticalSpacing(10);
     int row = 0;
+    QList<QLabel*> captions;
     auto add = [&](const QString& name, std::vector<QWidget*> looks) {
-        grid->addWidget(caption(name), row, 0);
+        captions << caption(name);
+        grid->addWidget(captions.last(), row, 0);
         int col = 1;
         for (QWidget* w : looks)
             grid->addWidget(w, row, col++, Qt::AlignLeft | Qt::AlignVCenter);
@@ -165,7 +168,12 @@ TEST_P(Gallery, EveryControlInThisSkin)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     QTest::qWait(400); // turns and spinners settle
     EXPECT_EQ(row, 14);
-    testkit::saveSnapshot(&page, QStringLiteral("gallery_") + skin);
+    const QImage shot = testkit::grabSnapshot(&page, QStringLiteral("gallery_") + skin);
+    // The page's ground is the skin's background; every caption, in the faint caption colour,
+    // stands out from it (one left in the other skin's colour would not).
+    EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::background()));
+    for (QLabel* c : captions)
+        EXPECT_TRUE(testkit::readsOn(shot, testkit::areaOf(&page, c), 2.0)) << c->text().toStdString();
     MyCachedNetworkImage::setLoader({});
     SkinMgr::setSkinIndex(0);
 }

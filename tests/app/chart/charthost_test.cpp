@@ -5,6 +5,7 @@
 // the grids in both skins.
 #include "../market/marketfixture.h"
 #include "charttestsupport.h"
+#include "snapshotcheck.h"
 
 #include "app/chart/chartboard.h"
 #include "app/chart/chartdetail.h"
@@ -263,7 +264,17 @@ TEST_F(ChartHostTest, GridSnapshotsInBothSkins)
             const QString name = QStringLiteral("chart_host_grid_%1_%2")
                                      .arg(ChartGridLayoutTypeX::count(type))
                                      .arg(skin == 0 ? QStringLiteral("light") : QStringLiteral("dark"));
-            EXPECT_FALSE(testkit::saveSnapshot(host.get(), name).isEmpty());
+            const QImage shot = testkit::grabSnapshot(host.get(), name);
+            SCOPED_TRACE(name.toStdString());
+            // One cell per slot on the skin's surface, each header's name reading on it.
+            EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface()));
+            for (int i = 0; i < ChartGridLayoutTypeX::count(type); ++i) {
+                ChartPanelWidget* cell = host->panelAt(i);
+                ASSERT_NE(cell, nullptr) << i;
+                ASSERT_NE(cell->header(), nullptr) << i;
+                const QRect head = testkit::areaOf(host.get(), cell->header());
+                EXPECT_TRUE(testkit::readsOn(shot, head.adjusted(0, 0, -head.width() / 2, 0), 4.5)) << i;
+            }
             host.reset();
         }
     }

@@ -4,6 +4,7 @@
 #include "app/market/chartsession.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/onelinetext.h"
+#include "snapshotcheck.h"
 #include "testenv.h"
 
 #include <QLabel>
@@ -214,7 +215,11 @@ TEST_P(KlineInfoSkins, Snapshot)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(20);
         EXPECT_EQ(info->readoutRow()->height(), 44);
-        testkit::saveSnapshot(&window, QStringLiteral("klineinfo_%1_%2").arg(mini ? "mini" : "normal", GetParam() ? "dark" : "light"));
+        EXPECT_TRUE(info->isReadingOut());
+        const QImage shot = testkit::grabSnapshot(
+            &window, QStringLiteral("klineinfo_%1_%2").arg(mini ? "mini" : "normal", GetParam() ? "dark" : "light"));
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface()));
+        EXPECT_TRUE(testkit::readsOn(shot, testkit::areaOf(&window, info->readoutRow()), 4.5));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/market/tradestatuscache.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/onelinetext.h"
+#include "snapshotcheck.h"
 #include "testenv.h"
 
 #include <QLabel>
@@ -277,7 +278,18 @@ TEST_P(PanelHeaderSkins, Snapshot)
     QTest::qWait(30);
     for (auto* h : window.findChildren<ChartPanelHeader*>())
         EXPECT_EQ(h->height(), 40);
-    testkit::saveSnapshot(&window, QStringLiteral("panelheader_") + (GetParam() ? "dark" : "light"));
+    const QImage shot = testkit::grabSnapshot(&window, QStringLiteral("panelheader_") + (GetParam() ? "dark" : "light"));
+    EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface()));
+    const auto headers = window.findChildren<ChartPanelHeader*>();
+    ASSERT_EQ(headers.size(), 3);
+    for (ChartPanelHeader* h : headers) {
+        const QRect r = testkit::areaOf(&window, h);
+        EXPECT_TRUE(testkit::readsOn(shot, r.adjusted(0, 0, -r.width() / 2, 0), 4.5));
+    }
+    // Gold rose and silver fell: their prices in the two colours.
+    EXPECT_NE(headers[0]->quoteColor().rgb(), headers[1]->quoteColor().rgb());
+    for (int i : {0, 1})
+        EXPECT_GT(testkit::pixelsNear(shot, headers[i]->quoteColor(), 12, testkit::areaOf(&window, headers[i])), 30) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, PanelHeaderSkins, ::testing::Values(0, 1),

@@ -8,6 +8,7 @@
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
 #include "qtrywait.h"
+#include "snapshotcheck.h"
 #include "sim/simserver.h"
 #include "uikit/controls/expandablemenu.h"
 #include "uikit/fonttable.h"
@@ -373,7 +374,12 @@ TEST_F(NavbarTest, Snapshots)
         window.show();
         QApplication::processEvents();
         EXPECT_EQ(bar.visibleNames().size(), 2);
-        testkit::saveSnapshot(&window, skin ? QStringLiteral("newspage_bar_dark") : QStringLiteral("newspage_bar_light"));
+        const QImage shot =
+            testkit::grabSnapshot(&window, skin ? QStringLiteral("newspage_bar_dark") : QStringLiteral("newspage_bar_light"));
+        // The bar is the skin's surface and its channel names (the chosen one in the primary
+        // colour, the others in the secondary text colour) read on it.
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface(), testkit::areaOf(&window, &bar)));
+        EXPECT_TRUE(testkit::readsOn(shot, testkit::areaOf(&window, &bar), 3.0));
     }
     SkinMgr::setSkinIndex(0);
 }

@@ -5,6 +5,7 @@
 #include "app/newsview/newtoppanel.h"
 #include "corekit/notifycenter.h"
 #include "qtrywait.h"
+#include "snapshotcheck.h"
 #include "uikit/skinmgr.h"
 
 #include <QTest>
@@ -195,9 +196,17 @@ TEST_F(TopPanelTest, Snapshots)
             host.show();
             QTRY_COMPARE(panel->height(), panel->targetHeight());
             QTest::qWait(s.expand ? 320 : 0);
-            EXPECT_FALSE(testkit::saveSnapshot(&host, QStringLiteral("toppanel_%1_%2").arg(QLatin1String(s.name),
-                                                                                              skin ? "dark" : "light"))
-                             .isEmpty());
+            const QImage shot = testkit::grabSnapshot(
+                &host, QStringLiteral("toppanel_%1_%2").arg(QLatin1String(s.name), skin ? "dark" : "light"));
+            SCOPED_TRACE(std::string(s.name) + (skin ? " dark" : " light"));
+            EXPECT_EQ(panel->entries().size(), s.n);
+            EXPECT_EQ(panel->isExpanded(), s.expand);
+            // The card in the skin's top-panel colour, every shown title reading on it.
+            EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::topPanelColor(), testkit::areaOf(&host, panel)));
+            const QList<QWidget*> shown = panel->shownEntries();
+            ASSERT_FALSE(shown.isEmpty());
+            for (QWidget* entry : shown)
+                EXPECT_TRUE(testkit::readsOn(shot, testkit::areaOf(&host, entry), 4.5));
         }
     }
     SkinMgr::setSkinIndex(0);

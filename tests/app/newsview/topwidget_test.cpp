@@ -10,6 +10,7 @@
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
 #include "qtrywait.h"
+#include "snapshotcheck.h"
 #include "testenv.h"
 #include "uikit/controls/expandablemenu.h"
 #include "uikit/skinmgr.h"
@@ -145,7 +146,12 @@ TEST_F(TopWidgetTest, AboutPanelSnapshots)
         QTest::qWait(50);
         const QRect panel = bar->aboutPanel()->panelRect();
         EXPECT_EQ(panel.width(), 414);
-        testkit::saveSnapshot(&window, QStringLiteral("newtop_about_%1").arg(skin ? "dark" : "light"));
+        const QImage shot = testkit::grabSnapshot(&window, QStringLiteral("newtop_about_%1").arg(skin ? "dark" : "light"));
+        // The panel's box in the popup colour, its title and cards' texts reading on it.
+        const QRect box = panel.translated(bar->aboutPanel()->mapTo(&window, QPoint()));
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::popUpColor(), box));
+        EXPECT_TRUE(testkit::readsOn(shot, QRect(box.topLeft(), QSize(box.width() / 2, CommonPopupPanel::kTitleHeight)), 4.5));
+        EXPECT_TRUE(testkit::readsOn(shot, box.adjusted(0, CommonPopupPanel::kTitleHeight, -box.width() / 2, 0), 4.5));
         bar->aboutPanel()->hidePanel();
         QTRY_VERIFY(bar->aboutPanel() == nullptr);
         delete bar;
