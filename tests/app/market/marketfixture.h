@@ -46,7 +46,7 @@ public:
     {
         app::SymbolUtil::symbolUtil() = m_symbols;
         app::TradeStatusCache::instance() = m_tradeStates;
-        app::SocketFactory::instance().manager().forgetSubscriptionsForTests();
+        app::SocketFactory::instance().manager().resetSubscriptionsForTests();
         candlegraph::TradeTimeUtil::instance().resetForTests();
     }
     ScopedMarketState(const ScopedMarketState&) = delete;
