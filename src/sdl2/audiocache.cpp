@@ -1,6 +1,7 @@
 #include "sdl2/audiocache.h"
 
 #include "corekit/apppaths.h"
+#include "corekit/netconsole.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,7 +18,7 @@ namespace {
 constexpr int kMaxExtension = 8;
 }
 
-AudioCache::AudioCache(QObject* parent) : QObject(parent), m_net(new QNetworkAccessManager(this)) {}
+AudioCache::AudioCache(QObject* parent) : QObject(parent) {}
 
 QString AudioCache::cacheDir()
 {
@@ -59,10 +60,15 @@ void AudioCache::fetch(const QString& address, Done done)
         QTimer::singleShot(0, this, [done, target] { done(target, {}); });
         return;
     }
+    QNetworkAccessManager* net = m_net.get();
+    if (!net) { // the application has ended
+        corekit::NetConsole::write(QStringLiteral("audio download dropped, the application has ended: ") + address);
+        return;
+    }
     ++m_downloads;
     QNetworkRequest request{QUrl(address)};
     request.setTransferTimeout(kTimeoutMs);
-    QNetworkReply* reply = m_net->get(request);
+    QNetworkReply* reply = net->get(request);
     connect(reply, &QNetworkReply::finished, this, [reply, target, done] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

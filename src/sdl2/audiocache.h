@@ -1,10 +1,10 @@
 #pragma once
 
+#include "corekit/net/appnetwork.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
-
-class QNetworkAccessManager;
 
 namespace sdl2 {
 
@@ -31,7 +31,8 @@ public:
     static constexpr int kTimeoutMs = 60000;
 
 private:
-    QNetworkAccessManager* m_net;
+    // Its owners are often process-wide: this ends with the application.
+    corekit::AppNetworkManager m_net;
     int m_downloads = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "corekit/apppaths.h"
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
+#include "corekit/net/appnetwork.h"
 #include "corekit/net/httptransfer.h"
 #include "corekit/net/netutil.h"
 #include "corekit/toastsink.h"
@@ -25,10 +26,11 @@
 namespace app {
 namespace {
 
+// Null once the application has ended.
 QNetworkAccessManager* nam()
 {
-    static QNetworkAccessManager* n = new QNetworkAccessManager(qApp);
-    return n;
+    static corekit::AppNetworkManager n; // ends with the application
+    return n.get();
 }
 
 ImageSaveUtil::PathChooser& chooser()
@@ -136,7 +138,12 @@ void ImageCacheUtil::downloadImage(const QString& url, QObject* context, std::fu
         QTimer::singleShot(0, context ? context : qApp, [file, done] { if (done) done(file); });
         return;
     }
-    corekit::HttpTransfer::start(nam(), QUrl(url), "GET", {}, {}, {}, context,
+    QNetworkAccessManager* client = nam();
+    if (!client) {
+        corekit::NetConsole::write(QStringLiteral("图片下载失败: the application has ended"));
+        return;
+    }
+    corekit::HttpTransfer::start(client, QUrl(url), "GET", {}, {}, {}, context,
         [file, done](const corekit::TransferResult& r) {
             QString result;
             if (r.ok()) {
@@ -163,7 +170,12 @@ void ImageSaveUtil::saveFromUrl(const QString& url, QObject* context)
     QString address = url;
     static const QRegularExpression mini(QStringLiteral("/mini$"));
     address.remove(mini);
-    corekit::HttpTransfer::start(nam(), QUrl(address), "GET", {}, {}, {}, context,
+    QNetworkAccessManager* client = nam();
+    if (!client) {
+        corekit::NetConsole::write(QStringLiteral("保存失败: the application has ended"));
+        return;
+    }
+    corekit::HttpTransfer::start(client, QUrl(address), "GET", {}, {}, {}, context,
         [](const corekit::TransferResult& r) {
             if (r.hasReply && r.status == 200) {
                 performSave(r.body, QStringLiteral("img"));

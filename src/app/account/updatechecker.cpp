@@ -233,8 +233,11 @@ UpdateChecker::UpdateStart UpdateChecker::onPressUpdate()
 
 void UpdateChecker::download(const QString& url, const QString& path)
 {
-    if (!m_downloads)
-        m_downloads = new QNetworkAccessManager(this);
+    QNetworkAccessManager* nam = m_downloads.get();
+    if (!nam) { // the application has ended
+        corekit::Console::out(QStringLiteral("download dropped, the application has ended: ") + url);
+        return;
+    }
     auto part = std::make_shared<QFile>(path + QStringLiteral(".part"));
     if (!part->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         corekit::Console::out(QStringLiteral("下载初始化失败: ") + part->errorString());
@@ -244,7 +247,7 @@ void UpdateChecker::download(const QString& url, const QString& path)
     part->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QNetworkRequest req{QUrl(url)};
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = m_downloads->get(req);
+    QNetworkReply* reply = nam->get(req);
     connect(reply, &QNetworkReply::readyRead, this, [reply, part] { part->write(reply->readAll()); });
     connect(reply, &QNetworkReply::finished, this, [this, reply, part, path] {
         reply->deleteLater();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corekit/json.h"
+#include "corekit/net/appnetwork.h"
 
 #include <QObject>
 #include <QPointer>
@@ -82,7 +83,7 @@ private:
     std::optional<AppVersionModel> m_cached;
     bool m_loading = false;
     std::vector<Waiter> m_waiters;
-    QNetworkAccessManager* m_downloads = nullptr;
+    corekit::AppNetworkManager m_downloads; // the checker is process-wide: this ends with the application
 };
 
 } // namespace app

@@ -7,6 +7,7 @@
 #include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
 #include "corekit/net/httptransfer.h"
+#include "corekit/netconsole.h"
 #include "corekit/timezonedata.h"
 #include "corekit/toastsink.h"
 
@@ -48,7 +49,7 @@ NewsMajorRequestMag& NewsMajorRequestMag::instance()
     return s;
 }
 
-NewsMajorRequestMag::NewsMajorRequestMag() : m_nam(std::make_unique<QNetworkAccessManager>()) {}
+NewsMajorRequestMag::NewsMajorRequestMag() = default;
 NewsMajorRequestMag::~NewsMajorRequestMag() = default;
 
 ordered_json NewsMajorRequestMag::filteredParams(const QDateTime& reading, const NewsCategoryPtr& category, bool isMain,
@@ -72,7 +73,12 @@ void NewsMajorRequestMag::get(const ordered_json& params,
     QUrl url(ServiceConfig::url(ServiceHost::FlashData, QStringLiteral("/flash")));
     url.setQuery(q.toString(QUrl::FullyEncoded), QUrl::StrictMode);
     const corekit::HeaderMap headers = HttpHeaders::family(HeaderFamily::UserServices, QStringLiteral("1.0"), true, true);
-    corekit::HttpTransfer::start(m_nam.get(), url, "GET", headers, {}, corekit::TransferTimeouts{}, this,
+    QNetworkAccessManager* nam = m_nam.get();
+    if (!nam) { // the application has ended
+        corekit::NetConsole::write(QStringLiteral("*** Request dropped, the application has ended *** uri: ") + url.toString());
+        return;
+    }
+    corekit::HttpTransfer::start(nam, url, "GET", headers, {}, corekit::TransferTimeouts{}, this,
                                  [done](const corekit::TransferResult& r) {
                                      if (!r.ok() && r.failure != corekit::TransferFailure::BadStatus) {
                                          done(std::nullopt, failureName(r.failure) + QLatin1Char(' ') + r.errorText);

@@ -2,6 +2,7 @@
 
 #include "app/news/newscategory.h"
 #include "corekit/json.h"
+#include "corekit/net/appnetwork.h"
 
 #include <QDateTime>
 #include <QList>
@@ -34,7 +35,7 @@ public:
 
 private:
     void get(const ordered_json& params, std::function<void(std::optional<ordered_json>, const QString& error)> done);
-    std::unique_ptr<QNetworkAccessManager> m_nam;
+    corekit::AppNetworkManager m_nam; // ends with the application
 };
 
 } // namespace app

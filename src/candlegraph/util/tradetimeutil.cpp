@@ -7,6 +7,7 @@
 
 #include "corekit/clock.h"
 #include "corekit/net/httptransfer.h"
+#include "corekit/netconsole.h"
 #include "corekit/sputil.h"
 
 #include <QDateTime>
@@ -345,15 +346,18 @@ void TradeTimeUtil::fetchForNextStart(const char* path, const char* preferenceKe
 {
     if (m_filesHost.isEmpty())
         throw failure(QStringLiteral("no files host to fetch ") + QString::fromLatin1(path));
-    if (!m_nam)
-        m_nam = new QNetworkAccessManager(this);
+    QNetworkAccessManager* nam = m_nam ? m_nam.data() : m_ownNam.get();
+    if (!nam) { // the application has ended
+        corekit::NetConsole::write(QStringLiteral("table fetch dropped, the application has ended: ") + QString::fromLatin1(path));
+        return;
+    }
     QString base = m_filesHost;
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     const QUrl url(base + QString::fromLatin1(path) + QStringLiteral("?t=") + QString::number(corekit::Clock::nowMs()));
     const QString key = QString::fromLatin1(preferenceKey);
     const bool ruleTable = key == QLatin1String(kDstPreference);
-    corekit::HttpTransfer::start(m_nam, url, "GET", {}, {}, {}, this,
+    corekit::HttpTransfer::start(nam, url, "GET", {}, {}, {}, this,
                                  [this, key, ruleTable](const corekit::TransferResult& result) {
                                      // A failed or unusable download changes nothing.
                                      if (!result.ok() || !isUsableTable(result.body, ruleTable))

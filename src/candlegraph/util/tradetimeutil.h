@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corekit/net/appnetwork.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -133,7 +135,8 @@ private:
 
     QString m_filesHost;
     corekit::SpUtil* m_preferences = nullptr;
-    QPointer<QNetworkAccessManager> m_nam;
+    QPointer<QNetworkAccessManager> m_nam; // handed over, else m_ownNam
+    corekit::AppNetworkManager m_ownNam;   // the instance lives to process exit: this ends with the application
 };
 
 } // namespace candlegraph

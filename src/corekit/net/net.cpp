@@ -1,5 +1,8 @@
 #include "corekit/net/net.h"
 
+#include "corekit/net/appnetwork.h"
+#include "corekit/netconsole.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -42,17 +45,28 @@ QString NetResponse::toString() const
              statusMessage.value_or(QStringLiteral("null")), bodyText(data));
 }
 
-Net::Net(NetConfig config)
+namespace {
+
+std::shared_ptr<const QPointer<QNetworkAccessManager>> newNetClient()
+{
+    QNetworkAccessManager* nam = appNetworkEnded() ? nullptr : new QNetworkAccessManager;
+    endWithApplication(nam);
     // A replaced client may be inside one of its replies' signals when its last request
     // lets go of it: it goes on a later turn.
-    : m_config(std::move(config)), m_client(new QNetworkAccessManager, [](QNetworkAccessManager* nam) {
-          if (QCoreApplication::instance())
-              nam->deleteLater();
-          else
-              delete nam;
-      })
-{
+    return {new QPointer<QNetworkAccessManager>(nam), [](QPointer<QNetworkAccessManager>* client) {
+                if (QNetworkAccessManager* n = client->data()) {
+                    if (QCoreApplication::instance())
+                        n->deleteLater();
+                    else
+                        delete n;
+                }
+                delete client;
+            }};
 }
+
+} // namespace
+
+Net::Net(NetConfig config) : m_config(std::move(config)), m_client(newNetClient()) {}
 
 Net::~Net() = default;
 
@@ -82,7 +96,7 @@ NetRequest Net::download(const QString& url, const QString& savePath) const
     return {m_client, m_timeouts, HttpMethod::Download, url, savePath};
 }
 
-NetRequest::NetRequest(std::shared_ptr<QNetworkAccessManager> client, TransferTimeouts timeouts, HttpMethod method,
+NetRequest::NetRequest(std::shared_ptr<const QPointer<QNetworkAccessManager>> client, TransferTimeouts timeouts, HttpMethod method,
                        QString url, QString savePath)
     : m_client(std::move(client)), m_timeouts(timeouts), m_method(method), m_url(std::move(url)),
       m_savePath(std::move(savePath))
@@ -256,8 +270,13 @@ void NetRequest::execute(QObject* context, Success onSuccess, Failure onFailure)
         }
         fail(r);
     };
+    QNetworkAccessManager* nam = m_client->data();
+    if (!nam) { // the application has ended: a new client would outlive it again
+        NetConsole::write(QStringLiteral("*** Request dropped, the application has ended *** uri: ") + url);
+        return;
+    }
     const QVariant withCredentials = option(QString::fromLatin1(kWithCredentials));
-    *m_running = HttpTransfer::start(m_client.get(), QUrl(url), verb, headers, body, m_timeouts, context,
+    *m_running = HttpTransfer::start(nam, QUrl(url), verb, headers, body, m_timeouts, context,
                                      std::move(finish), !withCredentials.isValid() || withCredentials.toBool());
 }
 

@@ -5,6 +5,7 @@
 #include "corekit/net/httptransfer.h"
 #include "corekit/net/neterror.h"
 
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -49,10 +50,12 @@ public:
     [[nodiscard]] NetRequest download(const QString& url, const QString& savePath) const;
 
     [[nodiscard]] const NetConfig& config() const { return m_config; }
-    [[nodiscard]] QNetworkAccessManager* client() const { return m_client.get(); }
+    // Null once the application has ended.
+    [[nodiscard]] QNetworkAccessManager* client() const { return m_client->data(); }
     // Requests hold the client they were made on, so a client replaced by init() while its
-    // requests run stays until the last of them has reported.
-    [[nodiscard]] const std::shared_ptr<QNetworkAccessManager>& sharedClient() const { return m_client; }
+    // requests run stays until the last of them has reported. The client itself ends with
+    // the application.
+    [[nodiscard]] const std::shared_ptr<const QPointer<QNetworkAccessManager>>& sharedClient() const { return m_client; }
     void setTimeouts(int connectMs, int receiveMs);
     [[nodiscard]] TransferTimeouts timeouts() const { return m_timeouts; }
 
@@ -61,7 +64,7 @@ public:
 
 private:
     NetConfig m_config;
-    std::shared_ptr<QNetworkAccessManager> m_client;
+    std::shared_ptr<const QPointer<QNetworkAccessManager>> m_client;
     TransferTimeouts m_timeouts;
 };
 
@@ -72,7 +75,7 @@ public:
     using Success = std::function<void(const NetResponse&)>;
     using Failure = std::function<void(const NetError&)>;
 
-    NetRequest(std::shared_ptr<QNetworkAccessManager> client, TransferTimeouts timeouts, HttpMethod method,
+    NetRequest(std::shared_ptr<const QPointer<QNetworkAccessManager>> client, TransferTimeouts timeouts, HttpMethod method,
                QString url, QString savePath = {});
 
     NetRequest& addParams(const QString& key, ordered_json value);
@@ -84,7 +87,8 @@ public:
     NetRequest& setOption(const QString& key, QVariant value);
     [[nodiscard]] QVariant option(const QString& key) const;
 
-    // Runs the request; exactly one of the callbacks is called unless context dies first.
+    // Runs the request; exactly one of the callbacks is called unless context dies first or
+    // the application has ended (the request is then dropped).
     void execute(QObject* context, Success onSuccess, Failure onFailure);
     // Cancels the running execution (reported as "请求取消: ").
     void cancel();
@@ -105,7 +109,7 @@ public:
     [[nodiscard]] static QString mapText(const ordered_json& map);
 
 private:
-    std::shared_ptr<QNetworkAccessManager> m_client;
+    std::shared_ptr<const QPointer<QNetworkAccessManager>> m_client;
     TransferTimeouts m_timeouts;
     HttpMethod m_method;
     QString m_url;

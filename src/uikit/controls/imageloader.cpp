@@ -2,6 +2,9 @@
 
 #include "uikit/imagecacheutil.h"
 
+#include "corekit/net/appnetwork.h"
+#include "corekit/netconsole.h"
+
 #include <QFile>
 
 #include <QClipboard>
@@ -36,9 +39,12 @@ public:
 private:
     void get(const QString& url, QObject* context, Done done)
     {
-        if (!m_nam)
-            m_nam = std::make_unique<QNetworkAccessManager>();
-        QNetworkReply* reply = m_nam->get(QNetworkRequest(QUrl(url)));
+        QNetworkAccessManager* nam = m_nam.get();
+        if (!nam) { // the application has ended
+            corekit::NetConsole::write(QStringLiteral("image download dropped, the application has ended: ") + url);
+            return;
+        }
+        QNetworkReply* reply = nam->get(QNetworkRequest(QUrl(url)));
         QObject::connect(reply, &QNetworkReply::finished, context, [reply, done = std::move(done)] {
             reply->deleteLater();
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -57,7 +63,7 @@ private:
         QObject::connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
     }
 
-    std::unique_ptr<QNetworkAccessManager> m_nam;
+    corekit::AppNetworkManager m_nam; // the loader is process-wide: this ends with the application
 };
 
 std::unique_ptr<ImageBytesLoader>& slot()

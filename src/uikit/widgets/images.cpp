@@ -4,6 +4,8 @@
 #include "uikit/skinmgr.h"
 #include "uikit/svgicon.h"
 #include "corekit/logutils.h"
+#include "corekit/net/appnetwork.h"
+#include "corekit/netconsole.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -22,7 +24,12 @@ MyCachedNetworkImage::Loader& loaderSlot()
 
 void defaultLoad(const QUrl& url, QObject* context, std::function<void(bool, QByteArray)> done)
 {
-    static QNetworkAccessManager* nam = new QNetworkAccessManager;
+    static corekit::AppNetworkManager manager; // ends with the application
+    QNetworkAccessManager* nam = manager.get();
+    if (!nam) {
+        corekit::NetConsole::write(QStringLiteral("image download dropped, the application has ended: ") + url.toString());
+        return;
+    }
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setTransferTimeout(60000);

@@ -108,27 +108,10 @@ QString HttpException::toString() const
 DioHttps& DioHttps::instance()
 {
     static DioHttps s;
-    // Left to this static's destructor at process exit, the manager's network thread would
-    // still run (or sit in a TLS handshake) while the exit handlers clean up OpenSSL.
-    static const bool endsWithApplication = [] {
-        qAddPostRoutine([] { s.endWithApplication(); });
-        return true;
-    }();
-    (void)endsWithApplication;
     return s;
 }
 
-void DioHttps::endWithApplication()
-{
-    // A reply belongs to its transfer, which belongs to the caller; a reply still open can
-    // hold the network thread in a blocking call to this thread (certificate errors), so the
-    // manager could not stop it. The callers get no answer: the application is ending.
-    for (const QPointer<corekit::HttpTransfer>& transfer : std::exchange(m_inFlight, {}))
-        delete transfer.data();
-    m_nam.reset();
-}
-
-DioHttps::DioHttps() : m_nam(std::make_unique<QNetworkAccessManager>()) {}
+DioHttps::DioHttps() = default;
 DioHttps::~DioHttps() = default;
 
 QString DioHttps::baseUrl() const { return ServiceConfig::baseUrl(ServiceHost::MainSite); }
@@ -217,12 +200,12 @@ void DioHttps::request(const QString& url, DioMethod method, DioOptions options,
         corekit::NetConsole::write(QStringLiteral("*** Request *** uri: %1 headers: %2").arg(target.toString(), headers.toLogText()));
 
     const bool show = options.showResponse;
-    if (!m_nam) { // the application has ended: a new manager would outlive it again
+    QNetworkAccessManager* nam = m_nam.get();
+    if (!nam) { // the application has ended: a new manager would outlive it again
         corekit::NetConsole::write(QStringLiteral("*** Request dropped, the application has ended *** uri: ") + target.toString());
         return;
     }
-    std::erase_if(m_inFlight, [](const QPointer<corekit::HttpTransfer>& t) { return t.isNull(); });
-    m_inFlight.emplace_back(corekit::HttpTransfer::start(m_nam.get(), target, verbOf(method), headers, body, m_timeouts, context,
+    corekit::HttpTransfer::start(nam, target, verbOf(method), headers, body, m_timeouts, context,
         [this, baseClient, show, done = std::move(done)](const TransferResult& r) {
             if (!r.ok()) {
                 reportFailure(r, baseClient);
@@ -244,7 +227,7 @@ void DioHttps::request(const QString& url, DioMethod method, DioOptions options,
                 corekit::Console::debug(responseBlock(r, body));
             if (done)
                 done(body.value_or(ordered_json()));
-        }));
+        });
 }
 
 void DioHttps::reportFailure(const TransferResult& r, bool baseClient)
@@ -295,7 +278,7 @@ void NetClient::setTimeoutMs(int ms) { netClientTimeout() = ms; }
 void NetClient::GetWithHeader(const QString& url, const QString& requestId, const corekit::HeaderMap& headers,
                               QObject* context, Callback callback)
 {
-    static QNetworkAccessManager* nam = new QNetworkAccessManager(qApp);
+    static corekit::AppNetworkManager nam;
     const QUrl parsed(url, QUrl::StrictMode);
     auto fail = [url](const TransferResult& r) {
         corekit::NetConsole::write(QStringLiteral("NetClient.GetWithHeader error url:  ") + url + r.errorText);
@@ -313,7 +296,12 @@ void NetClient::GetWithHeader(const QString& url, const QString& requestId, cons
     t.connectMs = 0;
     t.receiveMs = 0;
     t.totalMs = netClientTimeout();
-    corekit::HttpTransfer::start(nam, parsed, "GET", headers, {}, t, context,
+    QNetworkAccessManager* client = nam.get();
+    if (!client) { // the application has ended
+        corekit::NetConsole::write(QStringLiteral("NetClient.GetWithHeader dropped, the application has ended: ") + url);
+        return;
+    }
+    corekit::HttpTransfer::start(client, parsed, "GET", headers, {}, t, context,
         [requestId, fail, callback = std::move(callback)](const TransferResult& r) {
             // Every status reaches the callback; only a missing reply is a failure here.
             if (!r.hasReply) {

@@ -1,16 +1,15 @@
 #pragma once
 
 #include "corekit/json.h"
+#include "corekit/net/appnetwork.h"
 #include "corekit/net/headermap.h"
 #include "corekit/net/httptransfer.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QNetworkAccessManager;
 
@@ -71,12 +70,10 @@ public:
 
 private:
     void reportFailure(const corekit::TransferResult& r, bool baseClient);
-    // Ends what is in flight, then the manager and its network thread.
-    void endWithApplication();
 
-    std::unique_ptr<QNetworkAccessManager> m_nam;
-    // Requests in flight; their callbacks are bound to their callers, often other singletons.
-    std::vector<QPointer<corekit::HttpTransfer>> m_inFlight;
+    // Ends with the application, with what it has in flight: their callbacks are bound to
+    // their callers, often other singletons.
+    corekit::AppNetworkManager m_nam;
     corekit::TransferTimeouts m_timeouts;
 };
 
