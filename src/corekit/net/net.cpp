@@ -70,6 +70,8 @@ Net::Net(NetConfig config) : m_config(std::move(config)), m_client(newNetClient(
 
 Net::~Net() = default;
 
+QNetworkAccessManager* Net::client() const { return m_client->data(); }
+
 Net& Net::init(NetConfig config)
 {
     netSlot() = std::make_unique<Net>(std::move(config));

@@ -51,7 +51,7 @@ public:
 
     [[nodiscard]] const NetConfig& config() const { return m_config; }
     // Null once the application has ended.
-    [[nodiscard]] QNetworkAccessManager* client() const { return m_client->data(); }
+    [[nodiscard]] QNetworkAccessManager* client() const;
     // Requests hold the client they were made on, so a client replaced by init() while its
     // requests run stays until the last of them has reported. The client itself ends with
     // the application.
