@@ -2,9 +2,9 @@
 // store, each step timed to the first frame every new chart has painted (offscreen).
 // Beside it, in the same run: a minimal Qt program that swaps one plain widget for six in a
 // grid of the same sizes and back, to their first painted frames.
-#include "app/chart/charthost.h"
+#include "app/chart/layout/charthost.h"
 #include "screenbench.h"
-#include "app/chart/klineview.h"
+#include "app/chart/view/klineview.h"
 #include "app/market/symbolutil.h"
 #include "candlegraph/widget/klinechartwidget.h"
 #include "corekit/apppaths.h"

@@ -2,8 +2,8 @@
 // through the socket facade until every cell has painted a frame after it (offscreen).
 // Beside it, in the same run: a minimal Qt program that decodes the same packets and
 // repaints six plain widgets drawing the bars as a polyline.
-#include "app/chart/chartpanelwidget.h"
-#include "app/chart/klineview.h"
+#include "app/chart/cell/chartpanelwidget.h"
+#include "app/chart/view/klineview.h"
 #include "app/market/socketfactory.h"
 #include "app/market/symbolutil.h"
 #include "candlegraph/widget/klinechartwidget.h"

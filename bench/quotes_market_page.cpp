@@ -2,9 +2,9 @@
 // construction to its first painted frame and on to the first frame of all four charts
 // (offscreen). Beside it, in the same run: a minimal Qt program that builds a list of
 // plain rows beside a grid of four plain cells of the same sizes, to their first frames.
-#include "app/chart/charthost.h"
-#include "app/chart/chartlayoutcontroller.h"
-#include "app/chart/klineview.h"
+#include "app/chart/layout/charthost.h"
+#include "app/chart/layout/chartlayoutcontroller.h"
+#include "app/chart/view/klineview.h"
 #include "app/market/symbolutil.h"
 #include "app/quotes/quotationhome.h"
 #include "candlegraph/widget/klinechartwidget.h"

@@ -3,8 +3,8 @@
 // What the screen benchmarks share: turning the event loop until a condition holds, the
 // "has painted" test of a chart cell, a plain widget that counts its frames (the partner
 // programs are built of it) and the offscreen main.
-#include "app/chart/chartpanelwidget.h"
-#include "app/chart/klineview.h"
+#include "app/chart/cell/chartpanelwidget.h"
+#include "app/chart/view/klineview.h"
 #include "candlegraph/widget/klinechartwidget.h"
 #include "offscreenmain.h"
 

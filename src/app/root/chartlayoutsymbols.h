@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chart/chartlayoutseeder.h"
+#include "app/chart/layout/chartlayoutseeder.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include "../market/marketfixture.h"
 
 #include "app/account/userinfomag.h"
-#include "app/chart/panelbombfeed.h"
+#include "app/chart/cell/panelbombfeed.h"
 #include "app/market/domains.h"
 #include "app/market/socketfactory.h"
 #include "corekit/clock.h"

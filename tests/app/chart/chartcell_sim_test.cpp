@@ -5,8 +5,8 @@
 #include "../market/marketfixture.h"
 
 #include "app/account/userinfomag.h"
-#include "app/chart/chartpanelwidget.h"
-#include "app/chart/klineview.h"
+#include "app/chart/cell/chartpanelwidget.h"
+#include "app/chart/view/klineview.h"
 #include "app/market/domains.h"
 #include "app/market/klinesubscriptionmanager.h"
 #include "app/market/marketsocketlog.h"

@@ -1,7 +1,7 @@
 // The chart module's centre dialog, switches and check-box rows.
 #include "app/chart/centerdialog.h"
 #include "app/chart/chartcontrolkit.h"
-#include "app/chart/chartswitch.h"
+#include "app/chart/head/chartswitch.h"
 #include "uikit/skinmgr.h"
 #include "testenv.h"
 

@@ -3,7 +3,7 @@
 // member sees the offer and nothing is asked. Snapshots of both in both skins.
 #include "../market/marketfixture.h"
 
-#include "app/chart/chartdetail.h"
+#include "app/chart/layout/chartdetail.h"
 #include "app/market/appconfigmo.h"
 #include "app/market/configutil.h"
 #include "app/market/domains.h"

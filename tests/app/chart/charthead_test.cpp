@@ -3,9 +3,9 @@
 #include "charttestsupport.h"
 
 #include "app/chart/chartcontrolkit.h"
-#include "app/chart/chartheadinfo.h"
-#include "app/chart/chartheadquote.h"
-#include "app/chart/chartswitch.h"
+#include "app/chart/head/chartheadinfo.h"
+#include "app/chart/head/chartheadquote.h"
+#include "app/chart/head/chartswitch.h"
 #include "app/chart/focusquotecontroller.h"
 #include "app/core/windowutil.h"
 #include "app/market/socketfactory.h"

@@ -1,6 +1,6 @@
-#include "app/chart/chartlayoutcontroller.h"
-#include "app/chart/chartlayoutseeder.h"
-#include "app/chart/chartlayoutstore.h"
+#include "app/chart/layout/chartlayoutcontroller.h"
+#include "app/chart/layout/chartlayoutseeder.h"
+#include "app/chart/layout/chartlayoutstore.h"
 #include "corekit/sputil.h"
 #include "testenv.h"
 

@@ -3,10 +3,10 @@
 // snapshots of a cell in both skins.
 #include "../market/marketfixture.h"
 
-#include "app/chart/chartpanelheader.h"
-#include "app/chart/chartpanelwidget.h"
-#include "app/chart/klineview.h"
-#include "app/chart/periodtab.h"
+#include "app/chart/cell/chartpanelheader.h"
+#include "app/chart/cell/chartpanelwidget.h"
+#include "app/chart/toolbar/periodtab.h"
+#include "app/chart/view/klineview.h"
 #include "app/market/chartpreferencestore.h"
 #include "app/market/marketcolorutil.h"
 #include "app/market/symbolutil.h"

@@ -1,5 +1,5 @@
-#include "app/chart/klineinfowidget.h"
-#include "app/chart/mouseareawidget.h"
+#include "app/chart/view/klineinfowidget.h"
+#include "app/chart/view/mouseareawidget.h"
 #include "app/core/windowutil.h"
 #include "app/market/chartsession.h"
 #include "uikit/skinmgr.h"

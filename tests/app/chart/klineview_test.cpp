@@ -3,8 +3,8 @@
 #include "../market/marketfixture.h"
 
 #include "app/chart/indicatordialogs.h"
-#include "app/chart/klineinfowidget.h"
-#include "app/chart/klineview.h"
+#include "app/chart/view/klineinfowidget.h"
+#include "app/chart/view/klineview.h"
 #include "app/market/chartpreferencestore.h"
 #include "app/market/chartsession.h"
 #include "app/market/marketcolorutil.h"

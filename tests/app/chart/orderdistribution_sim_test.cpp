@@ -1,6 +1,6 @@
 // The order panel beside the single chart against quvio-sim: the member's data and lines,
 // the non-member's offer, and a late reply for the symbol the user has left.
-#include "app/chart/orderdistributionsupport.h"
+#include "app/chart/orderdistribution/orderdistributionsupport.h"
 #include "app/market/appconfigmo.h"
 #include "app/market/configutil.h"
 #include "app/market/domains.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/account/userinfomag.h"
-#include "app/chart/orderdistributioncontainer.h"
-#include "app/chart/orderdistributiontimers.h"
+#include "app/chart/orderdistribution/orderdistributioncontainer.h"
+#include "app/chart/orderdistribution/orderdistributiontimers.h"
 #include "app/market/chartsession.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "../market/marketfixture.h"
 #include "charttestsupport.h"
 
-#include "app/chart/chartpanelheader.h"
+#include "app/chart/cell/chartpanelheader.h"
 #include "app/chart/focusquotecontroller.h"
 #include "app/market/chartsession.h"
 #include "app/market/socketfactory.h"

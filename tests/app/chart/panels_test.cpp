@@ -1,9 +1,9 @@
 // The period strip, the settings panel and the drawing panel.
 #include "app/chart/centerdialog.h"
 #include "app/chart/chartcontrolkit.h"
-#include "app/chart/drawlinepanel.h"
-#include "app/chart/periodtab.h"
-#include "app/chart/settingsmenu.h"
+#include "app/chart/toolbar/drawlinepanel.h"
+#include "app/chart/toolbar/periodtab.h"
+#include "app/chart/toolbar/settingsmenu.h"
 #include "candlegraph/enum/aidrawenum.h"
 #include "corekit/json.h"
 #include "uikit/controls/customswitchadvanced.h"

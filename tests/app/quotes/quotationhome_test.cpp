@@ -5,9 +5,9 @@
 
 #include "app/account/userinfomag.h"
 #include "app/chart/chartboard.h"
-#include "app/chart/charthost.h"
-#include "app/chart/chartlayoutcontroller.h"
-#include "app/chart/chartlayoutstore.h"
+#include "app/chart/layout/charthost.h"
+#include "app/chart/layout/chartlayoutcontroller.h"
+#include "app/chart/layout/chartlayoutstore.h"
 #include "app/core/windowutil.h"
 #include "app/market/initializetask.h"
 #include "app/market/marketevents.h"

@@ -4,8 +4,8 @@
 #include "quotesfixture.h"
 
 #include "app/account/userinfomag.h"
-#include "app/chart/charthost.h"
-#include "app/chart/klineview.h"
+#include "app/chart/layout/charthost.h"
+#include "app/chart/view/klineview.h"
 #include "app/core/windowutil.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/market/socketfactory.h"

@@ -1,10 +1,10 @@
 // The chart head against quvio-sim's market socket: spot gold is subscribed with the
 // offshore-yuan rate, and in yuan per gram the price is the gold quote at that rate; a symbol
 // whose price ticks is trading, and stays so while the subscriptions change around it.
-#include "app/chart/chartheadinfo.h"
-#include "app/chart/chartheadquote.h"
-#include "app/chart/chartheadwidget.h"
 #include "app/chart/focusquotecontroller.h"
+#include "app/chart/head/chartheadinfo.h"
+#include "app/chart/head/chartheadquote.h"
+#include "app/chart/head/chartheadwidget.h"
 #include "app/market/marketsocketlog.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/market/socketfactory.h"

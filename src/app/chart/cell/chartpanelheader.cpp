@@ -1,0 +1,276 @@
+#include "app/chart/cell/chartpanelheader.h"
+
+#include "uikit/fonttable.h"
+#include "uikit/skinmgr.h"
+#include "uikit/svgicon.h"
+#include "uikit/widgets/hoverwidgets.h"
+#include "uikit/widgets/onelinetext.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace app::chart {
+
+namespace {
+
+QLabel* digitLabel(const QString& text, double size, int weight, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(FontTable::digitFont(size, weight));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+
+// The down arrow asset turned to point right.
+class RightArrow : public QWidget {
+public:
+    explicit RightArrow(QWidget* parent) : QWidget(parent) { setFixedSize(12, 12); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.translate(width() / 2.0, height() / 2.0);
+        p.rotate(270);
+        SvgIcon::paint(p, QStringLiteral("assets/svg/svg_down_arrow.svg"), QRectF(-6, -6, 12, 12));
+    }
+};
+
+} // namespace
+
+ChartPanelHeader::ChartPanelHeader(Options options, QWidget* parent)
+    : QWidget(parent), BaseState(this), ChartParamsMixin(this), m_options(std::move(options))
+{
+    setFixedHeight(kHeight);
+    new QHBoxLayout(this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+    initState();
+    initQuoteController();
+    SkinMgr::follow(this, [this] { rebuild(); });
+}
+
+ChartPanelHeader::~ChartPanelHeader()
+{
+    ChartPanelHeader::dispose();
+}
+
+void ChartPanelHeader::initQuoteController()
+{
+    m_controller = std::make_unique<FocusQuoteController>(static_cast<BaseState*>(this), m_options.quoteHolderKey,
+                                                          QStringLiteral("PANEL_QUOTE"));
+    m_controller->attach();
+    connect(m_controller.get(), &FocusQuoteController::primaryQuoteChanged, this, [this] { setState([this] { rebuild(); }); });
+    syncQuoteSubscriptionIfNeeded();
+}
+
+void ChartPanelHeader::syncQuoteSubscriptionIfNeeded()
+{
+    if (m_controller)
+        m_controller->sync(fullCode());
+}
+
+void ChartPanelHeader::setQuoteHolderKey(const QString& key)
+{
+    if (key == m_options.quoteHolderKey)
+        return;
+    m_options.quoteHolderKey = key;
+    if (m_controller)
+        m_controller->dispose();
+    m_controller.reset();
+    if (mounted())
+        initQuoteController();
+    setState([this] { rebuild(); });
+}
+
+void ChartPanelHeader::setShowDetailEntry(bool show)
+{
+    if (show == m_options.showDetailEntry)
+        return;
+    m_options.showDetailEntry = show;
+    setState([this] { rebuild(); });
+}
+
+void ChartPanelHeader::didUpdateWidget()
+{
+    BaseState::didUpdateWidget();
+    syncQuoteSubscriptionIfNeeded();
+    setState([this] { rebuild(); });
+}
+
+void ChartPanelHeader::dispose()
+{
+    if (m_controller)
+        m_controller->dispose();
+    m_controller.reset();
+    BaseState::dispose();
+}
+
+QString ChartPanelHeader::fullCode() const
+{
+    const MarketCategoryMo symbol = getMarketCategory();
+    return symbol.code.isEmpty() ? QString() : symbol.fullCode();
+}
+
+QString ChartPanelHeader::nameText() const
+{
+    const MarketCategoryMo symbol = getMarketCategory();
+    return symbol.cn.isEmpty() ? symbol.code : symbol.cn;
+}
+
+QString ChartPanelHeader::priceText() const
+{
+    const double price = m_controller && m_controller->primaryQuote() ? m_controller->primaryQuote()->price : 0;
+    if (!(price > 0))
+        return QStringLiteral("--");
+    return QString::number(price, 'f', getMarketCategory().decimal);
+}
+
+QString ChartPanelHeader::percentText() const
+{
+    if (priceText() == QStringLiteral("--"))
+        return {};
+    const QuoteMo& q = *m_controller->primaryQuote();
+    return (q.change >= 0 ? QStringLiteral("+") : QString()) + QString::number(q.changePercent, 'f', 2) + QStringLiteral("%");
+}
+
+QColor ChartPanelHeader::quoteColor() const
+{
+    const double change = m_controller && m_controller->primaryQuote() ? m_controller->primaryQuote()->change : 0;
+    return QColor::fromRgba(change >= 0 ? kRise : kFall);
+}
+
+void ChartPanelHeader::rebuild()
+{
+    const MarketCategoryMo symbol = getMarketCategory();
+    const QString code = fullCode();
+    if (m_controller && !code.isEmpty() && code != m_controller->primaryCode() && !m_syncQueued) {
+        m_syncQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_syncQueued = false;
+            if (mounted())
+                syncQuoteSubscriptionIfNeeded();
+        });
+    }
+    if (m_row) {
+        // A tap inside the old row may be what rebuilds it; it goes on the next turn.
+        layout()->removeWidget(m_row);
+        m_row->hide();
+        m_row->setParent(nullptr);
+        m_row->deleteLater();
+    }
+    m_row = new QWidget(this);
+    m_row->setObjectName(QStringLiteral("headerRow"));
+    layout()->addWidget(m_row);
+    if (!m_controller)
+        return;
+    auto* line = new QHBoxLayout(m_row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(0);
+
+    // Symbol section.
+    auto* symbolBox = new QWidget;
+    auto* symbolLine = new QHBoxLayout(symbolBox);
+    symbolLine->setContentsMargins(0, 0, 0, 0);
+    symbolLine->setSpacing(0);
+    auto* name = new OneLineText(nameText(), MyTextStyle{14, 600, std::nullopt}, [] { return SkinMgr::onSurface(); }, symbolBox);
+    name->setObjectName(QStringLiteral("symbolName"));
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    symbolLine->addWidget(name);
+    symbolLine->addSpacing(4);
+    auto* shownCode = new OneLineText(symbol._displayCode(), MyTextStyle{12, 600, std::nullopt}, [] { return SkinMgr::onSurfaceLow(); }, symbolBox);
+    shownCode->setObjectName(QStringLiteral("symbolCode"));
+    shownCode->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    symbolLine->addWidget(shownCode);
+    if (m_options.onSymbolTap) {
+        symbolLine->addSpacing(4);
+        symbolLine->addWidget(new TintedSvgIcon(QStringLiteral("assets/mono_svg/down_03.svg"), SkinMgr::onSurfaceLow(), QSize(12, 12)));
+        HoverLightContainer::Options o;
+        o.height = 28;
+        o.padding = {4, 0, 4, 0};
+        o.onTap = m_options.onSymbolTap;
+        auto* button = new HoverLightContainer(symbolBox, o);
+        button->setObjectName(QStringLiteral("symbolButton"));
+        line->addWidget(button);
+    } else {
+        line->addWidget(symbolBox);
+    }
+    line->addStretch(1);
+
+    // Quote section.
+    const QString price = priceText();
+    if (price == QStringLiteral("--")) {
+        auto* none = digitLabel(price, 18, 400, SkinMgr::onSurfaceLow(), m_row);
+        none->setObjectName(QStringLiteral("price"));
+        line->addWidget(none);
+    } else {
+        auto* priceLabel = digitLabel(price, 18, 600, quoteColor(), m_row);
+        priceLabel->setObjectName(QStringLiteral("price"));
+        line->addWidget(priceLabel);
+        line->addSpacing(8);
+        auto* percent = digitLabel(percentText(), 14, 500, quoteColor(), m_row);
+        percent->setObjectName(QStringLiteral("percent"));
+        line->addWidget(percent);
+    }
+
+    if (m_options.showDetailEntry) {
+        line->addSpacing(4);
+        auto* inner = new QWidget;
+        auto* innerLine = new QHBoxLayout(inner);
+        innerLine->setContentsMargins(0, 0, 0, 0);
+        innerLine->setSpacing(0);
+        auto* text = new QLabel(QStringLiteral("详情"), inner);
+        text->setFont(FontTable::uiFont(12, 400));
+        QPalette pal = text->palette();
+        pal.setColor(QPalette::WindowText, QColor::fromRgba(0xFF5073CC));
+        text->setPalette(pal);
+        innerLine->addWidget(text);
+        innerLine->addWidget(new RightArrow(inner));
+        HoverLightContainer::Options o;
+        o.width = 48;
+        o.height = 25;
+        o.padding = {6, 0, 2, 0};
+        o.borderRadius = 2;
+        o.normalColor = SkinMgr::primaryLight();
+        QColor hover = SkinMgr::primaryLight();
+        hover.setAlphaF(hover.alphaF() * 0.85);
+        o.hoverColor = hover;
+        o.message = QStringLiteral("进入详情");
+        o.onTap = m_options.onDetailTap;
+        auto* detail = new HoverLightContainer(inner, o);
+        detail->setObjectName(QStringLiteral("detailButton"));
+        line->addWidget(detail);
+    }
+    if (m_options.onHeaderTap)
+        watchTaps(this);
+}
+
+void ChartPanelHeader::watchTaps(QWidget* root)
+{
+    root->installEventFilter(this);
+    for (QWidget* w : root->findChildren<QWidget*>())
+        w->installEventFilter(this);
+}
+
+bool ChartPanelHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    // The header's tap does not take the press from the controls inside it.
+    if (event->type() == QEvent::MouseButtonRelease && m_options.onHeaderTap && watched->isWidgetType()) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        auto* w = static_cast<QWidget*>(watched);
+        // A release the header hears again on its way up the parents counts once.
+        if (me->button() == Qt::LeftButton && me->timestamp() != m_lastTapStamp
+            && rect().contains(w->mapTo(this, me->position().toPoint()))) {
+            m_lastTapStamp = me->timestamp();
+            m_options.onHeaderTap();
+        }
+    }
+    return false;
+}
+
+} // namespace app::chart

@@ -1,0 +1,292 @@
+#include "app/chart/head/chartheadinfo.h"
+
+#include "app/chart/chartcontrolkit.h"
+#include "app/chart/focusquotecontroller.h"
+#include "app/chart/head/chartswitch.h"
+#include "app/chart/topbar/charttopbar.h"
+#include "app/core/windowutil.h"
+#include "candlegraph/core/klineglobal.h"
+#include "uikit/skinmgr.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace app::chart {
+
+namespace {
+const QFont& nameFont()
+{
+    static const QFont f = uiFont(18, 600);
+    return f;
+}
+QFont codeFont() { return uiFont(16, 600); }
+QFont unitFont() { return uiFont(10); }
+constexpr QRgb kBlue = 0xFF5073CC;
+} // namespace
+
+ChartHeadHeaderInfo::ChartHeadHeaderInfo(MarketCategoryMo symbol, FocusQuoteController* controller, BoolNotifier* unitFlag,
+                                         std::function<void()> onNameTap, std::function<void()> onUnitTap, QWidget* parent)
+    : QWidget(parent), m_symbol(std::move(symbol)), m_controller(controller), m_unit(unitFlag), m_onName(std::move(onNameTap)),
+      m_onUnit(std::move(onUnitTap))
+{
+    setObjectName(QStringLiteral("chartHeadHeaderInfo"));
+    setMouseTracking(true);
+    setFixedHeight(44);
+    if (m_controller) {
+        // The time stands before the badge and the toggle: when its text comes or goes (the
+        // trading state often answers before the first quote) the row must make room again,
+        // or the badge ends up past the right edge.
+        connect(m_controller, &FocusQuoteController::primaryQuoteChanged, this, [this] {
+            const QSize hint = sizeHint();
+            if (hint != m_laidOutHint) {
+                m_laidOutHint = hint;
+                updateGeometry();
+            }
+            update();
+        });
+        connect(m_controller, &FocusQuoteController::tradeStateChanged, this, [this] {
+            updateGeometry();
+            update();
+        });
+    }
+    if (m_unit)
+        connect(m_unit, &BoolNotifier::changed, this, [this] {
+            updateGeometry();
+            update();
+        });
+    SkinMgr::follow(this, [this] { update(); });
+}
+
+ChartHeadHeaderInfo::~ChartHeadHeaderInfo() = default;
+
+QString ChartHeadHeaderInfo::formatQuoteTime(const std::optional<QuoteMo>& quote)
+{
+    if (!quote || quote->time <= 0)
+        return {};
+    return QDateTime::fromSecsSinceEpoch(quote->time).toString(QStringLiteral("MM/dd HH:mm:ss"));
+}
+
+bool ChartHeadHeaderInfo::shouldShowRmbToggle(const MarketCategoryMo& symbol)
+{
+    return candlegraph::KLineGlobal::symbolToRmbConfigs().contains(symbol.fullCode());
+}
+
+QString ChartHeadHeaderInfo::quoteTimeText() const
+{
+    return m_controller ? formatQuoteTime(m_controller->primaryQuote()) : QString();
+}
+
+QString ChartHeadHeaderInfo::badgeText() const
+{
+    const int state = m_controller ? m_controller->tradeState() : FocusQuoteController::kUnknownTradeState;
+    if (state == FocusQuoteController::kUnknownTradeState)
+        return {};
+    return state == 0 ? QStringLiteral("交易中") : QStringLiteral("休市");
+}
+
+bool ChartHeadHeaderInfo::hasUnitToggle() const { return !badgeText().isEmpty() && shouldShowRmbToggle(m_symbol); }
+
+QString ChartHeadHeaderInfo::unitText() const
+{
+    return m_unit && m_unit->value() ? QStringLiteral("元/克") : QStringLiteral("美元/盎司");
+}
+
+ChartHeadHeaderInfo::Layout ChartHeadHeaderInfo::layout() const
+{
+    Layout l;
+    const int nameW = QFontMetrics(nameFont()).horizontalAdvance(m_symbol.cn) + 4 + QFontMetrics(codeFont()).horizontalAdvance(displayCode()) + 4 + 16 + 16;
+    l.name = QRect(0, (height() - 28) / 2, nameW, 28);
+    int x = l.name.right() + 1 + 16;
+    const QString time = quoteTimeText();
+    const int tw = QFontMetrics(headTimeFont()).horizontalAdvance(time);
+    l.time = QRect(x, 0, tw, height());
+    x += tw;
+    const QString badge = badgeText();
+    if (badge.isEmpty()) {
+        l.badge = QRect(x, (height() - 16) / 2, 1, 16);
+        return l;
+    }
+    x += 4;
+    const int bw = QFontMetrics(headBadgeFont()).horizontalAdvance(badge) + 8;
+    l.badge = QRect(x, (height() - 18) / 2, bw, 18);
+    x += bw;
+    if (hasUnitToggle()) {
+        x += 4;
+        const int uw = 4 + 12 + 2 + QFontMetrics(unitFont()).horizontalAdvance(unitText()) + 4;
+        l.unit = QRect(x, (height() - 18) / 2, uw, 18);
+    }
+    return l;
+}
+
+QRect ChartHeadHeaderInfo::nameRect() const { return layout().name; }
+QRect ChartHeadHeaderInfo::unitRect() const { return layout().unit; }
+
+QSize ChartHeadHeaderInfo::sizeHint() const
+{
+    const Layout l = layout();
+    const int right = std::max({l.name.right(), l.time.right(), l.badge.right(), l.unit.isNull() ? 0 : l.unit.right()});
+    return {right + 2, 44};
+}
+
+void ChartHeadHeaderInfo::tapName()
+{
+    if (m_onName)
+        m_onName();
+}
+
+void ChartHeadHeaderInfo::tapUnit()
+{
+    if (hasUnitToggle() && m_onUnit)
+        m_onUnit();
+}
+
+void ChartHeadHeaderInfo::mouseMoveEvent(QMouseEvent* e)
+{
+    m_mouse = e->position().toPoint();
+    const Layout l = layout();
+    setCursor(l.name.contains(m_mouse) || (!l.unit.isNull() && l.unit.contains(m_mouse)) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void ChartHeadHeaderInfo::leaveEvent(QEvent*)
+{
+    m_mouse = {-1, -1};
+    update();
+}
+
+void ChartHeadHeaderInfo::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const Layout l = layout();
+    const QPoint pt = e->position().toPoint();
+    if (l.name.contains(pt))
+        tapName();
+    else if (!l.unit.isNull() && l.unit.contains(pt))
+        tapUnit();
+}
+
+void ChartHeadHeaderInfo::paintEvent(QPaintEvent*)
+{
+    const Layout l = layout();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (l.name.contains(m_mouse)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(SkinMgr::hoverColor());
+        p.drawRoundedRect(QRectF(l.name), 4, 4);
+    }
+    int x = l.name.left();
+    p.setFont(nameFont());
+    p.setPen(SkinMgr::onSurfaceHigh());
+    const int nw = QFontMetrics(nameFont()).horizontalAdvance(m_symbol.cn);
+    p.drawText(QRect(x, l.name.top(), nw + 1, l.name.height()), Qt::AlignLeft | Qt::AlignVCenter, m_symbol.cn);
+    x += nw + 4;
+    p.setFont(codeFont());
+    p.setPen(SkinMgr::onSurfaceLow());
+    const int cw = QFontMetrics(codeFont()).horizontalAdvance(displayCode());
+    p.drawText(QRect(x, l.name.top(), cw + 1, l.name.height()), Qt::AlignLeft | Qt::AlignVCenter, displayCode());
+    x += cw + 4;
+    paintIcon(p, QStringLiteral("assets/mono_svg/down_03.svg"), QRectF(x, l.name.center().y() - 7.5, 16, 16), SkinMgr::onSurfaceLow());
+
+    p.setFont(headTimeFont());
+    p.setPen(SkinMgr::onSurfaceLow());
+    p.drawText(l.time.adjusted(0, 0, 1, 0), Qt::AlignLeft | Qt::AlignVCenter, quoteTimeText());
+
+    const QString badge = badgeText();
+    if (badge.isEmpty())
+        return;
+    const bool trading = badge == QStringLiteral("交易中");
+    p.setPen(Qt::NoPen);
+    p.setBrush(trading ? SkinMgr::primaryLight() : SkinMgr::surfaceLight());
+    p.drawRoundedRect(QRectF(l.badge), 2, 2);
+    p.setFont(headBadgeFont());
+    p.setPen(trading ? SkinMgr::primary() : SkinMgr::onSurfaceLow());
+    p.drawText(l.badge, Qt::AlignCenter, badge);
+    if (l.unit.isNull())
+        return;
+    if (l.unit.contains(m_mouse)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(SkinMgr::hoverColor());
+        p.drawRoundedRect(QRectF(l.unit).adjusted(-2, -1, 2, 1), 2, 2);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(SkinMgr::primaryLight());
+    p.drawRoundedRect(QRectF(l.unit), 2, 2);
+    const QColor blue = QColor::fromRgba(kBlue);
+    paintIcon(p, QStringLiteral("assets/mono_svg/swap_01.svg"), QRectF(l.unit.left() + 4, l.unit.center().y() - 5.5, 12, 12), blue);
+    p.setFont(unitFont());
+    p.setPen(blue);
+    p.drawText(QRect(l.unit.left() + 18, l.unit.top(), l.unit.width() - 18, l.unit.height()), Qt::AlignLeft | Qt::AlignVCenter, unitText());
+}
+
+// ---- actions ----
+
+namespace {
+
+class IconButton : public HoverWidget {
+public:
+    IconButton(QString svg, QString tip, std::function<void()> onTap, QWidget* parent)
+        : HoverWidget(parent), m_svg(std::move(svg))
+    {
+        setFixedSize(28, 28);
+        setToolTip(tip);
+        takeTaps(std::move(onTap));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintHoverFill(p);
+        const QColor c = SkinMgr::onSurfaceLow();
+        paintIcon(p, m_svg, QRectF(5, 5, 18, 18), c);
+    }
+
+private:
+    QString m_svg;
+};
+
+} // namespace
+
+ChartHeadActions::ChartHeadActions(MarketCategoryMo symbol, Options o, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("chartHeadActions"));
+    useTopBarControls(o);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    m_alert = new IconButton(QStringLiteral("assets/mono_svg/war_01.svg"), QStringLiteral("预警"), o.onAlert, this);
+    m_alert->setObjectName(QStringLiteral("headAlert"));
+    m_search = new IconButton(QStringLiteral("assets/mono_svg/search_02.svg"), QStringLiteral("搜索"), o.onSearch, this);
+    m_search->setObjectName(QStringLiteral("headSearch"));
+    row->addWidget(m_alert);
+    row->addWidget(m_search);
+    m_favorite = o.favoriteButton ? o.favoriteButton(this, symbol)
+                                  : new IconButton(QStringLiteral("assets/mono_svg/add_01.svg"), QStringLiteral("自选"), {}, this);
+    m_favorite->setObjectName(QStringLiteral("headFavorite_") + symbol.fullCode());
+    row->addWidget(m_favorite);
+    const bool mini = o.isMiniWindow ? o.isMiniWindow() : WindowUtil::instance().isMiniWindow();
+    if (!mini) {
+        m_fullscreen = o.fullscreenButton ? o.fullscreenButton(this)
+                                          : new IconButton(QStringLiteral("assets/mono_svg/full_01.svg"), QStringLiteral("全屏"), {}, this);
+        m_fullscreen->setObjectName(QStringLiteral("headFullscreen"));
+        row->addWidget(m_fullscreen);
+    }
+    if (o.onLayout) {
+        const QList<int> types = o.layoutTypes.isEmpty() ? QList<int>{0, 1, 2, 3} : o.layoutTypes;
+        if (o.layoutMenu)
+            m_layout = o.layoutMenu(this, o.layoutType, o.onLayout, types);
+        else
+            m_layout = new IconButton(QStringLiteral("assets/mono_svg/four_column.svg"), QStringLiteral("布局"), {}, this);
+        m_layout->setObjectName(QStringLiteral("headLayoutMenu"));
+        row->addWidget(m_layout);
+    }
+}
+
+} // namespace app::chart

@@ -1,0 +1,195 @@
+#include "app/chart/toolbar/periodtab.h"
+
+#include "app/chart/chartcontrolkit.h"
+#include "uikit/skinmgr.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace app::chart {
+
+// Not parented to the ticker provider: the tool bar's shared pointer owns it.
+PeriodTabController::PeriodTabController(int length, QObject*, int initialIndex)
+    : m_length(std::max(0, length)), m_index(std::clamp(initialIndex, 0, std::max(0, length - 1)))
+{
+}
+
+void PeriodTabController::animateTo(int index)
+{
+    if (index < 0 || index >= m_length || index == m_index)
+        return;
+    m_index = index;
+    emit indexChanged(index);
+}
+
+// The painted row of tabs inside the scroll area.
+class PeriodTabView::Row : public QWidget {
+public:
+    explicit Row(PeriodTabView* owner) : QWidget(owner), m_owner(owner)
+    {
+        setMouseTracking(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int sel = m_owner->selectedIndex();
+        if (sel >= 0 && sel < m_owner->m_tabs.size()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(m_owner->m_o.indicatorColor);
+            p.drawRoundedRect(m_owner->indicatorRect(sel), m_owner->m_o.indicatorRadius, m_owner->m_o.indicatorRadius);
+        }
+        for (int i = 0; i < m_owner->m_tabs.size(); ++i) {
+            p.setFont(m_owner->fontOf(i));
+            p.setPen(m_owner->labelColorOf(i));
+            p.drawText(m_owner->tabRect(i), Qt::AlignCenter | Qt::TextSingleLine, m_owner->m_tabs[i].name);
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* e) override { m_owner->hoverTab(indexAt(e->position().toPoint())); }
+    void leaveEvent(QEvent*) override { m_owner->hoverTab(-1); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return;
+        const int i = indexAt(e->position().toPoint());
+        if (i >= 0)
+            m_owner->tapTab(i);
+    }
+
+private:
+    int indexAt(QPoint pt) const
+    {
+        for (int i = 0; i < m_owner->m_tabs.size(); ++i)
+            if (m_owner->tabRect(i).adjusted(0, -2, 0, 0).contains(pt))
+                return i;
+        return -1;
+    }
+    PeriodTabView* m_owner;
+};
+
+PeriodTabView::PeriodTabView(QList<TabMo> tabs, std::shared_ptr<PeriodTabController> controller, Options options, QWidget* parent)
+    : QScrollArea(parent), m_tabs(std::move(tabs)), m_o(std::move(options))
+{
+    setFixedHeight(kHeight);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_row = new Row(this);
+    setWidget(m_row);
+    // The scroll area fills what it holds; the strip shows what lies beneath.
+    m_row->setAutoFillBackground(false);
+    relayoutRow();
+    setController(std::move(controller));
+    SkinMgr::follow(this, [this] { m_row->update(); });
+}
+
+PeriodTabView::~PeriodTabView()
+{
+    disconnect(m_listening);
+    if (m_controller && m_controller->state == this)
+        m_controller->state = nullptr;
+}
+
+void PeriodTabView::setController(std::shared_ptr<PeriodTabController> controller)
+{
+    if (controller == m_controller)
+        return;
+    // Stop hearing the old one, so it can go and leaves no listener behind.
+    disconnect(m_listening);
+    if (m_controller && m_controller->state == this)
+        m_controller->state = nullptr;
+    m_controller = std::move(controller);
+    if (m_controller) {
+        m_controller->state = this;
+        m_listening = connect(m_controller.get(), &PeriodTabController::indexChanged, this, [this] { rebuild(); });
+    }
+    rebuild();
+}
+
+void PeriodTabView::setIndicatorColor(const QColor& color)
+{
+    if (color == m_o.indicatorColor)
+        return;
+    m_o.indicatorColor = color;
+    m_row->update();
+}
+
+void PeriodTabView::rebuild()
+{
+    ++m_builds;
+    m_row->update();
+}
+
+QFont PeriodTabView::fontOf(int index) const
+{
+    return index == selectedIndex() ? uiFont(16, 600) : uiFont(14, 400);
+}
+
+int PeriodTabView::tabWidth(int index) const
+{
+    // Widths of the larger (selected) label, so the row does not jump when the selection moves.
+    return QFontMetrics(uiFont(16, 600)).horizontalAdvance(m_tabs[index].name) + 2 * kLabelPadding;
+}
+
+void PeriodTabView::relayoutRow()
+{
+    int w = 0;
+    for (int i = 0; i < m_tabs.size(); ++i)
+        w += tabWidth(i);
+    m_row->resize(std::max(w, 1), kHeight);
+}
+
+QRect PeriodTabView::tabRect(int index) const
+{
+    int x = 0;
+    for (int i = 0; i < index && i < m_tabs.size(); ++i)
+        x += tabWidth(i);
+    // Each tab sits 2 px lower than its place in the row.
+    return {x, 2, index < m_tabs.size() ? tabWidth(index) : 0, kHeight - 4};
+}
+
+QRectF PeriodTabView::indicatorRect(int index) const
+{
+    const QRect tab = tabRect(index);
+    const QFontMetrics fm(fontOf(index));
+    const int lw = fm.horizontalAdvance(m_tabs[index].name);
+    const qreal lh = fm.height();
+    const qreal pad = -kIndicatorPadding;
+    return {tab.center().x() + 0.5 - lw / 2.0 - pad, tab.center().y() + 0.5 - lh / 2.0 - pad, lw + 2 * pad, lh + 2 * pad};
+}
+
+QColor PeriodTabView::labelColorOf(int index) const
+{
+    const QColor on = m_o.labelColor.value_or(SkinMgr::onSurfaceHigh());
+    const QColor off = m_o.unselectedLabelColor.value_or(SkinMgr::onSurfaceLow());
+    return (index == selectedIndex() || index == m_hovered) ? on : off;
+}
+
+void PeriodTabView::tapTab(int index)
+{
+    if (index < 0 || index >= m_tabs.size())
+        return;
+    if (m_controller)
+        m_controller->animateTo(index);
+    ensureVisible(tabRect(index).center().x(), kHeight / 2, tabWidth(index) / 2 + 8, 0);
+    if (m_o.onTap)
+        m_o.onTap(index);
+}
+
+void PeriodTabView::hoverTab(int index)
+{
+    if (index == m_hovered)
+        return;
+    m_hovered = index;
+    m_row->update();
+}
+
+} // namespace app::chart

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/chart/head/chartheadinfo.h"
+#include "app/market/marketdatamo.h"
+#include "corekit/lifetime.h"
+#include "uikit/widgets/hoverwidgets.h"
+
+#include <QPointer>
+#include <functional>
+
+namespace app {
+class RightSlidePopupPanel;
+}
+
+namespace app::chart {
+
+// A 28 px hover-lit icon in the secondary text colour with a tooltip.
+class ChartTopBarIconButton : public HoverWidget {
+    Q_OBJECT
+public:
+    ChartTopBarIconButton(QString icon, QString tooltip, std::function<void()> onTap, QWidget* parent = nullptr);
+    [[nodiscard]] const QString& icon() const { return m_icon; }
+    void tap();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_icon;
+    std::function<void()> m_onTap;
+};
+
+// Icon and text on a 28 px hover-lit button; the base of the two switches below.
+class ChartTopBarTextButton : public HoverWidget {
+    Q_OBJECT
+public:
+    explicit ChartTopBarTextButton(QWidget* parent = nullptr);
+    [[nodiscard]] const QString& text() const { return m_text; }
+    [[nodiscard]] const QString& icon() const { return m_icon; }
+    [[nodiscard]] QSize sizeHint() const override;
+    virtual void tap() = 0;
+
+protected:
+    void setLook(QString icon, QString text);
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_icon;
+    QString m_text;
+};
+
+// "加自选" / "删自选" for one symbol; follows favourites changed anywhere.
+class ChartTopBarFavoriteButton : public ChartTopBarTextButton {
+    Q_OBJECT
+public:
+    explicit ChartTopBarFavoriteButton(MarketCategoryMo symbol, QWidget* parent = nullptr);
+    [[nodiscard]] const MarketCategoryMo& symbol() const { return m_symbol; }
+    void tap() override { _toggleFavorite(); }
+    void _toggleFavorite();
+
+private:
+    void rebuild();
+    MarketCategoryMo m_symbol;
+    corekit::Lifetime m_life;
+};
+
+// "全屏" / "退出全屏": the market page's one full-screen flag.
+class ChartTopBarFullscreenButton : public ChartTopBarTextButton {
+    Q_OBJECT
+public:
+    explicit ChartTopBarFullscreenButton(QWidget* parent = nullptr);
+    void tap() override;
+
+private:
+    void rebuild();
+    corekit::Lifetime m_life;
+};
+
+// The three panels that slide in from the window's right edge; one at a time.
+class MultiChartSidePanelRoutes {
+public:
+    static constexpr const char* kFavorite = "multi_favorite_side_panel";
+    static constexpr const char* kSearch = "multi_search_side_panel";
+    static constexpr const char* kWarn = "multi_warn_side_panel";
+    static constexpr int kWidth = 414;
+    static constexpr int kWideSearchWidth = 514;
+
+    [[nodiscard]] static bool isSidePanel(const QString& routeName);
+    // Closes the side panel open over context's window, whichever kind it is.
+    static void closeIfOpen(QWidget* context);
+    // The side panels open (not closing) over context's window.
+    [[nodiscard]] static QList<RightSlidePopupPanel*> openPanels(QWidget* context);
+};
+
+class MultiChartFavoriteSidePanel {
+public:
+    // With onItemSelected a pick goes there; without, it becomes the market page's symbol.
+    static RightSlidePopupPanel* show(QWidget* context, std::function<void(const MarketCategoryMo&)> onItemSelected = {});
+};
+
+class MultiChartSearchSidePanel {
+public:
+    // 414 wide in the mini window, else 514.
+    [[nodiscard]] static int width();
+    static RightSlidePopupPanel* show(QWidget* context);
+};
+
+class MultiChartWarnSidePanel {
+public:
+    // For a signed-in user only; callers check.
+    static RightSlidePopupPanel* show(QWidget* context, const MarketCategoryMo& symbol);
+};
+
+// Fills the chart head's empty favourite, full-screen and layout-menu factories with these
+// controls, so the head and the multi-chart top bar show and switch the same state.
+void useTopBarControls(ChartHeadActions::Options& options);
+
+} // namespace app::chart
