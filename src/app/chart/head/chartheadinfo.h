@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chart/head/chartheadactionoptions.h"
 #include "app/market/marketdatamo.h"
 #include "app/market/quotemo.h"
 
@@ -66,19 +67,7 @@ private:
 class ChartHeadActions : public QWidget {
     Q_OBJECT
 public:
-    struct Options {
-        int layoutType = 0;
-        // None: no layout menu.
-        std::function<void(int layoutType)> onLayout;
-        QList<int> layoutTypes;
-        std::function<void()> onAlert;
-        std::function<void()> onSearch;
-        // The top bar's buttons; our own icon buttons until those land.
-        std::function<QWidget*(QWidget* parent, const MarketCategoryMo& symbol)> favoriteButton;
-        std::function<QWidget*(QWidget* parent)> fullscreenButton;
-        std::function<QWidget*(QWidget* parent, int layoutType, std::function<void(int)> onLayout, QList<int> types)> layoutMenu;
-        std::function<bool()> isMiniWindow;
-    };
+    using Options = ChartHeadActionOptions;
     ChartHeadActions(MarketCategoryMo symbol, Options options, QWidget* parent = nullptr);
 
     [[nodiscard]] QWidget* alertButton() const { return m_alert; }

@@ -240,7 +240,7 @@ RightSlidePopupPanel* MultiChartWarnSidePanel::show(QWidget* context, const Mark
                      MultiChartSidePanelRoutes::kWarn);
 }
 
-void useTopBarControls(ChartHeadActions::Options& o)
+void useTopBarControls(ChartHeadActionOptions& o)
 {
     if (!o.favoriteButton)
         o.favoriteButton = [](QWidget* parent, const MarketCategoryMo& symbol) { return new ChartTopBarFavoriteButton(symbol, parent); };

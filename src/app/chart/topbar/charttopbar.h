@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chart/head/chartheadinfo.h"
+#include "app/chart/head/chartheadactionoptions.h"
 #include "app/market/marketdatamo.h"
 #include "corekit/lifetime.h"
 #include "uikit/widgets/hoverwidgets.h"
@@ -113,6 +113,6 @@ public:
 
 // Fills the chart head's empty favourite, full-screen and layout-menu factories with these
 // controls, so the head and the multi-chart top bar show and switch the same state.
-void useTopBarControls(ChartHeadActions::Options& options);
+void useTopBarControls(ChartHeadActionOptions& options);
 
 } // namespace app::chart
