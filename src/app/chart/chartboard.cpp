@@ -1,7 +1,6 @@
 #include "app/chart/chartboard.h"
 
-#include "app/market/marketevents.h"
-#include "corekit/eventbus.h"
+#include "corekit/logutils.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -36,36 +35,30 @@ QWidget* placeholder(const QString& name, QWidget* parent)
 
 ChartBoard& ChartBoard::current()
 {
-    static ChartBoard fallback;
-    return installedBoard() ? *installedBoard() : fallback;
+    if (installedBoard())
+        return *installedBoard();
+    static ChartBoard none;
+    static bool told = false;
+    if (!told) {
+        told = true;
+        corekit::LogUtils::i(QStringLiteral("ChartBoard: no board installed, favourites and full screen do nothing"));
+    }
+    return none;
 }
 
 void ChartBoard::install(std::shared_ptr<ChartBoard> board) { installedBoard() = std::move(board); }
 
 void ChartBoard::ensureFavoritesLoaded(QObject* context, Done done) { later(context, std::move(done)); }
 
-bool ChartBoard::isFavorite(const QString& fullCode) const { return m_favorites.contains(fullCode); }
+bool ChartBoard::isFavorite(const QString&) const { return false; }
 
-void ChartBoard::addFavorite(const MarketCategoryMo& symbol, QObject* context, Done done)
-{
-    const QString code = symbol.fullCode();
-    if (!code.isEmpty() && !m_favorites.contains(code)) {
-        m_favorites.prepend(code);
-        corekit::EventBusManager::fire(FavoriteStocksChangedEvent{});
-    }
-    later(context, std::move(done));
-}
+void ChartBoard::addFavorite(const MarketCategoryMo&, QObject* context, Done done) { later(context, std::move(done)); }
 
-void ChartBoard::removeFavorite(const QString& fullCode, QObject* context, Done done)
-{
-    if (m_favorites.removeAll(fullCode) > 0)
-        corekit::EventBusManager::fire(FavoriteStocksChangedEvent{});
-    later(context, std::move(done));
-}
+void ChartBoard::removeFavorite(const QString&, QObject* context, Done done) { later(context, std::move(done)); }
 
-bool ChartBoard::isFullscreen() const { return m_fullscreen; }
+bool ChartBoard::isFullscreen() const { return false; }
 
-void ChartBoard::setFullscreen(bool on) { m_fullscreen = on; }
+void ChartBoard::setFullscreen(bool) {}
 
 void ChartBoard::addRecentBrowse(const MarketCategoryMo&) {}
 

@@ -14,8 +14,9 @@ namespace app::chart {
 
 // What the chart screens use of the quotes board and the alerts, which the chart floor may
 // not link: the favourites, the market page's full-screen flag, the recently browsed symbols
-// and the board's panels. The composition root installs the real board; the default keeps
-// favourites and the flag in memory and shows plain placeholder panels.
+// and the board's panels. The composition root installs the real board. Without one, nothing
+// is remembered: no favourites, never full screen, and the panels are plain named labels
+// (the alert views stay such labels in the app until they are wired).
 class ChartBoard {
 public:
     using Done = std::function<void()>;
@@ -63,12 +64,8 @@ public:
     virtual void deleteInvalidWarns(int tabIndex);
 
     [[nodiscard]] static ChartBoard& current();
-    // nullptr puts the in-memory default back.
+    // nullptr removes the installed board; current() then answers with the do-nothing base.
     static void install(std::shared_ptr<ChartBoard> board);
-
-protected:
-    QStringList m_favorites; // full codes, the default's memory
-    bool m_fullscreen = false;
 };
 
 } // namespace app::chart

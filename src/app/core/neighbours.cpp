@@ -1,12 +1,15 @@
 #include "app/core/neighbours.h"
 
+#include "corekit/logutils.h"
+
 #include <QTimer>
 
 namespace app {
 
 void MarketBootstrapTask::initializeAppWithTimeout(QObject* context, Done done)
 {
-    QTimer::singleShot(0, context, [done = std::move(done)] { done(true, {}); });
+    corekit::LogUtils::e(QStringLiteral("MarketBootstrapTask: ") + QString::fromLatin1(kNotInstalled));
+    QTimer::singleShot(0, context, [done = std::move(done)] { done(false, QString::fromLatin1(kNotInstalled)); });
 }
 
 void SubWindowService::restoreSubWindow(const std::optional<ordered_json>&, QObject* context, WindowIdReply reply)

@@ -38,7 +38,9 @@ class MarketBootstrapTask {
 public:
     using Done = std::function<void(bool ok, const QString& error)>;
     virtual ~MarketBootstrapTask() = default;
-    // The stand-in succeeds on the next turn of the event loop.
+    // With none installed the bootstrap cannot run: it fails on the next turn of the event
+    // loop, saying so, and the page offers its retry.
+    static constexpr const char* kNotInstalled = "no market bootstrap installed";
     virtual void initializeAppWithTimeout(QObject* context, Done done);
 };
 

@@ -17,6 +17,7 @@
 #include "corekit/sputil.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/popuppanel.h"
+#include "support/memorychartboard.h"
 
 #include <QLabel>
 #include <QTest>
@@ -48,7 +49,7 @@ const charttest::ListedForRmb kHeadSymbolsListed({QStringLiteral("XAUUSD.HEADA")
                                                   QStringLiteral("XAUUSD.HEADSNAP0"), QStringLiteral("XAUUSD.HEADSNAP1")});
 
 // A board whose alert list answers a chosen tab and that records the clean-ups.
-class RecordingBoard : public ChartBoard {
+class RecordingBoard : public testsupport::MemoryChartBoard {
 public:
     int tab = 0;
     QList<int> deleted;

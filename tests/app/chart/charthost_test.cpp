@@ -10,6 +10,7 @@
 #include "app/chart/chartboard.h"
 #include "app/chart/layout/chartdetail.h"
 #include "app/chart/layout/charthost.h"
+#include "app/chart/topbar/multicharttopbar.h"
 #include "app/chart/toolbar/periodtab.h"
 #include "app/chart/cell/chartpanelheader.h"
 #include "app/chart/toolbar/indicatorpicker.h"
@@ -19,9 +20,11 @@
 #include "candlegraph/holder/dataholder.h"
 #include "corekit/sputil.h"
 #include "uikit/widgets/popuppanel.h"
+#include "support/chartheadstandin.h"
 #include "support/fakesession.h"
 #include "testenv.h"
 #include "uikit/skinmgr.h"
+#include "support/memorychartboard.h"
 
 #include <QTest>
 
@@ -50,7 +53,7 @@ MarketCategoryMo symbolRecord(const char* code, const char* exchange = "GOODS")
 }
 
 // The board as the chart area sees it, counting recently browsed symbols.
-class BrowseRecordingBoard : public ChartBoard {
+class BrowseRecordingBoard : public testsupport::MemoryChartBoard {
 public:
     void addRecentBrowse(const MarketCategoryMo& s) override { recent << s.fullCode(); }
     QStringList recent;
@@ -103,14 +106,10 @@ protected:
                               a.opp && a.opp->is_string() ? QString::fromStdString(a.opp->get<std::string>()) : QString()});
         };
     }
-    static ChartDetailHeadFactory placeholderHead()
-    {
-        return [](const ChartDetailHeadArgs& args, QWidget* parent) { return new ChartDetailHeadPlaceholder(args, parent); };
-    }
     void openBody()
     {
         ChartHostSingleDetailBody::Options o;
-        o.headFactory = placeholderHead();
+        o.headFactory = testsupport::ChartDetailHeadStandIn::factory();
         o.controller = &controller;
         o.onLayoutGridSelected = [this](T t) { controller.setLayoutType(t); };
         o.usage = usageRecorder();
@@ -144,7 +143,7 @@ TEST_F(ChartHostTest, GridPutsTheSlotsInRows)
         openHost(c.type);
         ASSERT_TRUE(host->grid());
         ASSERT_TRUE(host->topBar());
-        EXPECT_EQ(host->topBar()->height(), ChartTopBarPlaceholder::kHeight);
+        EXPECT_EQ(host->topBar()->height(), MultiChartLayoutTopBar::kHeight);
         const QSize area = host->grid()->size();
         int prevBottom = -1;
         for (const std::vector<int>& row : c.rows) {
@@ -333,7 +332,7 @@ TEST_F(ChartHostTest, DetailTabsUsageEventsAndRecentBrowse)
     EXPECT_TRUE(body->klineView());
 
     // A new symbol returns to the chart tab and counts it once, named.
-    auto* head = dynamic_cast<ChartDetailHeadPlaceholder*>(body->head());
+    auto* head = dynamic_cast<testsupport::ChartDetailHeadStandIn*>(body->head());
     ASSERT_TRUE(head);
     controller.changeColumnSymbol(0, QStringLiteral("XAGUSD.GOODS"));
     EXPECT_TRUE(body->isChartTabShown());
@@ -365,10 +364,10 @@ TEST_F(ChartHostTest, DetailHeadOffersTheLayoutsOnlyWhenAsked)
         o.controller = &controller;
         o.onLayoutGridSelected = [this](T t) { controller.setLayoutType(t); };
         o.showLayoutMenuInSingle = offer;
-        o.headFactory = placeholderHead();
+        o.headFactory = testsupport::ChartDetailHeadStandIn::factory();
         host = std::make_unique<ChartHostLayoutWidget>(o);
         ASSERT_TRUE(host->singleBody());
-        auto* head = dynamic_cast<ChartDetailHeadPlaceholder*>(host->singleBody()->head());
+        auto* head = dynamic_cast<testsupport::ChartDetailHeadStandIn*>(host->singleBody()->head());
         ASSERT_TRUE(head);
         EXPECT_EQ(bool(head->args().onLayoutGridSelected), offer);
         EXPECT_EQ(head->args().layoutTypes.size(), 4);

@@ -26,6 +26,7 @@
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/sidepanels.h"
 #include "testenv.h"
+#include "support/memorychartboard.h"
 
 #include <QLabel>
 #include <QTest>
@@ -239,7 +240,7 @@ TEST_F(TopBarTest, APickReachesTheOwnerNextFrameAndTheMarkFollowsTheController)
 TEST_F(TopBarTest, FavoriteButtonsFollowTheFavourites)
 {
     const MarketCategoryMo silver = topBarSymbolOf(QStringLiteral("现货白银"), QStringLiteral("XAGUSD"), QStringLiteral("GOODS"));
-    ChartBoard::install(std::make_shared<ChartBoard>());
+    ChartBoard::install(std::make_shared<testsupport::MemoryChartBoard>());
     auto* a = place(new ChartTopBarFavoriteButton(silver));
     auto* b = place(new ChartTopBarFavoriteButton(silver));
     EXPECT_EQ(a->text(), QStringLiteral("加自选"));
@@ -266,7 +267,7 @@ TEST_F(TopBarTest, FavoriteButtonsFollowTheFavourites)
 // and a button made later (after a switch to a grid) shows the flag as it stands.
 TEST_F(TopBarTest, FullscreenButtonsShareOneFlag)
 {
-    ChartBoard::install(std::make_shared<ChartBoard>());
+    ChartBoard::install(std::make_shared<testsupport::MemoryChartBoard>());
     int toggles = 0;
     corekit::Lifetime life;
     corekit::EventBusManager::on<QuotationFullscreenToggleEvent>(life, [&](const QuotationFullscreenToggleEvent&) { ++toggles; });
@@ -335,7 +336,7 @@ TEST_F(TopBarTest, OneSidePanelAtATime)
 // A pick in the favourites panel closes the panel first and then goes to the given callback.
 TEST_F(TopBarTest, FavoritePanelPickClosesAndReachesTheCallback)
 {
-    struct PickingBoard : ChartBoard {
+    struct PickingBoard : testsupport::MemoryChartBoard {
         QWidget* favoriteList(const FavoriteListOptions& o, QWidget* parent) override
         {
             options = o;
@@ -362,7 +363,7 @@ TEST_F(TopBarTest, FavoritePanelPickClosesAndReachesTheCallback)
 // alert button of a guest opens the login page; no full-screen button in the mini window.
 TEST_F(TopBarTest, BarFollowsTheFocusedCell)
 {
-    ChartBoard::install(std::make_shared<ChartBoard>());
+    ChartBoard::install(std::make_shared<testsupport::MemoryChartBoard>());
     ChartLayoutController controller(false);
     controller.setLayoutType(ChartGridLayoutType::four); // gold, silver, crude oil, gold
     MultiChartVisualSettingsHost visual;
@@ -480,7 +481,7 @@ protected:
 TEST_P(TopBarSnapshot, BarAndOpenLayoutMenu)
 {
     ScopedUser user(Who::vip);
-    ChartBoard::install(std::make_shared<ChartBoard>());
+    ChartBoard::install(std::make_shared<testsupport::MemoryChartBoard>());
     ChartLayoutController controller(false);
     controller.setLayoutType(ChartGridLayoutType::four);
     MultiChartVisualSettingsHost visual;

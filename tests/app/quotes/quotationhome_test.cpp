@@ -23,6 +23,7 @@
 #include "corekit/sputil.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/statusviews.h"
+#include "support/memorychartboard.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,7 +119,7 @@ protected:
         SymbolUtil::symbolUtil().setCurrentSymbol(QStringLiteral("XAUUSD.GOODS"));
         store.saveMarketData(boardData());
         UserInfoMag::instance().setToken(QStringLiteral("token-1"));
-        chart::ChartBoard::install(std::make_shared<chart::ChartBoard>());
+        chart::ChartBoard::install(std::make_shared<testsupport::MemoryChartBoard>());
     }
     void TearDown() override
     {

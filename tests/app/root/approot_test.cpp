@@ -96,3 +96,15 @@ TEST(AppBootstrapPage, AnswerAfterThePageIsGoneDoesNothing)
     EXPECT_EQ(router.currentRoute(), QStringLiteral("/settingRoute"));
     app::Neighbours::resetAll();
 }
+
+// Without an installed bootstrap the page says it failed; it never walks on to the home page.
+TEST(AppBootstrapPage, NoInstalledBootstrapFails)
+{
+    app::Neighbours::resetAll();
+    app::AppRouter router(app::AppRouter::desktopRoutePages());
+    router.pushNamed(QStringLiteral("/bootstrapRoute"));
+    auto* page = qobject_cast<app::AppBootstrapPage*>(router.currentWidget());
+    ASSERT_NE(page, nullptr);
+    QTRY_COMPARE(page->phase(), app::AppBootstrapPage::Phase::Failed);
+    EXPECT_EQ(router.currentRoute(), QStringLiteral("/bootstrapRoute"));
+}

@@ -63,40 +63,6 @@ QLabel* centredText(const QString& text, const QColor& color, QWidget* parent)
 
 } // namespace
 
-// ---------------------------------------------------------------- head placeholder
-
-ChartDetailHeadPlaceholder::ChartDetailHeadPlaceholder(ChartDetailHeadArgs args, QWidget* parent)
-    : QWidget(parent), m_args(std::move(args))
-{
-    setFixedHeight(kHeight);
-    SkinMgr::follow(this, [this] { update(); });
-}
-
-void ChartDetailHeadPlaceholder::updateArgs(const ChartDetailHeadArgs& args)
-{
-    m_args = args;
-    update();
-}
-
-void ChartDetailHeadPlaceholder::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    QFont f = font();
-    f.setPixelSize(18);
-    f.setWeight(QFont::DemiBold);
-    p.setFont(f);
-    p.setPen(SkinMgr::onSurface());
-    const QString name = m_args.symbol.cn.isEmpty() ? m_args.symbol.code : m_args.symbol.cn;
-    p.drawText(QRect(0, 0, width(), kHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
-    f.setPixelSize(14);
-    f.setWeight(QFont::Medium);
-    p.setFont(f);
-    p.setPen(SkinMgr::palette().primary);
-    const QRect tab(0, kHeaderHeight, 40, kTabStripHeight);
-    p.drawText(tab, Qt::AlignCenter, QStringLiteral("图表"));
-    p.fillRect(QRect(tab.center().x() - 8, kHeight - 3, 16, 2), SkinMgr::palette().primary);
-}
-
 // ---------------------------------------------------------------- tab content
 
 QWidget* ChartHostTabContent::build(const TabItem& tab, bool fullscreen, QWidget* parent)

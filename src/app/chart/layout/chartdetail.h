@@ -49,32 +49,6 @@ public:
 // Builds the head as a child of parent; the widget's life is the parent's.
 using ChartDetailHeadFactory = std::function<ChartDetailHead*(const ChartDetailHeadArgs& args, QWidget* parent)>;
 
-// A light stand-in for the head that records what the detail hands it: the symbol's name
-// over a one-tab strip.
-class ChartDetailHeadPlaceholder : public QWidget, public ChartDetailHead {
-    Q_OBJECT
-public:
-    static constexpr int kHeaderHeight = 44;
-    static constexpr int kTabStripHeight = 40;
-    static constexpr int kHeight = kHeaderHeight + kTabStripHeight;
-
-    ChartDetailHeadPlaceholder(ChartDetailHeadArgs args, QWidget* parent = nullptr);
-
-    QWidget* view() override { return this; }
-    void updateArgs(const ChartDetailHeadArgs& args) override;
-    void switchToFirstTab() override { ++m_firstTabSwitches; }
-
-    [[nodiscard]] const ChartDetailHeadArgs& args() const { return m_args; }
-    [[nodiscard]] int firstTabSwitches() const { return m_firstTabSwitches; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    ChartDetailHeadArgs m_args;
-    int m_firstTabSwitches = 0;
-};
-
 // The content of a side tab other than the chart.
 class ChartHostTabContent {
 public:

@@ -12,39 +12,6 @@
 
 namespace app::chart {
 
-// ---------------------------------------------------------------- top bar placeholder
-
-ChartTopBarPlaceholder::ChartTopBarPlaceholder(ChartTopBarArgs args, QWidget* parent)
-    : QWidget(parent), m_args(std::move(args))
-{
-    setFixedHeight(kHeight);
-    SkinMgr::follow(this, [this] { update(); });
-    if (m_args.controller)
-        connect(m_args.controller, &ChartLayoutController::changed, this, [this] { update(); });
-}
-
-void ChartTopBarPlaceholder::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), SkinMgr::surface());
-    const std::optional<ChartColumnConfig> focus = m_args.controller ? m_args.controller->focusColumn() : std::nullopt;
-    QFont f = font();
-    f.setPixelSize(18);
-    f.setWeight(QFont::DemiBold);
-    p.setFont(f);
-    p.setPen(SkinMgr::onSurface());
-    p.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter,
-               focus ? ChartLayoutController::labelForSymbol(focus->symbol) : QStringLiteral("—"));
-    if (m_args.controller) {
-        f.setPixelSize(14);
-        f.setWeight(QFont::Normal);
-        p.setFont(f);
-        p.setPen(SkinMgr::onSurfaceLow());
-        p.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
-                   ChartGridLayoutTypeX::label(m_args.controller->layoutType()));
-    }
-}
-
 // ---------------------------------------------------------------- host
 
 ChartHostLayoutWidget::ChartHostLayoutWidget(Options options, QWidget* parent)

@@ -28,20 +28,6 @@ using ChartTopBarFactory = std::function<QWidget*(const ChartTopBarArgs& args, Q
 // Opens the favourites for picking one symbol; onPicked runs with the row picked.
 using ChartFavoritePicker = std::function<void(QWidget* anchor, std::function<void(const MarketCategoryMo&)> onPicked)>;
 
-// A light stand-in for the top bar: the focused cell's name.
-class ChartTopBarPlaceholder : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kHeight = 44;
-    ChartTopBarPlaceholder(ChartTopBarArgs args, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    ChartTopBarArgs m_args;
-};
-
 // The chart area of the market page. It follows the controller: on the single layout the
 // single-chart detail, otherwise the top bar over a grid of chart cells with a focus frame
 // each. Within a grid a cell keeps its panel while the same session id stays at its slot.
