@@ -172,6 +172,26 @@ TEST_F(KLineViewTest, PeriodZeroWithNothingStoredOpensOnTimeShare)
     EXPECT_TRUE(bare.fullCode().isEmpty());
 }
 
+// The main pane keeps its 28 px legend row whether or not a main indicator is selected, so the
+// body does not jump when the first indicator is picked.
+TEST_F(KLineViewTest, MainLegendRowStaysWithoutMainIndicators)
+{
+    struct Case {
+        const char* name;
+        QStringList mainIndicators;
+    };
+    for (const Case& c : {Case{"none", {}}, Case{"MA", {QStringLiteral("MA")}}}) {
+        ChartConfigMo config;
+        config.mainIndicators = c.mainIndicators;
+        KLineView* v = makeView(QStringLiteral("default"), config);
+        views.back()->show();
+        QCoreApplication::processEvents();
+        const candlegraph::StyleHolder& s = v->chartController().styleHolder();
+        EXPECT_EQ(s.indicatorMainHeaderHeight(), 28) << c.name;
+        EXPECT_EQ(s.mainChartHeaderHeight, 28 + 5 + s.extremeHeight) << c.name;
+    }
+}
+
 TEST_F(KLineViewTest, HoverBoundsAndClearingRepaintOnce)
 {
     KLineView* v = makeView(QStringLiteral("layout_col_0"));

@@ -211,7 +211,9 @@ void KLineView::initData()
     c.autoChartHeight = true;
     c.scaleEnabled = true;
     c.showIndicatorSetting = true;
-    c.showMainIndicatorHeader = true;
+    // Off: the main legend row keeps its 28 px with no main indicator selected, so the body
+    // does not move when one is picked.
+    c.showMainIndicatorHeader = false;
     c.priceAxisInside = false;
     {
         const AppConfigMo& app = ConfigUtil::configUtil().appConfig();
