@@ -12,6 +12,7 @@
 #include "app/chart/head/chartheadquote.h"
 #include "app/chart/head/chartheadwidget.h"
 #include "app/chart/head/chartswitch.h"
+#include "app/core/windowutil.h"
 #include "app/market/socketfactory.h"
 #include "candlegraph/core/klineglobal.h"
 #include "corekit/sputil.h"
@@ -20,7 +21,9 @@
 #include "support/memorychartboard.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 using namespace app;
@@ -339,6 +342,122 @@ TEST_F(HeadTest, NameAndSearchPopups)
     EXPECT_TRUE(events.isEmpty());
 }
 
+namespace {
+
+struct HeadWidthCase {
+    int page; // the detail page's width; the head sits 12 px inside it on each side
+    bool mini;
+};
+
+struct NamedRect {
+    QString name;
+    QRect rect;       // in the head's coordinates
+    int textWidth;    // what the text needs, 0 for an icon
+};
+
+QList<NamedRect> headerRects(ChartHeadWidget* head)
+{
+    ChartHeadHeaderInfo* info = head->headerInfo();
+    const QPoint at = info->mapTo(head, QPoint(0, 0));
+    QList<NamedRect> out{{QStringLiteral("name"), info->nameRect().translated(at), 0},
+                         {QStringLiteral("time"), info->timeRect().translated(at),
+                          QFontMetrics(headTimeFont()).horizontalAdvance(info->shownQuoteTimeText())},
+                         {QStringLiteral("badge"), info->badgeRect().translated(at),
+                          QFontMetrics(headBadgeFont()).horizontalAdvance(info->badgeText())},
+                         {QStringLiteral("unit"), info->unitRect().translated(at), 0}};
+    out.erase(std::remove_if(out.begin(), out.end(), [](const NamedRect& r) { return r.rect.width() <= 0; }), out.end());
+    ChartHeadActions* a = head->actions();
+    for (QWidget* w : {a->alertButton(), a->searchButton(), a->favoriteButton(), a->fullscreenButton(), a->layoutMenu()})
+        if (w && w->isVisible())
+            out << NamedRect{w->objectName(), QRect(w->mapTo(head, QPoint(0, 0)), w->size()), 0};
+    return out;
+}
+
+// The quote row's texts where they stand now, in the head's coordinates.
+QList<NamedRect> quoteRects(ChartHeadWidget* head)
+{
+    ChartHeadQuoteDisplay* d = head->quoteDisplay();
+    const ChartHeadQuoteView& v = d->view();
+    const ChartHeadQuoteLayout& l = d->rowLayout();
+    const QPoint at = d->widget()->mapTo(head, QPoint(0, 0));
+    QList<NamedRect> out{{QStringLiteral("price"), l.price.translated(at), QFontMetrics(digitFont(28, 700)).horizontalAdvance(v.price)},
+                         {QStringLiteral("percent"), l.percent.translated(at), QFontMetrics(digitFont(15, 600)).horizontalAdvance(v.percent)},
+                         {QStringLiteral("change"), l.change.translated(at), QFontMetrics(digitFont(15, 700)).horizontalAdvance(v.riseFall)}};
+    const QFontMetrics fm(digitFont(12));
+    for (int i = 0; i < v.items.size(); ++i) {
+        out << NamedRect{v.items[i].name, l.labels[i].translated(at), fm.horizontalAdvance(v.items[i].name)};
+        out << NamedRect{v.items[i].name + QStringLiteral(" value"), l.values[i].translated(at), fm.horizontalAdvance(v.items[i].value)};
+    }
+    return out;
+}
+
+QRect shownRect(QWidget* w, QWidget* in) { return {w->mapTo(in, QPoint(0, 0)), w->size()}; }
+
+void expectApartAndWhole(const QList<NamedRect>& rects, const QRect& shown)
+{
+    for (int i = 0; i < rects.size(); ++i) {
+        const NamedRect& r = rects[i];
+        EXPECT_TRUE(shown.contains(r.rect)) << r.name.toStdString() << " is cut by the edge";
+        EXPECT_GE(r.rect.width(), r.textWidth) << r.name.toStdString() << " is cut";
+        for (int j = i + 1; j < rects.size(); ++j)
+            EXPECT_FALSE(r.rect.intersects(rects[j].rect)) << r.name.toStdString() << " runs into " << rects[j].name.toStdString();
+    }
+}
+
+} // namespace
+
+// Spot gold trading, in yuan, with a quote and a layout menu: the widest header the head shows.
+TEST_F(HeadTest, NothingOverlapsOrIsCutFromTheMiniWindowToAWidePage)
+{
+    const MarketCategoryMo gold = headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA");
+    window.layout()->setContentsMargins(12, 0, 12, 0);
+    const HeadWidthCase cases[] = {{414, true}, {414, false}, {600, false}, {800, false}, {1280, false}};
+    for (const HeadWidthCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.page << " px" << (c.mini ? ", mini window" : ""));
+        mini = c.mini;
+        WindowUtil::instance().setMiniWindows(c.mini);
+        head = make(gold);
+        head->updateWidget([&] {
+            ChartHeadWidget::Args args = head->args();
+            args.onLayout = [](int) {};
+            return args;
+        }());
+        settle();
+        head->setEnableRmbPrice(true);
+        charttest::deliverQuote(gold.fullCode(), 2345.67, 2330);
+        charttest::deliverQuote(QStringLiteral("USDCNH.FXCM"), 7.2, 7.19);
+        charttest::deliverTradeState(gold.fullCode(), 0);
+        window.resize(c.page, 300);
+        QTest::qWait(50);
+        ASSERT_TRUE(head->headerInfo()->hasUnitToggle());
+        ASSERT_FALSE(head->headerInfo()->quoteTimeText().isEmpty());
+        ASSERT_EQ(head->width(), c.page - 24);
+        QWidget* header = head->headerInfo()->parentWidget();
+        ASSERT_EQ(header->width(), head->width());
+        expectApartAndWhole(headerRects(head), QRect(header->mapTo(head, QPoint(0, 0)), header->size()));
+        // The quote row: whole in its line, and what lies past the edge is scrolled to by the wheel.
+        ChartHeadQuoteDisplay* d = head->quoteDisplay();
+        expectApartAndWhole(quoteRects(head), shownRect(d->widget(), head));
+        const int over = d->rowLayout().width - d->viewport()->width();
+        EXPECT_EQ(d->horizontalScrollBar()->maximum(), std::max(0, over));
+        for (int i = 0; i < 10 && over > 0; ++i) {
+            const QPointF mid(d->viewport()->width() / 2.0, 24);
+            QWheelEvent wheel(mid, d->viewport()->mapToGlobal(mid), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(d->viewport(), &wheel);
+        }
+        const QList<NamedRect> quote = quoteRects(head);
+        const QRect shown = shownRect(d->viewport(), head);
+        for (const NamedRect& r : quote) {
+            if (r.name.endsWith(QStringLiteral("value"))) {
+                EXPECT_LE(r.rect.right(), shown.right()) << r.name.toStdString() << " is out of reach";
+            }
+        }
+        delete head;
+        head = nullptr;
+    }
+    WindowUtil::instance().setMiniWindows(false);
+}
+
 class HeadSnapshot : public HeadTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(HeadSnapshot, GoldInBothUnitsAndAPlainSymbol)
@@ -377,6 +496,33 @@ TEST_P(HeadSnapshot, GoldInBothUnitsAndAPlainSymbol)
     const QString path = testkit::saveSnapshot(&window, QStringLiteral("chart_head_widget_") + (GetParam() ? "dark" : "light"));
     EXPECT_FALSE(path.isEmpty());
     qDeleteAll(heads);
+}
+
+// The head at the mini window's width, a narrow page and a wide one.
+TEST_P(HeadSnapshot, GoldFromTheMiniWindowToAWidePage)
+{
+    SkinMgr::setSkinIndex(GetParam());
+    window.setAutoFillBackground(true);
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, SkinMgr::surface());
+    window.setPalette(pal);
+    window.layout()->setContentsMargins(12, 0, 12, 0);
+    const MarketCategoryMo gold = headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", QStringLiteral("HEADSNAP") + QString::number(GetParam()));
+    for (const HeadWidthCase& c : {HeadWidthCase{414, true}, HeadWidthCase{600, false}, HeadWidthCase{1280, false}}) {
+        mini = c.mini;
+        WindowUtil::instance().setMiniWindows(c.mini);
+        head = make(gold);
+        settle();
+        charttest::deliverQuote(gold.fullCode(), 2345.67, 2330);
+        charttest::deliverTradeState(gold.fullCode(), 0);
+        window.resize(c.page, 130);
+        QTest::qWait(100);
+        const QString path = testkit::saveSnapshot(&window, QStringLiteral("chart_head_%1_%2").arg(c.page).arg(GetParam() ? "dark" : "light"));
+        EXPECT_FALSE(path.isEmpty());
+        delete head;
+        head = nullptr;
+    }
+    WindowUtil::instance().setMiniWindows(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, HeadSnapshot, ::testing::Values(0, 1),

@@ -22,6 +22,8 @@
 #include "testenv.h"
 
 #include <QLabel>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -413,5 +415,77 @@ TEST_P(ToolBarSnapshot, TheBarWithSettings)
     EXPECT_FALSE(path.isEmpty());
 }
 
+// The bar at the mini window's width, a narrow pane and a wide one, the year chosen.
+TEST_P(ToolBarSnapshot, TheBarFromTheMiniWindowToAWidePane)
+{
+    SkinMgr::setSkinIndex(GetParam());
+    for (const int width : {414, 600, 1280}) {
+        Options o;
+        o.showSettings = true;
+        o.config.period = 9;
+        make(o);
+        page->resize(width, 120);
+        QTest::mouseMove(page.get(), QPoint(width - 20, 110));
+        QTest::qWait(150);
+        const QString path = testkit::saveSnapshot(page.get(), QStringLiteral("chart_toolbar_%1_%2").arg(width).arg(GetParam() ? "dark" : "light"));
+        EXPECT_FALSE(path.isEmpty());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Skins, ToolBarSnapshot, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param ? "dark" : "light"; });
+
+// From the mini window's 414 px to a wide pane: the entries keep their size and order, and the
+// periods fit or scroll inside the strip, the chosen one in sight, the last reachable.
+TEST_F(ToolBarTest, NarrowWidthsKeepTheEntriesWholeAndScrollThePeriods)
+{
+    for (const int width : {414, 600, 800, 1280}) {
+        for (const int period : {22, 9}) {
+            SCOPED_TRACE(testing::Message() << width << " px, period " << period);
+            Options o;
+            o.showSettings = true;
+            o.config.period = period;
+            ChartToolBar* bar = make(o);
+            page->resize(width, 120);
+            QTest::qWait(50);
+            ASSERT_LE(bar->width(), width);
+            // Left to right, none over the next, all inside the bar, none squeezed below its size.
+            const QList<QWidget*> parts{bar->indicatorEntry(), bar->periodStrip(), bar->drawLineEntry(), bar->divider(),
+                                        bar->settingsMenu()};
+            int right = -1;
+            for (QWidget* w : parts) {
+                const QRect r(w->mapTo(bar, QPoint(0, 0)), w->size());
+                EXPECT_GT(r.left(), right) << w->objectName().toStdString();
+                EXPECT_LE(r.right(), bar->width() - 1) << w->objectName().toStdString();
+                if (w != bar->periodStrip()) {
+                    EXPECT_GE(r.width(), w->sizeHint().width()) << w->objectName().toStdString();
+                }
+                right = r.right();
+            }
+            PeriodTabView* strip = bar->periodStrip();
+            const int shown = strip->viewport()->width();
+            ASSERT_GT(shown, 0);
+            const int rowWidth = strip->widget()->width();
+            const int offset = strip->horizontalScrollBar()->value();
+            if (rowWidth <= shown) {
+                EXPECT_EQ(offset, 0);
+                continue;
+            }
+            // Too many to show: the strip scrolls, and the selected tab is in sight.
+            EXPECT_EQ(strip->horizontalScrollBar()->maximum(), rowWidth - shown);
+            const QRect sel = strip->tabRect(strip->selectedIndex()).translated(-offset, 0);
+            EXPECT_GE(sel.left(), 0);
+            EXPECT_LE(sel.right(), shown - 1);
+            // The wheel reaches the far end, where the last tab shows whole.
+            for (int i = 0; i < 20; ++i) {
+                QWheelEvent wheel(QPointF(shown / 2.0, 20), strip->viewport()->mapToGlobal(QPointF(shown / 2.0, 20)), {},
+                                  QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(strip->viewport(), &wheel);
+            }
+            const int last = int(strip->tabs().size()) - 1;
+            const QRect end = strip->tabRect(last).translated(-strip->horizontalScrollBar()->value(), 0);
+            EXPECT_LE(end.right(), shown - 1);
+            EXPECT_GE(end.left(), 0);
+        }
+    }
+}

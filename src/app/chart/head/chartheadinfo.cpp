@@ -94,41 +94,73 @@ QString ChartHeadHeaderInfo::unitText() const
     return m_unit && m_unit->value() ? QStringLiteral("元/克") : QStringLiteral("美元/盎司");
 }
 
-ChartHeadHeaderInfo::Layout ChartHeadHeaderInfo::layout() const
+ChartHeadHeaderInfo::Layout ChartHeadHeaderInfo::layoutFor(Fold fold, int nameWidth) const
 {
     Layout l;
-    const int nameW = QFontMetrics(nameFont()).horizontalAdvance(m_symbol.cn) + 4 + QFontMetrics(codeFont()).horizontalAdvance(displayCode()) + 4 + 16 + 16;
+    const QFontMetrics nameFm(nameFont());
+    l.nameText = nameWidth < 0 ? m_symbol.cn : nameFm.elidedText(m_symbol.cn, Qt::ElideRight, nameWidth);
+    l.showCode = fold < Fold::noCode;
+    const int codeW = l.showCode ? QFontMetrics(codeFont()).horizontalAdvance(displayCode()) + 4 : 0;
+    const int nameW = nameFm.horizontalAdvance(l.nameText) + 4 + codeW + 16 + 16;
     l.name = QRect(0, (height() - 28) / 2, nameW, 28);
-    int x = l.name.right() + 1 + 16;
-    const QString time = quoteTimeText();
-    const int tw = QFontMetrics(headTimeFont()).horizontalAdvance(time);
+    const int gap = fold == Fold::none ? 16 : 8;
+    int x = l.name.right() + 1 + gap;
+    const std::optional<QuoteMo> quote = m_controller ? m_controller->primaryQuote() : std::nullopt;
+    if (fold < Fold::shortTime)
+        l.timeText = formatQuoteTime(quote);
+    else if (fold < Fold::noTime && !formatQuoteTime(quote).isEmpty())
+        l.timeText = QDateTime::fromSecsSinceEpoch(quote->time).toString(QStringLiteral("HH:mm:ss"));
+    const int tw = QFontMetrics(headTimeFont()).horizontalAdvance(l.timeText);
     l.time = QRect(x, 0, tw, height());
     x += tw;
     const QString badge = badgeText();
     if (badge.isEmpty()) {
         l.badge = QRect(x, (height() - 16) / 2, 1, 16);
+        l.right = l.badge.right();
         return l;
     }
     x += 4;
     const int bw = QFontMetrics(headBadgeFont()).horizontalAdvance(badge) + 8;
     l.badge = QRect(x, (height() - 18) / 2, bw, 18);
     x += bw;
+    l.right = l.badge.right();
     if (hasUnitToggle()) {
         x += 4;
         const int uw = 4 + 12 + 2 + QFontMetrics(unitFont()).horizontalAdvance(unitText()) + 4;
         l.unit = QRect(x, (height() - 18) / 2, uw, 18);
+        l.right = l.unit.right();
     }
     return l;
 }
 
+ChartHeadHeaderInfo::Layout ChartHeadHeaderInfo::layout() const
+{
+    const int available = width() - 2;
+    Layout l;
+    for (Fold f : {Fold::none, Fold::closeGap, Fold::shortTime, Fold::noCode, Fold::noTime}) {
+        l = layoutFor(f);
+        if (l.right <= available)
+            return l;
+    }
+    const int nameW = QFontMetrics(nameFont()).horizontalAdvance(m_symbol.cn);
+    return layoutFor(Fold::noTime, std::max(0, nameW - (l.right - available)));
+}
+
+QString ChartHeadHeaderInfo::shownQuoteTimeText() const { return layout().timeText; }
+
 QRect ChartHeadHeaderInfo::nameRect() const { return layout().name; }
 QRect ChartHeadHeaderInfo::unitRect() const { return layout().unit; }
+QRect ChartHeadHeaderInfo::timeRect() const { return layout().time; }
+QRect ChartHeadHeaderInfo::badgeRect() const { return layout().badge; }
 
-QSize ChartHeadHeaderInfo::sizeHint() const
+QSize ChartHeadHeaderInfo::sizeHint() const { return {layoutFor(Fold::none).right + 2, 44}; }
+
+QSize ChartHeadHeaderInfo::minimumSizeHint() const
 {
-    const Layout l = layout();
-    const int right = std::max({l.name.right(), l.time.right(), l.badge.right(), l.unit.isNull() ? 0 : l.unit.right()});
-    return {right + 2, 44};
+    // Room for the name's first character and the ellipsis.
+    const QFontMetrics fm(nameFont());
+    const int least = fm.horizontalAdvance(m_symbol.cn.left(1)) + fm.horizontalAdvance(QChar(0x2026));
+    return {layoutFor(Fold::noTime, least).right + 2, 44};
 }
 
 void ChartHeadHeaderInfo::tapName()
@@ -182,19 +214,21 @@ void ChartHeadHeaderInfo::paintEvent(QPaintEvent*)
     int x = l.name.left();
     p.setFont(nameFont());
     p.setPen(SkinMgr::onSurfaceHigh());
-    const int nw = QFontMetrics(nameFont()).horizontalAdvance(m_symbol.cn);
-    p.drawText(QRect(x, l.name.top(), nw + 1, l.name.height()), Qt::AlignLeft | Qt::AlignVCenter, m_symbol.cn);
+    const int nw = QFontMetrics(nameFont()).horizontalAdvance(l.nameText);
+    p.drawText(QRect(x, l.name.top(), nw + 1, l.name.height()), Qt::AlignLeft | Qt::AlignVCenter, l.nameText);
     x += nw + 4;
-    p.setFont(codeFont());
-    p.setPen(SkinMgr::onSurfaceLow());
-    const int cw = QFontMetrics(codeFont()).horizontalAdvance(displayCode());
-    p.drawText(QRect(x, l.name.top(), cw + 1, l.name.height()), Qt::AlignLeft | Qt::AlignVCenter, displayCode());
-    x += cw + 4;
+    if (l.showCode) {
+        p.setFont(codeFont());
+        p.setPen(SkinMgr::onSurfaceLow());
+        const int cw = QFontMetrics(codeFont()).horizontalAdvance(displayCode());
+        p.drawText(QRect(x, l.name.top(), cw + 1, l.name.height()), Qt::AlignLeft | Qt::AlignVCenter, displayCode());
+        x += cw + 4;
+    }
     paintIcon(p, QStringLiteral("assets/mono_svg/down_03.svg"), QRectF(x, l.name.center().y() - 7.5, 16, 16), SkinMgr::onSurfaceLow());
 
     p.setFont(headTimeFont());
     p.setPen(SkinMgr::onSurfaceLow());
-    p.drawText(l.time.adjusted(0, 0, 1, 0), Qt::AlignLeft | Qt::AlignVCenter, quoteTimeText());
+    p.drawText(l.time.adjusted(0, 0, 1, 0), Qt::AlignLeft | Qt::AlignVCenter, l.timeText);
 
     const QString badge = badgeText();
     if (badge.isEmpty())

@@ -28,6 +28,8 @@ public:
     [[nodiscard]] static bool shouldShowRmbToggle(const MarketCategoryMo& symbol);
 
     [[nodiscard]] QString quoteTimeText() const;
+    // The time as the row shows it in its width: shortened or left out when space is short.
+    [[nodiscard]] QString shownQuoteTimeText() const;
     // "交易中", "休市", or empty while no trading state has come.
     [[nodiscard]] QString badgeText() const;
     [[nodiscard]] bool hasUnitToggle() const;
@@ -35,7 +37,11 @@ public:
     [[nodiscard]] QString displayCode() const { return m_symbol._displayCode(); }
     [[nodiscard]] QRect nameRect() const;
     [[nodiscard]] QRect unitRect() const;
+    [[nodiscard]] QRect timeRect() const;
+    [[nodiscard]] QRect badgeRect() const;
     [[nodiscard]] QSize sizeHint() const override;
+    // The row folded as far as it goes: the name cut short, no code, no time.
+    [[nodiscard]] QSize minimumSizeHint() const override;
     void tapName();
     void tapUnit();
 
@@ -48,7 +54,14 @@ protected:
 private:
     struct Layout {
         QRect name, time, badge, unit;
+        QString nameText, timeText;
+        bool showCode = true;
+        int right = 0; // what the row needs
     };
+    // How far the row folds to fit a narrow head, one step after the other.
+    enum class Fold { none, closeGap, shortTime, noCode, noTime };
+    [[nodiscard]] Layout layoutFor(Fold fold, int nameWidth = -1) const;
+    // The least folded layout that fits the width; past the last fold the name is cut short.
     [[nodiscard]] Layout layout() const;
 
     MarketCategoryMo m_symbol;

@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace app::chart {
 
@@ -295,6 +296,19 @@ void ChartHeadQuoteDisplay::resizeEvent(QResizeEvent* event)
     QScrollArea::resizeEvent(event);
     if (m_row)
         relayout();
+}
+
+void ChartHeadQuoteDisplay::wheelEvent(QWheelEvent* event)
+{
+    QScrollBar* bar = horizontalScrollBar();
+    const QPoint d = event->angleDelta();
+    const int delta = d.x() != 0 ? d.x() : d.y();
+    if (bar->maximum() <= 0 || delta == 0) {
+        event->ignore();
+        return;
+    }
+    bar->setValue(bar->value() - delta * bar->singleStep() / 40);
+    event->accept();
 }
 
 } // namespace app::chart

@@ -79,6 +79,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The line scrolls sideways only: the wheel's turn moves it along.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     class Row;

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace app::chart {
 
@@ -125,7 +126,35 @@ void PeriodTabView::setIndicatorColor(const QColor& color)
 void PeriodTabView::rebuild()
 {
     ++m_builds;
+    showSelected();
     m_row->update();
+}
+
+void PeriodTabView::showSelected()
+{
+    const int sel = selectedIndex();
+    if (sel < 0 || sel >= m_tabs.size())
+        return;
+    ensureVisible(tabRect(sel).center().x(), kHeight / 2, tabWidth(sel) / 2 + 8, 0);
+}
+
+void PeriodTabView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    showSelected();
+}
+
+void PeriodTabView::wheelEvent(QWheelEvent* event)
+{
+    QScrollBar* bar = horizontalScrollBar();
+    const QPoint d = event->angleDelta();
+    const int delta = d.x() != 0 ? d.x() : d.y();
+    if (bar->maximum() <= 0 || delta == 0) {
+        event->ignore();
+        return;
+    }
+    bar->setValue(bar->value() - delta * bar->singleStep() / 40);
+    event->accept();
 }
 
 QFont PeriodTabView::fontOf(int index) const
@@ -179,7 +208,7 @@ void PeriodTabView::tapTab(int index)
         return;
     if (m_controller)
         m_controller->animateTo(index);
-    ensureVisible(tabRect(index).center().x(), kHeight / 2, tabWidth(index) / 2 + 8, 0);
+    showSelected();
     if (m_o.onTap)
         m_o.onTap(index);
 }

@@ -71,9 +71,16 @@ public:
     void tapTab(int index);
     void hoverTab(int index);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // The strip scrolls sideways only: the wheel's turn moves it along.
+    void wheelEvent(QWheelEvent* event) override;
+
 private:
     class Row;
     friend class Row;
+    // Scrolls the selected tab into sight when the strip is narrower than its tabs.
+    void showSelected();
     void relayoutRow();
     void rebuild();
     [[nodiscard]] QFont fontOf(int index) const;
