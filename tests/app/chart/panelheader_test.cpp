@@ -12,6 +12,8 @@
 #include "testenv.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -153,11 +155,12 @@ protected:
         box->layout()->addWidget(h);
         return h;
     }
+    // What the header shows under the name; a label standing aside shows nothing.
     static QString text(QWidget* h, const char* name)
     {
-        if (auto* l = h->findChild<QLabel*>(name))
+        if (auto* l = h->findChild<QLabel*>(name); l && l->isVisibleTo(h))
             return l->text();
-        if (auto* t = h->findChild<OneLineText*>(name))
+        if (auto* t = h->findChild<OneLineText*>(name); t && t->isVisibleTo(h))
             return t->text();
         return QStringLiteral("<none>");
     }
@@ -247,6 +250,44 @@ TEST_F(PanelHeaderTest, DetailAndHeaderTapsBothArrive)
     EXPECT_EQ(headers, 2);
     h->setShowDetailEntry(false);
     EXPECT_EQ(h->findChild<QWidget*>("detailButton"), nullptr);
+}
+
+// Live quotes change the texts and colours of the header's widgets in place: after the first,
+// none is made or dropped, whatever the quote (a rise, a fall, none at all).
+TEST_F(PanelHeaderTest, AQuoteBuildsNoWidgets)
+{
+    for (const bool detail : {false, true}) {
+        SCOPED_TRACE(detail ? "with the detail entry" : "plain");
+        auto* box = cell(&window, QStringLiteral("XAUUSD"), QStringLiteral("现货黄金"));
+        ChartPanelHeader::Options o = key(ChartPanelHeader::holderKeyFor(QStringLiteral("layout_col_0")));
+        o.showDetailEntry = detail;
+        o.onDetailTap = [] {};
+        o.onSymbolTap = [] {};
+        o.onHeaderTap = [] {};
+        auto* h = header(box, o);
+        window.layout()->addWidget(box);
+        window.show();
+        deliverQuote(QStringLiteral("XAUUSD.GOODS"), 2001, 2000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<QObject*> before = h->findChildren<QObject*>();
+        QList<QPointer<QObject>> alive;
+        for (QObject* c : before)
+            alive << c;
+
+        const double prices[] = {2002.5, 1990, 0, 2003, 1999.25};
+        for (const double p : prices)
+            deliverQuote(QStringLiteral("XAUUSD.GOODS"), p, 2000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<QObject>& c : alive)
+            EXPECT_FALSE(c.isNull()) << "a quote dropped a widget";
+        const QList<QObject*> after = h->findChildren<QObject*>();
+        EXPECT_EQ(QSet<QObject*>(after.begin(), after.end()), QSet<QObject*>(before.begin(), before.end())) << "a quote made widgets";
+        // The last quote is what shows.
+        EXPECT_EQ(text(h, "price"), "1999.25");
+        EXPECT_EQ(text(h, "percent"), "-0.04%");
+        EXPECT_EQ(h->findChild<QLabel*>("price")->palette().color(QPalette::WindowText), QColor::fromRgba(ChartPanelHeader::kFall));
+        delete box;
+    }
 }
 
 class PanelHeaderSkins : public PanelHeaderTest, public ::testing::WithParamInterface<int> {};

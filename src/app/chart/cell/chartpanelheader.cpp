@@ -65,7 +65,8 @@ void ChartPanelHeader::initQuoteController()
     m_controller = std::make_unique<FocusQuoteController>(static_cast<BaseState*>(this), m_options.quoteHolderKey,
                                                           QStringLiteral("PANEL_QUOTE"));
     m_controller->attach();
-    connect(m_controller.get(), &FocusQuoteController::primaryQuoteChanged, this, [this] { setState([this] { rebuild(); }); });
+    // A quote changes the row's texts; it builds nothing.
+    connect(m_controller.get(), &FocusQuoteController::primaryQuoteChanged, this, [this] { setState([this] { showQuote(); }); });
     syncQuoteSubscriptionIfNeeded();
 }
 
@@ -145,9 +146,8 @@ QColor ChartPanelHeader::quoteColor() const
     return QColor::fromRgba(change >= 0 ? kRise : kFall);
 }
 
-void ChartPanelHeader::rebuild()
+void ChartPanelHeader::queueSyncIfSymbolMoved()
 {
-    const MarketCategoryMo symbol = getMarketCategory();
     const QString code = fullCode();
     if (m_controller && !code.isEmpty() && code != m_controller->primaryCode() && !m_syncQueued) {
         m_syncQueued = true;
@@ -157,6 +157,41 @@ void ChartPanelHeader::rebuild()
                 syncQuoteSubscriptionIfNeeded();
         });
     }
+}
+
+void ChartPanelHeader::showQuote()
+{
+    if (!m_price) {
+        rebuild();
+        return;
+    }
+    queueSyncIfSymbolMoved();
+    const QString price = priceText();
+    const bool none = price == QStringLiteral("--");
+    m_price->setText(price);
+    m_price->setFont(FontTable::digitFont(18, none ? 400 : 600));
+    const QColor color = none ? SkinMgr::onSurfaceLow() : quoteColor();
+    for (QLabel* label : {m_price.data(), m_percent.data()}) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, color);
+        label->setPalette(pal);
+    }
+    m_percent->setText(none ? QString() : percentText());
+    m_percent->setVisible(!none);
+    const int gap = none ? 0 : 8;
+    if (m_quoteGap->sizeHint().width() != gap) {
+        m_quoteGap->changeSize(gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        m_row->layout()->invalidate();
+    }
+}
+
+void ChartPanelHeader::rebuild()
+{
+    const MarketCategoryMo symbol = getMarketCategory();
+    queueSyncIfSymbolMoved();
+    m_price = nullptr;
+    m_percent = nullptr;
+    m_quoteGap = nullptr;
     if (m_row) {
         // A tap inside the old row may be what rebuilds it; it goes on the next turn.
         layout()->removeWidget(m_row);
@@ -202,21 +237,16 @@ void ChartPanelHeader::rebuild()
     }
     line->addStretch(1);
 
-    // Quote section.
-    const QString price = priceText();
-    if (price == QStringLiteral("--")) {
-        auto* none = digitLabel(price, 18, 400, SkinMgr::onSurfaceLow(), m_row);
-        none->setObjectName(QStringLiteral("price"));
-        line->addWidget(none);
-    } else {
-        auto* priceLabel = digitLabel(price, 18, 600, quoteColor(), m_row);
-        priceLabel->setObjectName(QStringLiteral("price"));
-        line->addWidget(priceLabel);
-        line->addSpacing(8);
-        auto* percent = digitLabel(percentText(), 14, 500, quoteColor(), m_row);
-        percent->setObjectName(QStringLiteral("percent"));
-        line->addWidget(percent);
-    }
+    // Quote section: the percent and its gap stand aside while there is no price.
+    m_price = digitLabel(QString(), 18, 400, SkinMgr::onSurfaceLow(), m_row);
+    m_price->setObjectName(QStringLiteral("price"));
+    line->addWidget(m_price);
+    m_quoteGap = new QSpacerItem(8, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    line->addSpacerItem(m_quoteGap);
+    m_percent = digitLabel(QString(), 14, 500, SkinMgr::onSurfaceLow(), m_row);
+    m_percent->setObjectName(QStringLiteral("percent"));
+    line->addWidget(m_percent);
+    showQuote();
 
     if (m_options.showDetailEntry) {
         line->addSpacing(4);

@@ -4,7 +4,9 @@
 #include "app/chart/focusquotecontroller.h"
 #include "app/chart/pagestate.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QSpacerItem>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -54,12 +56,19 @@ protected:
 private:
     void initQuoteController();
     void syncQuoteSubscriptionIfNeeded();
+    // Builds the row; a symbol, holder, entry or skin change does it.
     void rebuild();
+    // The live quote into the row's labels.
+    void showQuote();
+    void queueSyncIfSymbolMoved();
     void watchTaps(QWidget* root);
 
     Options m_options;
     std::unique_ptr<FocusQuoteController> m_controller;
     QPointer<QWidget> m_row;
+    QPointer<QLabel> m_price;
+    QPointer<QLabel> m_percent;
+    QSpacerItem* m_quoteGap = nullptr; // owned by the row's layout
     bool m_syncQueued = false;
     quint64 m_lastTapStamp = 0;
 };
