@@ -174,6 +174,8 @@ static void BM_SixCellsBurstToPaintedFrames(benchmark::State& state)
             state.SkipWithError("a cell painted no frame after the burst");
             return;
         }
+        // What the burst let go, as the app's event loop would between bursts.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(packets.size()));
     state.counters["updates_per_s"] = benchmark::Counter(double(state.iterations()) * double(packets.size()),
@@ -228,6 +230,7 @@ static void BM_PlainQtSixWidgetsSameBurst(benchmark::State& state)
                 return true;
             },
             5000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(packets.size()));
     state.counters["updates_per_s"] = benchmark::Counter(double(state.iterations()) * double(packets.size()),

@@ -21,6 +21,8 @@
 #include "support/memorychartboard.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QSet>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -456,6 +458,29 @@ TEST_F(HeadTest, NothingOverlapsOrIsCutFromTheMiniWindowToAWidePage)
         head = nullptr;
     }
     WindowUtil::instance().setMiniWindows(false);
+}
+
+// Live quotes repaint the head's rows; after the first none of its widgets is made or dropped.
+TEST_F(HeadTest, AQuoteBuildsNoWidgets)
+{
+    const MarketCategoryMo gold = headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADB");
+    head = make(gold);
+    settle();
+    head->setEnableRmbPrice(true);
+    charttest::deliverQuote(gold.fullCode(), 2345.67, 2330);
+    charttest::deliverTradeState(gold.fullCode(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QObject*> before = head->findChildren<QObject*>();
+    QList<QPointer<QObject>> alive(before.begin(), before.end());
+    for (const double p : {2350.5, 2320.0, 2340.25})
+        charttest::deliverQuote(gold.fullCode(), p, 2330);
+    charttest::deliverQuote(QStringLiteral("USDCNH.FXCM"), 7.2, 7.19);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QObject>& c : alive)
+        EXPECT_FALSE(c.isNull()) << "a quote dropped a widget";
+    const QList<QObject*> after = head->findChildren<QObject*>();
+    EXPECT_EQ(QSet<QObject*>(after.begin(), after.end()), QSet<QObject*>(before.begin(), before.end())) << "a quote made widgets";
+    EXPECT_EQ(head->quoteDisplay()->view().price, QString::number(2340.25 / 31.1035 * 7.2, 'f', 2));
 }
 
 class HeadSnapshot : public HeadTest, public ::testing::WithParamInterface<int> {};
