@@ -25,6 +25,20 @@ using namespace candlegraph;
 
 namespace {
 
+// A bomb every 17 bars over the first 200, long and short turns alternating.
+BombList bombPaneSpreadBombs(const CandleList& bars)
+{
+    BombList bombs;
+    for (size_t i = 3; i < 200; i += 17) {
+        auto b = std::make_shared<BombMo>();
+        b->time = bars[i]->time + 1;
+        b->mulOrderTur = i % 2 ? 3 : 1;
+        b->shortOrderTur = i % 2 ? 1 : 3;
+        bombs.push_back(b);
+    }
+    return bombs;
+}
+
 using Marker = SecondaryBombChartRenderer::Marker;
 
 // A chart with 60 one-minute bars, bombs enabled and one threshold of 100 all day.
@@ -91,15 +105,7 @@ struct ShownBombChart {
         h.specialChartLocked = locked;
         corekit::Clock::setFixed(QDateTime::fromSecsSinceEpoch(bars.front()->time));
         controller.setData(bars);
-        BombList bombs;
-        for (size_t i = 3; i < 200; i += 17) {
-            auto b = std::make_shared<BombMo>();
-            b->time = bars[i]->time + 1;
-            b->mulOrderTur = i % 2 ? 3 : 1;
-            b->shortOrderTur = i % 2 ? 1 : 3;
-            bombs.push_back(b);
-        }
-        controller.setBombData(bombs);
+        controller.setBombData(bombPaneSpreadBombs(bars));
         newest(volume);
         widget->resize(960, 460);
         widget->setAttribute(Qt::WA_DontShowOnScreen, true);
@@ -244,15 +250,7 @@ TEST(BombPaneSnapshots, ThreeStates)
             const CandleList bars = charttest::walk(300);
             corekit::Clock::setFixed(QDateTime::fromSecsSinceEpoch(bars.front()->time));
             controller.setData(bars);
-            BombList bombs;
-            for (size_t i = 3; i < 200; i += 17) {
-                auto b = std::make_shared<BombMo>();
-                b->time = bars[i]->time + 1;
-                b->mulOrderTur = i % 2 ? 3 : 1;
-                b->shortOrderTur = i % 2 ? 1 : 3;
-                bombs.push_back(b);
-            }
-            controller.setBombData(bombs);
+            controller.setBombData(bombPaneSpreadBombs(bars));
             auto t = std::make_shared<BombMo>();
             t->time = bars.front()->time + 10;
             t->volume = volume;

@@ -6,6 +6,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace app::chart {
 
@@ -66,5 +69,18 @@ void paintIcon(QPainter& p, const QString& path, const QRectF& rect, std::option
 
 QFont digitFont(double px, int weight) { return FontTable::digitFont(px, weight); }
 QFont uiFont(double px, int weight) { return FontTable::uiFont(px, weight); }
+
+void wheelScrollsSideways(QScrollArea* area, QWheelEvent* event)
+{
+    QScrollBar* bar = area->horizontalScrollBar();
+    const QPoint d = event->angleDelta();
+    const int delta = d.x() != 0 ? d.x() : d.y();
+    if (bar->maximum() <= 0 || delta == 0) {
+        event->ignore();
+        return;
+    }
+    bar->setValue(bar->value() - delta * bar->singleStep() / 40);
+    event->accept();
+}
 
 } // namespace app::chart

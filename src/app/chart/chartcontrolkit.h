@@ -9,6 +9,8 @@
 #include <optional>
 
 class QPainter;
+class QScrollArea;
+class QWheelEvent;
 
 namespace app::chart {
 
@@ -44,6 +46,10 @@ private:
 // Draws an SVG or PNG asset into rect, every painted pixel in `tint` when one is given. Every
 // picture the chart names is embedded; a missing one draws nothing and is reported once.
 void paintIcon(QPainter& p, const QString& path, const QRectF& rect, std::optional<QColor> tint = std::nullopt);
+
+// A one-row strip whose scroll bars are hidden: the wheel (either axis) scrolls it sideways.
+// The event is ignored when there is nothing to scroll, so it reaches the parent.
+void wheelScrollsSideways(QScrollArea* area, QWheelEvent* event);
 
 // The DDINPro figure font at a pixel size and weight.
 [[nodiscard]] QFont digitFont(double px, int weight = 400);

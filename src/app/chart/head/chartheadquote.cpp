@@ -299,16 +299,6 @@ void ChartHeadQuoteDisplay::resizeEvent(QResizeEvent* event)
 }
 
 void ChartHeadQuoteDisplay::wheelEvent(QWheelEvent* event)
-{
-    QScrollBar* bar = horizontalScrollBar();
-    const QPoint d = event->angleDelta();
-    const int delta = d.x() != 0 ? d.x() : d.y();
-    if (bar->maximum() <= 0 || delta == 0) {
-        event->ignore();
-        return;
-    }
-    bar->setValue(bar->value() - delta * bar->singleStep() / 40);
-    event->accept();
-}
+{ wheelScrollsSideways(this, event); }
 
 } // namespace app::chart

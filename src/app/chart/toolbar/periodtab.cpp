@@ -145,17 +145,7 @@ void PeriodTabView::resizeEvent(QResizeEvent* event)
 }
 
 void PeriodTabView::wheelEvent(QWheelEvent* event)
-{
-    QScrollBar* bar = horizontalScrollBar();
-    const QPoint d = event->angleDelta();
-    const int delta = d.x() != 0 ? d.x() : d.y();
-    if (bar->maximum() <= 0 || delta == 0) {
-        event->ignore();
-        return;
-    }
-    bar->setValue(bar->value() - delta * bar->singleStep() / 40);
-    event->accept();
-}
+{ wheelScrollsSideways(this, event); }
 
 QFont PeriodTabView::fontOf(int index) const
 {
