@@ -130,6 +130,13 @@ QString saveSnapshot(QWidget* widget, const QString& name)
     return snapshotPath(name);
 }
 
+QString saveSnapshot(const QImage& image, const QString& name)
+{
+    const QString path = snapshotPath(name);
+    image.save(path, "PNG");
+    return path;
+}
+
 QString fixturePath(const QString& rel)
 {
     return QStringLiteral(ORVANTA_TESTS_SOURCE_DIR) + QLatin1Char('/') + rel;

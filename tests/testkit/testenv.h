@@ -65,6 +65,8 @@ private:
 QString saveSnapshot(QWidget* widget, const QString& name);
 // The same, returning the picture, for the test to check what it shows (snapshotcheck.h).
 QImage grabSnapshot(QWidget* widget, const QString& name);
+// Writes a picture drawn without a widget (a composed image) the same way.
+QString saveSnapshot(const QImage& image, const QString& name);
 
 // Path of a fixture file next to the test sources: tests/<rel>.
 QString fixturePath(const QString& rel);
