@@ -162,7 +162,18 @@ void WallpaperLayoutMag::drawContent(PaperCanvasData& canvas, const PaperLayoutD
             fullest = i;
         }
     }
-    const SplitResult split = _splitVisibleOverflowForColumn(columns[fullest], layout, fonts, top,
+    // The split measures from where the column's groups start and at the width they are
+    // drawn: below the heading, and inside today's card. Measured from the columns top, a
+    // group at the seam was kept for the column, then cut there, and shown nowhere.
+    const bool fullestToday = ColumnMeasurer::isToday(fullest, week);
+    PaperLayoutData splitLayout = layout;
+    if (fullestToday)
+        splitLayout.columnWidth -= 36;
+    const double groupsTop = top + (fullestToday ? 18 : 0)
+                             + TextRenderer::getTextHeight(ColumnMeasurer::weekdayHeading(fullest, week),
+                                                           fonts.dateStyle, splitLayout.columnWidth)
+                             + 8;
+    const SplitResult split = _splitVisibleOverflowForColumn(columns[fullest], splitLayout, fonts, groupsTop,
                                                              calendar.saturdayEntries, calendar.sundayEntries);
     if (split.hasOverflow()) {
         PaperEntryList kept = split.visible;

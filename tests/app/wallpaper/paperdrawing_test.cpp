@@ -193,10 +193,7 @@ TEST_F(PaperDrawingTest, OnlyTheFullerColumnSplitsIntoAContinuationBox)
         (t.pos.x() < columnLeft(1) ? inColumn : inBox)++;
         EXPECT_LE(t.pos.y() + t.size.height(), layout.contentRect.bottom()) << t.text.toStdString();
     }
-    // The split measures its room from the columns top, heading left out, so the group at
-    // the seam may be kept for the column and then cut there.
-    EXPECT_GE(inColumn + inBox, 24);
-    EXPECT_LE(inColumn + inBox, 25);
+    EXPECT_EQ(inColumn + inBox, 25);
     EXPECT_GT(inBox, 0);
     // Tuesday shows what fits and drops the rest.
     int tuesday = 0;
@@ -204,6 +201,31 @@ TEST_F(PaperDrawingTest, OnlyTheFullerColumnSplitsIntoAContinuationBox)
         if (t.text.startsWith(QStringLiteral("二")))
             ++tuesday;
     EXPECT_EQ(tuesday, inColumn);
+}
+
+TEST_F(PaperDrawingTest, EveryEntryOfTheSplitColumnShowsOnceWhereverTheSeamFalls)
+{
+    // Groups of one, two and three entries around the bottom, in today's column and another.
+    for (int day : {0, 2}) {
+        for (int extra = 0; extra < 6; ++extra) {
+            SCOPED_TRACE(testing::Message() << "day " << day << " extra " << extra);
+            std::vector<PaperCalendarModel> list = drawingGroups(18 + extra, QStringLiteral("甲"));
+            for (int i = 0; i < 6; ++i)
+                for (int k = 0; k <= i % 3; ++k)
+                    list.push_back(drawingEntry(QStringLiteral("23:%1").arg(i, 2, 10, QLatin1Char('0')),
+                                                QStringLiteral("乙%1_%2").arg(i).arg(k)));
+            std::vector<std::vector<PaperCalendarModel>> days(7);
+            days[day] = list;
+            draw(days);
+            ASSERT_FALSE(record.textsStartingWith(QStringLiteral("%1（续）").arg(app::ColumnMeasurer::weekdayName(day))).empty());
+            for (const PaperCalendarModel& m : list) {
+                int shown = 0;
+                for (const PaperDrawRecord::Text& t : record.texts)
+                    shown += t.text == m.text;
+                EXPECT_EQ(shown, 1) << m.text.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(PaperDrawingTest, AContinuationBoxThatWouldEndBelowTheContentIsLeftOut)
