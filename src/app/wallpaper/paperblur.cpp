@@ -27,27 +27,32 @@ std::array<int, 3> paperBlurBoxes(double sigma)
     return boxes;
 }
 
-// One box pass along a line of `count` pixels, `stride` apart, with edges clamped.
-void paperBoxLine(const uint32_t* in, uint32_t* out, int count, int stride, int radius)
+// A pixel's four 8-bit channels in four 16-bit lanes, so one add moves all four sums.
+inline uint64_t paperBlurLanes(uint32_t p)
+{
+    const uint64_t v = p;
+    return (v & 0xFF) | ((v & 0xFF00) << 8) | ((v & 0xFF0000) << 16) | ((v & 0xFF000000) << 24);
+}
+
+// One box pass along a line of `count` pixels, with edges clamped. A box is at most 257
+// wide, so a lane's sum (at most 255 per pixel) stays below 2^16.
+void paperBoxLine(const uint32_t* in, uint32_t* out, int count, int radius)
 {
     const int width = 2 * radius + 1;
-    const uint32_t half = static_cast<uint32_t>(width / 2);
-    auto at = [&](int i) { return in[static_cast<ptrdiff_t>(std::clamp(i, 0, count - 1)) * stride]; };
-    uint32_t sum[4] = {0, 0, 0, 0};
-    for (int i = -radius; i <= radius; ++i) {
-        const uint32_t p = at(i);
-        for (int c = 0; c < 4; ++c)
-            sum[c] += (p >> (8 * c)) & 0xFF;
-    }
+    const uint64_t half = static_cast<uint64_t>(width / 2);
+    // Dividing by the width as a multiply: exact for these small sums (n · width < 2^32).
+    const uint64_t reciprocal = ((uint64_t(1) << 32) + static_cast<uint64_t>(width) - 1) / static_cast<uint64_t>(width);
+    auto at = [&](int i) { return in[std::clamp(i, 0, count - 1)]; };
+    uint64_t sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+        sum += paperBlurLanes(at(i));
     for (int i = 0; i < count; ++i) {
         uint32_t v = 0;
         for (int c = 0; c < 4; ++c)
-            v |= ((sum[c] + half) / static_cast<uint32_t>(width)) << (8 * c);
-        out[static_cast<ptrdiff_t>(i) * stride] = v;
-        const uint32_t leaving = at(i - radius);
-        const uint32_t entering = at(i + radius + 1);
-        for (int c = 0; c < 4; ++c)
-            sum[c] += ((entering >> (8 * c)) & 0xFF) - ((leaving >> (8 * c)) & 0xFF);
+            v |= static_cast<uint32_t>((((sum >> (16 * c)) & 0xFFFF) + half) * reciprocal >> 32) << (8 * c);
+        out[i] = v;
+        // The leaving pixel is part of the sum, so no lane borrows from the next.
+        sum = sum + paperBlurLanes(at(i + radius + 1)) - paperBlurLanes(at(i - radius));
     }
 }
 
@@ -64,7 +69,8 @@ QImage blurred(const QImage& image, const QRect& region, double sigma)
     if (!(sigma > 0))
         return source.copy(wanted);
 
-    const std::array<int, 3> boxes = paperBlurBoxes(sigma);
+    // Boxes stay under the lanes' 257 (sigma 70 gives 141), far above what the panel uses.
+    const std::array<int, 3> boxes = paperBlurBoxes(std::min(sigma, 70.0));
     int margin = 0;
     for (int b : boxes)
         margin += b / 2;
@@ -85,7 +91,7 @@ QImage blurred(const QImage& image, const QRect& region, double sigma)
         for (int box : boxes) {
             for (int y = 0; y < rows; ++y) {
                 const ptrdiff_t at = static_cast<ptrdiff_t>(y) * rowLength;
-                paperBoxLine(a.data() + at, b.data() + at, rowLength, 1, box / 2);
+                paperBoxLine(a.data() + at, b.data() + at, rowLength, box / 2);
             }
             a.swap(b);
         }
