@@ -121,11 +121,12 @@ TEST_F(PaperLayoutTest, MissingLogoLeavesTextAloneWithOneFailureLine)
     WallpaperLayoutMag mag(settings);
     mag.logoPath = QStringLiteral(":/assets/image/no_such_logo.png");
     mag.initializeLayoutParams();
-    corekit::LogUtils::flush();
+    const QString failure = QStringLiteral("品牌图标加载失败，使用文字: ");
+    const qsizetype before = corekit::LogUtils::pendingText().count(failure);
     const app::PaperLayoutData layout = mag.calculateLayout(1920, 1080);
     const app::PaperFontData f = mag.calculateFontSize(wallpapertest::fixtureWeek(), layout);
     EXPECT_TRUE(f.logo.isNull());
-    EXPECT_EQ(corekit::LogUtils::pendingText().count(QStringLiteral("品牌图标加载失败，使用文字: ")), 1);
+    EXPECT_EQ(corekit::LogUtils::pendingText().count(failure) - before, 1);
 
     app::PaperDrawRecord record;
     app::PaperCanvasData canvas(1920, 1080);
@@ -150,17 +151,11 @@ TEST_F(PaperLayoutTest, WeekDaysAreCalendarDaysAcrossAClockChange)
 
 TEST_F(PaperLayoutTest, BrandTextComesFromEnvironmentThenSettings)
 {
-    const QByteArray old = qgetenv("ORVANTA_WALLPAPER_BRAND");
-    qunsetenv("ORVANTA_WALLPAPER_BRAND");
     EXPECT_EQ(app::wallpaperBrandText(), QStringLiteral("www.quvio.com"));
     corekit::LocalStorageUtil::setData(QStringLiteral("wallpaper_brand_text"), "calendar.example");
     EXPECT_EQ(app::wallpaperBrandText(), QStringLiteral("calendar.example"));
     qputenv("ORVANTA_WALLPAPER_BRAND", "env.example");
     EXPECT_EQ(app::wallpaperBrandText(), QStringLiteral("env.example"));
-    if (old.isEmpty())
-        qunsetenv("ORVANTA_WALLPAPER_BRAND");
-    else
-        qputenv("ORVANTA_WALLPAPER_BRAND", old);
 }
 
 } // namespace

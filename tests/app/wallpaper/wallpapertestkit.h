@@ -61,6 +61,8 @@ protected:
         m_highDpi = app::ScreenInfo::isHighDpi;
         app::ScreenInfo::isHighDpi = false;
         app::HeaderPainter::setMottoPick([](int) { return 0; });
+        m_brand = qgetenv("ORVANTA_WALLPAPER_BRAND");
+        qunsetenv("ORVANTA_WALLPAPER_BRAND");
     }
     void TearDown() override
     {
@@ -68,6 +70,10 @@ protected:
         app::PaperWeekSource::install(nullptr);
         app::ScreenInfo::isHighDpi = m_highDpi;
         corekit::Clock::setSource({});
+        if (!m_brand.isEmpty())
+            qputenv("ORVANTA_WALLPAPER_BRAND", m_brand);
+        else
+            qunsetenv("ORVANTA_WALLPAPER_BRAND");
     }
 
     // Installs the week source over a stored week map from fixtures/.
@@ -88,6 +94,7 @@ protected:
 
     testkit::ScopedTestDirs m_dirs;
     bool m_highDpi = false;
+    QByteArray m_brand;
 };
 
 // A composition as the generator runs it: the background stretched over the canvas, then the
