@@ -96,10 +96,14 @@ QImage blurred(const QImage& image, const QRect& region, double sigma)
             a.swap(b);
         }
     };
+    // In tiles, so both sides of the copy stay in cache.
     auto transpose = [&](int rowLength, int rows) {
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < rowLength; ++x)
-                b[static_cast<size_t>(x) * rows + y] = a[static_cast<size_t>(y) * rowLength + x];
+        constexpr int kTile = 32;
+        for (int ty = 0; ty < rows; ty += kTile)
+            for (int tx = 0; tx < rowLength; tx += kTile)
+                for (int y = ty; y < std::min(ty + kTile, rows); ++y)
+                    for (int x = tx; x < std::min(tx + kTile, rowLength); ++x)
+                        b[static_cast<size_t>(x) * rows + y] = a[static_cast<size_t>(y) * rowLength + x];
         a.swap(b);
     };
     boxRows(w, h);
