@@ -153,7 +153,7 @@ CountryCodePicker::CountryCodePicker(QString currentDialCode, std::function<void
 
     m_views = new QStackedWidget(this);
     m_views->addWidget(new PickerSpinner(m_views));
-    auto* empty = pickerLabel(QStringLiteral("未找到匹配的国家/地区"), 14, 400, SkinMgr::onSurfaceLow(), m_views);
+    auto* empty = pickerLabel(QStringLiteral("未找到匹配的国家/地区"), 14, 400, SkinMgr::onSurface(), m_views);
     empty->setAlignment(Qt::AlignCenter);
     empty->setObjectName(QStringLiteral("emptyText"));
     m_views->addWidget(empty);
@@ -248,6 +248,8 @@ void CountryCodePicker::rebuildList()
     rows->addStretch(1);
     delete m_scroll->takeWidget();
     m_scroll->setWidget(content);
+    // setWidget turns the fill on; the rows sit on the card.
+    content->setAutoFillBackground(false);
     m_views->setCurrentIndex(2);
 }
 

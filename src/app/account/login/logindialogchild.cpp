@@ -110,6 +110,8 @@ void LoginDialogChild::startTimeoutTimer()
     m_timeout->start(timeoutOverride() > 0 ? timeoutOverride() : kTimeoutMs);
 }
 
+int LoginDialogChild::timeoutRemainingMs() const { return m_timeout->isActive() ? m_timeout->remainingTime() : -1; }
+
 void LoginDialogChild::doLogin()
 {
     m_loading = true;

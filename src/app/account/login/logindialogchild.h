@@ -26,6 +26,8 @@ public:
     // What the dialog ended with (none while open).
     [[nodiscard]] std::optional<bool> result() const { return m_result; }
     void tapRetry() { doLogin(); }
+    // Time left before the dialog gives up (-1 once it ended).
+    [[nodiscard]] int timeoutRemainingMs() const;
     void tapClose() { finish(false); }
 
     // Tests shorten the wait of dialogs made after this (0: the default).

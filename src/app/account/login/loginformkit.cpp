@@ -103,7 +103,7 @@ QWidget* linkRow(const QString& left, std::function<void()> onLeft, const QStrin
     auto* w = new QWidget(parent);
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
-    const MyTextStyle normal{13, 400, SkinMgr::onSurfaceLow()};
+    const MyTextStyle normal{13, 400, SkinMgr::onSurface()};
     const MyTextStyle hover{13, 400, SkinMgr::primary()};
     auto* l = new HoverText(normal, hover, left, false, std::move(onLeft), {0, 4, 0, 4}, w);
     auto* r = new HoverText(normal, hover, right, false, std::move(onRight), {0, 4, 0, 4}, w);

@@ -153,7 +153,7 @@ ResetPwd::ResetPwd(std::function<void()> onBackToLogin, QWidget* parent) : Login
     auto* remember = new QLabel(QStringLiteral("记得密码？"), back);
     remember->setFont(FontTable::uiFont(13, 400));
     QPalette pal = remember->palette();
-    pal.setColor(QPalette::WindowText, SkinMgr::onSurfaceLow());
+    pal.setColor(QPalette::WindowText, SkinMgr::onSurface());
     remember->setPalette(pal);
     auto* login = new HoverText(MyTextStyle{13, 500, SkinMgr::primary()}, MyTextStyle{13, 500, SkinMgr::primary().lighter(120)},
                                 QStringLiteral("立即登录"), false, std::move(onBackToLogin), {0, 2, 0, 2}, back);

@@ -52,7 +52,7 @@ QWidget* webAuthCaption(int ruleWidth, QWidget* parent)
     text->setObjectName(QStringLiteral("webAuthCaption"));
     text->setFont(FontTable::uiFont(12, 400));
     QPalette pal = text->palette();
-    pal.setColor(QPalette::WindowText, SkinMgr::onSurfaceLow());
+    pal.setColor(QPalette::WindowText, SkinMgr::onSurface());
     text->setPalette(pal);
     if (ruleWidth > 0)
         row->addStretch(1);

@@ -35,7 +35,12 @@ QWidget* verifyContext()
 {
     if (QWidget* card = ModalOverlay::general())
         return card;
-    return QApplication::activeWindow();
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Window)
+            return w;
+    return nullptr;
 }
 
 } // namespace
