@@ -47,7 +47,7 @@ void AgreementTextWidget::rebuild()
     const QString link = SkinMgr::primary().name();
     auto plain = [&](const QString& s) { return QStringLiteral("<span style=\"color:%1\">%2</span>").arg(text, esc(s)); };
     auto anchor = [&](const AgreementLink& l) {
-        return QStringLiteral("<a href=\"%1\" style=\"color:%2; font-weight:600; text-decoration:none\">%3</a>")
+        return QStringLiteral("<a href=\"%1\" style=\"color:%2; font-weight:600; text-decoration:none; white-space:nowrap\">%3</a>")
             .arg(QString::fromLatin1(l.id), link, esc(QString::fromUtf8(l.text)));
     };
     m_doc->setHtml(plain(QStringLiteral("注册即代表您已阅读并同意  ")) + anchor(kLinks[0]) + plain(QStringLiteral("  和  "))
