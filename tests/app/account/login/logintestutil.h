@@ -54,6 +54,11 @@ protected:
             pages.post = std::move(cb);
             auto* w = new QLabel(url);
             w->setObjectName(QStringLiteral("verifyStandIn"));
+            w->setAlignment(Qt::AlignCenter);
+            w->setWordWrap(true);
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::WindowText, app::SkinMgr::onSurface());
+            w->setPalette(pal);
             return static_cast<QWidget*>(w);
         });
         corekit::ToastSink::install([this](corekit::ToastKind, const QString& t) { toasts << t; });
