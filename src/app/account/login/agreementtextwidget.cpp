@@ -26,7 +26,21 @@ constexpr AgreementLink kLinks[] = {
     {"privacy", "《隐私政策》", "#/quvio_desktop/privacy", "用户隐私"},
 };
 
-QString esc(const QString& s) { return s.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;")); }
+QString esc(const QString& s) { return s.toHtmlEscaped(); }
+
+constexpr QChar kJoiner(0x2060);
+
+// A link name never breaks across lines: word joiners between its characters.
+QString joined(const QString& s)
+{
+    QString out;
+    for (int i = 0; i < s.size(); ++i) {
+        if (i > 0)
+            out += kJoiner;
+        out += s[i];
+    }
+    return out;
+}
 
 } // namespace
 
@@ -47,17 +61,21 @@ void AgreementTextWidget::rebuild()
     const QString link = SkinMgr::primary().name();
     auto plain = [&](const QString& s) { return QStringLiteral("<span style=\"color:%1\">%2</span>").arg(text, esc(s)); };
     auto anchor = [&](const AgreementLink& l) {
-        return QStringLiteral("<a href=\"%1\" style=\"color:%2; font-weight:600; text-decoration:none; white-space:nowrap\">%3</a>")
-            .arg(QString::fromLatin1(l.id), link, esc(QString::fromUtf8(l.text)));
+        return QStringLiteral("<a href=\"%1\" style=\"color:%2; font-weight:600; text-decoration:none\">%3</a>")
+            .arg(QString::fromLatin1(l.id), link, joined(esc(QString::fromUtf8(l.text))));
     };
-    m_doc->setHtml(plain(QStringLiteral("注册即代表您已阅读并同意  ")) + anchor(kLinks[0]) + plain(QStringLiteral("  和  "))
-                   + anchor(kLinks[1]));
+    // The runs keep their double spaces and a line may break at them, never inside a name.
+    m_doc->setHtml(QStringLiteral("<p style=\"white-space:pre-wrap; margin:0\">") + plain(QStringLiteral("注册即代表您已阅读并同意  "))
+                   + anchor(kLinks[0]) + plain(QStringLiteral("  和  ")) + anchor(kLinks[1]) + QStringLiteral("</p>"));
     m_doc->setTextWidth(width() > 0 ? width() : 280);
     updateGeometry();
     update();
 }
 
-QString AgreementTextWidget::plainText() const { return m_doc->toPlainText().replace(QChar(0xA0), QLatin1Char(' ')); }
+QString AgreementTextWidget::plainText() const
+{
+    return m_doc->toPlainText().replace(QChar(0xA0), QLatin1Char(' ')).remove(kJoiner);
+}
 
 int AgreementTextWidget::heightForWidth(int w) const
 {
@@ -89,7 +107,7 @@ QRect AgreementTextWidget::linkRect(const QString& id) const
     for (const AgreementLink& l : kLinks) {
         if (id != QLatin1String(l.id))
             continue;
-        const int at = plainText().indexOf(QString::fromUtf8(l.text));
+        const int at = m_doc->toPlainText().indexOf(joined(QString::fromUtf8(l.text)));
         const QTextBlock block = m_doc->findBlock(at);
         const QTextLayout* layout = block.layout();
         if (at < 0 || !layout)
