@@ -251,15 +251,18 @@ TEST_F(LoginFormsSim, AResetWhileSignedInSignsOut)
 
 TEST_F(LoginFormsSim, CountryListFailureAndCountsThroughTheControlRoute)
 {
-    accounts.nextCountryFailure = sim::AccountService::CountryFailure::NotArray;
     QList<CountryCode> got{CountryCode{}};
     bool answered = false;
-    CountryCodeService::instance().getCountryCodes(&window, [&](const QList<CountryCode>& l) {
-        got = l;
-        answered = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
-    EXPECT_TRUE(got.isEmpty());
+    for (auto failure : {sim::AccountService::CountryFailure::Http500, sim::AccountService::CountryFailure::NotArray}) {
+        accounts.nextCountryFailure = failure;
+        answered = false;
+        CountryCodeService::instance().getCountryCodes(&window, [&](const QList<CountryCode>& l) {
+            got = l;
+            answered = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+        EXPECT_TRUE(got.isEmpty());
+    }
     answered = false;
     CountryCodeService::instance().getCountryCodes(&window, [&](const QList<CountryCode>& l) {
         got = l;
@@ -268,7 +271,7 @@ TEST_F(LoginFormsSim, CountryListFailureAndCountsThroughTheControlRoute)
     QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
     EXPECT_EQ(got.size(), 10);
     EXPECT_EQ(got[0], (CountryCode{QStringLiteral("中国"), QStringLiteral("CN"), QStringLiteral("+86")}));
-    EXPECT_EQ(accounts.countryGets, 2);
+    EXPECT_EQ(accounts.countryGets, 3);
 }
 
 // The captcha slot over the card, as the stand-in page shows it.
