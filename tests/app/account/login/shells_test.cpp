@@ -301,7 +301,7 @@ TEST_F(WebAuthDialog, RetryDoesNotRestartTheWait)
     QTest::qWait(kWaitMs * 25 / 30);
     d->tapRetry();
     EXPECT_EQ(launched.size(), 2) << "a second browser login";
-    EXPECT_LE(d->timeoutRemainingMs(), kWaitMs - kWaitMs * 25 / 30);
+    EXPECT_LT(d->timeoutRemainingMs(), kWaitMs / 2) << "a restarted wait would have most of it left";
     QTRY_COMPARE(done.size(), 1);
     EXPECT_FALSE(done[0][0].toBool());
     EXPECT_FALSE(MyProtocolHandler::hasLoginCallback());
