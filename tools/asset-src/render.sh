@@ -11,6 +11,7 @@ names=(
   notesContent notesImage notesLink notesMarket notesVideo
   ic_market_color_red_green ic_market_color_green_red ic_market_color_red_green_bf ic_market_color_green_red_bf
   wall_logo
+  loginBg dark_loginBg woman man
 )
 for name in "${names[@]}"; do
   f="$src/$name.svg"

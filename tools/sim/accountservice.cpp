@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <utility>
 
 namespace sim {
 namespace {
@@ -48,6 +49,30 @@ bool AccountService::loadAccounts(const QString& path, QString* error)
             addAccount(std::move(acc));
     }
     return true;
+}
+
+AccountService::CaptchaPass AccountService::issueCaptcha()
+{
+    ++m_serial;
+    CaptchaPass p{QStringLiteral("sim-ticket-%1").arg(m_serial), QStringLiteral("sim-rand-%1").arg(m_serial)};
+    m_captchas.insert(p.ticket, p.randstr);
+    return p;
+}
+
+ordered_json AccountService::countryList()
+{
+    // Two entries share +1 and one code holds another's digits (+886 and +86), as the
+    // picker's search and marks must handle.
+    return ordered_json::parse(R"([{"en":"China","zh":"中国","p_code":86,"code":"CN"},
+        {"en":"Taiwan, China","zh":"中国台湾","p_code":886,"code":"TW"},
+        {"en":"Hong Kong, China","zh":"中国香港","p_code":852,"code":"HK"},
+        {"en":"Macao, China","zh":"中国澳门","p_code":853,"code":"MO"},
+        {"en":"United States","zh":"美国","p_code":1,"code":"US"},
+        {"en":"Canada","zh":"加拿大","p_code":1,"code":"CA"},
+        {"en":"Japan","zh":"日本","p_code":81,"code":"JP"},
+        {"en":"United Kingdom","zh":"英国","p_code":44,"code":"GB"},
+        {"en":"Singapore","zh":"新加坡","p_code":65,"code":"SG"},
+        {"en":"Australia","zh":"澳大利亚","p_code":61,"code":"AU"}])");
 }
 
 QString AccountService::issueSsoCode(const QString& mobile)
@@ -117,10 +142,28 @@ void AccountService::install(RouteTable& routes)
     });
     routes.add("POST", QStringLiteral("/send_sms"), [this](const HttpCall& c) {
         const ordered_json b = c.json();
-        if (field(b, "ticket").isEmpty() || field(b, "randomStr").isEmpty() || field(b, "mobile").isEmpty())
+        const QString ticket = field(b, "ticket");
+        const auto pass = m_captchas.constFind(ticket);
+        if (ticket.isEmpty() || pass == m_captchas.constEnd() || *pass != field(b, "randomStr") || field(b, "mobile").isEmpty())
             return refused(1003, QStringLiteral("验证失败"));
+        m_captchas.erase(pass);
         smsSent << field(b, "mobile");
+        smsRequests << SmsRequest{field(b, "mobile"), field(b, "country_code"), ticket};
         return HttpReply::envelope(ordered_json::object());
+    });
+    routes.add("POST", QStringLiteral("/__sim/account/captcha"), [this](const HttpCall&) {
+        const CaptchaPass p = issueCaptcha();
+        return HttpReply::json(ordered_json{{"ret", 0}, {"ticket", p.ticket.toStdString()}, {"randstr", p.randstr.toStdString()}});
+    });
+    routes.add("POST", QStringLiteral("/__sim/account/countries/fail"), [this](const HttpCall& c) {
+        const QString mode = field(c.json(), "mode");
+        nextCountryFailure = mode == QLatin1String("500") ? CountryFailure::Http500
+                             : mode == QLatin1String("not_array") ? CountryFailure::NotArray
+                                                                  : CountryFailure::None;
+        return HttpReply::json(ordered_json{{"gets", countryGets}});
+    });
+    routes.add("GET", QStringLiteral("/__sim/account/countries/gets"), [this](const HttpCall&) {
+        return HttpReply::json(ordered_json{{"gets", countryGets}});
     });
     routes.add("POST", QStringLiteral("/register"), [this](const HttpCall& c) {
         const ordered_json b = c.json();
@@ -162,9 +205,14 @@ void AccountService::install(RouteTable& routes)
     routes.add("POST", QStringLiteral("/logout_w_"), [](const HttpCall&) {
         return HttpReply::envelope(ordered_json::object());
     });
-    routes.add("GET", QStringLiteral("/sms_country.json"), [](const HttpCall&) {
-        return HttpReply::json(ordered_json::parse(R"([{"en":"China","zh":"中国","p_code":86,"code":"CN"},
-            {"en":"Hong Kong","zh":"中国香港","p_code":852,"code":"HK"},{"en":"United States","zh":"美国","p_code":1,"code":"US"}])"));
+    routes.add("GET", QStringLiteral("/sms_country.json"), [this](const HttpCall&) {
+        ++countryGets;
+        switch (std::exchange(nextCountryFailure, CountryFailure::None)) {
+        case CountryFailure::Http500: return HttpReply::json(ordered_json{{"error", "unavailable"}}, 500);
+        case CountryFailure::NotArray: return HttpReply::json(ordered_json{{"countries", countryList()}});
+        case CountryFailure::None: break;
+        }
+        return HttpReply::json(countryList());
     });
     routes.add("POST", QStringLiteral("/api/privacy/consent"), [this](const HttpCall& c) {
         consentReports << c.json();

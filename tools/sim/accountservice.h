@@ -41,6 +41,27 @@ public:
     QList<ordered_json> consentReports;
     QStringList smsSent; // mobiles
 
+    // The captcha: the pairs the simulator's captcha page hands out ("/__sim/account/captcha"
+    // issues one); "/send_sms" takes each pair once and refuses any other.
+    struct CaptchaPass {
+        QString ticket;
+        QString randstr;
+    };
+    CaptchaPass issueCaptcha();
+    struct SmsRequest {
+        QString mobile;
+        QString countryCode;
+        QString ticket;
+    };
+    QList<SmsRequest> smsRequests;
+
+    // The country list: GETs counted; the next one fails as asked
+    // ("/__sim/account/countries/fail" {"mode": "500" | "not_array"}).
+    enum class CountryFailure { None, Http500, NotArray };
+    CountryFailure nextCountryFailure = CountryFailure::None;
+    int countryGets = 0;
+    static ordered_json countryList();
+
     // KEY=VALUE lines for the account hosts the networking core's list does not carry.
     [[nodiscard]] static QString portsFileLines(const QString& httpBase);
 
@@ -53,6 +74,7 @@ private:
     QList<SimAccount> m_accounts;
     QHash<QString, QString> m_tokens;   // token -> mobile
     QHash<QString, QString> m_ssoCodes; // code -> mobile
+    QHash<QString, QString> m_captchas; // ticket -> randstr
     int m_serial = 0;
 };
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <optional>
 
+class QWidget;
+
 namespace app {
 
 // Who is signed in and with which membership: the one source for every subsystem.
@@ -20,6 +22,10 @@ class UserInfoMag : public Session {
 public:
     static UserInfoMag& instance();
     UserInfoMag();
+
+    // A guest's sign-in: the login card over context once the privacy consent is settled
+    // (the sign-in screens define it).
+    static void showLoginPage(QWidget* context);
 
     // --- token and session
     [[nodiscard]] QString token() const override { return m_token; }

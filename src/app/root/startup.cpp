@@ -1,7 +1,9 @@
 #include "app/root/startup.h"
 
 #include "app/account/headwidget.h"
+#include "app/account/login/loginscreens.h"
 #include "app/account/loginmanager.h"
+#include "app/account/loginverifyhandler.h"
 #include "app/account/loginrequestmag.h"
 #include "app/account/membership.h"
 #include "app/account/updatechecker.h"
@@ -53,6 +55,7 @@
 #include "uikit/myglobal.h"
 #include "uikit/widgets/modaloverlay.h"
 #include "uikit/widgets/statusviews.h"
+#include "webpane/webviewpanel.h"
 
 #include <QPointer>
 #include <QApplication>
@@ -376,6 +379,18 @@ void Startup::installSeams()
     // Until the web windows exist, the hosted pages (search, links) open in the user's browser.
     OpenWebViewMag::instance().setMiniWindowOpener(
         [](const QString&, const QString& url) { (void)OpenWebViewMag::openInBrowser(url); });
+    // A guest's sign-in opens the login card; its phone rows get the country picker, the
+    // SMS road its captcha page, and a login closes the card.
+    LoginScreens::install();
+    // The captcha page is a browser panel; its posted results go to the verify handler.
+    LoginVerifyWebViewPage::setPanelFactory([](const QString& url, LoginVerifyWebViewPage::VerifyCallback onVerify) -> QWidget* {
+        webpane::WebViewPanel::Options o;
+        o.url = url;
+        o.visible = true;
+        o.vipLoginMode = false;
+        (void)onVerify; // the panel's "VerifyCallback" channel comes with the browser client
+        return new webpane::WebViewPanel(o);
+    });
     // The chart's delta alerts are a market path; the chart package cannot read the app's
     // service configuration, so it asks through this seam at each request.
     candlegraph::DeltaAlgorithm::setEndpointProvider([] {
