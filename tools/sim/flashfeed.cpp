@@ -70,8 +70,10 @@ FlashFeed::FlashFeed(FlashSocketService& service, quint32 seed, QObject* parent)
         });
     }
     m_service.registerMessage(4007, [this](FlashSession& session, qint16, corekit::ByteBufferHelper& r) {
+        const QString role = r.readString();
+        speakerRoles << role;
         if (!m_silent)
-            session.send(textPacket(4007, {r.readString()}));
+            session.send(textPacket(4007, {role}));
     });
 }
 
@@ -106,6 +108,20 @@ void FlashFeed::pushItem(int messageId, const ordered_json& item)
     if (item.is_object() && item.contains("id") && item["id"].is_string())
         pushedIds.insert(QString::fromStdString(item["id"].get<std::string>()));
     sendAll(textPacket(messageId, {dump(item)}));
+}
+
+ordered_json FlashFeed::pushVoice(const QString& id)
+{
+    const QString base = filesBase + QStringLiteral("/voice/");
+    const ordered_json voice{{"id", id.toStdString()},
+                             {"skip", false},
+                             {"action", 1},
+                             {"title_voice", (base + id + QStringLiteral("_title.wav")).toStdString()},
+                             {"content_voice", (base + id + QStringLiteral("_content.wav")).toStdString()},
+                             {"speaker", speakerRoles.isEmpty() ? "xiaochen" : speakerRoles.last().toStdString()},
+                             {"is_vip", false}};
+    sendAll(textPacket(1006, {dump(voice)}));
+    return voice;
 }
 
 QByteArray FlashFeed::silentWav(double seconds)
@@ -169,6 +185,13 @@ ordered_json FlashFeed::generateItem()
                                 {"title", ""}}}};
     if (c % 7 == 0)
         item["remark"] = ordered_json::array({{{"type", "link"}, {"title", "原文"}, {"link", "https://example.org/a"}}});
+    // Ready voices, so that history reading has something to play.
+    if (!filesBase.isEmpty()) {
+        const QString voice = filesBase + QStringLiteral("/voice/sim%1").arg(id);
+        item["voices"] = {{"title", (voice + QStringLiteral("_title.wav")).toStdString()},
+                          {"content", (voice + QStringLiteral("_content.wav")).toStdString()}};
+        item["voice_status"] = "ready";
+    }
     addKind(item, id);
     return item;
 }
@@ -544,16 +567,14 @@ void FlashFeed::install(RouteTable& routes)
                                : QString();
         if (!pushedIds.contains(id))
             return HttpReply::envelope(nullptr, 404, QStringLiteral("no such pushed item"));
-        const QString base = QStringLiteral("http://") + QString::fromLatin1(c.header("Host")) + QStringLiteral("/files/voice/");
-        const ordered_json voice{{"id", id.toStdString()},
-                                 {"skip", false},
-                                 {"action", 1},
-                                 {"title_voice", (base + id + QStringLiteral("_title.wav")).toStdString()},
-                                 {"content_voice", (base + id + QStringLiteral("_content.wav")).toStdString()},
-                                 {"speaker", "xiaochen"},
-                                 {"is_vip", false}};
-        sendAll(textPacket(1006, {dump(voice)}));
-        return HttpReply::envelope(voice);
+        return HttpReply::envelope(pushVoice(id));
+    });
+    // The speaker roles the socket was told (4007), oldest first.
+    routes.add("GET", QStringLiteral("/__sim/flash/speakers"), [this](const HttpCall&) {
+        ordered_json list = ordered_json::array();
+        for (const QString& r : speakerRoles)
+            list.push_back(r.toStdString());
+        return HttpReply::envelope(list);
     });
     routes.addPrefix("GET", QStringLiteral("/files/voice/"), [](const HttpCall& c) {
         if (!c.rest.endsWith(QLatin1String(".wav")) || c.rest.contains(QLatin1Char('/')))

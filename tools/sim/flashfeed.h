@@ -70,6 +70,10 @@ public:
     std::optional<ordered_json> nextHistoryData;
     // Ids of the items pushed over the socket; only they get voices.
     QSet<QString> pushedIds;
+    // Sends the 1006 voice of an item id; its title and body are served under "/files/voice/".
+    ordered_json pushVoice(const QString& id);
+    // The roles of every 4007 received, oldest first.
+    QStringList speakerRoles;
     // A short silent PCM WAV file (the voices served under "/files/voice/").
     [[nodiscard]] static QByteArray silentWav(double seconds);
     // Every calendar request received: {"id", "kind", "date", "request_id"}.

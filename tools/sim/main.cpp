@@ -74,7 +74,12 @@ int main(int argc, char* argv[])
                 cached << row;
             feed.pushCached(cached);
         };
-        QObject::connect(&liveTimer, &QTimer::timeout, &feed, [&feed] { feed.pushItem(1000, feed.generateItem()); });
+        // Each live item is followed by its voice, as the service sends them.
+        QObject::connect(&liveTimer, &QTimer::timeout, &feed, [&feed] {
+            const ordered_json item = feed.generateItem();
+            feed.pushItem(1000, item);
+            feed.pushVoice(QString::fromStdString(item["id"].get<std::string>()));
+        });
         liveTimer.start(liveSeconds * 1000);
     }
     if (!server.start()) {

@@ -158,6 +158,19 @@ void SimServer::installServices()
         for (const char* suffix : {"", "/mini", "/lite", "/lite/lite"})
             addFile(path + QLatin1String(suffix), png);
     }
+    // The voice speakers' samples and avatars (plain and selected), where the app's
+    // catalogue names them under the media and image hosts.
+    static const char* const roles[] = {"xiaochen", "yunyang", "xiaotong", "yunlong"};
+    for (const char* role : roles)
+        addFile(QStringLiteral("assets/media/voice-%1.wav").arg(QLatin1String(role)), FlashFeed::silentWav(0.6));
+    static const char* const avatars[] = {"O90MGRfo_eg9EMN1nE1cb", "PTw7YR_ozm1aZpcUNBhDt", "AAG80b9g12MF_0AitV-JW",
+                                          "x9Thh1e8J9gXpT7fYeHC1", "AHPfzY5OIMQ8ivwrQ86O0", "dcqDLWRS7jRBm_POHeBOH",
+                                          "ch_QfirHpV2_07g989YI-", "nUVFEwv3TjDWXyZIOEaTW"};
+    // Per speaker: its plain colour, then a deeper one for the selected avatar.
+    const quint32 avatarColours[] = {0xFFF2A7BC, 0xFFD0486E, 0xFF9CC1F0, 0xFF3668C4,
+                                     0xFFF6C98F, 0xFFD98A1E, 0xFF9ED9B5, 0xFF2E9A5C};
+    for (int i = 0; i < 8; ++i)
+        addFile(QStringLiteral("event/26/05/%1.png").arg(QLatin1String(avatars[i])), solidPng(64, 64, avatarColours[i]));
 }
 
 bool SimServer::start()
@@ -230,6 +243,8 @@ QString SimServer::portsFileText() const
     }
     // The web pages the app opens: the data site and the search site.
     out += QStringLiteral("QUVIO_DATA_URL=%1/data\nQUVIO_SEARCH_PREFIX=%1/search?keyword=\n").arg(httpBase());
+    // The voice speakers' samples and avatars.
+    out += QStringLiteral("ORVANTA_MEDIA_BASE_URL=%1/files\nORVANTA_IMAGE_BASE_URL=%1/files\n").arg(httpBase());
     out += QStringLiteral("QUVIO_SIM_HTTP_PORT=%1\nQUVIO_SIM_FLASH_WS_PORT=%2\nQUVIO_SIM_MARKET_WS_PORT=%3\n"
                           "QUVIO_SIM_CLASSIFY_WS_PORT=%4\n")
                .arg(m_httpPort)

@@ -53,7 +53,7 @@ int VoiceMag::contentSetting()
 
 QString VoiceMag::getSpeakerRole()
 {
-    const QList<VoiceBroadcastModel>& speakers = VoiceBroadcastModel::catalogue();
+    const QList<VoiceBroadcastModel> speakers = VoiceBroadcastModel::catalogue();
     if (speakers.isEmpty())
         return {};
     qint64 i = corekit::LocalStorageUtil::getInt(QStringLiteral("voiceType")).value_or(0);

@@ -3,6 +3,7 @@
 #include "app/news/newsjson.h"
 #include "app/news/newsmodel.h"
 #include "corekit/jsonflat.h"
+#include "corekit/localstorageutil.h"
 
 #include <cmath>
 
@@ -108,32 +109,34 @@ QStringList ServerVoiceModel::resolvePlayUrls(int contentSetting) const
 }
 
 namespace {
-QString hostOr(const char* name, const char* def)
+// Environment variable, then settings key, then the default.
+QString voiceHost(const char* env, const char* key, const char* def)
 {
-    const QString v = qEnvironmentVariable(name);
-    return v.isEmpty() ? QString::fromLatin1(def) : v;
+    const QString v = qEnvironmentVariable(env);
+    if (!v.isEmpty())
+        return v;
+    const QString stored = corekit::LocalStorageUtil::getString(QString::fromLatin1(key)).value_or(QString());
+    return stored.isEmpty() ? QString::fromLatin1(def) : stored;
 }
 } // namespace
 
-const QList<VoiceBroadcastModel>& VoiceBroadcastModel::catalogue()
+QList<VoiceBroadcastModel> VoiceBroadcastModel::catalogue()
 {
-    static const QList<VoiceBroadcastModel> list = [] {
-        const QString media = hostOr("ORVANTA_MEDIA_BASE_URL", "https://media.quvio.com");
-        const QString image = hostOr("ORVANTA_IMAGE_BASE_URL", "https://img.quvio.com");
-        struct Row { const char* role; const char* name; const char* desc; const char* wav; const char* a; const char* s; };
-        static const Row rows[] = {
-            {"xiaochen", "晓辰", "悦耳女声", "/assets/media/voice-xiaochen.wav", "/event/26/05/O90MGRfo_eg9EMN1nE1cb.png", "/event/26/05/PTw7YR_ozm1aZpcUNBhDt.png"},
-            {"yunyang", "云扬", "爽朗男声", "/assets/media/voice-yunyang.wav", "/event/26/05/AAG80b9g12MF_0AitV-JW.png", "/event/26/05/x9Thh1e8J9gXpT7fYeHC1.png"},
-            {"xiaotong", "晓彤", "上海话", "/assets/media/voice-xiaotong.wav", "/event/26/05/AHPfzY5OIMQ8ivwrQ86O0.png", "/event/26/05/dcqDLWRS7jRBm_POHeBOH.png"},
-            {"yunlong", "云龙", "粤语", "/assets/media/voice-yunlong.wav", "/event/26/05/ch_QfirHpV2_07g989YI-.png", "/event/26/05/nUVFEwv3TjDWXyZIOEaTW.png"},
-        };
-        QList<VoiceBroadcastModel> out;
-        for (const Row& r : rows)
-            out.append({QString::fromUtf8(r.role), QString::fromUtf8(r.name), QString::fromUtf8(r.desc),
-                        media + QLatin1String(r.wav), image + QLatin1String(r.a), image + QLatin1String(r.s)});
-        return out;
-    }();
-    return list;
+    // Read each time: the hosts are configuration, and the list is four rows.
+    const QString media = voiceHost("ORVANTA_MEDIA_BASE_URL", "news_media_base_url", "https://media.quvio.com");
+    const QString image = voiceHost("ORVANTA_IMAGE_BASE_URL", "news_image_base_url", "https://img.quvio.com");
+    struct Row { const char* role; const char* name; const char* desc; const char* wav; const char* a; const char* s; };
+    static const Row rows[] = {
+        {"xiaochen", "晓辰", "悦耳女声", "/assets/media/voice-xiaochen.wav", "/event/26/05/O90MGRfo_eg9EMN1nE1cb.png", "/event/26/05/PTw7YR_ozm1aZpcUNBhDt.png"},
+        {"yunyang", "云扬", "爽朗男声", "/assets/media/voice-yunyang.wav", "/event/26/05/AAG80b9g12MF_0AitV-JW.png", "/event/26/05/x9Thh1e8J9gXpT7fYeHC1.png"},
+        {"xiaotong", "晓彤", "上海话", "/assets/media/voice-xiaotong.wav", "/event/26/05/AHPfzY5OIMQ8ivwrQ86O0.png", "/event/26/05/dcqDLWRS7jRBm_POHeBOH.png"},
+        {"yunlong", "云龙", "粤语", "/assets/media/voice-yunlong.wav", "/event/26/05/ch_QfirHpV2_07g989YI-.png", "/event/26/05/nUVFEwv3TjDWXyZIOEaTW.png"},
+    };
+    QList<VoiceBroadcastModel> out;
+    for (const Row& r : rows)
+        out.append({QString::fromUtf8(r.role), QString::fromUtf8(r.name), QString::fromUtf8(r.desc),
+                    media + QLatin1String(r.wav), image + QLatin1String(r.a), image + QLatin1String(r.s)});
+    return out;
 }
 
 } // namespace app

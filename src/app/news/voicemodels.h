@@ -45,7 +45,7 @@ struct ServerVoiceModel {
 struct VoiceBroadcastModel {
     QString role, name, desc, sampleUrl, avatarUrl, selectedAvatarUrl;
     // The catalogue in "voiceType" order; paths are joined to the configured media and image hosts.
-    [[nodiscard]] static const QList<VoiceBroadcastModel>& catalogue();
+    [[nodiscard]] static QList<VoiceBroadcastModel> catalogue();
 };
 
 } // namespace app

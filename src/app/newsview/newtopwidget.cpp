@@ -9,6 +9,7 @@
 #include "app/newsview/newseditionsegment.h"
 #include "app/newsview/newsfilterpanel.h"
 #include "app/newsview/newstopslidelist.h"
+#include "app/newsview/voicewidget.h"
 #include "corekit/clock.h"
 #include "uikit/controls/expandablemenu.h"
 #include "uikit/fonttable.h"
@@ -242,11 +243,8 @@ void NewTopWidget::rebuild()
         m_row->addStretch(1);
     }
 
-    // The voice broadcast switch lands here with the voice controls.
-    auto* voice = new QWidget(this);
-    voice->setObjectName(QStringLiteral("voiceWidgetSlot"));
-    voice->setFixedSize(0, 0);
-    m_row->addWidget(voice);
+    m_voice = new VoiceWidget(this);
+    m_row->addWidget(m_voice);
     m_row->addWidget(new PlusFilterButton(this));
 
     auto* bookmark = new HoverableSelectableThemeSvgIcon(

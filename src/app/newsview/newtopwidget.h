@@ -16,6 +16,7 @@ class ExpandableMenu;
 
 class NewsEditionSegment;
 class NewsTopSlideList;
+class VoiceWidget;
 
 // The live clock of the top bar: "HH:mm:ss" in a pill whose width is that of "88:88:88"
 // plus 10, so the box keeps its width while the digits change.
@@ -67,6 +68,7 @@ public:
     [[nodiscard]] NewsTopSlideList* slideList() const { return m_slides; }
     [[nodiscard]] QWidget* plusTopFlashSegment() const { return m_plusTop; }
     [[nodiscard]] QWidget* bookmarkButton() const { return m_bookmark; }
+    [[nodiscard]] VoiceWidget* voiceWidget() const { return m_voice; }
     [[nodiscard]] ExpandableMenu* settingsMenu() const { return m_settings; }
     [[nodiscard]] CommonPopupPanel* aboutPanel() const { return m_about; }
     [[nodiscard]] int aboutOpenCount() const { return m_aboutOpened; }
@@ -87,6 +89,7 @@ private:
     NewsTopSlideList* m_slides = nullptr;
     QWidget* m_plusTop = nullptr;
     QWidget* m_bookmark = nullptr;
+    VoiceWidget* m_voice = nullptr;
     ExpandableMenu* m_settings = nullptr;
     QPointer<CommonPopupPanel> m_about;
     QTimer m_clockTimer;

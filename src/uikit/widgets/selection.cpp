@@ -114,9 +114,16 @@ void SelectableItem::hoverChanged(bool hovered)
     changeLook(changing() ? mixedLook() : lookFor(m_selected, !hovered));
 }
 
+void SelectableItem::setTextSize(int pixels)
+{
+    m_textSize = pixels;
+    updateGeometry();
+    update();
+}
+
 QSize SelectableItem::sizeHint() const
 {
-    return {QFontMetrics(FontTable::uiFont(15, 600)).horizontalAdvance(m_text) + 24 + 12 + 16, 45};
+    return {QFontMetrics(FontTable::uiFont(m_textSize, 600)).horizontalAdvance(m_text) + 24 + 12 + 16, 45};
 }
 
 void SelectableItem::paintEvent(QPaintEvent*)
@@ -128,7 +135,7 @@ void SelectableItem::paintEvent(QPaintEvent*)
     look.border = shownBorder();
     paintBox(p, QRectF(rect()), look);
     const QRect content = rect().adjusted(12, 12, -12, -12);
-    const QFont f = FontTable::uiFont(15, m_selected ? 600 : 400);
+    const QFont f = FontTable::uiFont(m_textSize, m_selected ? 600 : 400);
     p.setFont(f);
     p.setPen(m_selected ? QColor(0x50, 0x73, 0xCC) : SkinMgr::onSurface());
     p.drawText(content.adjusted(0, 0, -20, 0), Qt::AlignVCenter | Qt::AlignLeft, m_text);

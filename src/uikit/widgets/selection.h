@@ -22,6 +22,8 @@ public:
                    QString customIcon = {}, bool bIsRadio = false, QWidget* parent = nullptr);
     void setSelected(bool selected);
     [[nodiscard]] bool isSelected() const { return m_selected; }
+    // The text's pixel size (15 unless set); narrow rows of several items take a smaller one.
+    void setTextSize(int pixels);
     [[nodiscard]] QString iconAsset() const;
     // The look the box is heading to.
     [[nodiscard]] QColor fillColor() const;
@@ -48,6 +50,7 @@ private:
     void changeLook(const Look& shown);
 
     QString m_text;
+    int m_textSize = 15;
     bool m_selected;
     std::function<void(bool)> m_onChanged;
     bool m_debounce;

@@ -1,3 +1,4 @@
+#include "support/fakemusicoutput.h"
 #include "support/fakesession.h"
 #include "app/news/newscaches.h"
 #include "app/news/plusedition.h"
@@ -11,25 +12,7 @@
 
 using namespace app;
 
-namespace {
-// The music channel under the test's control: a file "plays" until the test ends it.
-class FakeOutput final : public sdl2::MusicOutput {
-public:
-    bool playing = false;
-    QStringList played;
-    bool isAvailable() const override { return true; }
-    QString unavailableReason() const override { return {}; }
-    void playWarn(const QString& path) override
-    {
-        played << QFileInfo(path).fileName();
-        playing = true;
-    }
-    void haltAndFreeCustomMusic() override { playing = false; }
-    void pauseMusic() override {}
-    void resumeMusic() override {}
-    bool isMusicPlaying() const override { return playing; }
-};
-} // namespace
+using FakeOutput = testsupport::FakeMusicOutput;
 
 class Voice : public NewsHubFixture {
 protected:
