@@ -200,13 +200,17 @@ void NewTopWidget::rebuild()
         delete item;
     }
     const bool mini = WindowUtil::instance().isMiniWindow();
+    // The mini window's 414 px hold the date, the clock and every control only with tighter gaps.
+    m_row->setContentsMargins(mini ? 10 : 16, 0, mini ? 10 : 16, 0);
+    m_row->setSpacing(mini ? 7 : 12);
     setAutoFillBackground(true);
     QPalette bg = palette();
     bg.setColor(QPalette::Window, SkinMgr::surface());
     setPalette(bg);
     const QDateTime now = corekit::Clock::now();
 
-    m_date = new QLabel(dateText(now), this);
+    // In the mini window the day alone: "· 今天" would leave the voice control no room.
+    m_date = new QLabel(mini ? now.toString(QStringLiteral("MM月dd日")) : dateText(now), this);
     m_date->setObjectName(QStringLiteral("newTopDate"));
     m_date->setFont(FontTable::uiFont(15, 600));
     QPalette dp = m_date->palette();

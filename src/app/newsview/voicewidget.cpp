@@ -118,7 +118,7 @@ VoiceWidget::VoiceWidget(QWidget* parent) : QWidget(parent)
     m_enabled = VoiceBroadcastActions::readEnabled();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(WindowUtil::instance().isMiniWindow() ? 4 : 6);
 
     m_icon = new VoiceIcon(this);
     row->addWidget(m_icon);
@@ -132,6 +132,8 @@ VoiceWidget::VoiceWidget(QWidget* parent) : QWidget(parent)
     m_menu = new ExpandableMenu(
         QStringLiteral("语音播报"), [](ExpandableMenu::SelectItem) -> QWidget* { return new VoiceBroadPanel; }, o, this);
     m_menu->setObjectName(QStringLiteral("voiceMenu"));
+    // The title is the only way to the panel: it keeps its width in the narrow bar.
+    m_menu->setMinimumWidth(m_menu->sizeHint().width());
     row->addWidget(m_menu);
 
     CustomSwitchAdvanced::Options so;

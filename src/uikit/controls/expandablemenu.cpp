@@ -61,9 +61,13 @@ QSize ExpandableMenu::sizeHint() const
 {
     if (m_opt.titleWidget)
         return QWidget::sizeHint();
-    const int textW = fontMetrics().horizontalAdvance(m_selected);
+    // Measured in the weight it is painted in: a kept highlight draws the title semi-bold.
+    QFont f = font();
+    f.setWeight(m_opt.keepTitleHighlighted ? QFont::DemiBold : QFont::Normal);
+    const QFontMetrics fm(f);
+    const int textW = fm.horizontalAdvance(m_selected);
     const int w = textW + (m_opt.showArrow ? 2 + kArrowSize : 0);
-    const int h = std::max(fontMetrics().height(), kArrowSize);
+    const int h = std::max(fm.height(), kArrowSize);
     const QMargins m = m_opt.titlePadding;
     return {w + m.left() + m.right(), h + m.top() + m.bottom()};
 }

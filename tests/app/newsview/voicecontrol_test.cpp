@@ -455,7 +455,19 @@ TEST_F(VoiceControlTest, Snapshots)
                 EXPECT_TRUE(bar->rect().contains(area)) << "the control lies inside the bar";
                 EXPECT_EQ(v->voiceSwitch()->shownValue(), on);
                 const QRect title = testkit::areaOf(bar, v->menu());
+                EXPECT_GE(title.width(), v->menu()->sizeHint().width()) << "the title is not squeezed";
+                EXPECT_GE(v->width(), v->minimumSizeHint().width()) << "the control is whole";
                 EXPECT_TRUE(testkit::readsOn(shot, title));
+                // Nothing of the row is cut or overlaps its neighbour.
+                QList<QRect> boxes;
+                for (int i = 0; i < bar->layout()->count(); ++i)
+                    if (QWidget* item = bar->layout()->itemAt(i)->widget(); item && item->isVisible())
+                        boxes << item->geometry();
+                for (int i = 1; i < boxes.size(); ++i)
+                    EXPECT_GE(boxes[i].left(), boxes[i - 1].right()) << i;
+                ASSERT_FALSE(boxes.isEmpty());
+                EXPECT_LE(boxes.last().right(), bar->width());
+                EXPECT_GE(bar->dateLabel()->width(), bar->dateLabel()->sizeHint().width()) << "the date is whole";
             }
         }
         WindowUtil::instance().setMiniWindows(false);
