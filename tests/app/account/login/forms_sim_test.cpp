@@ -183,7 +183,8 @@ TEST_F(LoginFormsSim, ClosingTheCaptchaSendsNothingAndTheCountdownRunsOn)
     LoginShell* card = openCard();
     card->switchToPhoneLogin();
     auto* form = qobject_cast<PhoneLogin*>(card->currentForm());
-    form->codeField()->setTickIntervalMs(20);
+    // Slow enough ticks that a busy machine still sees the countdown running, not ended.
+    form->codeField()->setTickIntervalMs(200);
     type(form->phoneField()->lineEdit(), QStringLiteral("13800000001"));
     form->codeField()->pressGetCode();
     QTRY_VERIFY(ModalOverlay::verify());
@@ -192,9 +193,8 @@ TEST_F(LoginFormsSim, ClosingTheCaptchaSendsNothingAndTheCountdownRunsOn)
     press(close);
     QTRY_VERIFY(!ModalOverlay::verify());
     EXPECT_TRUE(ModalOverlay::general()) << "the card stays";
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(form->codeField()->secondsLeft() < 60, 5000);
     EXPECT_GT(form->codeField()->secondsLeft(), 0);
-    EXPECT_LT(form->codeField()->secondsLeft(), 60);
     EXPECT_TRUE(accounts.smsRequests.isEmpty());
 }
 
