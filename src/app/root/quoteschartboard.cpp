@@ -1,5 +1,9 @@
 #include "app/root/quoteschartboard.h"
 
+#include "app/alerts/assetheaderwidget.h"
+#include "app/alerts/indexwarnmag.h"
+#include "app/alerts/pricealertview.h"
+#include "app/alerts/pricewarnmag.h"
 #include "app/quotes/favoritemag.h"
 #include "app/quotes/favoritestockswidget.h"
 #include "app/quotes/quotationtabmag.h"
@@ -9,6 +13,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace app {
 
@@ -77,6 +82,28 @@ QWidget* QuotesChartBoard::symbolSearch(const SearchOptions& options, QWidget* p
     o.onSymbolSelected = options.onSymbolSelected;
     o.closePanel = options.closePanel;
     return new SearchStocksWidget(o, parent);
+}
+
+QWidget* QuotesChartBoard::warnAlertPanel(const MarketCategoryMo& symbol, bool fillHeight, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("warnAlertPanel"));
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(new AssetHeaderWidget(symbol, symbol.fullCode(), box));
+    col->addWidget(new PriceAlertView(symbol, box), fillHeight ? 1 : 0);
+    if (!fillHeight)
+        box->setMaximumHeight(500);
+    return box;
+}
+
+void QuotesChartBoard::deleteInvalidWarns(int tabIndex)
+{
+    if (tabIndex == 0)
+        PriceWarnMag::instance().deleteInvalidWarns();
+    else
+        IndexWarnMag::instance().deleteInvalidWarns();
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "app/root/startup.h"
 
 #include "app/account/headwidget.h"
+#include "app/alerts/alertssetup.h"
 #include "app/account/loginmanager.h"
 #include "app/account/loginrequestmag.h"
 #include "app/account/membership.h"
@@ -432,6 +433,8 @@ void Startup::wireMarketFeed()
     Neighbours::setMarketBootstrap(std::make_shared<InitializeTask>());
     // The market socket's hot events keep the news page's top slides current.
     MarketSeams::current().hotEvent = [](const QString& json) { NewsTopSlideMag::instance().handleHotEvent(json); };
+    // Alert messages go to the alert managers, which ask for their lists after each login.
+    AlertsSetup::install(UserInfoMag::instance());
     QObject::connect(&UserInfoMag::instance(), &UserInfoMag::marketSocketReconnectRequested, qApp,
                      [] { SocketFactory::instance().reConnectMarketSocket(); });
 }
