@@ -271,6 +271,7 @@ void AlertService::onMessage(MarketSession& s, ByteBuffer& r)
                 removed = int(m_index.removeIf([&](const IndexAlert& a) { return a.warnId == req.warnId && a.userId == own; }));
             rebuildOpen();
         }
+        req.refused = removed == 0;
         if (subOp == 3)
             s.send(alertPacket(3, [removed](ByteBuffer& w) { w.writeInt16(removed > 0 ? 1 : 0); }));
         else
@@ -361,7 +362,7 @@ void AlertService::drift(const QString& code, qint64 price)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     DriftTarget& t = m_driftTargets[code];
     if (t.warnId != target)
-        t = {target, now + kDriftMs};
+        t = {target, now + driftMs};
     const qint64 stepMs = std::max(1, m_feed.timing().walkStepMs);
     const qint64 left = t.deadlineMs - now;
     const double gap = double(*bound - price);

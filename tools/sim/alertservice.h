@@ -83,9 +83,9 @@ public:
     void setNextSetResult(int result) { m_nextSetResult = result; }
     // Pushes 4 (price) or 14 (indicator) to the user's connections; result 1 empties that book.
     void pushClear(quint32 userId, bool indicator, int result = 1);
-    // Each watched symbol reaches its nearest untriggered bound in about ten seconds.
+    // Each watched symbol reaches its nearest untriggered bound in about driftMs.
     void setDrift(bool on) { m_drift = on; }
-    static constexpr qint64 kDriftMs = 10000;
+    qint64 driftMs = 10000;
 
     // The fired price alerts at one step of a symbol, exposed for the benchmark.
     void evaluateStep(const QString& code, const MarketFeed::QuoteValues& values);
