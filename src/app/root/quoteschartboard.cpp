@@ -1,6 +1,5 @@
 #include "app/root/quoteschartboard.h"
 
-#include "app/alerts/assetheaderwidget.h"
 #include "app/alerts/indexwarnmag.h"
 #include "app/alerts/pricealertview.h"
 #include "app/alerts/pricewarnmag.h"
@@ -13,7 +12,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace app {
 
@@ -86,16 +84,7 @@ QWidget* QuotesChartBoard::symbolSearch(const SearchOptions& options, QWidget* p
 
 QWidget* QuotesChartBoard::warnAlertPanel(const MarketCategoryMo& symbol, bool fillHeight, QWidget* parent)
 {
-    auto* box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("warnAlertPanel"));
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    col->addWidget(new AssetHeaderWidget(symbol, symbol.fullCode(), box));
-    col->addWidget(new PriceAlertView(symbol, box), fillHeight ? 1 : 0);
-    if (!fillHeight)
-        box->setMaximumHeight(500);
-    return box;
+    return PriceAlertView::withHeader(symbol, fillHeight, parent);
 }
 
 void QuotesChartBoard::deleteInvalidWarns(int tabIndex)
