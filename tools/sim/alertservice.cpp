@@ -176,7 +176,8 @@ quint32 AlertService::seedPrice(PriceAlert alert)
     else
         m_nextId = std::max(m_nextId, alert.warnId + 1);
     m_price << alert;
-    rebuildOpen();
+    if (alert.state != 1)
+        m_openByCode[alert.code] << int(m_price.size() - 1);
     return alert.warnId;
 }
 
@@ -326,25 +327,27 @@ void AlertService::evaluateStep(const QString& code, const MarketFeed::QuoteValu
     if (m_cross.remove(code))
         if (const auto b = nearestBound(code, v[0]))
             v[0] = *b;
-    const auto open = m_openByCode.constFind(code);
-    if (open != m_openByCode.cend()) {
-        bool fired = false;
-        for (int i : *open) {
+    const auto open = m_openByCode.find(code);
+    if (open != m_openByCode.end()) {
+        // Fired alerts leave the symbol's open list; it is the only index a quote reads.
+        const qsizetype before = open->size();
+        open->removeIf([&](int i) {
             PriceAlert& a = m_price[i];
-            if ((hasUpper(a.more) && v[0] >= a.more) || (hasLower(a.less) && v[0] <= a.less)) {
-                a.state = 1;
-                fired = true;
-                ++pricePushes;
-                pushToUser(a.userId, alertPacket(5, [&](ByteBuffer& w) {
-                               w.writeBytes(priceRecord(a));
-                               for (qint64 x : v)
-                                   w.writeUint64(quint64(x));
-                           }));
-            }
-        }
-        if (fired)
-            rebuildOpen();
-        else if (m_drift)
+            if (!(hasUpper(a.more) && v[0] >= a.more) && !(hasLower(a.less) && v[0] <= a.less))
+                return false;
+            a.state = 1;
+            ++pricePushes;
+            pushToUser(a.userId, alertPacket(5, [&](ByteBuffer& w) {
+                           w.writeBytes(priceRecord(a));
+                           for (qint64 x : v)
+                               w.writeUint64(quint64(x));
+                       }));
+            return true;
+        });
+        const bool fired = open->size() != before;
+        if (open->isEmpty())
+            m_openByCode.erase(open);
+        if (!fired && m_drift)
             drift(code, v[0]);
     }
     evaluateIndex(code);

@@ -313,10 +313,8 @@ void PriceWarnMag::handleTrigger(corekit::ByteBuffer& r)
                 continue;
             held = true;
             if (w.state != fired.state) {
-                STWarn changed = w;
-                changed.state = fired.state;
                 corekit::LogUtils::i(QStringLiteral("更新预警状态为已触发: warnID=") + QString::number(fired.warnID));
-                updateWarn(changed);
+                w.state = fired.state;
             }
             break;
         }
