@@ -58,22 +58,37 @@ void PriceWarnMag::handleWarnOperationMessage(corekit::ByteBuffer& r)
 
 std::optional<STWarn> PriceWarnMag::findWarnByID(qint64 warnID) const
 {
-    for (const STWarn& w : m_warns)
-        if (w.warnID == warnID)
-            return w;
-    return std::nullopt;
+    const int i = indexOf(warnID);
+    if (i < 0)
+        return std::nullopt;
+    return m_warns[i];
 }
 
 bool PriceWarnMag::updateWarn(const STWarn& warn)
 {
-    for (STWarn& w : m_warns) {
-        if (w.warnID == warn.warnID) {
-            w = warn;
-            return true;
-        }
+    const int i = indexOf(warn.warnID);
+    if (i < 0) {
+        corekit::LogUtils::i(QStringLiteral("更新预警失败: 未找到 warnID=") + QString::number(warn.warnID));
+        return false;
     }
-    corekit::LogUtils::i(QStringLiteral("更新预警失败: 未找到 warnID=") + QString::number(warn.warnID));
-    return false;
+    m_warns[i] = warn;
+    return true;
+}
+
+void PriceWarnMag::reindex()
+{
+    m_byId.clear();
+    m_byId.reserve(m_warns.size());
+    for (int i = 0; i < m_warns.size(); ++i)
+        if (!m_byId.contains(m_warns[i].warnID))
+            m_byId.insert(m_warns[i].warnID, i);
+}
+
+void PriceWarnMag::append(const STWarn& warn)
+{
+    m_warns << warn;
+    if (!m_byId.contains(warn.warnID))
+        m_byId.insert(warn.warnID, int(m_warns.size() - 1));
 }
 
 bool PriceWarnMag::setPriceWarn(const QString& fullCode, bool upOn, double upPrice, bool downOn, double downPrice)
@@ -118,7 +133,7 @@ bool PriceWarnMag::setPriceWarn(const QString& fullCode, bool upOn, double upPri
 
 void PriceWarnMag::requestAddWarn(const STWarn& warn)
 {
-    m_warns << warn;
+    append(warn);
     corekit::LogUtils::i(QStringLiteral("临时添加预警到内存: warn=") + warn.toString());
 }
 
@@ -188,6 +203,7 @@ void PriceWarnMag::deleteInvalidWarns()
 void PriceWarnMag::clearAllWarns()
 {
     m_warns.clear();
+    m_byId.clear();
     corekit::LogUtils::i(QStringLiteral("清空所有预警"));
     post();
 }
@@ -207,6 +223,7 @@ void PriceWarnMag::onSessionChanged(qint64 userId)
     m_followedUser = userId;
     m_batch = {};
     m_warns.clear();
+    m_byId.clear();
     post();
 }
 
@@ -234,6 +251,7 @@ void PriceWarnMag::handleGetList(corekit::ByteBuffer& r)
             list << w;
         }
         m_warns = std::move(list);
+        reindex();
         post();
     } catch (const std::exception& e) {
         corekit::LogUtils::e(QStringLiteral("处理预警列表失败: ") + errorText(e));
@@ -307,20 +325,13 @@ void PriceWarnMag::handleTrigger(corekit::ByteBuffer& r)
         else if (lower)
             bound = warnUnscale(fired.warnLess);
 
-        bool held = false;
-        for (STWarn& w : m_warns) {
-            if (w.warnID != fired.warnID)
-                continue;
-            held = true;
-            if (w.state != fired.state) {
-                corekit::LogUtils::i(QStringLiteral("更新预警状态为已触发: warnID=") + QString::number(fired.warnID));
-                w.state = fired.state;
-            }
-            break;
-        }
-        if (!held) {
+        const int at = indexOf(fired.warnID);
+        if (at < 0) {
             corekit::LogUtils::i(QStringLiteral("添加服务器触发的预警: warnID=") + QString::number(fired.warnID));
-            m_warns << fired;
+            append(fired);
+        } else if (m_warns[at].state != fired.state) {
+            corekit::LogUtils::i(QStringLiteral("更新预警状态为已触发: warnID=") + QString::number(fired.warnID));
+            m_warns[at].state = fired.state;
         }
 
         QWidget* screen = WarnChannel::screen();

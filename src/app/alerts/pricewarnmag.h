@@ -3,6 +3,7 @@
 #include "app/alerts/warnchannel.h"
 #include "app/alerts/warnrecords.h"
 
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -65,10 +66,15 @@ private:
     void send(const QByteArray& packet);
     void post();
     void onSessionChanged(qint64 userId);
+    // The held list's first place of each id, so a trigger finds its alert without a scan.
+    void reindex();
+    void append(const STWarn& warn);
+    [[nodiscard]] int indexOf(qint64 warnID) const { return m_byId.value(warnID, -1); }
 
     IndexWarnMag& m_index;
     WarnChannel::Sender m_sender;
     QList<STWarn> m_warns;
+    QHash<qint64, int> m_byId;
     Batch m_batch;
     qint64 m_followedUser = 0;
 };
