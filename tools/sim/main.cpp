@@ -31,7 +31,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption liveFlash(QStringLiteral("live-flash"),
                                        QStringLiteral("Live feed for a person at the app: after each flash login send the cached page, then push a new item every n seconds (0 = off)."),
                                        QStringLiteral("seconds"), QStringLiteral("0"));
-    parser.addOptions({httpPort, flashPort, marketPort, classifyPort, portsFile, filesDir, seed, accounts, liveFlash});
+    const QCommandLineOption alertDrift(QStringLiteral("alert-drift"),
+                                        QStringLiteral("Each symbol with an untriggered price alert drifts to its nearest bound in about ten seconds."));
+    parser.addOptions({httpPort, flashPort, marketPort, classifyPort, portsFile, filesDir, seed, accounts, liveFlash, alertDrift});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -62,6 +64,7 @@ int main(int argc, char* argv[])
         // With accounts loaded, a market login must carry one of their tokens (or none).
         server.marketFeed().tokenKnown = [&accountService](const QString& token) { return accountService.knowsToken(token); };
     }
+    server.alerts().setDrift(parser.isSet(alertDrift));
     server.flashFeed().files.insert(QStringLiteral("json/index/slide_204.json"), sim::FlashFeed::showcaseSlides());
     const int liveSeconds = parser.value(liveFlash).toInt();
     QTimer liveTimer;

@@ -125,6 +125,7 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
         if (!refusal.isEmpty()) {
             ++refusedLogins;
             s.loggedIn = false;
+            s.userId = 0;
             s.send(textPacket(kLogin, QString::fromUtf8(corekit::dumpJson(
                                           {{"status", 0}, {"message", refusal.toStdString()}}))));
             return;
@@ -133,6 +134,7 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
         lastLogin = login;
         ++loginCount;
         s.loggedIn = true;
+        s.userId = login.userId;
         s.send(textPacket(kLogin, QString::fromUtf8(corekit::dumpJson({{"status", 1},
                                                                         {"message", "ok"},
                                                                         {"userId", login.userId},
@@ -430,7 +432,7 @@ MarketFeed::Series& MarketFeed::seriesOf(Walk& w, int timeType)
 
 void MarketFeed::advance(Walk& w, qint64 serverMs)
 {
-    w.price = wirePriceOf(livePrice(w, serverMs));
+    w.price = wirePriceOf(livePrice(w, serverMs)) + w.shift;
     // Every symbol has its minutes and its day: the quotes read open, high, low and the
     // previous close from the day.
     (void)seriesOf(w, 1);
@@ -467,17 +469,37 @@ void MarketFeed::advance(Walk& w, qint64 serverMs)
 
 MarketFeed::Bar MarketFeed::liveBarOf(Walk& w, int timeType) { return seriesOf(w, timeType).bars.back(); }
 
-QByteArray MarketFeed::quotePacket(const QString& code)
+MarketFeed::QuoteValues MarketFeed::quoteValues(const QString& code)
 {
     Walk& w = walkOf(code);
     const Series& day = seriesOf(w, 5);
     const Bar& today = day.bars.back();
     const qint64 histClose = day.bars.size() > 1 ? day.bars[day.bars.size() - 2].close : today.open;
     const qint64 spread = qMax<qint64>(1, w.price / 10000);
+    return {w.price, w.price - spread, w.price + spread, today.volume, today.high, today.open, today.low, histClose, 0};
+}
+
+QList<MarketFeed::BarValues> MarketFeed::barsOf(const QString& fullCode, int timeType)
+{
+    QList<BarValues> out;
+    for (const Bar& b : seriesOf(walkOf(fullCode), timeType).bars)
+        out << BarValues{b.time, b.high, b.open, b.low, b.close};
+    return out;
+}
+
+void MarketFeed::stepSeries(const QString& fullCode, int timeType)
+{
+    Walk& w = walkOf(fullCode);
+    (void)seriesOf(w, timeType);
+    advance(w, serverNowMs());
+}
+
+QByteArray MarketFeed::quotePacket(const QString& code)
+{
+    const QuoteValues values = quoteValues(code);
     return packet(10005, [&](ByteBuffer& out) {
         out.writeString(code);
-        for (qint64 v : {w.price, w.price - spread, w.price + spread, today.volume, today.high, today.open, today.low, histClose,
-                         qint64(0)})
+        for (qint64 v : values)
             out.writeUint64(quint64(v));
         out.writeInt32(serverNow()).writeInt8(0);
     });
@@ -547,8 +569,16 @@ void MarketFeed::onWalkStep()
     if (m_silent)
         return;
     const qint64 serverMs = serverNowMs();
-    for (auto& [code, walk] : m_walks)
+    const QStringList watched = watchedCodes ? watchedCodes() : QStringList();
+    for (const QString& code : watched)
+        (void)walkOf(code);
+    for (auto& [code, walk] : m_walks) {
+        walk.shift = priceShift.value(code, 0);
         advance(walk, serverMs);
+    }
+    if (onWatchedStep)
+        for (const QString& code : watched)
+            onWatchedStep(code, quoteValues(code));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (MarketSession* s : m_service.sessions()) {
         if (!s->loggedIn)

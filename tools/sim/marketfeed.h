@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -50,6 +51,29 @@ public:
     MarketFeed(MarketSocketService& service, quint32 seed, QObject* parent = nullptr);
     void install(RouteTable& routes);
     void setTiming(const Timing& t);
+    [[nodiscard]] const Timing& timing() const { return m_timing; }
+
+    // The nine int64 values of a quote in wire order: price, buy, sell, volume, high, open,
+    // low, previous close, and a spare 0.
+    using QuoteValues = std::array<qint64, 9>;
+    [[nodiscard]] QuoteValues quoteValues(const QString& fullCode);
+    // Codes stepped on every walk step whoever hears them, and what hears each step of them
+    // (the alert book watches the symbols that hold alerts).
+    std::function<QStringList()> watchedCodes;
+    std::function<void(const QString& code, const QuoteValues& values)> onWatchedStep;
+    // Added to a walk's live price (times 1e6): the alert drift moves symbols with it.
+    QHash<QString, qint64> priceShift;
+    // A symbol's bars of one period, oldest first, the live bar last (times 1e6).
+    struct BarValues {
+        qint64 time = 0;
+        qint64 high = 0;
+        qint64 open = 0;
+        qint64 low = 0;
+        qint64 close = 0;
+    };
+    [[nodiscard]] QList<BarValues> barsOf(const QString& fullCode, int timeType);
+    // Walks the bars of a period to serverMs (the step moves only minutes and days).
+    void stepSeries(const QString& fullCode, int timeType);
 
     // With accounts loaded: whether a token belongs to one (a guest's empty token always
     // passes). Unset: every token passes.
@@ -127,6 +151,7 @@ private:
         qint64 origin = 0; // time of the first minute bar
         std::vector<WalkBar> minutes; // the walk's minute bars, oldest first
         qint64 price = 0; // the live price
+        qint64 shift = 0; // priceShift of the code at the last step
         quint64 state = 0; // volumes and the trend line
         std::map<int, Series> series; // by time type; references stay valid as it grows
     };

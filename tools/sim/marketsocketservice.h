@@ -28,6 +28,7 @@ public:
     void send(const QByteArray& packet);
 
     bool loggedIn = false;
+    qint32 userId = 0; // of the accepted login
     int heartbeats = 0; // empty text frames received
     // Quote subscription: codes, the frequency asked for (0 = every walk step) and when
     // each code was last sent (ms).

@@ -141,6 +141,8 @@ void SimServer::installServices()
     m_flashFeed->install(m_routes);
     m_marketFeed = new MarketFeed(*m_market, m_options.seed, this);
     m_marketFeed->install(m_routes);
+    m_alerts = new AlertService(*m_market, *m_marketFeed, this);
+    m_alerts->install(m_routes);
     m_marketRest.install(m_routes);
     m_marketRest.livePrice = [this](const QString& pair) { return double(m_marketFeed->priceOf(pair + QStringLiteral(".GOODS"))) / 1e6; };
     m_delta.install(m_routes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alertservice.h"
 #include "classifysocketservice.h"
 #include "commentservice.h"
 #include "deltaservice.h"
@@ -72,6 +73,7 @@ public:
     [[nodiscard]] FlashFeed& flashFeed() { return *m_flashFeed; }
     [[nodiscard]] MarketSocketService& market() { return *m_market; }
     [[nodiscard]] MarketFeed& marketFeed() { return *m_marketFeed; }
+    [[nodiscard]] AlertService& alerts() { return *m_alerts; }
     [[nodiscard]] MarketRestService& marketRest() { return m_marketRest; }
     [[nodiscard]] DeltaService& delta() { return m_delta; }
     [[nodiscard]] UserConfigService& userConfig() { return m_userConfig; }
@@ -101,6 +103,7 @@ private:
     MarketSocketService* m_market;
     ClassifySocketService* m_classify;
     MarketFeed* m_marketFeed = nullptr;
+    AlertService* m_alerts = nullptr;
     MarketRestService m_marketRest;
     DeltaService m_delta{m_options.seed};
     UserConfigService m_userConfig;

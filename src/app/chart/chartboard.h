@@ -16,7 +16,7 @@ namespace app::chart {
 // not link: the favourites, the market page's full-screen flag, the recently browsed symbols
 // and the board's panels. The composition root installs the real board. Without one, nothing
 // is remembered: no favourites, never full screen, and the panels are plain named labels
-// (the alert views stay such labels in the app until they are wired).
+// (the alert list stays such a label in the app until it is built).
 class ChartBoard {
 public:
     using Done = std::function<void()>;

@@ -23,6 +23,7 @@ MarketSeams& MarketSeams::current()
                                        QStringLiteral("预警操作(10017)无接收方，已丢弃 bytes=")
                                            + QString::number(packet.remaining()));
         },
+        {},
     };
     return s;
 }

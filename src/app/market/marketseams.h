@@ -14,6 +14,8 @@ struct MarketSeams {
     std::function<void(const QString& json)> hotEvent;
     // The buffer stands right after the message code.
     std::function<void(corekit::ByteBuffer& packet)> warnOperation;
+    // After each accepted login on the market socket (the alert lists are asked for then).
+    std::function<void()> marketOpened;
 
     static MarketSeams& current();
 };

@@ -27,6 +27,20 @@ struct ProtocolCode {
     static constexpr int msgVolTickRequest = 10124;          // out
     static constexpr int msgFirstVolTickQuote = 10126;       // in: first volume-tick snapshot
     static constexpr int msgTrend = 20002;                   // out: request / in: series
+
+    // The sub-operations of the alert command (10017) and its success result.
+    static constexpr int msgKindRequest = 2;                 // the kind every request is sent with
+    static constexpr int warnGetList = 1;
+    static constexpr int warnSet = 2;
+    static constexpr int warnDel = 3;
+    static constexpr int warnDelUser = 4;                    // in only: all price alerts gone
+    static constexpr int warnTrigger = 5;                    // in only
+    static constexpr int indexWarnGetList = 11;
+    static constexpr int indexWarnSet = 12;
+    static constexpr int indexWarnDel = 13;
+    static constexpr int indexWarnDelUser = 14;              // in only
+    static constexpr int indexWarnTrigger = 15;              // in only
+    static constexpr int warnResultSuccess = 1;
 };
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "app/market/websocketmanager.h"
 
 #include "app/core/net/serviceconfig.h"
+#include "app/market/marketseams.h"
 #include "app/market/marketsocketlog.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,11 @@ void WebSocketManager::initSocket()
     m_socket->identityProvider = identityProvider;
     m_socket->addMessageCallback(this, [this](const QByteArray& packet) { onMessage(packet); });
     m_socket->removeOpenCallback(kReplayOwner);
-    m_socket->addOpenCallback(kReplayOwner, [this] { replaySubscriptions(); });
+    m_socket->addOpenCallback(kReplayOwner, [this] {
+        replaySubscriptions();
+        if (MarketSeams::current().marketOpened)
+            MarketSeams::current().marketOpened();
+    });
 }
 
 void WebSocketManager::reConnectMarketSocket()

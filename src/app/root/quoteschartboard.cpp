@@ -1,5 +1,8 @@
 #include "app/root/quoteschartboard.h"
 
+#include "app/alerts/indexwarnmag.h"
+#include "app/alerts/pricealertview.h"
+#include "app/alerts/pricewarnmag.h"
 #include "app/quotes/favoritemag.h"
 #include "app/quotes/favoritestockswidget.h"
 #include "app/quotes/quotationtabmag.h"
@@ -77,6 +80,19 @@ QWidget* QuotesChartBoard::symbolSearch(const SearchOptions& options, QWidget* p
     o.onSymbolSelected = options.onSymbolSelected;
     o.closePanel = options.closePanel;
     return new SearchStocksWidget(o, parent);
+}
+
+QWidget* QuotesChartBoard::warnAlertPanel(const MarketCategoryMo& symbol, bool fillHeight, QWidget* parent)
+{
+    return PriceAlertView::withHeader(symbol, fillHeight, parent);
+}
+
+void QuotesChartBoard::deleteInvalidWarns(int tabIndex)
+{
+    if (tabIndex == 0)
+        PriceWarnMag::instance().deleteInvalidWarns();
+    else
+        IndexWarnMag::instance().deleteInvalidWarns();
 }
 
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include "app/account/headwidget.h"
 #include "app/account/login/loginscreens.h"
+#include "app/alerts/alertssetup.h"
 #include "app/account/loginmanager.h"
 #include "app/account/loginverifyhandler.h"
 #include "app/account/loginrequestmag.h"
@@ -447,6 +448,8 @@ void Startup::wireMarketFeed()
     Neighbours::setMarketBootstrap(std::make_shared<InitializeTask>());
     // The market socket's hot events keep the news page's top slides current.
     MarketSeams::current().hotEvent = [](const QString& json) { NewsTopSlideMag::instance().handleHotEvent(json); };
+    // Alert messages go to the alert managers, which ask for their lists after each login.
+    AlertsSetup::install(UserInfoMag::instance());
     QObject::connect(&UserInfoMag::instance(), &UserInfoMag::marketSocketReconnectRequested, qApp,
                      [] { SocketFactory::instance().reConnectMarketSocket(); });
 }

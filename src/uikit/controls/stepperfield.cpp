@@ -32,6 +32,8 @@ StepperField::Rules StepperField::Rules::of(const SmartNumericRules& r)
 {
     DecimalTextInputFormatter formatter;
     formatter.decimalRange = 2;
+    // Unbounded both ways: its minus button steps below 0, and the box must show what it reports.
+    formatter.allowNegative = true;
     Rules out;
     out.format = &SmartNumericRules::formatValue;
     out.parseTyped = &SmartNumericRules::parseTyped;

@@ -1,4 +1,6 @@
 // The chart screens' board seam, installed with the quotes board behind it.
+#include "app/alerts/assetheaderwidget.h"
+#include "app/alerts/pricealertview.h"
 #include "app/chart/chartboard.h"
 #include "app/market/symbolutil.h"
 #include "app/quotes/favoritemag.h"
@@ -9,6 +11,8 @@
 #include "app/root/quoteschartboard.h"
 #include "corekit/localstorageutil.h"
 #include "testenv.h"
+#include "uikit/myglobal.h"
+#include "uikit/toast.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -105,4 +109,27 @@ TEST_F(QuotesChartBoardTest, PanelsAreTheBoardsOwnAndHandThePickOver)
     // The alerts are still the chart floor's placeholders.
     QWidget* alerts = board.warnList(&parent);
     EXPECT_EQ(alerts->objectName(), QStringLiteral("chartBoardPlaceholder"));
+}
+
+// The alert popup is the symbol's asset header over the new price alert, and the list's
+// clean-up reaches the manager of its tab.
+TEST_F(QuotesChartBoardTest, TheAlertPanelAndTheCleanUpReachTheAlertManagers)
+{
+    QWidget window;
+    MyGlobal::setRootWindow(&window);
+    QWidget* panel = chart::ChartBoard::current().warnAlertPanel(gold(), false, &window);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(panel->findChild<AssetHeaderWidget*>(), nullptr);
+    EXPECT_NE(panel->findChild<PriceAlertView*>(), nullptr);
+    EXPECT_LE(panel->maximumHeight(), 500);
+
+    // Nothing has fired: each tab's manager says so in its own words.
+    chart::ChartBoard::current().deleteInvalidWarns(0);
+    chart::ChartBoard::current().deleteInvalidWarns(1);
+    QStringList texts;
+    for (Toast* t : Toast::toastsIn(&window))
+        texts << t->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("没有已触发的预警需要删除"), QStringLiteral("没有已触发的指标预警需要删除")}));
+    MyGlobal::removeAllToasts();
+    MyGlobal::setRootWindow(nullptr);
 }

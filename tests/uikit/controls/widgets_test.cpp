@@ -383,6 +383,20 @@ TEST(HoverAndTapControls, InactiveOrCountingTakesNoTapsAndDoneStillDoes)
     EXPECT_EQ(requests, 1);
 }
 
+// The unbounded box steps below 0 and shows what it reports (the line edit's filter would
+// otherwise refuse the minus sign and keep the old text).
+TEST(StepperField, TheUnboundedBoxShowsNegativeValues)
+{
+    SmartNumericInputField smart(0.5, true, true);
+    QList<double> reports;
+    QObject::connect(&smart, &StepperField::changed, &smart, [&](double v) { reports << v; });
+    emit smart.minusButton()->tapped();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_NEAR(reports[0], 0.49, 1e-9);
+    smart.setValue(-0.2);
+    EXPECT_EQ(smart.text(), QStringLiteral("-0.20"));
+}
+
 // The two boxes share one shell; what differs is whether focus alone counts as editing.
 TEST(StepperField, AnOwnersValueWaitsWhileTheBoxIsBeingEdited)
 {

@@ -1,0 +1,101 @@
+#include "app/alerts/pricealertview.h"
+
+#include "app/alerts/alerteditorkit.h"
+#include "app/alerts/alertsectionwidget.h"
+#include "app/alerts/assetheaderwidget.h"
+#include "app/alerts/pricewarnmag.h"
+#include "app/alerts/warnchannel.h"
+#include "uikit/myglobal.h"
+
+#include <QFrame>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace app {
+
+PriceAlertView::PriceAlertView(const MarketCategoryMo& symbol, QWidget* parent) : QWidget(parent), m_symbol(symbol)
+{
+    setObjectName(QStringLiteral("priceAlertView"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 12);
+    col->setSpacing(8);
+
+    auto* body = new QWidget;
+    auto* bodyCol = new QVBoxLayout(body);
+    bodyCol->setContentsMargins(0, 0, 0, 0);
+    bodyCol->setSpacing(0);
+    m_rise = alerteditor::riseSection(m_form.riseOn, m_form.risePrice, m_form.risePercent,
+                                      {[this](bool on) { m_form.setRiseOn(on); refresh(); },
+                                       [this](double v) { m_form.editRisePrice(v); refresh(); },
+                                       [this](double v) { m_form.editRisePercent(v); refresh(); }},
+                                      body);
+    m_fall = alerteditor::fallSection(m_form.fallOn, m_form.fallPrice, m_form.fallPercent,
+                                      {[this](bool on) { m_form.setFallOn(on); refresh(); },
+                                       [this](double v) { m_form.editFallPrice(v); refresh(); },
+                                       [this](double v) { m_form.editFallPercent(v); refresh(); }},
+                                      body);
+    bodyCol->addWidget(m_rise);
+    bodyCol->addWidget(m_fall);
+    bodyCol->addStretch(1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    // The body lies on its host's ground.
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    scroll->setMinimumHeight(m_rise->sizeHint().height() + m_fall->sizeHint().height());
+    col->addWidget(scroll, 1);
+
+    auto* ok = alerteditor::button(QStringLiteral("确定"), true, [this] { confirm(); }, this);
+    auto* okRow = new QVBoxLayout;
+    okRow->setContentsMargins(16, 0, 16, 0);
+    okRow->addWidget(ok);
+    col->addLayout(okRow);
+
+    m_sub = QuoteHub::instance().subscribe(symbol.fullCode(), this, [this](const QuoteMo& q) {
+        if (m_form.takeQuote(q.price))
+            refresh();
+    });
+}
+
+QWidget* PriceAlertView::withHeader(const MarketCategoryMo& symbol, bool fillHeight, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("warnAlertPanel"));
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(new AssetHeaderWidget(symbol, symbol.fullCode(), box));
+    col->addWidget(new PriceAlertView(symbol, box), fillHeight ? 1 : 0);
+    if (!fillHeight)
+        box->setMaximumHeight(500);
+    return box;
+}
+
+void PriceAlertView::refresh()
+{
+    m_rise->setValues(m_form.riseOn, m_form.risePrice, m_form.risePercent);
+    m_fall->setValues(m_form.fallOn, m_form.fallPrice, m_form.fallPercent);
+}
+
+void PriceAlertView::confirm()
+{
+    if (const auto refusal = m_form.confirmRefusal()) {
+        MyGlobal::showInfo(*refusal);
+        return;
+    }
+    const bool sent = PriceWarnMag::instance().setPriceWarn(m_symbol.fullCode(), m_form.riseOn, m_form.risePrice,
+                                                            m_form.fallOn, m_form.fallPrice);
+    if (!sent) {
+        // Nothing went out: the editor stays, with the reason.
+        MyGlobal::showError(WarnChannel::currentUserId() == 0 ? QStringLiteral("用户未登录") : QStringLiteral("添加预警失败"));
+        return;
+    }
+    alerteditor::recordUsage(QStringLiteral("设置价格预警"), m_symbol);
+    emit closeRequested();
+    alerteditor::closeHolder(this);
+}
+
+} // namespace app

@@ -1,0 +1,120 @@
+#include "app/alerts/pricewarnpanel.h"
+
+#include "app/alerts/alerteditorkit.h"
+#include "app/alerts/alertsectionwidget.h"
+#include "app/alerts/assetheaderwidget.h"
+#include "app/alerts/pricewarnmag.h"
+#include "app/alerts/warnchannel.h"
+#include "app/market/quotesubscriptionmanager.h"
+#include "uikit/myglobal.h"
+#include "uikit/skinmgr.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace app {
+
+PriceWarnPanel::PriceWarnPanel(const MarketCategoryMo& symbol, const STWarn& warn, QWidget* parent)
+    : QWidget(parent), m_symbol(symbol), m_warn(warn), m_form(PriceWarnForm::fromWarn(warn))
+{
+    setObjectName(QStringLiteral("priceWarnPanel"));
+    setMaximumHeight(kMaxHeight);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 12);
+    col->setSpacing(0);
+
+    m_header = new AssetHeaderWidget(symbol, symbol.fullCode(), this);
+    col->addWidget(m_header);
+    auto* band = new QFrame(this);
+    band->setObjectName(QStringLiteral("priceWarnBand"));
+    band->setFixedHeight(8);
+    band->setAutoFillBackground(true);
+    SkinMgr::follow(band, [band] {
+        QPalette pal = band->palette();
+        pal.setColor(QPalette::Window, SkinMgr::surfaceLight());
+        band->setPalette(pal);
+    });
+    col->addWidget(band);
+
+    auto* body = new QWidget;
+    auto* bodyCol = new QVBoxLayout(body);
+    bodyCol->setContentsMargins(0, 0, 0, 0);
+    bodyCol->setSpacing(0);
+    m_rise = alerteditor::riseSection(m_form.riseOn, m_form.risePrice, m_form.risePercent,
+                                      {[this](bool on) { m_form.setRiseOn(on); refresh(); },
+                                       [this](double v) { m_form.editRisePrice(v); refresh(); },
+                                       [this](double v) { m_form.editRisePercent(v); refresh(); }},
+                                      body);
+    m_fall = alerteditor::fallSection(m_form.fallOn, m_form.fallPrice, m_form.fallPercent,
+                                      {[this](bool on) { m_form.setFallOn(on); refresh(); },
+                                       [this](double v) { m_form.editFallPrice(v); refresh(); },
+                                       [this](double v) { m_form.editFallPercent(v); refresh(); }},
+                                      body);
+    bodyCol->addWidget(m_rise);
+    bodyCol->addWidget(m_fall);
+    bodyCol->addStretch(1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    scroll->setMinimumHeight(qMin(m_rise->sizeHint().height() + m_fall->sizeHint().height(), 300));
+    col->addWidget(scroll, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(16, 8, 16, 0);
+    buttons->setSpacing(12);
+    buttons->addWidget(alerteditor::button(QStringLiteral("删除"), false, [this] { remove(); }, this), 1);
+    buttons->addWidget(alerteditor::button(QStringLiteral("确定"), true, [this] { confirm(); }, this), 1);
+    col->addLayout(buttons);
+
+    const QString code = symbol.fullCode();
+    QuoteSubscriptionManager::instance().updateHolder(QuoteHolderKey::of(this), {code});
+    m_sub = QuoteHub::instance().subscribe(code, this, [this](const QuoteMo& q) {
+        m_form.takeQuote(q.price);
+        refresh();
+    });
+}
+
+PriceWarnPanel::~PriceWarnPanel() { QuoteSubscriptionManager::instance().removeHolder(QuoteHolderKey::of(this)); }
+
+void PriceWarnPanel::refresh()
+{
+    m_rise->setValues(m_form.riseOn, m_form.risePrice, m_form.risePercent);
+    m_fall->setValues(m_form.fallOn, m_form.fallPrice, m_form.fallPercent);
+}
+
+void PriceWarnPanel::close()
+{
+    emit closeRequested();
+    alerteditor::closeHolder(this);
+}
+
+void PriceWarnPanel::remove()
+{
+    PriceWarnMag::instance().requestDeleteWarn(m_warn);
+    close();
+}
+
+void PriceWarnPanel::confirm()
+{
+    if (const auto refusal = m_form.confirmRefusal()) {
+        MyGlobal::showInfo(*refusal);
+        return;
+    }
+    alerteditor::recordUsage(QStringLiteral("修改价格预警"), m_symbol);
+    // A new alert beside the edited one, which stays as it is.
+    const bool sent = PriceWarnMag::instance().setPriceWarn(m_symbol.fullCode(), m_form.riseOn, m_form.risePrice,
+                                                            m_form.fallOn, m_form.fallPrice);
+    if (!sent) {
+        MyGlobal::showError(WarnChannel::currentUserId() == 0 ? QStringLiteral("用户未登录") : QStringLiteral("添加预警失败"));
+        return;
+    }
+    close();
+}
+
+} // namespace app

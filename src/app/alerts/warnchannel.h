@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace app {
+
+// What both alert managers share: where their packets go, whose alerts they are and where a
+// trigger dialog may open. The defaults are the app's market socket, the installed session
+// and the root window; tests put a recorder in the sender's place.
+struct WarnChannel {
+    using Sender = std::function<void(const QByteArray& packet)>;
+
+    // Hands a packet to the market socket (kind 2); it drops it while not connected.
+    static Sender socketSender();
+    // The signed-in user's id, 0 when there is none (or it is no number).
+    [[nodiscard]] static qint64 currentUserId();
+    // The window a dialog opens over: the toast host when a screen is present, else none.
+    [[nodiscard]] static QWidget* screen();
+    // Two decimals, as the dialogs and editors show numbers.
+    [[nodiscard]] static QString fixed2(double v) { return QString::number(v, 'f', 2); }
+};
+
+} // namespace app

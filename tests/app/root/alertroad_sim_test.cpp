@@ -1,0 +1,137 @@
+// The price alert road as a user takes it, against quvio-sim with its drift on: the chart
+// head's bell opens "预警" with the live quote and the rise price at +0.2 %, "确定" sets the
+// alert ("添加预警成功"), the drifting quotes reach the bound and "预警已触发" appears.
+#include "app/alerts/alertsectionwidget.h"
+#include "app/alerts/alertssetup.h"
+#include "app/alerts/indexwarnmag.h"
+#include "app/alerts/pricealertview.h"
+#include "app/alerts/pricewarnmag.h"
+#include "app/chart/chartboard.h"
+#include "app/chart/focusquotecontroller.h"
+#include "app/chart/head/chartheadwidget.h"
+#include "app/market/marketseams.h"
+#include "app/market/marketsocketlog.h"
+#include "app/market/quotesubscriptionmanager.h"
+#include "app/market/socketfactory.h"
+#include "app/root/quoteschartboard.h"
+#include "corekit/localstorageutil.h"
+#include "corekit/net/bytebuffer.h"
+#include "sim/simserver.h"
+#include "support/fakesession.h"
+#include "testenv.h"
+#include "uikit/controls/smartnumericinputfield.h"
+#include "uikit/myglobal.h"
+#include "uikit/skinmgr.h"
+#include "uikit/toast.h"
+#include "uikit/widgets/dialogs.h"
+#include "uikit/widgets/popuppanel.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#define ROAD_WAIT_UNTIL(cond, ms) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, (ms))) << "waited for: " #cond
+
+using namespace app;
+
+namespace {
+
+class AlertRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        corekit::LocalStorageUtil::init(dirs.supportDir());
+        session.setUserId(QStringLiteral("42"));
+        session.setToken(QStringLiteral("tk"));
+        session.setQuoteFrequencyMs(0);
+        MarketSocketLog::resetForTests();
+        sim.marketFeed().setTiming({40, 300, 0});
+        sim.alerts().driftMs = 1500;
+        sim.alerts().setDrift(true);
+        ASSERT_TRUE(sim.start());
+        qputenv("QUVIO_MARKET_WS_URL", sim.marketWsUrl().toUtf8());
+        m_seams = MarketSeams::current();
+        AlertsSetup::install(session);
+        chart::ChartBoard::install(std::make_shared<QuotesChartBoard>());
+        QuoteSubscriptionManager::instance().setQuotationTabActive(true);
+        window.resize(1280, 720);
+        window.setAutoFillBackground(true);
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, SkinMgr::surface());
+        window.setPalette(pal);
+        MyGlobal::setRootWindow(&window);
+    }
+    void TearDown() override
+    {
+        MyGlobal::removeAllToasts();
+        MyGlobal::setRootWindow(nullptr);
+        QuoteSubscriptionManager::instance().setQuotationTabActive(false);
+        chart::ChartBoard::install(nullptr);
+        MarketSeams::current() = m_seams;
+        corekit::ByteBuffer empty(QByteArray::fromHex("01000000"));
+        PriceWarnMag::instance().handleWarnOperationMessage(empty);
+        IndexWarnMag::instance().resetForTests();
+        qunsetenv("QUVIO_MARKET_WS_URL");
+    }
+    [[nodiscard]] QStringList toasts() const
+    {
+        QStringList out;
+        for (Toast* t : Toast::toastsIn(&window))
+            out << t->text();
+        return out;
+    }
+
+    testkit::ScopedTestDirs dirs;
+    testsupport::FakeSession session;
+    sim::SimServer sim;
+    QWidget window;
+
+private:
+    MarketSeams m_seams;
+};
+
+} // namespace
+
+TEST_F(AlertRoad, TheBellSetsARiseAlertAndTheDriftFiresIt)
+{
+    MarketCategoryMo gold({QStringLiteral("现货黄金"), QStringLiteral("XAUUSD"), QStringLiteral("GOODS")});
+    auto* col = new QVBoxLayout(&window);
+    col->setContentsMargins(12, 0, 12, 0);
+    chart::ChartHeadWidget::Args a;
+    a.symbol = gold;
+    auto* head = new chart::ChartHeadWidget(a, &window);
+    col->addWidget(head);
+    col->addStretch(1);
+    window.show();
+    SocketFactory::instance().init();
+    ROAD_WAIT_UNTIL(sim.marketFeed().loginCount >= 1, 8000);
+    ROAD_WAIT_UNTIL(head->quoteController()->primaryQuote(), 5000);
+
+    head->onWarnTap();
+    ASSERT_NE(head->alertPopup(), nullptr);
+    auto* view = head->alertPopup()->findChild<PriceAlertView*>();
+    ASSERT_NE(view, nullptr);
+    ROAD_WAIT_UNTIL(view->form().latest > 0, 5000);
+    const double latest = view->form().latest;
+    EXPECT_EQ(view->riseSection()->priceField()->text(), QString::number(view->form().risePrice, 'f', 2));
+    EXPECT_NEAR(view->form().risePrice, latest * 1.002, 1e-9);
+    EXPECT_TRUE(view->form().riseOn);
+
+    view->confirm();
+    ROAD_WAIT_UNTIL(toasts().contains(QStringLiteral("添加预警成功")), 5000);
+    ASSERT_EQ(sim.alerts().priceAlerts().size(), 1);
+
+    ROAD_WAIT_UNTIL(!window.findChildren<OverlayDialog*>().isEmpty(), 8000);
+    OverlayDialog* dialog = window.findChildren<OverlayDialog*>().first();
+    QStringList texts;
+    for (QLabel* l : dialog->card()->findChildren<QLabel*>())
+        texts << l->text();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts[0], QStringLiteral("预警已触发"));
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("品种：XAUUSD.GOODS")));
+    QTest::qWait(300);
+    const QString path = testkit::saveSnapshot(&window, QStringLiteral("alerts_road_1280"));
+    EXPECT_FALSE(path.isEmpty());
+    ROAD_WAIT_UNTIL(PriceWarnMag::instance().getAllWarns().size() == 1 && PriceWarnMag::instance().getAllWarns()[0].state == 1, 5000);
+}
