@@ -10,6 +10,7 @@ names=(
   ic_common_third_line_trend_vip ic_common_third_line_fibonacci_vip ic_common_third_line_vpc_vip
   notesContent notesImage notesLink notesMarket notesVideo
   ic_market_color_red_green ic_market_color_green_red ic_market_color_red_green_bf ic_market_color_green_red_bf
+  ic_market_chart_color_preview
 )
 for name in "${names[@]}"; do
   f="$src/$name.svg"
