@@ -148,8 +148,8 @@ void NumberBox::resizeEvent(QResizeEvent*)
 }
 
 QString NumberBox::text() const { return m_field->text(); }
-bool NumberBox::minusMasked() const { return m_minusMask->isVisible() || !m_inputEnabled; }
-bool NumberBox::plusMasked() const { return m_plusMask->isVisible() || !m_inputEnabled; }
+bool NumberBox::minusMasked() const { return !m_minusMask->isHidden() || !m_inputEnabled; }
+bool NumberBox::plusMasked() const { return !m_plusMask->isHidden() || !m_inputEnabled; }
 
 void NumberBox::updateMasks()
 {
@@ -205,9 +205,13 @@ void NumberBox::type(const QString& text)
     if (!m_inputEnabled)
         return;
     QLineEdit* edit = m_field->lineEdit();
-    // As a user does it: select what is there and type the text over it, one key at a time.
+    // As a user does it: select what is there and type over it, one key at a time; an empty
+    // text is the selection deleted.
     edit->selectAll();
-    edit->del();
+    if (text.isEmpty()) {
+        edit->del();
+        return;
+    }
     for (const QChar c : text)
         edit->insert(QString(c));
 }
