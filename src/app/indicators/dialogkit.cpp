@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -472,12 +473,23 @@ IndicatorConfigDialog::IndicatorConfigDialog(const QString& objectName, ConfirmL
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // A slim bar over the right inset, so the rows keep their width when the content scrolls.
+    SkinMgr::follow(m_scroll, [scroll = m_scroll] {
+        scroll->verticalScrollBar()->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical { width: 4px; background: transparent; margin: 0; }"
+                           "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }"
+                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                .arg(SkinMgr::outLine().name(QColor::HexArgb)));
+    });
     m_content = new QWidget(m_scroll);
     m_content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(kInset, 0, kInset, 0);
     m_column->setSpacing(0);
     m_scroll->setWidget(m_content);
+    // The scroll area fills its widget by default; the panel's own surface shows through.
+    m_content->setAutoFillBackground(false);
     col->addWidget(m_scroll);
 
     auto* buttons = new QWidget(this);

@@ -426,12 +426,14 @@ void IndicatorPopPanel::buildLists()
         m_mainScroll->setObjectName(QStringLiteral("pickerMainScroll"));
         m_mainScroll->setFrameShape(QFrame::NoFrame);
         m_mainScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_mainScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // Wheel and drag scroll it; a bar would take the rows' width.
+        m_mainScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_mainScroll->setWidgetResizable(true);
         m_mainScroll->viewport()->setAutoFillBackground(false);
         m_mainColumn = column(m_main, m_mainRows, m_mainScroll);
-        m_mainColumn->setAutoFillBackground(false);
         m_mainScroll->setWidget(m_mainColumn);
+        // The scroll area fills its widget by default; the panel's own surface shows through.
+        m_mainColumn->setAutoFillBackground(false);
         col->addWidget(m_mainScroll);
     } else {
         m_mainColumn = column(m_main, m_mainRows, this);
