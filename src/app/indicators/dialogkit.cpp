@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -440,6 +439,14 @@ QWidget* OptionBox::open()
     }
     // Below the box and 5 away; a box narrower than its list keeps the list's left edge.
     const PopPosition where = content->width() > width() ? PopPosition::bottomAlignLeft : PopPosition::bottom;
+    // Kept inside the window, so a box at a narrow window's right edge does not cut its grid.
+    if (QWidget* host = window()) {
+        const int left = mapTo(host, QPoint(0, 0)).x() + int(offsetX) +
+                         (where == PopPosition::bottom ? (width() - content->width()) / 2 : 0);
+        const int overflow = left + content->width() - (host->width() - 4);
+        if (overflow > 0)
+            offsetX -= overflow;
+    }
     if (!Popup::show(content, this, where, 5, offsetX)) {
         delete content;
         return nullptr;
@@ -473,15 +480,8 @@ IndicatorConfigDialog::IndicatorConfigDialog(const QString& objectName, ConfirmL
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
-    // A slim bar over the right inset, so the rows keep their width when the content scrolls.
-    SkinMgr::follow(m_scroll, [scroll = m_scroll] {
-        scroll->verticalScrollBar()->setStyleSheet(
-            QStringLiteral("QScrollBar:vertical { width: 4px; background: transparent; margin: 0; }"
-                           "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }"
-                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-                .arg(SkinMgr::outLine().name(QColor::HexArgb)));
-    });
+    // Wheel and drag scroll it; a bar would take the rows' width (a 248 column beside a label).
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content = new QWidget(m_scroll);
     m_content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_content);
@@ -699,6 +699,7 @@ void IndicatorConfigDialog::addIntro(const QString& text, const QString& page)
             html += QStringLiteral("<a href=\"intro\" style=\"color:%1; text-decoration:none\">查看使用方法&gt;&gt;</a>")
                         .arg(SkinMgr::zvip().name());
         intro->setText(html);
+        intro->setFixedHeight(intro->heightForWidth(intro->width()));
     });
     QPointer<IndicatorConfigDialog> self(this);
     connect(m_intro, &QLabel::linkActivated, this, [self](const QString&) {
@@ -715,9 +716,11 @@ void IndicatorConfigDialog::addLabelRow(const QString& label, QWidget* control, 
     w->setFixedHeight(height);
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(4);
     auto* l = new QLabel(label, w);
     l->setFont(uiFont(labelPx));
+    // A long label ("PinBar前一根K线") wraps beside its control instead of widening the row.
+    l->setWordWrap(true);
     SkinMgr::follow(l, [l] {
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, SkinMgr::onSurface());

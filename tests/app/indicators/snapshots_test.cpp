@@ -92,6 +92,13 @@ TEST_P(IndicatorSnapshots, EverySettingsDialog)
         const QRect box = panel->panelRect();
         EXPECT_EQ(box.width(), 360);
         EXPECT_LE(dialog->scrollArea()->height(), IndicatorConfigDialog::kMaxContentHeight);
+        // Nothing runs past the panel's right edge.
+        EXPECT_LE(dialog->contentWidget()->width(), dialog->scrollArea()->viewport()->width());
+        for (QWidget* control : dialog->contentWidget()->findChildren<QWidget*>())
+            if (control->isVisible() && (qobject_cast<NumberBox*>(control) || qobject_cast<OptionBox*>(control))) {
+                EXPECT_LE(at(control).right(), at(dialog->scrollArea()->viewport()).right())
+                    << control->metaObject()->className();
+            }
         EXPECT_TRUE(testkit::hasGround(img, SkinMgr::popUpColor(), at(dialog)));
         // The skins' button pairs (the dark membership one, primary on primary-light) are the
         // softest texts here.
@@ -136,6 +143,9 @@ TEST_P(IndicatorSnapshots, OptionPopups)
         auto* dialog = panel->findChild<IndicatorConfigDialog*>();
         OptionBox* box = dialog->optionBoxes().value(c.box);
         ASSERT_TRUE(box);
+        QTest::qWait(30); // the panel's layout settles first
+        dialog->scrollArea()->ensureWidgetVisible(box);
+        QTest::qWait(10);
         QWidget* popup = box->open();
         ASSERT_TRUE(popup);
         const QImage img = shoot(QString::fromUtf8(c.what));
@@ -149,7 +159,9 @@ TEST_P(IndicatorSnapshots, OptionPopups)
             auto* grid = qobject_cast<ColorGrid*>(popup);
             ASSERT_TRUE(grid);
             EXPECT_EQ(popup->size(), QSize(222, 96));
-            EXPECT_EQ(popupArea.left(), boxArea.left() - 50);
+            // 50 to the left of the box, unless that would leave the window.
+            EXPECT_LE(popupArea.left(), boxArea.left() - 50);
+            EXPECT_LE(popupArea.right(), window->width() - 4);
             if (!std::string(c.what).starts_with("swatch")) {
                 EXPECT_GT(testkit::pixelsNear(img, SkinMgr::zvip(), 8, popupArea), 20);
             }
