@@ -442,3 +442,48 @@ TEST_F(DialogsTest, IntroLinksOpenTheTutorialPage)
     EXPECT_EQ(opened.size(), before);
     OpenWebViewMag::instance().setMiniWindowOpener({});
 }
+
+// Each MACD row is labelled by its own item: the row that reads "快速时间段" edits the fast
+// period, the one that reads "信号时间段" the signal period.
+TEST_F(DialogsTest, MacdRowsEditTheItemTheirLabelNames)
+{
+    auto d = openDialog(QStringLiteral("MACD"));
+    const auto boxBesideLabel = [&](const QString& label) -> NumberBox* {
+        for (QLabel* l : d->frame()->contentWidget()->findChildren<QLabel*>())
+            if (l->text() == label)
+                if (auto* box = l->parentWidget()->findChild<NumberBox*>())
+                    return box;
+        return nullptr;
+    };
+    NumberBox* fast = boxBesideLabel(QStringLiteral("快速时间段"));
+    NumberBox* signal = boxBesideLabel(QStringLiteral("信号时间段"));
+    ASSERT_TRUE(fast && signal);
+    EXPECT_EQ(fast->text(), QStringLiteral("12.0"));
+    EXPECT_EQ(signal->text(), QStringLiteral("9.0"));
+    fast->type(QStringLiteral("8"));
+    signal->type(QStringLiteral("5"));
+    d->frame()->tapConfirm();
+    EXPECT_EQ(d->last()["fastPeriodConfig"]["value"], 8.0);
+    EXPECT_EQ(d->last()["signalPeriodConfig"]["value"], 5.0);
+    EXPECT_EQ(d->last()["slowPeriodConfig"]["value"], 26.0);
+}
+
+// What a dialog does not show passes through its copy, until "重置".
+TEST_F(DialogsTest, HiddenFieldsPassThroughTheCopy)
+{
+    ordered_json ast = candlegraph::AstConfigMo().toJson();
+    ast["showText"] = false;
+    auto d = openDialog(QStringLiteral("银弹"), ast);
+    d->frame()->tapConfirm();
+    EXPECT_EQ(d->last()["showText"], false);
+    d->frame()->tapReset();
+    d->frame()->tapConfirm();
+    EXPECT_EQ(d->last()["showText"], true);
+
+    ordered_json pin = candlegraph::PinBarConfigMo().toJson();
+    auto p = openDialog(QStringLiteral("PinBar"), pin);
+    p->frame()->switches()[1]->tap(); // "DRAWICON1"
+    p->frame()->tapConfirm();
+    EXPECT_EQ(p->last()["icon1"]["enable"], false);
+    EXPECT_EQ(p->last()["icon1"]["lineColor"], pin["icon1"]["lineColor"]);
+}

@@ -187,6 +187,7 @@ TEST_P(IndicatorSnapshots, PickerTabsBadgesAndIntroduction)
     };
     for (const Case& c : {Case{"picker_vip_main", {900, 1000}, true, {true, true, true, false}, false},
                           Case{"picker_vip_main_short_window", {900, 640}, true, {true, true, true, false}, false},
+                          Case{"picker_vip_main_mini_window", {414, 760}, true, {true, true, true, false}, false},
                           Case{"picker_vip_secondary", {900, 1000}, true, {true, true, true, false}, true},
                           Case{"picker_plain_main", {900, 700}, false, {false, false, false, false}, false},
                           Case{"picker_plain_secondary", {900, 700}, false, {false, false, false, false}, true}}) {
