@@ -456,7 +456,23 @@ void IndicatorPopPanel::fitMainList()
     int cap = 500;
     if (QWidget* w = window(); w && w != this && w->height() > 0)
         cap = std::min(cap, int(w->height() * 0.6));
-    m_mainScroll->setFixedHeight(std::min(full, cap));
+    const int height = std::min(full, cap);
+    if (m_mainScroll->height() == height && m_mainScroll->minimumHeight() == height)
+        return;
+    m_mainScroll->setFixedHeight(height);
+    relayoutPanel();
+}
+
+void IndicatorPopPanel::relayoutPanel()
+{
+    if (QLayout* l = layout())
+        l->activate();
+    // The panel around the picker follows its new height.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* panel = qobject_cast<CommonPopupPanel*>(w)) {
+            panel->relayout();
+            break;
+        }
 }
 
 void IndicatorPopPanel::showEvent(QShowEvent* event)
@@ -497,13 +513,7 @@ void IndicatorPopPanel::selectTab(bool secondary)
     (m_mainScroll ? static_cast<QWidget*>(m_mainScroll) : m_mainColumn)->setVisible(!secondary);
     m_secondaryColumn->setVisible(secondary);
     m_tabs->update();
-    layout()->activate();
-    // The panel around the picker follows its new height.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* panel = qobject_cast<CommonPopupPanel*>(w)) {
-            panel->relayout();
-            break;
-        }
+    relayoutPanel();
 }
 
 PriIndMo* IndicatorPopPanel::entry(const QString& name)

@@ -90,6 +90,7 @@ private:
     void getData();
     void buildLists();
     void fitMainList();
+    void relayoutPanel();
     void save(bool secondary);
     [[nodiscard]] PriIndMo* entry(const QString& name);
     [[nodiscard]] PickerMembership who() const;

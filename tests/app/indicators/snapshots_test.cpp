@@ -229,6 +229,9 @@ TEST_P(IndicatorSnapshots, PickerTabsBadgesAndIntroduction)
             EXPECT_TRUE(picker->mainScrolls());
             const int cap = std::min(500, int(c.window.height() * 0.6));
             EXPECT_LE(picker->findChild<QScrollArea*>()->height(), cap);
+            // The panel ends 4 + 16 below the list.
+            const QRect list = at(picker->findChild<QScrollArea*>());
+            EXPECT_NEAR(panel->panelRect().bottom() - list.bottom(), 20, 3);
         }
         if (c.secondary && c.showVip) {
             // The introduction of "成交量" at its help icon.
