@@ -541,11 +541,6 @@ void IndicatorConfigDialog::fitContent()
     m_scroll->setFixedHeight(std::min(full, kMaxContentHeight));
 }
 
-void IndicatorConfigDialog::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-}
-
 void IndicatorConfigDialog::redraw()
 {
     for (const auto& refresh : m_refresh)

@@ -226,8 +226,6 @@ protected:
     virtual void resetModify() = 0;
     virtual void handBack() = 0;
 
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void fitContent();
 

@@ -282,10 +282,22 @@ void PickerEntryRow::resizeEvent(QResizeEvent*)
     }
     if (m_setting)
         m_setting->move(right - 16, (height() - 16) / 2);
-    if (m_badge) {
-        const QFontMetrics fm(uiFont(16, selected() ? 700 : 400));
-        m_badge->move(12 + fm.horizontalAdvance(label()) + 6, (height() - 16) / 2);
-    }
+    placeBadge();
+}
+
+void PickerEntryRow::placeBadge()
+{
+    // After the label, whose width follows the selection.
+    if (!m_badge)
+        return;
+    const QFontMetrics fm(uiFont(16, selected() ? 700 : 400));
+    m_badge->move(12 + fm.horizontalAdvance(label()) + 6, (height() - 16) / 2);
+}
+
+void PickerEntryRow::refreshLook()
+{
+    placeBadge();
+    update();
 }
 
 void PickerEntryRow::paintEvent(QPaintEvent*)
@@ -305,11 +317,6 @@ void PickerEntryRow::paintEvent(QPaintEvent*)
                              : (SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_rcel.svg")
                                                   : QStringLiteral("assets/svg/checkbox01.svg"));
     paintIcon(p, check, QRectF(checkRect()));
-    // The badge sits after the label, whose width follows the selection.
-    if (m_badge) {
-        const QFontMetrics fm(uiFont(16, on ? 700 : 400));
-        m_badge->move(12 + fm.horizontalAdvance(label()) + 6, (height() - 16) / 2);
-    }
 }
 
 void PickerEntryRow::mousePressEvent(QMouseEvent* e) { e->accept(); }
@@ -554,9 +561,8 @@ void IndicatorPopPanel::selectIndicator(const QString& name)
     opp["exchange"] = parts.value(1).toStdString();
     a.opp = ordered_json(corekit::dumpJson(opp).toStdString());
     m_deps.usage(QStringLiteral("1"), QStringLiteral("行情详情页"), a);
-    for (PickerEntryRow* r : m_mainRows + m_secondaryRows)
-        if (r->name() == name)
-            r->update();
+    if (PickerEntryRow* r = row(name))
+        r->refreshLook();
 
     QPointer<IndicatorPopPanel> self(this);
     if (secondary) {

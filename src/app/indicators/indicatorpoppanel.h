@@ -124,6 +124,8 @@ public:
     [[nodiscard]] QWidget* settingIcon() const { return m_setting; }
     [[nodiscard]] QWidget* helpIcon() const { return m_help; }
     [[nodiscard]] QRect checkRect() const;
+    // The entry's selection changed: the label's weight and the badge after it follow.
+    void refreshLook();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -133,6 +135,7 @@ protected:
 
 private:
     [[nodiscard]] const PriIndMo* current() const;
+    void placeBadge();
     QPointer<IndicatorPopPanel> m_panel;
     QString m_name;
     TextGradient* m_badge = nullptr;
