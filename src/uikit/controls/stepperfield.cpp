@@ -52,7 +52,15 @@ StepperField::Rules StepperField::Rules::of(const IndicatorNumberRules& r)
     out.blur = [r](const QString& t, double v) { return r.blur(t, v); };
     out.adjust = [r](double v, bool increase) { return r.adjust(v, increase); };
     out.edit = [r](const QString& t) { return r.edit(t); };
-    out.filters = {leadingMatchFilter(IndicatorNumberRules::leadingPattern())};
+    // An edit with a stray key (a sign, a letter) is refused whole, so it cannot cut the number
+    // back to nothing; the leading pattern then keeps one point and at most two decimals.
+    const InputFilter numberKeysOnly = [](const TextEditValue& previous, const TextEditValue& next) {
+        for (const QChar c : next.text)
+            if (!c.isDigit() && c != QLatin1Char('.'))
+                return previous;
+        return next;
+    };
+    out.filters = {numberKeysOnly, leadingMatchFilter(IndicatorNumberRules::leadingPattern())};
     out.hints = Qt::ImhFormattedNumbersOnly;
     return out;
 }

@@ -195,6 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, NumberBoxTable, ::testing::Values(
     BoxCase{"ma_third_decimal_refused", "MA", 0, {"t1.234"}, "1.23", {"ma1", "value"}, 1.23},
     BoxCase{"ma_minus_at_min_ignored", "MA", 0, {"t1", "-"}, "1.0", {"ma1", "value"}, 1},
     BoxCase{"ma_lone_point_keeps_value", "MA", 0, {"t."}, ".", {"ma1", "value"}, 5},
+    BoxCase{"ma_stray_key_refused", "MA", 0, {"t-"}, "5.0", {"ma1", "value"}, 5},
     BoxCase{"boll_period_redraws", "BOLL", 0, {"t0"}, "1.0", {"period", "value"}, 1},
     BoxCase{"atr_whole_part", "ATR", 0, {"t12.9"}, "12.0", {"len"}, 12},
     BoxCase{"atr_over", "ATR", 0, {"t150"}, "100.0", {"len"}, 100},

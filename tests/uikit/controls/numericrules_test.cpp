@@ -1,5 +1,6 @@
 #include "uikit/controls/decimaltextinputformatter.h"
 #include "uikit/controls/numericrules.h"
+#include "uikit/controls/stepperfield.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -204,10 +205,19 @@ TEST(IndicatorNumberRules, StepsPatternAndBlur)
     EXPECT_FALSE(r.canIncrease(1200));
     EXPECT_EQ(r.blur(QStringLiteral("."), 7).text, QStringLiteral("7.0"));
     EXPECT_EQ(r.blur(QStringLiteral("10.55"), 10.55).text, QStringLiteral("10.55"));
-    const InputFilterValidator v({leadingMatchFilter(IndicatorNumberRules::leadingPattern())});
+}
+
+// The box's own filter chain, as the widget runs it.
+TEST(IndicatorNumberRules, FiltersRefuseStrayKeys)
+{
+    const auto rules = StepperField::Rules::of(IndicatorNumberRules{1, 999});
+    const InputFilterValidator v(rules.filters);
     EXPECT_EQ(v.apply({QStringLiteral("1.23"), 4}, {QStringLiteral("1.234"), 5}).text, QStringLiteral("1.23"));
-    EXPECT_EQ(v.apply({QStringLiteral("12"), 2}, {QStringLiteral("-12"), 1}).text, QString());
-    EXPECT_EQ(v.apply({QStringLiteral("1.0"), 1}, {QStringLiteral("1..0"), 2}).text, QStringLiteral("1."));
+    EXPECT_EQ(v.apply({QStringLiteral("12.0"), 0}, {QStringLiteral("-12.0"), 1}).text, QStringLiteral("12.0"));
+    EXPECT_EQ(v.apply({QStringLiteral("12.0"), 2}, {QStringLiteral("12a.0"), 3}).text, QStringLiteral("12.0"));
+    EXPECT_EQ(v.apply({QStringLiteral("12.0"), 4}, {QStringLiteral("-"), 1}).text, QStringLiteral("12.0")); // over a selection
+    // A point typed into a shown "12.0" keeps the text up to it: "12." is shown again as "12.0".
+    EXPECT_EQ(v.apply({QStringLiteral("12.0"), 2}, {QStringLiteral("12..0"), 3}).text, QStringLiteral("12."));
 }
 
 } // namespace
