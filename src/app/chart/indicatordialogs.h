@@ -2,7 +2,9 @@
 
 #include "candlegraph/model/config/baseconfigmo.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -29,6 +31,8 @@ struct IndicatorDialogRequest {
     int width = kPanelWidth;
     std::shared_ptr<candlegraph::BaseConfigMo> record;
     std::function<void(const candlegraph::BaseConfigMo& edited)> confirm;
+    // Where the dialog's panel is pushed: the chart view, or the drawing panel.
+    QPointer<QWidget> context;
 };
 
 // Opens the indicator settings dialogs. The dialogs themselves live in their own subsystem;

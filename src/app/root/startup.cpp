@@ -3,6 +3,7 @@
 #include "app/account/headwidget.h"
 #include "app/account/login/loginscreens.h"
 #include "app/alerts/alertssetup.h"
+#include "app/indicators/indicatorseams.h"
 #include "app/account/loginmanager.h"
 #include "app/account/loginverifyhandler.h"
 #include "app/account/loginrequestmag.h"
@@ -377,6 +378,8 @@ void Startup::installSeams()
     // The chart screens reach the favourites, the full-screen flag, the recent symbols and the
     // board's panels through this.
     chart::ChartBoard::install(std::make_shared<QuotesChartBoard>());
+    // The chart's indicator picker and settings dialogs.
+    indicators::installIndicatorSeams();
     // Until the web windows exist, the hosted pages (search, links) open in the user's browser.
     OpenWebViewMag::instance().setMiniWindowOpener(
         [](const QString&, const QString& url) { (void)OpenWebViewMag::openInBrowser(url); });

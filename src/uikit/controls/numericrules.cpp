@@ -105,4 +105,42 @@ double SmartNumericRules::adjust(double value, bool increase) const
     return increase ? value + step() : value - step();
 }
 
+QString IndicatorNumberRules::formatValue(double value)
+{
+    QString t = QString::number(value, 'f', 2);
+    // "12.50" -> "12.5", "5.00" -> "5.0"
+    if (t.endsWith(QLatin1Char('0')))
+        t.chop(1);
+    return t;
+}
+
+double IndicatorNumberRules::clamp(double v) const
+{
+    return std::clamp(v, min, max);
+}
+
+NumberStepperRules::Blur IndicatorNumberRules::edit(const QString& text) const
+{
+    if (text.isEmpty())
+        return {formatValue(min), min};
+    const auto parsed = parseReal(text);
+    if (!parsed)
+        return {text, std::nullopt};
+    const double v = clamp(*parsed);
+    return {formatValue(v), v};
+}
+
+NumberStepperRules::Blur IndicatorNumberRules::blur(const QString& text, double value) const
+{
+    const auto parsed = text.isEmpty() ? std::nullopt : parseReal(text);
+    if (!parsed)
+        return {formatValue(value), std::nullopt};
+    return {text, std::nullopt};
+}
+
+double IndicatorNumberRules::adjust(double value, bool increase) const
+{
+    return clamp(increase ? value + 1 : value - 1);
+}
+
 } // namespace app

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace app {
 
 StepperField::Rules StepperField::Rules::of(const NumberStepperRules& r)
@@ -41,6 +43,27 @@ StepperField::Rules StepperField::Rules::of(const SmartNumericRules& r)
     out.adjust = [r](double v, bool increase) { return r.adjust(v, increase); };
     out.filters = {decimalFilter(formatter)};
     out.focusIsEditing = true;
+    return out;
+}
+
+StepperField::Rules StepperField::Rules::of(const IndicatorNumberRules& r)
+{
+    Rules out;
+    out.format = &IndicatorNumberRules::formatValue;
+    out.parseTyped = [r](const QString& t) { return r.edit(t).report; };
+    out.blur = [r](const QString& t, double v) { return r.blur(t, v); };
+    out.adjust = [r](double v, bool increase) { return r.adjust(v, increase); };
+    out.edit = [r](const QString& t) { return r.edit(t); };
+    // An edit with a stray key (a sign, a letter) is refused whole, so it cannot cut the number
+    // back to nothing; the leading pattern then keeps one point and at most two decimals.
+    const InputFilter numberKeysOnly = [](const TextEditValue& previous, const TextEditValue& next) {
+        for (const QChar c : next.text)
+            if (!c.isDigit() && c != QLatin1Char('.'))
+                return previous;
+        return next;
+    };
+    out.filters = {numberKeysOnly, leadingMatchFilter(IndicatorNumberRules::leadingPattern())};
+    out.hints = Qt::ImhFormattedNumbersOnly;
     return out;
 }
 
@@ -130,6 +153,17 @@ void StepperField::setValue(double value)
     m_edit->setCursorPosition(int(m_edit->text().size()));
 }
 
+void StepperField::showValue(double value)
+{
+    m_value = value;
+    const QString text = m_rules.format(value);
+    if (text == m_edit->text())
+        return;
+    const int caret = m_edit->cursorPosition();
+    replaceText(text);
+    m_edit->setCursorPosition(std::min(caret, int(text.size())));
+}
+
 void StepperField::replaceText(const QString& text)
 {
     m_updating = true;
@@ -142,6 +176,19 @@ void StepperField::onTextChanged(const QString& text)
     if (m_updating)
         return;
     m_editing = true;
+    if (m_rules.edit) {
+        const auto shown = m_rules.edit(text);
+        if (!shown.report)
+            return;
+        if (shown.text != text) {
+            const int caret = m_edit->cursorPosition();
+            replaceText(shown.text);
+            m_edit->setCursorPosition(std::min(caret, int(shown.text.size())));
+        }
+        m_value = *shown.report;
+        emit changed(*shown.report);
+        return;
+    }
     if (const auto v = m_rules.parseTyped(text))
         emit changed(*v);
 }
@@ -156,8 +203,11 @@ void StepperField::leaveBox()
 
 void StepperField::step(bool increase)
 {
-    if (m_enabled)
-        emit changed(m_rules.adjust(m_value, increase));
+    if (!m_enabled)
+        return;
+    m_stepping = true;
+    emit changed(m_rules.adjust(m_value, increase));
+    m_stepping = false;
 }
 
 bool StepperField::eventFilter(QObject* watched, QEvent* event)

@@ -55,15 +55,24 @@ public:
         Qt::InputMethodHints hints = Qt::ImhFormattedNumbersOnly;
         // Having focus counts as editing: an owner's value waits until the box is left.
         bool focusIsEditing = false;
+        // When set, every accepted edit is re-shown as this gives it (the caret kept at its
+        // offset) and its value, if any, is reported instead of the parsed text's.
+        std::function<NumberStepperRules::Blur(const QString&)> edit;
 
         [[nodiscard]] static Rules of(const NumberStepperRules& rules);
         [[nodiscard]] static Rules of(const SmartNumericRules& rules);
+        [[nodiscard]] static Rules of(const IndicatorNumberRules& rules);
     };
 
     StepperField(Rules rules, const StepperFieldStyle& style, double value, QWidget* parent = nullptr);
 
     // The owner's new value; ignored while the user is editing.
     void setValue(double value);
+    // The owner's value shown now, also while the user is editing (the caret stays where it
+    // was, within the new text).
+    void showValue(double value);
+    // True while a minus or plus tap reports its value.
+    [[nodiscard]] bool isStepping() const { return m_stepping; }
     // Disabled, the box shows its value in the low-emphasis colour and does nothing.
     void setFieldEnabled(bool enabled);
     [[nodiscard]] double value() const { return m_value; }
@@ -97,6 +106,7 @@ private:
     std::vector<QWidget*> m_dividers;
     bool m_editing = false;
     bool m_updating = false;
+    bool m_stepping = false;
 };
 
 } // namespace app

@@ -1,6 +1,8 @@
 #include "uikit/controls/decimaltextinputformatter.h"
 #include "uikit/controls/numericrules.h"
+#include "uikit/controls/stepperfield.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace app;
@@ -151,6 +153,71 @@ TEST(DigitsOnlyFilter, PasteKeepsDigits)
     v.validate(t, pos);
     EXPECT_EQ(t, QStringLiteral("138 0012").remove(QLatin1Char(' ')));
     EXPECT_EQ(pos, t.size());
+}
+
+// The indicator settings' box: each accepted edit re-shown clamped, at least one decimal.
+struct IndicatorEditCase {
+    const char* name;
+    double min, max;
+    const char* text; // after the leading-pattern filter
+    const char* shown;
+    double reported; // NAN: nothing reported, the text kept
+};
+void PrintTo(const IndicatorEditCase& c, std::ostream* os) { *os << c.name; }
+
+class IndicatorNumberTable : public ::testing::TestWithParam<IndicatorEditCase> {};
+
+TEST_P(IndicatorNumberTable, Edit)
+{
+    const IndicatorEditCase& c = GetParam();
+    const IndicatorNumberRules r{c.min, c.max};
+    const auto out = r.edit(QString::fromUtf8(c.text));
+    EXPECT_EQ(out.text, QString::fromUtf8(c.shown));
+    if (std::isnan(c.reported)) {
+        EXPECT_FALSE(out.report);
+    } else {
+        ASSERT_TRUE(out.report);
+        EXPECT_DOUBLE_EQ(*out.report, c.reported);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(IndicatorNumber, IndicatorNumberTable, ::testing::Values(
+    IndicatorEditCase{"whole_gets_a_decimal", 1, 999, "5", "5.0", 5},
+    IndicatorEditCase{"one_decimal_kept", 1, 999, "12.5", "12.5", 12.5},
+    IndicatorEditCase{"two_decimals_kept", 1, 100, "10.55", "10.55", 10.55},
+    IndicatorEditCase{"trailing_point_closed", 1, 999, "12.", "12.0", 12},
+    IndicatorEditCase{"below_is_min", 1, 999, "0", "1.0", 1},
+    IndicatorEditCase{"above_is_max", 1, 999, "1500", "999.0", 999},
+    IndicatorEditCase{"empty_is_min", 1, 999, "", "1.0", 1},
+    IndicatorEditCase{"empty_is_fraction_min", 0.1, 1200, "", "0.1", 0.1},
+    IndicatorEditCase{"empty_is_zero_min", 0, 100, "", "0.0", 0},
+    IndicatorEditCase{"lone_point_left_open", 1, 999, ".", ".", NAN}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IndicatorNumberRules, StepsPatternAndBlur)
+{
+    const IndicatorNumberRules r{0.1, 1200};
+    EXPECT_DOUBLE_EQ(r.adjust(1.05, false), 0.1);
+    EXPECT_DOUBLE_EQ(r.adjust(10.5, true), 11.5);
+    EXPECT_DOUBLE_EQ(r.adjust(1200, true), 1200);
+    EXPECT_FALSE(r.canDecrease(0.1));
+    EXPECT_TRUE(r.canDecrease(0.2));
+    EXPECT_FALSE(r.canIncrease(1200));
+    EXPECT_EQ(r.blur(QStringLiteral("."), 7).text, QStringLiteral("7.0"));
+    EXPECT_EQ(r.blur(QStringLiteral("10.55"), 10.55).text, QStringLiteral("10.55"));
+}
+
+// The box's own filter chain, as the widget runs it.
+TEST(IndicatorNumberRules, FiltersRefuseStrayKeys)
+{
+    const auto rules = StepperField::Rules::of(IndicatorNumberRules{1, 999});
+    const InputFilterValidator v(rules.filters);
+    EXPECT_EQ(v.apply({QStringLiteral("1.23"), 4}, {QStringLiteral("1.234"), 5}).text, QStringLiteral("1.23"));
+    EXPECT_EQ(v.apply({QStringLiteral("12.0"), 0}, {QStringLiteral("-12.0"), 1}).text, QStringLiteral("12.0"));
+    EXPECT_EQ(v.apply({QStringLiteral("12.0"), 2}, {QStringLiteral("12a.0"), 3}).text, QStringLiteral("12.0"));
+    EXPECT_EQ(v.apply({QStringLiteral("12.0"), 4}, {QStringLiteral("-"), 1}).text, QStringLiteral("12.0")); // over a selection
+    // A point typed into a shown "12.0" keeps the text up to it: "12." is shown again as "12.0".
+    EXPECT_EQ(v.apply({QStringLiteral("12.0"), 2}, {QStringLiteral("12..0"), 3}).text, QStringLiteral("12."));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/account/openwebviewmag.h"
 #include "app/chart/centerdialog.h"
 #include "app/chart/chartcontrolkit.h"
+#include "app/chart/indicatordialogs.h"
 #include "app/core/session.h"
 #include "candlegraph/enum/aidrawenum.h"
 #include "candlegraph/model/drawlinemo.h"
@@ -55,49 +56,38 @@ QString aiIcon(AiDrawEnum e)
     return {};
 }
 
-// The settings dialog stand-in until the indicator settings dialogs land: it names the
-// drawing and confirms the record it was given, unchanged.
-void openStandInSettings(QWidget* context, const QString& name, DrawLinePanel* panel)
+// The AI cards' settings: the dialog opener gets the panel's own record and confirms into
+// the panel, which hands the record to the tool bar that opened it.
+void openAiSettingsDialog(QWidget* context, const QString& name, DrawLinePanel* panel)
 {
-    QString title;
-    if (name == candlegraph::displayName(AiDrawEnum::vpc))
-        title = QStringLiteral("VPC设置");
-    else if (name == candlegraph::displayName(AiDrawEnum::trend))
-        title = QStringLiteral("趋势线设置");
-    else
-        title = QStringLiteral("斐波那契设置");
-    auto* content = new QWidget;
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(16, 16, 16, 16);
-    auto* label = new QLabel(name, content);
-    label->setFont(uiFont(14));
-    col->addWidget(label);
+    const std::optional<IndicatorDialogRow> row = IndicatorDialogFactory::find(name);
+    if (!row || !panel)
+        return;
+    IndicatorDialogRequest request;
+    request.row = *row;
+    request.context = context;
+    const DrawLinePanel::Inputs& in = panel->inputs();
     QPointer<DrawLinePanel> guard(panel);
-    QPointer<QWidget> holder(content);
-    auto* ok = new ChartTextButton(
-        QStringLiteral("确定"), [] { return ChartTextButton::Look{SkinMgr::primary(), SkinMgr::onPrimary(), uiFont(15, 700)}; },
-        [guard, name, holder] {
-            if (guard) {
-                if (name == candlegraph::displayName(AiDrawEnum::vpc))
-                    guard->confirmVpc(guard->inputs().vpcConfig);
-                else if (name == candlegraph::displayName(AiDrawEnum::trend))
-                    guard->confirmTrend(guard->inputs().trendConfig);
-                else
-                    guard->confirmFibonacci(guard->inputs().fibonacciConfig);
-            }
-            for (QWidget* w = holder; w; w = w->parentWidget())
-                if (auto* p = qobject_cast<CommonPopupPanel*>(w)) {
-                    p->hidePanel();
-                    break;
-                }
-        },
-        content);
-    ok->setFixedHeight(45);
-    col->addWidget(ok);
-    CommonPopupPanel::Options o;
-    o.title = title;
-    o.fWidth = 360;
-    CommonPopupPanel::push(context, content, o);
+    if (name == candlegraph::displayName(AiDrawEnum::vpc)) {
+        request.record = std::make_shared<candlegraph::AiVpcConfigMo>(in.vpcConfig);
+        request.confirm = [guard](const candlegraph::BaseConfigMo& edited) {
+            if (const auto* c = dynamic_cast<const candlegraph::AiVpcConfigMo*>(&edited); c && guard)
+                guard->confirmVpc(*c);
+        };
+    } else if (name == candlegraph::displayName(AiDrawEnum::trend)) {
+        request.record = std::make_shared<candlegraph::AiTrendConfigMo>(in.trendConfig);
+        request.confirm = [guard](const candlegraph::BaseConfigMo& edited) {
+            if (const auto* c = dynamic_cast<const candlegraph::AiTrendConfigMo*>(&edited); c && guard)
+                guard->confirmTrend(*c);
+        };
+    } else {
+        request.record = std::make_shared<candlegraph::AiFibonacciConfigMo>(in.fibonacciConfig);
+        request.confirm = [guard](const candlegraph::BaseConfigMo& edited) {
+            if (const auto* c = dynamic_cast<const candlegraph::AiFibonacciConfigMo*>(&edited); c && guard)
+                guard->confirmFibonacci(*c);
+        };
+    }
+    IndicatorDialogFactory::instance().open(request);
 }
 
 class LineCard : public HoverWidget {
@@ -210,7 +200,7 @@ DrawLinePanel::DrawLinePanel(Inputs inputs, Deps deps, QWidget* parent)
     if (!m_d.usage)
         m_d.usage = [](const QString& opn, const QString& pn, const UsageEventArgs& a) { CollectDataMag::instance().addEventData(opn, pn, a); };
     if (!m_d.openAiSettings)
-        m_d.openAiSettings = openStandInSettings;
+        m_d.openAiSettings = openAiSettingsDialog;
 
     for (AiDrawEnum e : candlegraph::aiDrawValues()) {
         const QString name = candlegraph::displayName(e);

@@ -107,6 +107,7 @@ void KLineView::openIndicatorSetting(const QString& name)
         return;
     IndicatorDialogRequest request;
     request.row = *row;
+    request.context = this;
     // The dialog edits a copy; the chart keeps its record until the user confirms.
     const std::shared_ptr<BaseConfigMo> current = currentRecord(m_chart->configHolder(), row->key);
     request.record = IndicatorConfigManager::recordFor(row->key, current ? current->toJson() : ordered_json::object());
