@@ -521,9 +521,13 @@ TEST_F(ListenerTest, TypesAndMonitors)
     EXPECT_EQ(send(event({{c, QStringLiteral("spotlight")}})), 1);
     EXPECT_EQ(readBytes(original()), readBytes(c));
 
-    // A solid colour: the best saved picture, then a composition.
+    // A solid colour: the best picture the desktop still has (its cached copy), then a
+    // composition over it.
     setCurrent(QString());
+    writeBytes(m_dirs.root() + QStringLiteral("/themes/CachedFiles/Transcoded_001.jpg"),
+               pictureBytes(48, 27, Qt::darkYellow, "JPEG"));
     EXPECT_EQ(send(event({{QString(), QStringLiteral("solid_color")}})), 1);
+    EXPECT_EQ(QImage(original()).size(), QSize(48, 27));
 }
 
 TEST_F(ListenerTest, SolidColourWithNothingSavedComposesNothing)
