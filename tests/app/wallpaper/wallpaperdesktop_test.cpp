@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QVariantMap>
 #include <optional>
 
@@ -403,6 +405,44 @@ TEST_F(DesktopWallpaperTest, FourByThreeIsStretchedToTheScreenAndMarked)
     ASSERT_TRUE(jpg);
     EXPECT_TRUE(jpg->endsWith(QStringLiteral("/quvio_wallpaper.jpg")));
     EXPECT_EQ(QImageReader(*jpg).format(), QByteArray("jpeg"));
+}
+
+// The blurs made off the UI thread are cut where the painters would have blurred.
+TEST_F(DesktopWallpaperTest, FrostedCompositionMatchesTheDrawingOnOneThread)
+{
+    ScreenInfo::screenPhysicalWidth = 1280;
+    ScreenInfo::screenPhysicalHeight = 720;
+    corekit::LocalStorageUtil::setData(QStringLiteral("enableGlassBackground"), true);
+    installFixtureWeek(QStringLiteral("week_normal.json"));
+    QImage bg(640, 480, QImage::Format_RGB32);
+    {
+        QPainter p(&bg);
+        QLinearGradient g(0, 0, 640, 480);
+        g.setColorAt(0, QColor(200, 40, 40));
+        g.setColorAt(1, QColor(30, 60, 220));
+        p.fillRect(bg.rect(), g);
+        p.fillRect(QRect(300, 0, 40, 480), Qt::white);
+    }
+    const QString file = m_dirs.root() + QStringLiteral("/bg.png");
+    ASSERT_TRUE(bg.save(file));
+    const auto path = compose(file, false);
+    ASSERT_TRUE(path);
+    const QImage generated = QImage(*path).convertToFormat(QImage::Format_ARGB32);
+    testkit::saveSnapshot(generated, QStringLiteral("wallpaper_desktop_frosted_1280"));
+
+    wallpapertest::Composition c;
+    wallpapertest::compose(c, layout, QImage(file), 1280, 720, wallpapertest::fixtureWeek());
+    const QImage direct = c.canvas->finish().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(generated.size(), direct.size());
+    int off = 0;
+    for (int y = 0; y < direct.height() - 1; ++y)
+        for (int x = 0; x < direct.width(); ++x) {
+            const QRgb a = generated.pixel(x, y);
+            const QRgb b = direct.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3 || std::abs(qBlue(a) - qBlue(b)) > 3)
+                ++off;
+        }
+    EXPECT_LT(off, direct.width() * direct.height() / 1000) << off << " pixels differ";
 }
 
 TEST_F(DesktopWallpaperTest, UndecodableBackgroundEndsBusyWithNone)
