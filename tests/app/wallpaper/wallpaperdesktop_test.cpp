@@ -239,6 +239,9 @@ TEST_F(DesktopWallpaperTest, UserPictureIsStoredByVersion)
     EXPECT_TRUE(jpgTarget.endsWith(QStringLiteral("/TranscodedWallpaper.jpg")));
     manager._copyWithWin7JpgTranscode(png, jpgTarget);
     EXPECT_EQ(QImageReader(jpgTarget).format(), QByteArray("jpeg"));
+    const QString black = manager.createFallbackBackgroundImage();
+    EXPECT_EQ(black, jpgTarget);
+    EXPECT_EQ(QImageReader(black).format(), QByteArray("jpeg"));
 
     Win7Wallpaper::setWindows7ForTests(false);
     const QString jpeg = m_dirs.root() + QStringLiteral("/user.jpg");
