@@ -26,13 +26,13 @@ bool listenWallpaperEnabled()
     return corekit::LocalStorageUtil::getBool(QStringLiteral("enableDesktopWallpaper")).value_or(false);
 }
 
-QString textOf(const QVariantMap& m, const char* key)
+QString monitorText(const QVariantMap& m, const char* key)
 {
     const QVariant v = m.value(QLatin1String(key));
     return v.isNull() ? QString() : v.toString();
 }
 
-QString describe(const QVariant& v)
+QString describeWallpaperEvent(const QVariant& v)
 {
     return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact));
 }
@@ -94,7 +94,7 @@ void WallListenMag::handleEvent(const QVariant& event)
         LogUtils::i(QStringLiteral("壁纸正在处理中，忽略新事件"));
         return;
     }
-    LogUtils::i(QStringLiteral("壁纸变化事件: ") + describe(event));
+    LogUtils::i(QStringLiteral("壁纸变化事件: ") + describeWallpaperEvent(event));
     if (event.typeId() != QMetaType::QVariantMap)
         return;
     const QVariantMap map = event.toMap();
@@ -107,9 +107,9 @@ void WallListenMag::handleEvent(const QVariant& event)
     }
     LogUtils::i(QStringLiteral("检测到 ") + QString::number(monitors.size()) + QStringLiteral(" 个显示器"));
     const QVariantMap first = monitors.first().toMap();
-    const QString path = textOf(first, "path");
-    const QString type = textOf(first, "type");
-    const QString color = textOf(first, "color");
+    const QString path = monitorText(first, "path");
+    const QString type = monitorText(first, "type");
+    const QString color = monitorText(first, "color");
     LogUtils::i(QStringLiteral("WallListenMag.event firstMonitor type=") + type + QStringLiteral(" color=")
                 + (color.isEmpty() ? QStringLiteral("none") : color));
     LogUtils::i(QStringLiteral("监听壁纸路径: ") + (path.isEmpty() ? QStringLiteral("空") : path));

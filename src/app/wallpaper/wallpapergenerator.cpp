@@ -27,7 +27,7 @@ namespace {
 
 using corekit::LogUtils;
 
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString generatorBool(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
 bool wallpaperEnabled()
 {
@@ -105,10 +105,10 @@ void WallpaperGenerator::setWallpaper(const std::optional<QString>& background, 
     };
 
     const bool enabled = wallpaperEnabled();
-    LogUtils::i(QStringLiteral("Generator.setWallpaper: enter, enableDesktopWallpaper=") + boolText(enabled)
-                + QStringLiteral(", isSettingWallpaper=") + boolText(isSettingWallpaper) + QStringLiteral(", bgProvided=")
-                + boolText(background.has_value()) + QStringLiteral(", outDirProvided=false, bIsShowMsg=")
-                + boolText(bIsShowMsg));
+    LogUtils::i(QStringLiteral("Generator.setWallpaper: enter, enableDesktopWallpaper=") + generatorBool(enabled)
+                + QStringLiteral(", isSettingWallpaper=") + generatorBool(isSettingWallpaper) + QStringLiteral(", bgProvided=")
+                + generatorBool(background.has_value()) + QStringLiteral(", outDirProvided=false, bIsShowMsg=")
+                + generatorBool(bIsShowMsg));
     if (!enabled) {
         LogUtils::i(QStringLiteral("未开启桌面壁纸，忽略设置壁纸"));
         complete(std::nullopt);

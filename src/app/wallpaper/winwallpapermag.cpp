@@ -50,7 +50,7 @@ QString newestPictureIn(const QString& folder, bool withBmp)
     return files.first().filePath();
 }
 
-QByteArray encodeImage(const QImage& image, const char* format, int quality)
+QByteArray encodeWallpaperImage(const QImage& image, const char* format, int quality)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -60,14 +60,14 @@ QByteArray encodeImage(const QImage& image, const char* format, int quality)
     return bytes;
 }
 
-void writeOrThrow(const QString& path, const QByteArray& bytes)
+void writeWallpaperOrThrow(const QString& path, const QByteArray& bytes)
 {
     QString error;
     if (!corekit::writeFileReplacing(path, bytes, &error))
         throw std::runtime_error((path + QStringLiteral(": ") + error).toStdString());
 }
 
-QByteArray readAll(const QString& path)
+QByteArray readWallpaperFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -75,7 +75,7 @@ QByteArray readAll(const QString& path)
     return f.readAll();
 }
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString managerErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 } // namespace
 
@@ -218,7 +218,7 @@ bool WinWallpaperMag::checkIfQuvioWallpaper(const QString& path) const
         LogUtils::i(QStringLiteral("检测Quvio壁纸 result: ") + (r ? QStringLiteral("true") : QStringLiteral("false")));
         return r;
     } catch (const std::exception& e) {
-        LogUtils::i(QStringLiteral("检测Quvio壁纸失败: ") + errorText(e));
+        LogUtils::i(QStringLiteral("检测Quvio壁纸失败: ") + managerErrorText(e));
         return false;
     }
 }
@@ -271,7 +271,7 @@ std::optional<QString> WinWallpaperMag::_extractCachedWallpaper() const
         const QString base = QFileInfo(p).completeBaseName();
         const QString copy = platform::Platform::instance().shellFolders().temp() + QLatin1Char('/')
                              + (base.isEmpty() ? QFileInfo(p).fileName() : base) + QStringLiteral(".png");
-        const QByteArray png = encodeImage(image, "PNG", -1);
+        const QByteArray png = encodeWallpaperImage(image, "PNG", -1);
         if (png.isEmpty() || !corekit::writeFileReplacing(copy, png))
             continue;
         return copy;
@@ -310,7 +310,7 @@ bool WinWallpaperMag::ensureNonQuvioWallpaper() const
         LogUtils::i(QStringLiteral("已保存非Quvio壁纸到: ") + target);
         return true;
     } catch (const std::exception& e) {
-        LogUtils::i(QStringLiteral("确保非Quvio壁纸失败: ") + errorText(e));
+        LogUtils::i(QStringLiteral("确保非Quvio壁纸失败: ") + managerErrorText(e));
         return false;
     }
 }
@@ -330,32 +330,32 @@ QString WinWallpaperMag::createFallbackBackgroundImage() const
     QImage black(static_cast<int>(size.width()), static_cast<int>(size.height()), QImage::Format_ARGB32);
     black.fill(QColor(0, 0, 0, 255));
     const bool win7 = Win7Wallpaper::isWindows7OrLater();
-    QByteArray bytes = win7 ? encodeImage(black, "JPEG", 90) : QByteArray();
+    QByteArray bytes = win7 ? encodeWallpaperImage(black, "JPEG", 90) : QByteArray();
     if (bytes.isEmpty())
-        bytes = encodeImage(black, "PNG", -1);
+        bytes = encodeWallpaperImage(black, "PNG", -1);
     const QString folder = originalDirectory();
     if (!QFileInfo::exists(folder)) {
         QDir().mkpath(folder);
         LogUtils::i(QStringLiteral("创建original目录: ") + folder);
     }
     const QString path = folder + (win7 ? QStringLiteral("/TranscodedWallpaper.jpg") : QStringLiteral("/TranscodedWallpaper.png"));
-    writeOrThrow(path, bytes);
+    writeWallpaperOrThrow(path, bytes);
     LogUtils::i(QStringLiteral("兜底纯色壁纸已生成: ") + path);
     return path;
 }
 
 void WinWallpaperMag::_copyWithWin7JpgTranscode(const QString& source, const QString& target) const
 {
-    const QByteArray bytes = readAll(source);
+    const QByteArray bytes = readWallpaperFile(source);
     if (Win7Wallpaper::isWindows7OrLater()) {
-        const QByteArray jpeg = encodeImage(QImage::fromData(bytes), "JPEG", 90);
+        const QByteArray jpeg = encodeWallpaperImage(QImage::fromData(bytes), "JPEG", 90);
         if (!jpeg.isEmpty()) {
-            writeOrThrow(target, jpeg);
+            writeWallpaperOrThrow(target, jpeg);
             return;
         }
     }
     // Kept as it is, whatever the name says: readers tell the format from the content.
-    writeOrThrow(target, bytes);
+    writeWallpaperOrThrow(target, bytes);
 }
 
 QString WinWallpaperMag::_extractFileName(const QString& path)
