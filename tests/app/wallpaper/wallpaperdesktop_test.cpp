@@ -325,6 +325,20 @@ TEST_F(DesktopWallpaperTest, Windows7VersionTexts)
               QStringLiteral("D:\\壁纸\\a.jpg"));
     EXPECT_EQ(Win7Wallpaper::_normalizePathForWin7(QStringLiteral("a/b.jpg"), QStringLiteral("C:/w")),
               QStringLiteral("C:\\w\\a\\b.jpg"));
+
+    struct Row { const char* name; QString file; QString ending; };
+    const Row rows[] = {
+        {"extension kept", QStringLiteral("/壁纸/a.jpg"), QStringLiteral(".jpg")},
+        {"no dot", QStringLiteral("/壁纸/picture"), QStringLiteral(".picture")},
+    };
+    for (const Row& r : rows) {
+        writeBytes(m_dirs.root() + r.file, "x");
+        const auto copy = Win7Wallpaper::_copyToEnglishPath(m_dirs.root() + r.file);
+        ASSERT_TRUE(copy) << r.name;
+        EXPECT_TRUE(QFileInfo(*copy).fileName().startsWith(QStringLiteral("wallpaper_temp_"))) << r.name;
+        EXPECT_TRUE(copy->endsWith(r.ending)) << r.name;
+        EXPECT_FALSE(Win7Wallpaper::hasChineseCharacter(*copy)) << r.name;
+    }
 }
 
 // ---- the generator ----

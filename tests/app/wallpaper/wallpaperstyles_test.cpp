@@ -109,14 +109,18 @@ protected:
 
 TEST_F(StylesSim, RemoteListIsMergedInFrontOfTheDefault)
 {
+    // One request for any number of callers, also while it runs.
+    bool early = false;
+    styles->ensureStylesLoaded(nullptr, [&] { early = true; });
+    EXPECT_FALSE(early);
     EXPECT_EQ(idsOf(load()), (QStringList{QStringLiteral("ws_aurora"), QStringLiteral("ws_harbor"),
                                           QStringLiteral("ws_dunes"), QStringLiteral("ws_systemDefault")}));
+    EXPECT_TRUE(early);
     // ["", url] takes the address.
     EXPECT_TRUE(styles->findById(QStringLiteral("ws_dunes"))->imageUrl->endsWith(QStringLiteral("/ws_dunes.jpg")));
-    // One request for any number of callers.
-    bool second = false;
-    styles->ensureStylesLoaded(nullptr, [&] { second = true; });
-    EXPECT_TRUE(second);
+    bool later = false;
+    styles->ensureStylesLoaded(nullptr, [&] { later = true; });
+    EXPECT_TRUE(later);
     ASSERT_EQ(server.wallpaperStyles().listCalls.size(), 1);
     const sim::HttpCall& call = server.wallpaperStyles().listCalls.first();
     EXPECT_EQ(call.query.queryItemValue(QStringLiteral("id")), QStringLiteral("1612"));
