@@ -1,8 +1,19 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
+
+// Where the desktop keeps pictures that are not ours, in search order.
+struct WallpaperPlaces {
+    // The desktop's own cached copies of the current picture (files, maybe missing).
+    QStringList cachedCopies;
+    // The system's default pictures, the first existing one wins.
+    QStringList defaultPictures;
+    // Failing those, the newest png/jpg/jpeg in this folder ("" for none).
+    QString defaultFolder;
+};
 
 // The desktop wallpaper. The chosen path is always recorded where Windows keeps it
 // (registry "Control Panel\Desktop" "Wallpaper"), so the restore program and the
@@ -14,6 +25,9 @@ public:
     // is logged and not a failure.
     virtual bool setWallpaper(const QString& imagePath) = 0;
     [[nodiscard]] virtual QString currentWallpaper() const = 0;
+    // No picture of ours: the desktop goes back to its own default.
+    virtual void clearWallpaper() = 0;
+    [[nodiscard]] virtual WallpaperPlaces searchPlaces() const = 0;
 };
 
 inline constexpr auto kDesktopKey = "Control Panel\\Desktop";

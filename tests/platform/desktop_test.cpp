@@ -88,6 +88,31 @@ TEST(DesktopWallpaper, RecordsThePathInTheRegistryAndAsksTheDesktopWithAnArgumen
     EXPECT_TRUE(wallpaper.setWallpaper(image));
 }
 
+TEST(DesktopWallpaper, ClearEmptiesTheRecordAndResetsTheDesktopSetting)
+{
+    testkit::ScopedTestDirs dirs;
+    platform::fake::FakePlatform fakes(dirs.root());
+    platform::desktop::DesktopWallpaper wallpaper(fakes.platform);
+    const QString image = dirs.root() + QStringLiteral("/a.png");
+    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(image, "PNG"));
+    ASSERT_TRUE(wallpaper.setWallpaper(image));
+    fakes.processes->calls.clear();
+
+    wallpaper.clearWallpaper();
+    EXPECT_EQ(wallpaper.currentWallpaper(), QString());
+    if (!QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty()) {
+        ASSERT_EQ(fakes.processes->calls.size(), 2);
+        EXPECT_EQ(fakes.processes->calls[0].arguments,
+                  (QStringList{QStringLiteral("reset"), QStringLiteral("org.gnome.desktop.background"),
+                               QStringLiteral("picture-uri")}));
+        EXPECT_EQ(fakes.processes->calls[1].arguments.last(), QStringLiteral("picture-uri-dark"));
+    }
+    // Debian's own default picture comes first among the places searched.
+    EXPECT_EQ(wallpaper.searchPlaces().defaultPictures.value(0),
+              QStringLiteral("/usr/share/images/desktop-base/desktop-background"));
+    EXPECT_TRUE(wallpaper.searchPlaces().cachedCopies.isEmpty());
+}
+
 TEST(DesktopProcessLauncher, PassesArgumentsVerbatimWithoutAShell)
 {
     platform::desktop::DesktopProcessLauncher launcher;

@@ -11,6 +11,7 @@
 #include "marketsocketservice.h"
 #include "routetable.h"
 #include "userconfigservice.h"
+#include "wallpaperstyleservice.h"
 
 #include <QHash>
 #include <QObject>
@@ -80,6 +81,7 @@ public:
     [[nodiscard]] HotStocksService& hotStocks() { return m_hotStocks; }
     [[nodiscard]] ClassifySocketService& classify() { return *m_classify; }
     [[nodiscard]] CommentService& comments() { return m_comments; }
+    [[nodiscard]] WallpaperStyleService& wallpaperStyles() { return m_wallpaperStyles; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -109,6 +111,7 @@ private:
     UserConfigService m_userConfig;
     HotStocksService m_hotStocks;
     CommentService m_comments;
+    WallpaperStyleService m_wallpaperStyles;
     QHash<QString, QByteArray> m_files;
     quint16 m_httpPort = 0;
     quint16 m_flashPort = 0;

@@ -55,10 +55,27 @@ public:
     virtual void updateRiliDate(const ordered_json& /*newsItem*/) {}
 };
 
+// The calendar wallpaper, for callers on floors below it (the settings page). The stand-ins
+// do nothing and answer none or false.
 class WallpaperService {
 public:
+    using PathReply = std::function<void(std::optional<QString> path)>;
     virtual ~WallpaperService() = default;
     virtual void refreshCurrentStyleForWeekIfNeeded(const QDateTime&) {}
+    [[nodiscard]] virtual bool isSettingWallpaper() const { return false; }
+    virtual void setSettingWallpaper(bool) {}
+    [[nodiscard]] virtual std::optional<QString> backgroundFileForComposition() const { return std::nullopt; }
+    // reply runs only while context lives.
+    virtual void setWallpaper(const std::optional<QString>& /*background*/, bool /*bIsShowMsg*/, QObject* /*context*/,
+                              PathReply reply)
+    {
+        if (reply)
+            reply(std::nullopt);
+    }
+    virtual bool ensureNonQuvioWallpaper() { return false; }
+    virtual bool setAsDesktopWallpaper(const QString&) { return false; }
+    [[nodiscard]] virtual QString getOriginalWallpaperPath() { return {}; }
+    virtual void restoreSystemDefaultWallpaper() {}
 };
 
 // A floating window's frame in physical pixels.

@@ -39,6 +39,7 @@
 #include "app/root/chartlayoutsymbols.h"
 #include "app/root/mainwindow.h"
 #include "app/root/quoteschartboard.h"
+#include "app/wallpaper/calendarwallpaperservice.h"
 #include "app/windows/alonebtn.h"
 #include "app/windows/childprocesssubwindows.h"
 #include "app/windows/screenunlocklistener.h"
@@ -308,6 +309,7 @@ void Startup::injection()
     ImageCacheUtil::autoCleanCacheIfNeeded();
     corekit::CollectStorageUtil::init();
     Neighbours::setUsage(std::make_shared<CollectUsage>());
+    Neighbours::setWallpaper(std::make_shared<CalendarWallpaperService>());
     CollectDataMag::instance().setUserProvider([] {
         const UserInfoMag& u = UserInfoMag::instance();
         UsageUser user;

@@ -2,7 +2,10 @@
 
 #include "app/core/windowplacement.h"
 #include "app/wallpaper/papercanvas.h"
+#include "app/wallpaper/simplewatermark.h"
 #include "app/wallpaper/wallpapersettings.h"
+
+#include <QPainter>
 
 #include <algorithm>
 #include <numeric>
@@ -220,6 +223,19 @@ void WallpaperLayoutMag::drawContent(PaperCanvasData& canvas, const PaperLayoutD
     }
 
     brandPainter.draw(canvas, fonts.brandStyle, content, fonts.logo, fonts.brandTextHeight);
+}
+
+void WallpaperLayoutMag::drawBinaryTagOnCanvas(PaperCanvasData& canvas, int y)
+{
+    QPainter& p = canvas.painter();
+    p.save();
+    // Exact pixels: no blending with what lies below.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QString bits = SimpleWatermark::textToBinary();
+    for (int i = 0; i < bits.size(); ++i)
+        p.fillRect(QRect(i, y, 1, 1), bits[i] == QLatin1Char('1') ? QColor(255, 255, 255, 255) : QColor(0, 0, 0, 255));
+    p.restore();
 }
 
 void WallpaperLayoutMag::drawColumns(PaperCanvasData& canvas, const PaperLayoutData& layout,

@@ -26,6 +26,8 @@ public:
     [[nodiscard]] PaperFontData calculateFontSize(const QList<QDateTime>& week, const PaperLayoutData& layout);
     void drawContent(PaperCanvasData& canvas, const PaperLayoutData& layout, const PaperCalendarData& calendar,
                      const PaperFontData& fonts, const QList<QDateTime>& week);
+    // The own-image mark in row y, from the left edge; drawn after everything else.
+    static void drawBinaryTagOnCanvas(PaperCanvasData& canvas, int y);
 
     void drawColumns(PaperCanvasData& canvas, const PaperLayoutData& layout, const PaperCalendarData& calendar,
                      const PaperFontData& fonts, const QList<QDateTime>& week);

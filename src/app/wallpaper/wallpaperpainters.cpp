@@ -47,6 +47,13 @@ void WallpaperBackgroundPainter::setBackgroundImageData(const QImage& image, con
     m_image = image;
     m_imageRect = imageRect;
     m_canvasRect = canvasRect;
+    m_prepared.clear();
+}
+
+void WallpaperBackgroundPainter::setPreparedBlur(double sigma, const QRect& region, const QImage& frost)
+{
+    if (!frost.isNull() && frost.size() == region.size())
+        m_prepared.append({sigma, region, frost});
 }
 
 QImage WallpaperBackgroundPainter::blurredUnder(const QRectF& area, double sigma) const
@@ -58,6 +65,10 @@ QImage WallpaperBackgroundPainter::blurredUnder(const QRectF& area, double sigma
     const int margin = static_cast<int>(std::ceil(3 * sigma)) + 2;
     const QRect target = area.toAlignedRect();
     const QRect canvasPixels = m_canvasRect.toAlignedRect();
+    if (canvasPixels.contains(target))
+        for (const PreparedBlur& b : m_prepared)
+            if (b.sigma == sigma && b.region.contains(target))
+                return b.frost.copy(target.translated(-b.region.topLeft()));
     const QRect around = target.adjusted(-margin, -margin, margin, margin).intersected(canvasPixels);
     if (around.isEmpty())
         return {};

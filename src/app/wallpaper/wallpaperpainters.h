@@ -19,6 +19,10 @@ public:
     // The picture the composition drew stretched from imageRect (its pixels) over canvasRect.
     void setBackgroundImageData(const QImage& image, const QRectF& imageRect, const QRectF& canvasRect);
     [[nodiscard]] bool hasBackground() const { return !m_image.isNull() && !m_canvasRect.isEmpty(); }
+    // A blur made ahead, off the UI thread, of the picture as stretched over the canvas: a
+    // later blur with the same sigma inside region (canvas pixels) is cut from it.
+    void setPreparedBlur(double sigma, const QRect& region, const QImage& frost);
+    void clearPreparedBlurs() { m_prepared.clear(); }
 
     void drawBackground(PaperCanvasData& canvas, const QRectF& panel, WallPaperSettingMag& settings) const;
     void drawGlassBackground(PaperCanvasData& canvas, const QRectF& panel, const WallpaperSetModel& look) const;
@@ -28,9 +32,15 @@ private:
     // The picture as drawn under area (canvas units), blurred by sigma; null without one.
     [[nodiscard]] QImage blurredUnder(const QRectF& area, double sigma) const;
 
+    struct PreparedBlur {
+        double sigma;
+        QRect region;
+        QImage frost;
+    };
     QImage m_image;
     QRectF m_imageRect;
     QRectF m_canvasRect;
+    QList<PreparedBlur> m_prepared;
 };
 
 // The title line and, when switched on, the daily motto at its right end.

@@ -31,21 +31,42 @@ bool DesktopWallpaper::setWallpaper(const QString& imagePath)
 
     // Desktops that keep the picture in GSettings (GNOME, Budgie, Unity) follow it too;
     // anywhere else the recorded path is all there is.
-    if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
-        return true;
     const QString uri = QUrl::fromLocalFile(path).toString();
-    for (const char* key : {"picture-uri", "picture-uri-dark"}) {
-        m_platform.processes().run(
-            QStringLiteral("gsettings"),
-            {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"), QString::fromLatin1(key), uri},
-            nullptr, [key](const ProcessResult& r) {
-                if (!r.started || r.exitCode != 0)
-                    corekit::Console::info(QStringLiteral("wallpaper: desktop setting ") + QString::fromUtf8(key) + QStringLiteral(" not applied: ")
-                                           + (r.errorText.isEmpty() ? QString::fromUtf8(r.standardError.trimmed()) : r.errorText));
-            },
-            5000);
-    }
+    for (const char* key : {"picture-uri", "picture-uri-dark"})
+        runGsettings({QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"), QString::fromLatin1(key), uri},
+                     key);
     return true;
+}
+
+void DesktopWallpaper::runGsettings(const QStringList& arguments, const char* key)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
+        return;
+    m_platform.processes().run(
+        QStringLiteral("gsettings"), arguments, nullptr,
+        [key](const ProcessResult& r) {
+            if (!r.started || r.exitCode != 0)
+                corekit::Console::info(QStringLiteral("wallpaper: desktop setting ") + QString::fromUtf8(key) + QStringLiteral(" not applied: ")
+                                       + (r.errorText.isEmpty() ? QString::fromUtf8(r.standardError.trimmed()) : r.errorText));
+        },
+        5000);
+}
+
+void DesktopWallpaper::clearWallpaper()
+{
+    m_platform.registry().setValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue),
+                                   RegValue::string(QString()));
+    for (const char* key : {"picture-uri", "picture-uri-dark"})
+        runGsettings({QStringLiteral("reset"), QStringLiteral("org.gnome.desktop.background"), QString::fromLatin1(key)}, key);
+}
+
+WallpaperPlaces DesktopWallpaper::searchPlaces() const
+{
+    // Debian's own default picture, then whatever the installed desktops ship.
+    WallpaperPlaces p;
+    p.defaultPictures << QStringLiteral("/usr/share/images/desktop-base/desktop-background");
+    p.defaultFolder = QStringLiteral("/usr/share/backgrounds");
+    return p;
 }
 
 QString DesktopWallpaper::currentWallpaper() const

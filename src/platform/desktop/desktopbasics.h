@@ -12,8 +12,11 @@ public:
     explicit DesktopWallpaper(Platform& platform) : m_platform(platform) {}
     bool setWallpaper(const QString& imagePath) override;
     [[nodiscard]] QString currentWallpaper() const override;
+    void clearWallpaper() override;
+    [[nodiscard]] WallpaperPlaces searchPlaces() const override;
 
 private:
+    void runGsettings(const QStringList& arguments, const char* key);
     Platform& m_platform;
 };
 

@@ -40,6 +40,8 @@ QStringList FakeRegistry::valueNames(const QString& key) const { return m_doc.va
 bool FakeWallpaper::setWallpaper(const QString& imagePath)
 {
     history << imagePath;
+    if (refuse)
+        return false;
     return m_platform.registry().setValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue),
                                           RegValue::string(imagePath));
 }
@@ -49,6 +51,26 @@ QString FakeWallpaper::currentWallpaper() const
     return m_platform.registry()
         .stringValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue))
         .value_or(QString());
+}
+
+void FakeWallpaper::clearWallpaper()
+{
+    history << QString();
+    ++clears;
+    m_platform.registry().setValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue),
+                                   RegValue::string(QString()));
+}
+
+void FakeWallpaper::useFolders(const QString& cachedDir, const QString& defaultDir)
+{
+    places = {};
+    for (const char* folder : {"", "/CachedFiles", "/RoamedThemeFiles/DesktopBackground"})
+        for (const char* name : {"TranscodedWallpaper", "Transcoded_000", "Transcoded_001", "Transcoded_002", "Transcoded_003"})
+            for (const char* ext : {"", ".jpg", ".jpeg", ".bmp", ".png"})
+                places.cachedCopies << cachedDir + QLatin1String(folder) + QLatin1Char('/') + QLatin1String(name) + QLatin1String(ext);
+    for (const char* name : {"img19.png", "img0.png", "img19.jpg", "img0.jpg"})
+        places.defaultPictures << defaultDir + QLatin1Char('/') + QLatin1String(name);
+    places.defaultFolder = defaultDir;
 }
 
 namespace {

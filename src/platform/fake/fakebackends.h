@@ -31,7 +31,18 @@ public:
     explicit FakeWallpaper(Platform& platform) : m_platform(platform) {}
     bool setWallpaper(const QString& imagePath) override;
     [[nodiscard]] QString currentWallpaper() const override;
+    // Records "" in the history and empties the registry value.
+    void clearWallpaper() override;
+    [[nodiscard]] WallpaperPlaces searchPlaces() const override { return places; }
+    // Test folders laid out like Windows': cached copies under cachedDir (the Themes folders
+    // x names x extensions), default pictures under defaultDir.
+    void useFolders(const QString& cachedDir, const QString& defaultDir);
+
     QStringList history;
+    int clears = 0;
+    // The desktop refuses every picture (recorded all the same).
+    bool refuse = false;
+    WallpaperPlaces places; // none at first
 
 private:
     Platform& m_platform;

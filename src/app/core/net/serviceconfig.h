@@ -29,6 +29,7 @@ enum class ServiceHost {
     ClassifySocket,     // the JSON classify WebSocket (its full address, path "/flash_ws")
     Reference,          // the reference service: article ids to their pages ("/reference/getOne")
     Comment,            // the comment service of flash items ("/count")
+    RemoteConfig,       // remote configuration: the wallpaper styles ("/configuration/getById")
 };
 
 // The REST families by their application identifier ("x-app-id").

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "routetable.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace sim {
+
+// The remote configuration's wallpaper styles: GET "/configuration/getById" with "id" "1612"
+// answers {"data": {"data": {"formData": {"wallpaper": {"styles": [...]}}}}}. The seeded
+// styles' pictures and thumbnails are JPEGs under "/files/wallpaper/styles/".
+// Controls: POST "/__sim/wallpaper/styles" with {"mode": ...} ("seeded", "empty", "nonObject",
+// "noFormData", "duplicates", or "custom" with "styles"), "missing" (a picture file name that
+// answers 404) and "hold" / "holdMs" (one answered late); GET "/__sim/wallpaper/calls".
+class WallpaperStyleService {
+public:
+    enum class Mode { Seeded, Empty, NonObject, NoFormData, Duplicates, Custom };
+
+    void install(RouteTable& routes);
+    // Where the files host is: the simulator sets it once its port is known.
+    QString filesBase;
+
+    Mode mode = Mode::Seeded;
+    ordered_json customStyles = ordered_json::array();
+    QString missingPicture; // a file name under wallpaper/styles/ answering 404
+    QString heldPicture;    // a file name answered holdMs late
+    int holdMs = 0;
+
+    // Every list call and every picture call, oldest first.
+    QList<HttpCall> listCalls;
+    QList<HttpCall> pictureCalls;
+
+    [[nodiscard]] ordered_json seededStyles() const;
+    // The picture served for a file name ("ws_aurora.jpg"), empty when unknown.
+    [[nodiscard]] QByteArray pictureBytes(const QString& fileName) const;
+    [[nodiscard]] static QStringList seededIds();
+
+private:
+    HttpReply list(const HttpCall& call);
+    HttpReply picture(const HttpCall& call);
+    HttpReply control(const HttpCall& call);
+    mutable QHash<QString, QByteArray> m_pictures;
+};
+
+} // namespace sim
