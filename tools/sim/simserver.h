@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendarfeed.h"
 #include "classifysocketservice.h"
 #include "commentservice.h"
 #include "deltaservice.h"
@@ -78,6 +79,7 @@ public:
     [[nodiscard]] HotStocksService& hotStocks() { return m_hotStocks; }
     [[nodiscard]] ClassifySocketService& classify() { return *m_classify; }
     [[nodiscard]] CommentService& comments() { return m_comments; }
+    [[nodiscard]] CalendarFeed& calendarFeed() { return *m_calendarFeed; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -98,6 +100,7 @@ private:
     LogService m_log;
     FlashSocketService* m_flash;
     FlashFeed* m_flashFeed = nullptr;
+    CalendarFeed* m_calendarFeed = nullptr;
     MarketSocketService* m_market;
     ClassifySocketService* m_classify;
     MarketFeed* m_marketFeed = nullptr;

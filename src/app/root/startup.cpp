@@ -6,6 +6,9 @@
 #include "app/account/membership.h"
 #include "app/account/updatechecker.h"
 #include "app/account/userinfomag.h"
+#include "app/calendar/calendarclockmanager.h"
+#include "app/calendar/calendardamag.h"
+#include "app/calendar/calendarprotocol.h"
 #include "app/core/collectdatamag.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/core/neighbours.h"
@@ -35,6 +38,7 @@
 #include "app/root/chartlayoutsymbols.h"
 #include "app/root/mainwindow.h"
 #include "app/root/quoteschartboard.h"
+#include "app/wallpaper/paperweeksource.h"
 #include "app/windows/alonebtn.h"
 #include "app/windows/childprocesssubwindows.h"
 #include "app/windows/screenunlocklistener.h"
@@ -62,6 +66,16 @@
 
 namespace app {
 namespace {
+// App core's calendar seam over the calendar managers.
+class CalendarAdapter : public CalendarService {
+public:
+    void loadReminders() override { CalendarClockManager::_getInstance().loadData(); }
+    void checkCalenderWarring(const QDateTime& now) override { CalendarClockManager::_getInstance().checkCalenderWarring(now); }
+    void reqRiliByWeekBySocket() override { CalendarDaMag::instance().reqRiliByWeekBySocket(); }
+    void updateRiliDate(const ordered_json& newsItem) override { CalendarDaMag::instance().updateRiliDate(newsItem); }
+    [[nodiscard]] int paperDayCount() const override { return CalendarDaMag::instance().paperDayCount(); }
+};
+
 
 using corekit::LogUtils;
 
@@ -339,6 +353,7 @@ void Startup::injection()
         LogUtils::flush();
     });
 
+    Neighbours::setCalendar(std::make_shared<CalendarAdapter>());
     Neighbours::calendar().loadReminders();
 
     m_tick = std::make_unique<AppTickRoutine>(tickHooks());
@@ -392,6 +407,14 @@ void Startup::wireNewsEngine()
     NewsMag& mag = NewsMag::instance();
     NewWebSocket1& socket = NewWebSocket1::instance();
     UserInfoMag& user = UserInfoMag::instance();
+    // The calendar asks over the flash socket; sign-in and clean-up redraw its lists; the
+    // wallpaper reads the calendar's week map.
+    CalendarSocketSender::install([&socket](const QString& date, qint64 id, CalendarSocketDataRequestType kind, bool week) {
+        socket.sendCalendarRequest(date, id, kind, week);
+    });
+    QObject::connect(&user, &UserInfoMag::calendarRefreshRequested, &mag,
+                     [] { CalendarDaMag::instance().reQuestCalendarData(); });
+    PaperWeekSource::install([](const QString& dateKey) { return CalendarDaMag::instance().paperEntries(dateKey); });
     mag.connectFlashSocket = [&socket] { socket.connectToWebSocket1(); };
     // The category on screen gets its own live feed.
     mag.subscribeClassify = [](qint64 id) {

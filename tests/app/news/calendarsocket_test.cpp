@@ -1,6 +1,6 @@
 #include "support/fakesession.h"
 #include "app/news/calendarsocket.h"
-#include "app/news/newsbridges.h"
+#include "app/calendar/calendarfiltermanager.h"
 #include "app/news/newwebsocket1.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"

@@ -29,6 +29,7 @@ constexpr HostRow kHosts[] = {
     {ServiceHost::ClassifySocket, "QUVIO_CLASSIFY_WS_URL", "svc_classify_ws_url", "wss://flash-ws.quvio.com:5142/flash_ws"},
     {ServiceHost::Reference, "QUVIO_REFERENCE_URL", "svc_reference_url", "https://reference-api.quvio.com"},
     {ServiceHost::Comment, "QUVIO_COMMENT_URL", "svc_comment_url", "https://comment-api.quvio.com"},
+    {ServiceHost::Calendar, "QUVIO_CALENDAR_URL", "svc_calendar_url", "https://calendar-api.quvio.com"},
 };
 
 struct AppIdRow { HeaderFamily family; const char* env; const char* key; const char* def; };

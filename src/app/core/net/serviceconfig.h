@@ -29,6 +29,7 @@ enum class ServiceHost {
     ClassifySocket,     // the JSON classify WebSocket (its full address, path "/flash_ws")
     Reference,          // the reference service: article ids to their pages ("/reference/getOne")
     Comment,            // the comment service of flash items ("/count")
+    Calendar,           // the economic calendar ("/get/data", "/get/event", "/get/holiday")
 };
 
 // The REST families by their application identifier ("x-app-id").
