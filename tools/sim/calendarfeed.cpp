@@ -293,6 +293,8 @@ HttpReply CalendarFeed::answerHttp(const HttpCall& call, int kind, const QString
     } else {
         ordered_json items = itemsFor(kind, call.query.queryItemValue(QStringLiteral("date"), QUrl::FullyDecoded));
         ordered_json& list = items.is_object() ? items["data"] : items;
+        if (mode.emptyList)
+            list = ordered_json::array();
         if (mode.badElement && list.is_array() && !list.empty())
             list.insert(list.begin(), ordered_json("not an item"));
         reply = HttpReply::envelope(list);
@@ -321,7 +323,8 @@ void CalendarFeed::install(RouteTable& routes)
         socketModes.insert(b["kind"].get<int>(), m);
         return HttpReply::envelope(b);
     });
-    // {"path": "/get/data", "status": 500, "message": "...", "non_json": true, "bad_element": true, "delay_ms": n}
+    // {"path": "/get/data", "status": 500, "message": "...", "non_json": true, "bad_element": true, "delay_ms": n,
+    //  "empty": true}
     routes.add("POST", QStringLiteral("/__sim/calendar/http"), [this](const HttpCall& c) {
         const ordered_json b = c.json();
         if (!b.is_object() || !b.contains("path") || !b["path"].is_string())
@@ -333,6 +336,7 @@ void CalendarFeed::install(RouteTable& routes)
         m.nonJson = b.value("non_json", false);
         m.badElement = b.value("bad_element", false);
         m.delayMs = b.value("delay_ms", 0);
+        m.emptyList = b.value("empty", false);
         httpModes.insert(QString::fromStdString(b["path"].get<std::string>()), m);
         return HttpReply::envelope(b);
     });

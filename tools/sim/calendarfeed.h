@@ -43,6 +43,7 @@ public:
         bool nonJson = false;
         bool badElement = false;
         int delayMs = 0;
+        bool emptyList = false; // a success with no items
     };
     QHash<QString, HttpMode> httpModes;
 

@@ -33,7 +33,7 @@ QString shownValue(const std::optional<QString>& v)
 
 bool isUndetermined(const PaperCalendarModel& e)
 {
-    return e.timeText == QLatin1String("待定") || e.timeText == QLatin1String("待确定");
+    return e.timeText == QStringLiteral("待定") || e.timeText == QStringLiteral("待确定");
 }
 
 // Timed entries by time; the undetermined ones, and those without a time, last.
@@ -125,9 +125,9 @@ std::optional<QList<CalendarDateModel>> CalendarDaMag::getCalenDateModel(const Q
     QList<CalendarDateModel> out;
     QSet<qint64> seen;
     for (const CalendarDateModel& c : *it) {
-        if (state == QLatin1String("未公布") && c.iPubState != CalendarPublicState::Unpublic)
+        if (state == QStringLiteral("未公布") && c.iPubState != CalendarPublicState::Unpublic)
             continue;
-        if (state == QLatin1String("已公布") && c.iPubState != CalendarPublicState::Public)
+        if (state == QStringLiteral("已公布") && c.iPubState != CalendarPublicState::Public)
             continue;
         if (!levels.isEmpty() && !levels.contains(c.iStarNum) && !major)
             continue;
@@ -204,6 +204,7 @@ void CalendarDaMag::clearForTests()
     m_dateMap.clear();
     m_paperMap.clear();
     weekDataLists.clear();
+    resetLoaderForTests();
 }
 
 void CalendarDaMag::_buildWeekPaperFromSocket()

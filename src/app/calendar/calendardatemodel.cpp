@@ -196,7 +196,7 @@ QList<CalendarGroup> CalendarDateModel::groupCalendarItems(const QList<CalendarD
     QList<CalendarDateModel> undetermined, published, soon;
     QList<CalendarGroup> later;
     for (const CalendarDateModel& c : items) {
-        if (c.strShowTime == QLatin1String("待确定")) {
+        if (c.strShowTime == QStringLiteral("待确定")) {
             undetermined.append(c);
         } else if (c.tdTime <= now) {
             published.append(c);
@@ -324,7 +324,7 @@ QString CalendarAStockModel::strRegion() const
 
 QString CalendarAStockModel::strTime() const
 {
-    if (timeStatus && textForm(*timeStatus).trimmed() == QLatin1String("待定"))
+    if (timeStatus && textForm(*timeStatus).trimmed() == QStringLiteral("待定"))
         return QStringLiteral("待定");
     if (!date || (date->time().hour() == 0 && date->time().minute() == 0))
         return QStringLiteral("待定");

@@ -134,6 +134,7 @@ void CalendarEvMag::clearForTests()
 {
     m_eventMap.clear();
     weekEventLists.clear();
+    resetLoaderForTests();
 }
 
 void HttpCalendarEvMag::sendRequestRiliEvent(const QString& date, std::function<void(const QString&)> onDayDataReady,
@@ -168,6 +169,7 @@ void CalendarHoMag::resetForTests()
     m_timer = nullptr;
     m_requesting = false;
     m_lastRequest.reset();
+    ++m_generation;
 }
 
 void CalendarHoMag::sendReqRiliHolidayBySocket(const QString& date)
@@ -271,13 +273,18 @@ void CalendarHoMag::_sendRequestRiliHoliday(const QString& date)
     const QString url = CalendarHttp::url(QStringLiteral("/get/holiday?"), date);
     LogUtils::i(QStringLiteral("日历假期请求URL: ") + url);
     // A failed reply keeps the held list; the notification still comes so the list stops waiting.
-    auto finish = [this, date] {
+    const int generation = m_generation;
+    auto finish = [this, date, generation] {
+        if (generation != m_generation)
+            return;
         m_requesting = false;
         _onDayDataReady(date, QStringLiteral("http"));
     };
     CalendarHttp::get(
         url, this,
-        [this, date, finish](int status, const QString& body) {
+        [this, date, finish, generation](int status, const QString& body) {
+            if (generation != m_generation)
+                return;
             const corekit::JsonParseResult parsed = corekit::parseJsonText(body.toUtf8(), corekit::JsonLimits::network());
             if (!parsed.ok() || !parsed.value.is_object()) {
                 LogUtils::e(QStringLiteral("解析 HTTP 响应失败: date=") + date + QStringLiteral(", error=")

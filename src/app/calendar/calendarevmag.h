@@ -81,6 +81,7 @@ private:
     QTimer* m_timer = nullptr;
     bool m_requesting = false;
     std::optional<QDateTime> m_lastRequest;
+    int m_generation = 0;
 };
 
 } // namespace app

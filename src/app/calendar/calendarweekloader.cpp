@@ -24,6 +24,20 @@ void CalendarWeekLoader::cancelDayTimer(const QString& date)
     }
 }
 
+void CalendarWeekLoader::resetLoaderForTests()
+{
+    for (const QString& d : m_dayTimers.keys())
+        cancelDayTimer(d);
+    if (m_weekTimer)
+        m_weekTimer->deleteLater();
+    m_weekTimer = nullptr;
+    m_weekDateSet.reset();
+    m_weekAnswered.clear();
+    m_weekRequesting = false;
+    m_lastWeekRequestTime.reset();
+    ++m_generation;
+}
+
 void CalendarWeekLoader::requestDay(const QString& date, CalendarRequestType type)
 {
     const Texts& tx = texts();
@@ -205,9 +219,12 @@ void CalendarWeekLoader::httpDay(const QString& date, bool notify, std::function
         if (done)
             done(ok);
     };
+    const int generation = m_generation;
     CalendarHttp::get(
         CalendarHttp::url(tx.httpPath, date), this,
-        [this, date, finish](int status, const QString& body) {
+        [this, date, finish, generation](int status, const QString& body) {
+            if (generation != m_generation)
+                return;
             const Texts& tx = texts();
             const corekit::JsonParseResult parsed = corekit::parseJsonText(body.toUtf8(), corekit::JsonLimits::network());
             if (!parsed.ok() || !parsed.value.is_object()) {
@@ -241,7 +258,10 @@ void CalendarWeekLoader::httpDay(const QString& date, bool notify, std::function
             onHttpDayFilled(date, fillDay(date, *data));
             finish(true);
         },
-        [finish] { finish(false); });
+        [this, finish, generation] {
+            if (generation == m_generation)
+                finish(false);
+        });
 }
 
 void CalendarWeekLoader::httpWeek(const QStringList& dates, std::function<void(bool)> done)

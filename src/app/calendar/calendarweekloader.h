@@ -55,6 +55,8 @@ public:
     [[nodiscard]] const std::optional<QStringList>& weekDateSet() const { return m_weekDateSet; }
     [[nodiscard]] const QStringList& weekAnsweredSet() const { return m_weekAnswered; }
     [[nodiscard]] QStringList pendingDayTimers() const { return m_dayTimers.keys(); }
+    // Tests: no timers, no week, no spacing.
+    void resetLoaderForTests();
 
 protected:
     explicit CalendarWeekLoader(QObject* parent = nullptr) : QObject(parent) {}
@@ -85,6 +87,7 @@ private:
     QStringList m_weekAnswered;
     bool m_weekRequesting = false;
     std::optional<QDateTime> m_lastWeekRequestTime;
+    int m_generation = 0; // replies to requests made before a reset are dropped
 };
 
 } // namespace app
