@@ -181,3 +181,19 @@ TEST_F(CalendarHttpRoad, BadElementsAreSkippedOneByOneOnTheHttpRoad)
     EXPECT_GE(occurrences(QStringLiteral("解析第1项数据失败: ")), 1);
     EXPECT_FALSE(CalendarHoMag::instance().holidayRequesting());
 }
+
+TEST_F(CalendarHttpRoad, AnEventWeekWithoutEventsBuildsNoWeekMap)
+{
+    feed().httpModes[QStringLiteral("/get/event")].emptyList = true;
+    CalendarEvMag& ev = CalendarEvMag::instance();
+    ev.reqByWeekBySocket();
+    ASSERT_TRUE(ev.weekRequesting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ev.weekRequesting(); }, 5000));
+    int eventCalls = 0;
+    for (const sim::HttpCall& c : feed().httpCalls)
+        eventCalls += c.path == QLatin1String("/get/event");
+    EXPECT_EQ(eventCalls, 7);
+    QTest::qWait(50);
+    EXPECT_EQ(CalendarDaMag::instance().paperDayCount(), 0);
+    EXPECT_TRUE(CalendarWallpaperHandoff::current().calls.isEmpty());
+}

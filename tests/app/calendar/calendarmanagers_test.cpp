@@ -201,3 +201,51 @@ TEST_F(CalendarManagers, AReleaseUpdatesTheHeldItemOnce)
     EXPECT_EQ(c.iStarNum, 4);
     EXPECT_EQ(c.iAffect, 1);
 }
+
+TEST_F(CalendarManagers, HolidayRequestsWaitForTheAnswerAndTwoSeconds)
+{
+    CalendarHoMag& ho = CalendarHoMag::instance();
+    const QString d = QStringLiteral("2025-01-06");
+    ho.sendReqRiliHolidayBySocket(d);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].date, QStringLiteral("page=1"));
+    EXPECT_EQ(sent[0].id, 666);
+    ho.sendReqRiliHolidayBySocket(d); // still waiting for the answer
+    EXPECT_GE(occurrences(QStringLiteral("假期请求正在进行中，忽略本次请求: 2025-01-06")), 1);
+
+    PostCounter posts;
+    ordered_json list = ordered_json::array(
+        {{{"exchange_name", "e"}, {"rest_note", "n"}, {"country", "美国"}, {"name", "h"}, {"date", "2025-01-20 00:00:00"}}});
+    ho.processHolidayData(QStringLiteral("page=1"), QStringLiteral("666"), payload(ordered_json{{"data", list}}));
+    EXPECT_EQ(ho._holidayList.size(), 1);
+    EXPECT_EQ(posts.of(NotifyKey::strUpadeCalendarHoliday), 1);
+    EXPECT_FALSE(ho.holidayRequesting());
+    // A bare array is not the holiday form: nothing changes.
+    ho.processHolidayData(QStringLiteral("page=1"), QStringLiteral("666"), payload(ordered_json::array()));
+    EXPECT_EQ(ho._holidayList.size(), 1);
+    EXPECT_GE(occurrences(QStringLiteral("未知的假期JSON数据类型: array")), 1);
+
+    corekit::Clock::advanceMs(1000);
+    ho.sendReqRiliHolidayBySocket(d);
+    EXPECT_EQ(sent.size(), 1) << "one second after the last";
+    corekit::Clock::advanceMs(1000);
+    ho.sendReqRiliHolidayBySocket(d);
+    EXPECT_EQ(sent.size(), 2);
+}
+
+TEST_F(CalendarManagers, TheEventFilterHasNoStateAndNoDeduplication)
+{
+    CalendarEvMag& ev = CalendarEvMag::instance();
+    const ordered_json day = ordered_json::array({{{"id", 1}, {"event_time", "2025-01-06 09:00:00"}, {"country", "美国"}, {"star", 3}},
+                                                  {{"id", 1}, {"event_time", "2025-01-06 10:00:00"}, {"country", "日本"}},
+                                                  {{"id", 2}, {"event_time", "2025-01-06 11:00:00"}, {"country", "美国"}, {"star", 1}}});
+    ev.processEventData(QStringLiteral("2025-01-06"), QStringLiteral("20250106"), payload(day));
+    auto count = [&] { return ev.getFilteredEvents(QStringLiteral("2025-01-06"))->size(); };
+    EXPECT_EQ(count(), 3);
+    corekit::LocalStorageUtil::setData(QStringLiteral("bCalendarMajor"), true);
+    EXPECT_EQ(count(), 1) << "an event without a star counts as none";
+    corekit::LocalStorageUtil::setData(QStringLiteral("bCalendarMajor"), false);
+    CalendarFilterManager::instance().ltState[0].select = true; // 美国
+    EXPECT_EQ(count(), 2);
+    EXPECT_FALSE(ev.getFilteredEvents(QStringLiteral("2025-01-07")).has_value());
+}
