@@ -407,14 +407,7 @@ void Startup::wireNewsEngine()
     NewsMag& mag = NewsMag::instance();
     NewWebSocket1& socket = NewWebSocket1::instance();
     UserInfoMag& user = UserInfoMag::instance();
-    // The calendar asks over the flash socket; sign-in and clean-up redraw its lists; the
-    // wallpaper reads the calendar's week map.
-    CalendarSocketSender::install([&socket](const QString& date, qint64 id, CalendarSocketDataRequestType kind, bool week) {
-        socket.sendCalendarRequest(date, id, kind, week);
-    });
-    QObject::connect(&user, &UserInfoMag::calendarRefreshRequested, &mag,
-                     [] { CalendarDaMag::instance().reQuestCalendarData(); });
-    PaperWeekSource::install([](const QString& dateKey) { return CalendarDaMag::instance().paperEntries(dateKey); });
+    wireCalendar();
     mag.connectFlashSocket = [&socket] { socket.connectToWebSocket1(); };
     // The category on screen gets its own live feed.
     mag.subscribeClassify = [](qint64 id) {
@@ -445,6 +438,16 @@ void Startup::wireNewsEngine()
             mag.reconnectToNetwork();
         }
     });
+}
+
+void Startup::wireCalendar()
+{
+    CalendarSocketSender::install([](const QString& date, qint64 id, CalendarSocketDataRequestType kind, bool week) {
+        NewWebSocket1::instance().sendCalendarRequest(date, id, kind, week);
+    });
+    QObject::connect(&UserInfoMag::instance(), &UserInfoMag::calendarRefreshRequested, &CalendarDaMag::instance(),
+                     [] { CalendarDaMag::instance().reQuestCalendarData(); });
+    PaperWeekSource::install([](const QString& dateKey) { return CalendarDaMag::instance().paperEntries(dateKey); });
 }
 
 // The bootstrap starts the market socket; sign-in, sign-out and a new quote refresh
