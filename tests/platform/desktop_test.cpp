@@ -339,7 +339,7 @@ TEST(DBusNotifier, SendsToTheNotificationServiceAndReplacesItsToast)
     QTRY_COMPARE_WITH_TIMEOUT(service->seen().size(), 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(notifier.lastToastId(), 101u, 5000);
     notifier.showToast(QStringLiteral("快讯"), QStringLiteral("second"));
-    notifier.showLocalNotification(QStringLiteral("日历"), QStringLiteral("reminder"));
+    notifier.showLocalNotification({QStringLiteral("日历提醒"), QStringLiteral("日历"), QStringLiteral("reminder"), 7});
     QTRY_COMPARE_WITH_TIMEOUT(service->seen().size(), 3, 5000);
     const auto seen = service->seen();
     EXPECT_EQ(seen[0].summary, QStringLiteral("快讯"));
@@ -347,6 +347,8 @@ TEST(DBusNotifier, SendsToTheNotificationServiceAndReplacesItsToast)
     EXPECT_EQ(seen[1].replaces, 101u) << "a toast replaces the previous toast";
     EXPECT_EQ(seen[2].replaces, 0u);
     EXPECT_EQ(seen[2].timeout, -1);
+    EXPECT_EQ(seen[2].summary, QStringLiteral("日历")) << "the title is the summary: the desktop has no heading field";
+    EXPECT_EQ(seen[2].body, QStringLiteral("reminder"));
     QDBusConnection::disconnectFromBus(QStringLiteral("early"));
     QDBusConnection::disconnectFromBus(QStringLiteral("notify-client"));
 }
@@ -361,7 +363,7 @@ TEST(DBusNotifier, WithoutABusDoesNothing)
         QElapsedTimer clock;
         clock.start();
         notifier.showToast(QStringLiteral("a"), QStringLiteral("b"));
-        notifier.showLocalNotification(QStringLiteral("a"), QStringLiteral("b"));
+        notifier.showLocalNotification({QStringLiteral("h"), QStringLiteral("a"), QStringLiteral("b"), 1});
         // Nothing was sent: no call waits for an answer, none came, and nothing blocked.
         EXPECT_TRUE(notifier.findChildren<QDBusPendingCallWatcher*>().isEmpty());
         QTest::qWait(50);

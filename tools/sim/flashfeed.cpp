@@ -53,45 +53,12 @@ FlashFeed::FlashFeed(FlashSocketService& service, quint32 seed, QObject* parent)
         if (wellFormed && loginStatus == 1 && afterLogin)
             afterLogin(session);
     });
-    // Calendar requests: kind, date, request id; each answered by a 2006 reply whose payload
-    // holds a small item list, zlib-compressed (RFC 1950) and Base64-encoded.
-    for (qint16 id : {qint16(2006), qint16(2007)}) {
-        m_service.registerMessage(id, [this](FlashSession& session, qint16 messageId, corekit::ByteBufferHelper& r) {
-            if (m_silent)
-                return;
-            const qint32 kind = r.readInt32();
-            const QString date = r.readString();
-            const qint32 requestId = r.readInt32();
-            calendarRequests.append(ordered_json{{"id", messageId}, {"kind", kind}, {"date", date.toStdString()},
-                                                 {"request_id", requestId}});
-            const ordered_json items = ordered_json::array(
-                {{{"date", date.toStdString()}, {"kind", kind}, {"name", "CPI"}, {"actual", "3.1"}}});
-            session.send(calendarReply(kind, date, requestId, items));
-        });
-    }
     m_service.registerMessage(4007, [this](FlashSession& session, qint16, corekit::ByteBufferHelper& r) {
         const QString role = r.readString();
         speakerRoles << role;
         if (!m_silent)
             session.send(textPacket(4007, {role}));
     });
-}
-
-QByteArray FlashFeed::calendarReply(qint32 kind, const QString& date, qint32 requestId, const ordered_json& items)
-{
-    const QByteArray json = corekit::dumpJson(items);
-    uLongf size = compressBound(uLong(json.size()));
-    QByteArray z(int(size), Qt::Uninitialized);
-    compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(json.constData()), uLong(json.size()));
-    z.resize(int(size));
-    const QString payload = dump(ordered_json{{"data", z.toBase64().toStdString()}});
-    corekit::ByteBufferHelper w(64 + int(date.toUtf8().size()) + int(payload.toUtf8().size()));
-    w.writeInt16(2006);
-    w.writeInt32(kind);
-    w.writeString(date);
-    w.writeInt32(requestId);
-    w.writeString(payload);
-    return w.packet();
 }
 
 void FlashFeed::sendAll(const QByteArray& packet)

@@ -76,10 +76,6 @@ public:
     QStringList speakerRoles;
     // A short silent PCM WAV file (the voices served under "/files/voice/").
     [[nodiscard]] static QByteArray silentWav(double seconds);
-    // Every calendar request received: {"id", "kind", "date", "request_id"}.
-    QList<ordered_json> calendarRequests;
-    // A 2006 calendar reply packet.
-    [[nodiscard]] static QByteArray calendarReply(qint32 kind, const QString& date, qint32 requestId, const ordered_json& items);
     // GETs of the JSON files under "/files/json/", by path.
     QHash<QString, int> fileGets;
     // Bodies of those files (a control route replaces them).

@@ -139,6 +139,9 @@ void SimServer::installServices()
     m_log.install(m_routes);
     m_flashFeed = new FlashFeed(*m_flash, m_options.seed, this);
     m_flashFeed->install(m_routes);
+    m_calendarFeed = new CalendarFeed(*m_flash, this);
+    m_calendarFeed->install(m_routes);
+    m_calendarFeed->pushFlash = [this](const ordered_json& item) { m_flashFeed->pushItem(1000, item); };
     m_marketFeed = new MarketFeed(*m_market, m_options.seed, this);
     m_marketFeed->install(m_routes);
     m_alerts = new AlertService(*m_market, *m_marketFeed, this);
@@ -174,6 +177,10 @@ void SimServer::installServices()
                                      0xFFF6C98F, 0xFFD98A1E, 0xFF9ED9B5, 0xFF2E9A5C};
     for (int i = 0; i < 8; ++i)
         addFile(QStringLiteral("event/26/05/%1.png").arg(QLatin1String(avatars[i])), solidPng(64, 64, avatarColours[i]));
+    // The calendar's small flags, one colour each.
+    int flag = 0;
+    for (const QString& path : CalendarFeed::flagPaths())
+        addFile(path, solidPng(22, 14, 0xFF000000u | quint32(0x2040A0 + 0x0B1907 * flag++)));
 }
 
 bool SimServer::start()
@@ -184,6 +191,7 @@ bool SimServer::start()
     m_classifyPort = m_classify->listen(m_options.classifyWsPort);
     m_flashFeed->filesBase = httpBase() + QStringLiteral("/files");
     m_wallpaperStyles.filesBase = httpBase() + QStringLiteral("/files");
+    m_calendarFeed->filesBase = m_flashFeed->filesBase;
     return m_httpPort != 0 && m_flashPort != 0 && m_marketPort != 0 && m_classifyPort != 0;
 }
 
@@ -227,7 +235,8 @@ QStringList SimServer::serviceEnvNames()
             QStringLiteral("QUVIO_MARKET_MSG_URL"), QStringLiteral("QUVIO_MARKET_CAPITALFLOW_URL"),
             QStringLiteral("QUVIO_USERCONFIG_URL"),
             QStringLiteral("QUVIO_CLASSIFY_WS_URL"), QStringLiteral("QUVIO_REFERENCE_URL"),
-            QStringLiteral("QUVIO_COMMENT_URL"), QStringLiteral("QUVIO_REMOTE_CONFIG_URL")};
+            QStringLiteral("QUVIO_COMMENT_URL"), QStringLiteral("QUVIO_REMOTE_CONFIG_URL"),
+            QStringLiteral("QUVIO_CALENDAR_URL")};
 }
 
 QString SimServer::portsFileText() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alertservice.h"
+#include "calendarfeed.h"
 #include "classifysocketservice.h"
 #include "commentservice.h"
 #include "deltaservice.h"
@@ -82,6 +83,7 @@ public:
     [[nodiscard]] ClassifySocketService& classify() { return *m_classify; }
     [[nodiscard]] CommentService& comments() { return m_comments; }
     [[nodiscard]] WallpaperStyleService& wallpaperStyles() { return m_wallpaperStyles; }
+    [[nodiscard]] CalendarFeed& calendarFeed() { return *m_calendarFeed; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -102,6 +104,7 @@ private:
     LogService m_log;
     FlashSocketService* m_flash;
     FlashFeed* m_flashFeed = nullptr;
+    CalendarFeed* m_calendarFeed = nullptr;
     MarketSocketService* m_market;
     ClassifySocketService* m_classify;
     MarketFeed* m_marketFeed = nullptr;

@@ -53,6 +53,8 @@ public:
     // A calendar-value flash item in its JSON form: its "time" and its record ("calendarMol")
     // update that day's loaded record.
     virtual void updateRiliDate(const ordered_json& /*newsItem*/) {}
+    // Days held in the wallpaper's week map (7 once a week was built or restored).
+    [[nodiscard]] virtual int paperDayCount() const { return 0; }
 };
 
 // The calendar wallpaper, for callers on floors below it (the settings page). The stand-ins

@@ -5,13 +5,13 @@
 #include "corekit/logutils.h"
 #include "corekit/net/bytebuffer.h"
 #include "corekit/net/net.h"
+#include "corekit/zinflate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <zlib.h>
 
 namespace app {
 
@@ -62,36 +62,7 @@ bool KLineHistoryFiles::isFresh(const QString& path, qint64 nowMs)
 
 std::optional<QByteArray> KLineHistoryFiles::gunzip(const QByteArray& bytes)
 {
-    if (bytes.isEmpty())
-        return std::nullopt;
-    z_stream z{};
-    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
-        return std::nullopt;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    z.avail_in = uInt(bytes.size());
-    QByteArray out;
-    char chunk[16384];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef*>(chunk);
-        z.avail_out = sizeof chunk;
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END)
-            break;
-        out.append(chunk, qsizetype(sizeof chunk - z.avail_out));
-        if (out.size() > kMaxContent) {
-            rc = Z_MEM_ERROR;
-            break;
-        }
-        if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) {
-            rc = Z_DATA_ERROR; // truncated: the input ended before the stream did
-            break;
-        }
-    }
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END)
-        return std::nullopt;
-    return out;
+    return corekit::inflateBytes(bytes, corekit::ZFormat::Gzip, kMaxContent);
 }
 
 QList<KLineMo> KLineHistoryFiles::parseRecords(const QByteArray& content)

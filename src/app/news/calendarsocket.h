@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/calendar/calendarprotocol.h"
 #include "app/news/flashbodyreader.h"
 
 #include <QString>
@@ -8,14 +9,6 @@
 
 namespace app {
 
-// The calendar kinds asked for over the flash socket, in declaration order.
-enum class CalendarSocketDataRequestType { eData, eEvent, eHoliday, eFutures, eAStock, eHKStock, eUSStock };
-
-// The kind's wire code.
-[[nodiscard]] int calendarRequestCode(CalendarSocketDataRequestType t);
-// "CalendarSocketDataRequestType.<name>".
-[[nodiscard]] QString calendarRequestTypeText(CalendarSocketDataRequestType t);
-
 // Routes the flash socket's calendar replies (message 2006) to the calendar managers.
 class WebSocket1CalendarHandlers {
 public:
@@ -23,7 +16,7 @@ public:
     // The body after the message id: kind, date, request id, payload. A kind without a
     // processor is ignored unread.
     static void handleCalendarSocketData(FlashBodyReader& body);
-    // Kind code -> processing operation of its manager.
+    // Kind code -> the reply processor of its manager.
     [[nodiscard]] static const std::map<int, Processor>& processors();
 };
 

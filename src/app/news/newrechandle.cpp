@@ -1,7 +1,7 @@
 #include "app/news/newrechandle.h"
 
 #include "app/core/neighbours.h"
-#include "app/news/calendarmoreless.h"
+#include "app/calendar/calendarmoreless.h"
 #include "app/news/flashvisibility.h"
 #include "app/news/newscaches.h"
 #include "app/news/newsmag.h"

@@ -623,7 +623,7 @@ std::optional<NewsModel> NewsModel::fromJsonForBroadcast(const ordered_json& j)
             m.isVip = v->is_boolean() && v->get<bool>();
 
         if (const ordered_json* cm = member(j, "calendarMol"); cm && cm->is_object()) {
-            if (CalendarDateModel c = CalendarDateModel::fromJson(*cm); c.tdTime.isValid())
+            if (CalendarDateModel c = CalendarDateModel::fromJsonForBroadcast(*cm); c.tdTime.isValid())
                 m.calendarMol = c;
         }
         if (const ordered_json* cs = member(j, "calendarSnapshot"); cs && cs->is_object())

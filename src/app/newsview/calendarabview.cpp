@@ -1,7 +1,7 @@
 #include "app/newsview/calendarabview.h"
 
 #include "app/core/collectdatamag.h"
-#include "app/news/newsbridges.h"
+#include "app/calendar/calendarfiltermanager.h"
 #include "corekit/json.h"
 #include "corekit/notifycenter.h"
 #include "uikit/fonttable.h"

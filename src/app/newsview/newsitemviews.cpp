@@ -4,7 +4,7 @@
 #include "app/core/collectdatamag.h"
 #include "app/core/session.h"
 #include "app/core/windowutil.h"
-#include "app/news/calendarmoreless.h"
+#include "app/calendar/calendarmoreless.h"
 #include "app/news/newsettingmag.h"
 #include "app/news/plusedition.h"
 #include "app/news/voicemag.h"
@@ -196,7 +196,7 @@ CalendarNameLook calendarNameLook(qint64 stars)
 AffectChipLook affectChipLook(const CalendarDateModel* v)
 {
     AffectChipLook look;
-    if (!v || (v->showAffect && *v->showAffect == 0))
+    if (!v || (v->iShowAffect && *v->iShowAffect == 0))
         return look;
     look.shown = true;
     const SkinPalette& p = SkinMgr::palette();

@@ -10,6 +10,9 @@
 #include "app/account/membership.h"
 #include "app/account/updatechecker.h"
 #include "app/account/userinfomag.h"
+#include "app/calendar/calendarclockmanager.h"
+#include "app/calendar/calendardamag.h"
+#include "app/calendar/calendarprotocol.h"
 #include "app/core/collectdatamag.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/core/neighbours.h"
@@ -40,6 +43,7 @@
 #include "app/root/mainwindow.h"
 #include "app/root/quoteschartboard.h"
 #include "app/wallpaper/calendarwallpaperservice.h"
+#include "app/wallpaper/paperweeksource.h"
 #include "app/windows/alonebtn.h"
 #include "app/windows/childprocesssubwindows.h"
 #include "app/windows/screenunlocklistener.h"
@@ -68,6 +72,16 @@
 
 namespace app {
 namespace {
+// App core's calendar seam over the calendar managers.
+class CalendarAdapter : public CalendarService {
+public:
+    void loadReminders() override { CalendarClockManager::_getInstance().loadData(); }
+    void checkCalenderWarring(const QDateTime& now) override { CalendarClockManager::_getInstance().checkCalenderWarring(now); }
+    void reqRiliByWeekBySocket() override { CalendarDaMag::instance().reqRiliByWeekBySocket(); }
+    void updateRiliDate(const ordered_json& newsItem) override { CalendarDaMag::instance().updateRiliDate(newsItem); }
+    [[nodiscard]] int paperDayCount() const override { return CalendarDaMag::instance().paperDayCount(); }
+};
+
 
 using corekit::LogUtils;
 
@@ -346,6 +360,7 @@ void Startup::injection()
         LogUtils::flush();
     });
 
+    Neighbours::setCalendar(std::make_shared<CalendarAdapter>());
     Neighbours::calendar().loadReminders();
 
     m_tick = std::make_unique<AppTickRoutine>(tickHooks());
@@ -413,6 +428,7 @@ void Startup::wireNewsEngine()
     NewsMag& mag = NewsMag::instance();
     NewWebSocket1& socket = NewWebSocket1::instance();
     UserInfoMag& user = UserInfoMag::instance();
+    wireCalendar();
     mag.connectFlashSocket = [&socket] { socket.connectToWebSocket1(); };
     // The category on screen gets its own live feed.
     mag.subscribeClassify = [](qint64 id) {
@@ -443,6 +459,16 @@ void Startup::wireNewsEngine()
             mag.reconnectToNetwork();
         }
     });
+}
+
+void Startup::wireCalendar()
+{
+    CalendarSocketSender::install([](const QString& date, qint64 id, CalendarSocketDataRequestType kind, bool week) {
+        NewWebSocket1::instance().sendCalendarRequest(date, id, kind, week);
+    });
+    QObject::connect(&UserInfoMag::instance(), &UserInfoMag::calendarRefreshRequested, &CalendarDaMag::instance(),
+                     [] { CalendarDaMag::instance().reQuestCalendarData(); });
+    PaperWeekSource::install([](const QString& dateKey) { return CalendarDaMag::instance().paperEntries(dateKey); });
 }
 
 // The bootstrap starts the market socket; sign-in, sign-out and a new quote refresh

@@ -24,6 +24,9 @@ public:
 
     // The hooks of the one-second tick as the running app wires them.
     [[nodiscard]] static AppTickRoutine::Hooks tickHooks();
+    // The calendar's requests go out on the flash socket, sign-in and clean-up redraw its
+    // lists, and the wallpaper reads its week map.
+    static void wireCalendar();
 
 private:
     int runSubWindow();

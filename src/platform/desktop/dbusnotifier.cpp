@@ -28,7 +28,8 @@ bool DBusNotifier::serviceAvailable() const
 }
 
 void DBusNotifier::showToast(const QString& title, const QString& body) { notify(title, body, true); }
-void DBusNotifier::showLocalNotification(const QString& title, const QString& body) { notify(title, body, false); }
+// The freedesktop form has no heading field: the title is the summary.
+void DBusNotifier::showLocalNotification(const LocalNotification& n) { notify(n.title, n.body, false); }
 
 void DBusNotifier::notify(const QString& title, const QString& body, bool toast)
 {

@@ -15,7 +15,7 @@ public:
     explicit DBusNotifier(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
     void showToast(const QString& title, const QString& body) override;
-    void showLocalNotification(const QString& title, const QString& body) override;
+    void showLocalNotification(const LocalNotification& n) override;
     // The service's id of the last toast (0 before the first answer).
     [[nodiscard]] uint lastToastId() const { return m_toastId; }
 

@@ -91,9 +91,11 @@ public:
         QString title;
         QString body;
         bool toast = false;
+        QString heading; // local notifications
+        int id = 0;
     };
-    void showToast(const QString& title, const QString& body) override { shown.append({title, body, true}); }
-    void showLocalNotification(const QString& title, const QString& body) override { shown.append({title, body, false}); }
+    void showToast(const QString& title, const QString& body) override { shown.append({title, body, true, {}, 0}); }
+    void showLocalNotification(const LocalNotification& n) override { shown.append({n.title, n.body, false, n.heading, n.id}); }
     QList<Shown> shown;
 };
 

@@ -26,27 +26,27 @@ TEST(CalendarDateModel, RoundTripKeepsEveryField)
               R"({"iDataId":9001,"iStarNum":3,"iPubState":"CalendarPublicState.Public","strPer":"2.3%",)"
               R"("strExpected":"2.4%","strPub":"2.5%","strFlagUrl":"https://s/flag/美国.png","fActual":2.5,)"
               R"("strConsensus":"2.4","strPrevious":"2.3","iAffect":1,"tdTime":"2024-03-05T20:30:00.000Z"})");
-    const CalendarDateModel back = CalendarDateModel::fromJson(j);
+    const CalendarDateModel back = CalendarDateModel::fromJsonForBroadcast(j);
     EXPECT_EQ(back.toJson(), j);
 }
 
 TEST(CalendarDateModel, ReadsDefaultsAndRefusesAMistypedNumber)
 {
     // Absent texts stay none, absent numbers keep their defaults, a real id is cut.
-    const CalendarDateModel c = CalendarDateModel::fromJson(ordered_json::parse(
+    const CalendarDateModel c = CalendarDateModel::fromJsonForBroadcast(ordered_json::parse(
         R"({"tdTime":"2024-03-05T20:30:00.000Z","iDataId":12.9,"iPubState":"Unpublic","strPub":null})"));
     EXPECT_TRUE(c.tdTime.isValid());
-    EXPECT_EQ(c.iDataId, 12);
+    EXPECT_EQ(c.iDataId.value_or(0), 12);
     EXPECT_EQ(c.iAffect, -1);
     EXPECT_EQ(c.fActual, -10000);
     EXPECT_EQ(c.iPubState, CalendarPublicState::Unpublic);
     EXPECT_FALSE(c.strPub.has_value());
 
-    EXPECT_THROW((void)CalendarDateModel::fromJson(ordered_json::parse(
+    EXPECT_THROW((void)CalendarDateModel::fromJsonForBroadcast(ordered_json::parse(
                      R"({"tdTime":"2024-03-05T20:30:00.000Z","fActual":"2.5"})")),
                  corekit::jsonfield::FieldError);
     // Without a readable time nothing else is read, so nothing else can fail.
-    const CalendarDateModel untimed = CalendarDateModel::fromJson(ordered_json::parse(R"({"tdTime":"soon","fActual":"2.5"})"));
+    const CalendarDateModel untimed = CalendarDateModel::fromJsonForBroadcast(ordered_json::parse(R"({"tdTime":"soon","fActual":"2.5"})"));
     EXPECT_FALSE(untimed.tdTime.isValid());
     EXPECT_EQ(untimed.fActual, -10000);
 }

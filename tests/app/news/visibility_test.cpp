@@ -1,5 +1,6 @@
 #include "support/fakesession.h"
-#include "app/news/calendarmoreless.h"
+#include "app/calendar/calendarfiltermanager.h"
+#include "app/calendar/calendarmoreless.h"
 #include "app/news/flashvisibility.h"
 #include "app/news/newrechandle.h"
 #include "app/news/plusedition.h"
@@ -178,13 +179,15 @@ TEST_F(Visibility, ImpactLabelTable)
         {"[1]", 2, none, none, 0, "影响较小"},
         {"[102]", 0, QStringLiteral("1"), none, 0, "利多 加元"},     // down, affect 0, B list: bullish
         {nullptr, 2, QStringLiteral("1"), none, 0, "利多 金银"},     // absent: [1]
-        {"[]", 2, QStringLiteral("1"), none, 0, "利空 金银"},        // empty list: the flag is off, " 金银" kept
+        {"[]", 2, QStringLiteral("1"), none, 0, "利多 金银"},        // empty list: gold and silver
+        {"[7]", 2, QStringLiteral("1"), none, 0, "利多 金银"},       // an unknown code: gold and silver
     };
     for (const Case& c : cases) {
         if (c.stored)
             set("calenderTypeABList", c.stored);
         else
             corekit::LocalStorageUtil::remove(QStringLiteral("calenderTypeABList"));
+        CalendarFilterManager::instance().reload();
         CalendarDateModel v;
         v.fActual = c.actual;
         v.strConsensus = c.consensus;
@@ -195,11 +198,13 @@ TEST_F(Visibility, ImpactLabelTable)
     }
     EXPECT_EQ(CalendarMoreLess::getDisplayText(nullptr), QString());
     corekit::LocalStorageUtil::remove(QStringLiteral("calenderTypeABList"));
+    CalendarFilterManager::instance().reload();
 }
 
 TEST_F(Visibility, TheNotificationOfACalendarItemCarriesItsImpactLabel)
 {
     set("calenderTypeABList", "[1]");
+    CalendarFilterManager::instance().reload();
     NewsModel m;
     m.newsType = NewsType::eDataContenType;
     m.content = QStringLiteral("CPI");
@@ -210,6 +215,7 @@ TEST_F(Visibility, TheNotificationOfACalendarItemCarriesItsImpactLabel)
     m.calendarMol = v;
     EXPECT_TRUE(NewRecHandle::notificationText(m).endsWith(QStringLiteral("(利多 金银)")));
     corekit::LocalStorageUtil::remove(QStringLiteral("calenderTypeABList"));
+    CalendarFilterManager::instance().reload();
 }
 
 // ---- plus filter

@@ -371,7 +371,7 @@ TEST_F(ItemViews, CalendarStarsChipsAndLayouts)
     EXPECT_EQ(look.textColor, SkinMgr::isDark() ? QColor(0xFFD49B31) : QColor(0xFFE59900));
     EXPECT_EQ(look.background, SkinMgr::isDark() ? QColor(0xFF403F38) : QColor(0xFFFDF5DD));
     CalendarDateModel hidden = strong;
-    hidden.showAffect = 0;
+    hidden.iShowAffect = 0;
     EXPECT_FALSE(affectChipLook(&hidden).shown);
     EXPECT_FALSE(affectChipLook(nullptr).shown);
 

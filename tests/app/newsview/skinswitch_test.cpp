@@ -3,9 +3,9 @@
 #include "app/core/collectdatamag.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/core/stateproviders.h"
-#include "app/news/calendarmoreless.h"
+#include "app/calendar/calendarmoreless.h"
 #include "app/news/flashvisibility.h"
-#include "app/news/newsbridges.h"
+#include "app/calendar/calendarfiltermanager.h"
 #include "app/news/newsfixture.h"
 #include "app/newsview/calendarabview.h"
 #include "app/newsview/newsfilterpanel.h"
@@ -102,6 +102,7 @@ protected:
         corekit::LocalStorageUtil::init(m_dirs.supportDir());
         corekit::CollectStorageUtil::init(m_dirs.supportDir());
         corekit::LocalStorageUtil::setData(QStringLiteral("strOppKey"), true);
+        app::CalendarFilterManager::instance().reload(); // the new, empty store
         qputenv("QUVIO_LOG_URL", "http://127.0.0.1:1");
         switchSkin(0);
         m_before = app::CollectDataMag::instance().queue().size();
@@ -115,6 +116,8 @@ protected:
         switchSkin(0);
         corekit::CollectStorageUtil::init(m_dirs.supportDir() + QStringLiteral("/gone"));
         qunsetenv("QUVIO_LOG_URL");
+        corekit::LocalStorageUtil::remove(QStringLiteral("calenderTypeABList"));
+        app::CalendarFilterManager::instance().reload();
     }
     QLabel* heading(const QString& text) const
     {
@@ -237,7 +240,7 @@ TEST_F(SkinSwitchPanelTest, TheLongShortSectionHoldsTheVarietiesAndAppliesATapAt
         app::SelectableItem* o = ab->option(QString::fromUtf8(t.name));
         QTest::mouseClick(o, Qt::LeftButton, {}, o->rect().center());
         EXPECT_EQ(corekit::LocalStorageUtil::getString(QStringLiteral("calenderTypeABList")), t.stored) << t.name;
-        EXPECT_EQ(app::CalendarFilterManager::instance().isAType(), t.isA) << t.name;
+        EXPECT_EQ(app::CalendarFilterManager::instance().isAType, t.isA) << t.name;
         EXPECT_EQ(app::CalendarMoreLess::getLastMoreLess(), t.label) << t.name;
         EXPECT_EQ(posted, (QStringList{"calendar", "news"})) << t.name;
         for (const QString& name : app::CalendarFilterManager::kListA + app::CalendarFilterManager::kListB)

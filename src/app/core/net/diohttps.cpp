@@ -276,14 +276,19 @@ void DioHttps::reportFailure(const TransferResult& r, bool baseClient)
 void NetClient::setTimeoutMs(int ms) { netClientTimeout() = ms; }
 
 void NetClient::GetWithHeader(const QString& url, const QString& requestId, const corekit::HeaderMap& headers,
-                              QObject* context, Callback callback)
+                              QObject* context, Callback callback, Failed failed)
 {
     static corekit::AppNetworkManager nam;
     const QUrl parsed(url, QUrl::StrictMode);
-    auto fail = [url](const TransferResult& r) {
+    auto report = [url](const TransferResult& r) {
         corekit::NetConsole::write(QStringLiteral("NetClient.GetWithHeader error url:  ") + url + r.errorText);
         corekit::NetConsole::write(QStringLiteral("报错信息: ") + r.errorText);
         showTip(r);
+    };
+    auto fail = [report, failed](const TransferResult& r) {
+        report(r);
+        if (failed)
+            failed();
     };
     if (!parsed.isValid() || parsed.scheme().isEmpty() || parsed.host().isEmpty()) {
         TransferResult r;
@@ -302,7 +307,7 @@ void NetClient::GetWithHeader(const QString& url, const QString& requestId, cons
         return;
     }
     corekit::HttpTransfer::start(client, parsed, "GET", headers, {}, t, context,
-        [requestId, fail, callback = std::move(callback)](const TransferResult& r) {
+        [requestId, fail, report, callback = std::move(callback)](const TransferResult& r) {
             // Every status reaches the callback; only a missing reply is a failure here.
             if (!r.hasReply) {
                 fail(r);
@@ -315,7 +320,7 @@ void NetClient::GetWithHeader(const QString& url, const QString& requestId, cons
                 TransferResult err = r;
                 err.failure = TransferFailure::Other;
                 err.errorText = QString::fromUtf8(e.what());
-                fail(err);
+                report(err); // the callback ran: the caller knows this request ended
             }
         });
 }

@@ -82,11 +82,13 @@ class NetClient {
 public:
     struct Reply { int statusCode = 0; QString body; };
     using Callback = std::function<void(const QString& requestId, const Reply& reply)>;
+    using Failed = std::function<void()>;
 
     // One GET, at most 5 s for the whole reply; the callback gets every status. Failures
-    // are written to the console and reported by showTip; the callback is then not called.
+    // are written to the console and reported by showTip; the callback is then not called,
+    // `failed` is (callers that wait for several replies need to know each one ended).
     static void GetWithHeader(const QString& url, const QString& requestId, const corekit::HeaderMap& headers,
-                              QObject* context, Callback callback);
+                              QObject* context, Callback callback, Failed failed = {});
     static void showTip(const corekit::TransferResult& failure);
     static void setTimeoutMs(int ms); // tests
 };

@@ -30,6 +30,7 @@ constexpr HostRow kHosts[] = {
     {ServiceHost::Reference, "QUVIO_REFERENCE_URL", "svc_reference_url", "https://reference-api.quvio.com"},
     {ServiceHost::Comment, "QUVIO_COMMENT_URL", "svc_comment_url", "https://comment-api.quvio.com"},
     {ServiceHost::RemoteConfig, "QUVIO_REMOTE_CONFIG_URL", "svc_remote_config_url", "https://remote-config.quvio.com"},
+    {ServiceHost::Calendar, "QUVIO_CALENDAR_URL", "svc_calendar_url", "https://calendar-api.quvio.com"},
 };
 
 struct AppIdRow { HeaderFamily family; const char* env; const char* key; const char* def; };

@@ -30,6 +30,7 @@ enum class ServiceHost {
     Reference,          // the reference service: article ids to their pages ("/reference/getOne")
     Comment,            // the comment service of flash items ("/count")
     RemoteConfig,       // remote configuration: the wallpaper styles ("/configuration/getById")
+    Calendar,           // the economic calendar ("/get/data", "/get/event", "/get/holiday")
 };
 
 // The REST families by their application identifier ("x-app-id").

@@ -1,7 +1,7 @@
-#include "app/news/calendarmoreless.h"
+#include "app/calendar/calendarmoreless.h"
 
 #include "app/calendar/calendardatemodel.h"
-#include "app/news/newsbridges.h"
+#include "app/calendar/calendarfiltermanager.h"
 
 namespace app {
 
@@ -23,7 +23,7 @@ QString CalendarMoreLess::getMoreLess(double actual, const std::optional<QString
     if (!(actual > ref) && !(actual < ref))
         return QStringLiteral("影响较小");
     const bool up = actual > ref;
-    const bool aType = CalendarFilterManager::instance().isAType();
+    const bool aType = CalendarFilterManager::instance().isAType;
     // Bullish for the followed variety when the figure's direction and its affect agree.
     bool bullish = (up == (affect == 0));
     if (!aType)
@@ -34,19 +34,14 @@ QString CalendarMoreLess::getMoreLess(double actual, const std::optional<QString
 QString CalendarMoreLess::getLastMoreLess()
 {
     const CalendarFilterManager& f = CalendarFilterManager::instance();
-    const QList<qint64> codes = f.selectedCodes();
-    // An empty stored list still names gold and silver.
-    if (codes.isEmpty())
-        return QStringLiteral(" 金银");
-    const bool aType = f.isAType();
+    const bool aType = f.isAType;
     QString out;
-    for (int i = 0; i < CalendarFilterManager::kListA.size(); ++i)
-        for (qint64 c : codes) {
-            if (aType && c == i + 1)
-                out += QLatin1Char(' ') + CalendarFilterManager::kListA[i];
-            else if (!aType && c == i + 101 && i < CalendarFilterManager::kListB.size())
-                out += QLatin1Char(' ') + CalendarFilterManager::kListB[i];
-        }
+    for (qint64 c : f.typeABList) {
+        if (aType && c >= 1 && c <= f.tATitleList.size())
+            out += QLatin1Char(' ') + f.tATitleList[int(c - 1)];
+        else if (!aType && c >= 101 && c < 101 + f.tBTitleList.size())
+            out += QLatin1Char(' ') + f.tBTitleList[int(c - 101)];
+    }
     return out;
 }
 
