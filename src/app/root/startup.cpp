@@ -44,6 +44,10 @@
 #include "app/root/quoteschartboard.h"
 #include "app/wallpaper/calendarwallpaperservice.h"
 #include "app/wallpaper/paperweeksource.h"
+#include "app/calendar/calendarwallpaperhandoff.h"
+#include "app/wallpaper/walllistenmag.h"
+#include "app/wallpaper/wallpapergenerator.h"
+#include "app/wallpaper/wallpaperstyles.h"
 #include "app/windows/alonebtn.h"
 #include "app/windows/childprocesssubwindows.h"
 #include "app/windows/screenunlocklistener.h"
@@ -72,6 +76,21 @@
 
 namespace app {
 namespace {
+
+// The calendar's finished week becomes the desktop wallpaper through the wallpaper's own
+// classes: the chosen style's picture, the generator, then the change listener.
+class WallpaperHandoffOverGenerator final : public CalendarWallpaperHandoff {
+public:
+    void backgroundFileForComposition(FileReply reply) override
+    {
+        reply(WallpaperStyleDownloadMag::instance().backgroundFileForComposition());
+    }
+    void setWallpaper(const std::optional<QString>& background, bool bIsShowMsg, FileReply reply) override
+    {
+        WallpaperGenerator::instance().setWallpaper(background, bIsShowMsg, nullptr, std::move(reply));
+    }
+    void startListenWallpaperChanges() override { WallListenMag::instance().startListenWallpaperChanges(); }
+};
 // App core's calendar seam over the calendar managers.
 class CalendarAdapter : public CalendarService {
 public:
@@ -469,6 +488,7 @@ void Startup::wireCalendar()
     QObject::connect(&UserInfoMag::instance(), &UserInfoMag::calendarRefreshRequested, &CalendarDaMag::instance(),
                      [] { CalendarDaMag::instance().reQuestCalendarData(); });
     PaperWeekSource::install([](const QString& dateKey) { return CalendarDaMag::instance().paperEntries(dateKey); });
+    CalendarWallpaperHandoff::install(std::make_shared<WallpaperHandoffOverGenerator>());
 }
 
 // The bootstrap starts the market socket; sign-in, sign-out and a new quote refresh
