@@ -26,5 +26,9 @@ std::unique_ptr<ColorSchemeSource> makeColorSchemeSource(Platform& p)
 }
 std::unique_ptr<AutoStart> makeAutoStart() { return std::make_unique<XdgAutoStart>(); }
 std::unique_ptr<MultiWindowEngine> makeMultiWindowEngine() { return std::make_unique<MainMultiWindowEngine>(); }
+std::unique_ptr<MultiWindowEngine> makeSubWindowEngine(qint64 windowId)
+{
+    return std::make_unique<SubMultiWindowEngine>(windowId, qEnvironmentVariable(kMultiWindowServerVar));
+}
 
 } // namespace platform::desktop
