@@ -95,7 +95,8 @@ SubWindowNewsView::SubWindowNewsView(QWidget* parent) : QScrollArea(parent)
     setObjectName(QStringLiteral("subNewsView"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The wheel scrolls; a bar would cover the cards' right margin.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     m_body = new QWidget;
     m_body->setAutoFillBackground(false);

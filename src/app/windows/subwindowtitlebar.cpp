@@ -175,6 +175,8 @@ QWidget* menuRow(QLabel* icon, QLabel* text, std::function<void()> onTap, const 
     o.borderRadius = 6;
     auto* row = new HoverLightContainer(content, o, parent);
     row->setObjectName(name);
+    // The row spans the menu; its icon and text start at the left.
+    row->layout()->setAlignment(content, Qt::Alignment());
     return row;
 }
 
