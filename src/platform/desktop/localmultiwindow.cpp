@@ -223,7 +223,7 @@ void MainMultiWindowEngine::createWindow(const QString& arguments, QObject* cont
             windowEnded(id);
     });
     m_windows.insert(id, w);
-    w->connectTimer->start(kConnectTimeoutMs);
+    w->connectTimer->start(m_connectTimeoutMs);
     w->process->start(m_program,
                       m_leading + QStringList{QStringLiteral("multi_window"), QString::number(id), arguments});
 }

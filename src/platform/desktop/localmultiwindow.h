@@ -72,6 +72,8 @@ public:
     [[nodiscard]] QWidget* attachedWindow() const override { return nullptr; }
 
     [[nodiscard]] QString serverPath() const;
+    // How long a started window has to connect (tests shorten it).
+    void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
     // The child process of a window (tests), 0 when none.
     [[nodiscard]] qint64 processIdOf(qint64 windowId) const;
 
@@ -93,6 +95,7 @@ private:
     QHash<QLocalSocket*, std::shared_ptr<Peer>> m_peers;
     QSet<QString> m_loggedDrops;
     qint64 m_nextId = 1;
+    int m_connectTimeoutMs = kConnectTimeoutMs;
 };
 
 // A window's engine: connects to the main engine and stands for its one top-level window.
