@@ -54,6 +54,9 @@ public:
     // The native "setSkipTaskbar": off (or back on) the task bar.
     virtual bool setSkipTaskbar(qint64 windowId, bool skip) = 0;
 
+    // The process of a window's engine (main engine), 0 when not known.
+    [[nodiscard]] virtual qint64 processIdOf(qint64 /*windowId*/) const { return 0; }
+
     // A window's engine: the top-level window it stands for (not owned).
     virtual void attachWindow(QWidget* window) = 0;
     [[nodiscard]] virtual QWidget* attachedWindow() const = 0;

@@ -36,6 +36,8 @@
 #include "app/root/mainwindow.h"
 #include "app/root/quoteschartboard.h"
 #include "app/windows/alonebtn.h"
+#include "app/windows/maintosubchannel.h"
+#include "app/windows/multimainipcserver.h"
 #include "app/windows/multiwindowmag.h"
 #include "app/windows/screenunlocklistener.h"
 #include "app/windows/subwindowinitializer.h"
@@ -277,6 +279,9 @@ void Startup::startMainWindow()
 
     TrayService::instance().setMainWindow(m_window);
     TrayService::instance().init();
+    // The float windows' channel (made with their registry) and the local IPC way in.
+    (void)MainToSubChannel::instance();
+    MultiMainIpcServer::instance().start();
     LogUtils::i(QStringLiteral("入口程序已启动"));
 
     m_window->router()->pushNamed(QStringLiteral("/bootstrapRoute"));

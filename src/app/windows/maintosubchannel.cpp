@@ -163,6 +163,26 @@ void MainToSubChannel::handleSubWindowClosed(qint64 id, const std::optional<orde
     }
 }
 
+void MainToSubChannel::handleMessageFromMultiIpc(const QString& method, const ordered_json& payload, qint64 id)
+{
+    try {
+        if (method == QLatin1String("showMainWindow")) {
+            TrayService::instance().showMainWindow();
+            LogUtils::i(QStringLiteral("主窗口已响应子窗口的唤起请求（MultiIPC）"));
+        } else if (method == QLatin1String("onSubWindowClose") && payload.is_object()) {
+            std::optional<ordered_json> state;
+            if (auto it = payload.find("windowState"); it != payload.end() && it->is_object())
+                state = *it;
+            handleSubWindowClosed(id, state);
+        } else if (method == QLatin1String("onSubWindowPositionUpdate") && payload.is_object()) {
+            m_mag.updateSubWindowPosition(parseWindowState(payload.value("windowState", ordered_json())));
+            LogUtils::i(QStringLiteral("通过 MultiIPC 已更新子窗口位置，窗口ID: ") + QString::number(id));
+        }
+    } catch (const std::exception& e) {
+        LogUtils::e(QStringLiteral("通过 MultiIPC 处理") + method + QStringLiteral("失败: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 ordered_json MainToSubChannel::parseWindowState(const ordered_json& value)
 {
     // Keys are texts already in this JSON form; only maps are kept.

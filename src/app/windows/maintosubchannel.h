@@ -33,6 +33,8 @@ public:
     void broadcastPlusMembershipToNewsFloat();
     void refreshNewsHandoffAndNotifySubWindows();
     void handleSubWindowClosed(qint64 id, const std::optional<ordered_json>& windowState);
+    // A request that came in over the local IPC server from window id.
+    void handleMessageFromMultiIpc(const QString& method, const ordered_json& payload, qint64 id);
     [[nodiscard]] static ordered_json parseWindowState(const ordered_json& value);
 
     // The program's full shutdown after the last float window of a hidden main window closed

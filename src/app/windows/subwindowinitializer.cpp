@@ -120,7 +120,7 @@ std::unique_ptr<SubWindowInitializer::Running> SubWindowInitializer::initialize(
     page->setWindowTitle(QStringLiteral("Quvio"));
     page->resize(int(SubWindowDefaultSize::width), int(SubWindowDefaultSize::height));
     // The window is this engine: it ends with it.
-    QObject::connect(page, &QObject::destroyed, qApp, [] { QCoreApplication::exit(0); });
+    QObject::connect(page, &QObject::destroyed, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
     running->page = page;
     auto& engine = platform::Platform::instance().multiWindows();
     engine.attachWindow(page);

@@ -13,6 +13,7 @@
 #include "uikit/svgicon.h"
 #include "uikit/widgets/hoverwidgets.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -513,7 +514,7 @@ void SubWindowTitleBar::exitFloatWindow()
     if (auto* channel = SubToMainChannel::instance())
         channel->notifySubWindowClose(m_windowId, onTop, info.position, info.size);
     const qint64 id = m_windowId;
-    QTimer::singleShot(kExitDelayMs, qApp, [id] { platform::Platform::instance().multiWindows().close(id); });
+    QTimer::singleShot(kExitDelayMs, QCoreApplication::instance(), [id] { platform::Platform::instance().multiWindows().close(id); });
 }
 
 void SubWindowTitleBar::showMainWindow()

@@ -75,7 +75,7 @@ public:
     // How long a started window has to connect (tests shorten it).
     void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
     // The child process of a window (tests), 0 when none.
-    [[nodiscard]] qint64 processIdOf(qint64 windowId) const;
+    [[nodiscard]] qint64 processIdOf(qint64 windowId) const override;
 
 private:
     struct Window;
