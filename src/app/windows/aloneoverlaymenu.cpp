@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace app {
 namespace {
 constexpr qreal kRadius = 8;
@@ -202,6 +204,8 @@ void AloneOverlayMenu::finish()
     takeOut();
     // Often called from a tap inside the menu: the entry goes once that event is done.
     deleteLater();
+    if (std::exchange(m_exitPending, false) && m_extra.onWindowExit)
+        m_extra.onWindowExit();
 }
 
 void AloneOverlayMenu::relayout()
@@ -226,10 +230,21 @@ bool AloneOverlayMenu::eventFilter(QObject* watched, QEvent* event)
             m_closeTimer.start();
         }
     } else if (watched == host() && event->type() == QEvent::Leave && !m_closing) {
-        // The pointer left the window.
+        // The pointer left the window. Its exit runs when the menu no longer holds the window
+        // open (a check that meets the fading menu would see it still showing).
         requestClose();
-        if (auto exit = m_extra.onWindowExit)
-            QTimer::singleShot(kWindowExitDelayMs, exit);
+        if (m_extra.onWindowExit) {
+            m_exitPending = true;
+            QPointer<AloneOverlayMenu> self(this);
+            auto exit = m_extra.onWindowExit;
+            QTimer::singleShot(kWindowExitDelayMs, host(), [self, exit] {
+                // A menu already gone ran it when it went.
+                if (self && self->m_exitPending && !isMenuShowing()) {
+                    self->m_exitPending = false;
+                    exit();
+                }
+            });
+        }
     }
     return OverlayEntry::eventFilter(watched, event);
 }

@@ -27,7 +27,8 @@ public:
 
     struct Extra {
         std::optional<int> menuHeight;      // none: as tall as the controls; given: scrolls
-        std::function<void()> onWindowExit; // 100 ms after the pointer left the window
+        // After the pointer left the window: 100 ms later, or once the menu has faded out.
+        std::function<void()> onWindowExit;
     };
 
     // Shows controls (reparented into the menu) at anchor, in the overlay of context's
@@ -74,6 +75,7 @@ private:
     Extra m_extra;
     bool m_closing = false;
     bool m_hovering = false;
+    bool m_exitPending = false; // the pointer left the window; runs once the menu is gone
     QTimer m_closeTimer;
     QVariantAnimation* m_anim = nullptr;
     QGraphicsOpacityEffect* m_fade = nullptr;

@@ -360,6 +360,32 @@ TEST(AloneOverlayMenuPlacement, FitsTheMenuIntoTheWindow)
     }
 }
 
+TEST(AloneOverlayMenuExit, LeavingTheWindowClosesTheMenuThenRunsItsExitOnce)
+{
+    QWidget window;
+    window.resize(380, 480);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int exits = 0;
+    bool showingAtExit = true;
+    app::AloneOverlayMenu::Extra extra;
+    extra.menuHeight = 480;
+    extra.onWindowExit = [&] {
+        ++exits;
+        showingAtExit = app::AloneOverlayMenu::isMenuShowing();
+    };
+    app::AloneOverlayMenu::show({new QLabel(QStringLiteral("x"))}, &window, QPoint(100, 30), 240, std::move(extra));
+    ASSERT_TRUE(app::AloneOverlayMenu::isShown());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&window, &leave);
+    EXPECT_FALSE(app::AloneOverlayMenu::isShown()) << "closing";
+    EXPECT_TRUE(app::AloneOverlayMenu::isMenuShowing()) << "until it has faded out";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exits == 1; }, 1000));
+    EXPECT_FALSE(showingAtExit) << "the collapse check that follows is not held off by the fading menu";
+    QTest::qWait(200);
+    EXPECT_EQ(exits, 1);
+}
+
 // --- pictures ---
 
 class FloatWindowSnapshots : public FloatWindowEngineTest {
