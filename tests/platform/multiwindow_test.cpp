@@ -2,6 +2,7 @@
 // engine, and calls both ways between real processes.
 #include "platform/desktop/localmultiwindow.h"
 #include "platform/fake/fakemultiwindow.h"
+#include "platform/fake/fakeplatform.h"
 
 #include "testenv.h"
 
@@ -219,4 +220,29 @@ TEST(FakeMultiWindowHub, CallsArriveLaterWithTheirSender)
     ASSERT_TRUE(QTest::qWaitFor([&] { return atMain.size() == 2; }, 1000));
     EXPECT_EQ(atMain.last().method, QStringLiteral("onWindowClose"));
     EXPECT_EQ(hub.engine(*id), nullptr);
+}
+
+TEST(ScreensGeometry, VirtualDesktopAndTheNearestMonitor)
+{
+    testkit::ScopedTestDirs dirs;
+    platform::fake::FakePlatform fake(dirs.root());
+    platform::ScreenDesc left = fake.screens->list.first();
+    left.geometry = QRect(0, 0, 1920, 1080);
+    platform::ScreenDesc right = left;
+    right.name = QStringLiteral("right");
+    right.primary = false;
+    right.geometry = QRect(1920, -200, 1280, 1024);
+    fake.screens->list = {left, right};
+    auto& screens = platform::Platform::instance().screens();
+    EXPECT_EQ(screens.virtualGeometry(), QRect(0, -200, 3200, 1280));
+    struct Row {
+        const char* name;
+        QRect window;
+        const char* monitor;
+    };
+    for (const Row& r : {Row{"mostly right", QRect(1800, 100, 380, 160), "right"},
+                         Row{"mostly left", QRect(1700, 100, 380, 160), "fake-0"},
+                         Row{"off both, nearer right", QRect(3400, 100, 100, 100), "right"},
+                         Row{"off both, nearer left", QRect(-500, 500, 100, 100), "fake-0"}})
+        EXPECT_EQ(screens.nearest(r.window).name, QString::fromLatin1(r.monitor)) << r.name;
 }

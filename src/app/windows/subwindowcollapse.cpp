@@ -1,10 +1,9 @@
 #include "app/windows/subwindowcollapse.h"
 
 #include "corekit/console.h"
+#include "platform/platform.h"
 
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 #include <QVariantAnimation>
 
 #include <limits>
@@ -23,10 +22,9 @@ public:
     SubScreenBounds getScreenBounds(QPointF position, QSizeF size) const override
     {
         QList<QRectF> monitors;
-        for (const QScreen* s : QGuiApplication::screens()) {
-            const double k = s->devicePixelRatio();
-            const QRect g = s->geometry();
-            monitors << QRectF(g.x() * k, g.y() * k, g.width() * k, g.height() * k);
+        for (const platform::ScreenDesc& s : platform::Platform::instance().screens().screens()) {
+            const double k = s.devicePixelRatio;
+            monitors << QRectF(s.geometry.x() * k, s.geometry.y() * k, s.geometry.width() * k, s.geometry.height() * k);
         }
         // Truncated as the window's rectangle is read.
         return boundsFor(QRectF(double(qint64(position.x())), double(qint64(position.y())),

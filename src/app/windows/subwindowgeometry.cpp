@@ -2,10 +2,6 @@
 
 #include "platform/platform.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -54,12 +50,6 @@ namespace {
 
 QWidget* engineWindow() { return platform::Platform::instance().multiWindows().attachedWindow(); }
 
-double scaleOf(const QWidget* w)
-{
-    const QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    return s ? s->devicePixelRatio() : 1.0;
-}
-
 } // namespace
 
 WindowsWindowPlatformService::WindowsWindowPlatformService()
@@ -69,35 +59,18 @@ WindowsWindowPlatformService::WindowsWindowPlatformService()
         return e.frame(e.windowId());
     };
     m_b.move = [](QPointF p) {
-        QWidget* w = engineWindow();
-        if (!w)
-            return;
-        const double s = scaleOf(w);
-        w->move(qRound(p.x() / s), qRound(p.y() / s));
+        if (QWidget* w = engineWindow())
+            platform::Platform::instance().windows().movePhysical(w, p);
     };
     m_b.raise = [] {
-        QWidget* w = engineWindow();
-        if (!w)
-            return;
-        if (w->isMinimized())
-            w->showNormal();
-        w->show();
-        w->raise();
-        w->activateWindow();
-        w->setFocus();
+        if (QWidget* w = engineWindow())
+            platform::Platform::instance().windows().raiseAndFocus(w);
     };
     m_b.alwaysOnTop = []() -> std::optional<bool> {
         auto& e = platform::Platform::instance().multiWindows();
         return e.isAlwaysOnTop(e.windowId());
     };
-    m_b.cursor = []() -> std::optional<QPointF> {
-        const QPoint p = QCursor::pos();
-        const QScreen* s = QGuiApplication::screenAt(p);
-        if (!s)
-            s = QGuiApplication::primaryScreen();
-        const double k = s ? s->devicePixelRatio() : 1.0;
-        return QPointF(p.x() * k, p.y() * k);
-    };
+    m_b.cursor = []() -> std::optional<QPointF> { return platform::Platform::instance().windows().cursorPhysical(); };
 }
 
 void WindowsWindowPlatformService::initialize() { (void)isAlwaysOnTop(); }
