@@ -82,7 +82,10 @@ std::unique_ptr<SubWindowInitializer::Running> SubWindowInitializer::initialize(
 
     auto& look = SubWindowAppearance::instance();
     int themeIndex = 0;
+    bool pinned = false;
     if (auto state = args.find("windowState"); state != args.end() && state->is_object()) {
+        if (auto v = state->find("isAlwaysOnTop"); v != state->end() && v->is_boolean())
+            pinned = v->get<bool>();
         if (auto v = state->find("opacity"); v != state->end() && v->is_number())
             look.setBackgroundOpacity(v->get<double>());
         if (auto v = state->find("cardColorMode"); v != state->end() && v->is_boolean())
@@ -115,7 +118,12 @@ std::unique_ptr<SubWindowInitializer::Running> SubWindowInitializer::initialize(
         });
     }
     auto* page = new SubWindowPage(windowId);
-    page->setWindowFlag(Qt::FramelessWindowHint);
+    // Its flags before its first show: on X11 a later change makes the native window again.
+    // A news window always stays off the task bar; a restored one may be pinned.
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint;
+    if (pinned)
+        flags |= Qt::WindowStaysOnTopHint;
+    page->setWindowFlags(flags);
     page->setAttribute(Qt::WA_DeleteOnClose);
     page->setWindowTitle(QStringLiteral("Quvio"));
     page->resize(int(SubWindowDefaultSize::width), int(SubWindowDefaultSize::height));
