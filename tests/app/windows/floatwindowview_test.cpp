@@ -270,6 +270,47 @@ TEST_F(FloatWindowEngineTest, TheSliderStoresTwoDecimalsAndReportsTheRawValue)
     EXPECT_EQ(lastReport()["windowState"]["themeIndex"], 1);
 }
 
+TEST_F(FloatWindowEngineTest, TheDragAreaMovesTheWindowAndADoubleClickCallsTheMainWindow)
+{
+    app::SubWindowPage page(1);
+    page.resize(380, 160);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    app::SubWindowTitleBar* bar = page.titleBar();
+    fake.windows->cursor = QPointF(1300, 120);
+    bar->onDragStart();
+    fake.windows->cursor = QPointF(1350, 90);
+    bar->onDragUpdate();
+    EXPECT_EQ(*hub.window(1)->frame, QRectF(150, 70, 400, 200));
+    fake.windows->cursor = QPointF(0, 0); // an unreadable cursor skips the step
+    bar->onDragUpdate();
+    EXPECT_EQ(hub.window(1)->frame->topLeft(), QPointF(150, 70));
+    bar->onDragEnd();
+
+    auto shows = [this] {
+        return std::count_if(hub.calls.begin(), hub.calls.end(), [](const auto& c) { return c.method == "showMainWindow"; });
+    };
+    auto* name = bar->findChild<QLabel*>(QStringLiteral("subProductName"));
+    ASSERT_TRUE(name);
+    QTest::mouseDClick(name, Qt::LeftButton);
+    EXPECT_EQ(shows(), 0) << "only the drag area answers a double click";
+    QTest::mouseDClick(bar->dragArea(), Qt::LeftButton);
+    EXPECT_EQ(shows(), 1);
+}
+
+TEST_F(FloatWindowEngineTest, ExitReportsTheFrameThenClosesTheWindow)
+{
+    app::SubWindowPage page(1);
+    page.titleBar()->exitFloatWindow();
+    const auto close = std::find_if(hub.calls.begin(), hub.calls.end(), [](const auto& c) { return c.method == "onSubWindowClose"; });
+    ASSERT_NE(close, hub.calls.end());
+    const ordered_json size = app::subwindowrecords::fromWire(close->arguments)["windowState"]["size"];
+    EXPECT_EQ(size["width"], 400.0);
+    EXPECT_EQ(size["height"], 200.0);
+    EXPECT_FALSE(hub.window(1)->closed) << "100 ms later";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return hub.window(1)->closed; }, 1000));
+}
+
 TEST_F(FloatWindowEngineTest, OneNewRowIsHighlightedUntilSeen)
 {
     auto& news = app::SubNewsMag::instance();
