@@ -48,10 +48,15 @@ struct NoRest : app::NewsRestSource {
     }
 };
 
-// The float news window the app opens at its first start; there is no channel between the
-// windows, so nothing reaches it.
+// The float news window the app opens at its first start: it is reached, so the intake
+// makes every item's message (the send itself is measured by bench_windows_broadcast).
 struct OpenFloatWindow : app::SubWindowService {
     bool hasWindowOfKind(const QString& kind) const override { return kind == QLatin1String(kNewsKind); }
+    bool reachesWindowsOfKind(const QString& kind) const override { return kind == QLatin1String(kNewsKind); }
+    void broadcastMessageToKind(const QString&, const QString&, const ordered_json& args) override
+    {
+        benchmark::DoNotOptimize(args);
+    }
 };
 
 const QString& sessionKey()

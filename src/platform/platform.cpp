@@ -17,6 +17,7 @@ struct Platform::Backends {
     std::unique_ptr<ColorSchemeSource> colorScheme;
     std::unique_ptr<AutoStart> autoStart;
     std::unique_ptr<MessagePipe> channels;
+    std::unique_ptr<MultiWindowEngine> multiWindows;
 };
 
 Platform& Platform::instance()
@@ -57,6 +58,8 @@ MessagePipe& Platform::channels()
     return ensure(m_b->channels, [] { return std::make_unique<MessagePipe>(); });
 }
 
+MultiWindowEngine& Platform::multiWindows() { return ensure(m_b->multiWindows, desktop::makeMultiWindowEngine); }
+
 void Platform::setRegistry(std::unique_ptr<Registry> b) { m_b->registry = std::move(b); }
 void Platform::setWallpaper(std::unique_ptr<Wallpaper> b) { m_b->wallpaper = std::move(b); }
 void Platform::setShellFolders(std::unique_ptr<ShellFolders> b) { m_b->shellFolders = std::move(b); }
@@ -68,10 +71,12 @@ void Platform::setWindows(std::unique_ptr<WindowManager> b) { m_b->windows = std
 void Platform::setScreens(std::unique_ptr<Screens> b) { m_b->screens = std::move(b); }
 void Platform::setColorScheme(std::unique_ptr<ColorSchemeSource> b) { m_b->colorScheme = std::move(b); }
 void Platform::setAutoStart(std::unique_ptr<AutoStart> b) { m_b->autoStart = std::move(b); }
+void Platform::setMultiWindows(std::unique_ptr<MultiWindowEngine> b) { m_b->multiWindows = std::move(b); }
 
 void Platform::reset()
 {
     // Users of a backend may reach others while dying, so drop them one by one.
+    m_b->multiWindows.reset();
     m_b->autoStart.reset();
     m_b->colorScheme.reset();
     m_b->trayIcon.reset();

@@ -3,6 +3,7 @@
 #include "platform/autostart.h"
 #include "platform/binarymessenger.h"
 #include "platform/colorscheme.h"
+#include "platform/multiwindowengine.h"
 #include "platform/notifier.h"
 #include "platform/processlauncher.h"
 #include "platform/registry.h"
@@ -42,6 +43,8 @@ public:
     [[nodiscard]] AutoStart& autoStart();
     // The channel pipe between app code (hostEnd) and the plug-ins (pluginEnd).
     [[nodiscard]] MessagePipe& channels();
+    // The engines of the separate windows (the main engine's unless a window's was installed).
+    [[nodiscard]] MultiWindowEngine& multiWindows();
 
     void setRegistry(std::unique_ptr<Registry> b);
     void setWallpaper(std::unique_ptr<Wallpaper> b);
@@ -54,6 +57,7 @@ public:
     void setScreens(std::unique_ptr<Screens> b);
     void setColorScheme(std::unique_ptr<ColorSchemeSource> b);
     void setAutoStart(std::unique_ptr<AutoStart> b);
+    void setMultiWindows(std::unique_ptr<MultiWindowEngine> b);
 
     // Drops every backend and the channel pipe; the next use creates desktop ones again.
     void reset();

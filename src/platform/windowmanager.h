@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointF>
+#include <QRectF>
+
 class QWidget;
 
 namespace platform {
@@ -26,6 +29,14 @@ public:
     // Hands the pointer drag to the window manager (call from a mouse press); false when the
     // platform cannot move windows itself.
     virtual bool startSystemMove(QWidget* window) = 0;
+
+    // Physical pixels: logical × the device pixel ratio of the window's screen.
+    // The frame of a frameless top-level window.
+    [[nodiscard]] virtual QRectF framePhysical(const QWidget* window) const = 0;
+    virtual void movePhysical(QWidget* window, QPointF topLeft) = 0;
+    // Shown (out of the minimised state), raised and given the focus.
+    virtual void raiseAndFocus(QWidget* window) = 0;
+    [[nodiscard]] virtual QPointF cursorPhysical() const = 0;
 };
 
 } // namespace platform

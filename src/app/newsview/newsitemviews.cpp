@@ -1,5 +1,7 @@
 #include "app/newsview/newsitemviews.h"
 
+#include <algorithm>
+
 #include "app/account/openwebviewmag.h"
 #include "app/core/collectdatamag.h"
 #include "app/core/session.h"
@@ -247,6 +249,39 @@ void SubWindowAppearance::setFontShadow(bool on)
         return;
     m_fontShadow = on;
     emit fontShadowChanged(on);
+}
+
+void SubWindowAppearance::setBackgroundOpacity(double v)
+{
+    const double clamped = v == v ? std::clamp(v, 0.0, 1.0) : 1.0;
+    if (clamped == m_backgroundOpacity)
+        return;
+    m_backgroundOpacity = clamped;
+    emit backgroundOpacityChanged(clamped);
+}
+
+void SubWindowAppearance::setCardColorMode(bool on)
+{
+    if (on == m_cardColorMode)
+        return;
+    m_cardColorMode = on;
+    emit cardColorModeChanged(on);
+}
+
+void SubWindowAppearance::setOnlyPushImportant(bool on)
+{
+    if (on == m_onlyPushImportant)
+        return;
+    m_onlyPushImportant = on;
+    emit onlyPushImportantChanged(on);
+}
+
+void SubWindowAppearance::reset()
+{
+    setFontShadow(false);
+    setBackgroundOpacity(1.0);
+    setCardColorMode(true);
+    setOnlyPushImportant(false);
 }
 
 void followFontShadow(QWidget* label, NewsItemType place)

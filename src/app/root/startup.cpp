@@ -49,8 +49,11 @@
 #include "app/wallpaper/wallpapergenerator.h"
 #include "app/wallpaper/wallpaperstyles.h"
 #include "app/windows/alonebtn.h"
-#include "app/windows/childprocesssubwindows.h"
+#include "app/windows/maintosubchannel.h"
+#include "app/windows/multimainipcserver.h"
+#include "app/windows/multiwindowmag.h"
 #include "app/windows/screenunlocklistener.h"
+#include "app/windows/subwindowinitializer.h"
 #include "candlegraph/algorithm/deltaalgorithm.h"
 #include "corekit/clock.h"
 #include "corekit/crashlogger.h"
@@ -58,6 +61,7 @@
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
 #include "corekit/quitsignals.h"
+#include "platform/desktop/desktopbackends.h"
 #include "platform/platform.h"
 #include "sdl2/soundmgr.h"
 #include "uikit/appthemecubit.h"
@@ -201,28 +205,16 @@ int Startup::run() { return isSubWindowProcess(m_args) ? runSubWindow() : runMai
 
 int Startup::runSubWindow()
 {
-    // The floating window itself comes with the sub-window work; for now an empty window of
-    // that kind, so the branch runs end to end.
+    // A float window engine: its own process, reached by the main window over the
+    // multi-window engine; closing its window ends it.
     const auto map = parseSubWindowArguments(m_args);
-    LogUtils::init();
-    auto* window = new QWidget;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    // This engine is its window: closing it ends the process, and the main window forgets the
-    // window when the process finishes. The last-window rule cannot say so, main() turns it
-    // off for the main window's tray.
-    QObject::connect(window, &QObject::destroyed, qApp, [] { QCoreApplication::exit(0); });
-    window->setWindowTitle(QStringLiteral("Quvio"));
-    window->setObjectName(QStringLiteral("subWindow:") + (map ? corekit::fromStd(map->dump()) : QString()));
-    window->resize(380, 160);
-    // The frame comes in physical pixels of the primary screen.
-    if (const auto frame = map ? ChildProcessSubWindows::frameOfCreationArguments(*map) : std::nullopt) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const double dpr = screen ? screen->devicePixelRatio() : 1.0;
-        window->setGeometry(qRound(frame->x() / dpr), qRound(frame->y() / dpr), qRound(frame->width() / dpr),
-                            qRound(frame->height() / dpr));
-    }
-    window->show();
-    return qApp->exec();
+    if (map && map->contains("windowId") && (*map)["windowId"].is_number_integer())
+        platform::Platform::instance().setMultiWindows(
+            platform::desktop::makeSubWindowEngine((*map)["windowId"].get<qint64>()));
+    auto running = SubWindowInitializer::initialize(map);
+    const int rc = qApp->exec();
+    running.reset();
+    return rc;
 }
 
 int Startup::runMainWindow()
@@ -326,6 +318,9 @@ void Startup::startMainWindow()
 
     TrayService::instance().setMainWindow(m_window);
     TrayService::instance().init();
+    // The float windows' channel (made with their registry) and the local IPC way in.
+    (void)MainToSubChannel::instance();
+    MultiMainIpcServer::instance().start();
     LogUtils::i(QStringLiteral("入口程序已启动"));
 
     m_window->router()->pushNamed(QStringLiteral("/bootstrapRoute"));
@@ -505,11 +500,11 @@ void Startup::wireMarketFeed()
                      [] { SocketFactory::instance().reConnectMarketSocket(); });
 }
 
-// The child-process floating windows, the desktop window bridge whose "浮窗" action opens
+// The float windows' registry over the multi-window engine, the desktop window bridge whose "浮窗" action opens
 // or restores the news float window, and the logind feed of the screen-unlock listener.
 void Startup::installDesktopSubWindows()
 {
-    Neighbours::setSubWindows(std::make_shared<ChildProcessSubWindows>());
+    Neighbours::setSubWindows(std::make_shared<MultiWindowMag>());
     registerDesktopWindowBridge(std::make_shared<NewsFloatBridge>());
     ScreenUnlockListener::instance().startLogindFeed();
 }

@@ -4,6 +4,7 @@
 #include "corekit/atomicfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -48,6 +49,31 @@ void SubWindowNewsHandoff::write(const QList<NewsModelPtr>& items, QObject* cont
         if (done)
             done(error);
     });
+}
+
+QList<NewsModelPtr> SubWindowNewsHandoff::read()
+{
+    QList<NewsModelPtr> out;
+    try {
+        QFile file(filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        const auto parsed = corekit::parseJsonText(file.readAll());
+        if (!parsed.ok() || !parsed.value.is_object())
+            return out;
+        auto items = parsed.value.find("items");
+        if (items == parsed.value.end() || !items->is_array())
+            return out;
+        for (const auto& e : *items) {
+            if (!e.is_object())
+                continue;
+            if (auto item = NewsModel::fromJsonForBroadcast(e))
+                out.push_back(std::make_shared<NewsModel>(std::move(*item)));
+        }
+    } catch (const std::exception&) {
+        out.clear();
+    }
+    return out;
 }
 
 } // namespace app

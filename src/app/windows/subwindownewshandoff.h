@@ -23,6 +23,8 @@ public:
     static void write(const QList<NewsModelPtr>& items, QObject* context, Done done);
     // The write itself: the error text, empty on success.
     [[nodiscard]] static QString writeNow(const QList<NewsModelPtr>& items);
+    // The items of the file in its order; empty on any problem.
+    [[nodiscard]] static QList<NewsModelPtr> read();
 };
 
 } // namespace app

@@ -4,6 +4,7 @@
 #include "platform/desktop/desktopbasics.h"
 #include "platform/desktop/desktoptrayicon.h"
 #include "platform/desktop/jsonfileregistry.h"
+#include "platform/desktop/localmultiwindow.h"
 #include "platform/desktop/portalcolorscheme.h"
 #include "platform/desktop/sodiumsecretprotector.h"
 #include "platform/desktop/xdgautostart.h"
@@ -24,5 +25,10 @@ std::unique_ptr<ColorSchemeSource> makeColorSchemeSource(Platform& p)
     return std::make_unique<PortalColorScheme>(p);
 }
 std::unique_ptr<AutoStart> makeAutoStart() { return std::make_unique<XdgAutoStart>(); }
+std::unique_ptr<MultiWindowEngine> makeMultiWindowEngine() { return std::make_unique<MainMultiWindowEngine>(); }
+std::unique_ptr<MultiWindowEngine> makeSubWindowEngine(qint64 windowId)
+{
+    return std::make_unique<SubMultiWindowEngine>(windowId, qEnvironmentVariable(kMultiWindowServerVar));
+}
 
 } // namespace platform::desktop

@@ -16,5 +16,9 @@ std::unique_ptr<WindowManager> makeWindowManager();
 std::unique_ptr<Screens> makeScreens();
 std::unique_ptr<ColorSchemeSource> makeColorSchemeSource(Platform& platform);
 std::unique_ptr<AutoStart> makeAutoStart();
+// The main engine's side of the separate windows.
+std::unique_ptr<MultiWindowEngine> makeMultiWindowEngine();
+// A window's engine, connecting to the main engine that started this process.
+std::unique_ptr<MultiWindowEngine> makeSubWindowEngine(qint64 windowId);
 
 } // namespace platform::desktop

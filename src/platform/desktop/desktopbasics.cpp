@@ -3,6 +3,7 @@
 #include "corekit/apppaths.h"
 #include "corekit/console.h"
 
+#include <QCursor>
 #include <QDebug>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -203,6 +204,53 @@ bool DesktopWindowManager::startSystemMove(QWidget* window)
     if (!window || !window->windowHandle())
         return false;
     return window->windowHandle()->startSystemMove();
+}
+
+namespace {
+double windowScale(const QWidget* w)
+{
+    const QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return s ? s->devicePixelRatio() : 1.0;
+}
+} // namespace
+
+QRectF DesktopWindowManager::framePhysical(const QWidget* window) const
+{
+    if (!window)
+        return {};
+    const double k = windowScale(window);
+    const QRect g = window->frameGeometry();
+    return QRectF(g.x() * k, g.y() * k, g.width() * k, g.height() * k);
+}
+
+void DesktopWindowManager::movePhysical(QWidget* window, QPointF topLeft)
+{
+    if (!window)
+        return;
+    const double k = windowScale(window);
+    window->move(qRound(topLeft.x() / k), qRound(topLeft.y() / k));
+}
+
+void DesktopWindowManager::raiseAndFocus(QWidget* window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->setFocus();
+}
+
+QPointF DesktopWindowManager::cursorPhysical() const
+{
+    const QPoint p = QCursor::pos();
+    const QScreen* s = QGuiApplication::screenAt(p);
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    const double k = s ? s->devicePixelRatio() : 1.0;
+    return QPointF(p.x() * k, p.y() * k);
 }
 
 // ---- screens ----

@@ -49,6 +49,10 @@ public:
     void setSkipTaskbar(QWidget* window, bool on) override;
     [[nodiscard]] bool skipsTaskbar(const QWidget* window) const override;
     bool startSystemMove(QWidget* window) override;
+    [[nodiscard]] QRectF framePhysical(const QWidget* window) const override;
+    void movePhysical(QWidget* window, QPointF topLeft) override;
+    void raiseAndFocus(QWidget* window) override;
+    [[nodiscard]] QPointF cursorPhysical() const override;
 };
 
 class DesktopScreens final : public Screens {

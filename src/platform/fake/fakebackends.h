@@ -143,8 +143,15 @@ public:
     void setSkipTaskbar(QWidget* w, bool on) override { states[w].skipTaskbar = on; }
     [[nodiscard]] bool skipsTaskbar(const QWidget* w) const override { return states.value(w).skipTaskbar; }
     bool startSystemMove(QWidget* w) override { ++states[w].systemMoves; return true; }
+    [[nodiscard]] QRectF framePhysical(const QWidget* w) const override { return frames.value(w); }
+    void movePhysical(QWidget* w, QPointF topLeft) override { frames[w].moveTopLeft(topLeft); }
+    void raiseAndFocus(QWidget* w) override { ++raises[w]; }
+    [[nodiscard]] QPointF cursorPhysical() const override { return cursor; }
 
     QHash<const QWidget*, State> states;
+    QHash<const QWidget*, QRectF> frames;
+    QHash<const QWidget*, int> raises;
+    QPointF cursor;
 };
 
 class FakeScreens final : public Screens {

@@ -15,6 +15,7 @@
 #include "corekit/json.h"
 #include "corekit/notifycenter.h"
 #include "platform/fake/fakeplatform.h"
+#include "snapshotcheck.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -441,7 +442,10 @@ TEST_P(WinBarSnapshot, WideAndNarrow)
     window.resize(900, 200);
     bar->takeInButton()->tap();
     ASSERT_TRUE(AloneOverlayMenu::isShown());
-    testkit::saveSnapshot(&window, QStringLiteral("home_winbar_menu_") + skin);
+    QTest::qWait(AloneOverlayMenu::kOpenMs + 80); // faded in
+    const QImage menuShot = testkit::grabSnapshot(&window, QStringLiteral("home_winbar_menu_") + skin);
+    EXPECT_TRUE(testkit::hasGround(menuShot, SkinMgr::popUpColor(),
+                                   testkit::areaOf(&window, AloneOverlayMenu::current()->panel())));
     AloneOverlayMenu::hide();
 
     WindowUtil::instance().setMiniWindows(true);

@@ -6,7 +6,8 @@
 #include "app/news/newsmag.h"
 #include "app/root/startup.h"
 #include "app/windows/alonebtn.h"
-#include "app/windows/childprocesssubwindows.h"
+#include "app/windows/multiwindowmag.h"
+#include "platform/desktop/localmultiwindow.h"
 #include "corekit/localstorageutil.h"
 #include "procinfo.h"
 #include "testenv.h"
@@ -75,7 +76,7 @@ TEST(FloatWindowEngine, UserClosesTheWindow)
     user.setInterval(20);
     QObject::connect(&user, &QTimer::timeout, [&user] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && w->objectName().startsWith(QStringLiteral("subWindow:"))) {
+            if (w->isVisible() && w->objectName() == QStringLiteral("subWindowPage")) {
                 user.stop();
                 w->close();
             }
@@ -95,11 +96,11 @@ TEST(FloatWindowEngine, ClosedWindowEndsItsProcessAndTheNextRequestCreatesOne)
     app::NewsMag::instance().resetForTests();
     app::AloneBtn::resetForTests();
     ScopedEnvVar half(kFloatEngineVar, "1");
-    auto windows = std::make_shared<app::ChildProcessSubWindows>();
-    windows->setProgram(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=FloatWindowEngine.UserClosesTheWindow")});
+    platform::desktop::MainMultiWindowEngine engine(QCoreApplication::applicationFilePath(),
+                                                   {QStringLiteral("--gtest_filter=FloatWindowEngine.UserClosesTheWindow")});
+    auto windows = std::make_shared<app::MultiWindowMag>(&engine);
     app::Neighbours::setSubWindows(windows);
-    QSignalSpy removed(windows.get(), &app::ChildProcessSubWindows::windowRemoved);
+    QSignalSpy removed(windows.get(), &app::MultiWindowMag::windowRemoved);
 
     // Nothing saved and nothing open: "浮窗" creates window 1.
     EXPECT_EQ(openFloatWindow(), QString());
@@ -123,5 +124,6 @@ TEST(FloatWindowEngine, ClosedWindowEndsItsProcessAndTheNextRequestCreatesOne)
     windows->closeAllWindows();
     app::AloneBtn::resetForTests();
     app::Neighbours::resetAll();
+    windows.reset();
     app::NewsMag::instance().resetForTests();
 }

@@ -33,7 +33,7 @@ TEST(StartupOrder, MainWindowStepsRunInOrderUpToTheFirstFrame)
     const QStringList steps = {
         QStringLiteral("主窗口初始化完成"), QStringLiteral("主窗口参数: --quit-after-first-frame"),
         QStringLiteral("sWindSize"),        QStringLiteral("set frame size: "),
-        QStringLiteral("入口程序已启动"),   QStringLiteral("界面树已启动"),
+        QStringLiteral("MultiMainIpcServer"), QStringLiteral("入口程序已启动"),   QStringLiteral("界面树已启动"),
     };
     const QString support = dirs.root() + QStringLiteral("/support-app");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

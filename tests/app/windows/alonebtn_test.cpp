@@ -3,12 +3,13 @@
 #include "app/core/subwindowargs.h"
 #include "app/windows/alonebtn.h"
 #include "app/news/newsmag.h"
-#include "app/windows/childprocesssubwindows.h"
+#include "app/windows/multiwindowmag.h"
 #include "app/windows/screenunlocklistener.h"
 #include "app/windows/subwindownewshandoff.h"
 #include "corekit/apppaths.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
+#include "platform/desktop/localmultiwindow.h"
 #include "procinfo.h"
 #include "testenv.h"
 
@@ -379,193 +380,26 @@ TEST_F(AloneBtnTest, HandoffFailureKeepsTheOldFile)
     EXPECT_EQ(f.readAll(), QByteArray(R"({"items":[]})"));
 }
 
-// --- the child-process windows ---
-
-TEST(ChildProcessSubWindows, CreationArguments)
-{
-    ordered_json item = ordered_json::parse(R"({"id":"n1","data":{"title":"标题"}})");
-    const ordered_json args = app::ChildProcessSubWindows::creationArguments(3, true, item, QPointF(10, 20.5),
-                                                                              QSizeF(380, 160));
-    std::vector<std::string> keys;
-    for (auto it = args.begin(); it != args.end(); ++it)
-        keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"windowId", "subWindowKind", "isPlusMember", "newsJson", "x", "y",
-                                              "width", "height"}));
-    EXPECT_EQ(args["windowId"], 3);
-    EXPECT_EQ(args["subWindowKind"], "news");
-    EXPECT_EQ(args["isPlusMember"], true);
-    const QByteArray decoded = QByteArray::fromBase64(QByteArray::fromStdString(args["newsJson"].get<std::string>()));
-    EXPECT_EQ(corekit::parseJson(decoded), item);
-    EXPECT_TRUE(decoded.contains("标题")) << "UTF-8 text, not escapes";
-    EXPECT_EQ(args["y"], 20.5);
-
-    const QStringList argv = app::ChildProcessSubWindows::processArguments(3, args);
-    ASSERT_EQ(argv.size(), 3);
-    EXPECT_EQ(argv.at(0), "multi_window");
-    EXPECT_EQ(argv.at(1), "3");
-    EXPECT_EQ(corekit::parseJson(argv.at(2).toUtf8()), args);
-
-    // What the sub-window engine reads back.
-    const auto parsed = app::parseSubWindowArguments(argv);
-    ASSERT_TRUE(parsed.has_value());
-    const auto frame = app::ChildProcessSubWindows::frameOfCreationArguments(*parsed);
-    ASSERT_TRUE(frame.has_value());
-    EXPECT_EQ(*frame, QRectF(10, 20.5, 380, 160));
-}
-
-TEST(ChildProcessSubWindows, EmptyOrMissingNewsAndStatePassNothing)
-{
-    for (const std::optional<ordered_json>& news :
-         {std::optional<ordered_json>{}, std::optional<ordered_json>{ordered_json::object()}}) {
-        const ordered_json args = app::ChildProcessSubWindows::creationArguments(1, false, news, {}, QSizeF(380, 160),
-                                                                                  ordered_json::object());
-        EXPECT_FALSE(args.contains("newsJson"));
-        EXPECT_FALSE(args.contains("windowState"));
-        EXPECT_EQ(args["isPlusMember"], false);
-    }
-    const ordered_json state = ordered_json::parse(R"({"position":{"x":1,"y":2},"opacity":0.5})");
-    const ordered_json args =
-        app::ChildProcessSubWindows::creationArguments(1, false, std::nullopt, {}, QSizeF(380, 160), state);
-    EXPECT_EQ(args["windowState"], state);
-    EXPECT_FALSE(app::ChildProcessSubWindows::frameOfCreationArguments(ordered_json::parse(R"({"x":1,"y":2})")));
-    EXPECT_FALSE(app::ChildProcessSubWindows::frameOfCreationArguments(
-        ordered_json::parse(R"({"x":1,"y":2,"width":"380","height":160})")));
-}
-
-struct SavedFrameCase {
-    const char* name;
-    const char* state;
-    std::optional<QRectF> frame;
-};
-
-void PrintTo(const SavedFrameCase& c, std::ostream* os) { *os << c.name; }
-
-class SavedFrame : public ::testing::TestWithParam<SavedFrameCase> {};
-
-TEST_P(SavedFrame, ReadsTheSavedRecord)
-{
-    const auto frame = app::ChildProcessSubWindows::savedFrame(ordered_json::parse(GetParam().state));
-    ASSERT_EQ(frame.has_value(), GetParam().frame.has_value());
-    if (frame) {
-        EXPECT_EQ(QRectF(frame->position, frame->size), *GetParam().frame);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SavedFrame,
-    ::testing::Values(
-        SavedFrameCase{"full", R"({"position":{"x":100.0,"y":-20.0},"size":{"width":500.0,"height":300.0}})",
-                       QRectF(100, -20, 500, 300)},
-        SavedFrameCase{"tooSmall", R"({"position":{"x":1,"y":2},"size":{"width":100,"height":40}})",
-                       QRectF(1, 2, 380, 160)},
-        SavedFrameCase{"emptyMaps", R"({"position":{},"size":{}})", QRectF(0, 0, 380, 160)},
-        SavedFrameCase{"noSize", R"({"position":{"x":1,"y":2},"opacity":1})", std::nullopt},
-        SavedFrameCase{"noPosition", R"({"size":{"width":500,"height":300}})", std::nullopt},
-        SavedFrameCase{"positionNotAMap", R"({"position":[1,2],"size":{"width":500,"height":300}})", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ChildProcessSubWindows, TopRightFrameScalesWithTheScreen)
-{
-    using W = app::ChildProcessSubWindows;
-    const auto one = W::topRightFrame(QRectF(0, 0, 1920, 1040), 1.0);
-    EXPECT_EQ(one.position, QPointF(1490, 50));
-    EXPECT_EQ(one.size, QSizeF(380, 160));
-    const auto two = W::topRightFrame(QRectF(100, 30, 1280, 700), 2.0);
-    EXPECT_EQ(two.position, QPointF(200 + 2560 - 760 - 100, 60 + 100));
-    EXPECT_EQ(two.size, QSizeF(760, 320));
-    EXPECT_EQ(W::topRightFrame(QRectF(0, 0, 1920, 1040), 0).size, QSizeF(380, 160)) << "no scale reads as 1";
-}
-
-class ChildProcesses : public ::testing::Test {
-protected:
-    void SetUp() override { LocalStorageUtil::init(dirs.supportDir()); }
-
-    std::optional<qint64> create(app::ChildProcessSubWindows& windows)
-    {
-        bool answered = false;
-        std::optional<qint64> id;
-        windows.createSubWindow(std::nullopt, QPointF(0, 0), QSizeF(380, 160), &ctx, [&](std::optional<qint64> r) {
-            answered = true;
-            id = r;
-        });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000));
-        return id;
-    }
-
-    testkit::ScopedTestDirs dirs;
-    QObject ctx;
-};
-
-TEST_F(ChildProcesses, TracksChildrenUntilTheyExit)
-{
-    app::ChildProcessSubWindows windows;
-    // A stand-in window that ignores its arguments; no shell is involved in the app's own launch.
-    windows.setProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 30"), QStringLiteral("sh")});
-    const auto first = create(windows);
-    const auto second = create(windows);
-    ASSERT_EQ(first, 1);
-    ASSERT_EQ(second, 2);
-    EXPECT_TRUE(windows.hasWindowOfKind(QStringLiteral("news")));
-    EXPECT_EQ(windows.windowIdsOfKind(QStringLiteral("news")), (QList<qint64>{1, 2}));
-    EXPECT_TRUE(windows.windowIdsOfKind(QStringLiteral("web")).isEmpty());
-
-    QSignalSpy removed(&windows, &app::ChildProcessSubWindows::windowRemoved);
-    windows.closeAllWindows();
-    EXPECT_TRUE(windows.getAllWindowIds().isEmpty());
-    EXPECT_EQ(removed.count(), 2);
-
-    windows.setProgram(QStringLiteral("/bin/true"));
-    const auto third = create(windows);
-    ASSERT_EQ(third, 3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return windows.getAllWindowIds().isEmpty(); }, 10000))
-        << "a child that exits is forgotten";
-}
-
-TEST_F(ChildProcesses, ProgramThatCannotStartGivesNoWindow)
-{
-    app::ChildProcessSubWindows windows;
-    windows.setProgram(dirs.root() + QStringLiteral("/no-such-program"));
-    EXPECT_EQ(create(windows), std::nullopt);
-    EXPECT_FALSE(windows.hasWindowOfKind(QStringLiteral("news")));
-}
-
-TEST_F(ChildProcesses, RestoreNeedsAFrameInTheSavedState)
-{
-    app::ChildProcessSubWindows windows;
-    windows.setProgram(QStringLiteral("/bin/true"));
-    auto restore = [&] {
-        bool answered = false;
-        std::optional<qint64> id;
-        windows.restoreSubWindow(std::nullopt, &ctx, [&](std::optional<qint64> r) {
-            answered = true;
-            id = r;
-        });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000));
-        return id;
-    };
-    EXPECT_EQ(restore(), std::nullopt);
-    LocalStorageUtil::setData(QStringLiteral("sub_windows_state"), ordered_json::parse(R"({"opacity":0.4})"));
-    EXPECT_EQ(restore(), std::nullopt);
-    LocalStorageUtil::setData(QStringLiteral("sub_windows_state"),
-                              ordered_json::parse(R"({"position":{"x":5,"y":6},"size":{"width":400,"height":200}})"));
-    EXPECT_TRUE(restore().has_value());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return windows.getAllWindowIds().isEmpty(); }, 10000));
-}
+// --- the float window's process ---
 
 // Run only as the parent process of the test below: opens one window and waits to be killed.
 TEST(FloatWindowParent, OpensAWindowAndWaits)
 {
     if (qEnvironmentVariableIsEmpty("ORVANTA_FLOAT_PARENT"))
-        GTEST_SKIP() << "parent-process half of ChildProcesses.WindowEndsWhenItsParentIsKilled";
+        GTEST_SKIP() << "parent-process half of FloatWindowProcess.WindowEndsWhenItsParentIsKilled";
     // Killed, it cleans nothing up: its files live in the other half's folder.
     LocalStorageUtil::init(qEnvironmentVariable("ORVANTA_FLOAT_PARENT"));
-    app::ChildProcessSubWindows windows;
-    windows.setProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 60"), QStringLiteral("sh")});
+    // A window engine that never connects stays a child until the connect timeout.
+    platform::desktop::MainMultiWindowEngine engine(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 60"), QStringLiteral("sh")});
+    app::MultiWindowMag windows(&engine);
     QObject ctx;
-    std::optional<qint64> id;
-    windows.createSubWindow(std::nullopt, QPointF(0, 0), QSizeF(380, 160), &ctx, [&](std::optional<qint64> r) { id = r; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return id.has_value(); }, 10000));
-    const QList<qint64> kids = testkit::childrenOf(QCoreApplication::applicationPid());
+    windows.createSubWindow(std::nullopt, QPointF(0, 0), QSizeF(380, 160), &ctx, [](std::optional<qint64>) {});
+    QList<qint64> kids;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        kids = testkit::childrenOf(QCoreApplication::applicationPid());
+        return !kids.isEmpty();
+    }, 5000));
     ASSERT_EQ(kids.size(), 1);
     printf("child %lld\n", kids.first());
     fflush(stdout);
@@ -574,8 +408,9 @@ TEST(FloatWindowParent, OpensAWindowAndWaits)
 
 // A float window kept running as an orphan after its main process was killed; it now ends
 // by itself when its parent is gone, however the parent ended.
-TEST_F(ChildProcesses, WindowEndsWhenItsParentIsKilled)
+TEST(FloatWindowProcess, WindowEndsWhenItsParentIsKilled)
 {
+    testkit::ScopedTestDirs dirs;
     QProcess parent;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVANTA_FLOAT_PARENT"), dirs.root() + QStringLiteral("/parent"));
