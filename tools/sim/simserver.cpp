@@ -148,6 +148,7 @@ void SimServer::installServices()
     m_hotStocks.install(m_routes);
     m_classify->install(m_routes);
     m_comments.install(m_routes);
+    m_bookmarks.install(m_routes);
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
     addTradeTimeFiles(*this);
     // The flash mix's pictures; the client asks for them with its size suffix.
@@ -167,6 +168,7 @@ bool SimServer::start()
     m_marketPort = m_market->listen(m_options.marketWsPort);
     m_classifyPort = m_classify->listen(m_options.classifyWsPort);
     m_flashFeed->filesBase = httpBase() + QStringLiteral("/files");
+    m_bookmarks.filesBase = m_flashFeed->filesBase;
     return m_httpPort != 0 && m_flashPort != 0 && m_marketPort != 0 && m_classifyPort != 0;
 }
 
@@ -210,7 +212,7 @@ QStringList SimServer::serviceEnvNames()
             QStringLiteral("QUVIO_MARKET_MSG_URL"), QStringLiteral("QUVIO_MARKET_CAPITALFLOW_URL"),
             QStringLiteral("QUVIO_USERCONFIG_URL"),
             QStringLiteral("QUVIO_CLASSIFY_WS_URL"), QStringLiteral("QUVIO_REFERENCE_URL"),
-            QStringLiteral("QUVIO_COMMENT_URL")};
+            QStringLiteral("QUVIO_COMMENT_URL"), QStringLiteral("QUVIO_BOOKMARK_URL")};
 }
 
 QString SimServer::portsFileText() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bookmarkservice.h"
 #include "classifysocketservice.h"
 #include "commentservice.h"
 #include "deltaservice.h"
@@ -78,6 +79,7 @@ public:
     [[nodiscard]] HotStocksService& hotStocks() { return m_hotStocks; }
     [[nodiscard]] ClassifySocketService& classify() { return *m_classify; }
     [[nodiscard]] CommentService& comments() { return m_comments; }
+    [[nodiscard]] BookmarkService& bookmarks() { return m_bookmarks; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -106,6 +108,7 @@ private:
     UserConfigService m_userConfig;
     HotStocksService m_hotStocks;
     CommentService m_comments;
+    BookmarkService m_bookmarks;
     QHash<QString, QByteArray> m_files;
     quint16 m_httpPort = 0;
     quint16 m_flashPort = 0;

@@ -306,7 +306,8 @@ TEST(ServiceConfig, AppIdsAndAddressesAreConfiguration)
                    ServiceHost::Market, ServiceHost::LogCollection, ServiceHost::Files, ServiceHost::FlashSocket,
                    ServiceHost::MarketSocket, ServiceHost::MarketDingPan, ServiceHost::MarketOrder,
                    ServiceHost::MarketIndicators, ServiceHost::MarketMsg, ServiceHost::MarketCapitalFlow,
-                   ServiceHost::UserConfig, ServiceHost::ClassifySocket, ServiceHost::Reference, ServiceHost::Comment})
+                   ServiceHost::UserConfig, ServiceHost::ClassifySocket, ServiceHost::Reference, ServiceHost::Comment,
+                   ServiceHost::Bookmark})
         names << ServiceConfig::envName(h);
     EXPECT_EQ(names, sim::SimServer::serviceEnvNames());
     corekit::LocalStorageUtil::init(dirs.supportDir() + QStringLiteral("/unused"));

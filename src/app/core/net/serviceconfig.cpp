@@ -29,6 +29,7 @@ constexpr HostRow kHosts[] = {
     {ServiceHost::ClassifySocket, "QUVIO_CLASSIFY_WS_URL", "svc_classify_ws_url", "wss://flash-ws.quvio.com:5142/flash_ws"},
     {ServiceHost::Reference, "QUVIO_REFERENCE_URL", "svc_reference_url", "https://reference-api.quvio.com"},
     {ServiceHost::Comment, "QUVIO_COMMENT_URL", "svc_comment_url", "https://comment-api.quvio.com"},
+    {ServiceHost::Bookmark, "QUVIO_BOOKMARK_URL", "svc_bookmark_url", "https://bookmark-api.quvio.com"},
 };
 
 struct AppIdRow { HeaderFamily family; const char* env; const char* key; const char* def; };
@@ -38,6 +39,7 @@ constexpr AppIdRow kAppIds[] = {
     {HeaderFamily::FlashExtras, "QUVIO_APPID_FLASH_EXTRAS", "app_id_flash_extras", "Zr5NkUf8Xj3PtMe7"},
     {HeaderFamily::Market, "QUVIO_APPID_MARKET", "app_id_market", "Wc2BhRy6Lq9VsKd4"},
     {HeaderFamily::Comment, "QUVIO_APPID_COMMENT", "app_id_comment", "Mv8TcJ2nQw5ErHy3"},
+    {HeaderFamily::Bookmark, "QUVIO_APPID_BOOKMARK", "app_id_bookmark", "Bk3RwT7mYq2NsLe9"},
 };
 
 const HostRow& row(ServiceHost h)

@@ -29,10 +29,11 @@ enum class ServiceHost {
     ClassifySocket,     // the JSON classify WebSocket (its full address, path "/flash_ws")
     Reference,          // the reference service: article ids to their pages ("/reference/getOne")
     Comment,            // the comment service of flash items ("/count")
+    Bookmark,           // the bookmark service ("/v1/bookmarks", folders, batch check)
 };
 
 // The REST families by their application identifier ("x-app-id").
-enum class HeaderFamily { FlashData, UserServices, FlashExtras, Market, Comment };
+enum class HeaderFamily { FlashData, UserServices, FlashExtras, Market, Comment, Bookmark };
 
 class ServiceConfig {
 public:
