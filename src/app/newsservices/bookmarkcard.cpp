@@ -370,6 +370,55 @@ int BookmarkListCard::measuredHeight() const
     return m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(m_width) : m_column->totalSizeHint().height();
 }
 
+int BookmarkListCard::estimateHeight(const BookmarkListItemModel& item, bool withFolderChip, int width, bool expanded)
+{
+    (void)withFolderChip;
+    const int text = width - 24;
+    auto block = [&](const QString& t, const QFont& font, int limit) {
+        if (t.trimmed().isEmpty())
+            return 0;
+        const BookmarkTextLines lines = bookmarkTextLines(t, font, text);
+        const bool fits = lines.count <= limit || (lines.count == limit + 1 && lines.lastWidth < 0.9 * text);
+        const int shown = fits ? lines.count : expanded ? lines.count + 1 : limit;
+        return shown * QFontMetrics(font).lineSpacing();
+    };
+    const int placeholder = 47;
+    int body = 0;
+    bool header = true;
+    const BookmarkItemType type = item.type();
+    const BookmarkItemPayload& payload = *item.payload;
+    if (const auto* f = std::get_if<FlashBookmarkPayload>(&payload); f && type == BookmarkItemType::flash) {
+        if (f->type == 1 && f->raw.contains("data") && f->raw["data"].is_object()) {
+            body = 84;
+            header = false;
+        } else {
+            const QString title = f->data.title.trimmed();
+            const QString plain = _bookmarkPlainFromHtml(f->data.content);
+            if (title.isEmpty() && plain.isEmpty()) {
+                body = placeholder + (f->data.vipLevel == 1 && !f->data.vipTitle.trimmed().isEmpty() ? 30 : 0);
+            } else {
+                body = block(title, FontTable::uiFont(16, 700), 99) + block(plain, FontTable::uiFont(15), kFlashLines);
+                if (!title.isEmpty() && !plain.isEmpty())
+                    body += 6;
+                if (f->data.pic.trimmed().startsWith(QLatin1String("http")))
+                    body += 126;
+            }
+        }
+    } else if (std::holds_alternative<CalendarBookmarkPayload>(payload) && type == BookmarkItemType::calendar) {
+        body = 84;
+    } else if (const auto* i = std::get_if<InterpBookmarkPayload>(&payload); i && type == BookmarkItemType::interp) {
+        body = i->interpretation.trimmed().isEmpty() ? placeholder : block(i->interpretation.trimmed(), FontTable::uiFont(15), kIntpLines);
+    } else if (const auto* p = std::get_if<IntpBookmarkPayload>(&payload); p && type == BookmarkItemType::intp) {
+        body = block(_bookmarkPlainFromIntp(p->interpretation), FontTable::uiFont(15), kIntpLines);
+    } else if (std::holds_alternative<UnknownBookmarkPayload>(payload)) {
+        body = QFontMetrics(FontTable::uiFont(14)).lineSpacing();
+    } else {
+        body = placeholder;
+    }
+    const int headerHeight = header ? QFontMetrics(FontTable::digitFont(13)).height() + 8 : 0;
+    return 12 + headerHeight + (body > 0 ? body + 8 : 0) + 22 + 10;
+}
+
 void BookmarkListCard::rebuild()
 {
     while (QLayoutItem* it = m_column->takeAt(0)) {

@@ -100,6 +100,9 @@ public:
     [[nodiscard]] BookmarkVipUnlockPlaceholder* placeholder() const { return m_placeholder; }
     [[nodiscard]] BookmarkIconButton* removeButton() const { return m_remove; }
     [[nodiscard]] int measuredHeight() const;
+    // A close guess of measuredHeight without building the card: the list's row height
+    // until a card of the row has been made.
+    [[nodiscard]] static int estimateHeight(const BookmarkListItemModel& item, bool withFolderChip, int width, bool expanded);
 
     // The footer's taps.
     void tapRemove();

@@ -138,11 +138,20 @@ QWidget* BookmarkListArea::makeCard(const QString& key)
     if (m_expanded.value(key))
         card->setExpanded(true);
     QPointer<BookmarkListArea> self(this);
+    // Rows start at an estimate; the first card made for a row tells its true height.
+    const int measured = card->measuredHeight() + 12;
+    m_heights.insert(key, measured);
+    if (const auto at = m_list ? m_list->rows().indexOf(key) : std::nullopt; at && m_list->rows().heightAt(*at) != measured)
+        QTimer::singleShot(0, this, [self, key, measured] {
+            if (self && self->m_list && self->m_heights.value(key) == measured)
+                self->m_list->updateRow(key, measured);
+        });
     card->onExpandedChanged = [self, key, card](bool expanded) {
         if (!self)
             return;
         self->m_expanded.insert(key, expanded);
         const int h = card->measuredHeight() + 12;
+        self->m_heights.insert(key, h);
         // The list makes the row again; not while the card is still in its own tap.
         QTimer::singleShot(0, self, [self, key, h] {
             if (self && self->m_list)
@@ -173,13 +182,7 @@ void BookmarkListArea::syncRows(const BookmarkListState& s)
     QSet<QString> keep(keys.begin(), keys.end());
     const bool sameHead = keys.mid(0, current.size()) == current;
     m_items = items;
-    auto heightOf = [this](const QString& key) {
-        const BookmarkListItemModel item = m_items.value(key);
-        BookmarkListCard probe(item, folderLabelFor(item), cardWidth());
-        if (m_expanded.value(key))
-            probe.setExpanded(true);
-        return probe.measuredHeight() + 12;
-    };
+    auto heightOf = [this](const QString& key) { return rowHeight(key); };
     if (!sameHead) {
         QStringList kept;
         for (const QString& k : current)
@@ -191,6 +194,7 @@ void BookmarkListArea::syncRows(const BookmarkListState& s)
                     m_list->removeRow(k);
         } else {
             m_list->clearRows();
+            m_heights.clear();
         }
     }
     const int have = m_list->itemCount();
@@ -209,15 +213,19 @@ void BookmarkListArea::remeasure()
     m_measuredWidth = cardWidth();
     const QStringList all = keys();
     m_list->clearRows();
+    m_heights.clear();
     QList<ListRow> rows;
-    for (const QString& k : all) {
-        const BookmarkListItemModel item = m_items.value(k);
-        BookmarkListCard probe(item, folderLabelFor(item), cardWidth());
-        if (m_expanded.value(k))
-            probe.setExpanded(true);
-        rows.append({k, probe.measuredHeight() + 12});
-    }
+    for (const QString& k : all)
+        rows.append({k, rowHeight(k)});
     m_list->insertRows(0, rows);
+}
+
+int BookmarkListArea::rowHeight(const QString& key) const
+{
+    if (const auto it = m_heights.constFind(key); it != m_heights.constEnd())
+        return *it;
+    const BookmarkListItemModel item = m_items.value(key);
+    return BookmarkListCard::estimateHeight(item, !folderLabelFor(item).isEmpty(), cardWidth(), m_expanded.value(key)) + 12;
 }
 
 void BookmarkListArea::resizeEvent(QResizeEvent* e)

@@ -49,6 +49,8 @@ private:
     void syncRows(const BookmarkListState& s);
     void remeasure();
     QWidget* makeCard(const QString& key);
+    // The measured height of a row once one of its cards was made, else an estimate.
+    [[nodiscard]] int rowHeight(const QString& key) const;
 
     bool m_followCurrent;
     qint64 m_folderId;
@@ -62,6 +64,7 @@ private:
     InfiniteListView* m_list = nullptr;
     QHash<QString, BookmarkListItemModel> m_items;
     QHash<QString, bool> m_expanded; // the cards' expanded flags, by entry
+    QHash<QString, int> m_heights;   // measured row heights, by entry (at m_measuredWidth)
     int m_measuredWidth = 0;
 };
 

@@ -328,6 +328,15 @@ TEST_F(BookmarkSimTest, MyBookmarksOverACachedListSendsNoFolderRequestAndAChipTw
     QTRY_VERIFY_WITH_TIMEOUT(panel->listArea()->mode() == QStringLiteral("list") && !lists().isLoading(0), 5000);
     EXPECT_EQ(paths(), QStringList{QStringLiteral("/v1/bookmarks")}) << "the cached folders and a fresh first page";
     EXPECT_EQ(panel->folderRow()->tileCount(), 3);
+    // Rows start at an estimate; each row in view ends as tall as its card.
+    auto rowsFitTheirCards = [&] {
+        const QStringList keys = panel->listArea()->keys();
+        return std::all_of(keys.begin(), keys.end(), [&](const QString& k) {
+            BookmarkListCard* c = panel->listArea()->card(k);
+            return !c || panel->listArea()->list()->rowRect(k).height() == c->measuredHeight() + 12;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(rowsFitTheirCards(), 3000);
     const QString firstKey = panel->listArea()->keys().first();
     const BookmarkListItemModel e = lists().state().items.first();
     EXPECT_EQ(panel->listArea()->folderLabelFor(e), QStringLiteral("宏观"));
