@@ -5,8 +5,11 @@
 #include "app/newsservices/bookmarkactions.h"
 #include "app/newsservices/bookmarkfolders.h"
 #include "app/newsservices/bookmarkpanels.h"
+#include "app/newsservices/bookmarkwidgets.h"
 #include "qtrywait.h"
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
 #include "uikit/widgets/dialogs.h"
 #include "uikit/widgets/popuppanel.h"
 #include "uikit/widgets/sidepanels.h"
@@ -201,4 +204,57 @@ TEST_F(BookmarkActionsTest, TheDeleteQuestionAnswersTrueOnlyForDelete)
         EXPECT_EQ(*answer, c.answer) << c.name;
         QTRY_VERIFY_WITH_TIMEOUT(host.findChild<OverlayDialog*>() == nullptr, 2000);
     }
+}
+
+TEST_F(BookmarkActionsTest, AFolderCreatedInThePickersBarIsListedAtOnce)
+{
+    sim.bookmarks().store(QStringLiteral("ua")).folders = {{4, QStringLiteral("宏观")}};
+    actions().showBookmarkFolderPicker();
+    BookmarkFolderPickerPanel* picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        picker = host.findChild<BookmarkFolderPickerPanel*>();
+        return picker && !picker->isLoading();
+    }, 5000));
+    auto* bar = host.findChild<FlashBookmarkFolderActionBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->editAction(), nullptr) << "the picker's bar only creates";
+    auto input = [&] { return host.findChild<QLineEdit*>(QStringLiteral("folderNameInput")); };
+
+    // Blank: "创建" stays off and Enter does nothing; closing creates nothing.
+    bar->_onCreateFolder();
+    ASSERT_NE(input(), nullptr);
+    input()->setText(QStringLiteral("   "));
+    EXPECT_FALSE(host.findChild<QAbstractButton*>(QStringLiteral("confirmName"))->isEnabled());
+    QTest::keyClick(input(), Qt::Key_Return);
+    ASSERT_NE(input(), nullptr) << "Enter on a blank name is ignored";
+    host.findChild<QAbstractButton*>(QStringLiteral("dialogClose"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(input() == nullptr, 2000);
+    EXPECT_FALSE(paths().contains(QStringLiteral("/v1/bookmark-folder/create")));
+
+    bar->_onCreateFolder();
+    input()->setText(QStringLiteral(" 研究 "));
+    QTest::keyClick(input(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(picker->folders().size() == 2, 5000);
+    EXPECT_TRUE(std::any_of(picker->folders().begin(), picker->folders().end(),
+                            [](const BookmarkFolderModel& f) { return f.name == QStringLiteral("研究"); }));
+    EXPECT_EQ(lastBody(QStringLiteral("/v1/bookmark-folder/create")), (ordered_json{{"name", "研究"}, {"sort_order", "1"}}));
+}
+
+TEST_F(BookmarkActionsTest, TheEditPopupsSelectAllFollowsItsController)
+{
+    sim.bookmarks().store(QStringLiteral("ua")).folders = {{4, QStringLiteral("宏观")}, {5, QStringLiteral("外汇")}};
+    FlashBookmarkFolderActionBar bar(true, &host);
+    bar.show();
+    bar._onEditFolder();
+    QPushButton* all = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (all = host.findChild<QPushButton*>(QStringLiteral("selectAll"))) != nullptr; }, 5000));
+    EXPECT_EQ(all->text(), QStringLiteral("全选"));
+    all->click();
+    EXPECT_EQ(all->text(), QStringLiteral("取消全选"));
+    auto* panel = host.findChild<FlashBookmarkFolderEditPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->deleteButton()->isEnabled());
+    all->click();
+    EXPECT_EQ(all->text(), QStringLiteral("全选"));
+    EXPECT_FALSE(panel->deleteButton()->isEnabled());
 }

@@ -297,6 +297,8 @@ TEST(BookmarkFolderStrip, TheAllButtonGridAndIcons)
     qint64 picked = -1;
     FlashBookmarkFolderRow six(make(6), false, 0, [&](qint64 id) { picked = id; }, &host);
     EXPECT_FALSE(six.hasAllToggle());
+    FlashBookmarkFolderRow seven(make(7), false, 0, {}, &host);
+    EXPECT_TRUE(seven.hasAllToggle());
     FlashBookmarkFolderRow twelve(make(12), false, 0, [&](qint64 id) { picked = id; }, &host);
     twelve.resize(382, FlashBookmarkFolderRow::kRowHeight);
     EXPECT_TRUE(twelve.hasAllToggle());
