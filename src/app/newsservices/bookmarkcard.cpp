@@ -374,13 +374,13 @@ int BookmarkListCard::estimateHeight(const BookmarkListItemModel& item, bool wit
 {
     (void)withFolderChip;
     const int text = width - 24;
-    auto block = [&](const QString& t, const QFont& font, int limit) {
+    auto block = [&](const QString& t, const QFont& font, int limit, qreal lineHeight = 1.0) {
         if (t.trimmed().isEmpty())
             return 0;
         const BookmarkTextLines lines = bookmarkTextLines(t, font, text);
         const bool fits = lines.count <= limit || (lines.count == limit + 1 && lines.lastWidth < 0.9 * text);
         const int shown = fits ? lines.count : expanded ? lines.count + 1 : limit;
-        return shown * QFontMetrics(font).lineSpacing();
+        return int(shown * QFontMetrics(font).lineSpacing() * lineHeight);
     };
     const int placeholder = 47;
     int body = 0;
@@ -409,7 +409,7 @@ int BookmarkListCard::estimateHeight(const BookmarkListItemModel& item, bool wit
     } else if (const auto* i = std::get_if<InterpBookmarkPayload>(&payload); i && type == BookmarkItemType::interp) {
         body = i->interpretation.trimmed().isEmpty() ? placeholder : block(i->interpretation.trimmed(), FontTable::uiFont(15), kIntpLines);
     } else if (const auto* p = std::get_if<IntpBookmarkPayload>(&payload); p && type == BookmarkItemType::intp) {
-        body = block(_bookmarkPlainFromIntp(p->interpretation), FontTable::uiFont(15), kIntpLines);
+        body = block(_bookmarkPlainFromIntp(p->interpretation), FontTable::uiFont(15), kIntpLines, 1.5);
     } else if (std::holds_alternative<UnknownBookmarkPayload>(payload)) {
         body = QFontMetrics(FontTable::uiFont(14)).lineSpacing();
     } else {
@@ -607,8 +607,18 @@ QWidget* BookmarkListCard::_buildExpandableBodyText(const QString& text, const Q
         t->setPalette(pal);
         return t;
     };
+    auto spaced = [&](SmartSelectableText* t) {
+        // The AI answers read at one and a half lines.
+        if (lineHeight > 1.0) {
+            t->setTextFormat(Qt::RichText);
+            t->setText(QStringLiteral("<div style=\"line-height:%1%\">%2</div>")
+                           .arg(int(lineHeight * 100))
+                           .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>"))));
+        }
+        return t;
+    };
     if (fits)
-        return selectable(text);
+        return spaced(selectable(text));
     QPointer<BookmarkListCard> self(this);
     if (m_expanded) {
         m_marker = kCollapse;
@@ -616,7 +626,7 @@ QWidget* BookmarkListCard::_buildExpandableBodyText(const QString& text, const Q
         auto* col = new QVBoxLayout(box);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(2);
-        col->addWidget(selectable(text));
+        col->addWidget(spaced(selectable(text)));
         QFont markerFont = font;
         markerFont.setWeight(QFont::Normal);
         auto* marker = new TapLabel([self] {

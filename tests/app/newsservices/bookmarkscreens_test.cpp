@@ -549,3 +549,59 @@ TEST_F(BookmarkSimTest, SnapshotsOfTheBookmarkScreensInBothSkins)
         }
     }
 }
+
+TEST(BookmarkHotColours, LevelsTakeThePaletteAndAnythingElseTheAccent)
+{
+    for (int skin : {0, 1}) {
+        ScopedSkin scoped(skin);
+        const SkinPalette& p = SkinMgr::palette();
+        EXPECT_EQ(BookmarkHotStyle::background(QStringLiteral("沸")).rgba(), p.hot3Light.rgba()) << skin;
+        QColor accent = p.primary;
+        accent.setAlphaF(0.2f);
+        EXPECT_EQ(BookmarkHotStyle::background(QString()).rgba(), accent.rgba()) << skin;
+        accent.setAlphaF(0.75f);
+        EXPECT_EQ(BookmarkHotStyle::foreground(QStringLiteral("新")).rgba(), accent.rgba()) << skin;
+        EXPECT_EQ(BookmarkHotStyle::foreground(QStringLiteral("爆")).rgba(), QColor::fromRgba(0xFFE24034).rgba()) << skin;
+        if (skin == 1) {
+            for (const char* level : {"火", "热", "爆"})
+                EXPECT_EQ(BookmarkHotStyle::background(QString::fromUtf8(level)).rgba(), p.hot3Light.rgba()) << level;
+        }
+    }
+    EXPECT_EQ(BookmarkHotStyle::background(QStringLiteral("火")).rgba(), QColor::fromRgba(0xFFFFFAE2).rgba());
+}
+
+TEST(BookmarkCard, ThePlaceholderAndTheFolderChipOpenWhatTheyShould)
+{
+    QStringList opened;
+    OpenWebViewMag::instance().setMiniWindowOpener([&](const QString&, const QString& url) { opened << url; });
+    BookmarkVipUnlockPlaceholder blank({}, {});
+    blank.tap();
+    BookmarkVipUnlockPlaceholder withId(QStringLiteral("9"), {});
+    withId.tap();
+    OpenWebViewMag::instance().setMiniWindowOpener({});
+    ASSERT_EQ(opened.size(), 2) << "a blank id still opens the payment page";
+    EXPECT_EQ(opened[0], BookmarkVipUnlockPlaceholder::vipPageUrl());
+
+    testkit::ScopedTestDirs dirs;
+    testkit::ScopedOfflineServices offline;
+    corekit::LocalStorageUtil::init(dirs.supportDir());
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    BookmarkListCard none(item(flashEntry(QStringLiteral("x"))), QStringLiteral("宏观"), kCardWidth, &host);
+    none._showFolderPopupDesktop();
+    EXPECT_EQ(host.findChild<BookmarkFolderPopupPanel*>(), nullptr) << "folder 0 opens nothing";
+    ordered_json inFolder = flashEntry(QStringLiteral("x"));
+    inFolder["folder_id"] = 3;
+    BookmarkListCard card(item(inFolder), QStringLiteral("宏观"), kCardWidth, &host);
+    card._showFolderPopupDesktop();
+    auto* popup = host.findChild<BookmarkFolderPopupPanel*>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->folderId(), 3);
+    EXPECT_EQ(popup->height(), BookmarkFolderPopupPanel::kHeight);
+    auto* panel = host.findChild<CommonPopupPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->options().title, QStringLiteral("宏观"));
+    EXPECT_EQ(panel->options().fWidth, 414);
+    BookmarkCacheMag::instance().clearForTests();
+}
