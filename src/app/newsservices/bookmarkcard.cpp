@@ -421,9 +421,12 @@ int BookmarkListCard::estimateHeight(const BookmarkListItemModel& item, bool wit
 
 void BookmarkListCard::rebuild()
 {
+    // Later: a rebuild may come from a tap on one of these widgets.
     while (QLayoutItem* it = m_column->takeAt(0)) {
-        if (QWidget* w = it->widget())
-            delete w;
+        if (QWidget* w = it->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete it;
     }
     m_header = m_folderChip = m_hotTag = m_picture = nullptr;

@@ -676,7 +676,11 @@ void FlashBookmarkFolderRow::resizeEvent(QResizeEvent* e)
 
 void FlashBookmarkFolderRow::rebuild()
 {
-    delete m_body;
+    // Later: the tap that asked for the rebuild may come from a tile inside.
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+    }
     m_body = nullptr;
     m_strip = nullptr;
     m_allToggle = nullptr;
@@ -827,7 +831,10 @@ void BookmarkFolderPickerPanel::_pick(int index)
 
 void BookmarkFolderPickerPanel::rebuild()
 {
-    delete m_content;
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater(); // "重试" inside may be what asked
+    }
     m_rows.clear();
     m_content = new QWidget(this);
     m_column->addWidget(m_content);

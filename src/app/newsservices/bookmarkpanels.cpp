@@ -81,7 +81,10 @@ void BookmarkListArea::show(const QString& mode)
         return;
     m_mode = mode;
     for (QWidget** w : {&m_error, &m_spinner, &m_empty}) {
-        delete *w;
+        if (*w) {
+            (*w)->hide();
+            (*w)->deleteLater(); // "重试" inside may be what asked
+        }
         *w = nullptr;
     }
     if (m_list)

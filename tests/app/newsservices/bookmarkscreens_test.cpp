@@ -345,7 +345,10 @@ TEST_F(BookmarkSimTest, MyBookmarksOverACachedListSendsNoFolderRequestAndAChipTw
     BookmarkListItemModel lost = e;
     lost.folderId = 44;
     EXPECT_EQ(panel->listArea()->folderLabelFor(lost), QStringLiteral("书签44"));
-    panel->selectFolder(1);
+    // A real tap on a tile: the strip is made again under the pointer.
+    QTest::mouseClick(panel->folderRow()->tile(1), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_EQ(panel->selectedFolderId(), 1);
     settle(1);
     EXPECT_EQ(lists().currentFolderId(), 1);
     EXPECT_TRUE(panel->listArea()->folderLabelFor(e).isEmpty()) << "no folder label inside a folder";
