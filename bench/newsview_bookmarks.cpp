@@ -5,7 +5,8 @@
 // painted once. Scroll: the same list, kept, scrolled from top to bottom a viewport at a time
 // with a paint after each step. Partner: a plain QTextLayout loop over the same texts at the
 // same width (laying each out and counting its lines), the least any list of these texts
-// must do to know its row heights.
+// must do to know its row heights. Posted events run between frames, as the app's loop runs
+// them.
 #include "app/core/session.h"
 #include "app/newsservices/bookmarkcachemag.h"
 #include "app/newsservices/bookmarklistcontroller.h"
@@ -120,6 +121,13 @@ struct Loaded {
     ~Loaded() { app::Session::install(nullptr); }
 };
 
+// What the app's event loop does between frames: layouts, the rows' height fixes, deferred deletes.
+void settleEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void paintOnce(QWidget& w)
 {
     QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
@@ -140,6 +148,9 @@ void BM_MyBookmarksFirstFrame(benchmark::State& state)
         panel.show();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         paintOnce(panel);
+        state.PauseTiming();
+        settleEvents();
+        state.ResumeTiming();
     }
 }
 
@@ -162,13 +173,18 @@ void BM_MyBookmarksScrollThrough(benchmark::State& state)
     auto& f = benchmain::appFixture<ScrollFixture>();
     app::InfiniteListView* list = f.panel.listArea()->list();
     QScrollBar* bar = list->verticalScrollBar();
+    int steps = 0;
     for (auto _ : state) {
+        steps = 0;
         for (int v = 0; v <= bar->maximum(); v += list->viewport()->height()) {
             bar->setValue(v);
             paintOnce(f.panel);
+            settleEvents();
+            ++steps;
         }
         bar->setValue(0);
     }
+    state.counters["viewports"] = steps;
 }
 
 void BM_PlainTextLayoutOfTheSameTexts(benchmark::State& state)

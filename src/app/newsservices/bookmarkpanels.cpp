@@ -147,7 +147,7 @@ QWidget* BookmarkListArea::makeCard(const QString& key)
     if (const auto at = m_list ? m_list->rows().indexOf(key) : std::nullopt; at && m_list->rows().heightAt(*at) != measured)
         QTimer::singleShot(0, this, [self, key, measured] {
             if (self && self->m_list && self->m_heights.value(key) == measured)
-                self->m_list->updateRow(key, measured);
+                self->m_list->resizeRow(key, measured);
         });
     card->onExpandedChanged = [self, key, card](bool expanded) {
         if (!self)
@@ -158,7 +158,7 @@ QWidget* BookmarkListArea::makeCard(const QString& key)
         // The list makes the row again; not while the card is still in its own tap.
         QTimer::singleShot(0, self, [self, key, h] {
             if (self && self->m_list)
-                self->m_list->updateRow(key, h);
+                self->m_list->resizeRow(key, h);
         });
     };
     // The card sits inside a row that keeps the list's side margins and a gap below.
