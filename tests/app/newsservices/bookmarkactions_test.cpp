@@ -238,6 +238,16 @@ TEST_F(BookmarkActionsTest, AFolderCreatedInThePickersBarIsListedAtOnce)
     EXPECT_TRUE(std::any_of(picker->folders().begin(), picker->folders().end(),
                             [](const BookmarkFolderModel& f) { return f.name == QStringLiteral("研究"); }));
     EXPECT_EQ(lastBody(QStringLiteral("/v1/bookmark-folder/create")), (ordered_json{{"name", "研究"}, {"sort_order", "1"}}));
+
+    // A refusal the HTTP client did not show is told, and the list is fetched again all the same.
+    sim.bookmarks().refuseNext = QStringLiteral("文件夹已达上限");
+    const qsizetype fetches = paths().count(QStringLiteral("/v1/bookmark-folders"));
+    bar->_onCreateFolder();
+    input()->setText(QStringLiteral("第三个"));
+    QTest::keyClick(input(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(toast(QStringLiteral("创建失败：文件夹已达上限")) != nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(paths().count(QStringLiteral("/v1/bookmark-folders")) == fetches + 1, 5000);
+    EXPECT_EQ(picker->folders().size(), 2);
 }
 
 TEST_F(BookmarkActionsTest, TheEditPopupsSelectAllFollowsItsController)
