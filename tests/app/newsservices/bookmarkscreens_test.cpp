@@ -221,6 +221,15 @@ TEST_F(BookmarkSimTest, ReorderingKeepsTheAllFolderOnTopAndStoresTheOrderHere)
     EXPECT_EQ(order(), (QList<qint64>{0, 1, 2, 3})) << "nothing moves while busy";
     EXPECT_TRUE(sim.bookmarks().calls.isEmpty()) << "the order is never sent";
     ctrl.setBusy(false);
+    // By hand: press C's handle, let go over the top row.
+    panel.resize(414, FlashBookmarkFolderEditPanel::kHeight);
+    QTest::qWait(30);
+    QWidget* handle = panel.rowWidget(3)->findChild<QWidget*>(QStringLiteral("dragHandle"));
+    ASSERT_NE(handle, nullptr);
+    QTest::mousePress(handle, Qt::LeftButton);
+    const QPoint overTop = handle->mapFrom(&panel, panel.rowWidget(0)->mapTo(&panel, QPoint(10, 5)));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, overTop);
+    EXPECT_EQ(order(), (QList<qint64>{0, 3, 1, 2}));
     auto* dimmed = panel.rowWidget(0);
     ASSERT_NE(dimmed, nullptr);
     EXPECT_FALSE(dimmed->property("selectable").toBool());
