@@ -343,6 +343,15 @@ bool FlashBookmarkFolderEditPanel::eventFilter(QObject* watched, QEvent* event)
         handle->setCursor(Qt::ClosedHandCursor);
         return true;
     }
+    if (event->type() == QEvent::MouseMove && m_dragFrom) {
+        // The lifted row follows the pointer until it is let go.
+        if (QWidget* row = m_rowWidgets.value(*m_dragFrom)) {
+            const auto* me = static_cast<QMouseEvent*>(event);
+            const int y = m_list->mapFromGlobal(me->globalPosition().toPoint()).y();
+            row->move(row->x(), std::clamp(y - row->height() / 2, 0, std::max(0, m_list->height() - row->height())));
+        }
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonRelease && m_dragFrom) {
         const auto* me = static_cast<QMouseEvent*>(event);
         const int y = m_list->mapFromGlobal(me->globalPosition().toPoint()).y();

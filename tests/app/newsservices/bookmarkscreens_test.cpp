@@ -19,6 +19,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 using namespace app;
 using bookmarktest::BookmarkSimTest;
@@ -228,6 +229,11 @@ TEST_F(BookmarkSimTest, ReorderingKeepsTheAllFolderOnTopAndStoresTheOrderHere)
     ASSERT_NE(handle, nullptr);
     QTest::mousePress(handle, Qt::LeftButton);
     const QPoint overTop = handle->mapFrom(&panel, panel.rowWidget(0)->mapTo(&panel, QPoint(10, 5)));
+    QWidget* lifted = panel.rowWidget(3);
+    const int restY = lifted->y();
+    QMouseEvent move(QEvent::MouseMove, QPointF(overTop), QPointF(handle->mapToGlobal(overTop)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
+    EXPECT_LT(lifted->y(), restY) << "the lifted row follows the pointer";
     QTest::mouseRelease(handle, Qt::LeftButton, {}, overTop);
     EXPECT_EQ(order(), (QList<qint64>{0, 3, 1, 2}));
     auto* dimmed = panel.rowWidget(0);
