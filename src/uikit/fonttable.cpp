@@ -15,6 +15,8 @@ struct Substitution {
 constexpr Substitution kTable[] = {
     {FontTable::kUiFamily, {"WenQuanYi Micro Hei", "DejaVu Sans", nullptr}},
     {FontTable::kDigitFamily, {"DejaVu Sans Condensed", "DejaVu Sans", "WenQuanYi Micro Hei"}},
+    // The VIP titles' serif face.
+    {"SourceHanSerifCN", {"Noto Serif CJK SC", "WenQuanYi Micro Hei", nullptr}},
 };
 
 QFont makeFont(const char* family, double pixelSize, int weight)

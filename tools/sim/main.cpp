@@ -55,6 +55,8 @@ int main(int argc, char* argv[])
     sim::AccountService accountService;
     accountService.install(server.routes());
     server.userConfig().setTokenResolver([&accountService](const QByteArray& token) { return accountService.userOfToken(token); });
+    server.bookmarks().setTokenResolver([&accountService](const QByteArray& token) { return accountService.userOfToken(token); });
+    server.bookmarks().seedNewAccounts = true;
     if (parser.isSet(accounts)) {
         QString why;
         if (!accountService.loadAccounts(parser.value(accounts), &why)) {

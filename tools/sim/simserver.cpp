@@ -154,6 +154,7 @@ void SimServer::installServices()
     m_classify->install(m_routes);
     m_comments.install(m_routes);
     m_wallpaperStyles.install(m_routes);
+    m_bookmarks.install(m_routes);
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
     addTradeTimeFiles(*this);
     // The flash mix's pictures; the client asks for them with its size suffix.
@@ -192,6 +193,7 @@ bool SimServer::start()
     m_flashFeed->filesBase = httpBase() + QStringLiteral("/files");
     m_wallpaperStyles.filesBase = httpBase() + QStringLiteral("/files");
     m_calendarFeed->filesBase = m_flashFeed->filesBase;
+    m_bookmarks.filesBase = m_flashFeed->filesBase;
     return m_httpPort != 0 && m_flashPort != 0 && m_marketPort != 0 && m_classifyPort != 0;
 }
 
@@ -236,7 +238,7 @@ QStringList SimServer::serviceEnvNames()
             QStringLiteral("QUVIO_USERCONFIG_URL"),
             QStringLiteral("QUVIO_CLASSIFY_WS_URL"), QStringLiteral("QUVIO_REFERENCE_URL"),
             QStringLiteral("QUVIO_COMMENT_URL"), QStringLiteral("QUVIO_REMOTE_CONFIG_URL"),
-            QStringLiteral("QUVIO_CALENDAR_URL")};
+            QStringLiteral("QUVIO_CALENDAR_URL"), QStringLiteral("QUVIO_BOOKMARK_URL")};
 }
 
 QString SimServer::portsFileText() const

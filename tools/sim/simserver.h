@@ -2,6 +2,7 @@
 
 #include "alertservice.h"
 #include "calendarfeed.h"
+#include "bookmarkservice.h"
 #include "classifysocketservice.h"
 #include "commentservice.h"
 #include "deltaservice.h"
@@ -84,6 +85,7 @@ public:
     [[nodiscard]] CommentService& comments() { return m_comments; }
     [[nodiscard]] WallpaperStyleService& wallpaperStyles() { return m_wallpaperStyles; }
     [[nodiscard]] CalendarFeed& calendarFeed() { return *m_calendarFeed; }
+    [[nodiscard]] BookmarkService& bookmarks() { return m_bookmarks; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -115,6 +117,7 @@ private:
     HotStocksService m_hotStocks;
     CommentService m_comments;
     WallpaperStyleService m_wallpaperStyles;
+    BookmarkService m_bookmarks;
     QHash<QString, QByteArray> m_files;
     quint16 m_httpPort = 0;
     quint16 m_flashPort = 0;

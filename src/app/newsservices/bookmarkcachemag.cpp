@@ -1,9 +1,17 @@
 #include "app/newsservices/bookmarkcachemag.h"
 
-#include "app/account/loginpagerequest.h"
-#include "app/core/collectdatamag.h"
-#include "app/core/session.h"
-#include "uikit/myglobal.h"
+#include "app/account/userinfomag.h"
+#include "app/core/net/diohttps.h"
+#include "app/core/net/serviceconfig.h"
+#include "app/newsservices/bookmarklistcontroller.h"
+#include "app/newsservices/bookmarkrequestmag.h"
+#include "corekit/console.h"
+#include "corekit/jsonfields.h"
+#include "corekit/localstorageutil.h"
+#include "corekit/logutils.h"
+
+#include <QPointer>
+#include <algorithm>
 
 namespace app {
 
@@ -13,100 +21,310 @@ BookmarkCacheMag& BookmarkCacheMag::instance()
     return m;
 }
 
+BookmarkCacheMag::BookmarkCacheMag() : m_list(std::make_unique<BookmarkListController>())
+{
+    auto& account = UserInfoMag::instance();
+    connect(&account, &UserInfoMag::loggedOut, this, [this] { onLoggedOut(); });
+    connect(&account, &UserInfoMag::loginSucceeded, this, [this] { onLoginSucceeded(UserInfoMag::instance().strUserId()); });
+}
+
+BookmarkCacheMag::~BookmarkCacheMag() = default;
+
 QString BookmarkCacheMag::buildKey(const QString& id, const QString& type)
 {
     return type.trimmed() + QLatin1Char(':') + id.trimmed();
 }
 
-void BookmarkCacheMag::syncBatchCheck(const QStringList& keys, std::function<void(QString)> done)
+void BookmarkCacheMag::setBookmarkedKey(const QString& key, bool bookmarked)
 {
-    batches << keys;
-    if (done)
-        done({});
+    const QString k = key.trimmed();
+    if (k.isEmpty() || m_keys.contains(k) == bookmarked)
+        return;
+    QSet<QString> next = m_keys;
+    if (bookmarked)
+        next.insert(k);
+    else
+        next.remove(k);
+    m_keys = std::move(next);
+    emit changed();
 }
 
-void BookmarkCacheMag::setBookmarked(const QString& key, bool marked)
+QStringList BookmarkCacheMag::_parseBatchCheckKeys(const ordered_json& reply)
 {
-    const bool had = m_marked.contains(key);
-    if (had == marked)
+    ordered_json obj;
+    try {
+        obj = bookmarkReplyObject(reply);
+    } catch (const std::exception&) {
+        return {};
+    }
+    const ordered_json* data = corekit::jsonfield::member(obj, "data");
+    if (data && data->is_object()) {
+        const ordered_json* picked = nullptr;
+        for (const char* k : {"list", "items", "data", "result"})
+            if (const ordered_json* v = corekit::jsonfield::member(*data, k); v && !v->is_null()) {
+                picked = v;
+                break;
+            }
+        data = picked;
+    }
+    QStringList keys;
+    if (data && data->is_array())
+        for (const ordered_json& e : *data) {
+            const QString t = e.is_null() ? QString() : corekit::jsonfield::textForm(e).trimmed();
+            if (!t.isEmpty())
+                keys << t;
+        }
+    return keys;
+}
+
+void BookmarkCacheMag::syncBatchCheck(const QStringList& keys, std::function<void(QString)> done)
+{
+    QStringList sent;
+    for (const QString& k : keys)
+        if (const QString t = k.trimmed(); !t.isEmpty())
+            sent << t;
+    if (sent.isEmpty()) {
+        if (done)
+            done({});
         return;
-    if (marked)
-        m_marked.insert(key);
-    else
-        m_marked.remove(key);
-    emit changed();
+    }
+    sent = sent.mid(0, BookmarkRequestMag::kMaxBatchKeys);
+    BookmarkRequestMag::batchCheckBookmarks(sent, this, [this, sent, gen = m_generation, done](std::optional<ordered_json> reply) {
+        corekit::Console::debug(QStringLiteral("syncBatchCheck raw: ") +
+                                (reply ? QString::fromUtf8(corekit::dumpJson(*reply)) : QStringLiteral("null")));
+        const BookmarkWriteOutcome outcome = BookmarkWriteOutcome::of(reply);
+        if (!outcome.ok) {
+            if (done)
+                done(outcome.message);
+            return;
+        }
+        if (gen == m_generation) {
+            QSet<QString> next = m_keys;
+            for (const QString& k : sent)
+                next.remove(k);
+            for (const QString& k : _parseBatchCheckKeys(*reply))
+                next.insert(k);
+            if (next != m_keys) {
+                m_keys = std::move(next);
+                emit changed();
+            }
+        }
+        if (done)
+            done({});
+    });
+}
+
+void BookmarkCacheMag::getFolderList(QObject* context, FoldersDone done, bool forceRefresh)
+{
+    QPointer<QObject> ctx(context);
+    const bool hadContext = context != nullptr;
+    auto deliver = [ctx, hadContext, done](std::optional<Folders> f, QString error) {
+        if (done && (!hadContext || ctx))
+            done(std::move(f), std::move(error));
+    };
+    if (m_folders && !forceRefresh) {
+        deliver(m_folders, {});
+        return;
+    }
+    BookmarkRequestMag::listFolders(this, [this, gen = m_generation, deliver](std::optional<ordered_json> reply) {
+        corekit::LogUtils::i(QStringLiteral("getFolderList : ") +
+                             (reply ? QString::fromUtf8(corekit::dumpJson(*reply)) : QStringLiteral("null")));
+        Folders folders;
+        try {
+            folders = BookmarkFolderOrderMag::applyOrder(BookmarkFolderListResp::fromDynamic(reply).data.list);
+        } catch (const std::exception& e) {
+            deliver(std::nullopt, QString::fromUtf8(e.what()));
+            return;
+        }
+        if (gen != m_generation) {
+            deliver(std::nullopt, QStringLiteral("账号已变更"));
+            return;
+        }
+        m_folders = folders;
+        deliver(folders, {});
+    });
+}
+
+void BookmarkCacheMag::refreshFolderListFromServer(QObject* context, FoldersDone done)
+{
+    QPointer<QObject> ctx(context);
+    const bool hadContext = context != nullptr;
+    getFolderList(
+        this,
+        [this, ctx, hadContext, done](std::optional<Folders> f, QString error) {
+            if (f)
+                bumpFolderListVersion();
+            if (done && (!hadContext || ctx))
+                done(std::move(f), std::move(error));
+        },
+        true);
+}
+
+void BookmarkCacheMag::setFolderListCache(const Folders& folders)
+{
+    m_folders = BookmarkFolderOrderMag::applyOrder(folders);
+    bumpFolderListVersion();
+}
+
+void BookmarkCacheMag::bumpFolderListVersion()
+{
+    ++m_version;
+    emit folderListVersionChanged(m_version);
+}
+
+void BookmarkCacheMag::forgetUser()
+{
+    ++m_generation;
+    m_folders.reset();
+    m_list->clear();
+    if (!m_keys.isEmpty()) {
+        m_keys.clear();
+        emit changed();
+    }
+    bumpFolderListVersion();
+}
+
+void BookmarkCacheMag::onLoggedOut()
+{
+    m_owner.clear();
+    forgetUser();
+}
+
+void BookmarkCacheMag::onLoginSucceeded(const QString& userId)
+{
+    const bool another = !m_owner.isEmpty() && m_owner != userId;
+    m_owner = userId;
+    if (another)
+        forgetUser();
 }
 
 void BookmarkCacheMag::clearForTests()
 {
-    batches.clear();
-    if (!m_marked.isEmpty()) {
-        m_marked.clear();
+    ++m_generation;
+    m_owner.clear();
+    m_folders.reset();
+    m_list->clear();
+    m_version = 0;
+    if (!m_keys.isEmpty()) {
+        m_keys.clear();
         emit changed();
     }
 }
 
-namespace {
-bool g_hold = false;
-QList<std::function<void()>>& held()
+QList<qint64> BookmarkFolderOrderMag::loadOrderIds()
 {
-    static QList<std::function<void()>> h;
-    return h;
-}
-} // namespace
-
-BookmarkActions::BookmarkActions(QWidget* context, QString pageName, QString itemId, std::function<void(bool)> onBusy)
-    : m_context(context), m_page(std::move(pageName)), m_id(std::move(itemId)), m_onBusy(std::move(onBusy))
-{
-}
-
-QList<BookmarkActions::Call>& BookmarkActions::calls()
-{
-    static QList<Call> c;
-    return c;
-}
-
-void BookmarkActions::setHoldRequests(bool hold) { g_hold = hold; }
-
-void BookmarkActions::finishHeld()
-{
-    const auto pending = std::exchange(held(), {});
-    for (const auto& f : pending)
-        f();
+    const std::optional<ordered_json> list = corekit::LocalStorageUtil::getList(kKey);
+    QList<qint64> ids;
+    if (!list || !list->is_array())
+        return ids;
+    for (const ordered_json& e : *list) {
+        if (e.is_number()) {
+            ids << (e.is_number_float() ? qint64(e.get<double>()) : e.get<qint64>());
+            continue;
+        }
+        bool ok = false;
+        const qint64 n = corekit::jsonfield::textForm(e).trimmed().toLongLong(&ok);
+        if (ok)
+            ids << n;
+    }
+    return ids;
 }
 
-void BookmarkActions::handleToggleTap(bool isBookmarked)
+void BookmarkFolderOrderMag::saveOrderIds(const QList<qint64>& ids)
 {
-    calls().append({QStringLiteral("toggle"), m_page, m_id, isBookmarked});
-    if (!Session::current().isSignedIn()) {
-        LoginPageRequest::show(m_context);
+    ordered_json out = ordered_json::array();
+    QSet<qint64> seen;
+    for (qint64 id : ids)
+        if (id > 0 && !seen.contains(id)) {
+            seen.insert(id);
+            out.push_back(id);
+        }
+    corekit::LocalStorageUtil::setData(kKey, std::move(out));
+}
+
+QList<BookmarkFolderModel> BookmarkFolderOrderMag::applyOrder(const QList<BookmarkFolderModel>& folders)
+{
+    if (folders.isEmpty())
+        return {};
+    QHash<qint64, BookmarkFolderModel> byId;
+    for (const auto& f : folders)
+        byId.insert(f.id, f);
+    QList<BookmarkFolderModel> out;
+    QSet<qint64> placed;
+    auto place = [&](qint64 id) {
+        if (placed.contains(id) || !byId.contains(id))
+            return;
+        placed.insert(id);
+        out << byId.value(id);
+    };
+    place(0);
+    for (qint64 id : loadOrderIds())
+        if (id != 0)
+            place(id);
+    QList<qint64> rest;
+    for (const auto& f : folders)
+        if (!placed.contains(f.id) && !rest.contains(f.id))
+            rest << f.id;
+    std::sort(rest.begin(), rest.end());
+    for (qint64 id : rest)
+        place(id);
+    return out;
+}
+
+QList<BookmarkFolderModel> BookmarkFolderOrderMag::withoutAllBookmarks(const QList<BookmarkFolderModel>& folders)
+{
+    QList<BookmarkFolderModel> out;
+    for (const auto& f : folders)
+        if (f.id != 0)
+            out << f;
+    return out;
+}
+
+QHash<QString, QString> BookmarkHotLookupMag::parseReply(const std::optional<ordered_json>& reply)
+{
+    QHash<QString, QString> out;
+    if (!reply || !reply->is_object())
+        return out;
+    const ordered_json* data = corekit::jsonfield::member(*reply, "data");
+    if (!data || !data->is_array())
+        return out;
+    for (const ordered_json& e : *data) {
+        if (!e.is_object())
+            continue;
+        const QString id = bookmarkjson::text(e, "id").trimmed();
+        const QString hot = bookmarkjson::text(e, "hot").trimmed();
+        if (!id.isEmpty() && !hot.isEmpty())
+            out.insert(id, hot);
+    }
+    return out;
+}
+
+void BookmarkHotLookupMag::lookupByItemIds(const QStringList& ids, QObject* context, Done done)
+{
+    if (ids.isEmpty()) {
+        if (done)
+            done({});
         return;
     }
-    UsageEventArgs a;
-    a.opo = QStringLiteral("书签");
-    a.opp = ordered_json{{"id", m_id.toStdString()}, {"is_bookmarked", isBookmarked ? "取消收藏" : "收藏"}};
-    CollectDataMag::instance().addEventData(QStringLiteral("1"), m_page, a);
-    if (m_onBusy)
-        m_onBusy(true);
-    const QString key = BookmarkCacheMag::buildKey(m_id, QStringLiteral("flash"));
-    auto finish = [key, isBookmarked, onBusy = m_onBusy] {
-        BookmarkCacheMag::instance().setBookmarked(key, !isBookmarked);
-        MyGlobal::showInfo(isBookmarked ? QStringLiteral("已取消书签") : QStringLiteral("已添加到书签"));
-        if (onBusy)
-            onBusy(false);
-    };
-    if (g_hold)
-        held().append(finish);
-    else
-        finish();
-}
-
-void BookmarkActions::openBookmarkPanel(QWidget*) { calls().append({QStringLiteral("panel"), {}, {}, false}); }
-
-BookmarkActions flashBookmarkActions(QWidget* context, const QString& pageName, const QString& itemId,
-                                     std::function<void(bool)> onBusy)
-{
-    return BookmarkActions(context, pageName, itemId, std::move(onBusy));
+    ordered_json list = ordered_json::array();
+    for (const QString& id : ids)
+        list.push_back(id.toStdString());
+    DioOptions o;
+    o.data = ordered_json{{"ids", list}};
+    o.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
+    o.headers.set(QStringLiteral("x-version"), QStringLiteral("1.0"));
+    o.headers.set(QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::FlashData));
+    DioHttps::instance().request(ServiceConfig::url(ServiceHost::FlashData, QStringLiteral("/flash/hot")), DioMethod::Post,
+                                 std::move(o), context, [done](std::optional<ordered_json> reply) {
+                                     QHash<QString, QString> map;
+                                     try {
+                                         map = parseReply(reply);
+                                     } catch (const std::exception&) {
+                                         map.clear();
+                                     }
+                                     if (done)
+                                         done(map);
+                                 });
 }
 
 } // namespace app

@@ -4,6 +4,7 @@
 #include "app/core/collectdatamag.h"
 #include "app/core/session.h"
 #include "app/news/newsettingmag.h"
+#include "app/newsservices/bookmarkactions.h"
 #include "app/newsservices/bookmarkcachemag.h"
 #include "app/newsservices/newscommentmag.h"
 #include "app/newsservices/newscommentpanel.h"

@@ -831,6 +831,18 @@ CalendarMoreLessItem::CalendarMoreLessItem(const CalendarDateModel* value, int h
 
 NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& timeColor, NewsItemType place,
                                        QWidget* parent)
+    : NewsCalendarWidget(model, timeColor, place, std::nullopt, parent)
+{
+}
+
+NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& timeColor, const QString& bookmarkTime,
+                                       QWidget* parent)
+    : NewsCalendarWidget(model, timeColor, NewsItemType::eBookmarkNews, std::optional<QString>(bookmarkTime), parent)
+{
+}
+
+NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& timeColor, NewsItemType place,
+                                       const std::optional<QString>& bookmarkTime, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("newsCalendar"));
@@ -888,7 +900,15 @@ NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& 
     } else {
         setMaximumWidth(500);
         auto* top = new QHBoxLayout;
-        top->addWidget(new NewsTimeWidget(*model, timeColor, place, this), 1);
+        if (!bookmarkTime)
+            top->addWidget(new NewsTimeWidget(*model, timeColor, place, this), 1);
+        else if (!bookmarkTime->isEmpty()) {
+            auto* time = textLabel(*bookmarkTime, FontTable::digitFont(13), timeColor, this, false);
+            time->setObjectName(QStringLiteral("bookmarkTime"));
+            top->addWidget(time, 1);
+        } else {
+            top->addStretch(1);
+        }
         if (stars)
             top->addWidget(stars);
         col->addLayout(top);

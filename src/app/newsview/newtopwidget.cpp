@@ -4,6 +4,7 @@
 #include "app/account/userinfomag.h"
 #include "app/core/session.h"
 #include "app/core/windowutil.h"
+#include "app/newsservices/bookmarkactions.h"
 #include "app/newsservices/bookmarkcachemag.h"
 #include "app/newsservices/pluswidgets.h"
 #include "app/newsview/newseditionsegment.h"

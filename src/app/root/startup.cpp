@@ -17,6 +17,7 @@
 #include "app/core/net/serviceconfig.h"
 #include "app/core/neighbours.h"
 #include "app/core/session.h"
+#include "app/newsview/bookmarkcardviews.h"
 #include "app/newsview/newsfilterpanel.h"
 #include "app/core/subwindowargs.h"
 #include "app/core/systeminfoservice.h"
@@ -404,6 +405,8 @@ void Startup::installSeams()
     SoundEffectPlayer::install([] { sdl2::SoundMgr::instance().playEffect(); });
     NewsSideEffects::current().playChime = [] { sdl2::SoundMgr::instance().playEffect(); };
     MyGlobal::installToastSink();
+    // The bookmark cards borrow the flash screens' calendar view, folded text and share card.
+    installBookmarkCardViews();
     // New chart cells are filled from the quotes board's favourites and hot stocks.
     chart::ChartLayoutSymbolSource::install(std::make_shared<FavoriteChartLayoutSymbols>());
     // The chart screens reach the favourites, the full-screen flag, the recent symbols and the

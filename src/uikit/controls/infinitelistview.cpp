@@ -142,10 +142,18 @@ int InfiniteListView::insertRows(int index, const QList<ListRow>& rows)
 
 bool InfiniteListView::updateRow(const QString& key, std::optional<int> height)
 {
+    if (!m_rows.indexOf(key))
+        return false;
+    dropRowWidget(key);
+    return resizeRow(key, height.value_or(-1));
+}
+
+bool InfiniteListView::resizeRow(const QString& key, int newHeight)
+{
     const std::optional<int> index = m_rows.indexOf(key);
     if (!index)
         return false;
-    dropRowWidget(key);
+    const std::optional<int> height = newHeight >= 0 ? std::optional<int>(newHeight) : std::nullopt;
     qint64 keep = 0;
     if (height && *height != m_rows.heightAt(*index)) {
         const qint64 value = verticalScrollBar()->value();

@@ -40,6 +40,8 @@ public:
     bool insertRow(int index, const ListRow& row) { return insertRows(index, {row}) == 1; }
     // The row's item changed: it is painted or made again, with a new height if given.
     bool updateRow(const QString& key, std::optional<int> height = std::nullopt);
+    // The row's height changed but its item did not: a row in view keeps its widget.
+    bool resizeRow(const QString& key, int height);
     bool removeRow(const QString& key);
     void clearRows();
 

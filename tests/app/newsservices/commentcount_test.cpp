@@ -144,9 +144,9 @@ TEST(BookmarkCache, TheKeySetNotifiesOnlyOnChange)
     int changes = 0;
     QObject ctx;
     QObject::connect(&m, &BookmarkCacheMag::changed, &ctx, [&] { ++changes; });
-    m.setBookmarked(QStringLiteral("flash:1"), true);
-    m.setBookmarked(QStringLiteral("flash:1"), true);
-    m.setBookmarked(QStringLiteral("flash:1"), false);
+    m.setBookmarkedKey(QStringLiteral("flash:1"), true);
+    m.setBookmarkedKey(QStringLiteral("flash:1"), true);
+    m.setBookmarkedKey(QStringLiteral("flash:1"), false);
     EXPECT_EQ(changes, 2);
     m.clearForTests();
 }

@@ -37,8 +37,9 @@ protected:
         ASSERT_TRUE(sim.start());
         qputenv("QUVIO_COMMENT_URL", sim.httpBase().toUtf8());
         NewsCommentMag::instance().resetForTests();
+        qputenv("QUVIO_BOOKMARK_URL", sim.httpBase().toUtf8());
+        sim.bookmarks().addToken(QStringLiteral("t"), QStringLiteral("u1"));
         BookmarkCacheMag::instance().clearForTests();
-        BookmarkActions::calls().clear();
         NewsCommentPanel::calls().clear();
         sim.comments().counts.insert(QStringLiteral("1"), {0, 1});
         sim.comments().counts.insert(QStringLiteral("2"), {99, 1});
@@ -50,13 +51,12 @@ protected:
     void TearDown() override
     {
         delete bar;
-        BookmarkActions::setHoldRequests(false);
-        BookmarkActions::finishHeld();
         LoginPageRequest::setHandler({});
         NewsCommentMag::instance().resetForTests();
         BookmarkCacheMag::instance().clearForTests();
         corekit::CollectStorageUtil::init(m_dirs.supportDir() + QStringLiteral("/gone"));
         qunsetenv("QUVIO_COMMENT_URL");
+        qunsetenv("QUVIO_BOOKMARK_URL");
         qunsetenv("QUVIO_LOG_URL");
     }
     NewsItemBottomRightBtn* make(const QString& id, bool live)
@@ -166,15 +166,15 @@ TEST_F(ItemButtonsTest, ASecondBookmarkTapWhileBusyIsIgnoredAndTheLookFollowsThe
 {
     session.setToken(QStringLiteral("t"));
     make(QStringLiteral("8"), false);
-    BookmarkActions::setHoldRequests(true);
+    sim.bookmarks().delayMs = 200;
     bar->_onBookmarkTap(false);
     EXPECT_TRUE(bar->isBookmarkBusy());
     bar->_onBookmarkTap(false);
-    EXPECT_EQ(BookmarkActions::calls().size(), 1);
-    BookmarkActions::finishHeld();
-    EXPECT_FALSE(bar->isBookmarkBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isBookmarkBusy(), 5000);
+    EXPECT_EQ(sim.bookmarks().callPaths(), QStringList{QStringLiteral("/v1/bookmark/active")});
     EXPECT_TRUE(bar->isBookmarked());
-    BookmarkCacheMag::instance().setBookmarked(QStringLiteral("flash:8"), false);
+    EXPECT_TRUE(sim.bookmarks().isBookmarked(QStringLiteral("u1"), QStringLiteral("flash"), QStringLiteral("8")));
+    BookmarkCacheMag::instance().setBookmarkedKey(QStringLiteral("flash:8"), false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(bar->isBookmarked());
 }

@@ -53,7 +53,8 @@ protected:
         corekit::LocalStorageUtil::setData(QStringLiteral("bNewsArticle"), false);
         main = mag().categoryList().first();
         // Whatever the engine asks for goes nowhere.
-        for (ServiceHost h : {ServiceHost::FlashData, ServiceHost::FlashExtras, ServiceHost::Files, ServiceHost::Reference})
+        for (ServiceHost h : {ServiceHost::FlashData, ServiceHost::FlashExtras, ServiceHost::Files, ServiceHost::Reference,
+                              ServiceHost::Bookmark})
             corekit::LocalStorageUtil::setData(ServiceConfig::settingsKey(h), "http://127.0.0.1:9");
     }
     void fill(int n)
@@ -145,14 +146,19 @@ TEST_F(NewsViewTest, SignedOutReadersGetTheLoginTipAndShortListsTheManualFooter)
 TEST_F(NewsViewTest, SettingChangesReloadFromLoadedItemsAndTheBookmarkCheckIsCapped)
 {
     fill(150);
+    sim::SimServer bookmarks;
+    ASSERT_TRUE(bookmarks.start());
+    bookmarks.bookmarks().addToken(QStringLiteral("tok-123456"), QStringLiteral("u1"));
+    corekit::LocalStorageUtil::setData(ServiceConfig::settingsKey(ServiceHost::Bookmark), bookmarks.httpBase().toStdString());
     session.setToken(QStringLiteral("tok-123456"));
-    BookmarkCacheMag::instance().batches.clear();
     auto v = makeView();
     v->_reloadData(QStringLiteral("test"));
-    ASSERT_FALSE(BookmarkCacheMag::instance().batches.isEmpty());
-    const QStringList keys = BookmarkCacheMag::instance().batches.last();
-    EXPECT_EQ(keys.size(), 100);
-    EXPECT_EQ(keys.first(), QStringLiteral("flash:h150")); // newest first
+    QTRY_VERIFY_WITH_TIMEOUT(!bookmarks.bookmarks().calls.isEmpty(), 5000);
+    const ordered_json keys = bookmarks.bookmarks().calls.first().json()["items"];
+    ASSERT_TRUE(keys.is_array());
+    EXPECT_EQ(keys.size(), 100u);
+    EXPECT_EQ(keys.front(), "flash:h150"); // newest first
+    corekit::LocalStorageUtil::setData(ServiceConfig::settingsKey(ServiceHost::Bookmark), "http://127.0.0.1:9");
 
     corekit::LogUtils::flush();
     corekit::LocalStorageUtil::setData(QStringLiteral("strFontSize"), 18.0);

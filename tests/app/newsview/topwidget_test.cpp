@@ -3,6 +3,7 @@
 #include "app/core/windowutil.h"
 #include "app/news/plusedition.h"
 #include "app/newsservices/bookmarkcachemag.h"
+#include "app/newsservices/bookmarkpanels.h"
 #include "app/newsview/newseditionsegment.h"
 #include "app/newsview/newsfilterpanel.h"
 #include "app/newsview/newstopslidelist.h"
@@ -33,10 +34,10 @@ protected:
         // Nothing here may reach a host off the loopback.
         qputenv("QUVIO_FILES_URL", "http://127.0.0.1:9/files");
         qputenv("QUVIO_LOG_URL", "http://127.0.0.1:9");
+        qputenv("QUVIO_BOOKMARK_URL", "http://127.0.0.1:9");
         qputenv("ORVANTA_STATIC_BASE_URL", "http://127.0.0.1:9");
         corekit::Clock::setFixed(QDateTime(QDate(2026, 8, 5), QTime(9, 7, 3)));
         WindowUtil::instance().setMiniWindows(false);
-        BookmarkActions::calls().clear();
         window.resize(1100, 600);
     }
     void TearDown() override
@@ -45,7 +46,9 @@ protected:
         corekit::Clock::setSource({});
         qunsetenv("QUVIO_FILES_URL");
         qunsetenv("QUVIO_LOG_URL");
+        qunsetenv("QUVIO_BOOKMARK_URL");
         qunsetenv("ORVANTA_STATIC_BASE_URL");
+        BookmarkCacheMag::instance().clearForTests();
         WindowUtil::instance().setMiniWindows(false);
         LoginPageRequest::setHandler({});
         PlusTopFlashMag::instance().update({});
@@ -173,12 +176,11 @@ TEST_F(TopWidgetTest, TheBookmarkButtonAsksASignedOutReaderToLogIn)
     auto* bar = build();
     bar->openBookmarks();
     EXPECT_EQ(logins, 1);
-    EXPECT_TRUE(BookmarkActions::calls().isEmpty());
+    EXPECT_EQ(window.findChild<FlashBookmarkPopupPanel*>(), nullptr);
     session.setToken(QStringLiteral("t"));
     bar->openBookmarks();
     EXPECT_EQ(logins, 1);
-    ASSERT_EQ(BookmarkActions::calls().size(), 1);
-    EXPECT_EQ(BookmarkActions::calls().first().what, QStringLiteral("panel"));
+    EXPECT_NE(window.findChild<FlashBookmarkPopupPanel*>(), nullptr) << "\"我的书签\" slid in";
 }
 
 TEST_F(TopWidgetTest, TheSettingsDropDownHoldsTheFilterPanelEndingAtTheButton)

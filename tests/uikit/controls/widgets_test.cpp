@@ -646,6 +646,14 @@ TEST(InfiniteList, OnlyTheRowsInViewAreWidgets)
     EXPECT_FALSE(list.updateRow(QStringLiteral("nope")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(old.isNull());
+
+    // A new height alone keeps the row's widget and moves the rows below it.
+    QWidget* kept = list.rowWidget(QStringLiteral("502"));
+    EXPECT_TRUE(list.resizeRow(QStringLiteral("502"), 70));
+    EXPECT_EQ(list.rowWidget(QStringLiteral("502")), kept);
+    EXPECT_EQ(kept->height(), 70);
+    EXPECT_EQ(list.rowRect(QStringLiteral("504")).top(), 140);
+    EXPECT_FALSE(list.resizeRow(QStringLiteral("nope"), 10));
 }
 
 struct PlaceCase {
@@ -685,6 +693,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, InfiniteListPlace, ::testing::Values(
     PlaceCase{"scrolled_an_insert_below_moves_nothing", 400, [](InfiniteListView& l) { l.insertRow(12, {"new", 30}); }, 400, "10"},
     PlaceCase{"scrolled_a_removal_above", 400, [](InfiniteListView& l) { l.removeRow(QStringLiteral("3")); }, 360, "10"},
     PlaceCase{"scrolled_a_row_above_grows", 400, [](InfiniteListView& l) { l.updateRow(QStringLiteral("2"), 100); }, 460, "10"},
+    PlaceCase{"scrolled_a_row_above_is_resized", 400, [](InfiniteListView& l) { l.resizeRow(QStringLiteral("2"), 100); }, 460, "10"},
     PlaceCase{"at_rest_a_removal_at_the_top", 0, [](InfiniteListView& l) { l.removeRow(QStringLiteral("0")); }, 0, "1"},
     PlaceCase{"clearing_goes_back_to_the_top", 400,
               [](InfiniteListView& l) {

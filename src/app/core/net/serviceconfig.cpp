@@ -31,6 +31,7 @@ constexpr HostRow kHosts[] = {
     {ServiceHost::Comment, "QUVIO_COMMENT_URL", "svc_comment_url", "https://comment-api.quvio.com"},
     {ServiceHost::RemoteConfig, "QUVIO_REMOTE_CONFIG_URL", "svc_remote_config_url", "https://remote-config.quvio.com"},
     {ServiceHost::Calendar, "QUVIO_CALENDAR_URL", "svc_calendar_url", "https://calendar-api.quvio.com"},
+    {ServiceHost::Bookmark, "QUVIO_BOOKMARK_URL", "svc_bookmark_url", "https://bookmark-api.quvio.com"},
 };
 
 struct AppIdRow { HeaderFamily family; const char* env; const char* key; const char* def; };
@@ -40,6 +41,7 @@ constexpr AppIdRow kAppIds[] = {
     {HeaderFamily::FlashExtras, "QUVIO_APPID_FLASH_EXTRAS", "app_id_flash_extras", "Zr5NkUf8Xj3PtMe7"},
     {HeaderFamily::Market, "QUVIO_APPID_MARKET", "app_id_market", "Wc2BhRy6Lq9VsKd4"},
     {HeaderFamily::Comment, "QUVIO_APPID_COMMENT", "app_id_comment", "Mv8TcJ2nQw5ErHy3"},
+    {HeaderFamily::Bookmark, "QUVIO_APPID_BOOKMARK", "app_id_bookmark", "Bk3RwT7mYq2NsLe9"},
 };
 
 const HostRow& row(ServiceHost h)

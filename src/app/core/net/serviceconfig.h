@@ -31,10 +31,11 @@ enum class ServiceHost {
     Comment,            // the comment service of flash items ("/count")
     RemoteConfig,       // remote configuration: the wallpaper styles ("/configuration/getById")
     Calendar,           // the economic calendar ("/get/data", "/get/event", "/get/holiday")
+    Bookmark,           // the bookmark service ("/v1/bookmarks", folders, batch check)
 };
 
 // The REST families by their application identifier ("x-app-id").
-enum class HeaderFamily { FlashData, UserServices, FlashExtras, Market, Comment };
+enum class HeaderFamily { FlashData, UserServices, FlashExtras, Market, Comment, Bookmark };
 
 class ServiceConfig {
 public:

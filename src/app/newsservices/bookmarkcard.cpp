@@ -1,0 +1,874 @@
+#include "app/newsservices/bookmarkcard.h"
+
+#include "app/account/accounthttp.h"
+#include "app/account/openwebviewmag.h"
+#include "app/news/newscaches.h"
+#include "app/news/newsettingmag.h"
+#include "app/news/newsmodel.h"
+#include "app/newsservices/bookmarkactions.h"
+#include "app/newsservices/bookmarkpanels.h"
+#include "app/newsservices/bookmarkwidgets.h"
+#include "corekit/jsonfields.h"
+#include "corekit/logutils.h"
+#include "uikit/controls/imagescalingwidget.h"
+#include "uikit/controls/smartselectabletext.h"
+#include "uikit/fonttable.h"
+#include "uikit/skinmgr.h"
+#include "uikit/svgicon.h"
+#include "uikit/widgets/hoverwidgets.h"
+#include "uikit/widgets/popuppanel.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QUrl>
+
+namespace app {
+
+// ---------------------------------------------------------------- hot colours, placeholder
+
+QColor BookmarkHotStyle::foreground(const QString& hot)
+{
+    if (NewSettingMag::kHotLevels.contains(hot))
+        return NewSettingMag::getHotColor(hot, SkinMgr::isDark());
+    QColor accent = SkinMgr::primary();
+    accent.setAlphaF(0.75f);
+    return accent;
+}
+
+QColor BookmarkHotStyle::background(const QString& hot) { return NewSettingMag::getHotBgColor(hot, SkinMgr::isDark()); }
+
+namespace {
+
+QLabel* cardLabel(const QString& text, const QFont& font, QColor color, QWidget* parent, bool wrap = true)
+{
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    l->setFont(font);
+    l->setWordWrap(wrap);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
+    return l;
+}
+
+class TapLabel : public QLabel {
+public:
+    TapLabel(std::function<void()> onTap, QWidget* parent) : QLabel(parent), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && m_onTap) {
+            auto tap = m_onTap;
+            tap();
+        }
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+// A chip: its text on one line with an ellipsis on its own ground.
+class ChipLabel : public QWidget {
+public:
+    ChipLabel(QString text, QColor fg, QColor bg, int maxWidth, std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent), m_text(std::move(text)), m_fg(fg), m_bg(bg), m_onTap(std::move(onTap))
+    {
+        setFont(FontTable::uiFont(12, 500));
+        const int w = std::min(maxWidth, QFontMetrics(font()).horizontalAdvance(m_text) + 16);
+        setFixedSize(w, 22);
+        if (m_onTap)
+            setCursor(Qt::PointingHandCursor);
+    }
+    QString m_text;
+    QColor m_fg, m_bg;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_bg);
+        p.drawRoundedRect(QRectF(rect()), 4, 4);
+        p.setPen(m_fg);
+        p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter,
+                   QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, width() - 16));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && m_onTap) {
+            auto tap = m_onTap;
+            tap();
+        }
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+QString cssColor(const QColor& c) { return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF()); }
+
+// The plain default of the folded text: the lines up to the limit, the last one cut for
+// "..." and the marker.
+QWidget* defaultFoldedText(const QString& text, const QFont& font, const QColor& color, int maxLines, int width,
+                           std::function<void()> onExpand, QWidget* parent)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QString shown;
+    for (int n = 0; n < maxLines; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        shown += text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    // Make room on the last line for the ellipsis and the marker.
+    while (!shown.isEmpty()) {
+        QTextLayout probe(shown + QStringLiteral("...") + BookmarkListCard::kExpand, font);
+        probe.beginLayout();
+        int lines = 0;
+        while (true) {
+            QTextLine l = probe.createLine();
+            if (!l.isValid())
+                break;
+            l.setLineWidth(width);
+            ++lines;
+        }
+        probe.endLayout();
+        if (lines <= maxLines)
+            break;
+        shown.chop(1);
+    }
+    auto* l = new QLabel(parent);
+    l->setObjectName(QStringLiteral("foldedText"));
+    l->setFont(font);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::RichText);
+    l->setText(QStringLiteral("<span style=\"color:%1\">%2...</span><a href=\"expand\" style=\"color:%3;text-decoration:none\">%4</a>")
+                   .arg(cssColor(color), shown.toHtmlEscaped(), cssColor(SkinMgr::primary()), BookmarkListCard::kExpand.toHtmlEscaped()));
+    QObject::connect(l, &QLabel::linkActivated, l, [onExpand](const QString&) {
+        if (onExpand)
+            onExpand();
+    });
+    return l;
+}
+
+QWidget* defaultCalendar(const NewsModelPtr& model, const QColor& timeColor, const QString& timeText, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("bookmarkCalendar"));
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(4);
+    if (!timeText.isEmpty())
+        col->addWidget(cardLabel(timeText, FontTable::digitFont(13), timeColor, w));
+    col->addWidget(cardLabel(model ? model->content : QString(), FontTable::uiFont(15, 600), SkinMgr::onSurface(), w));
+    return w;
+}
+
+bool isHttpLink(const QString& link)
+{
+    const QUrl url(link);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+} // namespace
+
+BookmarkCardViews& BookmarkCardViews::current()
+{
+    static BookmarkCardViews v{defaultCalendar, defaultFoldedText, {}};
+    return v;
+}
+
+void BookmarkCardViews::install(BookmarkCardViews views)
+{
+    BookmarkCardViews& v = current();
+    v.calendar = views.calendar ? std::move(views.calendar) : defaultCalendar;
+    v.foldedText = views.foldedText ? std::move(views.foldedText) : defaultFoldedText;
+    v.share = std::move(views.share);
+}
+
+QString BookmarkVipUnlockPlaceholder::vipPageUrl()
+{
+    return AccountHosts::url(AccountHost::Web, QStringLiteral("/vip_payment/index.html#/pc?p=desktop"));
+}
+
+BookmarkVipUnlockPlaceholder::BookmarkVipUnlockPlaceholder(QString itemId, QString vipTitle, QWidget* parent)
+    : QWidget(parent), m_itemId(std::move(itemId))
+{
+    setObjectName(QStringLiteral("vipUnlockPlaceholder"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    const SkinPalette& p = SkinMgr::palette();
+    if (!vipTitle.trimmed().isEmpty()) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(4);
+        auto* icon = new QLabel(this);
+        icon->setPixmap(SvgIcon::pixmap(SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_vip.svg") : QStringLiteral("assets/svg/vip.svg"),
+                                        QSize(32, 16), devicePixelRatioF()));
+        icon->setFixedSize(32, 16);
+        row->addWidget(icon, 0, Qt::AlignTop);
+        FontTable::install();
+        QFont serif(QStringLiteral("SourceHanSerifCN"));
+        serif.setPixelSize(16);
+        serif.setWeight(QFont::Weight(titleWeight(devicePixelRatioF())));
+        m_title = new SmartSelectableText(vipTitle.trimmed(), false, 2, this);
+        m_title->setObjectName(QStringLiteral("vipTitle"));
+        m_title->setFont(serif);
+        m_title->setWordWrap(true);
+        QPalette pal = m_title->palette();
+        pal.setColor(QPalette::WindowText, p.onzviplight);
+        m_title->setPalette(pal);
+        row->addWidget(m_title, 1);
+        col->addLayout(row);
+        col->addSpacing(8);
+    }
+    auto* button = new BookmarkFillButton(QStringLiteral("解锁VIP快讯"), p.zviplight, p.onzviplight, 15 + 32, this, 15);
+    button->setObjectName(QStringLiteral("vipUnlockButton"));
+    connect(button, &QAbstractButton::clicked, this, [this] { tap(); });
+    col->addWidget(button);
+}
+
+void BookmarkVipUnlockPlaceholder::tap()
+{
+    const QString id = m_itemId.trimmed();
+    if (!id.isEmpty())
+        OpenWebViewMag::instance().launchQuvioWebViewForNewsItem(false, id, vipPageUrl());
+    else
+        OpenWebViewMag::instance().launchQuvioWebView(QString(), vipPageUrl());
+}
+
+// ---------------------------------------------------------------- text transforms
+
+QString _formatBookmarkActiveTime(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{4})-(\\d{2})-(\\d{2})\\s+(\\d{2}:\\d{2}:\\d{2})\\s*$"));
+    const QString t = text.trimmed();
+    if (const auto m = re.match(t); m.hasMatch())
+        return m.captured(2) + QLatin1Char('-') + m.captured(3) + QLatin1Char(' ') + m.captured(4);
+    return t;
+}
+
+QString _bookmarkPlainFromHtml(const QString& html)
+{
+    static const QRegularExpression br(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString t = html;
+    t.replace(br, QStringLiteral("\n"));
+    t.remove(tag);
+    t.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    t.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    t.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    t.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    return t.trimmed();
+}
+
+QString _bookmarkPlainFromIntp(const QString& text)
+{
+    static const QRegularExpression think(QStringLiteral("<think>[\\s\\S]*?</think>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression heading(QStringLiteral("^\\s*#+\\s*"), QRegularExpression::MultilineOption);
+    static const QRegularExpression bullet(QStringLiteral("^\\s*[-*]\\s+"), QRegularExpression::MultilineOption);
+    static const QRegularExpression escape(QStringLiteral("\\\\([\\\\`*_{}\\[\\]()#+\\-.!|>])"));
+    QString t = text;
+    t.remove(think);
+    t = _bookmarkPlainFromHtml(t);
+    t.remove(heading);
+    t.remove(QStringLiteral("**"));
+    t.replace(bullet, QStringLiteral("• "));
+    t.replace(escape, QStringLiteral("\\1"));
+    return t.trimmed();
+}
+
+QString bookmarkRawText(const ordered_json& raw)
+{
+    QStringList parts;
+    if (raw.is_object())
+        for (auto it = raw.begin(); it != raw.end(); ++it)
+            parts << QString::fromStdString(it.key()) + QStringLiteral(": ") + corekit::jsonfield::textForm(it.value());
+    return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
+}
+
+BookmarkTextLines bookmarkTextLines(const QString& text, const QFont& font, int width, qreal)
+{
+    BookmarkTextLines out;
+    // Explicit line breaks start new paragraphs; each is laid out at the width.
+    for (const QString& para : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(para, font);
+        layout.beginLayout();
+        int lines = 0;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            out.lastWidth = line.naturalTextWidth();
+            ++lines;
+        }
+        layout.endLayout();
+        if (lines == 0) {
+            lines = 1;
+            out.lastWidth = 0;
+        }
+        out.count += lines;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- card
+
+BookmarkListCard::BookmarkListCard(BookmarkListItemModel item, QString folderLabel, int width, QWidget* parent)
+    : QWidget(parent), m_item(std::move(item)), m_folderLabel(std::move(folderLabel)), m_width(width)
+{
+    setObjectName(QStringLiteral("bookmarkCard"));
+    setFixedWidth(width);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(12, 12, 12, 10);
+    m_column->setSpacing(8);
+    rebuild();
+}
+
+void BookmarkListCard::setEntry(BookmarkListItemModel item, QString folderLabel)
+{
+    if (item.id != m_item.id || item.offset != m_item.offset)
+        m_expanded = false;
+    m_item = std::move(item);
+    m_folderLabel = std::move(folderLabel);
+    rebuild();
+}
+
+void BookmarkListCard::setExpanded(bool expanded)
+{
+    if (m_expanded == expanded)
+        return;
+    m_expanded = expanded;
+    rebuild();
+    if (onExpandedChanged)
+        onExpandedChanged(expanded);
+}
+
+void BookmarkListCard::tapMarker() { setExpanded(!m_expanded); }
+
+int BookmarkListCard::measuredHeight() const
+{
+    m_column->activate();
+    return m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(m_width) : m_column->totalSizeHint().height();
+}
+
+int BookmarkListCard::estimateHeight(const BookmarkListItemModel& item, bool withFolderChip, int width, bool expanded)
+{
+    (void)withFolderChip;
+    const int text = width - 24;
+    auto block = [&](const QString& t, const QFont& font, int limit, qreal lineHeight = 1.0) {
+        if (t.trimmed().isEmpty())
+            return 0;
+        const BookmarkTextLines lines = bookmarkTextLines(t, font, text);
+        const bool fits = lines.count <= limit || (lines.count == limit + 1 && lines.lastWidth < 0.9 * text);
+        const int shown = fits ? lines.count : expanded ? lines.count + 1 : limit;
+        return int(shown * QFontMetrics(font).lineSpacing() * lineHeight);
+    };
+    const int placeholder = 47;
+    int body = 0;
+    bool header = true;
+    const BookmarkItemType type = item.type();
+    const BookmarkItemPayload& payload = *item.payload;
+    if (const auto* f = std::get_if<FlashBookmarkPayload>(&payload); f && type == BookmarkItemType::flash) {
+        if (f->type == 1 && f->raw.contains("data") && f->raw["data"].is_object()) {
+            body = 84;
+            header = false;
+        } else {
+            const QString title = f->data.title.trimmed();
+            const QString plain = _bookmarkPlainFromHtml(f->data.content);
+            if (title.isEmpty() && plain.isEmpty()) {
+                body = placeholder + (f->data.vipLevel == 1 && !f->data.vipTitle.trimmed().isEmpty() ? 30 : 0);
+            } else {
+                body = block(title, FontTable::uiFont(16, 700), 99) + block(plain, FontTable::uiFont(15), kFlashLines);
+                if (!title.isEmpty() && !plain.isEmpty())
+                    body += 6;
+                if (f->data.pic.trimmed().startsWith(QLatin1String("http")))
+                    body += 126;
+            }
+        }
+    } else if (std::holds_alternative<CalendarBookmarkPayload>(payload) && type == BookmarkItemType::calendar) {
+        body = 84;
+    } else if (const auto* i = std::get_if<InterpBookmarkPayload>(&payload); i && type == BookmarkItemType::interp) {
+        body = i->interpretation.trimmed().isEmpty() ? placeholder : block(i->interpretation.trimmed(), FontTable::uiFont(15), kIntpLines);
+    } else if (const auto* p = std::get_if<IntpBookmarkPayload>(&payload); p && type == BookmarkItemType::intp) {
+        body = block(_bookmarkPlainFromIntp(p->interpretation), FontTable::uiFont(15), kIntpLines, 1.5);
+    } else if (std::holds_alternative<UnknownBookmarkPayload>(payload)) {
+        body = QFontMetrics(FontTable::uiFont(14)).lineSpacing();
+    } else {
+        body = placeholder;
+    }
+    const int headerHeight = header ? QFontMetrics(FontTable::digitFont(13)).height() + 8 : 0;
+    return 12 + headerHeight + (body > 0 ? body + 8 : 0) + 22 + 10;
+}
+
+void BookmarkListCard::rebuild()
+{
+    // Later: a rebuild may come from a tap on one of these widgets.
+    while (QLayoutItem* it = m_column->takeAt(0)) {
+        if (QWidget* w = it->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete it;
+    }
+    m_header = m_folderChip = m_hotTag = m_picture = nullptr;
+    m_placeholder = nullptr;
+    m_remove = nullptr;
+    m_bodyKind.clear();
+    m_bodyText.clear();
+    m_marker.clear();
+    m_chipLabels.clear();
+    m_remarks.clear();
+    m_headerTime = _formatBookmarkActiveTime(m_item.activeTime);
+
+    const BookmarkItemType type = m_item.type();
+    bool flashCalendar = false;
+    if (const auto* f = m_item.flash(); f && type == BookmarkItemType::flash)
+        flashCalendar = f->toCalendarNewsModel(m_item.activeTime, m_item.hot) != nullptr;
+    if (!flashCalendar) {
+        m_header = new QWidget(this);
+        m_header->setObjectName(QStringLiteral("cardHeader"));
+        auto* h = new QHBoxLayout(m_header);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(cardLabel(m_headerTime, FontTable::digitFont(13), SkinMgr::onSurfaceLow(), m_header, false));
+        h->addStretch(1);
+        if (type == BookmarkItemType::intp) {
+            auto* icon = new QLabel(m_header);
+            icon->setPixmap(SvgIcon::pixmap(QStringLiteral("assets/svg/ai_read.svg"), QSize(16, 16), devicePixelRatioF()));
+            h->addWidget(icon);
+            h->addWidget(cardLabel(QStringLiteral("AI解读"), FontTable::uiFont(12, 500), SkinMgr::primary(), m_header, false));
+        }
+        m_column->addWidget(m_header);
+    }
+    if (QWidget* body = _buildBody())
+        m_column->addWidget(body);
+    m_column->addWidget(_buildFooterRow());
+    updateGeometry();
+    update();
+}
+
+QWidget* BookmarkListCard::calendarView(const NewsModelPtr& model, const QString& timeText, QWidget* parent)
+{
+    m_bodyKind = QStringLiteral("calendar");
+    m_bodyText = model->content;
+    return BookmarkCardViews::current().calendar(model, SkinMgr::onSurfaceLow(), timeText, parent);
+}
+
+QWidget* BookmarkListCard::rawText(const ordered_json& raw, int lines, QWidget* parent)
+{
+    m_bodyKind = QStringLiteral("raw");
+    m_bodyText = bookmarkRawText(raw);
+    auto* t = new SmartSelectableText(m_bodyText, true, lines, parent);
+    t->setWordWrap(true);
+    t->setFont(FontTable::uiFont(14));
+    QPalette pal = t->palette();
+    pal.setColor(QPalette::WindowText, SkinMgr::onSurface());
+    t->setPalette(pal);
+    t->setFixedWidth(m_width - 24);
+    return t;
+}
+
+QWidget* BookmarkListCard::placeholderFor(const QString& vipTitle, QWidget* parent)
+{
+    m_bodyKind = QStringLiteral("placeholder");
+    m_placeholder = new BookmarkVipUnlockPlaceholder(m_item.itemId, vipTitle, parent);
+    return m_placeholder;
+}
+
+QWidget* BookmarkListCard::_buildBody()
+{
+    const BookmarkItemType type = m_item.type();
+    const BookmarkItemPayload& payload = *m_item.payload;
+    if (const auto* f = std::get_if<FlashBookmarkPayload>(&payload); f && type == BookmarkItemType::flash) {
+        if (NewsModelPtr m = f->toCalendarNewsModel(m_item.activeTime, m_item.hot))
+            return calendarView(m, m_headerTime, this);
+        return _buildFlashBlock(*f);
+    }
+    if (const auto* c = std::get_if<CalendarBookmarkPayload>(&payload); c && type == BookmarkItemType::calendar) {
+        if (NewsModelPtr m = c->toCalendarNewsModel(m_item.activeTime, m_item.hot, m_item.itemId))
+            return calendarView(m, m_headerTime, this);
+        return rawText(c->raw, 6, this);
+    }
+    if (const auto* i = std::get_if<InterpBookmarkPayload>(&payload); i && type == BookmarkItemType::interp) {
+        const QString text = i->interpretation.trimmed();
+        if (text.isEmpty())
+            return placeholderFor({}, this);
+        m_bodyKind = QStringLiteral("interp");
+        m_bodyText = text;
+        return _buildExpandableBodyText(text, FontTable::uiFont(15), QColor::fromRgba(0xFFB45309), kIntpLines, 1.0, this);
+    }
+    if (const auto* p = std::get_if<IntpBookmarkPayload>(&payload); p && type == BookmarkItemType::intp)
+        return _buildIntpBlock(*p);
+    if (const auto* u = std::get_if<UnknownBookmarkPayload>(&payload))
+        return rawText(u->raw, 4, this);
+    return placeholderFor({}, this);
+}
+
+QWidget* BookmarkListCard::_buildFlashBlock(const FlashBookmarkPayload& p)
+{
+    const QString title = p.data.title.trimmed();
+    const QString body = _bookmarkPlainFromHtml(p.data.content);
+    const QString pic = p.data.pic.trimmed();
+    const bool vip = p.data.vipLevel == 1;
+    if (title.isEmpty() && body.isEmpty())
+        return placeholderFor(vip ? p.data.vipTitle : QString(), this);
+    m_bodyKind = QStringLiteral("flash");
+    m_bodyText = body;
+    const SkinPalette& pal = SkinMgr::palette();
+    const QColor titleColor = vip ? pal.onzviplight : p.important != 0 ? pal.important : pal.onSurfaceHigh;
+    const QColor bodyColor = vip ? pal.onzviplight : p.important != 0 ? pal.important : pal.onSurface;
+    auto* w = new QWidget(this);
+    w->setObjectName(QStringLiteral("flashSection"));
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    if (!title.isEmpty()) {
+        auto* t = cardLabel(title, FontTable::uiFont(16, 700), titleColor, w);
+        t->setObjectName(QStringLiteral("flashTitle"));
+        col->addWidget(t);
+    }
+    if (!body.isEmpty())
+        col->addWidget(_buildExpandableBodyText(body, FontTable::uiFont(15), bodyColor, kFlashLines, 1.0, w));
+    if (!pic.isEmpty() && pic.startsWith(QLatin1String("http"))) {
+        auto* image = new ImageScalingWidget(pic, 180, 120, w);
+        image->setCursor(Qt::PointingHandCursor);
+        image->setFixedSize(180, 120);
+        m_picture = image;
+        col->addWidget(image, 0, Qt::AlignLeft);
+    }
+    return w;
+}
+
+NewsModelPtr BookmarkListCard::_tryResolveCalendarModel(const InterpBookmarkPayload& payload)
+{
+    const QString id = payload.itemId.trimmed();
+    if (id.isEmpty() || payload.itemType.trimmed().toLower() != QLatin1String("calendar"))
+        return nullptr;
+    const ordered_json* raw = NewsJsonCache::instance().lookup(id);
+    if (!raw)
+        return nullptr;
+    try {
+        return std::make_shared<NewsModel>(NewsModel::fromJson(*raw));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+QWidget* BookmarkListCard::_buildIntpBlock(const IntpBookmarkPayload& p)
+{
+    const QString text = _bookmarkPlainFromIntp(p.interpretation);
+    const NewsModelPtr calendar = _tryResolveCalendarModel(p);
+    if (text.isEmpty() && !calendar)
+        return nullptr;
+    m_bodyKind = QStringLiteral("intp");
+    m_bodyText = text;
+    auto* w = new QWidget(this);
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    if (!text.isEmpty())
+        col->addWidget(_buildExpandableBodyText(text, FontTable::uiFont(15), SkinMgr::onSurface(), kIntpLines, 1.5, w));
+    if (calendar)
+        col->addWidget(BookmarkCardViews::current().calendar(calendar, SkinMgr::onSurfaceLow(), QString(), w));
+    return w;
+}
+
+QWidget* BookmarkListCard::_buildExpandableBodyText(const QString& text, const QFont& font, const QColor& color, int limit,
+                                                    qreal lineHeight, QWidget* parent)
+{
+    if (text.trimmed().isEmpty())
+        return nullptr;
+    const int width = m_width - 24;
+    const BookmarkTextLines lines = bookmarkTextLines(text, font, width, lineHeight);
+    const bool fits = lines.count <= limit || (lines.count == limit + 1 && lines.lastWidth < 0.9 * width);
+    auto selectable = [&](const QString& shown) {
+        auto* t = new SmartSelectableText(shown, true, std::nullopt, parent);
+        t->setObjectName(QStringLiteral("bodyText"));
+        t->setWordWrap(true);
+        t->setFont(font);
+        t->setFixedWidth(width);
+        QPalette pal = t->palette();
+        pal.setColor(QPalette::WindowText, color);
+        t->setPalette(pal);
+        return t;
+    };
+    auto spaced = [&](SmartSelectableText* t) {
+        // The AI answers read at one and a half lines.
+        if (lineHeight > 1.0) {
+            t->setTextFormat(Qt::RichText);
+            t->setText(QStringLiteral("<div style=\"line-height:%1%\">%2</div>")
+                           .arg(int(lineHeight * 100))
+                           .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>"))));
+        }
+        return t;
+    };
+    if (fits)
+        return spaced(selectable(text));
+    QPointer<BookmarkListCard> self(this);
+    if (m_expanded) {
+        m_marker = kCollapse;
+        auto* box = new QWidget(parent);
+        auto* col = new QVBoxLayout(box);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(2);
+        col->addWidget(spaced(selectable(text)));
+        QFont markerFont = font;
+        markerFont.setWeight(QFont::Normal);
+        auto* marker = new TapLabel([self] {
+            if (self)
+                self->setExpanded(false);
+        }, box);
+        marker->setObjectName(QStringLiteral("collapseMarker"));
+        marker->setText(kCollapse);
+        marker->setFont(markerFont);
+        QPalette pal = marker->palette();
+        pal.setColor(QPalette::WindowText, SkinMgr::primary());
+        marker->setPalette(pal);
+        col->addWidget(marker, 0, Qt::AlignLeft);
+        return box;
+    }
+    m_marker = kExpand;
+    QWidget* folded = BookmarkCardViews::current().foldedText(text, font, color, limit, width, [self] {
+        if (self)
+            self->setExpanded(true);
+    }, parent);
+    folded->setFixedWidth(width);
+    return folded;
+}
+
+QWidget* BookmarkListCard::_buildFooterRow()
+{
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("cardFooter"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    QPointer<BookmarkListCard> self(this);
+    if (m_item.type() == BookmarkItemType::intp) {
+        auto* notice = cardLabel(QStringLiteral("以上内容由DeepSeek满血版生成，仅供参考"), FontTable::uiFont(11), SkinMgr::onSurfaceLow(), row, false);
+        notice->setObjectName(QStringLiteral("aiNotice"));
+        h->addWidget(notice);
+    }
+    if (!m_folderLabel.isEmpty()) {
+        auto* chip = new ChipLabel(m_folderLabel, SkinMgr::onSurfaceLow(), SkinMgr::surfaceLight(), 110, [self] {
+            if (self)
+                self->_showFolderPopupDesktop();
+        }, row);
+        chip->setObjectName(QStringLiteral("folderChip"));
+        m_folderChip = chip;
+        h->addWidget(chip);
+    }
+    if (!m_item.hot.isEmpty()) {
+        auto* hot = new ChipLabel(m_item.hot, BookmarkHotStyle::foreground(m_item.hot), BookmarkHotStyle::background(m_item.hot), 60, {}, row);
+        hot->setObjectName(QStringLiteral("hotTag"));
+        m_hotTag = hot;
+        h->addWidget(hot);
+    }
+    if (const auto* f = m_item.flash())
+        m_remarks = f->remarksForFooter();
+    if (!m_remarks.isEmpty()) {
+        const bool vip = m_item.flash()->data.vipLevel == 1;
+        auto* strip = new QScrollArea(row);
+        strip->setObjectName(QStringLiteral("remarkStrip"));
+        strip->setFrameShape(QFrame::NoFrame);
+        strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        strip->setFixedHeight(22);
+        auto* inner = new QWidget;
+        auto* ch = new QHBoxLayout(inner);
+        ch->setContentsMargins(0, 0, 0, 0);
+        ch->setSpacing(6);
+        int total = 0;
+        for (int i = 0; i < m_remarks.size(); ++i) {
+            const QString title = m_remarks[i].title.trimmed();
+            const QString label = (title.isEmpty() ? QStringLiteral("链接") : title) + QStringLiteral(" >");
+            m_chipLabels << label;
+            QColor fg = SkinMgr::primary();
+            fg.setAlphaF(0.88f);
+            auto* chip = new ChipLabel(label, vip ? SkinMgr::onzviplight() : fg, vip ? SkinMgr::zviplight() : SkinMgr::primaryLight(), 140,
+                                       [self, i] {
+                                           if (self)
+                                               self->tapRemark(i);
+                                       },
+                                       inner);
+            chip->setObjectName(QStringLiteral("remarkChip"));
+            ch->addWidget(chip);
+            total += chip->width() + 6;
+        }
+        inner->setFixedSize(total, 22);
+        strip->setWidget(inner);
+        inner->setAutoFillBackground(false);
+        strip->viewport()->setAutoFillBackground(false);
+        h->addWidget(strip, 1);
+    } else {
+        h->addStretch(1);
+    }
+    m_remove = new BookmarkIconButton(QStringLiteral("assets/svg/new_sel_bookmark.svg"),
+                                      QStringLiteral("assets/dark/dark_new_sel_bookmark.svg"), QSize(20, 20), row);
+    m_remove->setObjectName(QStringLiteral("removeBookmark"));
+    connect(m_remove, &QAbstractButton::clicked, this, [this] { tapRemove(); });
+    h->addWidget(m_remove);
+    auto* share = new HoverableSelectableThemeSvgIcon(QStringLiteral("assets/svg/new_share.svg"), QStringLiteral("assets/dark/dark_new_share.svg"),
+                                                      SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_newselshare.svg")
+                                                                        : QStringLiteral("assets/svg/newselshare.svg"),
+                                                      QSize(20, 20), false, true, QStringLiteral("分享快讯"), [self] {
+                                                          if (self)
+                                                              self->_showShare();
+                                                      },
+                                                      row);
+    share->setObjectName(QStringLiteral("shareBookmark"));
+    share->setFixedSize(20, 20);
+    h->addWidget(share);
+    return row;
+}
+
+void BookmarkListCard::tapRemove()
+{
+    if (m_busy)
+        return;
+    QPointer<BookmarkListCard> self(this);
+    BookmarkActions::showDeactivateConfirmDialog(this, [self](bool yes) {
+        if (!yes || !self || self->m_busy)
+            return;
+        BookmarkActions actions(self, self->m_item.itemId, self->m_item.itemType, QString(), [self](bool busy) {
+            if (self)
+                self->m_busy = busy;
+        });
+        actions.deactivate(true, false);
+    });
+}
+
+void BookmarkListCard::tapRemark(int index)
+{
+    if (index >= 0 && index < m_remarks.size())
+        openRemark(m_remarks[index]);
+}
+
+void BookmarkListCard::openRemark(const FlashBookmarkRemark& remark)
+{
+    const QString link = remark.normalizedLink();
+    if (!link.isEmpty() && !remark.lock) {
+        // Links come from the service: only web addresses open.
+        if (!isHttpLink(link)) {
+            corekit::LogUtils::e(QStringLiteral("书签链接未打开（不是网页地址）: ") + link);
+            return;
+        }
+        OpenWebViewMag::instance().launchQuvioWebView(QString::number(remark.id), link, remark.title.trimmed());
+        return;
+    }
+    const QString id = m_item.itemId.trimmed();
+    if (!id.isEmpty())
+        OpenWebViewMag::instance().launchQuvioWebViewForNewsItem(false, id, BookmarkVipUnlockPlaceholder::vipPageUrl());
+    else
+        OpenWebViewMag::instance().launchQuvioWebView(QString(), BookmarkVipUnlockPlaceholder::vipPageUrl());
+}
+
+void BookmarkListCard::_showFolderPopupDesktop()
+{
+    if (m_item.folderId <= 0)
+        return;
+    CommonPopupPanel::Options o;
+    o.title = m_folderLabel;
+    o.fWidth = 414;
+    CommonPopupPanel::push(this, new BookmarkFolderPopupPanel(m_item.folderId), o);
+}
+
+NewsModelPtr BookmarkListCard::_resolveShareNewsModel() const
+{
+    const QString hot = m_item.hot.trimmed();
+    auto withHot = [&hot](NewsModelPtr m) {
+        if (m && !hot.isEmpty())
+            m->hot = hot;
+        return m;
+    };
+    auto decode = [&](const ordered_json& j) -> NewsModelPtr {
+        try {
+            return withHot(std::make_shared<NewsModel>(NewsModel::fromJson(j)));
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    };
+    auto cached = [&](const QString& id) -> NewsModelPtr {
+        const QString t = id.trimmed();
+        if (t.isEmpty())
+            return nullptr;
+        const ordered_json* raw = NewsJsonCache::instance().lookup(t);
+        return raw ? decode(*raw) : nullptr;
+    };
+    const BookmarkItemPayload& payload = *m_item.payload;
+    if (const auto* f = std::get_if<FlashBookmarkPayload>(&payload)) {
+        if (NewsModelPtr m = f->toCalendarNewsModel(m_item.activeTime, hot.isEmpty() ? f->hot : hot))
+            return m;
+        if (!f->raw.empty())
+            if (NewsModelPtr m = decode(f->raw))
+                return m;
+        ordered_json j = f->toJson();
+        j["id"] = (f->id.isEmpty() ? m_item.itemId : f->id).toStdString();
+        if (NewsModelPtr m = decode(j))
+            return m;
+        return cached(m_item.itemId);
+    }
+    if (const auto* c = std::get_if<CalendarBookmarkPayload>(&payload))
+        return c->toCalendarNewsModel(m_item.activeTime, hot, m_item.itemId);
+    if (const auto* p = std::get_if<IntpBookmarkPayload>(&payload)) {
+        if (NewsModelPtr m = _tryResolveCalendarModel(*p))
+            return m;
+        if (NewsModelPtr m = cached(p->itemId))
+            return m;
+    } else if (const auto* i = std::get_if<InterpBookmarkPayload>(&payload)) {
+        if (NewsModelPtr m = cached(i->itemId))
+            return m;
+    }
+    return cached(m_item.itemId);
+}
+
+void BookmarkListCard::_showShare()
+{
+    const NewsModelPtr model = _resolveShareNewsModel();
+    if (!model || !BookmarkCardViews::current().share)
+        return;
+    BookmarkCardViews::current().share(this, model);
+}
+
+void BookmarkListCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // A light shadow: two faint outlines below the box.
+    QColor shade = SkinMgr::onSurfaceLow();
+    shade.setAlphaF(0.06f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(shade);
+    p.drawRoundedRect(box.translated(0, 1), 8, 8);
+    if (m_item.type() == BookmarkItemType::intp && !SkinMgr::isDark()) {
+        QLinearGradient g(box.topLeft(), box.bottomRight());
+        const QRgb stops[] = {0xFFF5FBFF, 0xFFEAF6FF, 0xFFEDFCFF, 0xFFF5F5FF, 0xFFFDFFFE};
+        for (int i = 0; i < 5; ++i)
+            g.setColorAt(i / 4.0, QColor::fromRgba(stops[i]));
+        p.setBrush(g);
+    } else {
+        p.setBrush(SkinMgr::surface());
+    }
+    p.drawRoundedRect(box.adjusted(0, 0, 0, -1), 8, 8);
+}
+
+} // namespace app

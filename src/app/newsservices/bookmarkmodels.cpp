@@ -1,0 +1,382 @@
+#include "app/newsservices/bookmarkmodels.h"
+
+#include "app/news/newsmodel.h"
+#include "corekit/jsonfields.h"
+
+#include <QRegularExpression>
+
+namespace app {
+
+namespace jf = corekit::jsonfield;
+
+namespace bookmarkjson {
+QString text(const ordered_json& obj, const char* key) { return jf::textFormOf(obj, key).value_or(QString()); }
+qint64 integer(const ordered_json& obj, const char* key) { return jf::truncatedInt(obj, key).value_or(0); }
+} // namespace bookmarkjson
+
+namespace {
+using bookmarkjson::integer;
+using bookmarkjson::text;
+
+const ordered_json& objectOr(const ordered_json& obj, const char* key)
+{
+    static const ordered_json empty = ordered_json::object();
+    const ordered_json* v = jf::member(obj, key);
+    return v && v->is_object() ? *v : empty;
+}
+
+bool isTrue(const ordered_json& obj, const char* key)
+{
+    const ordered_json* v = jf::member(obj, key);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+std::string std8(const QString& s) { return s.toStdString(); }
+
+NewsModelPtr newsFrom(const ordered_json& j, const QString& hot)
+{
+    try {
+        auto m = std::make_shared<NewsModel>(NewsModel::fromJson(j));
+        m->hot = hot;
+        return m;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+} // namespace
+
+BookmarkItemType BookmarkItemTypeX::fromRaw(const QString& raw)
+{
+    const QString t = raw.trimmed().toLower();
+    if (t == QLatin1String("flash"))
+        return BookmarkItemType::flash;
+    if (t == QLatin1String("interp"))
+        return BookmarkItemType::interp;
+    if (t == QLatin1String("intp"))
+        return BookmarkItemType::intp;
+    if (t == QLatin1String("calendar"))
+        return BookmarkItemType::calendar;
+    return BookmarkItemType::unknown;
+}
+
+BookmarkFolderModel BookmarkFolderModel::fromJson(const ordered_json& j)
+{
+    return {integer(j, "id"), text(j, "name"), integer(j, "sort_order")};
+}
+
+ordered_json BookmarkFolderModel::toJson() const { return {{"id", id}, {"name", std8(name)}, {"sort_order", sortOrder}}; }
+
+FlashBookmarkRemark FlashBookmarkRemark::fromJson(const ordered_json& j)
+{
+    FlashBookmarkRemark r;
+    r.content = text(j, "content");
+    r.symbol = text(j, "symbol");
+    r.title = text(j, "title");
+    r.type = text(j, "type");
+    r.link = text(j, "link");
+    r.id = integer(j, "id");
+    r.lock = isTrue(j, "lock");
+    return r;
+}
+
+ordered_json FlashBookmarkRemark::toJson() const
+{
+    ordered_json j{{"content", std8(content)}, {"id", id}, {"symbol", std8(symbol)}, {"title", std8(title)}, {"type", std8(type)}};
+    if (lock)
+        j["lock"] = true;
+    if (!link.isEmpty())
+        j["link"] = std8(link);
+    return j;
+}
+
+QString FlashBookmarkRemark::normalizedLink() const { return _normalizeBookmarkRemarkLink(link); }
+
+FlashBookmarkContent FlashBookmarkContent::fromJson(const ordered_json& j)
+{
+    FlashBookmarkContent c;
+    c.title = text(j, "title");
+    c.content = text(j, "content");
+    c.pic = text(j, "pic");
+    c.source = text(j, "source");
+    c.sourceLink = text(j, "source_link");
+    c.vipTitle = text(j, "vip_title");
+    c.vipDesc = text(j, "vip_desc");
+    c.lock = isTrue(j, "lock");
+    c.vipLevel = integer(j, "vip_level");
+    if (c.title.trimmed().isEmpty() && !c.content.isEmpty()) {
+        static const QRegularExpression head(QStringLiteral("^【([^】]+)】"));
+        QString body = c.content;
+        body.remove(QRegularExpression(QStringLiteral("^\\s+")));
+        if (const auto m = head.match(body); m.hasMatch()) {
+            c.title = m.captured(1).trimmed();
+            c.content = body.mid(m.capturedLength()).remove(QRegularExpression(QStringLiteral("^\\s+")));
+        }
+    }
+    return c;
+}
+
+ordered_json FlashBookmarkContent::toJson() const
+{
+    ordered_json j{{"content", std8(content)}, {"pic", std8(pic)}, {"source", std8(source)},
+                   {"source_link", std8(sourceLink)}, {"title", std8(title)}};
+    if (!vipTitle.isEmpty())
+        j["vip_title"] = std8(vipTitle);
+    if (!vipDesc.isEmpty())
+        j["vip_desc"] = std8(vipDesc);
+    if (lock)
+        j["lock"] = true;
+    j["vip_level"] = vipLevel;
+    return j;
+}
+
+FlashBookmarkPayload FlashBookmarkPayload::fromJson(const ordered_json& j)
+{
+    FlashBookmarkPayload p;
+    if (const ordered_json* ch = jf::member(j, "channel"); ch && ch->is_array())
+        for (const ordered_json& e : *ch)
+            if (e.is_number())
+                p.channel << (e.is_number_float() ? qint64(e.get<double>()) : e.get<qint64>());
+    p.data = FlashBookmarkContent::fromJson(objectOr(j, "data"));
+    p.id = text(j, "id");
+    p.important = integer(j, "important");
+    p.time = text(j, "time");
+    p.type = integer(j, "type");
+    if (const ordered_json* rs = jf::member(j, "remark"); rs && rs->is_array())
+        for (const ordered_json& e : *rs)
+            if (e.is_object())
+                p.remark << FlashBookmarkRemark::fromJson(e);
+    if (const ordered_json* t = jf::member(j, "tags"); t && t->is_array())
+        p.tags = *t;
+    p.hot = text(j, "hot").trimmed();
+    p.raw = j.is_object() ? j : ordered_json::object();
+    return p;
+}
+
+ordered_json FlashBookmarkPayload::toJson() const
+{
+    ordered_json ch = ordered_json::array();
+    for (qint64 c : channel)
+        ch.push_back(c);
+    ordered_json rs = ordered_json::array();
+    for (const auto& r : remark)
+        rs.push_back(r.toJson());
+    ordered_json j{{"channel", ch}, {"data", data.toJson()}, {"id", std8(id)}, {"important", important},
+                   {"remark", rs},  {"tags", tags},         {"time", std8(time)}, {"type", type}};
+    if (!hot.isEmpty())
+        j["hot"] = std8(hot);
+    return j;
+}
+
+NewsModelPtr FlashBookmarkPayload::toCalendarNewsModel(const QString& fallbackTime, const QString& hotText) const
+{
+    const ordered_json* d = jf::member(raw, "data");
+    if (type != 1 || !d || !d->is_object())
+        return nullptr;
+    const QString t = time.isEmpty() ? _bookmarkNormalizeTimeString(fallbackTime) : _bookmarkNormalizeTimeString(time);
+    return newsFrom(ordered_json{{"type", 1}, {"time", std8(t)}, {"important", important}, {"data", *d}}, hotText);
+}
+
+QList<FlashBookmarkRemark> FlashBookmarkPayload::remarksWithValidLinks() const
+{
+    QList<FlashBookmarkRemark> out;
+    for (const auto& r : remark)
+        if (!r.normalizedLink().isEmpty())
+            out << r;
+    return out;
+}
+
+QList<FlashBookmarkRemark> FlashBookmarkPayload::remarksForFooter() const
+{
+    QList<FlashBookmarkRemark> linked = remarksWithValidLinks();
+    if (!linked.isEmpty())
+        return linked;
+    QList<FlashBookmarkRemark> out;
+    if (data.vipLevel == 1 && data.lock)
+        for (const auto& r : remark)
+            if (!r.title.trimmed().isEmpty())
+                out << r;
+    return out;
+}
+
+NewsModelPtr CalendarBookmarkPayload::toCalendarNewsModel(const QString& fallbackTime, const QString& hotText,
+                                                          const QString& itemId) const
+{
+    const QString fallback = _bookmarkNormalizeTimeString(fallbackTime);
+    const ordered_json* type = jf::member(raw, "type");
+    const ordered_json* important = jf::member(raw, "important");
+    // A type or importance that is there and no number: nothing to show as calendar.
+    if ((type && !type->is_null() && !type->is_number()) || (important && !important->is_null() && !important->is_number()))
+        return nullptr;
+    const ordered_json* d = jf::member(raw, "data");
+    if (type && type->is_number() && type->get<double>() == 1 && d && d->is_object()) {
+        const ordered_json* t = jf::member(raw, "time");
+        const QString time = t ? _bookmarkNormalizeTimeString(jf::textForm(*t)) : fallback;
+        if (auto m = newsFrom(ordered_json{{"id", std8(itemId)}, {"type", 1}, {"time", std8(time)},
+                                           {"important", integer(raw, "important")}, {"data", *d}},
+                              hotText))
+            return m;
+    }
+    return newsFrom(ordered_json{{"id", std8(itemId)}, {"type", 1}, {"time", std8(fallback)}, {"important", 0}, {"data", raw}},
+                    hotText);
+}
+
+InterpBookmarkPayload InterpBookmarkPayload::fromJson(const ordered_json& j)
+{
+    return {integer(j, "id"), text(j, "interpretation"), text(j, "item_id"), text(j, "item_type")};
+}
+
+ordered_json InterpBookmarkPayload::toJson() const
+{
+    return {{"id", id}, {"interpretation", std8(interpretation)}, {"item_id", std8(itemId)}, {"item_type", std8(itemType)}};
+}
+
+BookmarkItemPayload bookmarkPayloadFromJson(const QString& itemType, const ordered_json& data)
+{
+    static const ordered_json empty = ordered_json::object();
+    const ordered_json& d = data.is_object() ? data : empty;
+    if (itemType == QLatin1String("flash"))
+        return FlashBookmarkPayload::fromJson(d);
+    if (itemType == QLatin1String("interp"))
+        return InterpBookmarkPayload::fromJson(d);
+    if (itemType == QLatin1String("intp"))
+        return IntpBookmarkPayload::fromJson(d);
+    if (itemType == QLatin1String("calendar"))
+        return CalendarBookmarkPayload{d};
+    return UnknownBookmarkPayload{d};
+}
+
+ordered_json bookmarkPayloadToJson(const BookmarkItemPayload& p)
+{
+    return std::visit([](const auto& v) { return v.toJson(); }, p);
+}
+
+BookmarkListItemModel BookmarkListItemModel::fromJson(const ordered_json& j)
+{
+    BookmarkListItemModel m;
+    m.id = text(j, "id");
+    m.uid = integer(j, "uid");
+    m.itemId = text(j, "item_id");
+    m.itemType = text(j, "item_type");
+    m.folderId = integer(j, "folder_id");
+    m.activeTime = text(j, "active_time");
+    m.offset = text(j, "offset");
+    m.hot = text(j, "hot").trimmed();
+    auto payload = std::make_shared<const BookmarkItemPayload>(bookmarkPayloadFromJson(m.itemType, objectOr(j, "data")));
+    if (m.hot.isEmpty())
+        if (const auto* f = std::get_if<FlashBookmarkPayload>(payload.get()); f && !f->hot.isEmpty())
+            m.hot = f->hot;
+    m.payload = std::move(payload);
+    return m;
+}
+
+ordered_json BookmarkListItemModel::toJson() const
+{
+    ordered_json j{{"id", std8(id)},           {"uid", uid},       {"item_id", std8(itemId)}, {"item_type", std8(itemType)},
+                   {"folder_id", folderId},    {"active_time", std8(activeTime)}, {"offset", std8(offset)}};
+    if (!hot.isEmpty())
+        j["hot"] = std8(hot);
+    j["data"] = bookmarkPayloadToJson(*payload);
+    return j;
+}
+
+BookmarkListItemModel BookmarkListItemModel::copyWith(const QString& newHot) const
+{
+    BookmarkListItemModel c = *this;
+    c.hot = newHot;
+    return c;
+}
+
+ordered_json bookmarkReplyObject(const std::optional<ordered_json>& body)
+{
+    const auto unsupported = [](const char* kind) {
+        return jf::FormatError(std::string("Unsupported response type: ") + kind);
+    };
+    if (!body)
+        throw unsupported("null");
+    if (body->is_object())
+        return *body;
+    if (body->is_string()) {
+        const corekit::JsonParseResult r = corekit::parseJsonText(body->get<std::string>(), corekit::JsonLimits::network());
+        if (!r.ok())
+            throw jf::FormatError(r.errorText.toStdString());
+        if (!r.value.is_object())
+            throw unsupported(r.value.type_name());
+        return r.value;
+    }
+    throw unsupported(body->type_name());
+}
+
+namespace {
+template <typename Resp, typename Item>
+Resp readFrame(const ordered_json& j)
+{
+    Resp r;
+    r.status = integer(j, "status");
+    r.message = text(j, "message");
+    const ordered_json& d = objectOr(j, "data");
+    if (const ordered_json* list = jf::member(d, "list"); list && list->is_array())
+        for (const ordered_json& e : *list)
+            if (e.is_object())
+                r.data.list << Item::fromJson(e);
+    return r;
+}
+
+template <typename Resp>
+ordered_json writeFrame(const Resp& r)
+{
+    ordered_json list = ordered_json::array();
+    for (const auto& e : r.data.list)
+        list.push_back(e.toJson());
+    return {{"status", r.status}, {"message", std8(r.message)}, {"data", {{"list", list}}}};
+}
+} // namespace
+
+BookmarkFolderListResp BookmarkFolderListResp::fromJson(const ordered_json& j)
+{
+    return readFrame<BookmarkFolderListResp, BookmarkFolderModel>(j);
+}
+BookmarkFolderListResp BookmarkFolderListResp::fromDynamic(const std::optional<ordered_json>& body)
+{
+    return fromJson(bookmarkReplyObject(body));
+}
+ordered_json BookmarkFolderListResp::toJson() const { return writeFrame(*this); }
+
+BookmarkListResp BookmarkListResp::fromJson(const ordered_json& j) { return readFrame<BookmarkListResp, BookmarkListItemModel>(j); }
+BookmarkListResp BookmarkListResp::fromDynamic(const std::optional<ordered_json>& body)
+{
+    return fromJson(bookmarkReplyObject(body));
+}
+ordered_json BookmarkListResp::toJson() const { return writeFrame(*this); }
+
+QString _bookmarkNormalizeTimeString(const QString& input)
+{
+    const QString trimmed = input.trimmed();
+    if (trimmed.isEmpty())
+        return trimmed;
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    static const QRegularExpression colon(QStringLiteral("\\s*:\\s*"));
+    static const QRegularExpression whole(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})(\\d{2}:\\d{2}:\\d{2})$"));
+    QString t = trimmed;
+    t.remove(QLatin1Char(','));
+    t.replace(spaces, QStringLiteral(" "));
+    t.replace(colon, QStringLiteral(":"));
+    t.remove(QLatin1Char(' '));
+    if (const auto m = whole.match(t); m.hasMatch())
+        return m.captured(1) + QLatin1Char(' ') + m.captured(2);
+    return trimmed;
+}
+
+QString _normalizeBookmarkRemarkLink(const QString& link)
+{
+    QString t = link.trimmed();
+    if (t.isEmpty())
+        return t;
+    static const QRegularExpression scheme(QStringLiteral(":\\s*/\\s*/"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    if (const auto m = scheme.match(t); m.hasMatch())
+        t.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("://"));
+    t.remove(spaces);
+    return t;
+}
+
+} // namespace app

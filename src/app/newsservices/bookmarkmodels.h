@@ -1,0 +1,152 @@
+#pragma once
+
+#include "corekit/json.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace app {
+
+struct NewsModel;
+using NewsModelPtr = std::shared_ptr<NewsModel>;
+
+// Integer keys of the bookmark records fail the whole reply on a non-number (FieldError);
+// text keys take any value's text form.
+namespace bookmarkjson {
+[[nodiscard]] QString text(const ordered_json& obj, const char* key);
+[[nodiscard]] qint64 integer(const ordered_json& obj, const char* key);
+} // namespace bookmarkjson
+
+enum class BookmarkItemType { flash, interp, intp, calendar, unknown };
+struct BookmarkItemTypeX {
+    [[nodiscard]] static BookmarkItemType fromRaw(const QString& raw);
+};
+
+// One folder; id 0 is "all bookmarks".
+struct BookmarkFolderModel {
+    qint64 id = 0;
+    QString name;
+    qint64 sortOrder = 0;
+
+    [[nodiscard]] static BookmarkFolderModel fromJson(const ordered_json& j);
+    [[nodiscard]] ordered_json toJson() const;
+    bool operator==(const BookmarkFolderModel&) const = default;
+};
+
+struct FlashBookmarkRemark {
+    QString content, symbol, title, type, link;
+    qint64 id = 0;
+    bool lock = false;
+
+    [[nodiscard]] static FlashBookmarkRemark fromJson(const ordered_json& j);
+    [[nodiscard]] ordered_json toJson() const;
+    [[nodiscard]] QString normalizedLink() const;
+};
+
+struct FlashBookmarkContent {
+    QString title, content, pic, source, sourceLink, vipTitle, vipDesc;
+    bool lock = false;
+    qint64 vipLevel = 0;
+
+    [[nodiscard]] static FlashBookmarkContent fromJson(const ordered_json& j);
+    [[nodiscard]] ordered_json toJson() const;
+};
+
+// The bookmarked news item as the service stored it.
+struct FlashBookmarkPayload {
+    QList<qint64> channel;
+    FlashBookmarkContent data;
+    QString id;
+    qint64 important = 0;
+    QString time;
+    qint64 type = 0; // 0 flash, 1 calendar value
+    QList<FlashBookmarkRemark> remark;
+    ordered_json tags = ordered_json::array();
+    QString hot;
+    ordered_json raw = ordered_json::object(); // what it was read from
+
+    [[nodiscard]] static FlashBookmarkPayload fromJson(const ordered_json& j);
+    [[nodiscard]] ordered_json toJson() const;
+    // A calendar value as a news item (no id), or none.
+    [[nodiscard]] NewsModelPtr toCalendarNewsModel(const QString& fallbackTime, const QString& hot) const;
+    [[nodiscard]] QList<FlashBookmarkRemark> remarksWithValidLinks() const;
+    [[nodiscard]] QList<FlashBookmarkRemark> remarksForFooter() const;
+};
+
+struct InterpBookmarkPayload {
+    qint64 id = 0;
+    QString interpretation, itemId, itemType;
+
+    [[nodiscard]] static InterpBookmarkPayload fromJson(const ordered_json& j);
+    [[nodiscard]] ordered_json toJson() const;
+};
+// The same shape under the other item type.
+struct IntpBookmarkPayload : InterpBookmarkPayload {
+    [[nodiscard]] static IntpBookmarkPayload fromJson(const ordered_json& j) { return {InterpBookmarkPayload::fromJson(j)}; }
+};
+
+struct CalendarBookmarkPayload {
+    ordered_json raw = ordered_json::object();
+    [[nodiscard]] ordered_json toJson() const { return raw; }
+    [[nodiscard]] NewsModelPtr toCalendarNewsModel(const QString& fallbackTime, const QString& hot,
+                                                   const QString& itemId) const;
+};
+struct UnknownBookmarkPayload {
+    ordered_json raw = ordered_json::object();
+    [[nodiscard]] ordered_json toJson() const { return raw; }
+};
+
+using BookmarkItemPayload = std::variant<FlashBookmarkPayload, InterpBookmarkPayload, IntpBookmarkPayload,
+                                         CalendarBookmarkPayload, UnknownBookmarkPayload>;
+// The kind by the exact item type (no trimming or case folding).
+[[nodiscard]] BookmarkItemPayload bookmarkPayloadFromJson(const QString& itemType, const ordered_json& data);
+[[nodiscard]] ordered_json bookmarkPayloadToJson(const BookmarkItemPayload& p);
+
+// One bookmark.
+struct BookmarkListItemModel {
+    QString id;
+    qint64 uid = 0;
+    QString itemId, itemType;
+    qint64 folderId = 0;
+    QString activeTime, offset, hot;
+    std::shared_ptr<const BookmarkItemPayload> payload = std::make_shared<const BookmarkItemPayload>(UnknownBookmarkPayload{});
+
+    [[nodiscard]] static BookmarkListItemModel fromJson(const ordered_json& j);
+    [[nodiscard]] ordered_json toJson() const;
+    [[nodiscard]] BookmarkItemType type() const { return BookmarkItemTypeX::fromRaw(itemType); }
+    [[nodiscard]] bool isFlash() const { return itemType == QLatin1String("flash"); }
+    [[nodiscard]] BookmarkListItemModel copyWith(const QString& newHot) const;
+    [[nodiscard]] const FlashBookmarkPayload* flash() const { return std::get_if<FlashBookmarkPayload>(payload.get()); }
+};
+
+struct BookmarkFolderListData { QList<BookmarkFolderModel> list; };
+struct BookmarkListData { QList<BookmarkListItemModel> list; };
+
+// The reply frames {status, message, data{list}}. fromDynamic throws FormatError
+// ("Unsupported response type: <kind>") for anything but an object or a text holding one.
+struct BookmarkFolderListResp {
+    qint64 status = 0;
+    QString message;
+    BookmarkFolderListData data;
+    [[nodiscard]] static BookmarkFolderListResp fromJson(const ordered_json& j);
+    [[nodiscard]] static BookmarkFolderListResp fromDynamic(const std::optional<ordered_json>& body);
+    [[nodiscard]] ordered_json toJson() const;
+};
+struct BookmarkListResp {
+    qint64 status = 0;
+    QString message;
+    BookmarkListData data;
+    [[nodiscard]] static BookmarkListResp fromJson(const ordered_json& j);
+    [[nodiscard]] static BookmarkListResp fromDynamic(const std::optional<ordered_json>& body);
+    [[nodiscard]] ordered_json toJson() const;
+};
+// The object a reply body stands for (a text is parsed); throws as fromDynamic does.
+[[nodiscard]] ordered_json bookmarkReplyObject(const std::optional<ordered_json>& body);
+
+[[nodiscard]] QString _bookmarkNormalizeTimeString(const QString& text);
+[[nodiscard]] QString _normalizeBookmarkRemarkLink(const QString& link);
+
+} // namespace app

@@ -1,0 +1,23 @@
+#include "app/newsview/bookmarkcardviews.h"
+
+#include "app/newsservices/bookmarkcard.h"
+#include "app/newsview/newsitemviews.h"
+#include "app/newsview/newsshareview.h"
+
+namespace app {
+
+void installBookmarkCardViews()
+{
+    BookmarkCardViews v;
+    v.calendar = [](const NewsModelPtr& model, const QColor& timeColor, const QString& timeText, QWidget* parent) -> QWidget* {
+        return new NewsCalendarWidget(model, timeColor, timeText, parent);
+    };
+    v.foldedText = [](const QString& text, const QFont& font, const QColor& color, int maxLines, int width,
+                      std::function<void()> onExpand, QWidget* parent) -> QWidget* {
+        return new HideText(text, font, color, maxLines, width, 0, std::move(onExpand), parent);
+    };
+    v.share = [](QWidget* context, const NewsModelPtr& model) { NewsShareView::open(context, model); };
+    BookmarkCardViews::install(std::move(v));
+}
+
+} // namespace app

@@ -1,0 +1,625 @@
+#include "bookmarkfixture.h"
+
+#include "app/account/openwebviewmag.h"
+#include "app/newsservices/bookmarkactions.h"
+#include "app/newsservices/bookmarkcard.h"
+#include "app/newsservices/bookmarkfolders.h"
+#include "app/newsservices/bookmarkpanels.h"
+#include "app/newsservices/bookmarkwidgets.h"
+#include "qtrywait.h"
+#include "snapshotcheck.h"
+#include "uikit/controls/infinitelistview.h"
+#include "uikit/fonttable.h"
+#include "uikit/skinmgr.h"
+#include "uikit/widgets/dialogs.h"
+#include "uikit/widgets/popuppanel.h"
+#include "uikit/widgets/sidepanels.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+using namespace app;
+using bookmarktest::BookmarkSimTest;
+
+namespace {
+
+BookmarkListItemModel item(const ordered_json& j) { return BookmarkListItemModel::fromJson(j); }
+
+ordered_json flashEntry(const QString& content, const char* id = "1")
+{
+    return {{"id", id}, {"item_id", id}, {"item_type", "flash"}, {"active_time", "2025-03-07 09:05:01"}, {"offset", id},
+            {"data", {{"type", 0}, {"data", {{"title", ""}, {"content", content.toStdString()}}}}}};
+}
+
+constexpr int kCardWidth = 382; // "我的书签" less its side margins
+
+// A line of wide characters about `share` of the card's text width.
+QString lineOf(qreal share)
+{
+    const QFontMetricsF fm(FontTable::uiFont(15));
+    QString t;
+    while (fm.horizontalAdvance(t + QStringLiteral("测")) < share * (kCardWidth - 24))
+        t += QStringLiteral("测");
+    return t;
+}
+
+QList<BookmarkFolderModel> named(std::initializer_list<std::pair<qint64, const char*>> list)
+{
+    QList<BookmarkFolderModel> out;
+    for (const auto& [id, name] : list)
+        out << BookmarkFolderModel{id, QString::fromUtf8(name), 0};
+    return out;
+}
+
+struct ScopedSkin {
+    explicit ScopedSkin(int index) { SkinMgr::setSkinIndex(index); }
+    ~ScopedSkin() { SkinMgr::setSkinIndex(0); }
+};
+
+} // namespace
+
+TEST(BookmarkCardText, TimesHtmlAndAnswersBecomePlainText)
+{
+    EXPECT_EQ(_formatBookmarkActiveTime(QStringLiteral(" 2025-03-07 09:05:01 ")), QStringLiteral("03-07 09:05:01"));
+    EXPECT_EQ(_formatBookmarkActiveTime(QStringLiteral(" 昨天 ")), QStringLiteral("昨天"));
+    EXPECT_EQ(_bookmarkPlainFromHtml(QStringLiteral("a<br/>b&amp;lt;")), QStringLiteral("a\nb<"));
+    EXPECT_EQ(_bookmarkPlainFromHtml(QStringLiteral(" <p>x&nbsp;y</p><BR> ")), QStringLiteral("x y"));
+    EXPECT_EQ(_bookmarkPlainFromIntp(QStringLiteral("<think>x</think>## Head\n- **a** \\* b")), QStringLiteral("Head\n• a * b"));
+    EXPECT_EQ(bookmarkRawText(ordered_json{{"a", 1}, {"b", "x"}}), QStringLiteral("{a: 1, b: x}"));
+}
+
+TEST(BookmarkCard, TheBodyFoldsAtItsLimitAndTheFlagFollowsTheEntry)
+{
+    const QString shortLine = QStringLiteral("短");
+    const QString full = lineOf(0.97);
+    struct Case { const char* name; QString text; QString marker; };
+    const Case cases[] = {
+        {"five with a short fifth", QStringList{shortLine, shortLine, shortLine, shortLine, shortLine}.join(QLatin1Char('\n')), {}},
+        {"five with a full fifth", QStringList{shortLine, shortLine, shortLine, shortLine, full}.join(QLatin1Char('\n')), BookmarkListCard::kExpand},
+        {"six", QStringList{shortLine, shortLine, shortLine, shortLine, shortLine, shortLine}.join(QLatin1Char('\n')), BookmarkListCard::kExpand},
+    };
+    for (const Case& c : cases) {
+        BookmarkListCard card(item(flashEntry(c.text)), {}, kCardWidth);
+        EXPECT_EQ(card.marker(), c.marker) << c.name;
+    }
+    const QString six = QStringList{shortLine, shortLine, shortLine, shortLine, shortLine, shortLine}.join(QLatin1Char('\n'));
+    BookmarkListCard card(item(flashEntry(six)), {}, kCardWidth);
+    card.setExpanded(true);
+    EXPECT_EQ(card.marker(), BookmarkListCard::kCollapse);
+    card.setEntry(item(flashEntry(six)), {});
+    EXPECT_TRUE(card.isExpanded()) << "the same entry keeps the flag";
+    card.setExpanded(false);
+    EXPECT_EQ(card.marker(), BookmarkListCard::kExpand);
+    card.setExpanded(true);
+    card.setEntry(item(flashEntry(six, "2")), {});
+    EXPECT_FALSE(card.isExpanded()) << "another entry resets it";
+}
+
+TEST(BookmarkCard, EachKindOfEntryHasItsBody)
+{
+    const ordered_json cal{{"country", "美国"}, {"name", "CPI"}, {"previous", "3.2"}, {"star", 3}};
+    struct Case { const char* name; ordered_json entry; const char* kind; bool header; };
+    const Case cases[] = {
+        {"flash", flashEntry(QStringLiteral("正文")), "flash", true},
+        {"flash calendar", {{"item_type", "flash"}, {"active_time", "2025-03-07 09:05:01"}, {"data", {{"type", 1}, {"data", cal}}}}, "calendar", false},
+        {"calendar 1", {{"item_id", "7"}, {"item_type", "calendar"}, {"data", {{"type", 1}, {"data", cal}}}}, "calendar", true},
+        {"calendar 2", {{"item_id", "8"}, {"item_type", "calendar"}, {"data", {{"type", 2}, {"name", "议息"}}}}, "calendar", true},
+        {"calendar text type", {{"item_id", "8"}, {"item_type", "calendar"}, {"data", {{"type", "x"}}}}, "raw", true},
+        {"interp", {{"item_type", "interp"}, {"data", {{"interpretation", " 原油 "}}}}, "interp", true},
+        {"interp empty", {{"item_type", "interp"}, {"data", {{"interpretation", ""}}}}, "placeholder", true},
+        {"intp", {{"item_type", "intp"}, {"data", {{"interpretation", "## 解读\n- 要点"}}}}, "intp", true},
+        {"Flash", {{"item_type", "Flash"}, {"data", {{"a", 1}}}}, "raw", true},
+        {"video", {{"item_type", "video"}, {"data", {{"a", 1}}}}, "raw", true},
+        {"empty flash", {{"item_type", "flash"}, {"data", {{"type", 0}}}}, "placeholder", true},
+    };
+    for (const Case& c : cases) {
+        BookmarkListCard card(item(c.entry), {}, kCardWidth);
+        EXPECT_EQ(card.bodyKind().toStdString(), c.kind) << c.name;
+        EXPECT_EQ(card.hasHeader(), c.header) << c.name;
+    }
+    BookmarkListCard interp(item(cases[5].entry), {}, kCardWidth);
+    EXPECT_EQ(interp.bodyText(), QStringLiteral("原油"));
+}
+
+TEST(BookmarkCard, PicturesPlaceholdersAndFooterParts)
+{
+    auto withContent = [](ordered_json content, int vip = 0) {
+        content["vip_level"] = vip;
+        return item({{"id", "1"}, {"item_id", "33"}, {"item_type", "flash"}, {"hot", "火"}, {"folder_id", 0},
+                     {"data", {{"type", 0}, {"data", content}}}});
+    };
+    BookmarkListCard noHttp(withContent({{"content", "x"}, {"pic", "ftp://a/b.png"}}), {}, kCardWidth);
+    EXPECT_FALSE(noHttp.hasPicture());
+    BookmarkListCard pic(withContent({{"content", "x"}, {"pic", " http://127.0.0.1:9/a.png "}}), QStringLiteral("宏观"), kCardWidth);
+    EXPECT_TRUE(pic.hasPicture());
+    EXPECT_NE(pic.folderChip(), nullptr);
+    EXPECT_NE(pic.hotTag(), nullptr);
+    BookmarkListCard vip(withContent({{"vip_title", "内参"}}, 1), {}, kCardWidth);
+    ASSERT_NE(vip.placeholder(), nullptr);
+    ASSERT_NE(vip.placeholder()->titleLabel(), nullptr) << "the VIP title at level 1";
+    BookmarkListCard plain(withContent({{"vip_title", "内参"}}, 0), {}, kCardWidth);
+    ASSERT_NE(plain.placeholder(), nullptr);
+    EXPECT_EQ(plain.placeholder()->titleLabel(), nullptr) << "only the button below level 1";
+    EXPECT_EQ(BookmarkVipUnlockPlaceholder::titleWeight(2.0), 900);
+    EXPECT_EQ(BookmarkVipUnlockPlaceholder::titleWeight(1.0), 700);
+    EXPECT_EQ(plain.folderChip(), nullptr);
+}
+
+TEST(BookmarkCard, RemarkChipsOpenOnlyWebLinksElseTheVipPage)
+{
+    QStringList opened;
+    OpenWebViewMag::instance().setMiniWindowOpener([&](const QString&, const QString& url) { opened << url; });
+    const BookmarkListItemModel e = item({{"item_id", "33"}, {"item_type", "flash"},
+        {"data", {{"type", 0}, {"data", {{"content", "x"}}}, {"remark", {
+            {{"id", 1}, {"title", ""}, {"link", "https : / / a.b/ c"}},
+            {{"id", 2}, {"title", "锁"}, {"link", "https://a.b/lock"}, {"lock", true}},
+            {{"id", 3}, {"title", "脚本"}, {"link", "javascript:alert(1)"}}}}}}});
+    BookmarkListCard card(e, {}, kCardWidth);
+    EXPECT_EQ(card.remarkChips(), (QStringList{QStringLiteral("链接 >"), QStringLiteral("锁 >"), QStringLiteral("脚本 >")}));
+    card.tapRemark(0);
+    card.tapRemark(1);
+    card.tapRemark(2);
+    OpenWebViewMag::instance().setMiniWindowOpener({});
+    ASSERT_EQ(opened.size(), 2) << opened.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(opened[0], QStringLiteral("https://a.b/c"));
+    EXPECT_TRUE(opened[1].endsWith(QStringLiteral("/vip_payment/index.html#/pc?p=desktop"))) << opened[1].toStdString();
+}
+
+TEST(BookmarkFolderEdit, TheAllFolderIsNeverTickedAndBusyLocksEverything)
+{
+    FlashBookmarkFolderEditController c(named({{0, "所有"}, {1, "甲"}, {2, "乙"}, {3, "丙"}}));
+    c.toggleFolder(0);
+    EXPECT_TRUE(c.selection().isEmpty());
+    c.toggleFolder(3);
+    c.toggleFolder(1);
+    EXPECT_EQ(c.selectedIdsForDelete(), (QList<qint64>{3, 1})) << "in tick order";
+    EXPECT_TRUE(c.canDelete());
+    c.toggleAll();
+    EXPECT_TRUE(c.isAllSelected());
+    EXPECT_FALSE(c.isSelected(0));
+    c.toggleAll();
+    EXPECT_TRUE(c.selection().isEmpty());
+    c.toggleFolder(2);
+    c.setFolders(named({{0, "所有"}, {1, "甲"}}));
+    EXPECT_TRUE(c.selection().isEmpty()) << "a vanished folder leaves the selection";
+    c.toggleFolder(1);
+    c.setBusy(true);
+    c.toggleFolder(1);
+    c.toggleAll();
+    EXPECT_EQ(c.selection(), QList<qint64>{1});
+    EXPECT_FALSE(c.canDelete());
+    EXPECT_FALSE(c.toggleAllEnabled());
+    FlashBookmarkFolderEditController only(named({{0, "所有"}}));
+    EXPECT_FALSE(only.toggleAllEnabled());
+}
+
+TEST_F(BookmarkSimTest, ReorderingKeepsTheAllFolderOnTopAndStoresTheOrderHere)
+{
+    const auto folders = named({{0, "所有书签"}, {1, "A"}, {2, "B"}, {3, "C"}});
+    FlashBookmarkFolderEditController ctrl(folders);
+    FlashBookmarkFolderEditPanel panel(&ctrl, folders, {}, {}, &host);
+    panel.show();
+    auto order = [&] {
+        QList<qint64> out;
+        for (const auto& f : panel.rows())
+            out << f.id;
+        return out;
+    };
+    const int version = cache().folderListVersion();
+    panel._onReorder(3, 0);
+    EXPECT_EQ(order(), (QList<qint64>{0, 3, 1, 2}));
+    EXPECT_EQ(corekit::LocalStorageUtil::getData(BookmarkFolderOrderMag::kKey), ordered_json::array({3, 1, 2}));
+    EXPECT_EQ(cache().folderListVersion(), version + 1);
+    panel._onReorder(1, 9);
+    EXPECT_EQ(order(), (QList<qint64>{0, 1, 2, 3})) << "past the end is last";
+    panel._onReorder(0, 3);
+    EXPECT_EQ(order(), (QList<qint64>{0, 1, 2, 3})) << "the all folder does not move";
+    ctrl.setBusy(true);
+    panel._onReorder(3, 1);
+    EXPECT_EQ(order(), (QList<qint64>{0, 1, 2, 3})) << "nothing moves while busy";
+    EXPECT_TRUE(sim.bookmarks().calls.isEmpty()) << "the order is never sent";
+    ctrl.setBusy(false);
+    // By hand: press C's handle, let go over the top row.
+    panel.resize(414, FlashBookmarkFolderEditPanel::kHeight);
+    QTest::qWait(30);
+    QWidget* handle = panel.rowWidget(3)->findChild<QWidget*>(QStringLiteral("dragHandle"));
+    ASSERT_NE(handle, nullptr);
+    QTest::mousePress(handle, Qt::LeftButton);
+    const QPoint overTop = handle->mapFrom(&panel, panel.rowWidget(0)->mapTo(&panel, QPoint(10, 5)));
+    QWidget* lifted = panel.rowWidget(3);
+    const int restY = lifted->y();
+    QMouseEvent move(QEvent::MouseMove, QPointF(overTop), QPointF(handle->mapToGlobal(overTop)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
+    EXPECT_LT(lifted->y(), restY) << "the lifted row follows the pointer";
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, overTop);
+    EXPECT_EQ(order(), (QList<qint64>{0, 3, 1, 2}));
+    auto* dimmed = panel.rowWidget(0);
+    ASSERT_NE(dimmed, nullptr);
+    EXPECT_FALSE(dimmed->property("selectable").toBool());
+}
+
+TEST_F(BookmarkSimTest, RenamingSendsOnlyANewNameAndDeletingGoesOneByOneThenFetchesOnce)
+{
+    sim.bookmarks().store(QStringLiteral("ua")).folders = {{1, QStringLiteral("A")}, {2, QStringLiteral("B")}, {3, QStringLiteral("C")}};
+    std::optional<QList<BookmarkFolderModel>> folders;
+    cache().getFolderList(&host, [&](auto f, QString) { folders = f; });
+    QTRY_VERIFY_WITH_TIMEOUT(folders.has_value(), 5000);
+    FlashBookmarkFolderEditController ctrl(*folders);
+    int renames = 0;
+    FlashBookmarkFolderEditPanel panel(
+        &ctrl, *folders,
+        [](QList<qint64> ids, std::function<void(bool)> done) { FlashBookmarkFolderActionBar::deleteFolders(ids, &cache(), done); },
+        [&](qint64 id, QString name, std::function<void(bool)> done) {
+            ++renames;
+            FlashBookmarkFolderActionBar::renameFolder(id, name, &cache(), done);
+        },
+        &host);
+    panel.resize(414, FlashBookmarkFolderEditPanel::kHeight);
+    panel.show();
+    auto editDialog = [&] { return host.findChild<QLineEdit*>(QStringLiteral("folderNameInput")); };
+    for (const QString& name : {QStringLiteral(" A "), QStringLiteral("   ")}) {
+        panel._renameFolder(1);
+        QLineEdit* input = editDialog();
+        ASSERT_NE(input, nullptr);
+        auto* save = host.findChild<BookmarkFillButton*>(QStringLiteral("confirmName"));
+        input->setText(name);
+        EXPECT_EQ(save->isEnabled(), !name.trimmed().isEmpty());
+        QTest::keyClick(input, Qt::Key_Return);
+        if (auto* d = host.findChild<OverlayDialog*>(); d && d->isInserted())
+            d->tapOutside();
+        QTRY_VERIFY_WITH_TIMEOUT(editDialog() == nullptr, 2000);
+    }
+    EXPECT_EQ(renames, 0) << "an unchanged or blank name sends nothing";
+    panel._renameFolder(1);
+    editDialog()->setText(QStringLiteral("研究研究研究研究研究研究研究研究研究研究研究"));
+    EXPECT_EQ(editDialog()->text().size(), BookmarkDialogs::kMaxNameLength);
+    editDialog()->setText(QStringLiteral(" 研究 "));
+    QTest::keyClick(editDialog(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!ctrl.busy() && renames == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel.rows().value(1).name == QStringLiteral("研究"), 5000);
+
+    sim.bookmarks().calls.clear();
+    ctrl.toggleFolder(3);
+    ctrl.toggleFolder(1);
+    ctrl.toggleFolder(2);
+    panel._deleteSelected();
+    auto* d = host.findChild<QAbstractButton*>(QStringLiteral("confirmButton"));
+    ASSERT_NE(d, nullptr);
+    d->click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel.rows().size() == 1 && !ctrl.busy(), 5000);
+    QStringList bodies;
+    for (const sim::HttpCall& c : sim.bookmarks().calls)
+        bodies << c.path + QLatin1Char(' ') + QString::fromUtf8(c.body);
+    EXPECT_EQ(bodies, (QStringList{QStringLiteral("/v1/bookmark-folder/delete {\"id\":3}"),
+                                   QStringLiteral("/v1/bookmark-folder/delete {\"id\":1}"),
+                                   QStringLiteral("/v1/bookmark-folder/delete {\"id\":2}"), QStringLiteral("/v1/bookmark-folders ")}));
+    EXPECT_TRUE(ctrl.selection().isEmpty());
+}
+
+TEST(BookmarkFolderStrip, TheAllButtonGridAndIcons)
+{
+    QWidget host;
+    host.resize(414, 400);
+    auto make = [&](int n) {
+        QList<BookmarkFolderModel> f;
+        for (int i = 0; i < n; ++i)
+            f << BookmarkFolderModel{i, QStringLiteral("夹%1").arg(i), 0};
+        return f;
+    };
+    qint64 picked = -1;
+    FlashBookmarkFolderRow six(make(6), false, 0, [&](qint64 id) { picked = id; }, &host);
+    EXPECT_FALSE(six.hasAllToggle());
+    FlashBookmarkFolderRow seven(make(7), false, 0, {}, &host);
+    EXPECT_TRUE(seven.hasAllToggle());
+    FlashBookmarkFolderRow twelve(make(12), false, 0, [&](qint64 id) { picked = id; }, &host);
+    twelve.resize(382, FlashBookmarkFolderRow::kRowHeight);
+    EXPECT_TRUE(twelve.hasAllToggle());
+    EXPECT_EQ(twelve.tileIcon(11), QStringLiteral("assets/svg/floder_0.svg"));
+    EXPECT_TRUE(twelve.isTileSelected(0));
+    twelve.setExpanded(true);
+    EXPECT_GT(twelve.targetHeight(), FlashBookmarkFolderRow::kRowHeight);
+    twelve.pick(5);
+    EXPECT_EQ(picked, 5);
+    EXPECT_FALSE(twelve.isExpanded()) << "a pick in the grid collapses it";
+    FlashBookmarkFolderRow loading({}, true, 0, {}, &host);
+    EXPECT_EQ(loading.tileCount(), 0);
+}
+
+TEST_F(BookmarkSimTest, MyBookmarksOverACachedListSendsNoFolderRequestAndAChipTwiceGoesBackToAll)
+{
+    sim.bookmarks().seed(QStringLiteral("ua"));
+    auto* first = FlashBookmarkPopupPanel::open(&host);
+    ASSERT_NE(first, nullptr);
+    auto* panel = host.findChild<FlashBookmarkPopupPanel*>();
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isLoadingFolders() && panel->listArea()->mode() == QStringLiteral("list"), 5000);
+    EXPECT_EQ(paths().first(), QStringLiteral("/v1/bookmark-folders")) << "with no cache the folders come first";
+    first->close();
+    QTRY_VERIFY_WITH_TIMEOUT(host.findChild<FlashBookmarkPopupPanel*>() == nullptr, 3000);
+
+    sim.bookmarks().calls.clear();
+    FlashBookmarkPopupPanel::open(&host);
+    panel = host.findChild<FlashBookmarkPopupPanel*>();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->listArea()->mode() == QStringLiteral("list") && !lists().isLoading(0), 5000);
+    EXPECT_EQ(paths(), QStringList{QStringLiteral("/v1/bookmarks")}) << "the cached folders and a fresh first page";
+    EXPECT_EQ(panel->folderRow()->tileCount(), 3);
+    // Rows start at an estimate; each row in view ends as tall as its card.
+    auto rowsFitTheirCards = [&] {
+        const QStringList keys = panel->listArea()->keys();
+        return std::all_of(keys.begin(), keys.end(), [&](const QString& k) {
+            BookmarkListCard* c = panel->listArea()->card(k);
+            return !c || panel->listArea()->list()->rowRect(k).height() == c->measuredHeight() + 12;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(rowsFitTheirCards(), 3000);
+    const QString firstKey = panel->listArea()->keys().first();
+    const BookmarkListItemModel e = lists().state().items.first();
+    EXPECT_EQ(panel->listArea()->folderLabelFor(e), QStringLiteral("宏观"));
+    BookmarkListItemModel lost = e;
+    lost.folderId = 44;
+    EXPECT_EQ(panel->listArea()->folderLabelFor(lost), QStringLiteral("书签44"));
+    // A real tap on a tile: the strip is made again under the pointer.
+    QTest::mouseClick(panel->folderRow()->tile(1), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_EQ(panel->selectedFolderId(), 1);
+    settle(1);
+    EXPECT_EQ(lists().currentFolderId(), 1);
+    EXPECT_TRUE(panel->listArea()->folderLabelFor(e).isEmpty()) << "no folder label inside a folder";
+    panel->folderRow()->pick(1);
+    EXPECT_EQ(panel->selectedFolderId(), 0) << "the chosen chip again goes back to all bookmarks";
+    (void)firstKey;
+}
+
+TEST_F(BookmarkSimTest, TheCardsRemoveAfterDeleteLeavesEveryOpenListAndASecondTapWhileBusyDoesNothing)
+{
+    sim.bookmarks().seed(QStringLiteral("ua"));
+    FlashBookmarkPopupPanel::open(&host);
+    auto* panel = host.findChild<FlashBookmarkPopupPanel*>();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->listArea()->mode() == QStringLiteral("list") && !lists().isLoading(0), 5000);
+    BookmarkFolderPopupPanel folder(1);
+    folder.resize(414, BookmarkFolderPopupPanel::kHeight);
+    folder.show();
+    settle(1);
+    const QString key = panel->listArea()->keys().first();
+    ASSERT_TRUE(folder.listArea()->keys().contains(QStringLiteral("1")));
+    QTRY_VERIFY_WITH_TIMEOUT(panel->listArea()->card(key) != nullptr, 3000);
+    BookmarkListCard* card = panel->listArea()->card(key);
+    EXPECT_EQ(card->entry().itemId, QStringLiteral("90001"));
+
+    // "取消" changes nothing.
+    card->tapRemove();
+    auto* dialog = host.findChild<OverlayDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->close(DialogResult::cancel);
+    QTest::qWait(50);
+    EXPECT_FALSE(paths().contains(QStringLiteral("/v1/bookmark/deactivate")));
+
+    sim.bookmarks().delayMs = 200;
+    card->tapRemove();
+    QTRY_VERIFY_WITH_TIMEOUT(host.findChild<OverlayDialog*>() != nullptr, 2000);
+    host.findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(card->isBusy(), 2000);
+    card->tapRemove();
+    QTest::qWait(30);
+    EXPECT_EQ(host.findChild<OverlayDialog*>(), nullptr) << "no second question while busy";
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->listArea()->keys().contains(key), 5000);
+    EXPECT_FALSE(folder.listArea()->keys().contains(QStringLiteral("1")));
+    EXPECT_EQ(paths().count(QStringLiteral("/v1/bookmark/deactivate")), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(toast(QStringLiteral("已取消收藏")) != nullptr, 2000);
+}
+
+TEST_F(BookmarkSimTest, SnapshotsOfTheBookmarkScreensInBothSkins)
+{
+    sim.bookmarks().seed(QStringLiteral("ua"));
+    for (int skin : {0, 1}) {
+        ScopedSkin scoped(skin);
+        const char* tag = skin ? "dark" : "light";
+        cache().clearForTests();
+        for (int width : {414, 1280}) {
+            host.resize(width, 820);
+            auto* slide = FlashBookmarkPopupPanel::open(&host);
+            auto* panel = host.findChild<FlashBookmarkPopupPanel*>();
+            QTRY_VERIFY_WITH_TIMEOUT(panel->listArea()->mode() == QStringLiteral("list") && !lists().isLoading(0), 5000);
+            QTest::qWait(400);
+            const QImage shot = testkit::grabSnapshot(&host, QStringLiteral("bookmarks_panel_%1_%2").arg(width).arg(QLatin1String(tag)));
+            const QRect area = testkit::areaOf(&host, panel);
+            EXPECT_EQ(slide->panelWidth(), 414);
+            EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::popUpColor(), QRect(area.left(), area.top(), area.width(), 80)));
+            EXPECT_TRUE(testkit::readsOn(shot, testkit::areaOf(&host, panel->folderRow())));
+            EXPECT_GE(panel->listArea()->list()->rowWidgetCount(), 3);
+            if (auto* card = panel->listArea()->card(panel->listArea()->keys().first())) {
+                const QRect c = testkit::areaOf(&host, card);
+                EXPECT_LE(c.right(), area.right()) << "the card fits the panel";
+                EXPECT_TRUE(testkit::readsOn(shot, c));
+            }
+            slide->close();
+            QTRY_VERIFY_WITH_TIMEOUT(host.findChild<FlashBookmarkPopupPanel*>() == nullptr, 3000);
+        }
+        host.resize(900, 820);
+
+        // Every card kind, laid one under another on the panel's ground.
+        {
+            BookmarkListController& c = lists();
+            c.refresh();
+            settle();
+            c.loadMore();
+            settle();
+            QWidget sheet;
+            sheet.setAutoFillBackground(true);
+            QPalette pal = sheet.palette();
+            pal.setColor(QPalette::Window, SkinMgr::popUpColor());
+            sheet.setPalette(pal);
+            auto* col = new QVBoxLayout(&sheet);
+            col->setSpacing(12);
+            col->setContentsMargins(16, 16, 16, 16);
+            int n = 0;
+            for (const auto& e : c.state().items) {
+                auto* card = new BookmarkListCard(e, e.folderId ? QStringLiteral("宏观") : QString(), kCardWidth, &sheet);
+                card->setFixedHeight(card->measuredHeight());
+                col->addWidget(card);
+                ++n;
+            }
+            sheet.resize(414, sheet.sizeHint().height());
+            const QImage shot = testkit::grabSnapshot(&sheet, QStringLiteral("bookmarks_cards_%1").arg(QLatin1String(tag)));
+            EXPECT_EQ(n, 14);
+            EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::popUpColor(), QRect(0, 0, 16, shot.height() / int(shot.devicePixelRatio()))));
+            for (auto* card : sheet.findChildren<BookmarkListCard*>())
+                EXPECT_TRUE(testkit::readsOn(shot, testkit::areaOf(&sheet, card))) << card->entry().itemId.toStdString();
+        }
+
+        // The list's other states and the grid.
+        {
+            QWidget page;
+            page.resize(414, 700);
+            auto* col = new QVBoxLayout(&page);
+            FlashBookmarkFolderRow grid(cache().cachedFolderList().value_or(QList<BookmarkFolderModel>{}) + named({{3, "美股"}, {4, "原油"}, {5, "黄金"}, {6, "外汇二"}, {7, "数据"}, {8, "央行"}}), false, 4, {}, &page);
+            col->addWidget(&grid);
+            grid.setExpanded(true);
+            QTest::qWait(300);
+            auto* error = new BookmarkErrorBox(QStringLiteral("Unsupported response type: null"), {}, &page);
+            col->addWidget(error);
+            auto* spinner = new BookmarkSpinnerBox(120, &page);
+            col->addWidget(spinner);
+            page.setAutoFillBackground(true);
+            QPalette pal = page.palette();
+            pal.setColor(QPalette::Window, SkinMgr::popUpColor());
+            page.setPalette(pal);
+            const QImage shot = testkit::grabSnapshot(&page, QStringLiteral("bookmarks_grid_error_%1").arg(QLatin1String(tag)));
+            EXPECT_EQ(grid.tileCount(), 9);
+            EXPECT_TRUE(testkit::readsOn(shot, testkit::areaOf(&page, error)));
+            EXPECT_TRUE(testkit::readsOn(shot, testkit::areaOf(&page, &grid)));
+            col->removeWidget(&grid);
+            grid.setParent(nullptr);
+        }
+
+        // The empty view, the picker, the edit panel and the single folder, in their popups.
+        {
+            sim.bookmarks().pageOverride = [](qint64 folder, const QString&) -> std::optional<ordered_json> {
+                return folder == 2 ? std::optional<ordered_json>(ordered_json::array()) : std::nullopt;
+            };
+            CommonPopupPanel::Options o;
+            o.title = QStringLiteral("外汇");
+            o.fWidth = 414;
+            auto* popup = CommonPopupPanel::push(&host, new BookmarkFolderPopupPanel(2), o);
+            QTRY_VERIFY_WITH_TIMEOUT(host.findChild<BookmarkFolderPopupPanel*>()->listArea()->mode() == QStringLiteral("empty"), 5000);
+            QTest::qWait(100);
+            const QImage shot = testkit::grabSnapshot(&host, QStringLiteral("bookmarks_folder_empty_%1").arg(QLatin1String(tag)));
+            EXPECT_TRUE(testkit::readsOn(shot, testkit::areaOf(&host, host.findChild<QLabel*>(QStringLiteral("emptyText")))));
+            popup->hidePanel();
+            sim.bookmarks().pageOverride = {};
+            QTest::qWait(300);
+
+            BookmarkActions(&host, QStringLiteral("90002"), QStringLiteral("flash"), {}, {}).showBookmarkFolderPicker();
+            QTRY_VERIFY_WITH_TIMEOUT(host.findChild<BookmarkFolderPickerPanel*>() && !host.findChild<BookmarkFolderPickerPanel*>()->isLoading(), 5000);
+            QTest::qWait(100);
+            auto* picker = host.findChild<BookmarkFolderPickerPanel*>();
+            const QImage pick = testkit::grabSnapshot(&host, QStringLiteral("bookmarks_picker_%1").arg(QLatin1String(tag)));
+            EXPECT_EQ(picker->height(), BookmarkFolderPickerPanel::kHeight);
+            EXPECT_TRUE(testkit::readsOn(pick, testkit::areaOf(&host, picker->rowWidget(0))));
+            for (auto* p : host.findChildren<CommonPopupPanel*>())
+                p->hidePanel();
+            QTest::qWait(300);
+
+            auto* bar = new FlashBookmarkFolderActionBar(true, &host);
+            bar->show();
+            bar->_onEditFolder();
+            QTRY_VERIFY_WITH_TIMEOUT(host.findChild<FlashBookmarkFolderEditPanel*>() != nullptr, 5000);
+            auto* edit = host.findChild<FlashBookmarkFolderEditPanel*>();
+            QTest::qWait(100);
+            const QImage editShot = testkit::grabSnapshot(&host, QStringLiteral("bookmarks_edit_%1").arg(QLatin1String(tag)));
+            EXPECT_EQ(edit->height(), FlashBookmarkFolderEditPanel::kHeight);
+            EXPECT_TRUE(testkit::readsOn(editShot, testkit::areaOf(&host, edit->rowWidget(1))));
+            EXPECT_FALSE(edit->deleteButton()->isEnabled());
+            for (auto* p : host.findChildren<CommonPopupPanel*>())
+                p->hidePanel();
+            delete bar;
+            QTest::qWait(300);
+        }
+
+        // The four dialogs.
+        const struct { const char* name; std::function<void()> open; } dialogs[] = {
+            {"delete_bookmark", [&] { BookmarkActions::showDeactivateConfirmDialog(&host, {}); }},
+            {"delete_folder", [&] {
+                 BookmarkDialogs::confirm(&host, QStringLiteral("删除文件夹"), QStringLiteral("你的书签仍会保存在“所有书签”文件夹中"),
+                                          QStringLiteral("删除"), QColor::fromRgba(0xFFD83A4A), {});
+             }},
+            {"create_folder", [&] {
+                 BookmarkDialogs::nameInput(&host, {QStringLiteral("创建文件夹"), QStringLiteral("请输入文件夹名称"), {}, QStringLiteral("创建"), false}, {});
+             }},
+            {"edit_folder", [&] {
+                 BookmarkDialogs::nameInput(&host, {QStringLiteral("编辑文件夹"), QStringLiteral("请输入新名称"), QStringLiteral("宏观"), QStringLiteral("保存"), true}, {});
+             }},
+        };
+        for (const auto& d : dialogs) {
+            d.open();
+            auto* dialog = host.findChild<OverlayDialog*>();
+            ASSERT_NE(dialog, nullptr) << d.name;
+            QTest::qWait(50);
+            const QImage shot = testkit::grabSnapshot(&host, QStringLiteral("bookmarks_dialog_%1_%2").arg(QLatin1String(d.name), QLatin1String(tag)));
+            const QRect card = testkit::areaOf(&host, dialog->card());
+            EXPECT_LE(card.width(), 360 + 2) << d.name;
+            EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::popUpColor(), card.adjusted(4, 4, -4, -4))) << d.name;
+            EXPECT_TRUE(testkit::readsOn(shot, card)) << d.name;
+            dialog->close(DialogResult::dismiss);
+            QTRY_VERIFY_WITH_TIMEOUT(host.findChild<OverlayDialog*>() == nullptr, 2000);
+        }
+    }
+}
+
+TEST(BookmarkHotColours, LevelsTakeThePaletteAndAnythingElseTheAccent)
+{
+    for (int skin : {0, 1}) {
+        ScopedSkin scoped(skin);
+        const SkinPalette& p = SkinMgr::palette();
+        EXPECT_EQ(BookmarkHotStyle::background(QStringLiteral("沸")).rgba(), p.hot3Light.rgba()) << skin;
+        QColor accent = p.primary;
+        accent.setAlphaF(0.2f);
+        EXPECT_EQ(BookmarkHotStyle::background(QString()).rgba(), accent.rgba()) << skin;
+        accent.setAlphaF(0.75f);
+        EXPECT_EQ(BookmarkHotStyle::foreground(QStringLiteral("新")).rgba(), accent.rgba()) << skin;
+        EXPECT_EQ(BookmarkHotStyle::foreground(QStringLiteral("爆")).rgba(), QColor::fromRgba(0xFFE24034).rgba()) << skin;
+        if (skin == 1) {
+            for (const char* level : {"火", "热", "爆"})
+                EXPECT_EQ(BookmarkHotStyle::background(QString::fromUtf8(level)).rgba(), p.hot3Light.rgba()) << level;
+        }
+    }
+    EXPECT_EQ(BookmarkHotStyle::background(QStringLiteral("火")).rgba(), QColor::fromRgba(0xFFFFFAE2).rgba());
+}
+
+TEST(BookmarkCard, ThePlaceholderAndTheFolderChipOpenWhatTheyShould)
+{
+    QStringList opened;
+    OpenWebViewMag::instance().setMiniWindowOpener([&](const QString&, const QString& url) { opened << url; });
+    BookmarkVipUnlockPlaceholder blank({}, {});
+    blank.tap();
+    BookmarkVipUnlockPlaceholder withId(QStringLiteral("9"), {});
+    withId.tap();
+    OpenWebViewMag::instance().setMiniWindowOpener({});
+    ASSERT_EQ(opened.size(), 2) << "a blank id still opens the payment page";
+    EXPECT_EQ(opened[0], BookmarkVipUnlockPlaceholder::vipPageUrl());
+
+    testkit::ScopedTestDirs dirs;
+    testkit::ScopedOfflineServices offline;
+    corekit::LocalStorageUtil::init(dirs.supportDir());
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    BookmarkListCard none(item(flashEntry(QStringLiteral("x"))), QStringLiteral("宏观"), kCardWidth, &host);
+    none._showFolderPopupDesktop();
+    EXPECT_EQ(host.findChild<BookmarkFolderPopupPanel*>(), nullptr) << "folder 0 opens nothing";
+    ordered_json inFolder = flashEntry(QStringLiteral("x"));
+    inFolder["folder_id"] = 3;
+    BookmarkListCard card(item(inFolder), QStringLiteral("宏观"), kCardWidth, &host);
+    card._showFolderPopupDesktop();
+    auto* popup = host.findChild<BookmarkFolderPopupPanel*>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->folderId(), 3);
+    EXPECT_EQ(popup->height(), BookmarkFolderPopupPanel::kHeight);
+    auto* panel = host.findChild<CommonPopupPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->options().title, QStringLiteral("宏观"));
+    EXPECT_EQ(panel->options().fWidth, 414);
+    BookmarkCacheMag::instance().clearForTests();
+}
