@@ -12,6 +12,7 @@ names=(
   ic_market_color_red_green ic_market_color_green_red ic_market_color_red_green_bf ic_market_color_green_red_bf
   wall_logo
   loginBg dark_loginBg woman man
+  update01 dark_update01
 )
 for name in "${names[@]}"; do
   f="$src/$name.svg"

@@ -31,7 +31,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption liveFlash(QStringLiteral("live-flash"),
                                        QStringLiteral("Live feed for a person at the app: after each flash login send the cached page, then push a new item every n seconds (0 = off)."),
                                        QStringLiteral("seconds"), QStringLiteral("0"));
-    parser.addOptions({httpPort, flashPort, marketPort, classifyPort, portsFile, filesDir, seed, accounts, liveFlash});
+    const QCommandLineOption versionFile(QStringLiteral("version-file"),
+                                         QStringLiteral("JSON file served as the version file (default: build 27, no policy)."),
+                                         QStringLiteral("path"));
+    parser.addOptions({httpPort, flashPort, marketPort, classifyPort, portsFile, filesDir, seed, accounts, liveFlash, versionFile});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -52,6 +55,13 @@ int main(int argc, char* argv[])
     sim::SimServer server(options);
     sim::AccountService accountService;
     accountService.install(server.routes());
+    if (parser.isSet(versionFile)) {
+        QString why;
+        if (!accountService.loadVersionFile(parser.value(versionFile), &why)) {
+            err << "quvio-sim: cannot read the version file: " << why << "\n";
+            return 2;
+        }
+    }
     server.userConfig().setTokenResolver([&accountService](const QByteArray& token) { return accountService.userOfToken(token); });
     if (parser.isSet(accounts)) {
         QString why;

@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <QUuid>
+#include <memory>
 
 namespace app {
 namespace {
@@ -135,16 +136,26 @@ void PrivacyConsentMag::showDialog(QObject* context, const QString& p, const QSt
         return;
     }
     QPointer<QObject> ctx(context);
-    presenter()(context, p, parsePolicyChanges(data), [ctx, p, done](Choice c) {
+    auto finished = std::make_shared<bool>(false);
+    Answer answer{[ctx, p, done, finished](Choice c, std::function<void()> handled) {
+        auto once = [done, finished, handled](bool result) {
+            if (*finished)
+                return;
+            *finished = true;
+            if (handled)
+                handled();
+            done(result);
+        };
         if (!ctx) {
-            done(false);
+            once(false);
             return;
         }
         if (c == Choice::Agree)
-            handleAgree(ctx, p, done);
+            handleAgree(ctx, p, once);
         else
-            handleBasicVersion(ctx, p, done);
-    });
+            handleBasicVersion(ctx, p, once);
+    }};
+    presenter()(context, p, parsePolicyChanges(data), answer);
 }
 
 void PrivacyConsentMag::checkAndShowIfNeeded(QObject* context, std::function<void()> done)

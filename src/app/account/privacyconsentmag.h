@@ -17,9 +17,16 @@ class UserInfoMag;
 class PrivacyConsentMag {
 public:
     enum class Choice { Agree, BasicVersion };
-    // Shows the policy-update dialog over the context; calls answer once with the choice.
+    // What the dialog calls with the user's choice; handled runs once the choice has been
+    // dealt with (the presenter closes the dialog then). The first handled choice ends the
+    // dialog: later ones still store their answer, but handled runs only once.
+    struct Answer {
+        std::function<void(Choice, std::function<void()>)> fn;
+        void operator()(Choice c, std::function<void()> handled = {}) const { fn(c, std::move(handled)); }
+    };
+    // Shows the policy-update dialog over the context and calls answer with the choice.
     using DialogPresenter = std::function<void(QObject* context, const QString& policyId, const QStringList& changes,
-                                               std::function<void(Choice)> answer)>;
+                                               Answer answer)>;
     static void setDialogPresenter(DialogPresenter presenter);
     // Seams: the version record source and the user manager (tests give fresh ones).
     static void setSources(UpdateChecker* checker, UserInfoMag* users);

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace app {
 
 // What the app core needs of subsystems that may not be wired yet. Each interface has a
@@ -53,12 +55,35 @@ public:
     // A calendar-value flash item in its JSON form: its "time" and its record ("calendarMol")
     // update that day's loaded record.
     virtual void updateRiliDate(const ordered_json& /*newsItem*/) {}
+    // How many dates the week's wallpaper map holds (the settings page asks for the week
+    // while it holds fewer than 7).
+    [[nodiscard]] virtual int paperDayCount() const { return 0; }
 };
 
 class WallpaperService {
 public:
     virtual ~WallpaperService() = default;
     virtual void refreshCurrentStyleForWeekIfNeeded(const QDateTime&) {}
+
+    // What the settings page's desktop-calendar section does through the wallpaper
+    // subsystem. Replies are called at most once, only while context lives; the defaults
+    // answer at once with nothing done.
+    [[nodiscard]] virtual bool isBusy() const { return false; }
+    virtual void setBusy(bool) {}
+    // Composes the week over the background (none: the plain default) and sets it.
+    virtual void setWallpaper(const std::optional<QString>& background, QObject* context,
+                              std::function<void(std::optional<QString> path)> done);
+    virtual void ensureNonQuvioWallpaper(QObject* context, std::function<void(bool ok)> done);
+    [[nodiscard]] virtual QString getOriginalWallpaperPath() { return {}; }
+    virtual bool setAsDesktopWallpaper(const QString&) { return false; }
+    // Empties the app's wallpaper folder and puts the system's default back.
+    virtual void restoreSystemDefaultWallpaper(QObject* context, std::function<void()> done);
+    [[nodiscard]] virtual std::optional<QString> backgroundFileForComposition() { return std::nullopt; }
+    [[nodiscard]] virtual bool isCurrentWallpaperHeic() { return false; }
+    // The two panels the section opens (the caller owns them): the tips (414 x 548) and
+    // the colour settings. The defaults are empty.
+    [[nodiscard]] virtual QWidget* createOpenTipsView();
+    [[nodiscard]] virtual QWidget* createWallSettingView();
 };
 
 // A floating window's frame in physical pixels.
