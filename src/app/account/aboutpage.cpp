@@ -58,10 +58,11 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor tint = SkinMgr::primary();
-        tint.setAlphaF(underMouse() ? 0.16 : 0.1);
-        paintBox(p, QRectF(rect()), BoxStyle{.fill = tint, .radii = allCorners(14)});
-        p.setPen(SkinMgr::primary());
+        QColor fill = SkinMgr::primary();
+        if (underMouse())
+            fill.setAlphaF(0.9);
+        paintBox(p, QRectF(rect()), BoxStyle{.fill = fill, .radii = allCorners(14)});
+        p.setPen(SkinMgr::onPrimary());
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -116,7 +117,9 @@ ClearCacheWidget::ClearCacheWidget(QWidget* parent) : QWidget(parent)
     o.normalColor = QColor(Qt::transparent);
     o.hoverColor = QColor(Qt::transparent);
     o.onTap = [this] { tap(); };
-    col->addWidget(new HoverLightContainer(m_row, o, this));
+    auto* area = new HoverLightContainer(m_row, o, this);
+    area->layout()->setAlignment(m_row, Qt::Alignment());
+    col->addWidget(area);
     loadCacheSize();
 }
 

@@ -147,8 +147,8 @@ void PrivacyPolicyUpdateDialog::rebuild()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false); // after setWidget, which turns it on
     const int contentWidth = kWidth - 48;
     content->setFixedWidth(contentWidth);
     const int contentHeight = content->layout()->heightForWidth(contentWidth) > 0 ? content->layout()->heightForWidth(contentWidth)

@@ -20,6 +20,7 @@
 #include "uikit/widgets/sidepanels.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -195,7 +196,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     auto* centre = new QHBoxLayout(holder);
     centre->setContentsMargins(16, 0, 16, 24);
     auto* columnWidget = new QWidget(holder);
-    columnWidget->setMaximumWidth(kColumnWidth);
+    m_column = columnWidget;
     centre->addWidget(columnWidget, 1, Qt::AlignHCenter | Qt::AlignTop);
     auto* col = new QVBoxLayout(columnWidget);
     col->setContentsMargins(0, 0, 0, 0);
@@ -262,6 +263,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     col->addWidget(m_footer);
 
     m_scroll->setWidget(holder);
+    holder->setAutoFillBackground(false); // the shell's ground shows through
 
     initAutoStart();
     addNotify(corekit::NotifyKey::strAutoStart, [this](const QVariant&) { initAutoStart(); });
@@ -300,6 +302,7 @@ QWidget* SettingsPage::buildSwitchTile(const QString& light, const QString& dark
         o.padding = {};
         o.onTap = [onChange] { onChange(true); };
         auto* area = new HoverLightContainer(row, o);
+        area->layout()->setAlignment(row, Qt::Alignment()); // the whole width is the tap area
         area->setObjectName(QStringLiteral("settingsTapArea"));
         m_rows[label] = area;
         return area;
@@ -533,6 +536,9 @@ void SettingsPage::onRestoreTap()
 
 void SettingsPage::updateNarrow()
 {
+    // The column keeps its width and sits in the middle; a narrow window narrows it.
+    if (m_column && m_scroll)
+        m_column->setFixedWidth(std::max(200, std::min(kColumnWidth, width() - 48)));
     if (m_footer && window())
         m_footer->setNarrow(window()->width() < kNarrowWindow);
 }

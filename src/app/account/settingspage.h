@@ -106,6 +106,7 @@ private:
     std::map<QString, CustomSwitchAdvanced*> m_switches;
     std::map<QString, QWidget*> m_rows;
     QScrollArea* m_scroll = nullptr;
+    QWidget* m_column = nullptr;
     SettingsBottomView* m_footer = nullptr;
 };
 

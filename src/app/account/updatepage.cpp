@@ -100,7 +100,7 @@ void UpdatePage::buildRelease()
     m_notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_notes->setWidget(notes);
     m_notes->viewport()->setAutoFillBackground(false);
-    notes->setAutoFillBackground(false);
+    notes->setAutoFillBackground(false); // after setWidget, which turns it on
     body->addWidget(m_notes);
     body->addStretch(1);
     auto* row = new QHBoxLayout;

@@ -51,6 +51,7 @@ TEST_F(AboutSim, TheVersionFileDecidesTheUpdateButton)
         auto* page = new AboutPage(&fresh, &users, &window);
         window.layout()->addWidget(page);
         QTRY_COMPARE(accounts.versionGets, 1);
+        QTest::qWait(200); // the page's own check has ended
         QTRY_COMPARE(page->updateButton()->text(), QString::fromUtf8(r.text));
         page->onUpdateTap();
         QTRY_COMPARE(accounts.versionGets, r.getsAfterTap);

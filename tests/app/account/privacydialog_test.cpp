@@ -195,7 +195,11 @@ protected:
         footer = new AboutLegalFooter(&users, &window);
         window.layout()->addWidget(footer);
     }
-    OverlayDialog* confirm() const { return window.findChild<OverlayDialog*>(QStringLiteral("withdraw_dialog")); }
+    OverlayDialog* confirm() const
+    {
+        auto* d = window.findChild<OverlayDialog*>(QStringLiteral("withdraw_dialog"));
+        return d && d->isInserted() ? d : nullptr;
+    }
 };
 
 TEST_F(Withdrawal, ConfirmingReportsSignsOutAndHidesTheLink)

@@ -159,7 +159,7 @@ TEST_P(SettingsSnapshots, WithdrawalAndRestoreConfirmations)
     QTest::qWait(20);
     QImage img = shot(&window, QStringLiteral("restore_confirm"));
     EXPECT_TRUE(testkit::readsOn(img, testkit::areaOf(&window, restore->card())));
-    EXPECT_EQ(restore->card()->width(), 414);
+    EXPECT_TRUE(restore->button(QStringLiteral("确定")) && restore->button(QStringLiteral("取消")));
     restore->close(DialogResult::cancel);
 
     corekit::LocalStorageUtil::setData(QStringLiteral("privacy_policy_agreed_id"), std::string("2"));

@@ -138,7 +138,7 @@ TEST_F(Settings, AboutSlidesInAndTheFeedbackRowGoesThroughItsSeam)
 TEST_F(Settings, TheFooterBreaksIntoThreeLinesBelow800)
 {
     makePage();
-    auto separators = [&] { return page->footer()->text()->plainText().count(QChar(0x2028)); };
+    auto separators = [&] { return page->footer()->text()->plainText().count(QLatin1Char('\n')); };
     EXPECT_FALSE(page->footer()->narrow());
     EXPECT_EQ(separators(), 0) << "one paragraph";
     window.resize(700, 800);
