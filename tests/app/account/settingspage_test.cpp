@@ -5,6 +5,7 @@
 #include "app/account/aboutpage.h"
 #include "app/account/accountui.h"
 #include "app/account/settingspage.h"
+#include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
 #include "uikit/controls/customswitchadvanced.h"
 #include "uikit/widgets/dialogs.h"
@@ -289,7 +290,13 @@ TEST_F(Settings, RestoreGoesOnOnlyOnConfirm)
         if (r.restores) {
             EXPECT_EQ(log, QStringList{QStringLiteral("restoreSystemDefaultWallpaper enable=0")}) << "stored false first";
             EXPECT_FALSE(shown(kWallpaper));
+            const QString written = corekit::LogUtils::pendingText();
+            for (const char* line : {"SettingsPage: 用户点击 恢复系统默认壁纸，准备弹出确认对话框",
+                                     "SettingsPage: 开始执行恢复系统默认壁纸，已关闭 enableDesktopWallpaper",
+                                     "SettingsPage: 恢复系统默认壁纸 调用完成"})
+                EXPECT_TRUE(written.contains(QString::fromUtf8(line))) << line;
         } else {
+            EXPECT_TRUE(corekit::LogUtils::pendingText().contains(QStringLiteral("SettingsPage: 用户取消 恢复系统默认壁纸 操作")));
             EXPECT_TRUE(log.isEmpty());
             EXPECT_EQ(stored("enableDesktopWallpaper"), true);
             EXPECT_TRUE(shown(kWallpaper));
