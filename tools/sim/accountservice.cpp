@@ -236,6 +236,13 @@ void AccountService::install(RouteTable& routes)
                                                  "<p><a href=\"QuvioSetup.exe\">Windows 安装程序</a></p></body></html>"),
                                200, "text/html; charset=utf-8");
     });
+    // The small emblem before the settings footer's third entry, on the web host.
+    routes.add("GET", QStringLiteral("/assets/img/emblem.svg"), [](const HttpCall&) {
+        return HttpReply::text(QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"28\" height=\"28\" viewBox=\"0 0 28 28\">"
+                                                 "<circle cx=\"14\" cy=\"14\" r=\"12\" fill=\"#C8102E\"/>"
+                                                 "<path d=\"M14 6 L16.4 11.6 L22 12 L17.6 15.6 L19 21.5 L14 18.2 L9 21.5 L10.4 15.6 L6 12 L11.6 11.6 Z\" fill=\"#FFD54A\"/></svg>"),
+                               200, "image/svg+xml");
+    });
     routes.add("GET", QStringLiteral("/files/release/QuvioSetup.exe"), [this](const HttpCall&) {
         ++installerGets;
         return HttpReply::text(releaseInstaller(), 200, "application/octet-stream");

@@ -143,7 +143,7 @@ SettingsBottomView::SettingsBottomView(QWidget* parent) : QWidget(parent)
 
 void SettingsBottomView::loadEmblem()
 {
-    const QUrl url(AccountHosts::url(AccountHost::Web, QStringLiteral("/assets/img/emblem.png")));
+    const QUrl url(AccountHosts::url(AccountHost::Web, QStringLiteral("/assets/img/emblem.svg")));
     QPointer<SettingsBottomView> self(this);
     MyCachedNetworkImage::loader()(url, this, [self](bool ok, QByteArray bytes) {
         QImage img;

@@ -104,6 +104,7 @@ struct RecordingWallpaper : app::WallpaperService {
 class Fixture : public ::testing::Test {
 protected:
     accounttest::StoreFixture store;
+    testkit::ScopedOfflineServices offline; // the emblem and the version file fail at once, locally
     QWidget window;
     QStringList toasts;
     QStringList log;
