@@ -107,10 +107,13 @@ void PrivacyConsentMag::enterBasicMode(const QString& p)
     notifyChanged();
 }
 
-void PrivacyConsentMag::handleAgree(QObject* context, const QString& p, std::function<void(bool)> done)
+void PrivacyConsentMag::handleAgree(QObject* context, const QString& p, std::function<bool()> current,
+                                    std::function<void(bool)> done)
 {
     QPointer<QObject> ctx(context);
-    reportConsent(QStringLiteral("agree"), p, context, [p, ctx, done](bool) {
+    reportConsent(QStringLiteral("agree"), p, context, [p, ctx, current, done](bool) {
+        if (!current())
+            return;
         corekit::LocalStorageUtil::setData(kAgreed, p.toStdString());
         corekit::LocalStorageUtil::remove(kDisagreed);
         notifyChanged();
@@ -118,10 +121,13 @@ void PrivacyConsentMag::handleAgree(QObject* context, const QString& p, std::fun
     });
 }
 
-void PrivacyConsentMag::handleBasicVersion(QObject* context, const QString& p, std::function<void(bool)> done)
+void PrivacyConsentMag::handleBasicVersion(QObject* context, const QString& p, std::function<bool()> current,
+                                           std::function<void(bool)> done)
 {
     const bool wasBasic = hasBasicModeForPolicy(p);
-    reportConsent(QStringLiteral("disagree"), p, context, [p, wasBasic, done](bool) {
+    reportConsent(QStringLiteral("disagree"), p, context, [p, wasBasic, current, done](bool) {
+        if (!current())
+            return;
         enterBasicMode(p);
         if (!wasBasic && users().hasUser())
             users().clearnUserInfo();
@@ -137,7 +143,10 @@ void PrivacyConsentMag::showDialog(QObject* context, const QString& p, const QSt
     }
     QPointer<QObject> ctx(context);
     auto finished = std::make_shared<bool>(false);
-    Answer answer{[ctx, p, done, finished](Choice c, std::function<void()> handled) {
+    auto latest = std::make_shared<int>(0);
+    Answer answer{[ctx, p, done, finished, latest](Choice c, std::function<void()> handled) {
+        const int mine = ++*latest;
+        auto current = [latest, mine] { return *latest == mine; };
         auto once = [done, finished, handled](bool result) {
             if (*finished)
                 return;
@@ -151,9 +160,9 @@ void PrivacyConsentMag::showDialog(QObject* context, const QString& p, const QSt
             return;
         }
         if (c == Choice::Agree)
-            handleAgree(ctx, p, once);
+            handleAgree(ctx, p, current, once);
         else
-            handleBasicVersion(ctx, p, once);
+            handleBasicVersion(ctx, p, current, once);
     }};
     presenter()(context, p, parsePolicyChanges(data), answer);
 }

@@ -185,6 +185,24 @@ TEST_F(PrivacySim, TheBasicVersionSignsOutAndALoginAsksAgain)
     EXPECT_EQ(reportActions(), (QStringList{QStringLiteral("disagree"), QStringLiteral("agree")}));
 }
 
+TEST_F(PrivacySim, AgreeingWhileTheBasicVersionIsReportedEndsTheDialogOnceAndAgreementStays)
+{
+    int doneCalls = 0;
+    PrivacyConsentMag::checkAndShowIfNeeded(&window, [&] { ++doneCalls; });
+    QTRY_VERIFY(shownDialog());
+    PrivacyPolicyUpdateDialog* d = shownDialog();
+    d->onDisagreeTap();
+    d->button(QStringLiteral("使用基础版本"))->click();
+    d->button(QStringLiteral("同意"))->click();
+    QTRY_COMPARE(accounts.consentReports.size(), 2);
+    QTRY_VERIFY(!shownDialog());
+    QTest::qWait(50);
+    EXPECT_EQ(doneCalls, 1);
+    EXPECT_EQ(reportActions(), (QStringList{QStringLiteral("disagree"), QStringLiteral("agree")}));
+    EXPECT_EQ(LocalStorageUtil::getString(QStringLiteral("privacy_policy_agreed_id")), QStringLiteral("2")) << "the last answer holds";
+    EXPECT_TRUE(PrivacyConsentMag::isFullVersion());
+}
+
 class Withdrawal : public PrivacySim {
 protected:
     AboutLegalFooter* footer = nullptr;
