@@ -8,6 +8,7 @@
 #include "app/account/updatepage.h"
 #include "app/account/userinfomag.h"
 #include "app/core/appinfo.h"
+#include "corekit/backgroundguard.h"
 #include "corekit/logutils.h"
 #include "uikit/fonttable.h"
 #include "corekit/toastsink.h"
@@ -32,7 +33,6 @@ ClearCacheWidget::CacheOps& cacheOps()
     return ops;
 }
 
-QString measureCache() { return cacheOps().measure ? cacheOps().measure() : ImageCacheUtil::getFormattedCacheSize(); }
 void clearImageCache()
 {
     if (cacheOps().clear)
@@ -111,6 +111,7 @@ ClearCacheWidget::ClearCacheWidget(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("ClearCacheWidget"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
+    m_measure = new corekit::BackgroundGuard(this);
     m_row = new ContactUsWidget(QStringLiteral("清理缓存"), QStringLiteral("计算中..."), true);
     HoverLightContainer::Options o;
     o.padding = {};
@@ -140,18 +141,16 @@ void ClearCacheWidget::tap()
 
 void ClearCacheWidget::loadCacheSize(std::function<void()> then)
 {
-    // On the next turn, so the row shows "计算中..." first.
-    QTimer::singleShot(0, this, [this, then = std::move(then)] {
-        try {
-            m_size = measureCache();
-        } catch (const std::exception& e) {
-            corekit::LogUtils::e(QStringLiteral("ClearCacheWidget: 缓存大小计算失败: ") + QString::fromUtf8(e.what()));
-            m_size = QStringLiteral("0 B");
-        }
+    // The folders are walked off the UI thread; a failed walk shows "0 B".
+    auto finish = [this, then](QString size) {
+        m_size = std::move(size);
         setBusy(false);
         if (then)
             then();
-    });
+    };
+    // The measure is copied here: the worker never reads the shared slot.
+    m_measure->run([measure = cacheOps().measure] { return measure ? measure() : ImageCacheUtil::getFormattedCacheSize(); },
+                   finish, [finish] { finish(QStringLiteral("0 B")); });
 }
 
 void ClearCacheWidget::clearCache()

@@ -8,6 +8,10 @@
 class QAbstractButton;
 class QLabel;
 
+namespace corekit {
+class BackgroundGuard;
+}
+
 namespace app {
 
 class UpdateChecker;
@@ -33,7 +37,8 @@ private:
 class ClearCacheWidget : public QWidget {
     Q_OBJECT
 public:
-    // The cache's measure and clearing (the image cache by default; tests install others).
+    // The cache's measure (run on a worker thread) and clearing (on the UI thread: it also
+    // empties the in-memory images); the image cache by default, tests install others.
     struct CacheOps {
         std::function<QString()> measure;
         std::function<void()> clear;
@@ -51,6 +56,7 @@ private:
     void setBusy(bool busy);
 
     ContactUsWidget* m_row;
+    corekit::BackgroundGuard* m_measure;
     QString m_size = QStringLiteral("0 B");
     bool m_busy = true;
 };
