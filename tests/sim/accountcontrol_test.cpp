@@ -6,6 +6,8 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -67,6 +69,39 @@ TEST_F(AccountControls, TheNextCountryListFailsAsAskedAndGetsAreCounted)
     ASSERT_TRUE(ok.body.is_array());
     EXPECT_EQ(ok.body.size(), 10u);
     EXPECT_EQ(call("GET", QStringLiteral("/__sim/account/countries/gets")).body["gets"], 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AccountControls, TheVersionFileIsSetWhileItRunsAndFromAFile)
+{
+    EXPECT_EQ(call("GET", QStringLiteral("/files/quvioclient/version_windows.txt")).body["version"], 27);
+    const AccountReply set = call("POST", QStringLiteral("/__sim/account/version"),
+                                  R"({"version":"28","policy_id":"2","policy_data":"1. a","nick":"ignored"})");
+    ASSERT_EQ(set.http, 200);
+    const ordered_json file = call("GET", QStringLiteral("/files/quvioclient/version_windows.txt")).body;
+    EXPECT_EQ(file["version"], "28") << "a wrong type is served as given";
+    EXPECT_EQ(file["policy_id"], "2");
+    EXPECT_EQ(file["show_a"], true) << "the other fields stay";
+    EXPECT_FALSE(file.contains("nick"));
+    EXPECT_EQ(call("POST", QStringLiteral("/__sim/account/version"), "[1]").http, 400);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("version.json"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"version":29,"download_url":"x"})");
+    f.close();
+    ASSERT_TRUE(accounts.loadVersionFile(path));
+    EXPECT_EQ(call("GET", QStringLiteral("/files/quvioclient/version_windows.txt")).body["version"], 29);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("not json");
+    f.close();
+    QString why;
+    EXPECT_FALSE(accounts.loadVersionFile(path, &why));
+    EXPECT_FALSE(why.isEmpty());
 }
 
 } // namespace

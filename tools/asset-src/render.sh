@@ -13,6 +13,7 @@ names=(
   wall_logo
   loginBg dark_loginBg woman man
   ic_market_chart_color_preview
+  update01 dark_update01
 )
 for name in "${names[@]}"; do
   f="$src/$name.svg"

@@ -223,6 +223,68 @@ void AccountService::install(RouteTable& routes)
         ++versionGets;
         return HttpReply::text(versionFile, 200, "text/plain");
     });
+    routes.add("POST", QStringLiteral("/__sim/account/version"), [this](const HttpCall& c) {
+        const ordered_json b = c.json();
+        if (!b.is_object())
+            return HttpReply::json(ordered_json{{"error", "expected an object"}}, 400);
+        setVersionFields(b);
+        return HttpReply::text(versionFile, 200, "application/json");
+    });
+    routes.add("GET", QStringLiteral("/files/release/index.html"), [](const HttpCall&) {
+        return HttpReply::text(QByteArrayLiteral("<!doctype html><html lang=\"zh\"><meta charset=\"utf-8\"><title>Quvio 下载</title>"
+                                                 "<body><h1>Quvio 桌面端</h1><p>新版本的安装包请通过系统的软件包更新获取。</p>"
+                                                 "<p><a href=\"QuvioSetup.exe\">Windows 安装程序</a></p></body></html>"),
+                               200, "text/html; charset=utf-8");
+    });
+    // The small emblem before the settings footer's third entry, on the web host.
+    routes.add("GET", QStringLiteral("/assets/img/emblem.svg"), [](const HttpCall&) {
+        return HttpReply::text(QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"28\" height=\"28\" viewBox=\"0 0 28 28\">"
+                                                 "<circle cx=\"14\" cy=\"14\" r=\"12\" fill=\"#C8102E\"/>"
+                                                 "<path d=\"M14 6 L16.4 11.6 L22 12 L17.6 15.6 L19 21.5 L14 18.2 L9 21.5 L10.4 15.6 L6 12 L11.6 11.6 Z\" fill=\"#FFD54A\"/></svg>"),
+                               200, "image/svg+xml");
+    });
+    routes.add("GET", QStringLiteral("/files/release/QuvioSetup.exe"), [this](const HttpCall&) {
+        ++installerGets;
+        return HttpReply::text(releaseInstaller(), 200, "application/octet-stream");
+    });
+}
+
+void AccountService::setVersionFields(const ordered_json& fields)
+{
+    ordered_json file = corekit::parseJson(versionFile);
+    if (!file.is_object())
+        file = ordered_json::object();
+    for (const char* key : {"version", "force", "title", "data", "download_url", "policy_id", "policy_data"}) {
+        auto it = fields.find(key);
+        if (it != fields.end())
+            file[key] = *it;
+    }
+    versionFile = corekit::dumpJson(file);
+}
+
+bool AccountService::loadVersionFile(const QString& path, QString* error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = f.errorString();
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    if (!corekit::parseJson(bytes).is_object()) {
+        if (error) *error = QStringLiteral("not a JSON object");
+        return false;
+    }
+    versionFile = bytes;
+    return true;
+}
+
+QByteArray AccountService::releaseInstaller()
+{
+    // Stands in for an installer: a fixed payload, large enough to arrive in pieces.
+    QByteArray out = QByteArrayLiteral("MZ quvio-sim installer\n");
+    while (out.size() < 64 * 1024)
+        out += QByteArrayLiteral("0123456789abcdef");
+    return out;
 }
 
 QString AccountService::portsFileLines(const QString& httpBase)

@@ -38,6 +38,16 @@ public:
 
     QByteArray versionFile = R"({"version":27,"version_ex":"1.0.0","title":"","download_url":"","force":false,"data":"","show_a":true,"policy_id":"","policy_data":""})";
     int versionGets = 0;
+    // Sets the version file's fields as given (a wrong type stays wrong, for the app's
+    // strict reading): version, force, title, data, download_url, policy_id, policy_data.
+    // "/__sim/account/version" takes the same object.
+    void setVersionFields(const ordered_json& fields);
+    // A whole version file from disk (--version-file); false when it is not a JSON object.
+    bool loadVersionFile(const QString& path, QString* error = nullptr);
+    // The release page and installer the version file's "download_url" can name, on the
+    // files host: "/files/release/index.html" and "/files/release/QuvioSetup.exe".
+    static QByteArray releaseInstaller();
+    int installerGets = 0;
     QList<ordered_json> consentReports;
     QStringList smsSent; // mobiles
 

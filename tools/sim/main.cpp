@@ -33,7 +33,10 @@ int main(int argc, char* argv[])
                                        QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption alertDrift(QStringLiteral("alert-drift"),
                                         QStringLiteral("Each symbol with an untriggered price alert drifts to its nearest bound in about ten seconds."));
-    parser.addOptions({httpPort, flashPort, marketPort, classifyPort, portsFile, filesDir, seed, accounts, liveFlash, alertDrift});
+    const QCommandLineOption versionFile(QStringLiteral("version-file"),
+                                         QStringLiteral("JSON file served as the version file (default: build 27, no policy)."),
+                                         QStringLiteral("path"));
+    parser.addOptions({httpPort, flashPort, marketPort, classifyPort, portsFile, filesDir, seed, accounts, liveFlash, alertDrift, versionFile});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -54,6 +57,13 @@ int main(int argc, char* argv[])
     sim::SimServer server(options);
     sim::AccountService accountService;
     accountService.install(server.routes());
+    if (parser.isSet(versionFile)) {
+        QString why;
+        if (!accountService.loadVersionFile(parser.value(versionFile), &why)) {
+            err << "quvio-sim: cannot read the version file: " << why << "\n";
+            return 2;
+        }
+    }
     server.userConfig().setTokenResolver([&accountService](const QByteArray& token) { return accountService.userOfToken(token); });
     server.bookmarks().setTokenResolver([&accountService](const QByteArray& token) { return accountService.userOfToken(token); });
     server.bookmarks().seedNewAccounts = true;

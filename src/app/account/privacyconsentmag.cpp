@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <QUuid>
+#include <memory>
 
 namespace app {
 namespace {
@@ -106,10 +107,13 @@ void PrivacyConsentMag::enterBasicMode(const QString& p)
     notifyChanged();
 }
 
-void PrivacyConsentMag::handleAgree(QObject* context, const QString& p, std::function<void(bool)> done)
+void PrivacyConsentMag::handleAgree(QObject* context, const QString& p, std::function<bool()> current,
+                                    std::function<void(bool)> done)
 {
     QPointer<QObject> ctx(context);
-    reportConsent(QStringLiteral("agree"), p, context, [p, ctx, done](bool) {
+    reportConsent(QStringLiteral("agree"), p, context, [p, ctx, current, done](bool) {
+        if (!current())
+            return;
         corekit::LocalStorageUtil::setData(kAgreed, p.toStdString());
         corekit::LocalStorageUtil::remove(kDisagreed);
         notifyChanged();
@@ -117,10 +121,13 @@ void PrivacyConsentMag::handleAgree(QObject* context, const QString& p, std::fun
     });
 }
 
-void PrivacyConsentMag::handleBasicVersion(QObject* context, const QString& p, std::function<void(bool)> done)
+void PrivacyConsentMag::handleBasicVersion(QObject* context, const QString& p, std::function<bool()> current,
+                                           std::function<void(bool)> done)
 {
     const bool wasBasic = hasBasicModeForPolicy(p);
-    reportConsent(QStringLiteral("disagree"), p, context, [p, wasBasic, done](bool) {
+    reportConsent(QStringLiteral("disagree"), p, context, [p, wasBasic, current, done](bool) {
+        if (!current())
+            return;
         enterBasicMode(p);
         if (!wasBasic && users().hasUser())
             users().clearnUserInfo();
@@ -135,16 +142,29 @@ void PrivacyConsentMag::showDialog(QObject* context, const QString& p, const QSt
         return;
     }
     QPointer<QObject> ctx(context);
-    presenter()(context, p, parsePolicyChanges(data), [ctx, p, done](Choice c) {
+    auto finished = std::make_shared<bool>(false);
+    auto latest = std::make_shared<int>(0);
+    Answer answer{[ctx, p, done, finished, latest](Choice c, std::function<void()> handled) {
+        const int mine = ++*latest;
+        auto current = [latest, mine] { return *latest == mine; };
+        auto once = [done, finished, handled](bool result) {
+            if (*finished)
+                return;
+            *finished = true;
+            if (handled)
+                handled();
+            done(result);
+        };
         if (!ctx) {
-            done(false);
+            once(false);
             return;
         }
         if (c == Choice::Agree)
-            handleAgree(ctx, p, done);
+            handleAgree(ctx, p, current, once);
         else
-            handleBasicVersion(ctx, p, done);
-    });
+            handleBasicVersion(ctx, p, current, once);
+    }};
+    presenter()(context, p, parsePolicyChanges(data), answer);
 }
 
 void PrivacyConsentMag::checkAndShowIfNeeded(QObject* context, std::function<void()> done)

@@ -3,6 +3,7 @@
 #include "corekit/logutils.h"
 
 #include <QTimer>
+#include <QWidget>
 
 namespace app {
 
@@ -28,6 +29,36 @@ void SubWindowService::createSubWindow(const std::optional<ordered_json>&, QPoin
                                        WindowIdReply reply)
 {
     QTimer::singleShot(0, context, [reply = std::move(reply)] { reply(std::nullopt); });
+}
+
+void WallpaperService::setWallpaper(const std::optional<QString>&, QObject* context,
+                                    std::function<void(std::optional<QString>)> done)
+{
+    QTimer::singleShot(0, context, [done = std::move(done)] { done(std::nullopt); });
+}
+
+void WallpaperService::ensureNonQuvioWallpaper(QObject* context, std::function<void(bool)> done)
+{
+    QTimer::singleShot(0, context, [done = std::move(done)] { done(false); });
+}
+
+void WallpaperService::restoreSystemDefaultWallpaper(QObject* context, std::function<void()> done)
+{
+    QTimer::singleShot(0, context, [done = std::move(done)] { done(); });
+}
+
+QWidget* WallpaperService::createOpenTipsView()
+{
+    auto* w = new QWidget;
+    w->setFixedSize(414, 548);
+    return w;
+}
+
+QWidget* WallpaperService::createWallSettingView()
+{
+    auto* w = new QWidget;
+    w->setFixedSize(414, 480);
+    return w;
 }
 
 namespace {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace app {
 
 // What the app core needs of subsystems that may not be wired yet. Each interface has a
@@ -64,20 +66,26 @@ public:
     using PathReply = std::function<void(std::optional<QString> path)>;
     virtual ~WallpaperService() = default;
     virtual void refreshCurrentStyleForWeekIfNeeded(const QDateTime&) {}
-    [[nodiscard]] virtual bool isSettingWallpaper() const { return false; }
-    virtual void setSettingWallpaper(bool) {}
-    [[nodiscard]] virtual std::optional<QString> backgroundFileForComposition() const { return std::nullopt; }
-    // reply runs only while context lives.
-    virtual void setWallpaper(const std::optional<QString>& /*background*/, bool /*bIsShowMsg*/, QObject* /*context*/,
-                              PathReply reply)
-    {
-        if (reply)
-            reply(std::nullopt);
-    }
-    virtual bool ensureNonQuvioWallpaper() { return false; }
-    virtual bool setAsDesktopWallpaper(const QString&) { return false; }
+
+    // What the settings page's desktop-calendar section does through the wallpaper
+    // subsystem. Replies are called at most once, only while context lives; the defaults
+    // answer at once with nothing done.
+    [[nodiscard]] virtual bool isBusy() const { return false; }
+    virtual void setBusy(bool) {}
+    // Composes the week over the background (none: the plain default) and sets it.
+    virtual void setWallpaper(const std::optional<QString>& background, QObject* context,
+                              std::function<void(std::optional<QString> path)> done);
+    virtual void ensureNonQuvioWallpaper(QObject* context, std::function<void(bool ok)> done);
     [[nodiscard]] virtual QString getOriginalWallpaperPath() { return {}; }
-    virtual void restoreSystemDefaultWallpaper() {}
+    virtual bool setAsDesktopWallpaper(const QString&) { return false; }
+    // Empties the app's wallpaper folder and puts the system's default back.
+    virtual void restoreSystemDefaultWallpaper(QObject* context, std::function<void()> done);
+    [[nodiscard]] virtual std::optional<QString> backgroundFileForComposition() { return std::nullopt; }
+    [[nodiscard]] virtual bool isCurrentWallpaperHeic() { return false; }
+    // The two panels the section opens (the caller owns them): the tips (414 x 548) and
+    // the colour settings. The defaults are empty.
+    [[nodiscard]] virtual QWidget* createOpenTipsView();
+    [[nodiscard]] virtual QWidget* createWallSettingView();
 };
 
 // A floating window's frame in physical pixels.

@@ -131,7 +131,7 @@ void HomePage::checkUpdate()
         const auto& record = UpdateChecker::instance().cached();
         if (!record || record->version <= UpdateChecker::kBuildNumber)
             return;
-        if (auto* dialog = DialogUtils::showSimpleDialog2(this, new UpdatePage))
+        if (auto* dialog = UpdatePage::open(this))
             dialog->setObjectName(QStringLiteral("update_dialog"));
     });
 }

@@ -8,6 +8,7 @@
 #include "app/account/loginverifyhandler.h"
 #include "app/account/loginrequestmag.h"
 #include "app/account/membership.h"
+#include "app/account/privacypolicyupdatedialog.h"
 #include "app/account/updatechecker.h"
 #include "app/account/userinfomag.h"
 #include "app/calendar/calendarclockmanager.h"
@@ -420,6 +421,8 @@ void Startup::installSeams()
     // A guest's sign-in opens the login card; its phone rows get the country picker, the
     // SMS road its captcha page, and a login closes the card.
     LoginScreens::install();
+    // An unanswered privacy-policy version shows its dialog at start-up and before a login.
+    PrivacyPolicyUpdateDialog::install();
     // The captcha page is a browser panel; its posted results go to the verify handler.
     LoginVerifyWebViewPage::setPanelFactory([](const QString& url, LoginVerifyWebViewPage::VerifyCallback onVerify) -> QWidget* {
         webpane::WebViewPanel::Options o;

@@ -3,6 +3,8 @@
 #include "app/wallpaper/wallpapergenerator.h"
 #include "app/wallpaper/wallpaperstyles.h"
 
+#include <QPointer>
+
 namespace app {
 
 void CalendarWallpaperService::refreshCurrentStyleForWeekIfNeeded(const QDateTime& now)
@@ -10,21 +12,28 @@ void CalendarWallpaperService::refreshCurrentStyleForWeekIfNeeded(const QDateTim
     WallpaperStyleDownloadMag::instance().refreshCurrentStyleForWeekIfNeeded(now, nullptr, {});
 }
 
-bool CalendarWallpaperService::isSettingWallpaper() const { return WallpaperGenerator::instance().isSettingWallpaper; }
-void CalendarWallpaperService::setSettingWallpaper(bool on) { WallpaperGenerator::instance().isSettingWallpaper = on; }
+bool CalendarWallpaperService::isBusy() const { return WallpaperGenerator::instance().isSettingWallpaper; }
+void CalendarWallpaperService::setBusy(bool on) { WallpaperGenerator::instance().isSettingWallpaper = on; }
 
-std::optional<QString> CalendarWallpaperService::backgroundFileForComposition() const
+std::optional<QString> CalendarWallpaperService::backgroundFileForComposition()
 {
     return WallpaperStyleDownloadMag::instance().backgroundFileForComposition();
 }
 
-void CalendarWallpaperService::setWallpaper(const std::optional<QString>& background, bool bIsShowMsg, QObject* context,
-                                            PathReply reply)
+void CalendarWallpaperService::setWallpaper(const std::optional<QString>& background, QObject* context,
+                                            std::function<void(std::optional<QString> path)> done)
 {
-    WallpaperGenerator::instance().setWallpaper(background, bIsShowMsg, context, std::move(reply));
+    // The settings page's composition says what it is doing ("正在更新壁纸...").
+    WallpaperGenerator::instance().setWallpaper(background, true, context, std::move(done));
 }
 
-bool CalendarWallpaperService::ensureNonQuvioWallpaper() { return WallpaperGenerator::instance().ensureNonQuvioWallpaper(); }
+void CalendarWallpaperService::ensureNonQuvioWallpaper(QObject* context, std::function<void(bool ok)> done)
+{
+    const bool ok = WallpaperGenerator::instance().ensureNonQuvioWallpaper();
+    QPointer<QObject> alive(context);
+    if (done && (!context || alive))
+        done(ok);
+}
 
 bool CalendarWallpaperService::setAsDesktopWallpaper(const QString& path)
 {
@@ -33,6 +42,12 @@ bool CalendarWallpaperService::setAsDesktopWallpaper(const QString& path)
 
 QString CalendarWallpaperService::getOriginalWallpaperPath() { return WallpaperGenerator::instance().getOriginalWallpaperPath(); }
 
-void CalendarWallpaperService::restoreSystemDefaultWallpaper() { WallpaperGenerator::instance().restoreSystemDefaultWallpaper(); }
+void CalendarWallpaperService::restoreSystemDefaultWallpaper(QObject* context, std::function<void()> done)
+{
+    WallpaperGenerator::instance().restoreSystemDefaultWallpaper();
+    QPointer<QObject> alive(context);
+    if (done && (!context || alive))
+        done();
+}
 
 } // namespace app

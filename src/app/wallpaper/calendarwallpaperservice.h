@@ -8,14 +8,15 @@ namespace app {
 class CalendarWallpaperService final : public WallpaperService {
 public:
     void refreshCurrentStyleForWeekIfNeeded(const QDateTime& now) override;
-    [[nodiscard]] bool isSettingWallpaper() const override;
-    void setSettingWallpaper(bool on) override;
-    [[nodiscard]] std::optional<QString> backgroundFileForComposition() const override;
-    void setWallpaper(const std::optional<QString>& background, bool bIsShowMsg, QObject* context, PathReply reply) override;
-    bool ensureNonQuvioWallpaper() override;
+    [[nodiscard]] bool isBusy() const override;
+    void setBusy(bool on) override;
+    [[nodiscard]] std::optional<QString> backgroundFileForComposition() override;
+    void setWallpaper(const std::optional<QString>& background, QObject* context,
+                      std::function<void(std::optional<QString> path)> done) override;
+    void ensureNonQuvioWallpaper(QObject* context, std::function<void(bool ok)> done) override;
     bool setAsDesktopWallpaper(const QString& path) override;
     [[nodiscard]] QString getOriginalWallpaperPath() override;
-    void restoreSystemDefaultWallpaper() override;
+    void restoreSystemDefaultWallpaper(QObject* context, std::function<void()> done) override;
 };
 
 } // namespace app

@@ -325,12 +325,12 @@ OverlayDialog* DialogUtils::showSimpleDialog2(QWidget* context, QWidget* content
 }
 
 OverlayDialog* DialogUtils::showContentDialog(QWidget* context, QWidget* content, const QColor& barrier,
-                                              std::function<void()> done)
+                                              std::function<void()> done, bool barrierDismissible)
 {
     QWidget* host = hostOf(context);
     if (!host || !content)
         return nullptr;
-    auto* d = new OverlayDialog(host, OverlayDialog::Kind::content, true, [done = std::move(done)](auto) {
+    auto* d = new OverlayDialog(host, OverlayDialog::Kind::content, barrierDismissible, [done = std::move(done)](auto) {
         if (done)
             done();
     });

@@ -89,8 +89,9 @@ public:
 
     // Content (taken over, its own look) centred over a barrier of the given colour; a tap
     // on the barrier or Escape closes it with `dismiss`, a tap on the content does not.
+    // With barrierDismissible false only the content's own actions close it.
     static OverlayDialog* showContentDialog(QWidget* context, QWidget* content, const QColor& barrier,
-                                            std::function<void()> done = {});
+                                            std::function<void()> done = {}, bool barrierDismissible = true);
 };
 
 } // namespace app
