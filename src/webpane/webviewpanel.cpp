@@ -119,6 +119,8 @@ void WebViewPanel::initPlatformState()
         l.onLoadStart = [](WebViewController* c, const QString&) { c->executeJavaScript(markerScript()); };
         l.onLoadEnd = [this](WebViewController* c, const QString&) {
             c->executeJavaScript(markerScript());
+            // The push right after creation runs before the page defines its bridge.
+            syncDarkModeToWeb(app::SkinMgr::isDark());
             if (m_o.onVerifyCallback)
                 registerVerifyChannel();
         };

@@ -119,6 +119,8 @@ void AccountService::install(RouteTable& routes)
         const ordered_json b = c.json();
         if (field(b, "ticket").isEmpty() || field(b, "randomStr").isEmpty() || field(b, "mobile").isEmpty())
             return refused(1003, QStringLiteral("验证失败"));
+        if (ticketCheck && !ticketCheck(field(b, "ticket"), field(b, "randomStr")))
+            return refused(1003, QStringLiteral("验证失败"));
         smsSent << field(b, "mobile");
         return HttpReply::envelope(ordered_json::object());
     });

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace sim {
 
@@ -40,6 +41,8 @@ public:
     int versionGets = 0;
     QList<ordered_json> consentReports;
     QStringList smsSent; // mobiles
+    // When set, "/send_sms" wants a captcha ticket and random string it accepts.
+    std::function<bool(const QString& ticket, const QString& randstr)> ticketCheck;
 
     // KEY=VALUE lines for the account hosts the networking core's list does not carry.
     [[nodiscard]] static QString portsFileLines(const QString& httpBase);

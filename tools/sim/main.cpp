@@ -53,6 +53,10 @@ int main(int argc, char* argv[])
     sim::AccountService accountService;
     accountService.install(server.routes());
     server.userConfig().setTokenResolver([&accountService](const QByteArray& token) { return accountService.userOfToken(token); });
+    server.webPages().accountOfToken = [&accountService](const QByteArray& token) { return accountService.userOfToken(token); };
+    accountService.ticketCheck = [&server](const QString& ticket, const QString& randstr) {
+        return server.webPages().takeTicket(ticket, randstr);
+    };
     if (parser.isSet(accounts)) {
         QString why;
         if (!accountService.loadAccounts(parser.value(accounts), &why)) {

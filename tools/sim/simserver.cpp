@@ -148,6 +148,7 @@ void SimServer::installServices()
     m_hotStocks.install(m_routes);
     m_classify->install(m_routes);
     m_comments.install(m_routes);
+    m_webPages.install(m_routes);
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
     addTradeTimeFiles(*this);
     // The flash mix's pictures; the client asks for them with its size suffix.
@@ -230,6 +231,8 @@ QString SimServer::portsFileText() const
     }
     // The web pages the app opens: the data site and the search site.
     out += QStringLiteral("QUVIO_DATA_URL=%1/data\nQUVIO_SEARCH_PREFIX=%1/search?keyword=\n").arg(httpBase());
+    // The login cookie's host: an IP address takes an exact-host cookie.
+    out += QStringLiteral("QUVIO_COOKIE_DOMAIN=127.0.0.1\n");
     out += QStringLiteral("QUVIO_SIM_HTTP_PORT=%1\nQUVIO_SIM_FLASH_WS_PORT=%2\nQUVIO_SIM_MARKET_WS_PORT=%3\n"
                           "QUVIO_SIM_CLASSIFY_WS_PORT=%4\n")
                .arg(m_httpPort)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classifysocketservice.h"
+#include "webpagesservice.h"
 #include "commentservice.h"
 #include "deltaservice.h"
 #include "flashfeed.h"
@@ -78,6 +79,7 @@ public:
     [[nodiscard]] HotStocksService& hotStocks() { return m_hotStocks; }
     [[nodiscard]] ClassifySocketService& classify() { return *m_classify; }
     [[nodiscard]] CommentService& comments() { return m_comments; }
+    [[nodiscard]] WebPagesService& webPages() { return m_webPages; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -106,6 +108,7 @@ private:
     UserConfigService m_userConfig;
     HotStocksService m_hotStocks;
     CommentService m_comments;
+    WebPagesService m_webPages;
     QHash<QString, QByteArray> m_files;
     quint16 m_httpPort = 0;
     quint16 m_flashPort = 0;
