@@ -196,6 +196,20 @@ void WebEngineHost::install()
         [this](const platform::MethodCall& call, const platform::MethodReply& reply) { handle(call, reply); });
 }
 
+void WebEngineHost::installLazily(QObject* owner)
+{
+    QPointer<QObject> guard(owner);
+    pluginChannel().setMethodCallHandler([guard](const platform::MethodCall& call, const platform::MethodReply& reply) {
+        if (!guard) {
+            reply.error(QStringLiteral("no-backend"), QStringLiteral("the browser backend is gone"));
+            return;
+        }
+        auto* host = new WebEngineHost(guard);
+        host->install();
+        host->handle(call, reply);
+    });
+}
+
 void WebEngineHost::uninstall()
 {
     if (!m_installed)

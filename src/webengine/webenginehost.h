@@ -29,6 +29,9 @@ public:
     // Starts or stops answering the channel.
     void install();
     void uninstall();
+    // Answers the channel without starting the engine: the first call makes the host (owned
+    // by `owner`), which answers it and every later one.
+    static void installLazily(QObject* owner);
 
     [[nodiscard]] QWebEngineProfile* profile() const { return m_profile; }
     [[nodiscard]] int browserCount() const { return int(m_browsers.size()); }

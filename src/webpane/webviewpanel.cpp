@@ -96,6 +96,8 @@ WebViewPanel::~WebViewPanel()
     app::SkinMgr::removeDarkModeListener(m_darkListener);
 }
 
+WebViewController* WebViewPanel::controller() const { return m_controller; }
+
 bool WebViewPanel::showingPlaceholder() const
 {
     auto* stack = static_cast<QStackedLayout*>(layout());

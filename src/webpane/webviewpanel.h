@@ -55,7 +55,7 @@ public:
     explicit WebViewPanel(Options options, QWidget* parent = nullptr);
     ~WebViewPanel() override;
 
-    [[nodiscard]] WebViewController* controller() const { return m_controller; }
+    [[nodiscard]] WebViewController* controller() const;
     [[nodiscard]] const Options& options() const { return m_o; }
     [[nodiscard]] QString currentUrl() const { return m_currentUrl; }
     // The placeholder shows until the browser exists.

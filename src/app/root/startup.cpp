@@ -46,6 +46,10 @@
 #include "corekit/notifycenter.h"
 #include "corekit/quitsignals.h"
 #include "platform/platform.h"
+#include "app/account/userwebauth.h"
+#include "app/root/webpagewindow.h"
+#include "webengine/webenginehost.h"
+#include "webpane/webauth.h"
 #include "sdl2/soundmgr.h"
 #include "uikit/appthemecubit.h"
 #include "uikit/controls/shotwidget.h"
@@ -122,9 +126,10 @@ struct MarketFeedAdapter : MarketFeedService {
     }
 };
 
-// The window bar's "浮窗" action.
+// The window bar's "浮窗" action, and the plain window of pages opened on their own.
 class NewsFloatBridge : public DesktopWindowBridge {
 public:
+    void openWebMiniWindow(const QString& title, const QString& url) override { WebPageWindow::open(title, url); }
     void openOrRestoreNewsFloatWindow() override
     {
         AloneBtn::openOrRestoreNewsFloatWindow([](const QString& error) {
@@ -152,6 +157,9 @@ Startup::Startup(QStringList args) : m_args(std::move(args))
 
 Startup::~Startup()
 {
+    webpane::WebAuth::install(nullptr);
+    delete WebPageWindow::current();
+    m_webOwner.reset();
     GlobalTimer::instance().dispose();
     Session::install(nullptr);
     ModalOverlay::setProfileHeadFactory({});
@@ -373,9 +381,21 @@ void Startup::installSeams()
     // The chart screens reach the favourites, the full-screen flag, the recent symbols and the
     // board's panels through this.
     chart::ChartBoard::install(std::make_shared<QuotesChartBoard>());
-    // Until the web windows exist, the hosted pages (search, links) open in the user's browser.
+    // Hosted pages see the signed-in user's token; the browser engine starts with the first page.
+    m_webAuth = std::make_unique<UserWebAuth>();
+    webpane::WebAuth::install(m_webAuth.get());
+    m_webOwner = std::make_unique<QObject>();
+    webengine::WebEngineHost::installLazily(m_webOwner.get());
+    // Pages opened in their own window go to the desktop bridge's page window, and say so in
+    // the usage log.
     OpenWebViewMag::instance().setMiniWindowOpener(
-        [](const QString&, const QString& url) { (void)OpenWebViewMag::openInBrowser(url); });
+        [](const QString& title, const QString& url) { desktopWindowBridge().openWebMiniWindow(title, url); });
+    OpenWebViewMag::instance().setUsageRecorder([](const QString& opn, const QString& pn, const QString& opt, const QString& opp) {
+        UsageEventArgs args;
+        args.opt = opt;
+        args.opp = corekit::parseJson(opp.toUtf8());
+        CollectDataMag::instance().addEventData(opn, pn, args);
+    });
     // The chart's delta alerts are a market path; the chart package cannot read the app's
     // service configuration, so it asks through this seam at each request.
     candlegraph::DeltaAlgorithm::setEndpointProvider([] {
