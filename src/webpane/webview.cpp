@@ -2,6 +2,7 @@
 
 #include "webpane/webviewcontroller.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -75,15 +76,32 @@ void WebView::watchKeys(QObject* target)
     }
 }
 
+bool WebView::pageHasFocus() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    return m_surface && focus && (focus == m_surface || m_surface->isAncestorOf(focus));
+}
+
 bool WebView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn && watched != qApp) {
+        // The engine's input item, not a widget, gets the shortcut check while the page has
+        // focus: watch the application's events for just that time.
+        qApp->installEventFilter(this);
+    } else if (event->type() == QEvent::FocusOut && watched != qApp) {
+        QPointer<WebView> self(this);
+        QMetaObject::invokeMethod(this, [self] {
+            if (self && !self->pageHasFocus())
+                qApp->removeEventFilter(self);
+        }, Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::ChildAdded) {
         QObject* child = static_cast<QChildEvent*>(event)->child();
         if (child && child->isWidgetType())
             watchKeys(child);
     } else if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (webViewOwnKey(key)) {
+        if (webViewOwnKey(key) && pageHasFocus()) {
             // Accepted here, the key goes to the page as a key press instead of a shortcut.
             key->accept();
             return true;

@@ -37,6 +37,7 @@ protected:
 
 private:
     void watchKeys(QObject* target);
+    [[nodiscard]] bool pageHasFocus() const;
     WebViewController* m_controller;
     qint64 m_surfaceId = 0;
     QPointer<QWidget> m_surface;

@@ -56,7 +56,7 @@ HttpReply WebPagesService::page(const HttpCall& call, const QString& name, const
     const QString html = QStringLiteral(
                              "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
                              "<style>body{font-family:sans-serif;margin:24px;background:#fff;color:#222}"
-                             "body[data-dark=true]{background:#1b1d22;color:#e8e8e8}a{color:#3d7bd9}</style></head>"
+                             "body[data-dark=true]{background:#1b1d22;color:#e8e8e8}a{color:#3d7bd9}pre{white-space:pre-wrap;word-break:break-all}</style></head>"
                              "<body>%2<script>var PAGE = %3;%4\n%5</script></body></html>")
                              .arg(htmlEscape(title), body, jsLiteral(name.toStdString()), QString::fromLatin1(kCommonScript), script);
     return HttpReply::text(html.toUtf8(), 200, "text/html; charset=utf-8");
@@ -153,6 +153,7 @@ whenChannel('VerifyCallback', function (ch) {
                     QStringLiteral("<h1>意见反馈</h1><pre id=\"query\"></pre><textarea id=\"text\"></textarea>"),
                     QStringLiteral(R"JS(
 document.getElementById('query').textContent = location.search;
+if (new URLSearchParams(location.search).get('dark') === '1') document.body.dataset.dark = 'true';
 report('query', location.search);
 whenChannel('FeedbackBridge', function (ch) {
   ch.postMessage(JSON.stringify({type: 'feedbackUnread', count: 0})).then(function (a) {
