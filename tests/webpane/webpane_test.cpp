@@ -92,12 +92,18 @@ TEST(WebViewController, CreateReplyGivesTheBrowserAndSwitchesRoutingOff)
     ASSERT_NE(made.c->view(), nullptr);
 }
 
-class CreateFailure : public ::testing::TestWithParam<std::pair<const char*, std::optional<QVariant>>> {};
+struct CreateReply {
+    const char* name;
+    std::optional<QVariant> value;
+};
+void PrintTo(const CreateReply& c, std::ostream* os) { *os << c.name; }
+
+class CreateFailure : public ::testing::TestWithParam<CreateReply> {};
 
 TEST_P(CreateFailure, FailsWithTheBackendText)
 {
     RecordingWebBackend backend;
-    Created made(backend, GetParam().second);
+    Created made(backend, GetParam().value);
     QTRY_VERIFY(!made.c->ready()->isPending());
     EXPECT_TRUE(made.c->ready()->isFailed());
     EXPECT_EQ(made.c->ready()->error(), QStringLiteral("[webpane] createBrowser failed: native returned null"));
@@ -106,9 +112,8 @@ TEST_P(CreateFailure, FailsWithTheBackendText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, CreateFailure,
-                         ::testing::Values(std::make_pair("null", std::optional<QVariant>(QVariant())),
-                                           std::make_pair("emptyList", std::optional<QVariant>(QVariantList{}))),
-                         [](const auto& info) { return std::string(info.param.first); });
+                         ::testing::Values(CreateReply{"null", QVariant()}, CreateReply{"emptyList", QVariant(QVariantList{})}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WebViewController, SetHiddenBeforeCreationSendsNothing)
 {
@@ -228,6 +233,8 @@ struct EventCase {
     qint64 browserId; // 1 is the created browser
     bool error;
 };
+
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 
 class WebviewEvents : public ::testing::TestWithParam<EventCase> {};
 

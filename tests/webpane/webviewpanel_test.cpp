@@ -201,6 +201,8 @@ struct VerifyCase {
     bool handled;
 };
 
+void PrintTo(const VerifyCase& c, std::ostream* os) { *os << c.name; }
+
 class PanelVerify : public PanelTest, public ::testing::WithParamInterface<VerifyCase> {};
 
 TEST_P(PanelVerify, AnswersAndCallsTheHandlerOnlyForAMapFromTheOpeningHost)

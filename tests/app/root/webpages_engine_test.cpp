@@ -244,6 +244,8 @@ struct SnapCase {
     int width;
 };
 
+void PrintTo(const SnapCase& c, std::ostream* os) { *os << c.name; }
+
 class VipSnapshots : public EnginePages, public ::testing::WithParamInterface<SnapCase> {};
 
 TEST_P(VipSnapshots, BarOverTheRenderedPage)
