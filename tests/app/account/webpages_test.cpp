@@ -4,6 +4,7 @@
 
 #include "app/account/feedbackpage.h"
 #include "app/account/loginpagerequest.h"
+#include "app/account/openwebviewmag.h"
 #include "app/account/userinfomag.h"
 #include "app/account/vipwebview.h"
 #include "corekit/localstorageutil.h"
@@ -244,4 +245,21 @@ TEST_F(WebPagesTest, FeedbackOpensForASignedInUserAndAsksAGuestToSignIn)
     EXPECT_NE(panel->findChild<app::FeedbackWebView*>(), nullptr);
     app::LoginPageRequest::setHandler({});
     app::UserInfoMag::instance().clearnUserInfo();
+}
+
+TEST_F(WebPagesTest, VipBarOwnWindowOpensTheVipPageAndBackPostsTheCommand)
+{
+    QStringList opened;
+    app::OpenWebViewMag::instance().setMiniWindowOpener([&](const QString&, const QString& url) { opened << url; });
+    int backs = 0;
+    const int id = NotifyCenter::instance().addObserver(NotifyKey::strVipWebGoback, [&](const QVariant&) { ++backs; });
+    app::VipBarView bar;
+    bar.resize(600, 48);
+    bar.show();
+    QTest::mouseClick(bar.findChild<QWidget*>(QStringLiteral("vip_own_window")), Qt::LeftButton);
+    QTest::mouseClick(bar.findChild<QWidget*>(QStringLiteral("vip_back")), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://vip.quvio.com/?quvio_desktop=1")});
+    EXPECT_EQ(backs, 1);
+    NotifyCenter::instance().removeCallback(id);
+    app::OpenWebViewMag::instance().setMiniWindowOpener({});
 }
