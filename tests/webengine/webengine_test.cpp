@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 using testsupport::FakeWebAuth;
@@ -88,6 +89,9 @@ TEST_F(WebEngineSim, PageGetsTheMarkerAndTheDarkModePush)
     QTRY_VERIFY_WITH_TIMEOUT(report("vip", "dark") == false, kPageWait);
     EXPECT_FALSE(panel->showingPlaceholder());
     EXPECT_EQ(host->browserCount(), 1);
+    // The login cookie and page storage stay in memory.
+    EXPECT_TRUE(host->profile()->isOffTheRecord());
+    EXPECT_EQ(host->profile()->persistentCookiesPolicy(), QWebEngineProfile::NoPersistentCookies);
     delete panel;
     QTRY_COMPARE(host->browserCount(), 0);
 }
