@@ -110,6 +110,13 @@ bool WebView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void WebView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The page takes the keyboard when it comes on screen.
+    setFocus(Qt::OtherFocusReason);
+}
+
 void WebView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);

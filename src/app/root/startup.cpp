@@ -129,7 +129,7 @@ struct MarketFeedAdapter : MarketFeedService {
 // The window bar's "浮窗" action, and the plain window of pages opened on their own.
 class NewsFloatBridge : public DesktopWindowBridge {
 public:
-    void openWebMiniWindow(const QString& title, const QString& url) override { WebPageWindow::open(title, url); }
+    void openWebMiniWindow(const QString& title, const QString& url) override { (void)WebPageWindow::open(title, url); }
     void openOrRestoreNewsFloatWindow() override
     {
         AloneBtn::openOrRestoreNewsFloatWindow([](const QString& error) {

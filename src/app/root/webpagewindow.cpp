@@ -1,8 +1,10 @@
 #include "app/root/webpagewindow.h"
 
+#include "corekit/console.h"
 #include "uikit/skinmgr.h"
 #include "webpane/webviewpanel.h"
 
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace app {
@@ -33,11 +35,18 @@ WebPageWindow* WebPageWindow::current() { return theWindow(); }
 
 webpane::WebViewPanel* WebPageWindow::panel() const { return m_panel; }
 
-void WebPageWindow::open(const QString& title, const QString& url)
+bool WebPageWindow::open(const QString& title, const QString& url)
 {
+    // Addresses come from the service's items too: web pages only, never a local file or script.
+    const QUrl u(url);
+    if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")) || u.host().isEmpty()) {
+        corekit::Console::warning(QStringLiteral("[webpane] not a web page, not opened: ") + u.scheme());
+        return false;
+    }
     if (!theWindow())
         theWindow() = new WebPageWindow;
     theWindow()->show(title, url);
+    return true;
 }
 
 void WebPageWindow::show(const QString& title, const QString& url)

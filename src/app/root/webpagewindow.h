@@ -15,7 +15,8 @@ namespace app {
 class WebPageWindow : public QWidget {
     Q_OBJECT
 public:
-    static void open(const QString& title, const QString& url);
+    // Web addresses only (http, https); false for anything else.
+    static bool open(const QString& title, const QString& url);
     [[nodiscard]] static WebPageWindow* current();
     [[nodiscard]] webpane::WebViewPanel* panel() const;
 

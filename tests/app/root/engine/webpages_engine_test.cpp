@@ -1,3 +1,5 @@
+// In a program of its own: the engine keeps its helper processes for the life of the process,
+// which the other start-up tests count as children.
 // The VIP tab, the feedback page and the page window with the real browser engine, against
 // pages quvio-sim serves in process.
 #include "support/recordingwebbackend.h"
@@ -354,5 +356,13 @@ TEST_F(EnginePages, FeedbackPanelAndPageWindowSnapshots)
         EXPECT_EQ(pageWindow->windowTitle(), QStringLiteral("隐私政策"));
         delete pageWindow;
         window.reset();
+    }
+}
+
+TEST(WebPageWindow, OpensWebAddressesOnly)
+{
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "quvio://x", "not a url"}) {
+        EXPECT_FALSE(app::WebPageWindow::open(QStringLiteral("t"), QString::fromLatin1(url))) << url;
+        EXPECT_EQ(app::WebPageWindow::current(), nullptr) << url;
     }
 }
