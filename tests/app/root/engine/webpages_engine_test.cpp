@@ -107,6 +107,8 @@ protected:
             w->setAutoFillBackground(true);
         });
         window->show();
+        // The pointer rests on the page, not on a bar button whose tooltip would show.
+        QTest::mouseMove(window.get(), QPoint(width / 2, height / 2));
     }
     ordered_json report(const char* pageName, const char* key)
     {
