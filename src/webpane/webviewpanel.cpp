@@ -1,53 +1,260 @@
 #include "webpane/webviewpanel.h"
 
-#include <QLabel>
-#include <QTimer>
-#include <QVBoxLayout>
+#include "corekit/console.h"
+#include "uikit/skinmgr.h"
+#include "webpane/vipwebauth.h"
+#include "webpane/webauth.h"
+#include "webpane/webview.h"
+#include "webpane/webviewcontroller.h"
+#include "webpane/webviewmanager.h"
+
+#include <QPainter>
+#include <QStackedLayout>
+#include <QTimerEvent>
+#include <QUrl>
 
 namespace webpane {
 
-// Remembers the address and the reloads; going back on the start page stays there.
-class WebViewPanel::AddressController : public WebViewController {
-public:
-    explicit AddressController(QString url)
-        : m_url(std::move(url))
-    {
-    }
-    void goBack() override {}
-    void reload() override { ++reloads; }
-    [[nodiscard]] bool isReady() const override { return true; }
-    [[nodiscard]] QString url() const override { return m_url; }
-    int reloads = 0;
+PageSpinner::PageSpinner(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("webpane_placeholder"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    app::SkinMgr::follow(this, [this] { update(); });
+}
 
-private:
-    QString m_url;
-};
+void PageSpinner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int side = 32;
+    const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    p.setPen(QPen(app::SkinMgr::primary(), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(box, -m_angle * 16, 270 * 16);
+}
+
+void PageSpinner::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timer)
+        return;
+    m_angle = (m_angle + 12) % 360;
+    update();
+}
+
+void PageSpinner::showEvent(QShowEvent*)
+{
+    if (!m_timer)
+        m_timer = startTimer(33);
+}
+
+void PageSpinner::hideEvent(QHideEvent*)
+{
+    if (m_timer)
+        killTimer(m_timer);
+    m_timer = 0;
+}
+
+QString WebViewPanel::markerScript()
+{
+    return QStringLiteral("(function(){try{if(!window._quvio_desktop){window._quvio_desktop={};}}catch(e){}})();");
+}
+
+QString WebViewPanel::darkModeScript(bool dark)
+{
+    return QStringLiteral("(function(){try{if(window.webBridge&&typeof window.webBridge.setDark==='function')"
+                          "{window.webBridge.setDark(%1);}}catch(e){}})();")
+        .arg(dark ? QStringLiteral("true") : QStringLiteral("false"));
+}
 
 WebViewPanel::WebViewPanel(Options options, QWidget* parent)
     : QWidget(parent)
     , m_o(std::move(options))
-    , m_controller(std::make_unique<AddressController>(m_o.url))
+    , m_currentUrl(m_o.url)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    m_label = new QLabel(m_o.url, this);
-    m_label->setObjectName(QStringLiteral("webpane_address"));
-    m_label->setAlignment(Qt::AlignCenter);
-    m_label->setWordWrap(true);
-    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_label);
-    setVisible(m_o.visible);
-    // The view exists once the panel is in the tree: hand the controller over then.
-    QTimer::singleShot(0, this, [this] {
-        if (m_o.onCreated)
-            m_o.onCreated(m_controller.get());
+    auto* stack = new QStackedLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_placeholder = new PageSpinner(this);
+    stack->addWidget(m_placeholder);
+    m_controller = WebviewManager::instance().createWebView(m_placeholder, this);
+    if (m_o.onWebViewCreated)
+        m_o.onWebViewCreated(m_controller);
+    initPlatformState();
+    m_tokenConnection = connect(&WebAuth::source(), &WebAuthSource::tokenChanged, this,
+                                [this](const QString& token) { onTokenChanged(token); });
+    QPointer<WebViewPanel> self(this);
+    m_darkListener = app::SkinMgr::addDarkModeListener([self](bool dark) {
+        if (self)
+            self->syncDarkModeToWeb(dark);
     });
 }
 
-WebViewPanel::~WebViewPanel() = default;
+WebViewPanel::~WebViewPanel()
+{
+    if (m_controller)
+        m_controller->dispose();
+    disconnect(m_tokenConnection);
+    app::SkinMgr::removeDarkModeListener(m_darkListener);
+}
 
-WebViewController* WebViewPanel::controller() const { return m_controller.get(); }
+WebViewController* WebViewPanel::controller() const { return m_controller; }
 
-QString WebViewPanel::shownText() const { return m_label->text(); }
+bool WebViewPanel::showingPlaceholder() const
+{
+    auto* stack = static_cast<QStackedLayout*>(layout());
+    return stack->currentWidget() == m_placeholder;
+}
+
+void WebViewPanel::initPlatformState()
+{
+    WebviewManager::instance().initialize()->then(this, [this](bool ok, const QString& error) {
+        if (!ok || !m_controller) {
+            corekit::Console::debug(QStringLiteral("[webpane] init failed: ") + error);
+            return;
+        }
+        WebviewEventsListener l;
+        l.onTitleChanged = [this](const QString& title) {
+            if (m_o.onTitleChanged)
+                m_o.onTitleChanged(title);
+            update();
+        };
+        l.onUrlChanged = [this](const QString& url) { m_currentUrl = url; };
+        l.onLoadStart = [](WebViewController* c, const QString&) { c->executeJavaScript(markerScript()); };
+        l.onLoadEnd = [this](WebViewController* c, const QString&) {
+            c->executeJavaScript(markerScript());
+            // The push right after creation runs before the page defines its bridge.
+            syncDarkModeToWeb(app::SkinMgr::isDark());
+            if (m_o.onVerifyCallback)
+                registerVerifyChannel();
+        };
+        m_controller->setListener(std::move(l));
+        if (m_o.vipAuth && WebAuth::source().token().isEmpty())
+            VipWebAuth::clearNativeCookie();
+        m_controller->initialize(m_currentUrl)->then(this, [this](bool created, const QString& why) {
+            if (!created) {
+                corekit::Console::debug(why);
+                return;
+            }
+            afterCreated();
+        });
+    });
+}
+
+void WebViewPanel::afterCreated()
+{
+    if (!m_controller)
+        return;
+    if (WebView* view = m_controller->view()) {
+        auto* stack = static_cast<QStackedLayout*>(layout());
+        stack->addWidget(view);
+        stack->setCurrentWidget(view);
+    }
+    syncHiddenState();
+    if (!WebAuth::source().token().isEmpty())
+        setCookie(m_currentUrl, [this] { reload(); });
+    syncDarkModeToWeb(app::SkinMgr::isDark());
+}
+
+void WebViewPanel::setCookie(const QString& url, std::function<void()> then)
+{
+    const QString token = WebAuth::source().token();
+    if (!WebConfig::urlContainsDomain(url) || token.isEmpty()) {
+        if (then)
+            then();
+        return;
+    }
+    WebviewManager::instance().setCookie(token, this, std::move(then));
+}
+
+void WebViewPanel::reload()
+{
+    if (m_controller && m_controller->isCreated())
+        m_controller->reload();
+}
+
+void WebViewPanel::syncDarkModeToWeb(bool dark)
+{
+    if (m_controller && m_controller->isCreated())
+        m_controller->executeJavaScript(darkModeScript(dark));
+}
+
+void WebViewPanel::syncHiddenState()
+{
+    if (m_controller && m_controller->isCreated())
+        m_controller->setHidden(!m_o.visible);
+}
+
+void WebViewPanel::loadUrl(const QString& url)
+{
+    if (m_controller && m_controller->isCreated())
+        m_controller->loadUrl(url);
+}
+
+void WebViewPanel::setUrl(const QString& url)
+{
+    if (url == m_o.url)
+        return;
+    m_o.url = url;
+    m_currentUrl = url;
+    loadUrl(url);
+}
+
+void WebViewPanel::setPageVisible(bool visible)
+{
+    if (visible == m_o.visible)
+        return;
+    m_o.visible = visible;
+    syncHiddenState();
+}
+
+void WebViewPanel::onTokenChanged(const QString& token)
+{
+    if (!token.isEmpty()) {
+        setCookie(m_currentUrl, [this] { reload(); });
+        return;
+    }
+    if (m_o.vipAuth)
+        VipWebAuth::clearOnLogout(m_controller, m_currentUrl);
+}
+
+void WebViewPanel::registerVerifyChannel()
+{
+    if (!m_controller)
+        return;
+    JavascriptChannel channel;
+    channel.name = QString::fromLatin1(kVerifyChannel);
+    channel.onMessageReceived = [this](const JavascriptMessage& m) { onVerifyMessage(m); };
+    m_controller->setJavaScriptChannels({channel});
+}
+
+bool WebViewPanel::onOpeningHost() const
+{
+    const QUrl opened(m_o.url);
+    const QUrl now(m_currentUrl);
+    return !opened.host().isEmpty() && opened.host().compare(now.host(), Qt::CaseInsensitive) == 0
+        && opened.port() == now.port();
+}
+
+void WebViewPanel::onVerifyMessage(const JavascriptMessage& message)
+{
+    if (!m_controller)
+        return;
+    bool handled = false;
+    // The result starts an SMS request: only the page the panel opened may send it.
+    if (onOpeningHost() && m_o.onVerifyCallback) {
+        const corekit::JsonParseResult parsed = corekit::parseJsonText(message.message.toUtf8(), corekit::JsonLimits::network());
+        if (parsed.ok() && parsed.value.is_object()) {
+            try {
+                m_o.onVerifyCallback(parsed.value);
+                handled = true;
+            } catch (const std::exception& e) {
+                corekit::Console::debug(QStringLiteral("[webpane] verify callback failed: ") + QString::fromUtf8(e.what()));
+            }
+        }
+    } else {
+        corekit::Console::debug(QStringLiteral("[webpane] verify message from another page: ") + QUrl(m_currentUrl).host());
+    }
+    m_controller->sendJavaScriptChannelCallBack(handled, QString::fromLatin1(handled ? kVerifyOk : kVerifyFailed),
+                                                message.callbackId, message.frameId);
+}
 
 } // namespace webpane

@@ -1,37 +1,55 @@
 #pragma once
 
+#include "corekit/json.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <memory>
-
-class QLabel;
 
 namespace webpane {
 
-// Drives one page of the embedded browser.
-class WebViewController {
+class WebViewController;
+struct JavascriptMessage;
+
+// The placeholder of a page whose browser does not exist yet: a turning arc in the skin's
+// accent colour.
+class PageSpinner : public QWidget {
+    Q_OBJECT
 public:
-    virtual ~WebViewController() = default;
-    virtual void goBack() = 0;
-    virtual void reload() = 0;
-    [[nodiscard]] virtual bool isReady() const = 0;
-    [[nodiscard]] virtual QString url() const = 0;
+    explicit PageSpinner(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int m_angle = 0;
+    int m_timer = 0;
 };
 
-// Hosts one page of the embedded browser. The browser engine is a separate client of its
-// own; until it is attached, the panel shows the page's address so the layout and the
-// navigation around it work.
+// One hosted page in the embedded browser with the app's side of the page bridge: the
+// "x-token" cookie while signed in, the `window._quvio_desktop` marker, the dark-mode push,
+// the "VerifyCallback" channel, hiding and title reporting. Removing the panel closes the
+// browser.
 class WebViewPanel : public QWidget {
     Q_OBJECT
 public:
+    static constexpr const char* kVerifyChannel = "VerifyCallback";
+    static constexpr const char* kVerifyOk = "{'code':'200','message':'verification callback received'}";
+    static constexpr const char* kVerifyFailed = "{'code':'500','message':'error parsing callback'}";
+
     struct Options {
         QString url;
-        std::function<void(WebViewController*)> onCreated; // once, when the view exists
+        // Once, as soon as the controller exists (before its browser does).
+        std::function<void(WebViewController*)> onWebViewCreated;
+        // Each decoded "VerifyCallback" object; only a panel that sets it offers the channel.
+        std::function<void(const ordered_json&)> onVerifyCallback;
         std::function<void(const QString&)> onTitleChanged;
-        bool visible = true;        // false hides the native view
-        bool vipLoginMode = false;  // clear the browser's cookies for a guest and on logout
+        bool visible = true; // false keeps the browser hidden
+        bool vipAuth = false; // the VIP page's cookie handling
     };
 
     explicit WebViewPanel(Options options, QWidget* parent = nullptr);
@@ -39,14 +57,36 @@ public:
 
     [[nodiscard]] WebViewController* controller() const;
     [[nodiscard]] const Options& options() const { return m_o; }
-    // Text shown in place of the page.
-    [[nodiscard]] QString shownText() const;
+    [[nodiscard]] QString currentUrl() const { return m_currentUrl; }
+    // The placeholder shows until the browser exists.
+    [[nodiscard]] bool showingPlaceholder() const;
+
+    // Parameter changes: a new address loads; a new visibility reaches the browser.
+    void setUrl(const QString& url);
+    void setPageVisible(bool visible);
+
+    [[nodiscard]] static QString markerScript();
+    [[nodiscard]] static QString darkModeScript(bool dark);
 
 private:
-    class AddressController;
+    void initPlatformState();
+    void afterCreated();
+    void setCookie(const QString& url, std::function<void()> then);
+    void reload();
+    void syncDarkModeToWeb(bool dark);
+    void syncHiddenState();
+    void loadUrl(const QString& url);
+    void onTokenChanged(const QString& token);
+    void registerVerifyChannel();
+    void onVerifyMessage(const JavascriptMessage& message);
+    [[nodiscard]] bool onOpeningHost() const;
+
     Options m_o;
-    std::unique_ptr<AddressController> m_controller;
-    QLabel* m_label = nullptr;
+    QString m_currentUrl;
+    QPointer<WebViewController> m_controller;
+    QWidget* m_placeholder = nullptr;
+    quint64 m_darkListener = 0;
+    QMetaObject::Connection m_tokenConnection;
 };
 
 } // namespace webpane

@@ -143,10 +143,19 @@ void AccountService::install(RouteTable& routes)
     routes.add("POST", QStringLiteral("/send_sms"), [this](const HttpCall& c) {
         const ordered_json b = c.json();
         const QString ticket = field(b, "ticket");
-        const auto pass = m_captchas.constFind(ticket);
-        if (ticket.isEmpty() || pass == m_captchas.constEnd() || *pass != field(b, "randomStr") || field(b, "mobile").isEmpty())
+        const QString randstr = field(b, "randomStr");
+        if (ticket.isEmpty() || field(b, "mobile").isEmpty())
             return refused(1003, QStringLiteral("验证失败"));
-        m_captchas.erase(pass);
+        // A pass counts once, whether the control route or the captcha page handed it out.
+        bool passed = false;
+        if (const auto pass = m_captchas.constFind(ticket); pass != m_captchas.constEnd() && *pass == randstr) {
+            m_captchas.erase(pass);
+            passed = true;
+        } else if (ticketCheck) {
+            passed = ticketCheck(ticket, randstr);
+        }
+        if (!passed)
+            return refused(1003, QStringLiteral("验证失败"));
         smsSent << field(b, "mobile");
         smsRequests << SmsRequest{field(b, "mobile"), field(b, "country_code"), ticket};
         return HttpReply::envelope(ordered_json::object());

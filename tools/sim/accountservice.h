@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace sim {
 
@@ -50,6 +51,8 @@ public:
     int installerGets = 0;
     QList<ordered_json> consentReports;
     QStringList smsSent; // mobiles
+    // When set, "/send_sms" wants a captcha ticket and random string it accepts.
+    std::function<bool(const QString& ticket, const QString& randstr)> ticketCheck;
 
     // The captcha: the pairs the simulator's captcha page hands out ("/__sim/account/captcha"
     // issues one); "/send_sms" takes each pair once and refuses any other.

@@ -67,6 +67,10 @@ int main(int argc, char* argv[])
     server.userConfig().setTokenResolver([&accountService](const QByteArray& token) { return accountService.userOfToken(token); });
     server.bookmarks().setTokenResolver([&accountService](const QByteArray& token) { return accountService.userOfToken(token); });
     server.bookmarks().seedNewAccounts = true;
+    server.webPages().accountOfToken = [&accountService](const QByteArray& token) { return accountService.userOfToken(token); };
+    accountService.ticketCheck = [&server](const QString& ticket, const QString& randstr) {
+        return server.webPages().takeTicket(ticket, randstr);
+    };
     if (parser.isSet(accounts)) {
         QString why;
         if (!accountService.loadAccounts(parser.value(accounts), &why)) {

@@ -155,6 +155,7 @@ void SimServer::installServices()
     m_comments.install(m_routes);
     m_wallpaperStyles.install(m_routes);
     m_bookmarks.install(m_routes);
+    m_webPages.install(m_routes);
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
     addTradeTimeFiles(*this);
     // The flash mix's pictures; the client asks for them with its size suffix.
@@ -260,6 +261,8 @@ QString SimServer::portsFileText() const
     out += QStringLiteral("QUVIO_DATA_URL=%1/data\nQUVIO_SEARCH_PREFIX=%1/search?keyword=\n").arg(httpBase());
     // The voice speakers' samples and avatars.
     out += QStringLiteral("ORVANTA_MEDIA_BASE_URL=%1/files\nORVANTA_IMAGE_BASE_URL=%1/files\n").arg(httpBase());
+    // The login cookie's host: an IP address takes an exact-host cookie.
+    out += QStringLiteral("QUVIO_COOKIE_DOMAIN=127.0.0.1\n");
     out += QStringLiteral("QUVIO_SIM_HTTP_PORT=%1\nQUVIO_SIM_FLASH_WS_PORT=%2\nQUVIO_SIM_MARKET_WS_PORT=%3\n"
                           "QUVIO_SIM_CLASSIFY_WS_PORT=%4\n")
                .arg(m_httpPort)

@@ -4,6 +4,7 @@
 #include "calendarfeed.h"
 #include "bookmarkservice.h"
 #include "classifysocketservice.h"
+#include "webpagesservice.h"
 #include "commentservice.h"
 #include "deltaservice.h"
 #include "flashfeed.h"
@@ -86,6 +87,7 @@ public:
     [[nodiscard]] WallpaperStyleService& wallpaperStyles() { return m_wallpaperStyles; }
     [[nodiscard]] CalendarFeed& calendarFeed() { return *m_calendarFeed; }
     [[nodiscard]] BookmarkService& bookmarks() { return m_bookmarks; }
+    [[nodiscard]] WebPagesService& webPages() { return m_webPages; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -118,6 +120,7 @@ private:
     CommentService m_comments;
     WallpaperStyleService m_wallpaperStyles;
     BookmarkService m_bookmarks;
+    WebPagesService m_webPages;
     QHash<QString, QByteArray> m_files;
     quint16 m_httpPort = 0;
     quint16 m_flashPort = 0;

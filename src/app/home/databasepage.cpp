@@ -11,6 +11,7 @@
 #include "app/home/homepageindex.h"
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
+#include "webpane/webviewcontroller.h"
 #include "webpane/webviewpanel.h"
 
 #include <QDebug>
@@ -59,7 +60,7 @@ DataBasePage::DataBasePage(QWidget* parent)
 
 webpane::WebViewPanel* DataBasePage::panel() const { return m_panel; }
 
-webpane::WebViewController* DataBasePage::controller() const { return m_panel ? m_controller : nullptr; }
+webpane::WebViewController* DataBasePage::controller() const { return m_panel ? m_controller.data() : nullptr; }
 
 void DataBasePage::onHomeSwitch(int value)
 {
@@ -74,7 +75,7 @@ void DataBasePage::onHomeSwitch(int value)
 void DataBasePage::goBack()
 {
     corekit::LogUtils::i(QStringLiteral("=== 返回按钮被点击 ==="));
-    if (auto* c = controller()) {
+    if (auto* c = controller(); c && c->isCreated()) {
         c->goBack();
         corekit::LogUtils::i(QStringLiteral("✅ goBack() 调用成功"));
     }
@@ -83,7 +84,7 @@ void DataBasePage::goBack()
 void DataBasePage::refresh()
 {
     auto* c = controller();
-    if (!c || !c->isReady())
+    if (!c || !c->isCreated())
         return;
     c->reload();
     corekit::Console::debug(QStringLiteral("刷新页面"));
@@ -102,12 +103,12 @@ void DataBasePage::rebuild()
     stack->setContentsMargins(0, 0, 0, 0);
     webpane::WebViewPanel::Options o;
     o.url = ServiceConfig::dataSiteUrl();
-    o.onCreated = [this](webpane::WebViewController* c) { m_controller = c; };
+    o.onWebViewCreated = [this](webpane::WebViewController* c) { m_controller = c; };
     o.onTitleChanged = [](const QString& title) {
         corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strVipWebTitle, title);
     };
     o.visible = true;
-    o.vipLoginMode = false;
+    o.vipAuth = false;
     m_panel = new webpane::WebViewPanel(std::move(o), m_content);
     QPalette pal = m_panel->palette();
     pal.setColor(QPalette::WindowText, SkinMgr::onSurfaceLow());

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "webpane/webviewcontroller.h"
 #include "webpane/webviewpanel.h"
 
 namespace app {
@@ -30,7 +31,7 @@ private:
 
     bool m_showing = false;
     QPointer<webpane::WebViewPanel> m_panel;
-    webpane::WebViewController* m_controller = nullptr;
+    QPointer<webpane::WebViewController> m_controller;
     QWidget* m_content = nullptr;
 };
 

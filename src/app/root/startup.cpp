@@ -1,6 +1,8 @@
 #include "app/root/startup.h"
 
+#include "app/account/feedbackpage.h"
 #include "app/account/headwidget.h"
+#include "app/account/settingspage.h"
 #include "app/account/login/loginscreens.h"
 #include "app/alerts/alertssetup.h"
 #include "app/indicators/indicatorseams.h"
@@ -65,6 +67,10 @@
 #include "corekit/quitsignals.h"
 #include "platform/desktop/desktopbackends.h"
 #include "platform/platform.h"
+#include "app/account/userwebauth.h"
+#include "app/root/webpagewindow.h"
+#include "webengine/webenginehost.h"
+#include "webpane/webauth.h"
 #include "sdl2/soundmgr.h"
 #include "uikit/appthemecubit.h"
 #include "uikit/controls/shotwidget.h"
@@ -167,9 +173,10 @@ struct MarketFeedAdapter : MarketFeedService {
     }
 };
 
-// The window bar's "浮窗" action.
+// The window bar's "浮窗" action, and the plain window of pages opened on their own.
 class NewsFloatBridge : public DesktopWindowBridge {
 public:
+    void openWebMiniWindow(const QString& title, const QString& url) override { (void)WebPageWindow::open(title, url); }
     void openOrRestoreNewsFloatWindow() override
     {
         AloneBtn::openOrRestoreNewsFloatWindow([](const QString& error) {
@@ -197,6 +204,9 @@ Startup::Startup(QStringList args) : m_args(std::move(args))
 
 Startup::~Startup()
 {
+    webpane::WebAuth::install(nullptr);
+    delete WebPageWindow::current();
+    m_webOwner.reset();
     GlobalTimer::instance().dispose();
     Session::install(nullptr);
     ModalOverlay::setProfileHeadFactory({});
@@ -415,22 +425,36 @@ void Startup::installSeams()
     chart::ChartBoard::install(std::make_shared<QuotesChartBoard>());
     // The chart's indicator picker and settings dialogs.
     indicators::installIndicatorSeams();
-    // Until the web windows exist, the hosted pages (search, links) open in the user's browser.
-    OpenWebViewMag::instance().setMiniWindowOpener(
-        [](const QString&, const QString& url) { (void)OpenWebViewMag::openInBrowser(url); });
     // A guest's sign-in opens the login card; its phone rows get the country picker, the
     // SMS road its captcha page, and a login closes the card.
     LoginScreens::install();
     // An unanswered privacy-policy version shows its dialog at start-up and before a login.
     PrivacyPolicyUpdateDialog::install();
+    // The settings tab's feedback row opens the hosted feedback page.
+    SettingsPage::setFeedbackOpener([](QWidget* context) { FeedbackPopup::open(context); });
     // The captcha page is a browser panel; its posted results go to the verify handler.
     LoginVerifyWebViewPage::setPanelFactory([](const QString& url, LoginVerifyWebViewPage::VerifyCallback onVerify) -> QWidget* {
         webpane::WebViewPanel::Options o;
         o.url = url;
         o.visible = true;
-        o.vipLoginMode = false;
-        (void)onVerify; // the panel's "VerifyCallback" channel comes with the browser client
+        o.vipAuth = false;
+        o.onVerifyCallback = std::move(onVerify);
         return new webpane::WebViewPanel(o);
+    });
+    // Hosted pages see the signed-in user's token; the browser engine starts with the first page.
+    m_webAuth = std::make_unique<UserWebAuth>();
+    webpane::WebAuth::install(m_webAuth.get());
+    m_webOwner = std::make_unique<QObject>();
+    webengine::WebEngineHost::installLazily(m_webOwner.get());
+    // Pages opened in their own window go to the desktop bridge's page window, and say so in
+    // the usage log.
+    OpenWebViewMag::instance().setMiniWindowOpener(
+        [](const QString& title, const QString& url) { desktopWindowBridge().openWebMiniWindow(title, url); });
+    OpenWebViewMag::instance().setUsageRecorder([](const QString& opn, const QString& pn, const QString& opt, const QString& opp) {
+        UsageEventArgs args;
+        args.opt = opt;
+        args.opp = corekit::parseJson(opp.toUtf8());
+        CollectDataMag::instance().addEventData(opn, pn, args);
     });
     // The chart's delta alerts are a market path; the chart package cannot read the app's
     // service configuration, so it asks through this seam at each request.

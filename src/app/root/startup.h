@@ -8,6 +8,7 @@
 namespace app {
 
 class MainWindow;
+class UserWebAuth;
 
 // The one composition root: it creates the engines, installs every seam between the floors
 // and starts the app, in the start-up order of the main window. main() only parses the
@@ -46,6 +47,8 @@ private:
     QStringList m_args;
     MainWindow* m_window = nullptr;
     std::unique_ptr<AppTickRoutine> m_tick;
+    std::unique_ptr<UserWebAuth> m_webAuth;
+    std::unique_ptr<QObject> m_webOwner; // owns the browser backend once a page asked for it
 };
 
 } // namespace app

@@ -7,6 +7,8 @@
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
 #include "testenv.h"
+#include "support/recordingwebbackend.h"
+#include "webpane/webviewcontroller.h"
 #include "webpane/webviewpanel.h"
 
 #include <QStackedWidget>
@@ -23,6 +25,7 @@ void postTab(int value) { NotifyCenter::instance().postNotification(NotifyKey::s
 TEST(DataBasePage, ShowsTheSiteOnlyWhileItsTabIsCurrentAndAfreshOnReturn)
 {
     qputenv("QUVIO_DATA_URL", "http://data.test/");
+    testsupport::RecordingWebBackend backend;
     app::DataBasePage page;
     page.resize(600, 400);
     page.show();
@@ -33,7 +36,7 @@ TEST(DataBasePage, ShowsTheSiteOnlyWhileItsTabIsCurrentAndAfreshOnReturn)
     ASSERT_NE(page.panel(), nullptr);
     EXPECT_EQ(page.panel()->options().url, QStringLiteral("http://data.test/#/?quvio_desktop=1"));
     QPointer<webpane::WebViewPanel> first = page.panel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.controller() != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.controller() && page.controller()->isCreated(); }, 2000));
 
     postTab(app::HomePageIndex::value(app::HomeTab::news));
     EXPECT_FALSE(page.showing());
@@ -42,7 +45,8 @@ TEST(DataBasePage, ShowsTheSiteOnlyWhileItsTabIsCurrentAndAfreshOnReturn)
 
     postTab(app::HomePageIndex::value(app::HomeTab::database));
     EXPECT_NE(page.panel(), nullptr);
-    EXPECT_EQ(page.panel()->controller()->url(), QStringLiteral("http://data.test/#/?quvio_desktop=1"));
+    EXPECT_EQ(page.panel()->currentUrl(), QStringLiteral("http://data.test/#/?quvio_desktop=1"));
+    QTRY_COMPARE(backend.count(QStringLiteral("close")), 1);
     qunsetenv("QUVIO_DATA_URL");
 }
 
@@ -50,6 +54,7 @@ TEST(DataBasePage, BackWithoutABrowserOnlyNotesThePress)
 {
     testkit::ScopedTestDirs dirs;
     corekit::LogUtils::init();
+    testsupport::RecordingWebBackend backend;
     app::DataBasePage page;
     NotifyCenter::instance().postNotification(NotifyKey::strDatasWebGoback);
     const QString log = corekit::LogUtils::pendingText();
@@ -57,7 +62,7 @@ TEST(DataBasePage, BackWithoutABrowserOnlyNotesThePress)
     EXPECT_FALSE(log.contains(QStringLiteral("goBack() 调用成功"))) << "nothing went back";
 
     postTab(app::HomePageIndex::value(app::HomeTab::database));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.controller() != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.controller() && page.controller()->isCreated(); }, 2000));
     NotifyCenter::instance().postNotification(NotifyKey::strDatasWebGoback);
     EXPECT_TRUE(corekit::LogUtils::pendingText().contains(QStringLiteral("✅ goBack() 调用成功")));
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "routetable.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace sim {
+
+// The hosted web pages: on the web host "/" (the VIP area, naming the account its "x-token"
+// cookie belongs to), "/vip/second" (a page to go back from) and "/privacy/index.html" (two
+// documents by fragment); on the files host the captcha page "/files/quvioclient/config/index.html" (posts {ret, ticket, randstr}
+// on "VerifyCallback" once the channel exists, at once or on a click) and the feedback page
+// "/files/quvioclient/dist/feedback/index.html" (shows its query, posts on "FeedbackBridge").
+// Every page defines `window.webBridge.setDark` and reports what it saw to
+// "/__sim/web/report"; "/__sim/web/reports" and "/__sim/web/gets" read the reports and the
+// page requests (with their Cookie header) back, "/__sim/web/captcha" sets the next result.
+class WebPagesService {
+public:
+    void install(RouteTable& routes);
+
+    struct PageGet {
+        QString path;
+        QString query;
+        QByteArray cookie;
+    };
+    struct Report {
+        QString page;
+        QString key;
+        ordered_json value;
+    };
+    struct CaptchaPlan {
+        int ret = 0;
+        bool withRandstr = true;
+        bool automatic = true;
+    };
+
+    // The account (user id) a token names, empty when none; set by whoever holds the accounts.
+    std::function<QString(const QByteArray& token)> accountOfToken;
+    CaptchaPlan captcha;
+    QList<PageGet> gets;
+    QList<Report> reports;
+
+    // A ticket and random string this service handed out; each pair counts once.
+    bool takeTicket(const QString& ticket, const QString& randstr);
+    // The latest value a page reported under the key; null when none.
+    [[nodiscard]] ordered_json lastReport(const QString& page, const QString& key) const;
+    [[nodiscard]] QList<PageGet> getsOf(const QString& path) const;
+
+private:
+    HttpReply page(const HttpCall& call, const QString& name, const QString& title, const QString& body,
+                   const QString& script);
+    QHash<QString, QString> m_tickets; // ticket -> randstr
+    int m_serial = 0;
+};
+
+} // namespace sim
