@@ -265,7 +265,7 @@ void NewTopWidget::rebuild()
     o.showArrow = false;
     o.menuWidth = NewsFilterPanel::kWidth;
     o.menuOffsetX = -NewsFilterPanel::kWidth; // ends where the button begins
-    o.maxMenuHeight = (window() && window() != this ? window()->height() : 720) * 0.7;
+    o.maxMenuHeightShare = 0.7;
     o.keepTitleHighlighted = true;
     o.showHoverBackground = true;
     auto* icon = new QWidget;

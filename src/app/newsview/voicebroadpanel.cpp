@@ -313,7 +313,9 @@ std::optional<double> VoiceBroadPanel::rateOfSpeed(int index)
 VoiceBroadPanel::VoiceBroadPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("voiceBroadPanel"));
-    setFixedWidth(kWidth);
+    // As wide as the drop-down leaves it: a scroll bar there takes its share.
+    setMinimumWidth(kWidth - 24);
+    setMaximumWidth(kWidth);
     setAutoFillBackground(true);
     loadSettings();
     m_col = new QVBoxLayout(this);

@@ -67,6 +67,7 @@ public:
     static inline const QStringList kSpeeds{QStringLiteral("慢"), QStringLiteral("正常"), QStringLiteral("快")};
 
     explicit VoiceBroadPanel(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {kWidth, QWidget::sizeHint().height()}; }
 
     // 0 → 0.9, 1 → 1.0, 2 → 1.1; any other index sets no rate.
     [[nodiscard]] static std::optional<double> rateOfSpeed(int index);

@@ -126,7 +126,7 @@ VoiceWidget::VoiceWidget(QWidget* parent) : QWidget(parent)
     ExpandableMenu::Options o;
     o.menuWidth = kMenuWidth;
     o.menuOffsetX = -(WindowUtil::instance().isMiniWindow() ? kMiniMenuShift : kMenuShift);
-    o.maxMenuHeight = (window() && window() != this ? window()->height() : 720) * kMaxMenuShare;
+    o.maxMenuHeightShare = kMaxMenuShare;
     o.keepTitleHighlighted = true;
     // Each opening builds a fresh panel, which reads the store and applies the stored speed.
     m_menu = new ExpandableMenu(

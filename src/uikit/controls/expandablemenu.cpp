@@ -195,7 +195,8 @@ void ExpandableMenu::tryShowOverlay()
     lay->setContentsMargins(0, 4, 0, 4);
     lay->addWidget(scroll);
     holder->adjustSize();
-    m_panelFullHeight = std::min(int(m_opt.maxMenuHeight), holder->sizeHint().height() + 8);
+    const double cap = m_opt.maxMenuHeightShare ? win->height() * *m_opt.maxMenuHeightShare : m_opt.maxMenuHeight;
+    m_panelFullHeight = std::min(int(cap), holder->sizeHint().height() + 8);
 
     const int x = topLeft.x() + int(m_opt.menuOffsetX);
     if (m_below)

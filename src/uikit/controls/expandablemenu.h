@@ -42,6 +42,9 @@ public:
         QMargins menuPadding;
         double menuOffsetX = 0;
         double maxMenuHeight = 380;
+        // When set, the cap is this share of the window's height at the moment the panel
+        // opens (the window may not be the title's yet when the menu is made).
+        std::optional<double> maxMenuHeightShare;
         ExpandableMenuController* controller = nullptr;
         bool showArrow = true;
         std::function<void(const QString&)> onSelected;

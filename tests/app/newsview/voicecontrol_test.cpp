@@ -93,8 +93,10 @@ protected:
     {
         delete host;
         host = new QWidget;
-        host->resize(800, 700);
-        auto* w = new VoiceWidget(host);
+        host->resize(800, 600);
+        // Made before it is placed, as the top bar makes it.
+        auto* w = new VoiceWidget;
+        w->setParent(host);
         w->move(500, 10);
         w->adjustSize();
         host->show();
@@ -387,12 +389,19 @@ TEST_F(VoiceControlTest, TheDropDownOpensAt434WideShiftedLeftOfItsTitle)
         QTest::qWait(260);
         QWidget* panel = w->menu()->panel();
         ASSERT_NE(panel, nullptr);
-        ASSERT_NE(panel->findChild<VoiceBroadPanel*>(), nullptr);
+        auto* content = panel->findChild<VoiceBroadPanel*>();
+        ASSERT_NE(content, nullptr);
+        // Taller than the drop-down: it scrolls, and its bar takes nothing off the right edge.
+        auto* scroll = panel->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_LE(content->mapTo(scroll->viewport(), QPoint(content->width(), 0)).x(), scroll->viewport()->width());
         const QPoint title = w->menu()->mapTo(host, QPoint(0, 0));
         const QRect box(panel->mapTo(host, QPoint(0, 0)), panel->size());
         EXPECT_EQ(box.width(), VoiceWidget::kMenuWidth);
         EXPECT_EQ(title.x() - box.x(), mini ? VoiceWidget::kMiniMenuShift : VoiceWidget::kMenuShift);
         EXPECT_LE(box.height(), int(host->height() * VoiceWidget::kMaxMenuShare) + 1);
+        // The panel is taller than the cap, so it takes the whole 70 % of the window it opens in.
+        EXPECT_GE(box.height(), int(host->height() * VoiceWidget::kMaxMenuShare) - 8);
         w->menu()->pressOutside();
         QTest::qWait(260);
     }
