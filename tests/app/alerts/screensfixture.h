@@ -45,6 +45,11 @@ protected:
     {
         AlertsTest::SetUp();
         corekit::LocalStorageUtil::init(dirs.supportDir());
+        corekit::CollectStorageUtil::init(dirs.supportDir());
+        // The first record of a run carries the machine's details instead of its own.
+        corekit::LocalStorageUtil::setData(QStringLiteral("strOppKey"), true);
+        // A flush of the usage queue goes nowhere.
+        qputenv("QUVIO_LOG_URL", "http://127.0.0.1:1");
         app::MarketDataMo data;
         data.allStock = QList<app::MarketCategoryMo>{knownSymbol(0), knownSymbol(1)};
         app::SymbolUtil::symbolUtil().saveMarketData(data);
@@ -63,6 +68,8 @@ protected:
         app::IndexWarnMag::instance().setSender(m_index);
         app::OpenWebViewMag::instance().setMiniWindowOpener({});
         app::UserInfoMag::instance().clearnUserInfo();
+        corekit::CollectStorageUtil::init(dirs.supportDir() + QStringLiteral("/gone"));
+        qunsetenv("QUVIO_LOG_URL");
         AlertsTest::TearDown();
     }
     static void handle(const QByteArray& bytes)
@@ -104,8 +111,9 @@ protected:
     {
         std::vector<ordered_json> out;
         const ordered_json q = app::CollectDataMag::instance().queue();
-        for (size_t i = m_events; i < q.size(); ++i)
+        for (size_t i = m_events; i < q.size(); ++i) {
             out.push_back(q[i]);
+        }
         return out;
     }
     // The indicator alerts the packets set.
