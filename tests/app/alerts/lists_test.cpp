@@ -72,55 +72,6 @@ TEST(WarnListKit, IndicatorNamesAndSymbolsMadeFromCodes)
     EXPECT_TRUE(warnlist::symbolFromCode(QStringLiteral("PLAIN")).exchange.isEmpty());
 }
 
-// What a list shows: per group its header name and its row texts (with "已提醒" appended).
-struct GroupView {
-    QString code;
-    QString header;
-    QStringList rows;
-    bool operator==(const GroupView&) const = default;
-};
-void PrintTo(const GroupView& g, std::ostream* os)
-{
-    *os << g.code.toStdString() << " [" << g.header.toStdString() << "] " << g.rows.join('|').toStdString();
-}
-
-QList<GroupView> groupsOf(const QWidget* list)
-{
-    QList<GroupView> out;
-    for (QWidget* g : list->findChildren<QWidget*>(QStringLiteral("warnGroup"))) {
-        GroupView v;
-        v.code = g->property("fullCode").toString();
-        v.header = g->findChild<AssetHeaderWidget*>()->findChildren<QLabel*>().value(0)->text();
-        for (QWidget* row : g->findChildren<QWidget*>(QStringLiteral("warnRow"))) {
-            QString text = row->findChild<QLabel*>(QStringLiteral("warnRowText"))->text();
-            if (row->findChild<QLabel*>(QStringLiteral("warnFiredTag")))
-                text += QStringLiteral("+已提醒");
-            v.rows << text;
-        }
-        out << v;
-    }
-    return out;
-}
-
-bool showsEmpty(const QWidget* list)
-{
-    auto* l = list->findChild<QLabel*>(QStringLiteral("warnListEmpty"));
-    return l && l->text() == QStringLiteral("您尚未设置预警哦") && list->findChildren<QWidget*>(QStringLiteral("warnGroup")).isEmpty();
-}
-
-HoverLightContainer* editIconOf(const QWidget* list, int group, int row)
-{
-    QWidget* g = list->findChildren<QWidget*>(QStringLiteral("warnGroup")).value(group);
-    QWidget* r = g ? g->findChildren<QWidget*>(QStringLiteral("warnRow")).value(row) : nullptr;
-    return r ? r->findChild<HoverLightContainer*>(QStringLiteral("warnEditIcon")) : nullptr;
-}
-
-void tap(QWidget* w)
-{
-    ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-}
-
 const QString kA = QStringLiteral("AAA.LST");
 const QString kB = QStringLiteral("BBB.LST");
 

@@ -21,7 +21,7 @@ using namespace alertstest;
 
 namespace {
 
-MarketCategoryMo gold()
+MarketCategoryMo panelGold()
 {
     MarketCategoryMo s({QStringLiteral("现货黄金"), QStringLiteral("XAUUSD"), QStringLiteral("GOODS")});
     s.DN = QStringLiteral("XAUUSD.GOODS");
@@ -45,7 +45,7 @@ protected:
     CommonPopupPanel* open(const QString& name, bool edit = false, std::optional<qint64> id = std::nullopt)
     {
         window.show();
-        return openIndicatorAlertPanel(&window, name, gold(), edit, id);
+        return openIndicatorAlertPanel(&window, name, panelGold(), edit, id);
     }
 };
 
@@ -54,7 +54,7 @@ protected:
 TEST_F(AlertPanels, RecordsTheTabOnOpeningAndOnEachNewTab)
 {
     window.show();
-    WarnAlertPanel panel(gold(), false, &window);
+    WarnAlertPanel panel(panelGold(), false, &window);
     panel.resize(414, 500);
     panel.show();
     EXPECT_EQ(tabEvents(), QStringList{QStringLiteral("价格预警")});
@@ -69,7 +69,7 @@ TEST_F(AlertPanels, HeightLimitAndTheBadgeThatTakesNoPresses)
 {
     window.resize(414, 900);
     window.show();
-    WarnAlertPanel popup(gold(), false, &window);
+    WarnAlertPanel popup(panelGold(), false, &window);
     popup.resize(414, 900);
     popup.show();
     QTest::qWait(1);
@@ -77,7 +77,7 @@ TEST_F(AlertPanels, HeightLimitAndTheBadgeThatTakesNoPresses)
     EXPECT_NE(popup.priceView()->findChild<QScrollArea*>(), nullptr) << "its pages scroll inside";
     {
         QWidget sideHost;
-        WarnAlertPanel side(gold(), true, &sideHost);
+        WarnAlertPanel side(panelGold(), true, &sideHost);
         side.resize(414, 900);
         EXPECT_EQ(side.height(), 900) << "the side panel fills its height";
     }
@@ -98,7 +98,7 @@ TEST_F(AlertPanels, HeightLimitAndTheBadgeThatTakesNoPresses)
 TEST_F(AlertPanels, TheIndicatorTabOpensTheEditorForAVipAndThePaymentPageOtherwise)
 {
     window.show();
-    IndicatorAlertView view(gold(), &window);
+    IndicatorAlertView view(panelGold(), &window);
     signInAsVip(false);
     view.tapIndicator(QStringLiteral("MACD"));
     EXPECT_TRUE(popups().isEmpty());
@@ -277,7 +277,7 @@ TEST_F(AlertPanels, PriceEditPanelOpener)
 {
     window.show();
     STWarn w = priceWarn(5, 0, 2350 * 1000000LL);
-    CommonPopupPanel* popup = openPriceWarnEditPanel(&window, gold(), w);
+    CommonPopupPanel* popup = openPriceWarnEditPanel(&window, panelGold(), w);
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->options().title, QStringLiteral("价格预警"));
     EXPECT_EQ(popup->options().fWidth, 414);

@@ -1,17 +1,71 @@
 #pragma once
 
 #include "alertsfixture.h"
+#include "app/alerts/assetheaderwidget.h"
 #include "app/account/openwebviewmag.h"
 #include "app/account/userinfomag.h"
 #include "app/core/collectdatamag.h"
 #include "app/market/symbolutil.h"
 #include "corekit/localstorageutil.h"
+#include "uikit/widgets/hoverwidgets.h"
 #include "uikit/widgets/popuppanel.h"
+
+#include <QTest>
 
 #include <QCoreApplication>
 #include <QLabel>
 
 namespace alertstest {
+
+// What a list shows: per group its header name and its row texts (with "已提醒" appended).
+struct GroupView {
+    QString code;
+    QString header;
+    QStringList rows;
+    bool operator==(const GroupView&) const = default;
+};
+inline void PrintTo(const GroupView& g, std::ostream* os)
+{
+    *os << g.code.toStdString() << " [" << g.header.toStdString() << "] " << g.rows.join('|').toStdString();
+}
+
+inline QList<GroupView> groupsOf(const QWidget* list)
+{
+    QList<GroupView> out;
+    for (QWidget* g : list->findChildren<QWidget*>(QStringLiteral("warnGroup"))) {
+        GroupView v;
+        v.code = g->property("fullCode").toString();
+        v.header = g->findChild<app::AssetHeaderWidget*>()->findChildren<QLabel*>().value(0)->text();
+        for (QWidget* row : g->findChildren<QWidget*>(QStringLiteral("warnRow"))) {
+            QString text = row->findChild<QLabel*>(QStringLiteral("warnRowText"))->text();
+            if (row->findChild<QLabel*>(QStringLiteral("warnFiredTag")))
+                text += QStringLiteral("+已提醒");
+            v.rows << text;
+        }
+        out << v;
+    }
+    return out;
+}
+
+inline bool showsEmpty(const QWidget* list)
+{
+    auto* l = list->findChild<QLabel*>(QStringLiteral("warnListEmpty"));
+    return l && l->text() == QStringLiteral("您尚未设置预警哦") && list->findChildren<QWidget*>(QStringLiteral("warnGroup")).isEmpty();
+}
+
+inline app::HoverLightContainer* editIconOf(const QWidget* list, int group, int row)
+{
+    QWidget* g = list->findChildren<QWidget*>(QStringLiteral("warnGroup")).value(group);
+    QWidget* r = g ? g->findChildren<QWidget*>(QStringLiteral("warnRow")).value(row) : nullptr;
+    return r ? r->findChild<app::HoverLightContainer*>(QStringLiteral("warnEditIcon")) : nullptr;
+}
+
+inline void tap(QWidget* w)
+{
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
 
 // Two symbols the store knows (2 and 3 decimals); every other code is unknown to it.
 inline app::MarketCategoryMo knownSymbol(int which)
