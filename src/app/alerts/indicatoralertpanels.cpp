@@ -127,7 +127,6 @@ IndicatorAlertPanel::IndicatorAlertPanel(const Family& family, const MarketCateg
     col->addWidget(symbolLine);
 
     auto* body = new QWidget;
-    body->setAutoFillBackground(false);
     auto* bodyCol = new QVBoxLayout(body);
     bodyCol->setContentsMargins(16, 0, 16, 8);
     bodyCol->setSpacing(0);
@@ -164,13 +163,13 @@ IndicatorAlertPanel::IndicatorAlertPanel(const Family& family, const MarketCateg
     for (qsizetype i = 0; i < family.lines.size(); ++i) {
         QHBoxLayout* row = fieldRow(family.lines[i], body, bodyCol);
         auto* cmp = new CustomDropdownSelect(
-            cmpItems, 0, [](const QVariant& v) { return comparisons().value(v.toInt()); }, 90, 36, 0.5, body);
+            cmpItems, 0, [](const QVariant& v) { return comparisons().value(v.toInt()); }, 88, 36, 0.5, body);
         cmp->setObjectName(QStringLiteral("indicatorComparison"));
         connect(cmp, &CustomDropdownSelect::changed, this, [this, i, cmp](const QVariant& v) {
             m_lines[i].cmpType = v.toInt();
             cmp->setValue(v);
         });
-        auto* value = new NumberStepper(kDefaultValue, -999, 999, 0.01, false, 140, body);
+        auto* value = new NumberStepper(kDefaultValue, -999, 999, 0.01, false, 160, body);
         value->setObjectName(QStringLiteral("indicatorValue"));
         connect(value, &StepperField::changed, this, [this, i, value](double v) {
             m_lines[i].value = v;
@@ -188,8 +187,11 @@ IndicatorAlertPanel::IndicatorAlertPanel(const Family& family, const MarketCateg
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(body);
+    // The body lies on its host's ground (setWidget turns its fill on).
+    body->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setMinimumHeight(qMin(body->sizeHint().height(), 380));
+    // Room for the whole middle part when it fits within the panel's 600, else it scrolls.
+    scroll->setMinimumHeight(qMin(body->sizeHint().height(), kMaxHeight - 120));
     col->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -68,7 +68,6 @@ IndicatorAlertView::IndicatorAlertView(const MarketCategoryMo& symbol, QWidget* 
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     auto* body = new QWidget;
-    body->setAutoFillBackground(false);
     auto* bodyCol = new QVBoxLayout(body);
     bodyCol->setContentsMargins(16, 12, 16, 12);
     bodyCol->setSpacing(0);
@@ -89,9 +88,10 @@ IndicatorAlertView::IndicatorAlertView(const MarketCategoryMo& symbol, QWidget* 
         HoverLightContainer::Options o;
         o.height = 48;
         o.padding = QMargins(8, 0, 8, 0);
-        o.bShowHover = true;
         o.onTap = [this, name] { tapIndicator(name); };
         auto* item = new HoverLightContainer(content, o, body);
+        // The name at the left, the pencil at the right: the row's content spans it.
+        item->layout()->setAlignment(content, {});
         item->setObjectName(QStringLiteral("indicatorRow_") + name);
         bodyCol->addWidget(item);
     }
@@ -101,6 +101,8 @@ IndicatorAlertView::IndicatorAlertView(const MarketCategoryMo& symbol, QWidget* 
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(body);
+    // The body lies on its host's ground (setWidget turns its fill on).
+    body->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     col->addWidget(scroll, 1);
 }
@@ -198,7 +200,6 @@ void IndicatorWarnListWidget::rebuild()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget;
-    body->setAutoFillBackground(false);
     auto* bodyCol = new QVBoxLayout(body);
     bodyCol->setContentsMargins(0, 0, 0, 8);
     bodyCol->setSpacing(0);
@@ -233,6 +234,10 @@ void IndicatorWarnListWidget::rebuild()
     }
     bodyCol->addStretch(1);
     scroll->setWidget(body);
+    // The body lies on its host's ground (setWidget turns its fill on).
+    body->setAutoFillBackground(false);
+    // As tall as the groups need within the list's 500 (less its tab bar), then it scrolls.
+    scroll->setMinimumHeight(qMin(body->sizeHint().height(), 456));
     m_content = scroll;
     m_col->addWidget(m_content, 1);
 }

@@ -90,7 +90,6 @@ void PriceWarnListWidget::rebuild()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget;
-    body->setAutoFillBackground(false);
     auto* bodyCol = new QVBoxLayout(body);
     bodyCol->setContentsMargins(0, 0, 0, 8);
     bodyCol->setSpacing(0);
@@ -131,6 +130,10 @@ void PriceWarnListWidget::rebuild()
     }
     bodyCol->addStretch(1);
     scroll->setWidget(body);
+    // The body lies on its host's ground (setWidget turns its fill on).
+    body->setAutoFillBackground(false);
+    // As tall as the groups need within the list's 500 (less its tab bar), then it scrolls.
+    scroll->setMinimumHeight(qMin(body->sizeHint().height(), 456));
     m_content = scroll;
     m_col->addWidget(m_content, 1);
 }
