@@ -147,11 +147,17 @@ TEST_F(ScreensSim, AfterLoginBothTabsListTheSeededGroupsAndFollowTriggersAndTheC
 
 TEST_F(ScreensSim, AKdjSaveShowsAfterTheBooksReplyAndDeleteInTheEditPanelRemovesItsRow)
 {
+    // The seed route takes indicator alerts as the seed file writes them.
+    ASSERT_EQ(post(sim.httpBase() + QStringLiteral("/__sim/alerts/seed"),
+                   {{"userId", 42}, {"code", "XAGUSD.GOODS"}, {"indexType", 5}, {"timeType", 6}, {"settings", {6, 12, 24}},
+                    {"cmps", {{{"type", 3}, {"value", 20000000}}}}}),
+              200);
     WarnListWidget list(&window);
     list.resize(414, 500);
     list.show();
     connectSocket();
-    WAIT_UNTIL(groupsOf(list.indicatorList()).size() == 1);
+    WAIT_UNTIL(rowsOf(list.indicatorList()) == (QStringList{kSimGold + QStringLiteral(" KDJ指标(9,3,3)"),
+                                                           kSimSilver + QStringLiteral(" RSI指标(6,12,24)")}));
 
     CommonPopupPanel* popup = openIndicatorAlertPanel(&window, QStringLiteral("KDJ"), simSymbol("现货白银", "XAGUSD"));
     ASSERT_NE(popup, nullptr);
@@ -161,7 +167,7 @@ TEST_F(ScreensSim, AKdjSaveShowsAfterTheBooksReplyAndDeleteInTheEditPanelRemoves
     panel->_onSaveClick();
     WAIT_UNTIL(toasts().contains(QStringLiteral("添加指标预警成功")));
     WAIT_UNTIL(rowsOf(list.indicatorList()).contains(kSimSilver + QStringLiteral(" KDJ指标(9,3,3)")));
-    EXPECT_EQ(sim.alerts().indexAlerts().size(), 2);
+    EXPECT_EQ(sim.alerts().indexAlerts().size(), 3);
 
     // "删除" in the price edit panel of the first gold alert.
     tap(editIconOf(list.priceList(), 0, 0));

@@ -90,8 +90,6 @@ TEST_P(ScreenShots, TheAlertPanelOnEachTab)
             EXPECT_LE(panel->height(), WarnAlertPanel::kMaxHeight);
             checkTabs(shot, popup, panel->tabs());
             if (tab == 1) {
-                const auto rows = panel->indicatorView()->findChildren<HoverLightContainer*>();
-                QStringList names;
                 for (const QString& n : IndicatorAlertView::indicatorNames()) {
                     auto* row = panel->indicatorView()->findChild<QWidget*>(QStringLiteral("indicatorRow_") + n);
                     ASSERT_NE(row, nullptr);
@@ -197,8 +195,9 @@ TEST_P(ScreenShots, TheFiveIndicatorEditors)
                 EXPECT_EQ(panel->deleteButton()->width(), save.width()) << "the buttons share the row";
             }
             for (QLabel* l : panel->findChildren<QLabel*>(QStringLiteral("indicatorFieldLabel"))) {
-                if (!l->visibleRegion().isEmpty())
+                if (!l->visibleRegion().isEmpty()) {
                     EXPECT_TRUE(testkit::readsOn(shot, shotBox(&window, l), 3.0)) << l->text().toStdString();
+                }
             }
             delete popup;
         }
