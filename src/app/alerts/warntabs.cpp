@@ -32,7 +32,8 @@ WarnTabs::WarnTabs(QWidget* pricePage, QWidget* indicatorPage, QWidget* parent) 
     m_badge->setObjectName(QStringLiteral("warnVipBadge"));
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_badge->adjustSize();
-    m_badge->move(kBadgeLeft, 6);
+    // Above the cap height of the selected title, whose end it passes.
+    m_badge->move(kBadgeLeft, 1);
     m_badge->raise();
 
     connect(m_bar, &QTabBar::currentChanged, this, [this](int index) {
