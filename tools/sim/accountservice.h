@@ -77,10 +77,11 @@ public:
 
     // KEY=VALUE lines for the account hosts the networking core's list does not carry.
     [[nodiscard]] static QString portsFileLines(const QString& httpBase);
+    // The user id an account signs in with (0: no such mobile).
+    [[nodiscard]] qint64 userId(const QString& mobile) const;
 
 private:
     HttpReply loginReply(const SimAccount& a);
-    [[nodiscard]] qint64 userId(const QString& mobile) const;
     SimAccount* byMobile(const QString& mobile);
     SimAccount* byToken(const QByteArray& token);
 

@@ -5,6 +5,7 @@
 #include "marketsocketservice.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -189,6 +190,71 @@ quint32 AlertService::seedIndex(IndexAlert alert)
         m_nextId = std::max(m_nextId, alert.warnId + 1);
     m_index << alert;
     return alert.warnId;
+}
+
+quint32 AlertService::seedJson(quint32 userId, const ordered_json& alert)
+{
+    auto intOf = [&alert](const char* key, qint64 fallback) -> qint64 {
+        return alert.is_object() && alert.contains(key) && alert[key].is_number_integer() ? alert[key].get<qint64>() : fallback;
+    };
+    const QString code = alert.is_object() && alert.contains("code") && alert["code"].is_string()
+                             ? QString::fromStdString(alert["code"].get<std::string>())
+                             : QString();
+    if (userId == 0 || code.isEmpty())
+        return 0;
+    if (!alert.contains("indexType")) {
+        PriceAlert a;
+        a.userId = userId;
+        a.code = code;
+        a.more = intOf("warnMore", kNoUpper);
+        a.less = intOf("warnLess", kNoLower);
+        a.state = int(intOf("state", 0));
+        return seedPrice(a);
+    }
+    IndexAlert a;
+    a.userId = userId;
+    a.code = code;
+    a.indexType = int(intOf("indexType", 0));
+    a.timeType = int(intOf("timeType", 5));
+    a.state = int(intOf("state", 0));
+    if (alert.contains("settings") && alert["settings"].is_array())
+        for (const ordered_json& v : alert["settings"])
+            if (v.is_number_integer())
+                a.settings << v.get<qint32>();
+    if (alert.contains("cmps") && alert["cmps"].is_array())
+        for (const ordered_json& c : alert["cmps"]) {
+            Cmp cmp;
+            if (c.is_object() && c.contains("type") && c["type"].is_number_integer())
+                cmp.type = c["type"].get<int>();
+            if (c.is_object() && c.contains("value") && c["value"].is_number_integer())
+                cmp.value = c["value"].get<qint64>();
+            a.cmps << cmp;
+        }
+    return seedIndex(a);
+}
+
+bool AlertService::loadSeedFile(const QString& path, const std::function<qint64(const QString&)>& userIdOf, QString* error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    const ordered_json doc = ordered_json::parse(f.readAll().toStdString(), nullptr, false);
+    if (!doc.is_object()) {
+        if (error)
+            *error = QStringLiteral("not a JSON object");
+        return false;
+    }
+    for (const auto& [mobile, alerts] : doc.items()) {
+        const qint64 userId = userIdOf(QString::fromStdString(mobile));
+        if (userId <= 0 || !alerts.is_array())
+            continue;
+        for (const ordered_json& a : alerts)
+            seedJson(quint32(userId), a);
+    }
+    return true;
 }
 
 void AlertService::pushToUser(quint32 userId, const QByteArray& packet)
@@ -488,18 +554,13 @@ void AlertService::install(RouteTable& routes)
                             {"refused", r.refused}});
         return HttpReply::envelope(list);
     });
-    // {"userId", "code", "warnMore"?, "warnLess"?, "state"?}: one price alert; answers its id.
-    routes.add("POST", QStringLiteral("/__sim/alerts/seed"), [this, intOf, textOf](const HttpCall& c) {
+    // {"userId", ...one alert as seedJson reads it}: answers its id.
+    routes.add("POST", QStringLiteral("/__sim/alerts/seed"), [this, intOf](const HttpCall& c) {
         const ordered_json body = c.json();
-        PriceAlert a;
-        a.userId = quint32(intOf(body, "userId", 0));
-        a.code = textOf(body, "code");
-        a.more = intOf(body, "warnMore", kNoUpper);
-        a.less = intOf(body, "warnLess", kNoLower);
-        a.state = int(intOf(body, "state", 0));
-        if (a.userId == 0 || a.code.isEmpty())
+        const quint32 id = seedJson(quint32(intOf(body, "userId", 0)), body);
+        if (id == 0)
             return HttpReply::envelope(nullptr, 400, QStringLiteral("userId and code are required"));
-        return HttpReply::envelope({{"warnId", seedPrice(a)}});
+        return HttpReply::envelope({{"warnId", id}});
     });
     // {"code"}: the symbol's next step passes its nearest untriggered bound.
     routes.add("POST", QStringLiteral("/__sim/alerts/cross"), [this, textOf](const HttpCall& c) {

@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace corekit { class ByteBuffer; }
@@ -75,6 +76,14 @@ public:
     // Controls (also routes).
     quint32 seedPrice(PriceAlert alert);
     quint32 seedIndex(IndexAlert alert);
+    // One alert as the seed route and the seed file write it: a price alert {"code",
+    // "warnMore"?, "warnLess"?, "state"?} or, with "indexType", an indicator alert {"code",
+    // "indexType", "timeType", "settings", "cmps": [{"type", "value"}], "state"?}. Its id, 0 when
+    // it lacks a code.
+    quint32 seedJson(quint32 userId, const ordered_json& alert);
+    // {"<mobile>": [alert, ...]}: each mobile's alerts go to the user id userIdOf gives it;
+    // a mobile without one is skipped. False (with why) when the file is unreadable.
+    bool loadSeedFile(const QString& path, const std::function<qint64(const QString&)>& userIdOf, QString* error = nullptr);
     // The next step of the symbol passes its nearest untriggered bound.
     void crossNext(const QString& code) { m_cross.insert(code); }
     // Pushes 15 for a held indicator alert with the given line, threshold and value.

@@ -36,7 +36,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption versionFile(QStringLiteral("version-file"),
                                          QStringLiteral("JSON file served as the version file (default: build 27, no policy)."),
                                          QStringLiteral("path"));
-    parser.addOptions({httpPort, flashPort, marketPort, classifyPort, portsFile, filesDir, seed, accounts, liveFlash, alertDrift, versionFile});
+    const QCommandLineOption alerts(QStringLiteral("alerts"), QStringLiteral("JSON file of alerts to seed, keyed by the accounts' mobile numbers."), QStringLiteral("path"));
+    parser.addOptions({httpPort, flashPort, marketPort, classifyPort, portsFile, filesDir, seed, accounts, liveFlash, alertDrift, versionFile, alerts});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -79,6 +80,15 @@ int main(int argc, char* argv[])
         }
         // With accounts loaded, a market login must carry one of their tokens (or none).
         server.marketFeed().tokenKnown = [&accountService](const QString& token) { return accountService.knowsToken(token); };
+    }
+    if (parser.isSet(alerts)) {
+        QString why;
+        const bool read = server.alerts().loadSeedFile(parser.value(alerts),
+                                                       [&accountService](const QString& mobile) { return accountService.userId(mobile); }, &why);
+        if (!read) {
+            err << "quvio-sim: cannot read alerts: " << why << "\n";
+            return 2;
+        }
     }
     server.alerts().setDrift(parser.isSet(alertDrift));
     server.flashFeed().files.insert(QStringLiteral("json/index/slide_204.json"), sim::FlashFeed::showcaseSlides());

@@ -2,7 +2,6 @@
 
 #include "app/alerts/alerteditorkit.h"
 #include "app/alerts/alertsectionwidget.h"
-#include "app/alerts/assetheaderwidget.h"
 #include "app/alerts/pricewarnmag.h"
 #include "app/alerts/warnchannel.h"
 #include "uikit/myglobal.h"
@@ -58,20 +57,6 @@ PriceAlertView::PriceAlertView(const MarketCategoryMo& symbol, QWidget* parent) 
         if (m_form.takeQuote(q.price))
             refresh();
     });
-}
-
-QWidget* PriceAlertView::withHeader(const MarketCategoryMo& symbol, bool fillHeight, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("warnAlertPanel"));
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    col->addWidget(new AssetHeaderWidget(symbol, symbol.fullCode(), box));
-    col->addWidget(new PriceAlertView(symbol, box), fillHeight ? 1 : 0);
-    if (!fillHeight)
-        box->setMaximumHeight(500);
-    return box;
 }
 
 void PriceAlertView::refresh()

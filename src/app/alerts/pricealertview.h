@@ -16,9 +16,6 @@ class PriceAlertView : public QWidget {
     Q_OBJECT
 public:
     explicit PriceAlertView(const MarketCategoryMo& symbol, QWidget* parent = nullptr);
-    // The symbol's asset header over the view: what the chart head's "预警" popup and the
-    // multi-chart side panel show. Not filling, it is at most 500 high.
-    static QWidget* withHeader(const MarketCategoryMo& symbol, bool fillHeight, QWidget* parent = nullptr);
 
     [[nodiscard]] const PriceAlertForm& form() const { return m_form; }
     [[nodiscard]] AlertSectionWidget* riseSection() const { return m_rise; }

@@ -1,8 +1,9 @@
 #include "app/root/quoteschartboard.h"
 
 #include "app/alerts/indexwarnmag.h"
-#include "app/alerts/pricealertview.h"
 #include "app/alerts/pricewarnmag.h"
+#include "app/alerts/warnalertpanel.h"
+#include "app/alerts/warnlistwidget.h"
 #include "app/quotes/favoritemag.h"
 #include "app/quotes/favoritestockswidget.h"
 #include "app/quotes/quotationtabmag.h"
@@ -84,7 +85,15 @@ QWidget* QuotesChartBoard::symbolSearch(const SearchOptions& options, QWidget* p
 
 QWidget* QuotesChartBoard::warnAlertPanel(const MarketCategoryMo& symbol, bool fillHeight, QWidget* parent)
 {
-    return PriceAlertView::withHeader(symbol, fillHeight, parent);
+    return new WarnAlertPanel(symbol, fillHeight, parent);
+}
+
+QWidget* QuotesChartBoard::warnList(QWidget* parent) { return new WarnListWidget(parent); }
+
+int QuotesChartBoard::warnListTabIndex(const QWidget* list) const
+{
+    const auto* ours = qobject_cast<const WarnListWidget*>(list);
+    return ours ? ours->getCurrentTabIndex() : 0;
 }
 
 void QuotesChartBoard::deleteInvalidWarns(int tabIndex)

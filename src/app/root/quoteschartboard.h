@@ -6,8 +6,7 @@ namespace app {
 
 // The chart screens' view of the quotes board: the favourites manager, the market page's
 // full-screen flag, the recently browsed symbols and the board's favourites and search
-// panels, and the alert editor (the asset header over the new price alert) with the alert
-// managers' clean-up. The alert list stays the chart floor's placeholder.
+// panels, the alert panel and the alert list with the alert managers' clean-up.
 class QuotesChartBoard : public chart::ChartBoard {
 public:
     void ensureFavoritesLoaded(QObject* context, Done done) override;
@@ -23,6 +22,8 @@ public:
     QWidget* favoriteList(const FavoriteListOptions& options, QWidget* parent) override;
     QWidget* symbolSearch(const SearchOptions& options, QWidget* parent) override;
     QWidget* warnAlertPanel(const MarketCategoryMo& symbol, bool fillHeight, QWidget* parent) override;
+    QWidget* warnList(QWidget* parent) override;
+    [[nodiscard]] int warnListTabIndex(const QWidget* list) const override;
     void deleteInvalidWarns(int tabIndex) override;
 };
 

@@ -6,6 +6,7 @@
 #include "app/alerts/assetheaderwidget.h"
 #include "app/alerts/pricealertview.h"
 #include "app/alerts/pricewarnpanel.h"
+#include "app/alerts/warnalertpanel.h"
 #include "snapshotcheck.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/popuppanel.h"
@@ -58,7 +59,7 @@ TEST_P(AlertSnapshots, TheAlertPopupOverTheWidthsPeopleUse)
     for (const QSize size : {QSize(414, 720), QSize(1280, 720), QSize(1920, 1080)}) {
         window.resize(size);
         window.show();
-        QWidget* content = PriceAlertView::withHeader(kGold, false);
+        QWidget* content = new WarnAlertPanel(kGold, false);
         CommonPopupPanel::Options o;
         o.title = QStringLiteral("预警");
         o.fWidth = 414;

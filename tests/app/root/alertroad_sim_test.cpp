@@ -1,11 +1,16 @@
 // The price alert road as a user takes it, against quvio-sim with its drift on: the chart
 // head's bell opens "预警" with the live quote and the rise price at +0.2 %, "确定" sets the
-// alert ("添加预警成功"), the drifting quotes reach the bound and "预警已触发" appears.
+// alert ("添加预警成功"), the drifting quotes reach the bound and "预警已触发" appears; "预警列表"
+// then lists it as fired beside the seeded groups, and its second tab the seeded KDJ alert.
 #include "app/alerts/alertsectionwidget.h"
 #include "app/alerts/alertssetup.h"
 #include "app/alerts/indexwarnmag.h"
 #include "app/alerts/pricealertview.h"
 #include "app/alerts/pricewarnmag.h"
+#include "app/alerts/indicatoralertview.h"
+#include "app/alerts/warnalertpanel.h"
+#include "app/alerts/warnlistwidget.h"
+#include "app/alerts/warntabs.h"
 #include "app/chart/chartboard.h"
 #include "app/chart/focusquotecontroller.h"
 #include "app/chart/head/chartheadwidget.h"
@@ -19,6 +24,7 @@
 #include "sim/simserver.h"
 #include "support/fakesession.h"
 #include "testenv.h"
+#include "uikit/controls/customtabbarwidget.h"
 #include "uikit/controls/smartnumericinputfield.h"
 #include "uikit/myglobal.h"
 #include "uikit/skinmgr.h"
@@ -104,12 +110,21 @@ TEST_F(AlertRoad, TheBellSetsARiseAlertAndTheDriftFiresIt)
     col->addWidget(head);
     col->addStretch(1);
     window.show();
+    // Seeded as the simulator's seed file does: a fired silver alert and a KDJ alert that
+    // never fires, so the drift only moves gold toward the new alert.
+    sim.alerts().seedJson(42, ordered_json{{"code", "XAGUSD.GOODS"}, {"warnLess", 600000000}, {"state", 1}});
+    sim.alerts().seedJson(42, ordered_json{{"code", "XAUUSD.GOODS"}, {"indexType", 3}, {"timeType", 5}, {"settings", {9, 3, 3}},
+                                           {"cmps", {{{"type", 3}, {"value", -1000000000000LL}}}}});
     SocketFactory::instance().init();
     ROAD_WAIT_UNTIL(sim.marketFeed().loginCount >= 1, 8000);
     ROAD_WAIT_UNTIL(head->quoteController()->primaryQuote(), 5000);
 
     head->onWarnTap();
     ASSERT_NE(head->alertPopup(), nullptr);
+    auto* panel = head->alertPopup()->findChild<WarnAlertPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->tabs()->tabBar()->tabText(0), QStringLiteral("价格预警"));
+    EXPECT_EQ(panel->tabs()->tabBar()->tabText(1), QStringLiteral("指标预警"));
     auto* view = head->alertPopup()->findChild<PriceAlertView*>();
     ASSERT_NE(view, nullptr);
     ROAD_WAIT_UNTIL(view->form().latest > 0, 5000);
@@ -120,7 +135,7 @@ TEST_F(AlertRoad, TheBellSetsARiseAlertAndTheDriftFiresIt)
 
     view->confirm();
     ROAD_WAIT_UNTIL(toasts().contains(QStringLiteral("添加预警成功")), 5000);
-    ASSERT_EQ(sim.alerts().priceAlerts().size(), 1);
+    ASSERT_EQ(sim.alerts().priceAlerts().size(), 2) << "the seeded one and the new one";
 
     ROAD_WAIT_UNTIL(!window.findChildren<OverlayDialog*>().isEmpty(), 8000);
     OverlayDialog* dialog = window.findChildren<OverlayDialog*>().first();
@@ -133,5 +148,36 @@ TEST_F(AlertRoad, TheBellSetsARiseAlertAndTheDriftFiresIt)
     QTest::qWait(300);
     const QString path = testkit::saveSnapshot(&window, QStringLiteral("alerts_road_1280"));
     EXPECT_FALSE(path.isEmpty());
-    ROAD_WAIT_UNTIL(PriceWarnMag::instance().getAllWarns().size() == 1 && PriceWarnMag::instance().getAllWarns()[0].state == 1, 5000);
+    ROAD_WAIT_UNTIL(PriceWarnMag::instance().findWarnByID(sim.alerts().priceAlerts().last().warnId)
+                        && PriceWarnMag::instance().findWarnByID(sim.alerts().priceAlerts().last().warnId)->state == 1,
+                    5000);
+
+    // "预警列表": the new alert fired under XAUUSD, beside the seeded silver group.
+    for (OverlayDialog* d : window.findChildren<OverlayDialog*>())
+        delete d;
+    head->showWarnListDesktop();
+    ASSERT_NE(head->alertListPopup(), nullptr);
+    auto* list = head->alertListPopup()->findChild<WarnListWidget*>();
+    ASSERT_NE(list, nullptr);
+    auto rowsOf = [](const QWidget* page) {
+        QStringList out;
+        for (QWidget* g : page->findChildren<QWidget*>(QStringLiteral("warnGroup")))
+            for (QWidget* row : g->findChildren<QWidget*>(QStringLiteral("warnRow")))
+                out << g->property("fullCode").toString() + QLatin1Char(' ') +
+                           row->findChild<QLabel*>(QStringLiteral("warnRowText"))->text() +
+                           (row->findChild<QLabel*>(QStringLiteral("warnFiredTag")) ? QStringLiteral(" 已提醒") : QString());
+        return out;
+    };
+    const QStringList prices = rowsOf(list->priceList());
+    ASSERT_EQ(prices.size(), 2) << prices.join('|').toStdString();
+    // Groups in the held order: the seeded one came first.
+    EXPECT_EQ(prices[0].toStdString(), "XAGUSD.GOODS 价格小于 600.00 已提醒");
+    EXPECT_TRUE(prices[1].startsWith(QStringLiteral("XAUUSD.GOODS 价格大于 ")) && prices[1].endsWith(QStringLiteral(" 已提醒")))
+        << prices[1].toStdString();
+    QTest::qWait(300);
+    EXPECT_FALSE(testkit::saveSnapshot(&window, QStringLiteral("alerts_road_list_1280")).isEmpty());
+    list->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(rowsOf(list->indicatorList()), QStringList{QStringLiteral("XAUUSD.GOODS KDJ指标(9,3,3)")});
+    QTest::qWait(100);
+    EXPECT_FALSE(testkit::saveSnapshot(&window, QStringLiteral("alerts_road_list_tab1_1280")).isEmpty());
 }

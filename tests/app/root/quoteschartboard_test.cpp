@@ -1,6 +1,10 @@
 // The chart screens' board seam, installed with the quotes board behind it.
 #include "app/alerts/assetheaderwidget.h"
+#include "app/alerts/indicatoralertview.h"
 #include "app/alerts/pricealertview.h"
+#include "app/alerts/warnalertpanel.h"
+#include "app/alerts/warnlistwidget.h"
+#include "app/alerts/warntabs.h"
 #include "app/chart/chartboard.h"
 #include "app/market/symbolutil.h"
 #include "app/quotes/favoritemag.h"
@@ -106,13 +110,20 @@ TEST_F(QuotesChartBoardTest, PanelsAreTheBoardsOwnAndHandThePickOver)
     EXPECT_EQ(picked.size(), 2);
     EXPECT_EQ(searchCloses, 1);
 
-    // The alerts are still the chart floor's placeholders.
-    QWidget* alerts = board.warnList(&parent);
-    EXPECT_EQ(alerts->objectName(), QStringLiteral("chartBoardPlaceholder"));
+    // The alert list is ours, and its tab is what the clean-up asks for; any other widget
+    // counts as the price tab.
+    auto* alerts = qobject_cast<WarnListWidget*>(board.warnList(&parent));
+    ASSERT_NE(alerts, nullptr);
+    EXPECT_LE(alerts->maximumHeight(), 500);
+    EXPECT_EQ(board.warnListTabIndex(alerts), 0);
+    alerts->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(board.warnListTabIndex(alerts), 1);
+    QWidget other;
+    EXPECT_EQ(board.warnListTabIndex(&other), 0);
 }
 
-// The alert popup is the symbol's asset header over the new price alert, and the list's
-// clean-up reaches the manager of its tab.
+// The alert popup is the symbol's asset header over the price and indicator tabs, and the
+// list's clean-up reaches the manager of its tab.
 TEST_F(QuotesChartBoardTest, TheAlertPanelAndTheCleanUpReachTheAlertManagers)
 {
     QWidget window;
@@ -120,7 +131,9 @@ TEST_F(QuotesChartBoardTest, TheAlertPanelAndTheCleanUpReachTheAlertManagers)
     QWidget* panel = chart::ChartBoard::current().warnAlertPanel(gold(), false, &window);
     ASSERT_NE(panel, nullptr);
     EXPECT_NE(panel->findChild<AssetHeaderWidget*>(), nullptr);
+    EXPECT_NE(qobject_cast<WarnAlertPanel*>(panel), nullptr);
     EXPECT_NE(panel->findChild<PriceAlertView*>(), nullptr);
+    EXPECT_NE(panel->findChild<IndicatorAlertView*>(), nullptr);
     EXPECT_LE(panel->maximumHeight(), 500);
 
     // Nothing has fired: each tab's manager says so in its own words.
