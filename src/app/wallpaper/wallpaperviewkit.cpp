@@ -9,6 +9,7 @@
 #include "uikit/widgets/popuppanel.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QPainter>
 
@@ -34,8 +35,10 @@ public:
     WallpaperButtonFace(QString text, bool accent) : m_text(std::move(text)), m_accent(accent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         SkinMgr::follow(this, [this] { update(); });
     }
+    QSize sizeHint() const override { return {120, 45}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -67,7 +70,9 @@ QWidget* wallpaperButton(const QString& text, bool accent, std::function<void()>
     o.normalColor = QColor(Qt::transparent);
     o.hoverColor = QColor(Qt::transparent);
     o.onTap = std::move(onTap);
-    auto* box = new HoverLightContainer(new WallpaperButtonFace(text, accent), o, parent);
+    auto* face = new WallpaperButtonFace(text, accent);
+    auto* box = new HoverLightContainer(face, o, parent);
+    box->layout()->setAlignment(face, Qt::Alignment()); // the face fills the surface
     box->setObjectName(text);
     return box;
 }

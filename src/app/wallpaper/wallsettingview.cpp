@@ -353,6 +353,14 @@ WallSettingView::WallSettingView(WallpaperViewDeps deps, QWidget* parent) : QWid
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // A thin bar in the skin's line colour; the platform's own stays light in the dark skin.
+    SkinMgr::follow(m_scroll, [bar = m_scroll->verticalScrollBar()] {
+        bar->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+                                          "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; }"
+                                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                               .arg(SkinMgr::outLine().name(QColor::HexArgb)));
+    });
     auto* holder = new QWidget;
     auto* sections = new QVBoxLayout(holder);
     sections->setContentsMargins(0, 8, 0, 8);
@@ -480,7 +488,7 @@ QWidget* WallSettingView::buildStyleSection()
     auto* ring = new KitSpinner(m_downloadRow);
     ring->setFixedSize(14, 14);
     row->addWidget(ring);
-    row->addWidget(wallpaperLabel(QStringLiteral("正在下载…"), 13, 400, SkinRole::onSurfaceLow, m_downloadRow));
+    row->addWidget(wallpaperLabel(QStringLiteral("正在下载…"), 13, 400, SkinRole::onSurface, m_downloadRow));
     row->addStretch(1);
     col->addWidget(m_downloadRow);
     return s;

@@ -600,7 +600,10 @@ TEST_P(WallViewSnapshots, TipPanels)
             QWidget* v = r.paper ? static_cast<QWidget*>(openTips<PaperTipsView>(QString()))
                                  : static_cast<QWidget*>(openTips<OpenTipsView>(QStringLiteral("桌面壁纸设置")));
             const QImage shot = testkit::grabSnapshot(&window, name(QString::fromLatin1(r.base), size.width()));
-            checkPanel(shot);
+            const QRect panel = panelBox();
+            EXPECT_TRUE(QRect(QPoint(), window.size()).contains(panel)) << "nothing cut";
+            // The picture covers most of the panel: the ground is read on the title bar.
+            EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::popUpColor(), panel.adjusted(0, 0, 0, -(panel.height() - 40))));
             EXPECT_EQ(v->size(), r.content);
             auto* picture = v->findChild<QWidget*>(QStringLiteral("tipsPicture"));
             ASSERT_TRUE(picture);
