@@ -579,8 +579,10 @@ TEST_P(WallViewSnapshots, SettingsViewStates)
     const QRect pick = boxIn(&window, picker);
     EXPECT_TRUE(QRect(QPoint(), window.size()).contains(pick)) << "the picker is not cut";
     EXPECT_GT(testkit::pixelsNear(shot, QColor::fromRgb(0xF58018), 6, pick), 200);
+    corekit::Clock::setFixed(wallpapertest::fixtureWednesday().addSecs(5)); // past the guard after opening
     menu->pressOutside();
     QTest::qWait(350);
+    EXPECT_FALSE(menu->isOpen());
 
     // Scrolled to the switches and the footer.
     v->scrollArea()->verticalScrollBar()->setValue(v->scrollArea()->verticalScrollBar()->maximum());
