@@ -1,7 +1,9 @@
 #include "app/wallpaper/calendarwallpaperservice.h"
 
+#include "app/wallpaper/papertipsview.h"
 #include "app/wallpaper/wallpapergenerator.h"
 #include "app/wallpaper/wallpaperstyles.h"
+#include "app/wallpaper/wallsettingview.h"
 
 #include <QPointer>
 
@@ -49,5 +51,8 @@ void CalendarWallpaperService::restoreSystemDefaultWallpaper(QObject* context, s
     if (done && (!context || alive))
         done();
 }
+
+QWidget* CalendarWallpaperService::createOpenTipsView() { return new OpenTipsView; }
+QWidget* CalendarWallpaperService::createWallSettingView() { return new WallSettingView; }
 
 } // namespace app

@@ -17,6 +17,8 @@ public:
     bool setAsDesktopWallpaper(const QString& path) override;
     [[nodiscard]] QString getOriginalWallpaperPath() override;
     void restoreSystemDefaultWallpaper(QObject* context, std::function<void()> done) override;
+    [[nodiscard]] QWidget* createOpenTipsView() override;
+    [[nodiscard]] QWidget* createWallSettingView() override;
 };
 
 } // namespace app

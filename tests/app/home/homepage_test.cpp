@@ -15,6 +15,7 @@
 #include "app/home/windowappbar.h"
 #include "app/home/homeexitconfirmdialog.h"
 #include "app/news/newsmag.h"
+#include "app/wallpaper/papertipsview.h"
 #include "app/windows/screenunlocklistener.h"
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
@@ -317,6 +318,18 @@ TEST_F(HomePageTest, FirstRunPromptsAreOfferedOncePerSettingsFile)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChildren<app::CommonPopupPanel*>().isEmpty(); }, 3000));
     EXPECT_EQ(LocalStorageUtil::getBool(QStringLiteral("strWallpaperTipsDialog")), true);
     EXPECT_FALSE(LocalStorageUtil::getBool(QStringLiteral("strWinAutoStart")).value_or(false));
+    auto* panel = window.findChildren<app::CommonPopupPanel*>().first();
+    auto* tips = panel->findChild<app::PaperTipsView*>();
+    ASSERT_TRUE(tips) << "the real tips, with their picture and buttons";
+    EXPECT_TRUE(panel->options().title.isEmpty());
+    EXPECT_FALSE(panel->options().isDimissible);
+    EXPECT_TRUE(tips->findChild<app::HoverLightContainer*>(QStringLiteral("立即开启")));
+
+    // "我知道了" closes it; the key stored before it opened keeps it from coming back.
+    auto* know = tips->findChild<app::HoverLightContainer*>(QStringLiteral("我知道了"));
+    QTest::mouseClick(know, Qt::LeftButton, {}, know->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChildren<app::CommonPopupPanel*>().isEmpty(); }, 3000));
+    EXPECT_EQ(LocalStorageUtil::getBool(QStringLiteral("strWallpaperTipsDialog")), true);
 }
 
 struct CountingWindows : app::SubWindowService {
