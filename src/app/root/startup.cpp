@@ -65,6 +65,7 @@
 #include "corekit/quitsignals.h"
 #include "platform/desktop/desktopbackends.h"
 #include "platform/platform.h"
+#include "platform/pluginhost.h"
 #include "sdl2/soundmgr.h"
 #include "uikit/appthemecubit.h"
 #include "uikit/controls/shotwidget.h"
@@ -288,6 +289,7 @@ void Startup::startMainWindow()
     QObject::connect(&SingleInstanceApp::instance(), &SingleInstanceApp::showMainWindowRequested,
                      &TrayService::instance(), [] { TrayService::instance().showMainWindow(); });
 
+    loadPlugins();
     injection();
     wireNewsEngine();
     wireMarketFeed();
@@ -329,6 +331,19 @@ void Startup::startMainWindow()
     m_window->show();
     m_window->activateWindow();
     LogUtils::i(QStringLiteral("界面树已启动"));
+}
+
+void Startup::loadPlugins()
+{
+    // The main engine's plug-ins, before anything can listen on their channels; the float
+    // windows never load them.
+    auto& p = platform::Platform::instance();
+    m_plugins = std::make_unique<platform::PluginHost>(p, p.channels().pluginEnd());
+    QStringList loaded;
+    for (const QString& name : {QStringLiteral("backdrop_sentry"), QStringLiteral("soundbridge")})
+        if (m_plugins->load(name))
+            loaded << name;
+    LogUtils::i(QStringLiteral("plugins loaded: ") + loaded.join(QLatin1Char(' ')));
 }
 
 void Startup::injection()

@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <memory>
 
+namespace platform {
+class PluginHost;
+}
+
 namespace app {
 
 class MainWindow;
@@ -33,6 +37,8 @@ private:
     int runMainWindow();
     // Everything after the URL-scheme hand-off check.
     void startMainWindow();
+    // The main engine's native plug-ins (wallpaper watcher, audio bridge).
+    void loadPlugins();
     // The main engine's start-up services, in order, and the one-second tick.
     void injection();
     // The seams each floor declares for the floors above it.
@@ -46,6 +52,7 @@ private:
     QStringList m_args;
     MainWindow* m_window = nullptr;
     std::unique_ptr<AppTickRoutine> m_tick;
+    std::unique_ptr<platform::PluginHost> m_plugins;
 };
 
 } // namespace app
