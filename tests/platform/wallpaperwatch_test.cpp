@@ -159,7 +159,7 @@ TEST(DesktopWallpaperWatch, ThePortalsSettingIsRecordedOnceAsWindowsWouldRecordI
         QObject context;
         int changes = 0;
         ASSERT_TRUE(wallpaper.watch(&context, [&] { ++changes; }));
-        EXPECT_EQ(wallpaper.monitors().at(0), (WallpaperMonitor{"/srv/pics/b c.png", "picture", ""}));
+        QTRY_COMPARE_WITH_TIMEOUT(wallpaper.monitors().at(0), (WallpaperMonitor{"/srv/pics/b c.png", "picture", ""}), 3000);
         EXPECT_EQ(changes, 1);
 
         portal->set(QStringLiteral("primary-color"), QStringLiteral("#102030"));

@@ -6,6 +6,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -94,50 +95,84 @@ void DesktopBackgroundWatch::poll()
         return;
     if (m_source == Source::Unknown || m_source == Source::Portal)
         readPortal();
-    if (m_source == Source::Gsettings)
+    else if (m_source == Source::Gsettings)
         readGsettings();
 }
 
 void DesktopBackgroundWatch::readPortal()
 {
-    auto read = [this](const QString& ns, const QString& key) -> std::optional<QVariant> {
-        if (!m_bus.isConnected())
-            return std::nullopt;
-        for (const char* method : {"ReadOne", "Read"}) {
-            QDBusMessage call = QDBusMessage::createMethodCall(kBgPortalService, kBgPortalPath, kBgInterface,
-                                                               QString::fromLatin1(method));
-            call << ns << key;
-            const QDBusMessage reply = m_bus.call(call, QDBus::Block, kBgCallTimeoutMs);
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-                return unwrapBackground(reply.arguments().constFirst());
-            if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
-                return std::nullopt;
-        }
-        return std::nullopt;
-    };
-    const auto options = read(kBgNamespace, QStringLiteral("picture-options"));
-    if (!options) {
-        if (m_source == Source::Unknown) {
-            m_source = QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty() ? Source::None
-                                                                                             : Source::Gsettings;
-            if (m_source == Source::None)
-                corekit::Console::info(QStringLiteral("wallpaper: no desktop setting to follow, the registry alone counts"));
-        }
+    if (!m_bus.isConnected()) {
+        settleSource(false);
         return;
     }
-    if (m_source == Source::Unknown) {
+    // All five values are asked at once and the replies come back on the event loop.
+    struct Pending {
+        std::optional<QVariant> options, scheme, uri, uriDark, primary;
+        int left = 5;
+    };
+    auto pending = std::make_shared<Pending>();
+    m_reading = true;
+    auto finished = [this, pending] {
+        if (--pending->left > 0)
+            return;
+        m_reading = false;
+        if (!pending->options) {
+            settleSource(false);
+            return;
+        }
+        settleSource(true);
+        const bool dark = pending->scheme && pending->scheme->toUInt() == 1;
+        Reading r;
+        r.options = pending->options->toString();
+        r.uri = (dark ? pending->uriDark : pending->uri).value_or(QVariant()).toString();
+        r.primaryColor = pending->primary.value_or(QVariant()).toString();
+        apply(r);
+    };
+    auto ask = [this, finished](const QString& ns, const QString& key, std::optional<QVariant>* into, bool older) {
+        auto self = [](auto&& me, DesktopBackgroundWatch* w, QString ns, QString key, std::optional<QVariant>* into, bool older,
+                       std::function<void()> finished) -> void {
+            QDBusMessage call = QDBusMessage::createMethodCall(kBgPortalService, kBgPortalPath, kBgInterface,
+                                                               older ? QStringLiteral("Read") : QStringLiteral("ReadOne"));
+            call << ns << key;
+            auto* watcher = new QDBusPendingCallWatcher(w->m_bus.asyncCall(call, kBgCallTimeoutMs), w);
+            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, w,
+                             [me, w, ns, key, into, older, finished](QDBusPendingCallWatcher* done) {
+                                 done->deleteLater();
+                                 const QDBusMessage reply = done->reply();
+                                 if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                                     *into = unwrapBackground(reply.arguments().constFirst());
+                                 } else if (!older && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+                                     // Only an older portal without ReadOne is worth a second try.
+                                     me(me, w, ns, key, into, true, finished);
+                                     return;
+                                 }
+                                 finished();
+                             });
+        };
+        self(self, this, ns, key, into, older, finished);
+    };
+    ask(kBgNamespace, QStringLiteral("picture-options"), &pending->options, false);
+    ask(kAppearanceNamespace, QStringLiteral("color-scheme"), &pending->scheme, false);
+    ask(kBgNamespace, QStringLiteral("picture-uri"), &pending->uri, false);
+    ask(kBgNamespace, QStringLiteral("picture-uri-dark"), &pending->uriDark, false);
+    ask(kBgNamespace, QStringLiteral("primary-color"), &pending->primary, false);
+}
+
+void DesktopBackgroundWatch::settleSource(bool portalAnswered)
+{
+    if (m_source != Source::Unknown)
+        return;
+    if (portalAnswered) {
         m_source = Source::Portal;
         m_bus.connect(kBgPortalService, kBgPortalPath, kBgInterface, QStringLiteral("SettingChanged"), this,
                       SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+        return;
     }
-    const auto scheme = read(kAppearanceNamespace, QStringLiteral("color-scheme"));
-    const bool dark = scheme && scheme->toUInt() == 1;
-    Reading r;
-    r.options = options->toString();
-    r.uri = read(kBgNamespace, dark ? QStringLiteral("picture-uri-dark") : QStringLiteral("picture-uri"))
-                .value_or(QVariant()).toString();
-    r.primaryColor = read(kBgNamespace, QStringLiteral("primary-color")).value_or(QVariant()).toString();
-    apply(r);
+    m_source = QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty() ? Source::None : Source::Gsettings;
+    if (m_source == Source::None)
+        corekit::Console::info(QStringLiteral("wallpaper: no desktop setting to follow, the registry alone counts"));
+    else
+        readGsettings();
 }
 
 void DesktopBackgroundWatch::readGsettings()

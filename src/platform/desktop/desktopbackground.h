@@ -41,6 +41,8 @@ private:
     void poll();
     void readPortal();
     void readGsettings();
+    // The first reading decides where the desktop's setting comes from.
+    void settleSource(bool portalAnswered);
     void watchFile();
 
     Platform& m_platform;
