@@ -30,15 +30,16 @@ bool AppPaths::ensurePrivateDir(const QString& dir)
     return QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-QString AppPaths::supportDir()
+QString AppPaths::supportDir() { return ensuredPrivate(supportDirPath()); }
+
+QString AppPaths::supportDirPath()
 {
     if (!supportOverride().isEmpty())
-        return ensuredPrivate(supportOverride());
+        return supportOverride();
     const QString env = qEnvironmentVariable("ORVANTA_SUPPORT_DIR");
     if (!env.isEmpty())
-        return ensuredPrivate(env);
-    return ensuredPrivate(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                          + QStringLiteral("/orvanta"));
+        return env;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/orvanta");
 }
 
 QString AppPaths::cacheDir()

@@ -9,6 +9,8 @@ class AppPaths {
 public:
     // The per-user application-support folder ("log", "crash_logs", the settings files live here).
     [[nodiscard]] static QString supportDir();
+    // The same folder, left uncreated: for readers that must change nothing.
+    [[nodiscard]] static QString supportDirPath();
     // The app-owned cache folder (image and disk caches; never a shared temp folder).
     [[nodiscard]] static QString cacheDir();
     // The per-user temporary folder of this app.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QRegularExpression>
+#include <vector>
 
 namespace platform {
 
@@ -19,8 +20,20 @@ public:
     QString pluginName() const override { return m_name; }
     BinaryMessenger& messenger() override { return m_messenger; }
     Platform& platform() override { return m_platform; }
+    void adopt(std::unique_ptr<Plugin> plugin) override
+    {
+        if (plugin)
+            m_plugins.push_back(std::move(plugin));
+    }
+    ~Registrar() override
+    {
+        // Last adopted goes first, as a stack of registrations unwinds.
+        while (!m_plugins.empty())
+            m_plugins.pop_back();
+    }
 
 private:
+    std::vector<std::unique_ptr<Plugin>> m_plugins;
     QString m_name;
     BinaryMessenger& m_messenger;
     Platform& m_platform;

@@ -3,10 +3,20 @@
 #include "platform/binarymessenger.h"
 
 #include <QString>
+#include <memory>
 
 namespace platform {
 
 class Platform;
+
+// A plug-in's own object, handed to its registrar and destroyed with it.
+class Plugin {
+public:
+    virtual ~Plugin() = default;
+};
+
+// What "getPlatformVersion" answers: "Linux " and the kernel version.
+[[nodiscard]] QString platformVersionText();
 
 // What a plug-in receives when the host loads it. A plug-in is a shared library with its
 // own copy of the static libraries, so it reaches the host's services only through here,
@@ -18,10 +28,12 @@ public:
     // The plug-in end of the host's channel pipe.
     [[nodiscard]] virtual BinaryMessenger& messenger() = 0;
     [[nodiscard]] virtual Platform& platform() = 0;
+    // Keeps the plug-in's object until the host lets go of this registrar.
+    virtual void adopt(std::unique_ptr<Plugin> plugin) = 0;
 };
 
 // Bumped whenever PluginRegistrar or the channel classes change shape.
-inline constexpr int kPluginAbiVersion = 1;
+inline constexpr int kPluginAbiVersion = 2;
 
 } // namespace platform
 

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "platform/wallpaperstate.h"
+
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
+
+class QObject;
 
 namespace platform {
 
@@ -28,9 +34,22 @@ public:
     // No picture of ours: the desktop goes back to its own default.
     virtual void clearWallpaper() = 0;
     [[nodiscard]] virtual WallpaperPlaces searchPlaces() const = 0;
+
+    // What the desktop shows now, one entry per monitor (one on Linux).
+    [[nodiscard]] virtual std::vector<WallpaperMonitor> monitors() const = 0;
+    // Calls changed (bound to context) whenever the wallpaper may have changed; a spurious
+    // call is fine, the caller compares. False when nothing could be watched.
+    virtual bool watch(QObject* context, std::function<void()> changed) = 0;
+    // Calls done (bound to context) once every request to the desktop has ended, at once
+    // when none is under way.
+    virtual void whenSettled(QObject* context, std::function<void()> done) = 0;
 };
 
 inline constexpr auto kDesktopKey = "Control Panel\\Desktop";
 inline constexpr auto kWallpaperValue = "Wallpaper";
+inline constexpr auto kWallpapersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Wallpapers";
+inline constexpr auto kBackgroundTypeValue = "BackgroundType";
+inline constexpr auto kColorsKey = "Control Panel\\Colors";
+inline constexpr auto kBackgroundValue = "Background";
 
 } // namespace platform

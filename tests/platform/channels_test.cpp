@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QSysInfo>
+#include <map>
 #include <QTest>
 
 using platform::EventChannel;
@@ -138,24 +140,54 @@ TEST(PluginHost, LoadsBothPluginsAndTheyAnswerOnTheirChannels)
     testkit::ScopedTestDirs dirs;
     platform::fake::FakePlatform fakes(dirs.root());
     MessagePipe& pipe = fakes.platform.channels();
-    platform::PluginHost host(fakes.platform, pipe.pluginEnd());
-
     QObject context;
     Results r;
-    for (const QString& name : {QStringLiteral("backdrop_sentry"), QStringLiteral("soundbridge")}) {
-        ASSERT_TRUE(host.load(name)) << host.lastError().toStdString();
-        EXPECT_TRUE(host.load(name)) << "a second load is a no-op";
-        MethodChannel(pipe.hostEnd(), name)
-            .invokeMethod(QStringLiteral("ping"), {}, &context, [&](const MethodResult& m) { r.results << m; });
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(r.results.size(), 2, 5000);
-    EXPECT_EQ(r.results[0].value, QVariant(QStringLiteral("backdrop_sentry")));
-    EXPECT_EQ(r.results[1].value, QVariant(QStringLiteral("soundbridge")));
+    std::map<int, MethodResult> answers; // replies may come back in any order
+    auto call = [&](int id, const QString& channel, const QString& method) {
+        MethodChannel(pipe.hostEnd(), channel).invokeMethod(method, {}, &context, [&, id](const MethodResult& m) { answers[id] = m; });
+    };
+    {
+        platform::PluginHost host(fakes.platform, pipe.pluginEnd());
+        for (const QString& name : {QStringLiteral("backdrop_sentry"), QStringLiteral("soundbridge")}) {
+            ASSERT_TRUE(host.load(name)) << host.lastError().toStdString();
+            EXPECT_TRUE(host.load(name)) << "a second load is a no-op";
+        }
+        struct Row {
+            const char* channel;
+            const char* method;
+            bool answers;
+        };
+        const Row rows[] = {
+            {"backdrop_sentry", "getPlatformVersion", true}, {"sdl2", "getPlatformVersion", true},
+            {"backdrop_sentry", "GetPlatformVersion", false}, {"sdl2", "GetPlatformVersion", false},
+            {"backdrop_sentry", "ping", false},              {"sdl2", "ping", false},
+            {"soundbridge", "ping", false},
+        };
+        for (size_t i = 0; i < std::size(rows); ++i)
+            call(int(i), QString::fromLatin1(rows[i].channel), QString::fromLatin1(rows[i].method));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), std::size(rows), 5000);
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            const MethodResult& m = answers[int(i)];
+            EXPECT_EQ(m.isSuccess(), rows[i].answers) << rows[i].channel << " " << rows[i].method;
+            if (rows[i].answers)
+                EXPECT_EQ(m.value, QVariant(QStringLiteral("Linux ") + QSysInfo::kernelVersion())) << rows[i].channel;
+            else
+                EXPECT_EQ(m.kind, MethodResult::Kind::NotImplemented) << rows[i].channel << " " << rows[i].method;
+        }
 
-    EventChannel(pipe.hostEnd(), QStringLiteral("soundbridge/events"))
-        .listen(QStringLiteral("echo"), &context, {[&](const QVariant& e) { r.events << e; }, {}, {}});
-    QTRY_COMPARE_WITH_TIMEOUT(r.events.size(), 1, 5000);
-    EXPECT_EQ(r.events[0], QVariant(QStringLiteral("echo")));
+        EventChannel(pipe.hostEnd(), QStringLiteral("soundbridge/events"))
+            .listen(QStringLiteral("echo"), &context,
+                    {[&](const QVariant& e) { r.events << e; }, [&](const MethodResult& e) { r.errors << e; }, {}});
+        QTest::qWait(100);
+        EXPECT_TRUE(r.events.isEmpty()) << "the echo stream is gone";
+    }
+    // The plug-in objects went with the host and took their handlers along.
+    answers.clear();
+    call(0, QStringLiteral("backdrop_sentry"), QStringLiteral("getPlatformVersion"));
+    call(1, QStringLiteral("sdl2"), QStringLiteral("getPlatformVersion"));
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), size_t(2), 5000);
+    EXPECT_FALSE(answers[0].isSuccess());
+    EXPECT_FALSE(answers[1].isSuccess());
 }
 
 TEST(PluginHost, RefusesNamesThatCouldNameAPathAndMissingPlugins)

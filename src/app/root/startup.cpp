@@ -71,6 +71,7 @@
 #include "app/root/webpagewindow.h"
 #include "webengine/webenginehost.h"
 #include "webpane/webauth.h"
+#include "platform/pluginhost.h"
 #include "sdl2/soundmgr.h"
 #include "uikit/appthemecubit.h"
 #include "uikit/controls/shotwidget.h"
@@ -298,6 +299,7 @@ void Startup::startMainWindow()
     QObject::connect(&SingleInstanceApp::instance(), &SingleInstanceApp::showMainWindowRequested,
                      &TrayService::instance(), [] { TrayService::instance().showMainWindow(); });
 
+    loadPlugins();
     injection();
     wireNewsEngine();
     wireMarketFeed();
@@ -339,6 +341,19 @@ void Startup::startMainWindow()
     m_window->show();
     m_window->activateWindow();
     LogUtils::i(QStringLiteral("界面树已启动"));
+}
+
+void Startup::loadPlugins()
+{
+    // The main engine's plug-ins, before anything can listen on their channels; the float
+    // windows never load them.
+    auto& p = platform::Platform::instance();
+    m_plugins = std::make_unique<platform::PluginHost>(p, p.channels().pluginEnd());
+    QStringList loaded;
+    for (const QString& name : {QStringLiteral("backdrop_sentry"), QStringLiteral("soundbridge")})
+        if (m_plugins->load(name))
+            loaded << name;
+    LogUtils::i(QStringLiteral("plugins loaded: ") + loaded.join(QLatin1Char(' ')));
 }
 
 void Startup::injection()

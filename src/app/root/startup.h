@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <memory>
 
+namespace platform {
+class PluginHost;
+}
+
 namespace app {
 
 class MainWindow;
@@ -34,6 +38,8 @@ private:
     int runMainWindow();
     // Everything after the URL-scheme hand-off check.
     void startMainWindow();
+    // The main engine's native plug-ins (wallpaper watcher, audio bridge).
+    void loadPlugins();
     // The main engine's start-up services, in order, and the one-second tick.
     void injection();
     // The seams each floor declares for the floors above it.
@@ -49,6 +55,7 @@ private:
     std::unique_ptr<AppTickRoutine> m_tick;
     std::unique_ptr<UserWebAuth> m_webAuth;
     std::unique_ptr<QObject> m_webOwner; // owns the browser backend once a page asked for it
+    std::unique_ptr<platform::PluginHost> m_plugins;
 };
 
 } // namespace app

@@ -1,5 +1,7 @@
 #include "platform/desktop/desktopbasics.h"
 
+#include "platform/desktop/desktopbackground.h"
+
 #include "corekit/apppaths.h"
 #include "corekit/console.h"
 
@@ -19,6 +21,10 @@ namespace platform::desktop {
 
 // ---- wallpaper ----
 
+DesktopWallpaper::DesktopWallpaper(Platform& platform, QDBusConnection bus) : m_platform(platform), m_bus(std::move(bus)) {}
+
+DesktopWallpaper::~DesktopWallpaper() = default;
+
 bool DesktopWallpaper::setWallpaper(const QString& imagePath)
 {
     const QFileInfo info(imagePath);
@@ -29,6 +35,11 @@ bool DesktopWallpaper::setWallpaper(const QString& imagePath)
     const QString path = info.absoluteFilePath();
     m_platform.registry().setValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue),
                                    RegValue::string(path));
+    // A picture ends a solid-colour or slide-show choice, as on Windows.
+    const QString typesKey = QString::fromLatin1(kWallpapersKey);
+    const QString typeName = QString::fromLatin1(kBackgroundTypeValue);
+    if (const auto type = m_platform.registry().dwordValue(typesKey, typeName); type && *type != 0)
+        m_platform.registry().setValue(typesKey, typeName, RegValue::dword(0));
 
     // Desktops that keep the picture in GSettings (GNOME, Budgie, Unity) follow it too;
     // anywhere else the recorded path is all there is.
@@ -43,9 +54,15 @@ void DesktopWallpaper::runGsettings(const QStringList& arguments, const char* ke
 {
     if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
         return;
+    ++m_pending;
     m_platform.processes().run(
         QStringLiteral("gsettings"), arguments, nullptr,
-        [key](const ProcessResult& r) {
+        [this, alive = std::weak_ptr<int>(m_alive), key](const ProcessResult& r) {
+            // The backend can go before the desktop answers.
+            if (alive.lock()) {
+                --m_pending;
+                settle();
+            }
             if (!r.started || r.exitCode != 0)
                 corekit::Console::info(QStringLiteral("wallpaper: desktop setting ") + QString::fromUtf8(key) + QStringLiteral(" not applied: ")
                                        + (r.errorText.isEmpty() ? QString::fromUtf8(r.standardError.trimmed()) : r.errorText));
@@ -75,6 +92,40 @@ QString DesktopWallpaper::currentWallpaper() const
     return m_platform.registry()
         .stringValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue))
         .value_or(QString());
+}
+
+std::vector<WallpaperMonitor> DesktopWallpaper::monitors() const
+{
+    Registry& reg = m_platform.registry();
+    const QString path = reg.stringValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue)).value_or(QString());
+    const auto type = reg.dwordValue(QString::fromLatin1(kWallpapersKey), QString::fromLatin1(kBackgroundTypeValue));
+    const QString color = reg.stringValue(QString::fromLatin1(kColorsKey), QString::fromLatin1(kBackgroundValue)).value_or(QString());
+    return {resolveWallpaperMonitor(path.toStdString(), type, color.toStdString())};
+}
+
+bool DesktopWallpaper::watch(QObject* context, std::function<void()> changed)
+{
+    if (!context || !changed)
+        return false;
+    auto* w = new DesktopBackgroundWatch(m_platform, m_bus, std::move(changed), context);
+    return w->start();
+}
+
+void DesktopWallpaper::whenSettled(QObject* context, std::function<void()> done)
+{
+    m_settled.emplace_back(QPointer<QObject>(context), std::move(done));
+    settle();
+}
+
+void DesktopWallpaper::settle()
+{
+    if (m_pending > 0)
+        return;
+    auto waiting = std::move(m_settled);
+    m_settled.clear();
+    for (auto& [ctx, fn] : waiting)
+        if (ctx && fn)
+            fn();
 }
 
 // ---- shell folders ----

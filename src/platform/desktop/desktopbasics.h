@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+#include <QDBusConnection>
 #include <QPointer>
 
 // The small desktop backends: wallpaper, shell folders, process start, window manager, screens.
@@ -9,15 +10,28 @@ namespace platform::desktop {
 
 class DesktopWallpaper final : public Wallpaper {
 public:
-    explicit DesktopWallpaper(Platform& platform) : m_platform(platform) {}
+    // The bus is where the desktop portal is asked for the desktop's own setting.
+    explicit DesktopWallpaper(Platform& platform, QDBusConnection bus = QDBusConnection::sessionBus());
+    ~DesktopWallpaper() override;
     bool setWallpaper(const QString& imagePath) override;
     [[nodiscard]] QString currentWallpaper() const override;
     void clearWallpaper() override;
     [[nodiscard]] WallpaperPlaces searchPlaces() const override;
+    // Read from the registry, which the watch keeps in step with the desktop's setting.
+    [[nodiscard]] std::vector<WallpaperMonitor> monitors() const override;
+    // The registry file's folder (the file is replaced by rename), the portal's change
+    // signal and a 1 s look at the desktop's setting.
+    bool watch(QObject* context, std::function<void()> changed) override;
+    void whenSettled(QObject* context, std::function<void()> done) override;
 
 private:
     void runGsettings(const QStringList& arguments, const char* key);
+    void settle();
     Platform& m_platform;
+    QDBusConnection m_bus;
+    int m_pending = 0;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_settled;
 };
 
 class DesktopShellFolders final : public ShellFolders {

@@ -61,6 +61,48 @@ void FakeWallpaper::clearWallpaper()
                                    RegValue::string(QString()));
 }
 
+std::vector<WallpaperMonitor> FakeWallpaper::monitors() const
+{
+    if (shown)
+        return *shown;
+    Registry& reg = m_platform.registry();
+    const QString path = reg.stringValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue)).value_or(QString());
+    const auto type = reg.dwordValue(QString::fromLatin1(kWallpapersKey), QString::fromLatin1(kBackgroundTypeValue));
+    const QString color = reg.stringValue(QString::fromLatin1(kColorsKey), QString::fromLatin1(kBackgroundValue)).value_or(QString());
+    return {resolveWallpaperMonitor(path.toStdString(), type, color.toStdString())};
+}
+
+bool FakeWallpaper::watch(QObject* context, std::function<void()> changed)
+{
+    ++watchCalls;
+    if (failWatch || !context)
+        return false;
+    m_watches.emplace_back(QPointer<QObject>(context), std::move(changed));
+    return true;
+}
+
+void FakeWallpaper::whenSettled(QObject* context, std::function<void()> done)
+{
+    if (context && done)
+        done();
+}
+
+void FakeWallpaper::notifyChanged()
+{
+    const auto watches = m_watches;
+    for (const auto& [ctx, fn] : watches)
+        if (ctx && fn)
+            fn();
+}
+
+int FakeWallpaper::liveWatches() const
+{
+    int n = 0;
+    for (const auto& w : m_watches)
+        n += w.first ? 1 : 0;
+    return n;
+}
+
 void FakeWallpaper::useFolders(const QString& cachedDir, const QString& defaultDir)
 {
     places = {};

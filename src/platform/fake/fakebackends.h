@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 
 // In-memory backends for tests: they record what was asked and answer from fields the
 // test sets.
@@ -34,6 +35,13 @@ public:
     // Records "" in the history and empties the registry value.
     void clearWallpaper() override;
     [[nodiscard]] WallpaperPlaces searchPlaces() const override { return places; }
+    // The shown list when set, else the registry read as the desktop backend reads it.
+    [[nodiscard]] std::vector<WallpaperMonitor> monitors() const override;
+    bool watch(QObject* context, std::function<void()> changed) override;
+    void whenSettled(QObject* context, std::function<void()> done) override;
+    // Calls every live watch, as the desktop's change signal would.
+    void notifyChanged();
+    [[nodiscard]] int liveWatches() const;
     // Test folders laid out like Windows': cached copies under cachedDir (the Themes folders
     // x names x extensions), default pictures under defaultDir.
     void useFolders(const QString& cachedDir, const QString& defaultDir);
@@ -43,9 +51,13 @@ public:
     // The desktop refuses every picture (recorded all the same).
     bool refuse = false;
     WallpaperPlaces places; // none at first
+    std::optional<std::vector<WallpaperMonitor>> shown;
+    bool failWatch = false;
+    int watchCalls = 0;
 
 private:
     Platform& m_platform;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_watches;
 };
 
 class FakeShellFolders final : public ShellFolders {

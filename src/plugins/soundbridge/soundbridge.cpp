@@ -1,28 +1,48 @@
-// Audio bridge plug-in. Until its audio work lands it answers on its method channel and
-// sends the arguments of a listening back as one event, so the host can tell it is loaded.
-#include "platform/eventchannel.h"
+// The audio plug-in: no sound yet, only its method channel "sdl2".
 #include "platform/methodchannel.h"
 #include "platform/pluginregistrar.h"
+
+namespace sdl2 {
+
+class SoundbridgePlugin final : public platform::Plugin {
+public:
+    static void RegisterWithRegistrar(platform::PluginRegistrar& registrar)
+    {
+        const platform::MethodChannel channel(registrar.messenger(), QStringLiteral("sdl2"));
+        auto plugin = std::make_unique<SoundbridgePlugin>(&registrar);
+        channel.setMethodCallHandler([p = plugin.get()](const platform::MethodCall& call, const platform::MethodReply& reply) {
+            p->HandleMethodCall(call, reply);
+        });
+        registrar.adopt(std::move(plugin));
+    }
+
+    explicit SoundbridgePlugin(platform::PluginRegistrar* registrar) : m_registrar(registrar) {}
+    ~SoundbridgePlugin() override
+    {
+        // The channel pipe can outlive the registrar.
+        platform::MethodChannel(m_registrar->messenger(), QStringLiteral("sdl2")).setMethodCallHandler({});
+    }
+    SoundbridgePlugin(const SoundbridgePlugin&) = delete;
+    SoundbridgePlugin& operator=(const SoundbridgePlugin&) = delete;
+
+    void HandleMethodCall(const platform::MethodCall& call, const platform::MethodReply& reply) const
+    {
+        if (call.method == QLatin1String("getPlatformVersion"))
+            reply.success(platform::platformVersionText());
+        else
+            reply.notImplemented();
+    }
+
+private:
+    platform::PluginRegistrar* m_registrar;
+};
+
+} // namespace sdl2
 
 ORVANTA_PLUGIN_EXPORT int orvanta_plugin_abi_version() { return platform::kPluginAbiVersion; }
 
 ORVANTA_PLUGIN_EXPORT void orvanta_plugin_register(platform::PluginRegistrar* registrar)
 {
-    const platform::MethodChannel channel(registrar->messenger(), QStringLiteral("soundbridge"));
-    const QString name = registrar->pluginName();
-    channel.setMethodCallHandler([name](const platform::MethodCall& call, const platform::MethodReply& reply) {
-        if (call.method == QLatin1String("ping"))
-            reply.success(name);
-        else
-            reply.notImplemented();
-    });
-
-    const platform::EventChannel events(registrar->messenger(), QStringLiteral("soundbridge/events"));
-    events.setStreamHandler({
-        [](const QVariant& arguments, const platform::EventSink& sink) -> std::optional<platform::MethodResult> {
-            sink.success(arguments);
-            return std::nullopt;
-        },
-        {},
-    });
+    if (registrar)
+        sdl2::SoundbridgePlugin::RegisterWithRegistrar(*registrar);
 }

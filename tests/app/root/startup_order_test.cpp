@@ -32,6 +32,7 @@ TEST(StartupOrder, MainWindowStepsRunInOrderUpToTheFirstFrame)
     testkit::ScopedTestDirs dirs;
     const QStringList steps = {
         QStringLiteral("主窗口初始化完成"), QStringLiteral("主窗口参数: --quit-after-first-frame"),
+        QStringLiteral("plugins loaded: backdrop_sentry soundbridge"),
         QStringLiteral("sWindSize"),        QStringLiteral("set frame size: "),
         QStringLiteral("MultiMainIpcServer"), QStringLiteral("入口程序已启动"),   QStringLiteral("界面树已启动"),
     };
@@ -40,6 +41,8 @@ TEST(StartupOrder, MainWindowStepsRunInOrderUpToTheFirstFrame)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ORVANTA_SUPPORT_DIR"), support);
     env.insert(QStringLiteral("ORVANTA_CACHE_DIR"), dirs.cacheDir());
+    // The wallpaper watcher reads the desktop's setting: never this machine's.
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
     // A single-instance channel of its own: an app the user runs, or another test's, would
     // take the start over and end it before its start-up.
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dirs.runtimeDir());

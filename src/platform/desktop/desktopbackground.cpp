@@ -1,0 +1,278 @@
+#include "platform/desktop/desktopbackground.h"
+
+#include "corekit/console.h"
+#include "platform/desktop/jsonfileregistry.h"
+#include "platform/platform.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace platform::desktop {
+namespace {
+const QString kBgPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kBgPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kBgInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kBgNamespace = QStringLiteral("org.gnome.desktop.background");
+const QString kAppearanceNamespace = QStringLiteral("org.freedesktop.appearance");
+constexpr int kBgCallTimeoutMs = 1000;
+constexpr int kBgPollMs = 1000;
+
+// The value arrives as a variant, wrapped once more by the older Read method.
+QVariant unwrapBackground(QVariant v)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (v.userType() == qMetaTypeId<QDBusVariant>())
+            v = v.value<QDBusVariant>().variant();
+        else if (v.userType() == qMetaTypeId<QDBusArgument>()) {
+            QDBusVariant inner;
+            v.value<QDBusArgument>() >> inner;
+            v = inner.variant();
+        } else
+            break;
+    }
+    return v;
+}
+
+// gsettings prints GVariant text: 'file:///a.png'
+QString gsettingsText(const QByteArray& out)
+{
+    QString s = QString::fromUtf8(out).trimmed();
+    if (s.size() >= 2 && s.startsWith(QLatin1Char('\'')) && s.endsWith(QLatin1Char('\'')))
+        s = s.mid(1, s.size() - 2);
+    return s;
+}
+
+QString wallpaperKey(const char* key) { return QString::fromLatin1(key); }
+} // namespace
+
+DesktopBackgroundWatch::DesktopBackgroundWatch(Platform& platform, QDBusConnection bus, std::function<void()> changed,
+                                               QObject* parent)
+    : QObject(parent), m_platform(platform), m_bus(std::move(bus)), m_changed(std::move(changed))
+{
+    m_tick.setInterval(kBgPollMs);
+    connect(&m_tick, &QTimer::timeout, this, &DesktopBackgroundWatch::poll);
+    connect(&m_files, &QFileSystemWatcher::directoryChanged, this, [this] {
+        watchFile();
+        m_changed();
+    });
+    connect(&m_files, &QFileSystemWatcher::fileChanged, this, [this] {
+        watchFile();
+        m_changed();
+    });
+}
+
+bool DesktopBackgroundWatch::start()
+{
+    if (const auto* file = dynamic_cast<const JsonFileRegistry*>(&m_platform.registry())) {
+        m_registryFile = file->filePath();
+        const QString dir = QFileInfo(m_registryFile).absolutePath();
+        if (!QDir().mkpath(dir) || !m_files.addPath(dir)) {
+            corekit::Console::warning(QStringLiteral("wallpaper: cannot watch ") + dir);
+            return false;
+        }
+        watchFile();
+    }
+    poll();
+    m_tick.start();
+    return true;
+}
+
+void DesktopBackgroundWatch::watchFile()
+{
+    // A rename drops the file from the watch; the folder's change brings it back.
+    if (!m_registryFile.isEmpty() && QFileInfo::exists(m_registryFile) && !m_files.files().contains(m_registryFile))
+        m_files.addPath(m_registryFile);
+}
+
+void DesktopBackgroundWatch::poll()
+{
+    if (m_reading)
+        return;
+    if (m_source == Source::Unknown || m_source == Source::Portal)
+        readPortal();
+    else if (m_source == Source::Gsettings)
+        readGsettings();
+}
+
+void DesktopBackgroundWatch::readPortal()
+{
+    if (!m_bus.isConnected()) {
+        settleSource(false);
+        return;
+    }
+    // All five values are asked at once and the replies come back on the event loop.
+    struct Pending {
+        std::optional<QVariant> options, scheme, uri, uriDark, primary;
+        int left = 5;
+    };
+    auto pending = std::make_shared<Pending>();
+    m_reading = true;
+    auto finished = [this, pending] {
+        if (--pending->left > 0)
+            return;
+        m_reading = false;
+        if (!pending->options) {
+            settleSource(false);
+            return;
+        }
+        settleSource(true);
+        const bool dark = pending->scheme && pending->scheme->toUInt() == 1;
+        Reading r;
+        r.options = pending->options->toString();
+        r.uri = (dark ? pending->uriDark : pending->uri).value_or(QVariant()).toString();
+        r.primaryColor = pending->primary.value_or(QVariant()).toString();
+        apply(r);
+    };
+    auto ask = [this, finished](const QString& ns, const QString& key, std::optional<QVariant>* into, bool older) {
+        auto self = [](auto&& me, DesktopBackgroundWatch* w, QString ns, QString key, std::optional<QVariant>* into, bool older,
+                       std::function<void()> finished) -> void {
+            QDBusMessage call = QDBusMessage::createMethodCall(kBgPortalService, kBgPortalPath, kBgInterface,
+                                                               older ? QStringLiteral("Read") : QStringLiteral("ReadOne"));
+            call << ns << key;
+            auto* watcher = new QDBusPendingCallWatcher(w->m_bus.asyncCall(call, kBgCallTimeoutMs), w);
+            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, w,
+                             [me, w, ns, key, into, older, finished](QDBusPendingCallWatcher* done) {
+                                 done->deleteLater();
+                                 const QDBusMessage reply = done->reply();
+                                 if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                                     *into = unwrapBackground(reply.arguments().constFirst());
+                                 } else if (!older && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+                                     // Only an older portal without ReadOne is worth a second try.
+                                     me(me, w, ns, key, into, true, finished);
+                                     return;
+                                 }
+                                 finished();
+                             });
+        };
+        self(self, this, ns, key, into, older, finished);
+    };
+    ask(kBgNamespace, QStringLiteral("picture-options"), &pending->options, false);
+    ask(kAppearanceNamespace, QStringLiteral("color-scheme"), &pending->scheme, false);
+    ask(kBgNamespace, QStringLiteral("picture-uri"), &pending->uri, false);
+    ask(kBgNamespace, QStringLiteral("picture-uri-dark"), &pending->uriDark, false);
+    ask(kBgNamespace, QStringLiteral("primary-color"), &pending->primary, false);
+}
+
+void DesktopBackgroundWatch::settleSource(bool portalAnswered)
+{
+    if (m_source != Source::Unknown)
+        return;
+    if (portalAnswered) {
+        m_source = Source::Portal;
+        m_bus.connect(kBgPortalService, kBgPortalPath, kBgInterface, QStringLiteral("SettingChanged"), this,
+                      SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+        return;
+    }
+    m_source = QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty() ? Source::None : Source::Gsettings;
+    if (m_source == Source::None)
+        corekit::Console::info(QStringLiteral("wallpaper: no desktop setting to follow, the registry alone counts"));
+    else
+        readGsettings();
+}
+
+void DesktopBackgroundWatch::readGsettings()
+{
+    struct Pending {
+        Reading reading;
+        bool dark = false;
+        QString uriDark;
+        int left = 5;
+        bool failed = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    m_reading = true;
+    auto ask = [this, pending](const QString& schema, const QString& key, std::function<void(Pending&, QString)> store) {
+        m_platform.processes().run(
+            QStringLiteral("gsettings"), {QStringLiteral("get"), schema, key}, this,
+            [this, pending, store](const ProcessResult& r) {
+                if (!r.started || r.exitCode != 0)
+                    pending->failed = true;
+                else
+                    store(*pending, gsettingsText(r.standardOutput));
+                if (--pending->left > 0)
+                    return;
+                m_reading = false;
+                if (pending->failed) {
+                    // No such schema here: the desktop keeps its picture elsewhere.
+                    m_source = Source::None;
+                    corekit::Console::info(QStringLiteral("wallpaper: no desktop setting to follow, the registry alone counts"));
+                    return;
+                }
+                if (pending->dark && !pending->uriDark.isEmpty())
+                    pending->reading.uri = pending->uriDark;
+                apply(pending->reading);
+            },
+            5000);
+    };
+    ask(kBgNamespace, QStringLiteral("picture-uri"), [](Pending& p, QString v) { p.reading.uri = std::move(v); });
+    ask(kBgNamespace, QStringLiteral("picture-uri-dark"), [](Pending& p, QString v) { p.uriDark = std::move(v); });
+    ask(kBgNamespace, QStringLiteral("picture-options"), [](Pending& p, QString v) { p.reading.options = std::move(v); });
+    ask(kBgNamespace, QStringLiteral("primary-color"), [](Pending& p, QString v) { p.reading.primaryColor = std::move(v); });
+    ask(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"),
+        [](Pending& p, const QString& v) { p.dark = v == QLatin1String("prefer-dark"); });
+}
+
+void DesktopBackgroundWatch::onSettingChanged(const QString& ns, const QString&, const QDBusVariant&)
+{
+    if (ns == kBgNamespace || ns == kAppearanceNamespace)
+        poll();
+}
+
+QString DesktopBackgroundWatch::registryColor(const QString& hex)
+{
+    if (!hex.startsWith(QLatin1Char('#')) || (hex.size() != 7 && hex.size() != 9))
+        return {};
+    QStringList parts;
+    for (int i = 1; i < 7; i += 2) {
+        bool ok = false;
+        const int n = hex.mid(i, 2).toInt(&ok, 16);
+        if (!ok)
+            return {};
+        parts << QString::number(n);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+void DesktopBackgroundWatch::apply(const Reading& reading)
+{
+    if (m_last && *m_last == reading)
+        return;
+    m_last = reading;
+    Registry& reg = m_platform.registry();
+    const QString desktopKey = wallpaperKey(kDesktopKey);
+    const QString typesKey = wallpaperKey(kWallpapersKey);
+    const auto type = reg.dwordValue(typesKey, wallpaperKey(kBackgroundTypeValue));
+    bool wrote = false;
+    if (reading.options == QLatin1String("none")) {
+        const QString color = registryColor(reading.primaryColor);
+        const QString stored = reg.stringValue(wallpaperKey(kColorsKey), wallpaperKey(kBackgroundValue)).value_or(QString());
+        if (type != 1u || stored != color) {
+            reg.setValue(typesKey, wallpaperKey(kBackgroundTypeValue), RegValue::dword(1));
+            reg.setValue(wallpaperKey(kColorsKey), wallpaperKey(kBackgroundValue), RegValue::string(color));
+            wrote = true;
+        }
+    } else {
+        const QUrl url(reading.uri);
+        const QString path = url.isLocalFile() ? url.toLocalFile()
+                                               : (reading.uri.startsWith(QLatin1Char('/')) ? reading.uri : QString());
+        if (path.isEmpty())
+            return;
+        const QString stored = reg.stringValue(desktopKey, wallpaperKey(kWallpaperValue)).value_or(QString());
+        if (stored != path || (type && *type != 0)) {
+            reg.setValue(desktopKey, wallpaperKey(kWallpaperValue), RegValue::string(path));
+            reg.setValue(typesKey, wallpaperKey(kBackgroundTypeValue), RegValue::dword(0));
+            wrote = true;
+        }
+    }
+    if (wrote) {
+        corekit::Console::info(QStringLiteral("wallpaper: the desktop's own setting changed, recorded"));
+        m_changed();
+    }
+}
+
+} // namespace platform::desktop

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "reverto/restore.h"
+
+namespace platform {
+class Platform;
+}
+
+namespace reverto {
+
+// The desktop's side of the restore: the support folder, the emulated registry and the
+// platform's wallpaper backend (registry and desktop setting). Needs a QCoreApplication.
+class LinuxRestoreHost final : public RestoreHost {
+public:
+    explicit LinuxRestoreHost(platform::Platform& platform);
+
+    [[nodiscard]] std::optional<std::filesystem::path> appData() override;
+    [[nodiscard]] std::filesystem::path ownFile(const std::filesystem::path& appData) const override;
+    [[nodiscard]] std::filesystem::path searchRoot(const std::filesystem::path& appData) const override;
+    // The desktop keeps no cached copies here.
+    [[nodiscard]] std::optional<std::filesystem::path> themesFolder(const std::filesystem::path&) const override { return {}; }
+    void setDesktopValue(const std::string& name, const std::string& value) override;
+    bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    // Waits at most kSettleMs for the desktop to answer.
+    bool applyWallpaper(const std::filesystem::path& picture) override;
+    void out(const std::string& line) override;
+    void err(const std::string& line) override;
+
+    static constexpr int kSettleMs = 5000;
+
+private:
+    platform::Platform& m_platform;
+};
+
+// "<support>/Pictures/Wallpapers/original/TranscodedWallpaper.png", where the app saves it.
+[[nodiscard]] std::filesystem::path savedWallpaperFile(const std::filesystem::path& supportFolder);
+
+} // namespace reverto
