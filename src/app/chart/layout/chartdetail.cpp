@@ -87,20 +87,20 @@ QWidget* ChartHostTabContent::build(const TabItem& tab, bool fullscreen, QWidget
     case MarketTabType::fluctuation: return named(QStringLiteral("FluctuationView"), inset);
     case MarketTabType::capitalFlow: {
         QWidget* w = named(QStringLiteral("CapitalFlowView"), inset);
-        if (tab.tab)
-            w->setProperty("extraData", tab.tab->extraData);
+        if (tab.tabMo)
+            w->setProperty("extraData", tab.tabMo->extraData);
         return w;
     }
     case MarketTabType::dingpan: {
         QWidget* w = named(QStringLiteral("WatchToolView"), inset);
-        w->setProperty("pageUrl", tab.tab ? tab.tab->clickUrl : QString());
+        w->setProperty("pageUrl", tab.tabMo ? tab.tabMo->clickUrl : QString());
         return w;
     }
     case MarketTabType::pro: {
-        if (!tab.pro)
+        if (!tab.proConfig)
             return centredText(QString::fromUtf8(kNoProText), SkinMgr::onSurfaceLow(), parent);
         QWidget* w = named(QStringLiteral("ProView"), inset);
-        w->setProperty("pageUrl", tab.pro->pageUrl);
+        w->setProperty("pageUrl", tab.proConfig->url);
         return w;
     }
     }
@@ -287,7 +287,7 @@ void ChartHostSingleDetailBody::_onControllerChanged()
     m_selectedTabIndex = 0;
     TabItem chart;
     chart.title = QStringLiteral("图表");
-    chart.flag = false;
+    chart.highlight = false;
     chart.type = MarketTabType::chart;
     m_selectedTab = chart;
     m_initialChartTabRecorded = false;
