@@ -3,6 +3,7 @@
 #include "alertservice.h"
 #include "classifysocketservice.h"
 #include "commentservice.h"
+#include "detailservice.h"
 #include "deltaservice.h"
 #include "flashfeed.h"
 #include "flashsocketservice.h"
@@ -80,6 +81,7 @@ public:
     [[nodiscard]] HotStocksService& hotStocks() { return m_hotStocks; }
     [[nodiscard]] ClassifySocketService& classify() { return *m_classify; }
     [[nodiscard]] CommentService& comments() { return m_comments; }
+    [[nodiscard]] DetailService& detail() { return m_detail; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -109,6 +111,7 @@ private:
     UserConfigService m_userConfig;
     HotStocksService m_hotStocks;
     CommentService m_comments;
+    DetailService m_detail;
     QHash<QString, QByteArray> m_files;
     quint16 m_httpPort = 0;
     quint16 m_flashPort = 0;

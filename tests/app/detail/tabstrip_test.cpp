@@ -206,8 +206,9 @@ TEST_F(StripTest, SnapshotsInBothSkins)
             EXPECT_TRUE(testkit::hasGround(img, SkinMgr::surface())) << name.toStdString();
             // Unselected titles are the skin's low-emphasis text; the selected one reads fully.
             EXPECT_TRUE(testkit::readsOn(img, s->tabRect(1).translated(s->pos()), 2.5)) << name.toStdString();
-            if (!every)
+            if (!every) {
                 EXPECT_TRUE(testkit::readsOn(img, s->tabRect(0).translated(s->pos()))) << name.toStdString();
+            }
             const QRect sel = s->tabRect(s->currentIndex()).translated(s->pos());
             const QColor accent = QColor::fromRgba(MarketChartTabView::kAccent);
             EXPECT_GT(testkit::pixelsNear(img, accent, 10, sel.adjusted(-4, 0, 4, 0)), 20) << "selection bar " << name.toStdString();
