@@ -1,4 +1,7 @@
 #include "app/chart/layout/chartdetail.h"
+
+#include "app/detail/pivotpointview.h"
+#include "app/detail/proview.h"
 #include "uikit/widgets/colorbox.h"
 
 #include "app/chart/chartboard.h"
@@ -83,7 +86,11 @@ QWidget* ChartHostTabContent::build(const TabItem& tab, bool fullscreen, QWidget
     case MarketTabType::flash: return named(QStringLiteral("FlashNewsView"), 0);
     case MarketTabType::news: return named(QStringLiteral("HeadlinesView"), 0);
     case MarketTabType::post: return named(QStringLiteral("PostView"), 0);
-    case MarketTabType::pivot: return named(QStringLiteral("PivotPointView"), 16);
+    case MarketTabType::pivot: {
+        auto* w = new detail::PivotPointView(parent);
+        w->setContentsMargins(16, 0, 0, 0);
+        return w;
+    }
     case MarketTabType::fluctuation: return named(QStringLiteral("FluctuationView"), inset);
     case MarketTabType::capitalFlow: {
         QWidget* w = named(QStringLiteral("CapitalFlowView"), inset);
@@ -92,15 +99,15 @@ QWidget* ChartHostTabContent::build(const TabItem& tab, bool fullscreen, QWidget
         return w;
     }
     case MarketTabType::dingpan: {
-        QWidget* w = named(QStringLiteral("WatchToolView"), inset);
-        w->setProperty("pageUrl", tab.tabMo ? tab.tabMo->clickUrl : QString());
+        auto* w = new detail::WatchToolView(tab.tabMo ? tab.tabMo->clickUrl : QString(), parent);
+        w->setContentsMargins(inset, 0, 0, 0);
         return w;
     }
     case MarketTabType::pro: {
         if (!tab.proConfig)
             return centredText(QString::fromUtf8(kNoProText), SkinMgr::onSurfaceLow(), parent);
-        QWidget* w = named(QStringLiteral("ProView"), inset);
-        w->setProperty("pageUrl", tab.proConfig->url);
+        auto* w = new detail::ProView(tab.proConfig->url, parent);
+        w->setContentsMargins(inset, 0, 0, 0);
         return w;
     }
     }
