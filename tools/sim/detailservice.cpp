@@ -30,7 +30,7 @@ ordered_json DetailService::seededEvents(qint64 nowMs)
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs);
     const char* directions[] = {"LONG", "SHORT", ""};
     const char* texts[] = {"金价日内涨%1%，报%2 美元/盎司", "金价短线下挫，日内跌%1%，报%2 美元/盎司",
-                           "避险情绪升温，现货黄金报%2 美元/盎司"};
+                           "避险情绪升温（%1），现货黄金报%2 美元/盎司"};
     for (int i = 0; i < 45; ++i) {
         const int day = i < 15 ? 0 : i < 30 ? 1 : 3;
         const QDateTime at = now.addDays(-day).addSecs(-60 * (i % 15) * 7 - 60);
