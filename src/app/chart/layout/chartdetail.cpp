@@ -1,5 +1,6 @@
 #include "app/chart/layout/chartdetail.h"
 
+#include "app/detail/fluctuationview.h"
 #include "app/detail/pivotpointview.h"
 #include "app/detail/proview.h"
 #include "uikit/widgets/colorbox.h"
@@ -91,7 +92,11 @@ QWidget* ChartHostTabContent::build(const TabItem& tab, bool fullscreen, QWidget
         w->setContentsMargins(16, 0, 0, 0);
         return w;
     }
-    case MarketTabType::fluctuation: return named(QStringLiteral("FluctuationView"), inset);
+    case MarketTabType::fluctuation: {
+        auto* w = new detail::FluctuationView(parent);
+        w->setContentsMargins(inset, 0, 0, 0);
+        return w;
+    }
     case MarketTabType::capitalFlow: {
         QWidget* w = named(QStringLiteral("CapitalFlowView"), inset);
         if (tab.tabMo)

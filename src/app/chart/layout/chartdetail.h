@@ -53,7 +53,7 @@ using ChartDetailHeadFactory = std::function<ChartDetailHead*(const ChartDetailH
 class ChartHostTabContent {
 public:
     static constexpr const char* kNoProText = "暂时不提供该指标";
-    // A new widget owned by parent: the pivot, PRO and watch-tool views; the other tabs'
+    // A new widget owned by parent: the pivot, fluctuation, PRO and watch-tool views; the other tabs'
     // views stand as empty named views until they are wired in.
     [[nodiscard]] static QWidget* build(const TabItem& tab, bool fullscreen, QWidget* parent);
 };
