@@ -55,6 +55,14 @@ ordered_json MarketRestService::seedConfig()
                                     {{{"stock", "XAUUSD.GOODS"}, {"futures", "Gold.CBF"}},
                                      {{"stock", "XAGUSD.GOODS"}, {"futures", "Silver.CBF"}}}}};
     detail["whale_tracking"] = {{"enable_varieties", {"XAUUSD.GOODS"}}, {"limit", 50}};
+    // The side tabs: gold has every one, silver pivot points, USOIL none.
+    detail["pivoting_point"] = {"XAU", "XAG"};
+    detail["capital_flow_direction"] = {
+        {"corner", nullptr},
+        {"enable_varieties", {{{"orign", "XAUUSD.GOODS"}, {"target", "XAUUSD"}, {"target_code", "XAUUSD"}}}}};
+    detail["dingpan_minipm"] = {{{"code", "XAUUSD.GOODS"}, {"name", "盯盘神器"}, {"corner", nullptr}, {"img", nullptr},
+                                 {"url", "https://h5.quvio.test/dingpan/index.html?symbol=XAUUSD"}}};
+    detail["qihuo"] = {{{"name", "原油期货"}, {"config", {{"tab", {{"name", "期货"}, {"url", "https://h5.quvio.test/qihuo"}}}}}}};
     ordered_json doc = ordered_json::object();
     doc["flashMarketDefault"] = {"XAUUSD.GOODS", "XAGUSD.GOODS", "USOIL.GOODS"};
     doc["market_detail_config"] = std::move(detail);
@@ -122,7 +130,9 @@ void MarketRestService::install(RouteTable& routes)
         const QString code = c.query.queryItemValue(QStringLiteral("code"));
         const QString exchange = c.query.queryItemValue(QStringLiteral("exchange"));
         ordered_json list = ordered_json::array({{{"name", "盘口"}, {"code", (code + "." + exchange).toStdString()}}});
-        return answer(c, {{"type", "mini"}, {"group_id", "g1"}, {"url", "https://h5.quvio.test/dingpan"}, {"list", list}});
+        // Gold has a PRO page; every other symbol the mini page.
+        const bool gold = code == QLatin1String("XAUUSD");
+        return answer(c, {{"type", gold ? "vip" : "mini"}, {"group_id", gold ? "gold_g1" : "g1"}, {"url", "https://h5.quvio.test/dingpan"}, {"list", list}});
     });
     routes.add("GET", QStringLiteral("/symbol-historical-transaction/getLatest"), [this](const HttpCall& c) {
         return answer(c, latestBombs(c));

@@ -156,6 +156,8 @@ void SimServer::installServices()
     m_wallpaperStyles.install(m_routes);
     m_bookmarks.install(m_routes);
     m_webPages.install(m_routes);
+    m_detail.install(m_routes);
+    m_detail.livePrice = [this](const QString& code) { return double(m_marketFeed->priceOf(code)) / 1e6; };
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
     addTradeTimeFiles(*this);
     // The flash mix's pictures; the client asks for them with its size suffix.

@@ -6,6 +6,7 @@
 #include "classifysocketservice.h"
 #include "webpagesservice.h"
 #include "commentservice.h"
+#include "detailservice.h"
 #include "deltaservice.h"
 #include "flashfeed.h"
 #include "flashsocketservice.h"
@@ -88,6 +89,7 @@ public:
     [[nodiscard]] CalendarFeed& calendarFeed() { return *m_calendarFeed; }
     [[nodiscard]] BookmarkService& bookmarks() { return m_bookmarks; }
     [[nodiscard]] WebPagesService& webPages() { return m_webPages; }
+    [[nodiscard]] DetailService& detail() { return m_detail; }
 
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
@@ -121,6 +123,7 @@ private:
     WallpaperStyleService m_wallpaperStyles;
     BookmarkService m_bookmarks;
     WebPagesService m_webPages;
+    DetailService m_detail;
     QHash<QString, QByteArray> m_files;
     quint16 m_httpPort = 0;
     quint16 m_flashPort = 0;

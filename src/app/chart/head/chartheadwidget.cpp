@@ -217,6 +217,8 @@ void ChartHeadWidget::updateWidget(Args args)
         loadQuoteUnitFromLocal();
         syncQuoteSubscription();
     }
+    if (m_tabs)
+        m_tabs->setSymbol(m_args.symbol);
     buildRows();
     didUpdateWidget();
 }

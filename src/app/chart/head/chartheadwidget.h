@@ -2,7 +2,8 @@
 
 #include "app/chart/chartparams.h"
 #include "app/chart/head/chartheadinfo.h"
-#include "app/chart/head/marketcharttabview.h"
+#include "app/chart/head/chartdetailtabs.h"
+#include "app/detail/marketcharttabview.h"
 #include "app/chart/pagestate.h"
 #include "app/chart/toolbar/drawlinepanel.h"
 #include "app/market/marketdatamo.h"
@@ -21,6 +22,9 @@ class CommonPopupPanel;
 }
 
 namespace app::chart {
+
+using detail::MarketChartTabView;
+
 
 class BoolNotifier;
 class CenterTipsDialog;

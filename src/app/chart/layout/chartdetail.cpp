@@ -1,4 +1,8 @@
 #include "app/chart/layout/chartdetail.h"
+
+#include "app/detail/fluctuationview.h"
+#include "app/detail/pivotpointview.h"
+#include "app/detail/proview.h"
 #include "uikit/widgets/colorbox.h"
 
 #include "app/chart/chartboard.h"
@@ -83,24 +87,32 @@ QWidget* ChartHostTabContent::build(const TabItem& tab, bool fullscreen, QWidget
     case MarketTabType::flash: return named(QStringLiteral("FlashNewsView"), 0);
     case MarketTabType::news: return named(QStringLiteral("HeadlinesView"), 0);
     case MarketTabType::post: return named(QStringLiteral("PostView"), 0);
-    case MarketTabType::pivot: return named(QStringLiteral("PivotPointView"), 16);
-    case MarketTabType::fluctuation: return named(QStringLiteral("FluctuationView"), inset);
+    case MarketTabType::pivot: {
+        auto* w = new detail::PivotPointView(parent);
+        w->setContentsMargins(16, 0, 0, 0);
+        return w;
+    }
+    case MarketTabType::fluctuation: {
+        auto* w = new detail::FluctuationView(parent);
+        w->setContentsMargins(inset, 0, 0, 0);
+        return w;
+    }
     case MarketTabType::capitalFlow: {
         QWidget* w = named(QStringLiteral("CapitalFlowView"), inset);
-        if (tab.tab)
-            w->setProperty("extraData", tab.tab->extraData);
+        if (tab.tabMo)
+            w->setProperty("extraData", tab.tabMo->extraData);
         return w;
     }
     case MarketTabType::dingpan: {
-        QWidget* w = named(QStringLiteral("WatchToolView"), inset);
-        w->setProperty("pageUrl", tab.tab ? tab.tab->clickUrl : QString());
+        auto* w = new detail::WatchToolView(tab.tabMo ? tab.tabMo->clickUrl : QString(), parent);
+        w->setContentsMargins(inset, 0, 0, 0);
         return w;
     }
     case MarketTabType::pro: {
-        if (!tab.pro)
+        if (!tab.proConfig)
             return centredText(QString::fromUtf8(kNoProText), SkinMgr::onSurfaceLow(), parent);
-        QWidget* w = named(QStringLiteral("ProView"), inset);
-        w->setProperty("pageUrl", tab.pro->pageUrl);
+        auto* w = new detail::ProView(tab.proConfig->url, parent);
+        w->setContentsMargins(inset, 0, 0, 0);
         return w;
     }
     }
@@ -287,7 +299,7 @@ void ChartHostSingleDetailBody::_onControllerChanged()
     m_selectedTabIndex = 0;
     TabItem chart;
     chart.title = QStringLiteral("图表");
-    chart.flag = false;
+    chart.highlight = false;
     chart.type = MarketTabType::chart;
     m_selectedTab = chart;
     m_initialChartTabRecorded = false;

@@ -53,8 +53,8 @@ using ChartDetailHeadFactory = std::function<ChartDetailHead*(const ChartDetailH
 class ChartHostTabContent {
 public:
     static constexpr const char* kNoProText = "暂时不提供该指标";
-    // A new widget owned by parent; the tab's views of the market detail stand as empty
-    // named views until they are wired in.
+    // A new widget owned by parent: the pivot, fluctuation, PRO and watch-tool views; the other tabs'
+    // views stand as empty named views until they are wired in.
     [[nodiscard]] static QWidget* build(const TabItem& tab, bool fullscreen, QWidget* parent);
 };
 

@@ -1,0 +1,376 @@
+#include "app/detail/tabconfig.h"
+
+#include "app/account/accounthttp.h"
+#include "app/market/configutil.h"
+#include "app/market/domains.h"
+#include "app/market/jsonread.h"
+#include "app/market/marketdatamo.h"
+#include "app/market/marketdetailconfigmo.h"
+#include "app/market/marketrequest.h"
+#include "corekit/console.h"
+#include "corekit/net/net.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace app::detail {
+
+using namespace jsonread;
+
+namespace {
+
+std::optional<qint64> tabConfigTruncated(const ordered_json& j, const char* key)
+{
+    if (!j.is_object())
+        return std::nullopt;
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number())
+        return std::nullopt;
+    return qint64(it->get<double>());
+}
+
+std::optional<QString> tabConfigLooseText(const ordered_json& j, const char* key)
+{
+    if (!j.is_object())
+        return std::nullopt;
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_string())
+        return std::nullopt;
+    return textOf(*it);
+}
+
+QString tabConfigTextForm(const ordered_json& v)
+{
+    if (v.is_string())
+        return textOf(v);
+    if (v.is_null())
+        return QStringLiteral("null");
+    return QString::fromUtf8(corekit::dumpJson(v));
+}
+
+QStringList tabConfigPoints(const ordered_json& v)
+{
+    QStringList out;
+    const ordered_json* arr = &v;
+    if (v.is_object()) {
+        auto it = v.find("points");
+        if (it == v.end())
+            return out;
+        arr = &*it;
+    }
+    if (!arr->is_array())
+        return out;
+    for (const ordered_json& e : *arr)
+        out << tabConfigTextForm(e);
+    return out;
+}
+
+bool sameCode(const std::optional<QString>& code, const QString& fullCode)
+{
+    return code && !code->isEmpty() && code->toUpper() == fullCode.toUpper();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- fluctuation records
+
+FluctuationItemMo FluctuationItemMo::fromJson(const ordered_json& j)
+{
+    FluctuationItemMo m;
+    m.id = tabConfigTruncated(j, "id");
+    m.text = tabConfigLooseText(j, "text");
+    m.direction = tabConfigLooseText(j, "direction");
+    if (auto it = j.find("highlight"); it != j.end() && it->is_array())
+        for (const ordered_json& e : *it)
+            if (e.is_string())
+                m.highlight << textOf(e);
+    m.time = tabConfigLooseText(j, "time");
+    return m;
+}
+
+ordered_json FluctuationItemMo::toJson() const
+{
+    return {{"id", jsonOf(id)}, {"text", jsonOf(text)}, {"direction", jsonOf(direction)},
+            {"highlight", jsonOf(highlight)}, {"time", jsonOf(time)}};
+}
+
+FluctuationInfoMo FluctuationInfoMo::fromJson(const ordered_json& j)
+{
+    FluctuationInfoMo m;
+    m.status = tabConfigTruncated(j, "status");
+    if (auto it = j.find("latest_event"); it != j.end() && it->is_object())
+        m.latestEvent = FluctuationItemMo::fromJson(*it);
+    m.sub = tabConfigTruncated(j, "sub");
+    m.tickerId = tabConfigTruncated(j, "ticker_id");
+    return m;
+}
+
+ordered_json FluctuationInfoMo::toJson() const
+{
+    return {{"status", jsonOf(status)}, {"latest_event", latestEvent ? latestEvent->toJson() : ordered_json()},
+            {"sub", jsonOf(sub)}, {"ticker_id", jsonOf(tickerId)}};
+}
+
+// ---------------------------------------------------------------- tab configuration
+
+CapitalFlowVarietyConfigMo CapitalFlowVarietyConfigMo::fromJson(const ordered_json& j)
+{
+    if (!j.is_object())
+        return {};
+    CapitalFlowVarietyConfigMo m;
+    m.origin = optText(j, "orign");
+    if (!m.origin)
+        m.origin = optText(j, "origin");
+    m.target = optText(j, "target");
+    m.targetCode = optText(j, "target_code");
+    return m;
+}
+
+ordered_json CapitalFlowVarietyConfigMo::toJson() const
+{
+    return {{"orign", jsonOf(origin)}, {"target", jsonOf(target)}, {"target_code", jsonOf(targetCode)}};
+}
+
+TabConfigMo TabConfigMo::fromJson(const ordered_json& j)
+{
+    TabConfigMo m;
+    if (!j.is_object())
+        return m;
+    if (auto it = j.find("pivoting_point"); it != j.end())
+        m.pivotPoint.points = tabConfigPoints(*it);
+    if (auto it = j.find("capital_flow_direction"); it != j.end() && it->is_object()) {
+        m.capitalFlow.corner = optText(*it, "corner");
+        if (auto v = it->find("enable_varieties"); v != it->end() && v->is_array())
+            for (const ordered_json& e : *v)
+                m.capitalFlow.enableVarieties << CapitalFlowVarietyConfigMo::fromJson(e);
+    }
+    if (auto it = j.find("dingpan_minipm"); it != j.end() && it->is_array())
+        for (const ordered_json& e : *it) {
+            DingpanConfigMo d;
+            if (e.is_object())
+                d = {optText(e, "code"), optText(e, "name"), optText(e, "corner"), optText(e, "img"), optText(e, "url")};
+            m.dingpanMini << d;
+        }
+    return m;
+}
+
+ordered_json TabConfigMo::toJson() const
+{
+    ordered_json varieties = ordered_json::array();
+    for (const auto& v : capitalFlow.enableVarieties)
+        varieties.push_back(v.toJson());
+    ordered_json dingpan = ordered_json::array();
+    for (const auto& d : dingpanMini)
+        dingpan.push_back({{"code", jsonOf(d.code)}, {"name", jsonOf(d.name)}, {"corner", jsonOf(d.corner)},
+                           {"img", jsonOf(d.img)}, {"url", jsonOf(d.url)}});
+    return {{"pivoting_point", {{"points", jsonOf(pivotPoint.points)}}},
+            {"capital_flow_direction", {{"corner", jsonOf(capitalFlow.corner)}, {"enable_varieties", varieties}}},
+            {"dingpan_minipm", dingpan}};
+}
+
+TabConfigService& TabConfigService::instance()
+{
+    static TabConfigService service;
+    return service;
+}
+
+std::optional<MarketDetailConfigMo> TabConfigService::getMarketDetailConfig() const
+{
+    return ConfigUtil::configUtil().appConfig().marketDetailConfig;
+}
+
+TabConfigMo TabConfigService::getTabConfig() const
+{
+    const auto section = getMarketDetailConfig();
+    if (!section)
+        return {};
+    return TabConfigMo::fromJson(section->toJson());
+}
+
+// ---------------------------------------------------------------- matcher
+
+bool TabMatcher::matchPivotPoint(const MarketCategoryMo& symbol) const
+{
+    const QString code = symbol.fullCode().toUpper();
+    for (const QString& p : m_config.getTabConfig().pivotPoint.points)
+        if (!p.isEmpty() && code.contains(p.toUpper()))
+            return true;
+    return false;
+}
+
+std::optional<CapitalFlowVarietyConfigMo> TabMatcher::getCapitalFlowConfig(const MarketCategoryMo& symbol) const
+{
+    const QString code = symbol.fullCode();
+    for (const auto& v : m_config.getTabConfig().capitalFlow.enableVarieties)
+        if (sameCode(v.origin, code) && v.target && !v.target->isEmpty() && v.targetCode && !v.targetCode->isEmpty())
+            return v;
+    return std::nullopt;
+}
+
+std::optional<DingpanConfigMo> TabMatcher::getDingpanConfig(const MarketCategoryMo& symbol) const
+{
+    const auto section = m_config.getMarketDetailConfig();
+    if (!section)
+        return std::nullopt;
+    for (const auto& d : section->dingpanMinipm)
+        if (sameCode(d.code, symbol.fullCode()))
+            return DingpanConfigMo{d.code, d.name, d.corner, d.img, d.url};
+    return std::nullopt;
+}
+
+QList<MarketQihuoMo> TabMatcher::getMatchedFutures(const MarketCategoryMo& symbol) const
+{
+    QList<MarketQihuoMo> out;
+    const auto section = m_config.getMarketDetailConfig();
+    if (!section || symbol.cn.isEmpty())
+        return out;
+    for (const auto& q : section->qihuo)
+        if (q.name && !q.name->isEmpty() && symbol.cn.contains(*q.name))
+            out << q;
+    return out;
+}
+
+// ---------------------------------------------------------------- builder
+
+TabBuilder::TabBuilder(const TabMatcher& matcher, InfoFetch fetch)
+    : m_matcher(matcher), m_fetch(fetch ? std::move(fetch) : InfoFetch(&TabBuilder::getFluctuationInfo))
+{
+}
+
+QList<MarketTabMo> TabBuilder::buildBaseTabs() const
+{
+    return {MarketTabMo::base(QStringLiteral("快讯"), MarketTabType::flash),
+            MarketTabMo::base(QStringLiteral("头条"), MarketTabType::news),
+            MarketTabMo::base(QStringLiteral("帖子"), MarketTabType::post),
+            MarketTabMo::base(QStringLiteral("合约"), MarketTabType::contract)};
+}
+
+QList<MarketTabMo> TabBuilder::buildConfigTabs(const MarketCategoryMo& symbol) const
+{
+    QList<MarketTabMo> out;
+    if (m_matcher.matchPivotPoint(symbol))
+        out << MarketTabMo::base(QStringLiteral("枢轴点"), MarketTabType::pivot);
+    if (auto v = m_matcher.getCapitalFlowConfig(symbol))
+        out << MarketTabMo::config(QStringLiteral("资金流向"), MarketTabType::capitalFlow, {},
+                                   {{QStringLiteral("origin"), v->origin.value_or(QString())},
+                                    {QStringLiteral("target"), v->target.value_or(QString())},
+                                    {QStringLiteral("target_code"), v->targetCode.value_or(QString())}});
+    if (auto d = m_matcher.getDingpanConfig(symbol)) {
+        const QString name = d->name.value_or(QString());
+        out << MarketTabMo::config(name.isEmpty() ? QStringLiteral("盯盘神器") : name, MarketTabType::dingpan,
+                                   d->url.value_or(QString()), {});
+    }
+    for (const auto& q : m_matcher.getMatchedFutures(symbol)) {
+        if (!q.config || !q.config->tab)
+            continue;
+        const QString name = q.config->tab->name.value_or(QString());
+        out << MarketTabMo::config(name.isEmpty() ? QStringLiteral("期货") : name, MarketTabType::futures,
+                                   q.config->tab->url.value_or(QString()),
+                                   {{QStringLiteral("futures_name"), q.name.value_or(QString())}});
+    }
+    return out;
+}
+
+void TabBuilder::insertFluctuation(QList<MarketTabMo>& tabs)
+{
+    const auto find = [&tabs](const QString& title, MarketTabType type) {
+        for (int i = 0; i < tabs.size(); ++i)
+            if (tabs[i].title == title && tabs[i].type == type)
+                return i;
+        return -1;
+    };
+    int at = find(QStringLiteral("数据"), MarketTabType::data);
+    if (at < 0)
+        at = find(QStringLiteral("合约"), MarketTabType::contract);
+    const MarketTabMo tab = MarketTabMo::base(QStringLiteral("异动"), MarketTabType::fluctuation);
+    if (at < 0)
+        tabs << tab;
+    else
+        tabs.insert(at, tab);
+}
+
+void TabBuilder::buildTabs(const MarketCategoryMo& symbol, QObject* context, Done done, Fail fail) const
+{
+    QList<MarketTabMo> tabs = buildBaseTabs();
+    try {
+        tabs << buildConfigTabs(symbol);
+    } catch (const std::exception& e) {
+        // A wrong-kind value in the configuration fails the build; the strip keeps what it has.
+        QString why = QString::fromUtf8(e.what());
+        QMetaObject::invokeMethod(context, [fail, why] { fail(why); }, Qt::QueuedConnection);
+        return;
+    }
+    m_fetch(symbol.fullCode(), context, [tabs, done](std::optional<FluctuationInfoMo> info) mutable {
+        if (info && info->status == 1)
+            insertFluctuation(tabs);
+        done(tabs);
+    });
+}
+
+void TabBuilder::getFluctuationInfo(const QString& fullCode, QObject* context,
+                                    std::function<void(std::optional<FluctuationInfoMo>)> done)
+{
+    const Domain& domain = Domains::marketMsg;
+    corekit::NetRequest r(corekit::Net::instance().sharedClient(), corekit::TransferTimeouts{3000, 3000, 0},
+                          corekit::HttpMethod::Get, domain.baseUrl + QStringLiteral("/info"));
+    r.addParams(QStringLiteral("code"), corekit::toStd(fullCode));
+    r.addHeaders(QStringLiteral("x-version"), domain.version);
+    r.addHeaders(QStringLiteral("x-app-id"), domain.appId);
+    auto report = [done](const QString& error) {
+        const QString low = error.toLower();
+        if (!low.contains(QLatin1String("timeout")) && !low.contains(QLatin1String("socket"))
+            && !low.contains(QLatin1String("connection")))
+            corekit::Console::debug(QStringLiteral("获取异动信息异常: ") + error);
+        done(std::nullopt);
+    };
+    r.execute(
+        context,
+        [done, report](const corekit::NetResponse& res) {
+            const int status = res.statusCode.value_or(0);
+            if (status != 200 || res.data.is_null()) {
+                report(QStringLiteral("HTTP %1").arg(status));
+                return;
+            }
+            try {
+                const ordered_json body = res.data.is_object() ? res.data : ordered_json{{"status", status}, {"data", res.data}};
+                const ordered_json data = ResponseData::fromJson(body).data;
+                if (!data.is_object()) {
+                    done(std::nullopt);
+                    return;
+                }
+                done(FluctuationInfoMo::fromJson(data));
+            } catch (const std::exception& e) {
+                report(QString::fromUtf8(e.what()));
+            }
+        },
+        [report](const corekit::NetError& e) { report(e.toString()); });
+}
+
+// ---------------------------------------------------------------- PRO page
+
+QString MarketProUtil::webOrigin() { return AccountHosts::baseUrl(AccountHost::Web); }
+
+std::optional<ProViewConfig> MarketProUtil::processProViewConfig(bool dark, const QString& groupId, const QString& type,
+                                                                 const QString& symbol)
+{
+    return processProViewConfig(webOrigin(), dark, groupId, type, symbol);
+}
+
+std::optional<ProViewConfig> MarketProUtil::processProViewConfig(const QString& origin, bool dark, const QString& groupId,
+                                                                 const QString& type, const QString& symbol)
+{
+    if (type != QLatin1String("vip") && type != QLatin1String("futures"))
+        return std::nullopt;
+    // Passed on as they stand: the page reads the raw values.
+    QString url = origin + QStringLiteral("/vip_quote_board/index.html#/?symbol=") + symbol;
+    if (dark)
+        url += QStringLiteral("&night=1");
+    if (!groupId.isEmpty())
+        url += QStringLiteral("&groupId=") + groupId;
+    if (!type.isEmpty())
+        url += QStringLiteral("&type=") + type;
+    return ProViewConfig{url};
+}
+
+} // namespace app::detail

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "routetable.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace sim {
+
+// The market detail's side-tab services: the fluctuation status "/info" and events
+// "/events", and the pivot levels "/indicator/pivot/point". Every call is kept with its
+// headers. Controls under "/__sim/detail/": "behaviour" shapes one route until reset,
+// "calls" reads the calls back, "reset" clears both.
+class DetailService {
+public:
+    // How a route answers instead of its fixture.
+    struct Behaviour {
+        QString mode;    // "http500", "status" (envelope status), "text", "array", "empty"
+        int status = 500;
+        int waitMs = 0;
+        QByteArray body; // the "text" mode's body
+    };
+    void install(RouteTable& routes);
+
+    // The live walk price of a full code; the pivot levels centre on it.
+    std::function<double(const QString& fullCode)> livePrice;
+    QList<HttpCall> calls;
+    QHash<QString, Behaviour> behaviours;
+
+    [[nodiscard]] static bool hasFluctuation(const QString& fullCode);
+    // The 45 seeded events of a symbol with fluctuations, newest first.
+    [[nodiscard]] static ordered_json seededEvents(qint64 nowMs);
+
+private:
+    HttpReply answer(const HttpCall& call, const ordered_json& data);
+    [[nodiscard]] ordered_json pivot(const HttpCall& call) const;
+    [[nodiscard]] ordered_json events(const HttpCall& call) const;
+};
+
+} // namespace sim
