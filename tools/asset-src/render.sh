@@ -14,6 +14,7 @@ names=(
   loginBg dark_loginBg woman man
   ic_market_chart_color_preview
   update01 dark_update01
+  remLock01
 )
 for name in "${names[@]}"; do
   f="$src/$name.svg"
