@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -179,7 +180,7 @@ ImportantView::ImportantView(QWidget* parent) : QWidget(parent)
         item->setObjectName(QStringLiteral("star%1").arg(k));
         auto* stars = new IconStar(k, item);
         stars->setAttribute(Qt::WA_TransparentForMouseEvents);
-        stars->setGeometry(36, (kOptionH - 12) / 2, 60, 12);
+        stars->setGeometry(12, (kOptionH - 12) / 2, 60, 12);
         m_items << item;
     }
     v->addLayout(optionGrid(m_items));
@@ -306,6 +307,12 @@ CalendarFilterPanel::CalendarFilterPanel(QWidget* parent) : QWidget(parent)
 
 void CalendarFilterPanel::chooseState(int index)
 {
+    // One accepted tap per 300 ms across the row, whichever option is hit.
+    if (m_lastStateTap.isValid() && m_lastStateTap.elapsed() < SelectableItem::kDebounceMs) {
+        m_states[index]->setSelected(index == m_stateIndex);
+        return;
+    }
+    m_lastStateTap.start();
     m_stateIndex = index;
     for (int i = 0; i < m_states.size(); ++i)
         m_states[i]->setSelected(i == index);
@@ -314,7 +321,22 @@ void CalendarFilterPanel::chooseState(int index)
     mgr.saveFilterCountry();
 }
 
+void CalendarFilterPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), SkinMgr::popUpColor());
+}
+
 // --- CalendarABView ---
+
+void CalendarABView::paintEvent(QPaintEvent*)
+{
+    // The embedded form lies on the news filter panel's own ground.
+    if (m_popup) {
+        QPainter p(this);
+        p.fillRect(rect(), SkinMgr::popUpColor());
+    }
+}
 
 CalendarABView::CalendarABView(bool popup, QWidget* parent) : QWidget(parent), m_popup(popup)
 {

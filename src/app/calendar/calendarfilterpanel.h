@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QWidget>
 #include <functional>
@@ -76,9 +77,13 @@ public:
     [[nodiscard]] ImportantView* importantView() const { return m_important; }
     [[nodiscard]] AreaView* areaView() const { return m_area; }
 
+protected:
+    void paintEvent(QPaintEvent*) override;
+
 private:
     void chooseState(int index);
     int m_stateIndex = 0;
+    QElapsedTimer m_lastStateTap;
     QList<SelectableItem*> m_states;
     ImportantView* m_important;
     AreaView* m_area;
@@ -102,6 +107,9 @@ public:
 
     // The "利多利空品种" popup over context's window.
     static void pop(QWidget* context);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
 
 private:
     void updateSelection();

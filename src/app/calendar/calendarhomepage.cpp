@@ -341,6 +341,10 @@ public:
     KindTabs(CalendarBarView* bar) : CustomTabBar(CalendarHomePage::kindTitles(), bar), m_bar(bar)
     {
         setObjectName(QStringLiteral("calendarKindTabs"));
+        setUsesScrollButtons(false);
+        setExpanding(false);
+        setDrawBase(false);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
 protected:
@@ -430,6 +434,7 @@ void CalendarBarView::rebuild()
         m_tabs = new KindTabs(this);
         m_tabs->setParent(m_content);
         m_tabs->setCurrentIndex(sel);
+        m_tabs->setMinimumWidth(m_tabs->sizeHint().width());
         row->addWidget(m_tabs);
         row->addSpacing(24);
         row->addStretch(1);

@@ -408,7 +408,14 @@ CalendarDayList::CalendarDayList(CalendarListKind kind, bool narrow, QString dat
             redraw();
         });
     addNotify(NotifyKey::strChangeTimeZone, [this](const QVariant&) { redraw(); });
-    SkinMgr::follow(this, [this] { update(); if (m_list) m_list->viewport()->update(); });
+    SkinMgr::follow(this, [this] {
+        // The space under the last row is the list's ground too.
+        QPalette pal = m_list->viewport()->palette();
+        pal.setColor(QPalette::Window, SkinMgr::surface());
+        m_list->viewport()->setPalette(pal);
+        m_list->viewport()->setAutoFillBackground(true);
+        update();
+    });
 
     // Macro data and events wait for the week load or a date change; the others load their
     // day now, holidays once per creation.
@@ -502,6 +509,8 @@ void CalendarDayList::redraw()
     m_events.clear();
     m_holidays.clear();
     m_astocks.clear();
+    if (m_header)
+        m_header->setVisible(!cards());
     if (needsSignIn()) {
         m_state = QStringLiteral("prompt");
         m_entries.clear();

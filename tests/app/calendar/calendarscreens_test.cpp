@@ -8,13 +8,14 @@
 #include "app/core/collectdatamag.h"
 #include "app/core/windowutil.h"
 #include "calendarfixture.h"
-#include "corekit/collectstorageutil.h"
 #include "snapshotcheck.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/selection.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QTimeZone>
+#include <QVBoxLayout>
 
 using namespace app;
 using namespace caltest;
@@ -145,7 +146,7 @@ TEST(CalendarDateControls, ThePanelsTodayIsBeijingsAndTheStripsIsLocal)
 {
     testkit::ScopedTimeZone utc("UTC");
     // 2025-01-06 02:00 in Beijing is 2025-01-05 18:00 UTC.
-    corekit::Clock::setFixed(QDateTime(QDate(2025, 1, 5), QTime(18, 0), QTimeZone::UTC));
+    corekit::Clock::setFixed(QDateTime(QDate(2025, 1, 5), QTime(18, 0), Qt::UTC));
     DateSelectPanel panel(corekit::Clock::now(), {});
     EXPECT_EQ(panel.today(), QDate(2025, 1, 6));
     CalendarWidget strip(corekit::Clock::now(), corekit::Clock::now(), {}, {});
