@@ -89,38 +89,4 @@ private:
     AreaView* m_area;
 };
 
-// The bullish/bearish variety selector: a popup with "取消"/"确定", or embedded in the
-// news filter panel where each tap takes effect at once.
-class CalendarABView : public QWidget {
-    Q_OBJECT
-public:
-    explicit CalendarABView(bool popup, QWidget* parent = nullptr);
-    ~CalendarABView() override;
-    // Taps on a class A (isA) or class B name.
-    void tapName(bool isA, int index);
-    void confirm();
-    void cancel();
-    [[nodiscard]] QStringList selectedA() const { return m_selA; }
-    [[nodiscard]] QStringList selectedB() const { return m_selB; }
-    // The popup form's close (set by its opener).
-    std::function<void()> onClose;
-
-    // The "利多利空品种" popup over context's window.
-    static void pop(QWidget* context);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    void updateSelection();
-    void restoreIfUnconfirmed();
-    bool m_popup;
-    bool m_openA = true;
-    int m_openIndex = 0;
-    bool m_confirmed = false;
-    bool m_restored = false;
-    QStringList m_selA, m_selB;
-    QList<SelectableItem*> m_itemsA, m_itemsB;
-};
-
 } // namespace app

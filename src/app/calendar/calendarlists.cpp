@@ -5,6 +5,7 @@
 #include "app/calendar/calendarclockmanager.h"
 #include "app/calendar/calendardamag.h"
 #include "app/calendar/calendarevmag.h"
+#include "app/calendar/calendarabview.h"
 #include "app/calendar/calendarfilterpanel.h"
 #include "app/calendar/calendarmoreless.h"
 #include "app/calendar/calendarstockmags.h"

@@ -1,6 +1,7 @@
 // The calendar tab's screens: the date controls, the filter panels, the home page's gate and
 // kind switch, and the day lists over the managers.
 #include "app/account/userinfomag.h"
+#include "app/calendar/calendarabview.h"
 #include "app/calendar/calendardatecontrols.h"
 #include "app/calendar/calendarfilterpanel.h"
 #include "app/calendar/calendarhomepage.h"
@@ -286,9 +287,9 @@ TEST_F(CalendarScreens, ThePopupVarietyIsUndoneUnlessConfirmed)
     auto& mgr = CalendarFilterManager::instance();
     const QList<qint64> before = mgr.typeABList;
     {
-        CalendarABView view(true);
-        view.tapName(true, 1); // 欧元
-        EXPECT_EQ(view.selectedA(), QStringList{QStringLiteral("欧元")});
+        CalendarABView view(true, nullptr);
+        view.tap(true, 1); // 欧元
+        EXPECT_EQ(view.selectedNames(true), QStringList{QStringLiteral("欧元")});
         const ordered_json u = lastUsage();
         EXPECT_EQ(u.value("opn", ""), "1");
         EXPECT_EQ(u.value("pn", ""), "快讯/日历");
@@ -303,8 +304,8 @@ TEST_F(CalendarScreens, ThePopupVarietyIsUndoneUnlessConfirmed)
 
     PostCounter posts;
     {
-        CalendarABView view(true);
-        view.tapName(true, 1);
+        CalendarABView view(true, nullptr);
+        view.tap(true, 1);
         EXPECT_EQ(posts.of(NotifyKey::strUpadeCalendarDate), 0);
         view.confirm();
     }
@@ -318,8 +319,8 @@ TEST_F(CalendarScreens, TheEmbeddedSelectorAnnouncesEachTap)
     const int a = corekit::NotifyCenter::instance().addObserver(NotifyKey::strUpadeCalendarDate, [&](const QVariant&) { order << "date"; });
     const int b = corekit::NotifyCenter::instance().addObserver(NotifyKey::strChangeNewsSetting, [&](const QVariant&) { order << "news"; });
     {
-        CalendarABView view(false);
-        view.tapName(false, 0); // 美元
+        CalendarABView view(false, nullptr);
+        view.tap(false, 0); // 美元
     }
     corekit::NotifyCenter::instance().removeCallback(a);
     corekit::NotifyCenter::instance().removeCallback(b);
@@ -565,8 +566,8 @@ TEST_F(CalendarScreens, SnapshotsInBothSkinsAndWidths)
             EXPECT_TRUE(testkit::readsOn(shot, QRect(0, 0, 360, 44)));
         }
         {
-            CalendarABView ab(true);
-            ab.resize(414, ab.sizeHint().height());
+            CalendarABView ab(true, nullptr);
+            ab.resize(414, ab.heightForWidth(414));
             const QImage shot = testkit::grabSnapshot(&ab, QStringLiteral("calendar_variety_") + suffix);
             EXPECT_TRUE(testkit::readsOn(shot, QRect(0, 0, 414, 60)));
         }
