@@ -535,6 +535,10 @@ TEST_F(CalendarScreens, SnapshotsInBothSkinsAndWidths)
             v->setSpacing(0);
             auto* bar = new CalendarBarView(width == 414, &host);
             auto* page = new CalendarHomePage(width == 414, &host);
+            host.setAutoFillBackground(true);
+            QPalette pal = host.palette();
+            pal.setColor(QPalette::Window, SkinMgr::topPanelColor());
+            host.setPalette(pal);
             v->addWidget(bar);
             v->addWidget(page, 1);
             host.resize(width, width == 414 ? 820 : 760);
@@ -580,6 +584,63 @@ TEST_F(CalendarScreens, SnapshotsInBothSkinsAndWidths)
             EXPECT_EQ(signedOut.bodyState(), QStringLiteral("prompt"));
             UserInfoMag::instance().setToken(QStringLiteral("tk"));
             EXPECT_TRUE(testkit::readsOn(shot, QRect(0, 40, 1280, 460)));
+        }
+    }
+}
+
+TEST_F(CalendarScreens, TheOtherListsInBothSkinsAndLayouts)
+{
+    ScopedToken token(QStringLiteral("tk"));
+    const QString d = QStringLiteral("2025-01-06");
+    ordered_json stock = ordered_json::array({macroItem(21, "美国", 3, "2025-01-06 09:30:00", "1.5"),
+                                              macroItem(22, "中国香港", 1, "2025-01-06 16:00:00")});
+    stock[0]["time_status"] = "盘前";
+    CalendarFuMag::instance().processFuturesData(d, QStringLiteral("20250106"), payload(stock));
+    CalendarHKStockMag::instance().processHKStockData(d, QStringLiteral("20250106"), payload(stock));
+    CalendarUSStockMag::instance().processUSStockData(d, QStringLiteral("20250106"), payload(stock));
+    CalendarAStockMag::instance().processAStockData(d, {}, payload(ordered_json::array({
+        {{"date", "2025-01-06 09:30:00"}, {"event", "新股申购"}, {"region", {"上海"}}, {"star", 3}},
+        {{"date", "2025-01-06 00:00:00"}, {"event", "分红派息"}, {"region", {"深圳"}}, {"star", 1}},
+    })));
+    for (int skin : {0, 1}) {
+        SkinMgr::setSkinIndex(skin);
+        const QString suffix = skin ? QStringLiteral("dark") : QStringLiteral("light");
+        for (int width : {1280, 414}) {
+            ScopedMini mini(width == 414);
+            struct Made {
+                const char* name;
+                std::unique_ptr<CalendarDayList> list;
+            };
+            Made made[] = {
+                {"futures", std::make_unique<CalendarFuWidget>(width == 414, d, CalendarDayList::DateReport{})},
+                {"astock", std::make_unique<CalendarAStockView>(d, CalendarDayList::DateReport{})},
+                {"hk", std::make_unique<CalendarHKStockView>(width == 414, d, CalendarDayList::DateReport{})},
+                {"us", std::make_unique<CalendarUSStockView>(width == 414, d, CalendarDayList::DateReport{})},
+                {"holiday", std::make_unique<CalendarHolidayWidget>(width == 414, d, CalendarDayList::DateReport{})},
+                {"spinner", std::make_unique<CalendarFuWidget>(width == 414, QStringLiteral("2025-01-09"), CalendarDayList::DateReport{})},
+            };
+            // The holiday list asks once at creation; its answer comes now.
+            CalendarHoMag::instance().processHolidayData(
+                QStringLiteral("page=1"), QStringLiteral("666"),
+                payload(ordered_json{{"data", ordered_json::array({{{"exchange_name", "纽约证券交易所"}, {"rest_note", "休市一日"},
+                                                                     {"country", "美国"}, {"name", "马丁·路德·金纪念日"},
+                                                                     {"date", "2025-01-20 00:00:00"}}})}}));
+            for (Made& m : made) {
+                m.list->resize(width, 420);
+                m.list->show();
+                QApplication::processEvents();
+                m.list->redraw();
+                const QImage shot = testkit::grabSnapshot(m.list.get(), QStringLiteral("calendar_%1_%2_%3").arg(m.name).arg(width).arg(suffix));
+                const bool spinner = QLatin1String(m.name) == QLatin1String("spinner");
+                EXPECT_EQ(m.list->bodyState(), spinner ? QStringLiteral("spinner") : QStringLiteral("rows")) << m.name;
+                EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface())) << m.name;
+                if (!spinner)
+                    EXPECT_TRUE(testkit::readsOn(shot, QRect(0, 0, width, 200))) << m.name;
+            }
+            // The A-share list holds every answered day and is not asked again.
+            sent.clear();
+            CalendarAStockView again(QStringLiteral("2025-01-07"), {});
+            EXPECT_TRUE(sent.isEmpty());
         }
     }
 }
