@@ -7,7 +7,7 @@
 #include "app/calendar/calendarevmag.h"
 #include "app/calendar/calendarabview.h"
 #include "app/calendar/calendarfilterpanel.h"
-#include "app/calendar/calendarmoreless.h"
+#include "app/calendar/calendarmorelessitem.h"
 #include "app/calendar/calendarstockmags.h"
 #include "app/core/windowutil.h"
 #include "corekit/clock.h"
@@ -273,42 +273,17 @@ void paintStars(QPainter& p, QPoint at, int count, int size, std::optional<QColo
     }
 }
 
-struct ChipLook {
-    QString text;
-    QColor fg, bg;
-};
-
-ChipLook chipLook(const CalendarDateModel& m)
-{
-    ChipLook l;
-    l.text = CalendarMoreLess::getDisplayText(&m);
-    const bool unpublished = m.iPubState == CalendarPublicState::Unpublic;
-    if (l.text.startsWith(QStringLiteral("利多")))
-        l.fg = QColor(0xFFF44336);
-    else if (l.text.startsWith(QStringLiteral("利空")))
-        l.fg = QColor(0xFF10B981);
-    else
-        l.fg = SkinMgr::onSurfaceLow();
-    l.bg = l.fg;
-    l.bg.setAlphaF(0.12f);
-    if (unpublished) {
-        l.fg = SkinMgr::onSurfaceLow();
-        l.bg = SkinMgr::surfaceLight();
-    }
-    return l;
-}
-
 void paintChip(QPainter& p, const QRect& area, const CalendarDateModel& m)
 {
-    if (m.iShowAffect && *m.iShowAffect == 0)
+    const AffectChipLook l = affectChipLook(&m);
+    if (!l.shown)
         return;
-    const ChipLook l = chipLook(m);
     const QRect box(area.center().x() - 34 + 1, area.center().y() - 12 + 1, 68, 24);
     p.setPen(Qt::NoPen);
-    p.setBrush(l.bg);
+    p.setBrush(l.background);
     p.drawRoundedRect(box, 2, 2);
     p.setFont(FontTable::uiFont(12, 700));
-    p.setPen(l.fg);
+    p.setPen(l.textColor);
     p.drawText(box, Qt::AlignCenter, l.text);
 }
 
