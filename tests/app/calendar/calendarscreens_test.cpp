@@ -11,6 +11,7 @@
 #include "calendarfixture.h"
 #include "snapshotcheck.h"
 #include "uikit/skinmgr.h"
+#include "uikit/widgets/popuppanel.h"
 #include "uikit/widgets/selection.h"
 
 #include <QApplication>
@@ -62,7 +63,7 @@ protected:
     // and 12:00, and one without a time.
     static void holdMacroDay()
     {
-        const ordered_json day = ordered_json::array({
+        ordered_json day = ordered_json::array({
             macroItem(1, "美国", 1, "2025-01-06 08:00:00", "3.2"),
             macroItem(2, "美国", 2, "2025-01-06 08:00:00", "3.3"),
             macroItem(3, "美国", 3, "2025-01-06 09:00:00", "1.0"),
@@ -71,6 +72,7 @@ protected:
             macroItem(6, "美国", 1, "2025-01-06 12:00:00"),
             macroItem(7, "美国", 1, "2025-01-06 00:00:00"),
         });
+        day[3]["pub_time_unix"] = QDateTime(QDate(2025, 1, 6), QTime(10, 20)).toSecsSinceEpoch();
         CalendarDaMag::instance().processCalendarData(QStringLiteral("2025-01-06"), QStringLiteral("20250106"), payload(day));
     }
     static void holdEventDay()
@@ -517,6 +519,39 @@ TEST_F(CalendarScreens, EventsShowTheReminderOnlyAMinuteAhead)
     EXPECT_EQ(list.eventReminderText(list.eventItems()[1]), QString());
 }
 
+TEST_F(CalendarScreens, RowRemindersOpenTheirPanels)
+{
+    ScopedToken token(QStringLiteral("tk"));
+    holdMacroDay();
+    holdEventDay();
+    QWidget host;
+    host.resize(1280, 800);
+    auto* macro = new CalendarDateWidget(false, QStringLiteral("2025-01-06"), {}, &host);
+    macro->resize(1280, 800);
+    host.show();
+    QApplication::processEvents();
+    int due = -1;
+    for (int i = 0; i < macro->dataItems().size(); ++i)
+        if (macro->dataItems()[i].iDataId == 4)
+            due = i;
+    ASSERT_GE(due, 0);
+    macro->openDataReminder(0); // published: nothing opens
+    EXPECT_TRUE(host.window()->findChildren<CommonPopupPanel*>().isEmpty());
+    macro->openDataReminder(due);
+    QList<CommonPopupPanel*> panels = host.window()->findChildren<CommonPopupPanel*>();
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels[0]->options().title, QStringLiteral("添加提醒"));
+    EXPECT_EQ(panels[0]->options().fWidth, 414);
+    delete panels[0];
+
+    auto* events = new CalendarEventWidget(false, QStringLiteral("2025-01-06"), {}, &host);
+    events->openEventReminder(1); // 15:00
+    panels = host.window()->findChildren<CommonPopupPanel*>();
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels[0]->options().fWidth, CommonPopupPanel::Options{}.fWidth);
+    delete panels[0];
+}
+
 // --- snapshots ---
 
 TEST_F(CalendarScreens, SnapshotsInBothSkinsAndWidths)
@@ -634,8 +669,9 @@ TEST_F(CalendarScreens, TheOtherListsInBothSkinsAndLayouts)
                 const bool spinner = QLatin1String(m.name) == QLatin1String("spinner");
                 EXPECT_EQ(m.list->bodyState(), spinner ? QStringLiteral("spinner") : QStringLiteral("rows")) << m.name;
                 EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface())) << m.name;
-                if (!spinner)
+                if (!spinner) {
                     EXPECT_TRUE(testkit::readsOn(shot, QRect(0, 0, width, 200))) << m.name;
+                }
             }
             // The A-share list holds every answered day and is not asked again.
             sent.clear();
