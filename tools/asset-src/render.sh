@@ -15,6 +15,7 @@ names=(
   ic_market_chart_color_preview
   update01 dark_update01
   calendar_tipsbg dark_calendar_tipsbg paperTips dark_paperTips
+  remLock01
 )
 for name in "${names[@]}"; do
   f="$src/$name.svg"

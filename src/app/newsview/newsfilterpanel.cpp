@@ -1,5 +1,5 @@
 #include "app/newsview/newsfilterpanel.h"
-#include "app/newsview/calendarabview.h"
+#include "app/calendar/calendarabview.h"
 
 #include "app/core/collectdatamag.h"
 #include "app/news/flashvisibility.h"

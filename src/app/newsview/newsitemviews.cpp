@@ -195,40 +195,6 @@ CalendarNameLook calendarNameLook(qint64 stars)
     return {stars >= 3 ? kRed : SkinMgr::palette().onSurfaceHigh, stars >= 4 ? 700 : 400};
 }
 
-AffectChipLook affectChipLook(const CalendarDateModel* v)
-{
-    AffectChipLook look;
-    if (!v || (v->iShowAffect && *v->iShowAffect == 0))
-        return look;
-    look.shown = true;
-    const SkinPalette& p = SkinMgr::palette();
-    const QString affect = CalendarMoreLess::getMoreLess(v->fActual, v->strConsensus, v->strPrevious, v->iAffect);
-    const bool strong = v->iStarNum >= 3;
-    const bool unpublished = v->iPubState == CalendarPublicState::Unpublic;
-    const bool filled = strong && !unpublished;
-    auto faint = [](QColor c, double a) {
-        c.setAlphaF(float(a));
-        return c;
-    };
-    if (affect == QStringLiteral("利多") || affect == QStringLiteral("利空")) {
-        const QColor base = affect == QStringLiteral("利多") ? kRed : kGreen;
-        look.text = affect + CalendarMoreLess::getLastMoreLess();
-        look.textColor = filled ? QColor(Qt::white) : base;
-        look.background = filled ? base : faint(base, affect == QStringLiteral("利多") ? 0.1 : 0.2);
-    } else if (affect == QStringLiteral("影响较小")) {
-        look.text = affect;
-        look.textColor = SkinMgr::isDark() ? QColor(0xFFD49B31) : QColor(0xFFE59900);
-        look.background = SkinMgr::isDark() ? QColor(0xFF403F38) : QColor(0xFFFDF5DD);
-    } else {
-        look.text = affect;
-        look.textColor = p.onSurfaceLow;
-        look.background = p.surfaceLight;
-    }
-    if (unpublished)
-        look.textColor = p.onSurfaceLow;
-    return look;
-}
-
 NewsViewSeams& NewsViewSeams::current()
 {
     static NewsViewSeams s;
@@ -813,21 +779,6 @@ void NewsVipWidget::unlock()
 }
 
 // --- calendar value ---
-
-CalendarMoreLessItem::CalendarMoreLessItem(const CalendarDateModel* value, int height, QWidget* parent)
-    : QLabel(parent), m_look(affectChipLook(value))
-{
-    setObjectName(QStringLiteral("affectChip"));
-    if (!m_look.shown) {
-        hide();
-        return;
-    }
-    setText(m_look.text);
-    setAlignment(Qt::AlignCenter);
-    setFont(FontTable::uiFont(12, 700));
-    setFixedSize(68, WindowUtil::instance().isMiniWindow() ? 25 : height);
-    setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:2px;}").arg(css(m_look.textColor), css(m_look.background)));
-}
 
 NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& timeColor, NewsItemType place,
                                        QWidget* parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/calendar/calendarmorelessitem.h"
 #include "app/news/newsmodel.h"
 
 #include <QColor>
@@ -41,13 +42,6 @@ struct CalendarNameLook {
 };
 [[nodiscard]] CalendarNameLook calendarNameLook(qint64 stars);
 
-struct AffectChipLook {
-    bool shown = false;
-    QString text;
-    QColor textColor;
-    QColor background;
-};
-[[nodiscard]] AffectChipLook affectChipLook(const CalendarDateModel* value);
 
 // --- Views ---
 
@@ -253,16 +247,6 @@ private:
     NewsModelPtr m_model;
     NewsItemType m_place;
     bool m_plus = false;
-};
-
-class CalendarMoreLessItem : public QLabel {
-    Q_OBJECT
-public:
-    CalendarMoreLessItem(const CalendarDateModel* value, int height, QWidget* parent = nullptr);
-    [[nodiscard]] const AffectChipLook& look() const { return m_look; }
-
-private:
-    AffectChipLook m_look;
 };
 
 class NewsCalendarWidget : public QWidget {

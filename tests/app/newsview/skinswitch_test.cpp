@@ -7,7 +7,7 @@
 #include "app/news/flashvisibility.h"
 #include "app/calendar/calendarfiltermanager.h"
 #include "app/news/newsfixture.h"
-#include "app/newsview/calendarabview.h"
+#include "app/calendar/calendarabview.h"
 #include "app/newsview/newsfilterpanel.h"
 #include "app/newsview/newsnavbar.h"
 #include "app/newsview/newsview.h"

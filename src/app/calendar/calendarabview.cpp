@@ -1,4 +1,4 @@
-#include "app/newsview/calendarabview.h"
+#include "app/calendar/calendarabview.h"
 
 #include "app/core/collectdatamag.h"
 #include "app/calendar/calendarfiltermanager.h"
@@ -8,7 +8,13 @@
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/selection.h"
 
+#include "uikit/widgets/popuppanel.h"
+
 #include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
 
 namespace app {
 
@@ -33,9 +39,9 @@ int placeAbOptions(QList<QRect>& out, int count, int top, int width)
 
 } // namespace
 
-CalendarABView::CalendarABView(QWidget* parent) : QWidget(parent)
+CalendarABView::CalendarABView(bool popup, QWidget* parent) : QWidget(parent), m_popup(popup)
 {
-    setObjectName(QStringLiteral("calendarABView"));
+    setObjectName(popup ? QStringLiteral("calendarABViewPopup") : QStringLiteral("calendarABView"));
     const qint64 code = CalendarFilterManager::instance().selectedCodes().value(0, 1);
     m_opening = code;
     m_headA = new QLabel(QStringLiteral("A类"), this);
@@ -53,6 +59,18 @@ CalendarABView::CalendarABView(QWidget* parent) : QWidget(parent)
     };
     make(CalendarFilterManager::kListA, true, m_a);
     make(CalendarFilterManager::kListB, false, m_b);
+    if (m_popup) {
+        m_cancel = new QPushButton(QStringLiteral("取消"), this);
+        m_ok = new QPushButton(QStringLiteral("确定"), this);
+        m_cancel->setObjectName(QStringLiteral("abCancel"));
+        m_ok->setObjectName(QStringLiteral("abConfirm"));
+        for (QPushButton* b : {m_cancel, m_ok}) {
+            b->setFont(FontTable::uiFont(15, 700));
+            b->setCursor(Qt::PointingHandCursor);
+        }
+        connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
+        connect(m_ok, &QPushButton::clicked, this, [this] { confirm(); });
+    }
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
@@ -60,9 +78,11 @@ CalendarABView::CalendarABView(QWidget* parent) : QWidget(parent)
     SkinMgr::follow(this, [this] { applySkin(); });
 }
 
-CalendarABView::~CalendarABView()
+CalendarABView::~CalendarABView() { restoreOpening(); }
+
+void CalendarABView::restoreOpening()
 {
-    // Leaving without a tap puts back the variety the view opened with.
+    // Leaving unconfirmed puts back the variety the view opened with.
     if (m_confirmed)
         return;
     const bool openedA = m_opening <= 99;
@@ -78,9 +98,11 @@ void CalendarABView::tap(bool classA, int index)
         return;
     CalendarFilterManager::instance().changeType(classA, index);
     syncMarks();
-    m_confirmed = true;
-    NotifyCenter::instance().postNotification(NotifyKey::strUpadeCalendarDate);
-    NotifyCenter::instance().postNotification(NotifyKey::strChangeNewsSetting);
+    if (!m_popup) {
+        m_confirmed = true;
+        NotifyCenter::instance().postNotification(NotifyKey::strUpadeCalendarDate);
+        NotifyCenter::instance().postNotification(NotifyKey::strChangeNewsSetting);
+    }
     ordered_json chosen = ordered_json::array();
     for (const QString& n : selectedNames(classA))
         chosen.push_back(n.toStdString());
@@ -127,17 +149,86 @@ void CalendarABView::applySkin()
         p.setColor(QPalette::WindowText, SkinMgr::onSurface());
         h->setPalette(p);
     }
+    if (m_popup) {
+        QColor hover = SkinMgr::primary();
+        hover.setAlphaF(0.9f);
+        m_cancel->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:none;border-radius:4px;}")
+                                    .arg(SkinMgr::primary().name(QColor::HexArgb), SkinMgr::primaryLight().name(QColor::HexArgb)));
+        m_ok->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:none;border-radius:4px;}"
+                                           "QPushButton:hover{background:%3;}")
+                                .arg(SkinMgr::onPrimary().name(QColor::HexArgb), SkinMgr::primary().name(QColor::HexArgb),
+                                     hover.name(QColor::HexArgb)));
+    }
     update();
 }
 
 CalendarABView::Placement CalendarABView::placementFor(int width) const
 {
     Placement out;
-    out.headA = QRect(0, 0, width, kHeadingHeight);
-    int y = placeAbOptions(out.a, int(m_a.size()), kHeadingHeight + kHeadingGap, width);
-    out.headB = QRect(0, y + kGroupGap, width, kHeadingHeight);
-    out.height = placeAbOptions(out.b, int(m_b.size()), out.headB.bottom() + 1 + kHeadingGap, width);
+    const int inset = m_popup ? kPopupInset : 0;
+    const int inner = width - 2 * inset;
+    out.headA = QRect(0, 0, inner, kHeadingHeight);
+    int y = placeAbOptions(out.a, int(m_a.size()), kHeadingHeight + kHeadingGap, inner);
+    out.headB = QRect(0, y + kGroupGap, inner, kHeadingHeight);
+    out.height = placeAbOptions(out.b, int(m_b.size()), out.headB.bottom() + 1 + kHeadingGap, inner);
+    if (m_popup) {
+        const int half = (inner - kGap) / 2;
+        out.cancel = QRect(0, out.height + kButtonGap, half, kButtonHeight);
+        out.ok = QRect(half + kGap, out.height + kButtonGap, inner - half - kGap, kButtonHeight);
+        out.height = out.ok.bottom() + 1;
+        const QPoint shift(inset, inset);
+        for (QRect* r : {&out.headA, &out.headB, &out.cancel, &out.ok})
+            r->translate(shift);
+        for (QList<QRect>* l : {&out.a, &out.b})
+            for (QRect& r : *l)
+                r.translate(shift);
+        out.height += 2 * inset;
+    }
     return out;
+}
+
+void CalendarABView::confirm()
+{
+    m_confirmed = true;
+    if (!CalendarFilterManager::instance().selectedCodes().isEmpty())
+        NotifyCenter::instance().postNotification(NotifyKey::strUpadeCalendarDate);
+    if (onClose)
+        onClose();
+}
+
+void CalendarABView::cancel()
+{
+    restoreOpening();
+    m_confirmed = true; // restored once; leaving now keeps it
+    if (onClose)
+        onClose();
+}
+
+void CalendarABView::paintEvent(QPaintEvent*)
+{
+    // The embedded form lies on the news filter panel's own ground.
+    if (m_popup) {
+        QPainter p(this);
+        p.fillRect(rect(), SkinMgr::popUpColor());
+    }
+}
+
+void CalendarABView::pop(QWidget* context)
+{
+    auto* view = new CalendarABView(true, nullptr);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(view);
+    scroll->setMinimumHeight(view->heightForWidth(414));
+    CommonPopupPanel::Options o;
+    o.title = QStringLiteral("利多利空品种");
+    o.fWidth = 414;
+    QPointer<CommonPopupPanel> panel = CommonPopupPanel::push(context, scroll, o);
+    view->onClose = [panel] {
+        if (panel)
+            panel->hidePanel();
+    };
 }
 
 int CalendarABView::heightForWidth(int width) const { return placementFor(width).height; }
@@ -157,6 +248,10 @@ void CalendarABView::resizeEvent(QResizeEvent*)
         m_a[i]->setGeometry(p.a[i]);
     for (int i = 0; i < m_b.size(); ++i)
         m_b[i]->setGeometry(p.b[i]);
+    if (m_popup) {
+        m_cancel->setGeometry(p.cancel);
+        m_ok->setGeometry(p.ok);
+    }
 }
 
 } // namespace app

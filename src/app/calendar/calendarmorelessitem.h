@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QString>
+
+namespace app {
+
+struct CalendarDateModel;
+
+// The bullish/bearish chip of a calendar value: its text and colours (pure, so tests read
+// them without painting), and the label that shows it in the flash rows and the calendar.
+struct AffectChipLook {
+    bool shown = false;
+    QString text;
+    QColor textColor;
+    QColor background;
+};
+[[nodiscard]] AffectChipLook affectChipLook(const CalendarDateModel* value);
+
+class CalendarMoreLessItem : public QLabel {
+    Q_OBJECT
+public:
+    CalendarMoreLessItem(const CalendarDateModel* value, int height, QWidget* parent = nullptr);
+    [[nodiscard]] const AffectChipLook& look() const { return m_look; }
+
+private:
+    AffectChipLook m_look;
+};
+
+} // namespace app
