@@ -82,7 +82,7 @@ static void BM_LiveTickAllIndicators(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_LiveTickAllIndicators)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveTickAllIndicators)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Partner: the pin-bar definition's script alone over the same bars.
 static void BM_PinbarScriptAlone(benchmark::State& state)
@@ -166,7 +166,7 @@ static void BM_PlainLoopsNonScript(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PlainLoopsNonScript)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoopsNonScript)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
     // The chart measures its texts, which needs a font database; no screen is needed.
 int main(int argc, char** argv) { return benchmain::runOffscreen<QGuiApplication>(argc, argv); }
