@@ -171,16 +171,22 @@ int expectFullEquals(const TickRow& row, KLineChartController& live, const std::
     }
     int wrong = 0;
     int values = 0;
-    for (size_t i = 0; i < a.size() && wrong < 5; ++i) {
-        const std::vector<double> u = row.columns(*a[i]);
-        const std::vector<double> v = row.columns(*b[i]);
-        for (size_t k = 0; k < u.size(); ++k) {
-            if (u[k] != CandleMo::invalid && u[k] != 0)
-                ++values;
-            if (!same(u[k], v[k], row.compare)) {
-                ADD_FAILURE() << when << ": bar " << i << " (newest 0) column " << k << " live " << u[k] << " full "
-                              << v[k];
-                ++wrong;
+    // The other indicators' columns too: an unselected one must stay as empty as a full
+    // run leaves it.
+    for (const TickRow& other : kRows) {
+        if (!other.columns)
+            continue;
+        for (size_t i = 0; i < a.size() && wrong < 5; ++i) {
+            const std::vector<double> u = other.columns(*a[i]);
+            const std::vector<double> v = other.columns(*b[i]);
+            for (size_t k = 0; k < u.size(); ++k) {
+                if (std::string(other.name) == row.name && u[k] != CandleMo::invalid && u[k] != 0)
+                    ++values;
+                if (!same(u[k], v[k], other.compare)) {
+                    ADD_FAILURE() << when << ": " << other.name << " bar " << i << " (newest 0) column " << k
+                                  << " live " << u[k] << " full " << v[k];
+                    ++wrong;
+                }
             }
         }
     }

@@ -37,6 +37,9 @@ public:
     [[nodiscard]] bool calculateTick(bool appended);
     // Clears the algorithm's results from the bars and the holder; unguarded.
     virtual void reset() {}
+    // The same after a live tick of an unselected computation: the older bars were cleared
+    // when it was last reset, so only the newest may hold anything.
+    virtual void resetNewest() { reset(); }
 
 protected:
     virtual void handle(Done done) = 0;

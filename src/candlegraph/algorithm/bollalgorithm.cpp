@@ -47,6 +47,14 @@ void bollBands(double value, size_t n, size_t from, CloseAt closeAt, BarAt barAt
 
 } // namespace
 
+void BollAlgorithm::resetNewest()
+{
+    if (dataHolder->candles.empty())
+        return;
+    CandleMo& c = *dataHolder->candles.front();
+    c.bollUp = c.bollMb = c.bollDn = CandleMo::invalid;
+}
+
 void BollAlgorithm::handle(Done done)
 {
     const std::vector<double> close = BarColumns::closesOf(data).close;

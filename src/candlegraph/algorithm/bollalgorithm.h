@@ -15,6 +15,7 @@ public:
 
     // Every shown bar's three band slots become invalid.
     void reset() override;
+    void resetNewest() override;
     // A live tick: only the newest bar's bands, from the closes before it (newest first).
     static void computeNewest(const CandleList& newestFirst, double period);
 

@@ -19,6 +19,14 @@ void MaAlgorithm::reset()
             (*c).*slot = CandleMo::invalid;
 }
 
+void MaAlgorithm::resetNewest()
+{
+    if (dataHolder->candles.empty())
+        return;
+    for (double CandleMo::*slot : kSlots)
+        (*dataHolder->candles.front()).*slot = CandleMo::invalid;
+}
+
 namespace {
 
 // Each selected line's value on the bars oldest-first index `from`..n-1; closeAt(k) and

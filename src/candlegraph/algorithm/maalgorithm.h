@@ -14,6 +14,7 @@ public:
 
     // Every shown bar's four slots become invalid.
     void reset() override;
+    void resetNewest() override;
     // A live tick: only the newest bar's values, from the closes before it (newest first).
     static void computeNewest(const CandleList& newestFirst, const MaConfigMo& config);
 

@@ -382,6 +382,10 @@ void KLineChartController::runStep(const QString& step, bool resetFirst, bool ru
         return;
     if (tick != Tick::none && run && algo->calculateTick(tick == Tick::appended))
         return;
+    if (resetFirst && tick != Tick::none && !run) {
+        guarded([&] { algo->resetNewest(); });
+        return;
+    }
     if (resetFirst)
         guarded([&] { algo->reset(); });
     if (run)
