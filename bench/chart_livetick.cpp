@@ -1,5 +1,6 @@
 // One live tick on a chart with MA x4, BOLL, nine turns, the volume profile and the three
-// pattern scripts selected: the same-time bar goes in and every one of them is recomputed.
+// pattern scripts selected: the same-time bar goes in and each of them brings itself up to
+// date (over 1k, 10k and 100k bars: the figure should not grow with the history).
 // Beside it, in the same run: the pin-bar script alone through the formula engine (what
 // formula_pinbar measures) and the non-script indicators as plain loops over the closes.
 #include "candlegraph/core/klinechartcontroller.h"
