@@ -84,11 +84,15 @@ static void BM_ChartAreaSingleSixSingleToPaintedFrames(benchmark::State& state)
             state.SkipWithError("a cell of the six painted no frame");
             return;
         }
+        // The cells that left go as the app's event loop lets them go: counted, and not
+        // left to pile up round after round (processEvents alone never deletes them).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         area.controller->setLayoutType(ChartGridLayoutType::single);
         if (!waitFor([&] { return area.singleShown(); }, 10000)) {
             state.SkipWithError("the single chart painted no frame");
             return;
         }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     state.SetItemsProcessed(state.iterations() * 2);
 }

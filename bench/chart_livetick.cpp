@@ -1,5 +1,6 @@
 // One live tick on a chart with MA x4, BOLL, nine turns, the volume profile and the three
-// pattern scripts selected: the same-time bar goes in and every one of them is recomputed.
+// pattern scripts selected: the same-time bar goes in and each of them brings itself up to
+// date (over 1k, 10k and 100k bars: the figure should not grow with the history).
 // Beside it, in the same run: the pin-bar script alone through the formula engine (what
 // formula_pinbar measures) and the non-script indicators as plain loops over the closes.
 #include "candlegraph/core/klinechartcontroller.h"
@@ -82,7 +83,7 @@ static void BM_LiveTickAllIndicators(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_LiveTickAllIndicators)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveTickAllIndicators)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Partner: the pin-bar definition's script alone over the same bars.
 static void BM_PinbarScriptAlone(benchmark::State& state)
@@ -166,7 +167,7 @@ static void BM_PlainLoopsNonScript(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PlainLoopsNonScript)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoopsNonScript)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
     // The chart measures its texts, which needs a font database; no screen is needed.
 int main(int argc, char** argv) { return benchmain::runOffscreen<QGuiApplication>(argc, argv); }

@@ -215,6 +215,24 @@ TEST(ChartWidget, ImagesLoadAfterStartAndTheDarkLookFallsBackToDay)
     KLineGlobal::setDarkMode(dark);
 }
 
+// Every chart cell asks for the same icons: a repeat is the decoded image already held, and
+// a switch of look still gets the other look's picture.
+TEST(ImageUtilReuse, ARepeatSharesPixelsAndTheLookStillSwitches)
+{
+    const bool dark = KLineGlobal::isDarkMode();
+    KLineGlobal::setDarkMode(false);
+    const QImage day = ImageUtil::loadUiImageByFileName(QStringLiteral("ic_kline_indicator_setting.png"));
+    ASSERT_FALSE(day.isNull());
+    EXPECT_EQ(ImageUtil::loadUiImageByFileName(QStringLiteral("ic_kline_indicator_setting.png")).cacheKey(),
+              day.cacheKey());
+    KLineGlobal::setDarkMode(true);
+    const QImage night = ImageUtil::loadUiImageByFileName(QStringLiteral("ic_kline_indicator_setting.png"));
+    EXPECT_NE(night, day);
+    KLineGlobal::setDarkMode(false);
+    EXPECT_EQ(ImageUtil::loadUiImageByFileName(QStringLiteral("ic_kline_indicator_setting.png")), day);
+    KLineGlobal::setDarkMode(dark);
+}
+
 TEST(Gif, FramesSpreadOverTheControllerValue)
 {
     const GifInfo info = Gif::fetchFrames(GifImage{{}, fixture("ten_frames.gif")});

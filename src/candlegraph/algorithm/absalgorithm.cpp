@@ -37,6 +37,14 @@ void AbsAlgorithm::addOrUpdate(const CandlePtr& candle)
     guarded([&] { handleAddOrUpdate(candle); });
 }
 
+bool AbsAlgorithm::calculateTick(bool appended)
+{
+    bool done = false;
+    // A failure falls back to the full run, which reports it.
+    guarded([&] { done = dataHolder && !dataHolder->candles.empty() && handleTick(appended); });
+    return done;
+}
+
 void AbsAlgorithm::calculate(Done done)
 {
     // Completes exactly once: when handle finishes, at once when there is nothing to do, or

@@ -31,14 +31,22 @@ public:
     // Takes the shown bars oldest first and runs the computation; `done` runs once it has
     // finished (at once for the computations that do not wait). Nothing runs on no bars.
     void calculate(Done done = {});
+    // A live tick: the newest bar was updated in place (`appended` false) or one bar was
+    // added before it; every older bar is as the last run saw it. True when the computation
+    // brought its results up to date from the tail alone; false asks for calculate().
+    [[nodiscard]] bool calculateTick(bool appended);
     // Clears the algorithm's results from the bars and the holder; unguarded.
     virtual void reset() {}
+    // The same after a live tick of an unselected computation: the older bars were cleared
+    // when it was last reset, so only the newest may hold anything.
+    virtual void resetNewest() { reset(); }
 
 protected:
     virtual void handle(Done done) = 0;
     virtual void handleData(const CandleList& list) { Q_UNUSED(list); }
     virtual void handleMoreData(const CandleList& page) { Q_UNUSED(page); }
     virtual void handleAddOrUpdate(const CandlePtr& candle) { Q_UNUSED(candle); }
+    virtual bool handleTick(bool appended) { Q_UNUSED(appended); return false; }
 
     // The numbers of the first `count` bars of `data`, for a computation to read.
     [[nodiscard]] BarColumns columns(size_t count = std::numeric_limits<size_t>::max()) const

@@ -31,6 +31,16 @@ AtrAlgorithm::Result AtrAlgorithm::compute(const BarColumns& bars, qint64 len)
     return out;
 }
 
+bool AtrAlgorithm::computeNewest(const CandleList& newestFirst, qint64 len)
+{
+    const qint64 n = qint64(newestFirst.size());
+    if (len < 1 || n <= len || newestFirst[1]->atr == CandleMo::invalid)
+        return false;
+    const BarColumns pair = BarColumns::of(CandleList{newestFirst[1], newestFirst[0]});
+    newestFirst[0]->atr = (newestFirst[1]->atr * double(len - 1) + trueRange(pair, 1)) / double(len);
+    return true;
+}
+
 void AtrAlgorithm::apply(const Result& result)
 {
     if (!result.write)
@@ -43,6 +53,11 @@ void AtrAlgorithm::handle(Done done)
 {
     apply(compute(columns(), config->len));
     done();
+}
+
+bool AtrAlgorithm::handleTick(bool)
+{
+    return computeNewest(dataHolder->candles, config->len);
 }
 
 } // namespace candlegraph

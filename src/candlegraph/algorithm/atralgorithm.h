@@ -20,9 +20,13 @@ public:
 
     [[nodiscard]] static Result compute(const BarColumns& bars, qint64 len);
     void apply(const Result& result);
+    // A live tick: the newest bar's value from its predecessor's (newest first); false when
+    // the bars are too few for that and a full run is needed.
+    static bool computeNewest(const CandleList& newestFirst, qint64 len);
 
 protected:
     void handle(Done done) override;
+    bool handleTick(bool appended) override;
 
 private:
     const std::shared_ptr<AtrConfigMo> config;

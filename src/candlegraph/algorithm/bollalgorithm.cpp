@@ -3,6 +3,7 @@
 #include "candlegraph/holder/configholder.h"
 #include "candlegraph/holder/dataholder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace candlegraph {
@@ -13,38 +14,70 @@ void BollAlgorithm::reset()
         c->bollUp = c->bollMb = c->bollDn = CandleMo::invalid;
 }
 
-void BollAlgorithm::handle(Done done)
+namespace {
+
+template <class CloseAt, class BarAt>
+void bollBands(double value, size_t n, size_t from, CloseAt closeAt, BarAt barAt)
 {
-    const std::vector<double> close = BarColumns::closesOf(data).close;
-    const size_t n = close.size();
-    const double value = configHolder->bollConfig->period.value;
     // The cut period must fit the bars: a value in [n, n + 1) still gives n.
-    if (!(value >= 1) || !(value < double(n) + 1)) {
-        done();
+    if (!(value >= 1) || !(value < double(n) + 1))
         return;
-    }
     const size_t p = size_t(value);
-    for (size_t j = p - 1; j < n; ++j) {
-        const size_t from = j + 1 - p;
+    for (size_t j = std::max(p - 1, from); j < n; ++j) {
+        const size_t first = j + 1 - p;
         // Summed as offsets from the window's first close, so equal closes give their own
         // value back exactly and the bands close onto the middle line.
-        const double base = close[from];
+        const double base = closeAt(first);
         double offsets = 0;
-        for (size_t k = from; k <= j; ++k)
-            offsets += close[k] - base;
+        for (size_t k = first; k <= j; ++k)
+            offsets += closeAt(k) - base;
         const double m = base + offsets / double(p);
         double squares = 0;
-        for (size_t k = from; k <= j; ++k) {
-            const double d = close[k] - m;
+        for (size_t k = first; k <= j; ++k) {
+            const double d = closeAt(k) - m;
             squares += d * d;
         }
-        const double d = kWidth * std::sqrt(squares / double(p));
-        CandleMo& c = *data[j];
+        const double d = BollAlgorithm::kWidth * std::sqrt(squares / double(p));
+        CandleMo& c = barAt(j);
         c.bollUp = m + d;
         c.bollMb = m;
         c.bollDn = m - d;
     }
+}
+
+} // namespace
+
+void BollAlgorithm::resetNewest()
+{
+    if (dataHolder->candles.empty())
+        return;
+    CandleMo& c = *dataHolder->candles.front();
+    c.bollUp = c.bollMb = c.bollDn = CandleMo::invalid;
+}
+
+void BollAlgorithm::handle(Done done)
+{
+    const std::vector<double> close = BarColumns::closesOf(data).close;
+    bollBands(configHolder->bollConfig->period.value, close.size(), 0, [&](size_t k) { return close[k]; },
+              [&](size_t j) -> CandleMo& { return *data[j]; });
     done();
+}
+
+void BollAlgorithm::computeNewest(const CandleList& newestFirst, double period)
+{
+    const size_t n = newestFirst.size();
+    if (n == 0)
+        return;
+    CandleMo& newest = *newestFirst.front();
+    newest.bollUp = newest.bollMb = newest.bollDn = CandleMo::invalid;
+    bollBands(period, n, n - 1, [&](size_t k) { return newestFirst[n - 1 - k]->close; },
+              [&](size_t j) -> CandleMo& { return *newestFirst[n - 1 - j]; });
+}
+
+bool BollAlgorithm::handleTick(bool)
+{
+    computeNewest(dataHolder->candles, configHolder->bollConfig->period.value);
+    return true;
 }
 
 } // namespace candlegraph

@@ -15,11 +15,15 @@ public:
 
     // Every shown bar's three band slots become invalid.
     void reset() override;
+    void resetNewest() override;
+    // A live tick: only the newest bar's bands, from the closes before it (newest first).
+    static void computeNewest(const CandleList& newestFirst, double period);
 
 protected:
     // Nothing when the period is below 1 or longer than the bars; the p - 1 oldest bars get
     // no set. The values go straight onto the bars.
     void handle(Done done) override;
+    bool handleTick(bool appended) override;
 };
 
 } // namespace candlegraph

@@ -3,6 +3,8 @@
 #include "candlegraph/holder/configholder.h"
 #include "candlegraph/holder/dataholder.h"
 
+#include <algorithm>
+
 namespace candlegraph {
 namespace {
 
@@ -17,12 +19,22 @@ void MaAlgorithm::reset()
             (*c).*slot = CandleMo::invalid;
 }
 
-void MaAlgorithm::handle(Done done)
+void MaAlgorithm::resetNewest()
 {
-    const MaConfigMo& config = *configHolder->maConfig;
-    const std::vector<double> close = BarColumns::closesOf(data).close;
+    if (dataHolder->candles.empty())
+        return;
+    for (double CandleMo::*slot : kSlots)
+        (*dataHolder->candles.front()).*slot = CandleMo::invalid;
+}
+
+namespace {
+
+// Each selected line's value on the bars oldest-first index `from`..n-1; closeAt(k) and
+// barAt(j) read that order. Full runs and live ticks share it, so both sum alike.
+template <class CloseAt, class BarAt>
+void maLines(const MaConfigMo& config, size_t n, size_t from, CloseAt closeAt, BarAt barAt)
+{
     const std::array<const IndicatorConfigItemMo*, 4> lines{&config.ma1, &config.ma2, &config.ma3, &config.ma4};
-    const size_t n = close.size();
     for (const IndicatorConfigItemMo* line : lines) {
         // Compared before the cut, so a value of 5.5 needs 6 bars and a NaN none.
         if (!(double(n) > line->value) || !line->enable || !(line->value >= 1))
@@ -31,14 +43,40 @@ void MaAlgorithm::handle(Done done)
         size_t slot = 0;
         while (!(*lines[slot] == *line))
             ++slot;
-        for (size_t j = p; j < n; ++j) {
+        for (size_t j = std::max(p, from); j < n; ++j) {
             double sum = 0;
             for (size_t k = j + 1 - p; k <= j; ++k)
-                sum += close[k];
-            (*data[j]).*kSlots[slot] = sum / double(p);
+                sum += closeAt(k);
+            barAt(j).*kSlots[slot] = sum / double(p);
         }
     }
+}
+
+} // namespace
+
+void MaAlgorithm::handle(Done done)
+{
+    const std::vector<double> close = BarColumns::closesOf(data).close;
+    maLines(*configHolder->maConfig, close.size(), 0, [&](size_t k) { return close[k]; },
+            [&](size_t j) -> CandleMo& { return *data[j]; });
     done();
+}
+
+void MaAlgorithm::computeNewest(const CandleList& newestFirst, const MaConfigMo& config)
+{
+    const size_t n = newestFirst.size();
+    if (n == 0)
+        return;
+    for (double CandleMo::*slot : kSlots)
+        (*newestFirst.front()).*slot = CandleMo::invalid;
+    maLines(config, n, n - 1, [&](size_t k) { return newestFirst[n - 1 - k]->close; },
+            [&](size_t j) -> CandleMo& { return *newestFirst[n - 1 - j]; });
+}
+
+bool MaAlgorithm::handleTick(bool)
+{
+    computeNewest(dataHolder->candles, *configHolder->maConfig);
+    return true;
 }
 
 } // namespace candlegraph

@@ -14,6 +14,9 @@ public:
 
     // Every shown bar's four slots become invalid.
     void reset() override;
+    void resetNewest() override;
+    // A live tick: only the newest bar's values, from the closes before it (newest first).
+    static void computeNewest(const CandleList& newestFirst, const MaConfigMo& config);
 
 protected:
     // A line is computed when it is enabled, its period p (the value cut to an integer) is at
@@ -22,6 +25,7 @@ protected:
     // a repeated line fills only the first slot. The values go straight onto the bars: a
     // long chart's result columns would cost more than the sums.
     void handle(Done done) override;
+    bool handleTick(bool appended) override;
 };
 
 } // namespace candlegraph

@@ -1,5 +1,9 @@
 #include "candlegraph/algorithm/nineturnsalgorithm.h"
 
+#include "candlegraph/holder/dataholder.h"
+
+#include <algorithm>
+
 namespace candlegraph {
 
 NineTurnsAlgorithm::Result NineTurnsAlgorithm::compute(const BarColumns& bars)
@@ -44,6 +48,44 @@ void NineTurnsAlgorithm::apply(const Result& result)
         c.nineUp = result.up[i] ? QString::number(result.up[i]) : QString();
         c.nineDown = result.down[i] ? QString::number(result.down[i]) : QString();
     }
+}
+
+bool NineTurnsAlgorithm::handleTick(bool)
+{
+    const CandleList& shown = dataHolder->candles; // newest first
+    const size_t n = shown.size();
+    if (n < std::max<size_t>(kMinBars, 6))
+        return false;
+    // Oldest-first index j; the same comparison as the full walk.
+    const auto closeAt = [&](size_t j) { return shown[n - 1 - j]->close; };
+    const auto sign = [&](size_t j) {
+        const double c = closeAt(j), before = closeAt(j - 4);
+        return c > before ? 1 : (c < before ? -1 : 0);
+    };
+    // The walk's state after the bar before the newest: its direction, and its run, which
+    // is the length of the streak of that direction ending there, nine bars counting as none.
+    const size_t last = n - 2;
+    const int direction = sign(last);
+    size_t streak = 0;
+    if (direction != 0)
+        for (size_t j = last; j >= 4 && sign(j) == direction; --j)
+            ++streak;
+    const size_t run = streak % 9;
+    // The newest bar's step, as the full walk takes it, over the bars it can touch.
+    const int h = sign(n - 1);
+    const bool continues = direction != 0 && h == direction;
+    const size_t l = continues ? run + 1 : (h != 0 ? 1 : 0);
+    const size_t from = n - 1 - run; // oldest bar the step may rewrite
+    for (size_t j = from; j < n; ++j) {
+        qint8 up = 0, down = 0;
+        const size_t firstOfRun = n - l; // l <= run + 1, so firstOfRun >= from
+        if (l >= 6 && j >= firstOfRun)
+            (h == 1 ? up : down) = qint8(j - firstOfRun + 1);
+        CandleMo& c = *shown[n - 1 - j];
+        c.nineUp = up ? QString::number(up) : QString();
+        c.nineDown = down ? QString::number(down) : QString();
+    }
+    return true;
 }
 
 void NineTurnsAlgorithm::handle(Done done)

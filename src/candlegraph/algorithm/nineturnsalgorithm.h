@@ -24,6 +24,8 @@ public:
 
 protected:
     void handle(Done done) override;
+    // Only the newest bar's run (at most nine bars) can change: that run is rewritten.
+    bool handleTick(bool appended) override;
 };
 
 } // namespace candlegraph

@@ -99,12 +99,14 @@ ordered_json PatternAlgorithm::arguments(const ordered_json& definition,
     return args;
 }
 
-PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in)
+PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in) { return run(in, formulaBars(in.bars)); }
+
+PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in, std::vector<formulakit::HistoryData> history)
 {
     Marks marks;
     const size_t n = in.bars.size();
     formulakit::FormulaOption option = formulakit::FormulaOption::fromHistoryData(
-        formulaBars(in.bars), in.periodUnit, in.periodValue, in.symbol, in.arguments);
+        std::move(history), in.periodUnit, in.periodValue, in.symbol, in.arguments);
     formulakit::FormulaCompiler::executeRecords(
         in.script, option, [](const QString&, formulakit::FormulaOption&, const ordered_json&) {},
         [](const QString&) {},
@@ -177,9 +179,52 @@ void PatternAlgorithm::apply(const Marks& marks)
         throw std::runtime_error(marks.failure.toStdString());
 }
 
+bool PatternAlgorithm::handleTick(bool appended)
+{
+    if (appended)
+        return false;
+    const auto it = dataHolder->patternMemos.find(script());
+    if (it == dataHolder->patternMemos.end() || !it->second)
+        return false;
+    const PatternMemo& memo = *it->second;
+    const CandleList& shown = dataHolder->candles; // newest first
+    const size_t m = memo.candles.size();
+    if (m == 0 || m + 1 != shown.size() || memo.candles.back() != shown[1] || memo.candles.front() != shown.back())
+        return false;
+    const BarColumns last = BarColumns::of(CandleList{shown[1]});
+    const RunInput& in = memo.input;
+    return in.bars.size() == m && last.sameBar(0, in.bars, m - 1) && in.periodUnit == dataHolder->precision
+           && in.periodValue == barMinutes(dataHolder->period) && in.symbol == dataHolder->fullCode
+           && in.reading == reading() && in.arguments == runArguments() && in.script == script();
+}
+
 void PatternAlgorithm::handle(Done done)
 {
-    apply(run(runInput()));
+    RunInput in = runInput();
+    std::shared_ptr<PatternMemo>* slot = dataHolder ? &dataHolder->patternMemos[in.script] : nullptr;
+    const PatternMemo* memo = slot ? slot->get() : nullptr;
+    if (memo && memo->input == in) {
+        // Marks already stand on these very bars: nothing to do.
+        if (memo->candles == candles) {
+            done();
+            return;
+        }
+        apply(memo->marks);
+        (*slot)->candles = candles;
+        done();
+        return;
+    }
+    std::vector<formulakit::HistoryData> history =
+        memo ? formulaBars(in.bars, memo->input.bars, memo->history) : formulaBars(in.bars);
+    Marks marks = run(in, slot ? history : std::move(history));
+    if (slot) {
+        // Only a clean run is kept: a failed one runs (and reports) again next time.
+        if (marks.ran && marks.failure.isEmpty())
+            *slot = std::make_shared<PatternMemo>(PatternMemo{std::move(in), marks, std::move(history), candles});
+        else
+            slot->reset();
+    }
+    apply(marks);
     done();
 }
 

@@ -32,6 +32,8 @@ public:
         QString symbol;
         ordered_json arguments = ordered_json::array();
         Reading reading = Reading::Icons;
+
+        [[nodiscard]] bool operator==(const RunInput&) const = default;
     };
     struct Marks {
         bool ran = false;      // false: the script failed and no bar changes
@@ -46,6 +48,8 @@ public:
                                                 std::initializer_list<std::pair<const char*, qint64>> values);
     // Runs the script; pure, so it may run away from the UI thread.
     [[nodiscard]] static Marks run(const RunInput& input);
+    // The same over bars already converted for the engine.
+    [[nodiscard]] static Marks run(const RunInput& input, std::vector<formulakit::HistoryData> history);
 
     // Takes the completed bars of `data` as `candles` and copies out what a run needs.
     [[nodiscard]] RunInput runInput();
@@ -63,9 +67,21 @@ protected:
     virtual void store(CandleMo& candle, double top, double bottom) const = 0;
 
     void handle(Done done) override;
+    // A same-time update of the newest bar, which no script examines, keeps the last marks.
+    bool handleTick(bool appended) override;
 
     // The bars of the last run, oldest first, without the newest.
     CandleList candles;
+};
+
+// One script's last clean run on a chart. The script is pure, so the same input gives the
+// same marks: a same-time tick of the newest bar (never examined) skips the run, and a new
+// bar converts only itself.
+struct PatternMemo {
+    PatternAlgorithm::RunInput input;
+    PatternAlgorithm::Marks marks;
+    std::vector<formulakit::HistoryData> history;
+    CandleList candles; // the bars the marks were put on
 };
 
 } // namespace candlegraph

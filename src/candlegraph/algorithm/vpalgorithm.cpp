@@ -121,6 +121,18 @@ VpMo VpAlgorithm::compute(const BarColumns& bars, const VpConfigMo& config)
     return out;
 }
 
+bool VpAlgorithm::handleTick(bool)
+{
+    // The profile spans the last `range` completed bars: copy only those, oldest first.
+    const CandleList& shown = dataHolder->candles; // newest first
+    const size_t completed = shown.size() - 1;
+    const size_t span = config->range < 1 ? 0 : std::min(completed, size_t(config->range));
+    const CandleList window(shown.rend() - 1 - qsizetype(span), shown.rend() - 1);
+    dataHolder->vpData = std::make_shared<VpMo>();
+    dataHolder->vpData = std::make_shared<VpMo>(compute(BarColumns::of(window), *config));
+    return true;
+}
+
 void VpAlgorithm::handle(Done done)
 {
     // Stored first, so a failure further on leaves an empty profile.

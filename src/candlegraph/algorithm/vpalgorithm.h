@@ -26,6 +26,7 @@ public:
 
 protected:
     void handle(Done done) override;
+    bool handleTick(bool appended) override;
 
 private:
     const std::shared_ptr<VpConfigMo> config;

@@ -74,41 +74,67 @@ void computeKdj(const CandleList& bars, int n, int m1, int m2, bool newestOnly)
         kdjAt(bars, size_t(i), n, m1, m2);
 }
 
-std::optional<std::vector<double>> wilderRsi(const std::vector<double>& closes, int n)
+namespace {
+
+using RsiAverages = RsiTail::Averages;
+
+double rsiValue(const RsiAverages& a) { return a.gain + a.loss == 0 ? 0.0 : 100 * a.gain / (a.gain + a.loss); }
+
+// One step of Wilder's smoothing; the full walk and a live tick both take it.
+RsiAverages rsiStep(RsiAverages a, double change, int n)
+{
+    a.gain = (a.gain * (n - 1) + std::max(change, 0.0)) / n;
+    a.loss = (a.loss * (n - 1) + std::max(-change, 0.0)) / n;
+    return a;
+}
+
+std::optional<std::vector<double>> wilderWalk(const std::vector<double>& closes, int n,
+                                              std::array<RsiAverages, 2>* lastTwo)
 {
     if (closes.empty() || n < 2 || closes.size() < size_t(n) + 1)
         return std::nullopt;
-    double g = 0;
-    double d = 0;
+    RsiAverages a;
     for (size_t k = 1; k <= size_t(n); ++k) {
         const double ch = closes[k] - closes[k - 1];
-        (ch >= 0 ? g : d) += std::abs(ch);
+        (ch >= 0 ? a.gain : a.loss) += std::abs(ch);
     }
-    g /= n;
-    d /= n;
-    const auto value = [&] { return g + d == 0 ? 0.0 : 100 * g / (g + d); };
+    a.gain /= n;
+    a.loss /= n;
     std::vector<double> out;
     out.reserve(closes.size() - size_t(n));
-    out.push_back(value());
+    out.push_back(rsiValue(a));
+    RsiAverages before = a;
     for (size_t k = size_t(n) + 1; k < closes.size(); ++k) {
-        const double ch = closes[k] - closes[k - 1];
-        g = (g * (n - 1) + std::max(ch, 0.0)) / n;
-        d = (d * (n - 1) + std::max(-ch, 0.0)) / n;
-        out.push_back(value());
+        before = a;
+        a = rsiStep(a, closes[k] - closes[k - 1], n);
+        out.push_back(rsiValue(a));
     }
+    if (lastTwo)
+        *lastTwo = {before, a};
     return out;
 }
 
-bool computeRsi(const CandleList& bars, int n1, int n2, int n3)
+} // namespace
+
+std::optional<std::vector<double>> wilderRsi(const std::vector<double>& closes, int n)
 {
+    return wilderWalk(closes, n, nullptr);
+}
+
+bool computeRsi(const CandleList& bars, int n1, int n2, int n3) { RsiTail tail; return computeRsi(bars, n1, n2, n3, tail); }
+
+bool computeRsi(const CandleList& bars, int n1, int n2, int n3, RsiTail& tail)
+{
+    tail.valid = false;
     if (bars.empty())
         return false;
     std::vector<double> closes(bars.size());
     for (size_t i = 0; i < bars.size(); ++i)
         closes[bars.size() - 1 - i] = bars[i]->close;
-    const auto a = wilderRsi(closes, n1);
-    const auto b = wilderRsi(closes, n2);
-    const auto c = wilderRsi(closes, n3);
+    std::array<std::array<RsiAverages, 2>, 3> ends{};
+    const auto a = wilderWalk(closes, n1, &ends[0]);
+    const auto b = wilderWalk(closes, n2, &ends[1]);
+    const auto c = wilderWalk(closes, n3, &ends[2]);
     if (!a || !b || !c)
         return false;
     // The value of close k (oldest first) belongs to bar L-1-k; a 0 is a value like any other.
@@ -123,6 +149,48 @@ bool computeRsi(const CandleList& bars, int n1, int n2, int n3)
     write(*a, &CandleMo::rsi1);
     write(*b, &CandleMo::rsi2);
     write(*c, &CandleMo::rsi3);
+    // The newest two bars must both lie past every seed.
+    if (L >= size_t(std::max({n1, n2, n3})) + 2) {
+        tail.valid = true;
+        tail.periods = {n1, n2, n3};
+        tail.count = L;
+        tail.newestTime = bars[0]->time;
+        tail.previousTime = bars[1]->time;
+        tail.newestClose = bars[0]->close;
+        tail.previousClose = bars[1]->close;
+        for (size_t s = 0; s < 3; ++s)
+            tail.atPrevious[s] = ends[s][0], tail.atNewest[s] = ends[s][1];
+    }
+    return true;
+}
+
+bool computeRsiNewest(const CandleList& bars, int n1, int n2, int n3, RsiTail& tail)
+{
+    const size_t L = bars.size();
+    if (!tail.valid || L < 3 || tail.periods != std::array<int, 3>{n1, n2, n3})
+        return false;
+    if (tail.count == L && tail.newestTime == bars[0]->time && tail.previousTime == bars[1]->time
+        && tail.previousClose == bars[1]->close) {
+        // The newest bar changed: step again from the bar before it.
+    } else if (tail.count + 1 == L && tail.newestTime == bars[1]->time && tail.newestClose == bars[1]->close
+               && tail.previousTime == bars[2]->time) {
+        tail.atPrevious = tail.atNewest; // one bar appended
+    } else {
+        return false;
+    }
+    const double change = bars[0]->close - bars[1]->close;
+    CandleMo& newest = *bars[0];
+    double CandleMo::*const rsiSlots[3] = {&CandleMo::rsi1, &CandleMo::rsi2, &CandleMo::rsi3};
+    const int periods[3] = {n1, n2, n3};
+    for (size_t s = 0; s < 3; ++s) {
+        tail.atNewest[s] = rsiStep(tail.atPrevious[s], change, periods[s]);
+        newest.*rsiSlots[s] = rsiValue(tail.atNewest[s]);
+    }
+    tail.count = L;
+    tail.newestTime = bars[0]->time;
+    tail.previousTime = bars[1]->time;
+    tail.newestClose = bars[0]->close;
+    tail.previousClose = bars[1]->close;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,25 @@ void computeKdj(const CandleList& bars, int n, int m1, int m2, bool newestOnly =
 // All three series or none: value k of a series (newest first) lands on bar k; bars without
 // a value get the invalid marker. False when a series fails (nothing written).
 bool computeRsi(const CandleList& bars, int n1, int n2, int n3);
+
+// Wilder's averages behind the three RSI lines at the two newest bars, kept by a full run so
+// that a live tick steps only the newest bar.
+struct RsiTail {
+    struct Averages {
+        double gain = 0, loss = 0;
+    };
+    bool valid = false;
+    std::array<int, 3> periods{};
+    size_t count = 0;
+    qint64 newestTime = 0, previousTime = 0;
+    double newestClose = 0, previousClose = 0;
+    std::array<Averages, 3> atPrevious{}, atNewest{};
+};
+// computeRsi, also filling `tail` (left invalid when the bars are too few for it).
+bool computeRsi(const CandleList& bars, int n1, int n2, int n3, RsiTail& tail);
+// The newest bar only, after a same-time update or one appended bar; false when `tail` does
+// not describe the bars before it, and a full run is needed.
+bool computeRsiNewest(const CandleList& bars, int n1, int n2, int n3, RsiTail& tail);
 
 // "HH:mm" as minutes of the day; nullopt when the text is not that.
 [[nodiscard]] std::optional<int> minuteOfDay(const QString& hhmm);

@@ -373,13 +373,19 @@ bool KLineChartController::aiSelected(AiDrawEnum kind) const
     return std::any_of(list.begin(), list.end(), [&](const AiDrawMo& a) { return a.type == kind; });
 }
 
-void KLineChartController::runStep(const QString& step, bool resetFirst, bool run)
+void KLineChartController::runStep(const QString& step, bool resetFirst, bool run, Tick tick)
 {
     if (!resetFirst && !run)
         return;
     std::unique_ptr<AbsAlgorithm> algo = m_algorithmTable.create(step, this, m_dataHolder.get());
     if (!algo)
         return;
+    if (tick != Tick::none && run && algo->calculateTick(tick == Tick::appended))
+        return;
+    if (resetFirst && tick != Tick::none && !run) {
+        guarded([&] { algo->resetNewest(); });
+        return;
+    }
     if (resetFirst)
         guarded([&] { algo->reset(); });
     if (run)
@@ -448,13 +454,17 @@ void KLineChartController::computeKdj(bool newestOnly)
     builtin::computeKdj(h.candles, int(c.kConfig.value), int(c.dConfig.value), int(c.jConfig.value), newestOnly);
 }
 
-void KLineChartController::computeRsi()
+void KLineChartController::computeRsi(bool newestOnly)
 {
     DataHolder& h = *m_dataHolder;
     if (h.candles.empty() || !secondarySelected(&SecondaryIndicatorEnum::rsi))
         return;
     const RsiConfigMo& c = *h.configHolder->rsiConfig;
-    builtin::computeRsi(h.candles, int(c.period1Config.value), int(c.period2Config.value), int(c.period3Config.value));
+    const int n1 = int(c.period1Config.value), n2 = int(c.period2Config.value), n3 = int(c.period3Config.value);
+    if (!m_rsiTail)
+        m_rsiTail = std::make_unique<builtin::RsiTail>();
+    if (!(newestOnly && builtin::computeRsiNewest(h.candles, n1, n2, n3, *m_rsiTail)))
+        builtin::computeRsi(h.candles, n1, n2, n3, *m_rsiTail);
 }
 
 void KLineChartController::computeAvg()
@@ -556,9 +566,13 @@ void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool e
     const bool any = !h.candles.empty();
     const auto main = [&](const MainIndicatorEnum& e) { return any && mainSelected(&e); };
 
-    runStep(QStringLiteral("ma"), true, main(MainIndicatorEnum::ma));
-    runStep(QStringLiteral("boll"), true, main(MainIndicatorEnum::boll));
-    runStep(QStringLiteral("nineTurns"), false, main(MainIndicatorEnum::nineTurns));
+    // A live tick (the newest bar updated, or one bar appended) leaves every older bar's
+    // value as it stands: the steps that can bring the newest bar up to date alone do so.
+    const bool tick = isAddData || isUpdateData;
+    const Tick kind = isUpdateData ? Tick::updated : (isAddData ? Tick::appended : Tick::none);
+    runStep(QStringLiteral("ma"), true, main(MainIndicatorEnum::ma), kind);
+    runStep(QStringLiteral("boll"), true, main(MainIndicatorEnum::boll), kind);
+    runStep(QStringLiteral("nineTurns"), false, main(MainIndicatorEnum::nineTurns), kind);
     // A same-time live bar leaves the structure computations where they are.
     if (!isUpdateData) {
         runStep(QStringLiteral("smc"), false, main(MainIndicatorEnum::smc));
@@ -566,15 +580,15 @@ void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool e
         runStep(QStringLiteral("fbr"), false, main(MainIndicatorEnum::fbr));
     }
     computeDelta();
-    runStep(QStringLiteral("pinBar"), false, main(MainIndicatorEnum::pinBar));
-    runStep(QStringLiteral("vp"), false, main(MainIndicatorEnum::vp));
-    runStep(QStringLiteral("pgl"), false, main(MainIndicatorEnum::pgl));
-    runStep(QStringLiteral("epi"), false, main(MainIndicatorEnum::epi));
+    runStep(QStringLiteral("pinBar"), false, main(MainIndicatorEnum::pinBar), kind);
+    runStep(QStringLiteral("vp"), false, main(MainIndicatorEnum::vp), kind);
+    runStep(QStringLiteral("pgl"), false, main(MainIndicatorEnum::pgl), kind);
+    runStep(QStringLiteral("epi"), false, main(MainIndicatorEnum::epi), kind);
     // The newest bar of MACD and KDJ reads only its predecessor's stored values.
-    computeMacd(isUpdateData);
-    computeKdj(isUpdateData);
-    computeRsi();
-    runStep(QStringLiteral("atr"), false, secondarySelected(&SecondaryIndicatorEnum::atr));
+    computeMacd(tick);
+    computeKdj(tick);
+    computeRsi(tick);
+    runStep(QStringLiteral("atr"), false, secondarySelected(&SecondaryIndicatorEnum::atr), kind);
     computeAvg();
     computeBomb();
     computeTransactionAmount();

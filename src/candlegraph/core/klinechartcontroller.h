@@ -22,6 +22,9 @@ class QVariantAnimation;
 namespace candlegraph {
 
 class AbsAlgorithm;
+namespace builtin {
+struct RsiTail;
+}
 class StyleHolder;
 struct ConfigHolder;
 
@@ -211,12 +214,14 @@ private:
     void computeDelta();
     // Builds the step's computation from the table: reset first when asked, calculate when
     // `run` holds.
-    void runStep(const QString& step, bool resetFirst, bool run);
+    // What changed since the last run: nothing known, the newest bar in place, one new bar.
+    enum class Tick { none, updated, appended };
+    void runStep(const QString& step, bool resetFirst, bool run, Tick tick = Tick::none);
     void computeAst(bool isAddData);
     void computeFss();
     void computeMacd(bool newestOnly = false);
     void computeKdj(bool newestOnly = false);
-    void computeRsi();
+    void computeRsi(bool newestOnly = false);
     void computeAvg();
     void computeBomb();
     void computeTransactionAmount();
@@ -234,6 +239,7 @@ private:
     QPointer<QVariantAnimation> m_twinkle;
     bool m_hasLoadedMore = false;
     std::vector<std::pair<QString, std::unique_ptr<AbsAlgorithm>>> m_algorithms;
+    std::unique_ptr<builtin::RsiTail> m_rsiTail; // Wilder's averages at the newest bars, for live ticks
     AlgorithmTable m_algorithmTable = AlgorithmTable::standard();
     bool m_twinkleRepeat = false;
 };

@@ -28,6 +28,7 @@ class QPainter;
 namespace candlegraph {
 
 struct ConfigHolder;
+struct PatternMemo;
 class KLineChartController;
 class KlineTimeUtil;
 struct ResourceHolder;
@@ -95,6 +96,9 @@ public:
     CandleList lpCandles;
     CandleList fssCandles;
     CandleMap fssCandleByTime;
+    // The last run of each pattern script (by script text): a live tick that leaves the
+    // completed bars as they were reuses its marks and its converted bars.
+    std::map<QString, std::shared_ptr<PatternMemo>> patternMemos;
 
     // Window and geometry.
     double totalWidth = 0;

@@ -4,7 +4,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHash>
 #include <QImageReader>
+#include <QMutex>
 
 namespace candlegraph {
 namespace {
@@ -16,6 +18,20 @@ QImage decodeFirstFrame(const QByteArray& bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     return reader.read();
+}
+
+// Decoded assets by the files they came from: every chart cell shows the same icons, and
+// decoding them again per cell was most of building a six-cell layout. QImage shares its
+// pixels, so a hit costs a reference.
+struct DecodedAssets {
+    QMutex mutex;
+    QHash<QString, QImage> images;
+};
+
+DecodedAssets& decodedAssets()
+{
+    static DecodedAssets assets;
+    return assets;
 }
 
 } // namespace
@@ -31,14 +47,29 @@ QByteArray ImageUtil::loadAssetBytes(const QString& assetKey)
 QImage ImageUtil::loadUiImageByFileName(const QString& fileName, bool forceDark, bool forceLight, QString* error)
 {
     const QString dayKey = PathUtil::getImageNightPathByFileName(fileName, false, true);
-    QByteArray bytes = loadAssetBytes(PathUtil::getImageNightPathByFileName(fileName, forceDark, forceLight));
+    const QString wantedKey = PathUtil::getImageNightPathByFileName(fileName, forceDark, forceLight);
+    const QString cacheKey = PathUtil::resourcePath(wantedKey) + QLatin1Char('\n') + PathUtil::resourcePath(dayKey);
+    DecodedAssets& assets = decodedAssets();
+    {
+        QMutexLocker lock(&assets.mutex);
+        const auto it = assets.images.constFind(cacheKey);
+        if (it != assets.images.constEnd())
+            return *it;
+    }
+    QByteArray bytes = loadAssetBytes(wantedKey);
     if (bytes.isEmpty())
         bytes = loadAssetBytes(dayKey);
     QImage image = decodeFirstFrame(bytes);
     if (image.isNull())
         image = decodeFirstFrame(loadAssetBytes(dayKey));
-    if (image.isNull() && error)
-        *error = QStringLiteral("no image for ") + fileName;
+    if (image.isNull()) {
+        // A missing asset is looked for again next time, and says so each time.
+        if (error)
+            *error = QStringLiteral("no image for ") + fileName;
+        return image;
+    }
+    QMutexLocker lock(&assets.mutex);
+    assets.images.insert(cacheKey, image);
     return image;
 }
 
