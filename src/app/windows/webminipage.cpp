@@ -329,6 +329,7 @@ WebMiniBar::WebMiniBar(QWidget* parent) : QWidget(parent)
     });
     add("maximize", "maximize", {}, [this] { toggleMaximize(); });
     add("close", "close", {}, [] { MyMiniWindowMag::instance().close(); });
+    SkinMgr::follow(this, [this] { update(); });
     m_pinned = WebMiniWindowBounds::load().pinned;
     if (const auto id = webMiniViewId())
         m_zoomed = platform::Platform::instance().multiViews().isZoomed(*id).value_or(false);
@@ -400,6 +401,12 @@ void WebMiniBar::syncWindowTitle()
     const auto id = webMiniViewId();
     if (tab && id && !tab->title.trimmed().isEmpty())
         platform::Platform::instance().multiViews().setTitle(*id, tab->title.trimmed());
+}
+
+void WebMiniBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), SkinMgr::palette().surface);
 }
 
 void WebMiniBar::mousePressEvent(QMouseEvent* e)
