@@ -8,6 +8,8 @@
 #include "app/windows/webminitabs.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
+#include "platform/desktop/desktopbackends.h"
+#include "platform/fake/fakebackends.h"
 #include "platform/fake/fakemultiview.h"
 #include "platform/platform.h"
 #include "support/recordingwebbackend.h"
@@ -606,4 +608,36 @@ TEST_F(WebMini, SnapshotsOfThePinAndMaximiseStates)
         EXPECT_EQ(on.height() / on.devicePixelRatio(), 38);
         views->raise(id, QStringLiteral("close"));
     }
+}
+
+// ---- the desktop view backend
+
+TEST(LocalMultiViews, MovesSettleIntoOneMovedEventAndACloseIsReportedOnce)
+{
+    platform::Platform p;
+    p.setWindows(std::make_unique<platform::fake::FakeWindowManager>());
+    auto views = platform::desktop::makeMultiViewWindows(p);
+    QStringList events;
+    views->setEventHandler([&events](qint64 id, const QString& e, const QVariant&) { events << QStringLiteral("%1 %2").arg(id).arg(e); });
+    QObject context;
+    qint64 added = 0;
+    views->createView({QStringLiteral("web迷你窗"), 20, 20, 770, 550, nullptr}, &context, [&added](qint64 id) { added = id; });
+    QTRY_COMPARE(added, 1);
+    QWidget* view = views->view(1);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("web迷你窗"));
+    QTest::qWait(300);
+    events.clear();
+    view->move(40, 40);
+    view->move(60, 60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.count(QStringLiteral("1 windowMove")), 2);
+    EXPECT_EQ(events.count(QStringLiteral("1 windowMoved")), 0);
+    QTRY_COMPARE(events.count(QStringLiteral("1 windowMoved")), 1);
+    QTest::qWait(250);
+    EXPECT_EQ(events.count(QStringLiteral("1 windowMoved")), 1);
+    EXPECT_TRUE(views->close(1));
+    EXPECT_EQ(events.count(QStringLiteral("1 close")), 1);
+    EXPECT_EQ(views->view(1), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
