@@ -18,6 +18,7 @@ struct Platform::Backends {
     std::unique_ptr<AutoStart> autoStart;
     std::unique_ptr<MessagePipe> channels;
     std::unique_ptr<MultiWindowEngine> multiWindows;
+    std::unique_ptr<MultiViewWindows> multiViews;
 };
 
 Platform& Platform::instance()
@@ -59,6 +60,10 @@ MessagePipe& Platform::channels()
 }
 
 MultiWindowEngine& Platform::multiWindows() { return ensure(m_b->multiWindows, desktop::makeMultiWindowEngine); }
+MultiViewWindows& Platform::multiViews()
+{
+    return ensure(m_b->multiViews, [this] { return desktop::makeMultiViewWindows(*this); });
+}
 
 void Platform::setRegistry(std::unique_ptr<Registry> b) { m_b->registry = std::move(b); }
 void Platform::setWallpaper(std::unique_ptr<Wallpaper> b) { m_b->wallpaper = std::move(b); }
@@ -72,11 +77,13 @@ void Platform::setScreens(std::unique_ptr<Screens> b) { m_b->screens = std::move
 void Platform::setColorScheme(std::unique_ptr<ColorSchemeSource> b) { m_b->colorScheme = std::move(b); }
 void Platform::setAutoStart(std::unique_ptr<AutoStart> b) { m_b->autoStart = std::move(b); }
 void Platform::setMultiWindows(std::unique_ptr<MultiWindowEngine> b) { m_b->multiWindows = std::move(b); }
+void Platform::setMultiViews(std::unique_ptr<MultiViewWindows> b) { m_b->multiViews = std::move(b); }
 
 void Platform::reset()
 {
     // Users of a backend may reach others while dying, so drop them one by one.
     m_b->multiWindows.reset();
+    m_b->multiViews.reset();
     m_b->autoStart.reset();
     m_b->colorScheme.reset();
     m_b->trayIcon.reset();

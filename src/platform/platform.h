@@ -3,6 +3,7 @@
 #include "platform/autostart.h"
 #include "platform/binarymessenger.h"
 #include "platform/colorscheme.h"
+#include "platform/multiviewwindows.h"
 #include "platform/multiwindowengine.h"
 #include "platform/notifier.h"
 #include "platform/processlauncher.h"
@@ -45,6 +46,8 @@ public:
     [[nodiscard]] MessagePipe& channels();
     // The engines of the separate windows (the main engine's unless a window's was installed).
     [[nodiscard]] MultiWindowEngine& multiWindows();
+    // Further top-level windows of this process (the mini windows).
+    [[nodiscard]] MultiViewWindows& multiViews();
 
     void setRegistry(std::unique_ptr<Registry> b);
     void setWallpaper(std::unique_ptr<Wallpaper> b);
@@ -58,6 +61,7 @@ public:
     void setColorScheme(std::unique_ptr<ColorSchemeSource> b);
     void setAutoStart(std::unique_ptr<AutoStart> b);
     void setMultiWindows(std::unique_ptr<MultiWindowEngine> b);
+    void setMultiViews(std::unique_ptr<MultiViewWindows> b);
 
     // Drops every backend and the channel pipe; the next use creates desktop ones again.
     void reset();

@@ -53,9 +53,11 @@
 #include "app/wallpaper/wallpapergenerator.h"
 #include "app/wallpaper/wallpaperstyles.h"
 #include "app/windows/alonebtn.h"
+#include "app/windows/desktopwindowbridgeimpl.h"
 #include "app/windows/maintosubchannel.h"
 #include "app/windows/multimainipcserver.h"
 #include "app/windows/multiwindowmag.h"
+#include "app/windows/myminiwindowmag.h"
 #include "app/windows/screenunlocklistener.h"
 #include "app/windows/subwindowinitializer.h"
 #include "candlegraph/algorithm/deltaalgorithm.h"
@@ -68,7 +70,6 @@
 #include "platform/desktop/desktopbackends.h"
 #include "platform/platform.h"
 #include "app/account/userwebauth.h"
-#include "app/root/webpagewindow.h"
 #include "webengine/webenginehost.h"
 #include "webpane/webauth.h"
 #include "platform/pluginhost.h"
@@ -174,19 +175,6 @@ struct MarketFeedAdapter : MarketFeedService {
     }
 };
 
-// The window bar's "浮窗" action, and the plain window of pages opened on their own.
-class NewsFloatBridge : public DesktopWindowBridge {
-public:
-    void openWebMiniWindow(const QString& title, const QString& url) override { (void)WebPageWindow::open(title, url); }
-    void openOrRestoreNewsFloatWindow() override
-    {
-        AloneBtn::openOrRestoreNewsFloatWindow([](const QString& error) {
-            if (!error.isEmpty())
-                LogUtils::e(QStringLiteral("打开新闻浮窗失败: ") + error);
-        });
-    }
-};
-
 void writeDefaultIfAbsent(const QString& key, ordered_json value)
 {
     if (!corekit::LocalStorageUtil::store().contains(key))
@@ -206,7 +194,6 @@ Startup::Startup(QStringList args) : m_args(std::move(args))
 Startup::~Startup()
 {
     webpane::WebAuth::install(nullptr);
-    delete WebPageWindow::current();
     m_webOwner.reset();
     GlobalTimer::instance().dispose();
     Session::install(nullptr);
@@ -232,7 +219,10 @@ int Startup::runSubWindow()
 
 int Startup::runMainWindow()
 {
+    // The mini windows' event stream is bound before the main window exists.
+    MyMiniWindowMag::ensureEventChannelBound();
     m_window = new MainWindow;
+    MyMiniWindowMag::instance().setParentView(m_window);
     installDesktopSubWindows();
     registerWindowUtilDesktopOps(std::make_shared<WindowUtilDesktopOpsImpl>(m_window));
     // The start-up benchmark and the start-up order test quit after the first frame.
@@ -314,6 +304,9 @@ void Startup::startMainWindow()
     auto* theme = new AppThemeCubit(scheme.current() == platform::ColorScheme::Dark, nullptr, m_window);
     QObject::connect(&scheme, &platform::ColorSchemeSource::changed, theme,
                      [theme](platform::ColorScheme s) { theme->onSystemDarkChanged(s == platform::ColorScheme::Dark); });
+    // Pages of the web mini window follow the app's dark mode.
+    QObject::connect(theme, &AppThemeCubit::themeApplied, theme,
+                     [](int idark) { desktopWindowBridge().syncWebMiniDarkMode(idark != 0); });
     NewsFilterPanel::setThemeApplier([theme = QPointer<AppThemeCubit>(theme)](int index) {
         if (theme)
             theme->updateTheme(index);
@@ -461,8 +454,8 @@ void Startup::installSeams()
     webpane::WebAuth::install(m_webAuth.get());
     m_webOwner = std::make_unique<QObject>();
     webengine::WebEngineHost::installLazily(m_webOwner.get());
-    // Pages opened in their own window go to the desktop bridge's page window, and say so in
-    // the usage log.
+    // Pages opened in their own window become tabs of the web mini window, and say so in the
+    // usage log.
     OpenWebViewMag::instance().setMiniWindowOpener(
         [](const QString& title, const QString& url) { desktopWindowBridge().openWebMiniWindow(title, url); });
     OpenWebViewMag::instance().setUsageRecorder([](const QString& opn, const QString& pn, const QString& opt, const QString& opp) {
@@ -550,7 +543,7 @@ void Startup::wireMarketFeed()
 void Startup::installDesktopSubWindows()
 {
     Neighbours::setSubWindows(std::make_shared<MultiWindowMag>());
-    registerDesktopWindowBridge(std::make_shared<NewsFloatBridge>());
+    registerDesktopWindowBridge(std::make_shared<DesktopWindowBridgeImpl>());
     ScreenUnlockListener::instance().startLogindFeed();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/desktop/desktopbasics.h"
 #include "platform/desktop/desktoptrayicon.h"
 #include "platform/desktop/jsonfileregistry.h"
+#include "platform/desktop/localmultiview.h"
 #include "platform/desktop/localmultiwindow.h"
 #include "platform/desktop/portalcolorscheme.h"
 #include "platform/desktop/sodiumsecretprotector.h"
@@ -11,6 +12,7 @@
 
 namespace platform::desktop {
 
+std::unique_ptr<MultiViewWindows> makeMultiViewWindows(Platform& p) { return std::make_unique<LocalMultiViewWindows>(p); }
 std::unique_ptr<Registry> makeRegistry() { return std::make_unique<JsonFileRegistry>(); }
 std::unique_ptr<Wallpaper> makeWallpaper(Platform& p) { return std::make_unique<DesktopWallpaper>(p); }
 std::unique_ptr<ShellFolders> makeShellFolders() { return std::make_unique<DesktopShellFolders>(); }

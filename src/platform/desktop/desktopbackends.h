@@ -20,5 +20,7 @@ std::unique_ptr<AutoStart> makeAutoStart();
 std::unique_ptr<MultiWindowEngine> makeMultiWindowEngine();
 // A window's engine, connecting to the main engine that started this process.
 std::unique_ptr<MultiWindowEngine> makeSubWindowEngine(qint64 windowId);
+// The further windows of this process, over the platform's window manager.
+std::unique_ptr<MultiViewWindows> makeMultiViewWindows(Platform& platform);
 
 } // namespace platform::desktop

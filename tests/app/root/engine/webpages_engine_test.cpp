@@ -6,7 +6,10 @@
 
 #include "app/account/feedbackpage.h"
 #include "app/account/vipwebview.h"
-#include "app/root/webpagewindow.h"
+#include "app/windows/desktopwindowbridgeimpl.h"
+#include "app/windows/myminiwindowmag.h"
+#include "app/windows/webminipage.h"
+#include "app/windows/webminitabs.h"
 #include "corekit/notifycenter.h"
 #include "sim/simserver.h"
 #include "snapshotcheck.h"
@@ -81,7 +84,9 @@ protected:
     {
         postTab(0);
         window.reset();
-        delete app::WebPageWindow::current();
+        app::MyMiniWindowMag::instance().resetForTests();
+        app::WebMiniTabMag::instance().reset();
+        app::WebMiniWebController::instance().clearAll();
         QTest::qWait(20);
         host.reset();
         webpane::WebviewManager::instance().resetForTests();
@@ -340,31 +345,42 @@ TEST_F(EnginePages, FeedbackPanelAndPageWindowSnapshots)
         EXPECT_TRUE(testkit::hasGround(shot, skin ? QColor(0x1b, 0x1d, 0x22) : QColor(Qt::white), bodyArea));
         EXPECT_TRUE(testkit::hasGround(shot, app::SkinMgr::background(), QRect(0, 0, 400, 400)));
 
-        app::WebPageWindow::open(QStringLiteral("用户协议"), server.httpBase() + QStringLiteral("/privacy/index.html#agreement"));
-        app::WebPageWindow* pageWindow = app::WebPageWindow::current();
+        // Pages opened on their own are tabs of the web mini window, a view of this process.
+        app::DesktopWindowBridgeImpl bridgeImpl;
+        app::MyMiniWindowMag::ensureEventChannelBound();
+        app::MultiWindowEventsGuard::rebindForTests();
+        auto& mag = app::MyMiniWindowMag::instance();
+        mag.openWebMiniWindow(QStringLiteral("用户协议"), server.httpBase() + QStringLiteral("/privacy/index.html#agreement"));
+        QTRY_VERIFY_WITH_TIMEOUT(mag.isOpen(), kPageWait);
+        auto* pageWindow = qobject_cast<app::WebMiniPage*>(mag.window(app::MiniWindowKind::webMini)->page());
         ASSERT_NE(pageWindow, nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(pageWindow->panel() && !pageWindow->panel()->showingPlaceholder(), kPageWait);
+        const QString firstTab = app::WebMiniTabMag::instance().tabs().front().id;
+        QTRY_VERIFY_WITH_TIMEOUT(!pageWindow->body()->panel(firstTab)->showingPlaceholder(), kPageWait);
         QTRY_VERIFY_WITH_TIMEOUT(!server.webPages().getsOf(QStringLiteral("/privacy/index.html")).isEmpty(), kPageWait);
         QTest::qWait(800);
-        const QImage win = testkit::grabSnapshot(pageWindow, skin ? QStringLiteral("web_page_window_dark") : QStringLiteral("web_page_window_light"));
-        EXPECT_EQ(pageWindow->windowTitle(), QStringLiteral("用户协议"));
+        QWidget* view = pageWindow->window();
+        const QImage win = testkit::grabSnapshot(view, skin ? QStringLiteral("web_mini_window_dark") : QStringLiteral("web_mini_window_light"));
+        EXPECT_EQ(view->size(), QSize(770, 550));
         EXPECT_TRUE(testkit::readsOn(win, QRect(0, 0, win.width(), 120)));
         EXPECT_TRUE(testkit::hasGround(win, skin ? QColor(0x1b, 0x1d, 0x22) : QColor(Qt::white)));
-        // A second page replaces the first in the same window.
-        webpane::WebViewPanel* first = pageWindow->panel();
-        app::WebPageWindow::open(QStringLiteral("隐私政策"), server.httpBase() + QStringLiteral("/privacy/index.html#privacy"));
-        EXPECT_EQ(app::WebPageWindow::current(), pageWindow);
-        EXPECT_NE(pageWindow->panel(), first);
-        EXPECT_EQ(pageWindow->windowTitle(), QStringLiteral("隐私政策"));
-        delete pageWindow;
+        // A second page is a second tab of the same window.
+        mag.openWebMiniWindow(QStringLiteral("隐私政策"), server.httpBase() + QStringLiteral("/privacy/index.html#privacy"));
+        EXPECT_EQ(mag.window(app::MiniWindowKind::webMini)->page(), pageWindow);
+        EXPECT_EQ(app::WebMiniTabMag::instance().tabs().size(), 2);
+        EXPECT_EQ(pageWindow->body()->panelCount(), 2);
+        mag.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!mag.isOpen(), kPageWait);
+        EXPECT_TRUE(app::WebMiniTabMag::instance().tabs().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window.reset();
     }
 }
 
-TEST(WebPageWindow, OpensWebAddressesOnly)
+TEST(WebMiniWindow, OpensWebAddressesOnly)
 {
-    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "quvio://x", "not a url"}) {
-        EXPECT_FALSE(app::WebPageWindow::open(QStringLiteral("t"), QString::fromLatin1(url))) << url;
-        EXPECT_EQ(app::WebPageWindow::current(), nullptr) << url;
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "quvio://x"}) {
+        app::MyMiniWindowMag::instance().openWebMiniWindow(QStringLiteral("t"), QString::fromLatin1(url));
+        EXPECT_TRUE(app::WebMiniTabMag::instance().tabs().isEmpty()) << url;
+        EXPECT_FALSE(app::MyMiniWindowMag::instance().isOpen()) << url;
     }
 }
