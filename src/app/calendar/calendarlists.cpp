@@ -539,6 +539,19 @@ void CalendarDayList::buildEntries()
             m_entries.append(e);
         }
     };
+    // The list takes the grouped order; each group gets its bar and rows.
+    auto regroup = [&addItemsOf](auto& list, const auto& groups) {
+        std::remove_reference_t<decltype(list)> ordered;
+        for (const auto& g : groups) {
+            QList<int> idx;
+            for (const auto& item : g.items) {
+                idx << int(ordered.size());
+                ordered << item;
+            }
+            addItemsOf(g.title, idx, true);
+        }
+        list = ordered;
+    };
     if (!m_data.isEmpty()) {
         const QList<CalendarGroup> groups = CalendarDateModel::groupCalendarItems(m_data);
         // The grouped copies carry the records; the rows index into the grouped order.
@@ -559,41 +572,11 @@ void CalendarDayList::buildEntries()
         }
         m_data = ordered;
     } else if (!m_events.isEmpty()) {
-        const QList<CalendarEventGroup> groups = CalendarEventModel::groupCalendarEventItems(m_events);
-        QList<CalendarEventModel> ordered;
-        for (const CalendarEventGroup& g : groups) {
-            QList<int> idx;
-            for (const CalendarEventModel& e : g.items) {
-                idx << int(ordered.size());
-                ordered << e;
-            }
-            addItemsOf(g.title, idx, true);
-        }
-        m_events = ordered;
+        regroup(m_events, CalendarEventModel::groupCalendarEventItems(m_events));
     } else if (!m_holidays.isEmpty()) {
-        const QList<CalendarHolidayGroup> groups = CalendarHolidayModel::groupCalendarEventItems(m_holidays);
-        QList<CalendarHolidayModel> ordered;
-        for (const CalendarHolidayGroup& g : groups) {
-            QList<int> idx;
-            for (const CalendarHolidayModel& h : g.items) {
-                idx << int(ordered.size());
-                ordered << h;
-            }
-            addItemsOf(g.title, idx, true);
-        }
-        m_holidays = ordered;
+        regroup(m_holidays, CalendarHolidayModel::groupCalendarEventItems(m_holidays));
     } else if (!m_astocks.isEmpty()) {
-        const QList<CalendarAStockGroup> groups = CalendarAStockModel::groupCalendarAStockItems(m_astocks);
-        QList<CalendarAStockModel> ordered;
-        for (const CalendarAStockGroup& g : groups) {
-            QList<int> idx;
-            for (const CalendarAStockModel& a : g.items) {
-                idx << int(ordered.size());
-                ordered << a;
-            }
-            addItemsOf(g.title, idx, true);
-        }
-        m_astocks = ordered;
+        regroup(m_astocks, CalendarAStockModel::groupCalendarAStockItems(m_astocks));
     }
 }
 
