@@ -7,6 +7,7 @@
 #include "app/core/systeminfoservice.h"
 #include "corekit/logutils.h"
 #include "uikit/skinmgr.h"
+#include "webpane/webviewcontroller.h"
 #include "webpane/webviewpanel.h"
 
 #include <QLabel>
@@ -418,7 +419,7 @@ WatchToolView::WatchToolView(QString url, QWidget* parent) : QWidget(parent), m_
     }
     m_refresh = proRefreshButton(this);
     connect(m_refresh, &QToolButton::clicked, this, [this] {
-        if (m_controller && m_controller->isReady())
+        if (m_controller && m_controller->isCreated())
             m_controller->reload();
     });
     // The address carries the skin, so a skin change builds the panel anew.
@@ -432,8 +433,8 @@ void WatchToolView::build()
     m_controller = nullptr;
     webpane::WebViewPanel::Options o;
     o.url = urlWithNight(m_url, SkinMgr::isDark());
-    o.vipLoginMode = false;
-    o.onCreated = [this](webpane::WebViewController* c) { m_controller = c; };
+    o.vipAuth = false;
+    o.onWebViewCreated = [this](webpane::WebViewController* c) { m_controller = c; };
     m_panel = new webpane::WebViewPanel(std::move(o), this);
     layout()->addWidget(m_panel);
     m_refresh->raise();

@@ -70,6 +70,7 @@
 #include "app/account/userwebauth.h"
 #include "app/root/webpagewindow.h"
 #include "webengine/webenginehost.h"
+#include "app/detail/probrowserpage.h"
 #include "webpane/webauth.h"
 #include "platform/pluginhost.h"
 #include "sdl2/soundmgr.h"
@@ -206,6 +207,7 @@ Startup::Startup(QStringList args) : m_args(std::move(args))
 Startup::~Startup()
 {
     webpane::WebAuth::install(nullptr);
+    detail::setProWebPageFactory({});
     delete WebPageWindow::current();
     m_webOwner.reset();
     GlobalTimer::instance().dispose();
@@ -461,6 +463,8 @@ void Startup::installSeams()
     webpane::WebAuth::install(m_webAuth.get());
     m_webOwner = std::make_unique<QObject>();
     webengine::WebEngineHost::installLazily(m_webOwner.get());
+    // The market detail's PRO tab shows its page in that browser.
+    detail::setProWebPageFactory([](QWidget* parent) { return detail::makeBrowserProPage(parent); });
     // Pages opened in their own window go to the desktop bridge's page window, and say so in
     // the usage log.
     OpenWebViewMag::instance().setMiniWindowOpener(
