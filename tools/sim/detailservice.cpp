@@ -48,6 +48,69 @@ ordered_json DetailService::seededEvents(qint64 nowMs)
     return list;
 }
 
+ordered_json DetailService::seededFlash(const QString& fullCode, qint64 nowMs)
+{
+    const int count = fullCode == QLatin1String("XAUUSD.GOODS") ? 45 : fullCode == QLatin1String("XAGUSD.GOODS") ? 5 : 0;
+    const QString name = fullCode.startsWith(QLatin1String("XAG")) ? QStringLiteral("白银") : QStringLiteral("黄金");
+    ordered_json list = ordered_json::array();
+    for (int i = 0; i < count; ++i) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(nowMs).addSecs(-600 * i - 60);
+        const std::string time = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        const std::string content = QStringLiteral("【%1快讯%2】现货%1短线波动，市场关注美联储官员讲话。").arg(name).arg(i + 1).toStdString();
+        const std::string id = QStringLiteral("sf%1").arg(1000 + i).toStdString();
+        ordered_json e;
+        switch (i % 5) {
+        case 0: // a "data" object, "important" as a boolean
+            e = {{"id", id}, {"time", time}, {"type", "flash"}, {"important", i % 2 == 0},
+                 {"data", {{"content", content}, {"vip_level", 0}}}};
+            break;
+        case 1: // flat, pictures from the mobile thumbs
+            e = {{"id", id}, {"display_datetime", time}, {"type", "flash"}, {"important", false}, {"content", content},
+                 {"mobile_thumbs", ordered_json::array()}, {"pic", ""}};
+            break;
+        case 2: // flat with a redirect link
+            e = {{"id", id}, {"publish_time", time}, {"type", "flash"}, {"important", 1}, {"content", content},
+                 {"web_redirect_url", "https://www.quvio.com/article/" + id}};
+            break;
+        case 3: // a top-level "vip" over the data's level
+            e = {{"id", id}, {"time", time}, {"type", "flash"}, {"vip", 1},
+                 {"data", {{"content", content}, {"vip_level", 0}, {"vip_title", "VIP专享解读"}}}};
+            break;
+        default: // a calendar value
+            e = {{"id", id}, {"time", time}, {"type", "flash"},
+                 {"data", {{"country", "美国"}, {"time_period", "11月"}, {"name", "非农就业人数"}, {"unit", "万人"},
+                           {"actual", "25.6"}, {"previous", "22.7"}, {"consensus", "20.0"}, {"affect", 1}, {"star", 3},
+                           {"pub_time", time}}}};
+            break;
+        }
+        if (i == 7) // a VIP item the service marks as members only
+            e = {{"id", id}, {"time", time}, {"type", "flash"}, {"vip", 1},
+                 {"data", {{"content", "Quviovip专享快讯：" + content}, {"vip_title", "VIP专享快讯"}}}};
+        if (i == 11) // one the flash record cannot read
+            e = {{"id", id}, {"time", time}, {"type", "flash"}, {"data", {{"content", ordered_json::array({1, 2})}}}};
+        e["offset"] = i + 1;
+        list.push_back(e);
+    }
+    return list;
+}
+
+HttpReply DetailService::market(const HttpCall& call)
+{
+    const QString type = detailQuery(call, "type");
+    if (type != QLatin1String("flash"))
+        return answer(call, {{"list", ordered_json::array()}});
+    // Pages of 20 after the offset sent; the last page repeats that offset.
+    const qint64 sent = detailQuery(call, "offset").toLongLong();
+    const ordered_json all = seededFlash(detailQuery(call, "symbol"), QDateTime::currentMSecsSinceEpoch());
+    ordered_json page = ordered_json::array();
+    for (qint64 i = std::max<qint64>(0, sent); i < qint64(all.size()) && page.size() < 20; ++i)
+        page.push_back(all[size_t(i)]);
+    if (sent + 20 >= qint64(all.size()))
+        for (ordered_json& e : page)
+            e["offset"] = sent;
+    return answer(call, {{"list", page}});
+}
+
 HttpReply DetailService::answer(const HttpCall& call, const ordered_json& data)
 {
     calls << call;
@@ -106,6 +169,7 @@ void DetailService::install(RouteTable& routes)
         return answer(c, {{"status", hasFluctuation(code) ? 1 : 0}, {"latest_event", nullptr}, {"sub", 0}, {"ticker_id", 7}});
     });
     routes.add("GET", QStringLiteral("/events"), [this](const HttpCall& c) { return answer(c, events(c)); });
+    routes.add("GET", QStringLiteral("/market"), [this](const HttpCall& c) { return market(c); });
     routes.add("GET", QStringLiteral("/indicator/pivot/point"), [this](const HttpCall& c) { return answer(c, pivot(c)); });
 
     // POST {"path", "mode", "status", "waitMs", "body"}; a mode of "" with no wait clears it.

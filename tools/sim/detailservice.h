@@ -33,11 +33,15 @@ public:
     [[nodiscard]] static bool hasFluctuation(const QString& fullCode);
     // The 45 seeded events of a symbol with fluctuations, newest first.
     [[nodiscard]] static ordered_json seededEvents(qint64 nowMs);
+    // A symbol's seeded flash elements in every form the search service sends, each with
+    // its "offset" (its place from 1).
+    [[nodiscard]] static ordered_json seededFlash(const QString& fullCode, qint64 nowMs);
 
 private:
     HttpReply answer(const HttpCall& call, const ordered_json& data);
     [[nodiscard]] ordered_json pivot(const HttpCall& call) const;
     [[nodiscard]] ordered_json events(const HttpCall& call) const;
+    [[nodiscard]] HttpReply market(const HttpCall& call);
 };
 
 } // namespace sim

@@ -241,7 +241,8 @@ QStringList SimServer::serviceEnvNames()
             QStringLiteral("QUVIO_USERCONFIG_URL"),
             QStringLiteral("QUVIO_CLASSIFY_WS_URL"), QStringLiteral("QUVIO_REFERENCE_URL"),
             QStringLiteral("QUVIO_COMMENT_URL"), QStringLiteral("QUVIO_REMOTE_CONFIG_URL"),
-            QStringLiteral("QUVIO_CALENDAR_URL"), QStringLiteral("QUVIO_BOOKMARK_URL")};
+            QStringLiteral("QUVIO_CALENDAR_URL"), QStringLiteral("QUVIO_BOOKMARK_URL"),
+            QStringLiteral("QUVIO_SEARCH_API_URL")};
 }
 
 QString SimServer::portsFileText() const

@@ -433,6 +433,7 @@ void WatchToolView::build()
     m_controller = nullptr;
     webpane::WebViewPanel::Options o;
     o.url = urlWithNight(m_url, SkinMgr::isDark());
+    o.vipAuth = false;
     o.onWebViewCreated = [this](webpane::WebViewController* c) { m_controller = c; };
     m_panel = new webpane::WebViewPanel(std::move(o), this);
     layout()->addWidget(m_panel);

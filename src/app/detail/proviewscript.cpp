@@ -14,12 +14,22 @@ constexpr const char* kProInterfaceScript = R"JS((function () {
   function send(method, args, callback) {
     var cb = typeof callback === 'function' ? callback : function () {};
     try {
+      var text = JSON.stringify({method: method, args: args});
+      // The app's browser binds each channel as window.<name>.postMessage, answered by a promise.
+      if (window.JsApi && typeof window.JsApi.postMessage === 'function') {
+        Promise.resolve(window.JsApi.postMessage(text)).then(function (reply) {
+          var r = reply && typeof reply === 'object' && 'result' in reply ? reply.result : reply;
+          if (typeof r === 'string') { try { r = JSON.parse(r); } catch (e) {} }
+          cb(null, r);
+        }, function (e) { cb(e, null); });
+        return;
+      }
       if (!window.external || typeof window.external.JavaScriptChannel !== 'function') {
         console.error('[QuvioApp] external.JavaScriptChannel 未就绪');
         cb('external.JavaScriptChannel 未就绪', null);
         return;
       }
-      window.external.JavaScriptChannel('JsApi', JSON.stringify({method: method, args: args}), function (reply) {
+      window.external.JavaScriptChannel('JsApi', text, function (reply) {
         var result = reply;
         if (typeof reply === 'string') { try { result = JSON.parse(reply); } catch (e) { result = reply; } }
         cb(null, result);

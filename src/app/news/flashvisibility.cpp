@@ -29,6 +29,8 @@ bool FlashVisibilityPolicy::passesMajorArticleFilters(const NewsModel& item)
     return true;
 }
 
+bool FlashVisibilityPolicy::passesVipGate(const NewsModel&) { return true; }
+
 bool FlashVisibilityPolicy::passesNormalListFilters(const NewsModel& item)
 {
     return passesMajorArticleFilters(item) && NewsFilterFacade::passesHot(item.hot);

@@ -15,6 +15,8 @@ public:
     [[nodiscard]] static bool shouldRenderInMainList(const NewsModel& item);
     [[nodiscard]] static bool shouldRunUserSideEffects(const NewsModel& item);
     [[nodiscard]] static bool shouldEnqueueVoice(const NewsModel* item);
+    // Lists outside the main feed (a symbol's flash tab) show every item; locked ones draw their lock.
+    [[nodiscard]] static bool passesVipGate(const NewsModel& item);
 };
 
 // The user's list filters: important only, articles only, hot levels.

@@ -71,6 +71,7 @@
 #include "platform/platform.h"
 #include "app/account/userwebauth.h"
 #include "webengine/webenginehost.h"
+#include "app/detail/probrowserpage.h"
 #include "webpane/webauth.h"
 #include "platform/pluginhost.h"
 #include "sdl2/soundmgr.h"
@@ -194,6 +195,7 @@ Startup::Startup(QStringList args) : m_args(std::move(args))
 Startup::~Startup()
 {
     webpane::WebAuth::install(nullptr);
+    detail::setProWebPageFactory({});
     m_webOwner.reset();
     GlobalTimer::instance().dispose();
     Session::install(nullptr);
@@ -454,6 +456,8 @@ void Startup::installSeams()
     webpane::WebAuth::install(m_webAuth.get());
     m_webOwner = std::make_unique<QObject>();
     webengine::WebEngineHost::installLazily(m_webOwner.get());
+    // The market detail's PRO tab shows its page in that browser.
+    detail::setProWebPageFactory([](QWidget* parent) { return detail::makeBrowserProPage(parent); });
     // Pages opened in their own window become tabs of the web mini window, and say so in the
     // usage log.
     OpenWebViewMag::instance().setMiniWindowOpener(

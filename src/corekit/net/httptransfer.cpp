@@ -80,8 +80,13 @@ HttpTransfer* HttpTransfer::start(QNetworkAccessManager* nam, const QUrl& url, c
     t->m_url = url;
     t->m_startMs = QDateTime::currentMSecsSinceEpoch();
     QNetworkRequest req(url);
-    for (const auto& [k, v] : headers.entries())
-        req.setRawHeader(k.toUtf8(), v.toUtf8());
+    for (const auto& [k, v] : headers.entries()) {
+        // A null value would drop the header; an empty one is sent as given.
+        QByteArray value = v.toUtf8();
+        if (value.isNull())
+            value = QByteArray("");
+        req.setRawHeader(k.toUtf8(), value);
+    }
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (!withCredentials) {
         req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);

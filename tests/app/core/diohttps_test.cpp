@@ -307,7 +307,7 @@ TEST(ServiceConfig, AppIdsAndAddressesAreConfiguration)
                    ServiceHost::MarketSocket, ServiceHost::MarketDingPan, ServiceHost::MarketOrder,
                    ServiceHost::MarketIndicators, ServiceHost::MarketMsg, ServiceHost::MarketCapitalFlow,
                    ServiceHost::UserConfig, ServiceHost::ClassifySocket, ServiceHost::Reference, ServiceHost::Comment,
-                   ServiceHost::RemoteConfig, ServiceHost::Calendar, ServiceHost::Bookmark})
+                   ServiceHost::RemoteConfig, ServiceHost::Calendar, ServiceHost::Bookmark, ServiceHost::SearchApi})
         names << ServiceConfig::envName(h);
     EXPECT_EQ(names, sim::SimServer::serviceEnvNames());
     corekit::LocalStorageUtil::init(dirs.supportDir() + QStringLiteral("/unused"));

@@ -1,5 +1,6 @@
 #include "app/chart/layout/chartdetail.h"
 
+#include "app/detail/flashnews.h"
 #include "app/detail/fluctuationview.h"
 #include "app/detail/pivotpointview.h"
 #include "app/detail/proview.h"
@@ -84,7 +85,7 @@ QWidget* ChartHostTabContent::build(const TabItem& tab, bool fullscreen, QWidget
     case MarketTabType::contract:
     case MarketTabType::futures:
         return new QWidget(parent);
-    case MarketTabType::flash: return named(QStringLiteral("FlashNewsView"), 0);
+    case MarketTabType::flash: return new detail::FlashNewsView(parent);
     case MarketTabType::news: return named(QStringLiteral("HeadlinesView"), 0);
     case MarketTabType::post: return named(QStringLiteral("PostView"), 0);
     case MarketTabType::pivot: {

@@ -32,6 +32,7 @@ constexpr HostRow kHosts[] = {
     {ServiceHost::RemoteConfig, "QUVIO_REMOTE_CONFIG_URL", "svc_remote_config_url", "https://remote-config.quvio.com"},
     {ServiceHost::Calendar, "QUVIO_CALENDAR_URL", "svc_calendar_url", "https://calendar-api.quvio.com"},
     {ServiceHost::Bookmark, "QUVIO_BOOKMARK_URL", "svc_bookmark_url", "https://bookmark-api.quvio.com"},
+    {ServiceHost::SearchApi, "QUVIO_SEARCH_API_URL", "svc_search_api_url", "https://search-api.quvio.com"},
 };
 
 struct AppIdRow { HeaderFamily family; const char* env; const char* key; const char* def; };

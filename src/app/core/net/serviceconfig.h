@@ -32,6 +32,7 @@ enum class ServiceHost {
     RemoteConfig,       // remote configuration: the wallpaper styles ("/configuration/getById")
     Calendar,           // the economic calendar ("/get/data", "/get/event", "/get/holiday")
     Bookmark,           // the bookmark service ("/v1/bookmarks", folders, batch check)
+    SearchApi,          // the search service's API: a symbol's flash items and articles ("/market")
 };
 
 // The REST families by their application identifier ("x-app-id").

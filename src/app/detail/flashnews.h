@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/news/newsmodel.h"
+#include "corekit/json.h"
+
+#include <QList>
+#include <QObject>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class QToolButton;
+
+namespace app {
+class InfiniteListView;
+}
+
+namespace app::detail {
+
+struct FlashNewsResponse {
+    QList<NewsModelPtr> items;
+    std::optional<qint64> nextOffset;
+};
+
+class FlashNewsRepository {
+public:
+    // fail gets a reply that is not JSON or not an object; a failed request is an empty page.
+    static void fetchFlashNews(qint64 offset, const QString& symbol, QObject* context,
+                               std::function<void(FlashNewsResponse)> done,
+                               std::function<void(const QString& error)> fail);
+    [[nodiscard]] static QString flashNewsUrl(qint64 offset, const QString& symbol);
+    // Throws what fetchFlashNews hands to fail.
+    [[nodiscard]] static FlashNewsResponse readFlashNews(const std::optional<ordered_json>& body);
+    // One reply element in the flash feed's server form.
+    [[nodiscard]] static ordered_json _convertToNewsModelFormat(const ordered_json& element);
+};
+
+// The flash items of the symbol of the chart session around it, paged back by offset.
+class FlashNewsView : public QWidget {
+    Q_OBJECT
+public:
+    using Fetch = std::function<void(qint64 offset, const QString& symbol, QObject* context,
+                                     std::function<void(FlashNewsResponse)> done,
+                                     std::function<void(const QString& error)> fail)>;
+
+    explicit FlashNewsView(QWidget* parent = nullptr, Fetch fetch = {});
+
+    [[nodiscard]] const QList<NewsModelPtr>& items() const { return m_items; }
+    [[nodiscard]] qint64 offset() const { return m_offset; }
+    [[nodiscard]] bool hasMore() const { return m_hasMore; }
+    [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
+    [[nodiscard]] InfiniteListView* list() const { return m_list; }
+    [[nodiscard]] QToolButton* topButton() const { return m_top; }
+    [[nodiscard]] QToolButton* refreshButton() const { return m_refresh; }
+    [[nodiscard]] QPushButton* retryButton() const { return m_retry; }
+    [[nodiscard]] QLabel* emptyLabel() const { return m_empty; }
+    [[nodiscard]] QLabel* errorLabel() const { return m_errorText; }
+
+    void _initSymbolAndLoad();
+    void _loadMore(std::function<void()> finished = {});
+    void _refresh();
+    void _handleScroll();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void append(const QList<NewsModelPtr>& items);
+    void showState();
+    void placeOverlays();
+    [[nodiscard]] int rowWidth() const;
+
+    Fetch m_fetch;
+    QString m_code;
+    QList<NewsModelPtr> m_items;
+    qint64 m_offset = 0;
+    bool m_hasMore = true;
+    bool m_firstLoading = false;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    bool m_topShown = false;
+    quint64 m_generation = 0;
+
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_spinner = nullptr;
+    QWidget* m_errorPane = nullptr;
+    QLabel* m_errorText = nullptr;
+    QPushButton* m_retry = nullptr;
+    QLabel* m_empty = nullptr;
+    QWidget* m_listPane = nullptr;
+    InfiniteListView* m_list = nullptr;
+    QToolButton* m_top = nullptr;
+    QToolButton* m_refresh = nullptr;
+};
+
+} // namespace app::detail

@@ -1,0 +1,293 @@
+// The symbol flash tab: the element conversion, the page reading, the address, and the view
+// against quvio-sim (offset paging, headers, states, snapshots).
+#include "../market/marketfixture.h"
+#include "detailfixture.h"
+
+#include "app/account/userinfomag.h"
+#include "app/detail/flashnews.h"
+#include "app/market/chartsession.h"
+#include "corekit/localstorageutil.h"
+#include "sim/simserver.h"
+#include "snapshotcheck.h"
+#include "testenv.h"
+#include "uikit/controls/infinitelistview.h"
+#include "uikit/skinmgr.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace app;
+using namespace app::detail;
+using detailtest::symbolOf;
+
+namespace {
+
+ordered_json flashJson(const char* text) { return ordered_json::parse(text); }
+
+// A flash view inside a chart session on the symbol.
+struct FlashHost {
+    explicit FlashHost(const MarketCategoryMo& symbol, FlashNewsView::Fetch fetch = {}, int width = 414)
+    {
+        auto session = std::make_shared<ChartSession>(QStringLiteral("flash-test"), symbol.fullCode());
+        new ChartSessionScope(session, symbol, std::make_shared<ChartSessionHost>(), &root);
+        root.resize(width, 640);
+        auto* box = new QVBoxLayout(&root);
+        box->setContentsMargins(0, 0, 0, 0);
+        view = new FlashNewsView(&root, std::move(fetch));
+        box->addWidget(view);
+        root.show();
+    }
+    QWidget root;
+    FlashNewsView* view = nullptr;
+};
+
+} // namespace
+
+TEST(FlashConversion, ElementsBecomeTheFeedsServerForm)
+{
+    struct Row {
+        const char* name;
+        const char* element;
+        const char* key; // a JSON pointer into the result
+        ordered_json expected;
+    };
+    const Row rows[] = {
+        {"top-level vip replaces the data's level", R"({"id":"a","vip":1,"data":{"content":"x","vip_level":0}})", "/data/vip_level", 1},
+        {"vip_level alone", R"({"id":"a","vip_level":2,"content":"x"})", "/data/vip_level", 2},
+        {"important true", R"({"important":true})", "/important", 1},
+        {"important false", R"({"important":false})", "/important", 0},
+        {"important integer", R"({"important":3})", "/important", 3},
+        {"mobile thumb beats pic", R"({"mobile_thumbs":["m1","m2"],"pic":"p"})", "/data/pic", "m1"},
+        {"empty thumbs fall to pic", R"({"mobile_thumbs":[],"pic":"p"})", "/data/pic", "p"},
+        {"no action reads add", R"({"id":"a"})", "/action", 1},
+        {"action copied", R"({"action":2})", "/action", 2},
+        {"calendar value", R"({"type":"flash","data":{"country":"美国"}})", "/type", 1},
+        {"flash without country", R"({"type":"flash","data":{"content":"x"}})", "/type", 0},
+        {"flat country is not a calendar", R"({"type":"flash","country":"美国"})", "/type", 0},
+        {"numeric id as text", R"({"id":123})", "/id", "123"},
+        {"absent id", R"({})", "/id", ""},
+        {"time falls back in order", R"({"display_datetime":null,"publish_time":"t3"})", "/time", "t3"},
+        {"absent time", R"({})", "/time", ""},
+        {"redirect as link", R"({"web_redirect_url":"https://r"})", "/data/link", "https://r"},
+        {"hot as text", R"({"hot":5})", "/hot", "5"},
+    };
+    for (const Row& r : rows) {
+        const ordered_json out = FlashNewsRepository::_convertToNewsModelFormat(flashJson(r.element));
+        const auto ptr = ordered_json::json_pointer(r.key);
+        ASSERT_TRUE(out.contains(ptr)) << r.name << ": " << out.dump();
+        EXPECT_EQ(out[ptr], r.expected) << r.name;
+    }
+    const char* const leftOut[][2] = {{R"({"important":"1"})", "important"},
+                                      {R"({"important":null})", "important"},
+                                      {R"({"hot":null})", "hot"},
+                                      {R"({"remark":{}})", "remark"}};
+    for (const auto& [element, key] : leftOut)
+        EXPECT_FALSE(FlashNewsRepository::_convertToNewsModelFormat(flashJson(element)).contains(key)) << element;
+    // The data object is the element's own when it has one.
+    const ordered_json copied = FlashNewsRepository::_convertToNewsModelFormat(
+        flashJson(R"({"content":"outer","data":{"content":"inner","extra":7}})"));
+    EXPECT_EQ(copied["data"], flashJson(R"({"content":"inner","extra":7})"));
+}
+
+TEST(FlashPages, ReadingRules)
+{
+    // The offset of the last element that has one, even one that cannot be read.
+    auto page = FlashNewsRepository::readFlashNews(flashJson(R"({"data":{"list":[
+        {"id":"1","content":"a","offset":5},
+        7,
+        {"id":"2","content":"b","offset":"9"},
+        {"id":"3","data":{"content":[1]},"offset":12}]}})"));
+    ASSERT_EQ(page.items.size(), 2);
+    EXPECT_EQ(page.items[0]->content, QStringLiteral("a"));
+    EXPECT_EQ(page.nextOffset, 12);
+
+    page = FlashNewsRepository::readFlashNews(flashJson(R"({"list":[{"id":"1","content":"a"}]})"));
+    EXPECT_EQ(page.items.size(), 1) << "a top-level list";
+    EXPECT_FALSE(page.nextOffset.has_value());
+
+    page = FlashNewsRepository::readFlashNews(ordered_json(R"({"data":{"list":[{"id":"1","content":"a","offset":3.7}]}})"));
+    EXPECT_EQ(page.items.size(), 1) << "a text body";
+    EXPECT_EQ(page.nextOffset, 3);
+
+    EXPECT_TRUE(FlashNewsRepository::readFlashNews(std::nullopt).items.isEmpty());
+    EXPECT_TRUE(FlashNewsRepository::readFlashNews(flashJson(R"({"data":{"list":{}}})")).items.isEmpty());
+    EXPECT_THROW((void)FlashNewsRepository::readFlashNews(ordered_json("not json")), std::exception);
+    EXPECT_THROW((void)FlashNewsRepository::readFlashNews(flashJson("[1]")), std::exception);
+
+    // The members-only text locks a VIP item only.
+    page = FlashNewsRepository::readFlashNews(flashJson(R"({"list":[
+        {"id":"v","vip":1,"data":{"content":"Quviovip专享快讯：x","vip_title":"VT"}},
+        {"id":"n","data":{"content":"Quviovip专享快讯：x"}}]})"));
+    ASSERT_EQ(page.items.size(), 2);
+    EXPECT_EQ(page.items[0]->newsType, NewsType::eVpiLock);
+    EXPECT_EQ(page.items[0]->title, QStringLiteral("VT"));
+    EXPECT_NE(page.items[1]->newsType, NewsType::eVpiLock);
+}
+
+TEST(FlashPages, AddressSendsTheSpaceAsPlusAndTheOffsetAboveZeroOnly)
+{
+    const QString base = FlashNewsRepository::flashNewsUrl(0, QStringLiteral("XAU USD&x"));
+    EXPECT_TRUE(base.endsWith(QStringLiteral("/market?type=flash&symbol=XAU+USD%26x"))) << base.toStdString();
+    EXPECT_TRUE(FlashNewsRepository::flashNewsUrl(40, QStringLiteral("XAUUSD.GOODS")).endsWith(QStringLiteral("&offset=40")));
+    EXPECT_FALSE(FlashNewsRepository::flashNewsUrl(-3, QStringLiteral("X")).contains(QStringLiteral("offset")));
+}
+
+TEST(FlashView, AStalePageIsNotAppendedAfterARefresh)
+{
+    std::vector<std::function<void(FlashNewsResponse)>> held;
+    FlashHost host(symbolOf("XAUUSD", "GOODS"),
+                   [&](qint64, const QString&, QObject*, std::function<void(FlashNewsResponse)> done, std::function<void(const QString&)>) {
+                       held.push_back(std::move(done));
+                   });
+    WAIT_UNTIL(held.size() == 1);
+    host.view->_refresh();
+    ASSERT_EQ(held.size(), 2u);
+    const auto pageOf = [](const char* id) {
+        FlashNewsResponse p;
+        auto m = std::make_shared<NewsModel>();
+        m->id = QString::fromLatin1(id);
+        m->content = QStringLiteral("x");
+        p.items << m;
+        p.nextOffset = 20;
+        return p;
+    };
+    held[0](pageOf("old"));
+    EXPECT_TRUE(host.view->items().isEmpty()) << "the page of the replaced list";
+    held[1](pageOf("new"));
+    ASSERT_EQ(host.view->items().size(), 1);
+    EXPECT_EQ(host.view->items()[0]->id, QStringLiteral("new"));
+}
+
+TEST(FlashView, OutsideAChartScopeItAsksNothing)
+{
+    int asked = 0;
+    QWidget root;
+    auto* view = new FlashNewsView(&root, [&](qint64, const QString&, QObject*, auto, auto) { ++asked; });
+    root.show();
+    WAIT_UNTIL(view->error().has_value());
+    EXPECT_EQ(*view->error(), QStringLiteral("未获取到当前品种，无法加载快讯"));
+    EXPECT_TRUE(view->retryButton()->isVisible());
+    EXPECT_EQ(asked, 0);
+}
+
+namespace {
+
+class FlashSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.start());
+        qputenv("QUVIO_SEARCH_API_URL", sim.httpBase().toUtf8());
+        corekit::LocalStorageUtil::init(dirs.supportDir());
+        oldToken = UserInfoMag::instance().token();
+        UserInfoMag::instance().setToken(QString());
+    }
+    void TearDown() override
+    {
+        UserInfoMag::instance().setToken(oldToken);
+        qunsetenv("QUVIO_SEARCH_API_URL");
+        SkinMgr::setSkinIndex(0);
+    }
+    QList<sim::HttpCall> flashCalls()
+    {
+        QList<sim::HttpCall> out;
+        for (const sim::HttpCall& c : sim.detail().calls)
+            if (c.path == QLatin1String("/market"))
+                out << c;
+        return out;
+    }
+    void behave(const QString& path, const QString& mode)
+    {
+        sim::DetailService::Behaviour b;
+        b.mode = mode;
+        b.body = "<html>not json</html>";
+        sim.detail().behaviours.insert(path, b);
+    }
+
+    testkit::ScopedTestDirs dirs;
+    sim::SimServer sim;
+    QString oldToken;
+};
+
+} // namespace
+
+TEST_F(FlashSim, PagesBackByTheOffsetUntilItRepeats)
+{
+    FlashHost host(symbolOf("XAUUSD", "GOODS"));
+    WAIT_UNTIL(!host.view->items().isEmpty());
+    auto calls = flashCalls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].query.queryItemValue(QStringLiteral("type")), QStringLiteral("flash"));
+    EXPECT_EQ(calls[0].query.queryItemValue(QStringLiteral("symbol")), QStringLiteral("XAUUSD.GOODS"));
+    EXPECT_FALSE(calls[0].query.hasQueryItem(QStringLiteral("offset")));
+    EXPECT_EQ(calls[0].header("x-version"), QByteArray("1.0.1"));
+    EXPECT_EQ(calls[0].header("x-app-ver"), QByteArray("quvio_desktop_1.0.0"));
+    bool tokenSent = false;
+    for (const auto& [k, v] : calls[0].headers)
+        tokenSent = tokenSent || (k.toLower() == "x-token" && v.isEmpty());
+    EXPECT_TRUE(tokenSent) << "an empty x-token when signed out";
+    EXPECT_EQ(host.view->items().size(), 19) << "one of the 20 cannot be read";
+    EXPECT_EQ(host.view->offset(), 20);
+
+    host.view->_loadMore();
+    WAIT_UNTIL(flashCalls().size() == 2 && host.view->items().size() == 39);
+    EXPECT_EQ(flashCalls()[1].query.queryItemValue(QStringLiteral("offset")), QStringLiteral("20"));
+    host.view->_loadMore();
+    WAIT_UNTIL(!host.view->hasMore());
+    EXPECT_EQ(flashCalls()[2].query.queryItemValue(QStringLiteral("offset")), QStringLiteral("40"));
+    EXPECT_EQ(host.view->items().size(), 44);
+    host.view->_loadMore();
+    QTest::qWait(50);
+    EXPECT_EQ(flashCalls().size(), 3) << "paging ended on the repeated offset";
+    EXPECT_EQ(host.view->list()->footerState(), QStringLiteral("noMore"));
+
+    // The VIP item marked members only is locked.
+    int locked = 0;
+    for (const NewsModelPtr& m : host.view->items())
+        locked += m->newsType == NewsType::eVpiLock ? 1 : 0;
+    EXPECT_GE(locked, 1);
+}
+
+TEST_F(FlashSim, StatesAndSnapshots)
+{
+    for (int skin : {0, 1}) {
+        SkinMgr::setSkinIndex(skin);
+        const QString sk = skin ? QStringLiteral("dark") : QStringLiteral("light");
+        {
+            FlashHost host(symbolOf("XAUUSD", "GOODS"));
+            WAIT_UNTIL(host.view->items().size() == 19);
+            QTest::qWait(50);
+            EXPECT_TRUE(host.view->refreshButton()->isVisible()) << "more than 10 rows";
+            EXPECT_FALSE(host.view->topButton()->isVisible());
+            const QImage img = testkit::grabSnapshot(&host.root, QStringLiteral("detail_flash_") + sk);
+            EXPECT_TRUE(testkit::hasGround(img, SkinMgr::surface()));
+            EXPECT_TRUE(testkit::readsOn(img, QRect(0, 0, 414, 400)));
+            host.view->list()->verticalScrollBar()->setValue(400);
+            QTest::qWait(20);
+            EXPECT_TRUE(host.view->topButton()->isVisible());
+            EXPECT_FALSE(host.view->refreshButton()->isVisible());
+        }
+        {
+            FlashHost host(symbolOf("USOIL", "GOODS"));
+            WAIT_UNTIL(flashCalls().size() >= 1 && host.view->emptyLabel()->isVisible());
+            const QImage img = testkit::grabSnapshot(&host.root, QStringLiteral("detail_flash_empty_") + sk);
+            EXPECT_TRUE(testkit::hasGround(img, SkinMgr::surface()));
+            EXPECT_TRUE(testkit::readsOn(img, QRect(0, 280, 414, 80), 2.5));
+        }
+        behave(QStringLiteral("/market"), QStringLiteral("text"));
+        {
+            FlashHost host(symbolOf("XAUUSD", "GOODS"));
+            WAIT_UNTIL(host.view->error().has_value());
+            EXPECT_EQ(*host.view->error(), QStringLiteral("加载快讯失败，请稍后重试"));
+            EXPECT_TRUE(host.view->retryButton()->isVisible());
+            const QImage img = testkit::grabSnapshot(&host.root, QStringLiteral("detail_flash_error_") + sk);
+            EXPECT_TRUE(testkit::hasGround(img, SkinMgr::surface()));
+            EXPECT_TRUE(testkit::readsOn(img, QRect(0, 260, 414, 120), 2.5));
+        }
+        sim.detail().behaviours.clear();
+        sim.detail().calls.clear();
+    }
+}
