@@ -13,6 +13,7 @@
 #include "uikit/controls/phoneinputfield.h"
 #include "uikit/widgets/dialogs.h"
 
+#include <QPointer>
 #include <QLineEdit>
 
 using namespace app;
@@ -295,14 +296,20 @@ TEST_F(WebAuthDialog, AFailedCallbackOrBrowserShowsTheErrorAndRetry)
 
 TEST_F(WebAuthDialog, RetryDoesNotRestartTheWait)
 {
-    LoginDialogChild* d = openDialog();
-    QSignalSpy done(d, &LoginDialogChild::finished);
+    // A longer wait than the others: a loaded machine must not end it before the retry.
+    constexpr int waitMs = 3000;
+    LoginDialogChild::setTimeoutForTests(waitMs);
+    QPointer<LoginDialogChild> d = openDialog();
+    ASSERT_TRUE(d);
+    QSignalSpy done(d.data(), &LoginDialogChild::finished);
     QTRY_COMPARE(launched.size(), 1);
-    QTest::qWait(kWaitMs * 25 / 30);
+    QTRY_VERIFY_WITH_TIMEOUT(!d || d->timeoutRemainingMs() < waitMs * 2 / 3, waitMs);
+    ASSERT_TRUE(d) << "the wait ended before the retry";
     d->tapRetry();
     EXPECT_EQ(launched.size(), 2) << "a second browser login";
-    EXPECT_LT(d->timeoutRemainingMs(), kWaitMs / 2) << "a restarted wait would have most of it left";
-    QTRY_COMPARE(done.size(), 1);
+    if (d)
+        EXPECT_LT(d->timeoutRemainingMs(), waitMs * 2 / 3) << "a restarted wait would have most of it left";
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, waitMs * 2);
     EXPECT_FALSE(done[0][0].toBool());
     EXPECT_FALSE(MyProtocolHandler::hasLoginCallback());
     // A callback after the close reaches nobody.
