@@ -799,7 +799,9 @@ NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& 
     setObjectName(QStringLiteral("newsCalendar"));
     const SkinPalette& p = SkinMgr::palette();
     const CalendarDateModel* v = model->calendarMol ? &*model->calendarMol : nullptr;
-    m_narrow = place == NewsItemType::eFloatNews || place == NewsItemType::eBookmarkNews || WindowUtil::instance().isMiniWindow();
+    // The market detail's side column is as narrow as a float window: the wide row would clip there.
+    m_narrow = place == NewsItemType::eFloatNews || place == NewsItemType::eBookmarkNews
+               || place == NewsItemType::eMarketNews || WindowUtil::instance().isMiniWindow();
     const double size = NewSettingMag::getFontSize();
     auto valueText = [&](const QString& label, const std::optional<QString>& value, const QColor& valueColor) {
         QString html = QStringLiteral("<span style=\"color:%1;font-size:14px\">%2</span>").arg(css(p.onSurfaceLow), label);

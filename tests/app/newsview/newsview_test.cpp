@@ -255,6 +255,11 @@ TEST_F(NewsViewTest, SnapshotsOfEveryKindOfRowAndTheLoginTip)
     narrow.setPalette(np);
     EXPECT_TRUE(narrow.findChild<NewsCalendarWidget*>()->isNarrow());
     EXPECT_FALSE(testkit::saveSnapshot(&narrow, QStringLiteral("newsview_calendar_narrow_dark")).isEmpty());
+    // The market detail's side column takes the narrow layout as well.
+    o.itemType = NewsItemType::eMarketNews;
+    o.width = 414;
+    NewsItem market(calendar, o);
+    EXPECT_TRUE(market.findChild<NewsCalendarWidget*>()->isNarrow());
     SkinMgr::setSkinIndex(0);
 }
 
