@@ -15,17 +15,17 @@ QString rangeMessage(const char* row) { return QString::fromUtf8(row) + QStringL
 
 } // namespace
 
-const IndexWarnServiceSpec& IndexWarnServiceSpec::of(IndexType type)
+const IndexWarnRules& IndexWarnRules::of(IndexType type)
 {
-    static const IndexWarnServiceSpec ma{IndexType::ma, {rangeMessage("周期")}, QStringLiteral("请至少设置一项比较方式和预警值（MA）")};
-    static const IndexWarnServiceSpec macd{IndexType::macd,
+    static const IndexWarnRules ma{IndexType::ma, {rangeMessage("周期")}, QStringLiteral("请至少设置一项比较方式和预警值（MA）")};
+    static const IndexWarnRules macd{IndexType::macd,
                                            {rangeMessage("信号时间段"), rangeMessage("慢速时间段"), rangeMessage("快速时间段")},
                                            QStringLiteral("请至少设置一项比较方式和预警值（DIFF、DEA或MACD）")};
-    static const IndexWarnServiceSpec kdj{IndexType::kdj, {rangeMessage("周期1"), rangeMessage("周期2"), rangeMessage("周期3")},
+    static const IndexWarnRules kdj{IndexType::kdj, {rangeMessage("周期1"), rangeMessage("周期2"), rangeMessage("周期3")},
                                           QStringLiteral("请至少设置一项比较方式和预警值（K、D或J）")};
-    static const IndexWarnServiceSpec boll{IndexType::boll, {rangeMessage("周期")},
+    static const IndexWarnRules boll{IndexType::boll, {rangeMessage("周期")},
                                            QStringLiteral("请至少设置一项比较方式和预警值（UP、MID或LOW）")};
-    static const IndexWarnServiceSpec rsi{IndexType::rsi, {rangeMessage("周期1"), rangeMessage("周期2"), rangeMessage("周期3")},
+    static const IndexWarnRules rsi{IndexType::rsi, {rangeMessage("周期1"), rangeMessage("周期2"), rangeMessage("周期3")},
                                           QStringLiteral("请至少设置一项比较方式和预警值（RSI1、RSI2或RSI3）")};
     switch (type) {
     case IndexType::ma: return ma;
@@ -37,23 +37,23 @@ const IndexWarnServiceSpec& IndexWarnServiceSpec::of(IndexType type)
     return ma;
 }
 
-bool indexwarnservice::validateParams(const IndexWarnServiceSpec& spec, const QList<int>& params)
+bool indexwarnservice::validateParams(const IndexWarnRules& rules, const QList<int>& params)
 {
     for (qsizetype i = 0; i < params.size(); ++i) {
         if (params[i] < kParamMin || params[i] > kParamMax) {
-            MyGlobal::showError(spec.paramMessages.value(i, spec.paramMessages.value(0)));
+            MyGlobal::showError(rules.paramMessages.value(i, rules.paramMessages.value(0)));
             return false;
         }
     }
     return true;
 }
 
-bool indexwarnservice::validateConditions(const IndexWarnServiceSpec& spec, const QList<int>& cmpTypes)
+bool indexwarnservice::validateConditions(const IndexWarnRules& rules, const QList<int>& cmpTypes)
 {
     for (int c : cmpTypes)
         if (c != 0)
             return true;
-    MyGlobal::showError(spec.conditionMessage);
+    MyGlobal::showError(rules.conditionMessage);
     return false;
 }
 
@@ -82,22 +82,22 @@ STIndexWarn indexwarnservice::buildWarn(IndexType type, std::optional<qint64> wa
     return w;
 }
 
-bool indexwarnservice::save(const IndexWarnServiceSpec& spec, std::optional<qint64> warnId, const MarketCategoryMo& symbol,
+bool indexwarnservice::save(const IndexWarnRules& rules, std::optional<qint64> warnId, const MarketCategoryMo& symbol,
                             int period, const QList<int>& params, const QList<IndexWarnLine>& lines)
 {
-    if (!validateParams(spec, params))
+    if (!validateParams(rules, params))
         return false;
     QList<int> cmps;
     for (const IndexWarnLine& l : lines)
         cmps << l.cmpType;
-    if (!validateConditions(spec, cmps))
+    if (!validateConditions(rules, cmps))
         return false;
     if (!validateUser()) {
         MyGlobal::showError(QStringLiteral("用户未登录"));
         return false;
     }
     try {
-        return send(buildWarn(spec.type, warnId, symbol, period, params, lines));
+        return send(buildWarn(rules.type, warnId, symbol, period, params, lines));
     } catch (const std::exception& e) {
         // A value too large for the wire.
         MyGlobal::showError(QStringLiteral("添加指标预警失败: ") + QString::fromUtf8(e.what()));

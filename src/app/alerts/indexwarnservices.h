@@ -18,21 +18,21 @@ struct IndexWarnLine {
 
 // What tells the five indicators apart: the kind, one message per parameter row and the one
 // shown when no line compares.
-struct IndexWarnServiceSpec {
+struct IndexWarnRules {
     IndexType type;
     QStringList paramMessages;
     QString conditionMessage;
-    [[nodiscard]] static const IndexWarnServiceSpec& of(IndexType type);
+    [[nodiscard]] static const IndexWarnRules& of(IndexType type);
 };
 
 // The steps every indicator service shares; the services below fix the counts and the kind.
 namespace indexwarnservice {
-[[nodiscard]] bool validateParams(const IndexWarnServiceSpec& spec, const QList<int>& params);
-[[nodiscard]] bool validateConditions(const IndexWarnServiceSpec& spec, const QList<int>& cmpTypes);
+[[nodiscard]] bool validateParams(const IndexWarnRules& rules, const QList<int>& params);
+[[nodiscard]] bool validateConditions(const IndexWarnRules& rules, const QList<int>& cmpTypes);
 [[nodiscard]] bool validateUser();
 [[nodiscard]] STIndexWarn buildWarn(IndexType type, std::optional<qint64> warnId, const MarketCategoryMo& symbol,
                                     int period, const QList<int>& params, const QList<IndexWarnLine>& lines);
-bool save(const IndexWarnServiceSpec& spec, std::optional<qint64> warnId, const MarketCategoryMo& symbol, int period,
+bool save(const IndexWarnRules& rules, std::optional<qint64> warnId, const MarketCategoryMo& symbol, int period,
           const QList<int>& params, const QList<IndexWarnLine>& lines);
 bool send(STIndexWarn warn);
 bool deleteWarn(qint64 warnId);
@@ -49,7 +49,7 @@ public:
     static bool save(std::optional<qint64> warnId, const MarketCategoryMo& symbol, int period, const ParamArray& params,
                      const LineArray& lines)
     {
-        return indexwarnservice::save(spec(), warnId, symbol, period, list(params), list(lines));
+        return indexwarnservice::save(rules(), warnId, symbol, period, list(params), list(lines));
     }
     [[nodiscard]] static STIndexWarn buildWarn(std::optional<qint64> warnId, const MarketCategoryMo& symbol, int period,
                                                const ParamArray& params, const LineArray& lines)
@@ -58,18 +58,18 @@ public:
     }
     [[nodiscard]] static bool validateParams(const ParamArray& params)
     {
-        return indexwarnservice::validateParams(spec(), list(params));
+        return indexwarnservice::validateParams(rules(), list(params));
     }
     [[nodiscard]] static bool validateConditions(const std::array<int, Lines>& cmpTypes)
     {
-        return indexwarnservice::validateConditions(spec(), list(cmpTypes));
+        return indexwarnservice::validateConditions(rules(), list(cmpTypes));
     }
     [[nodiscard]] static bool validateUser() { return indexwarnservice::validateUser(); }
     static bool send(const STIndexWarn& warn) { return indexwarnservice::send(warn); }
     static bool deleteWarn(qint64 warnId) { return indexwarnservice::deleteWarn(warnId); }
 
 private:
-    [[nodiscard]] static const IndexWarnServiceSpec& spec() { return IndexWarnServiceSpec::of(Type); }
+    [[nodiscard]] static const IndexWarnRules& rules() { return IndexWarnRules::of(Type); }
     template <class T, size_t N>
     [[nodiscard]] static QList<T> list(const std::array<T, N>& a)
     {

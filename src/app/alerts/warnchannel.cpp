@@ -5,6 +5,8 @@
 #include "app/market/socketfactory.h"
 #include "uikit/myglobal.h"
 
+#include <QWidget>
+
 namespace app {
 
 WarnChannel::Sender WarnChannel::socketSender()

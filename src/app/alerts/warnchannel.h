@@ -2,8 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QWidget>
 #include <functional>
+
+class QWidget;
 
 namespace app {
 
