@@ -3,7 +3,6 @@
 #include "app/account/accounthttp.h"
 #include "app/account/openwebviewmag.h"
 #include "app/account/userinfomag.h"
-#include "app/alerts/assetheaderwidget.h"
 #include "app/alerts/indexwarnmag.h"
 #include "app/alerts/warnindicatoralertopener.h"
 #include "app/alerts/warnlistkit.h"
@@ -193,51 +192,15 @@ void IndicatorWarnListWidget::rebuild()
             logError(QStringLiteral("跳过strCode为空的预警 warnID=") + QString::number(w.iWarnID));
     logInfo(QStringLiteral("分组完成。总预警数: %1, 分组数: %2, 跳过数: %3").arg(held.size()).arg(groups.size()).arg(skipped));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("warnListScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget;
-    auto* bodyCol = new QVBoxLayout(body);
-    bodyCol->setContentsMargins(0, 0, 0, 8);
-    bodyCol->setSpacing(0);
+    QList<warnlist::ListGroup> list;
     for (const auto& [code, warns] : groups) {
         logInfo(QStringLiteral("品种 %1: %2个预警").arg(code).arg(warns.size()));
-        const auto known = m_symbols.constFind(code);
-        const MarketCategoryMo symbol = known != m_symbols.cend() ? *known : warnlist::symbolFromCode(code);
-        auto* group = new QWidget(body);
-        group->setObjectName(QStringLiteral("warnGroup"));
-        group->setProperty("fullCode", code);
-        auto* groupCol = new QVBoxLayout(group);
-        groupCol->setContentsMargins(0, 0, 0, 8);
-        groupCol->setSpacing(0);
-        groupCol->addWidget(new AssetHeaderWidget(symbol, code, group));
-        groupCol->addWidget(warnlist::divider(group));
-        for (const STIndexWarn& w : warns) {
-            auto* rowBox = new QWidget(group);
-            rowBox->setObjectName(QStringLiteral("warnRow"));
-            auto* row = new QHBoxLayout(rowBox);
-            row->setContentsMargins(16, 6, 12, 6);
-            row->setSpacing(8);
-            auto* text = indicatorLabel(warnlist::indicatorName(w), FontTable::uiFont(14), rowBox);
-            text->setObjectName(QStringLiteral("warnRowText"));
-            row->addWidget(text);
-            if (w.iState == 1)
-                row->addWidget(warnlist::firedTag(rowBox));
-            row->addStretch(1);
-            row->addWidget(warnlist::editIcon([this, w] { editWarn(w); }, rowBox));
-            groupCol->addWidget(rowBox);
-        }
-        bodyCol->addWidget(group);
+        warnlist::ListGroup g{code, warnlist::symbolFor(m_symbols, code), {}};
+        for (const STIndexWarn& w : warns)
+            g.rows.append({warnlist::indicatorName(w), w.iState == 1, [this, w] { editWarn(w); }});
+        list.append(g);
     }
-    bodyCol->addStretch(1);
-    scroll->setWidget(body);
-    // The body lies on its host's ground (setWidget turns its fill on).
-    body->setAutoFillBackground(false);
-    // As tall as the groups need within the list's 500 (less its tab bar), then it scrolls.
-    scroll->setMinimumHeight(qMin(body->sizeHint().height(), 456));
+    auto* scroll = warnlist::groupedList(list, this);
     m_content = scroll;
     m_col->addWidget(m_content, 1);
 }

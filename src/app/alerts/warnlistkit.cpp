@@ -1,5 +1,7 @@
 #include "app/alerts/warnlistkit.h"
 
+#include "app/alerts/assetheaderwidget.h"
+
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/hoverwidgets.h"
@@ -8,6 +10,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QStringList>
 
 namespace app {
@@ -116,6 +120,65 @@ QWidget* warnlist::divider(QWidget* parent)
         line->setPalette(pal);
     });
     return line;
+}
+
+MarketCategoryMo warnlist::symbolFor(const QHash<QString, MarketCategoryMo>& known, const QString& code)
+{
+    const auto it = known.constFind(code);
+    return it != known.cend() ? *it : symbolFromCode(code);
+}
+
+QWidget* warnlist::groupedList(const QList<ListGroup>& groups, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("warnListScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget;
+    auto* bodyCol = new QVBoxLayout(body);
+    bodyCol->setContentsMargins(0, 0, 0, 8);
+    bodyCol->setSpacing(0);
+    for (const ListGroup& g : groups) {
+        auto* group = new QWidget(body);
+        group->setObjectName(QStringLiteral("warnGroup"));
+        group->setProperty("fullCode", g.code);
+        auto* groupCol = new QVBoxLayout(group);
+        groupCol->setContentsMargins(0, 0, 0, 8);
+        groupCol->setSpacing(0);
+        groupCol->addWidget(new AssetHeaderWidget(g.symbol, g.code, group));
+        groupCol->addWidget(divider(group));
+        for (const ListRow& r : g.rows) {
+            auto* rowBox = new QWidget(group);
+            rowBox->setObjectName(QStringLiteral("warnRow"));
+            auto* row = new QHBoxLayout(rowBox);
+            row->setContentsMargins(16, 6, 12, 6);
+            row->setSpacing(8);
+            auto* text = new QLabel(r.text, rowBox);
+            text->setObjectName(QStringLiteral("warnRowText"));
+            text->setFont(FontTable::uiFont(14));
+            SkinMgr::follow(text, [text] {
+                QPalette pal = text->palette();
+                pal.setColor(QPalette::WindowText, SkinMgr::onSurface());
+                text->setPalette(pal);
+            });
+            row->addWidget(text);
+            if (r.fired)
+                row->addWidget(firedTag(rowBox));
+            row->addStretch(1);
+            row->addWidget(editIcon(r.onEdit, rowBox));
+            groupCol->addWidget(rowBox);
+        }
+        bodyCol->addWidget(group);
+    }
+    bodyCol->addStretch(1);
+    scroll->setWidget(body);
+    // The body lies on its host's ground (setWidget turns its fill on).
+    body->setAutoFillBackground(false);
+    // As tall as the groups need within the list's 500 (less its tab bar), then it scrolls.
+    scroll->setMinimumHeight(qMin(body->sizeHint().height(), 456));
+    return scroll;
 }
 
 } // namespace app

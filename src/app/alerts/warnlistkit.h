@@ -3,6 +3,7 @@
 #include "app/alerts/warnrecords.h"
 #include "app/market/marketdatamo.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -60,6 +61,22 @@ QWidget* editIcon(std::function<void()> onTap, QWidget* parent);
 [[nodiscard]] QString editIconPath();
 // A thin line between a group's header and its rows.
 QWidget* divider(QWidget* parent);
+
+// The symbol the store knows for a code, else one made from the code.
+[[nodiscard]] MarketCategoryMo symbolFor(const QHash<QString, MarketCategoryMo>& known, const QString& code);
+
+struct ListRow {
+    QString text;
+    bool fired = false;
+    std::function<void()> onEdit;
+};
+struct ListGroup {
+    QString code;
+    MarketCategoryMo symbol;
+    QList<ListRow> rows;
+};
+// The scrolling list both alert kinds show: per symbol a header, a line, then its rows.
+QWidget* groupedList(const QList<ListGroup>& groups, QWidget* parent);
 
 } // namespace warnlist
 } // namespace app

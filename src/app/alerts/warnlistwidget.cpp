@@ -1,6 +1,5 @@
 #include "app/alerts/warnlistwidget.h"
 
-#include "app/alerts/assetheaderwidget.h"
 #include "app/alerts/indicatoralertview.h"
 #include "app/alerts/pricewarnmag.h"
 #include "app/alerts/warnindicatoralertopener.h"
@@ -8,13 +7,7 @@
 #include "app/alerts/warntabs.h"
 #include "app/market/symbolutil.h"
 #include "corekit/logutils.h"
-#include "uikit/fonttable.h"
-#include "uikit/skinmgr.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QScrollArea>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -83,57 +76,14 @@ void PriceWarnListWidget::rebuild()
         m_col->addWidget(m_content, 1);
         return;
     }
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("warnListScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget;
-    auto* bodyCol = new QVBoxLayout(body);
-    bodyCol->setContentsMargins(0, 0, 0, 8);
-    bodyCol->setSpacing(0);
-    const auto groups = warnlist::groupByCode(m_shown, [](const STWarn& w) { return w.strCodeMarket; });
-    for (const auto& [code, warns] : groups) {
-        const auto known = m_symbols.constFind(code);
-        const MarketCategoryMo symbol = known != m_symbols.cend() ? *known : warnlist::symbolFromCode(code);
-        auto* group = new QWidget(body);
-        group->setObjectName(QStringLiteral("warnGroup"));
-        group->setProperty("fullCode", code);
-        auto* groupCol = new QVBoxLayout(group);
-        groupCol->setContentsMargins(0, 0, 0, 8);
-        groupCol->setSpacing(0);
-        groupCol->addWidget(new AssetHeaderWidget(symbol, code, group));
-        groupCol->addWidget(warnlist::divider(group));
-        for (const STWarn& w : warns) {
-            auto* rowBox = new QWidget(group);
-            rowBox->setObjectName(QStringLiteral("warnRow"));
-            auto* row = new QHBoxLayout(rowBox);
-            row->setContentsMargins(16, 6, 12, 6);
-            row->setSpacing(8);
-            auto* text = new QLabel(warnlist::priceRowText(w, symbol.decimal), rowBox);
-            text->setObjectName(QStringLiteral("warnRowText"));
-            text->setFont(FontTable::uiFont(14));
-            SkinMgr::follow(text, [text] {
-                QPalette pal = text->palette();
-                pal.setColor(QPalette::WindowText, SkinMgr::onSurface());
-                text->setPalette(pal);
-            });
-            row->addWidget(text);
-            if (w.state == 1)
-                row->addWidget(warnlist::firedTag(rowBox));
-            row->addStretch(1);
-            row->addWidget(warnlist::editIcon([this, w] { editWarn(w); }, rowBox));
-            groupCol->addWidget(rowBox);
-        }
-        bodyCol->addWidget(group);
+    QList<warnlist::ListGroup> groups;
+    for (const auto& [code, warns] : warnlist::groupByCode(m_shown, [](const STWarn& w) { return w.strCodeMarket; })) {
+        warnlist::ListGroup g{code, warnlist::symbolFor(m_symbols, code), {}};
+        for (const STWarn& w : warns)
+            g.rows.append({warnlist::priceRowText(w, g.symbol.decimal), w.state == 1, [this, w] { editWarn(w); }});
+        groups.append(g);
     }
-    bodyCol->addStretch(1);
-    scroll->setWidget(body);
-    // The body lies on its host's ground (setWidget turns its fill on).
-    body->setAutoFillBackground(false);
-    // As tall as the groups need within the list's 500 (less its tab bar), then it scrolls.
-    scroll->setMinimumHeight(qMin(body->sizeHint().height(), 456));
+    auto* scroll = warnlist::groupedList(groups, this);
     m_content = scroll;
     m_col->addWidget(m_content, 1);
 }
