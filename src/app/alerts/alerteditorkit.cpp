@@ -8,7 +8,10 @@
 #include "uikit/widgets/popuppanel.h"
 #include "uikit/widgets/sidepanels.h"
 
+#include <QFrame>
+#include <QScrollArea>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace app {
 
@@ -50,6 +53,49 @@ AlertSectionWidget* alerteditor::fallSection(bool on, double price, double perce
     return new AlertSectionWidget({QStringLiteral("设置下跌提醒"), on, std::move(cb.onSwitch), QStringLiteral("价格小于等于"), price,
                                    std::move(cb.onPrice), QStringLiteral("幅度低过(%)"), percent, std::move(cb.onPercent)},
                                   parent);
+}
+
+QWidget* alerteditor::newBody()
+{
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    return body;
+}
+
+alerteditor::Sections alerteditor::sectionsIn(AlertSectionWidget* rise, AlertSectionWidget* fall, QWidget* body, int heightCap,
+                                              QWidget* parent)
+{
+    auto* col = static_cast<QVBoxLayout*>(body->layout());
+    col->addWidget(rise);
+    col->addWidget(fall);
+    col->addStretch(1);
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    // The body lies on its host's ground.
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    const int tall = rise->sizeHint().height() + fall->sizeHint().height();
+    scroll->setMinimumHeight(heightCap > 0 ? qMin(tall, heightCap) : tall);
+    return {rise, fall, scroll};
+}
+
+QWidget* alerteditor::band(const QString& objectName, QWidget* parent)
+{
+    auto* band = new QFrame(parent);
+    band->setObjectName(objectName);
+    band->setFixedHeight(8);
+    band->setAutoFillBackground(true);
+    SkinMgr::follow(band, [band] {
+        QPalette pal = band->palette();
+        pal.setColor(QPalette::Window, SkinMgr::surfaceLight());
+        band->setPalette(pal);
+    });
+    return band;
 }
 
 QWidget* alerteditor::button(const QString& text, bool primary, std::function<void()> onTap, QWidget* parent)

@@ -26,6 +26,34 @@ struct SectionCallbacks {
 };
 AlertSectionWidget* riseSection(bool on, double price, double percent, SectionCallbacks cb, QWidget* parent);
 AlertSectionWidget* fallSection(bool on, double price, double percent, SectionCallbacks cb, QWidget* parent);
+// Both sections stacked in a scroll area as tall as they are (at most heightCap when it is
+// above 0), each edit running refresh afterwards.
+struct Sections {
+    AlertSectionWidget* rise = nullptr;
+    AlertSectionWidget* fall = nullptr;
+    QWidget* scroll = nullptr;
+};
+// The sections' plain container (no parent yet: the scroll area takes it).
+QWidget* newBody();
+Sections sectionsIn(AlertSectionWidget* rise, AlertSectionWidget* fall, QWidget* body, int heightCap, QWidget* parent);
+template <class Form>
+Sections formSections(Form& form, std::function<void()> refresh, int heightCap, QWidget* parent)
+{
+    QWidget* body = newBody();
+    auto* rise = riseSection(form.riseOn, form.risePrice, form.risePercent,
+                             {[&form, refresh](bool on) { form.setRiseOn(on); refresh(); },
+                              [&form, refresh](double v) { form.editRisePrice(v); refresh(); },
+                              [&form, refresh](double v) { form.editRisePercent(v); refresh(); }},
+                             body);
+    auto* fall = fallSection(form.fallOn, form.fallPrice, form.fallPercent,
+                             {[&form, refresh](bool on) { form.setFallOn(on); refresh(); },
+                              [&form, refresh](double v) { form.editFallPrice(v); refresh(); },
+                              [&form, refresh](double v) { form.editFallPercent(v); refresh(); }},
+                             body);
+    return sectionsIn(rise, fall, body, heightCap, parent);
+}
+// The 8-high band in surfaceLight between an editor's symbol header and its body.
+QWidget* band(const QString& objectName, QWidget* parent);
 // A full-width filled button; primary in the skin's primary colour, else its secondary one.
 QWidget* button(const QString& text, bool primary, std::function<void()> onTap, QWidget* parent);
 

@@ -6,8 +6,6 @@
 #include "app/alerts/warnchannel.h"
 #include "uikit/myglobal.h"
 
-#include <QFrame>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace app {
@@ -19,33 +17,10 @@ PriceAlertView::PriceAlertView(const MarketCategoryMo& symbol, QWidget* parent) 
     col->setContentsMargins(0, 0, 0, 12);
     col->setSpacing(8);
 
-    auto* body = new QWidget;
-    auto* bodyCol = new QVBoxLayout(body);
-    bodyCol->setContentsMargins(0, 0, 0, 0);
-    bodyCol->setSpacing(0);
-    m_rise = alerteditor::riseSection(m_form.riseOn, m_form.risePrice, m_form.risePercent,
-                                      {[this](bool on) { m_form.setRiseOn(on); refresh(); },
-                                       [this](double v) { m_form.editRisePrice(v); refresh(); },
-                                       [this](double v) { m_form.editRisePercent(v); refresh(); }},
-                                      body);
-    m_fall = alerteditor::fallSection(m_form.fallOn, m_form.fallPrice, m_form.fallPercent,
-                                      {[this](bool on) { m_form.setFallOn(on); refresh(); },
-                                       [this](double v) { m_form.editFallPrice(v); refresh(); },
-                                       [this](double v) { m_form.editFallPercent(v); refresh(); }},
-                                      body);
-    bodyCol->addWidget(m_rise);
-    bodyCol->addWidget(m_fall);
-    bodyCol->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
-    // The body lies on its host's ground.
-    scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
-    scroll->setMinimumHeight(m_rise->sizeHint().height() + m_fall->sizeHint().height());
-    col->addWidget(scroll, 1);
+    const auto sections = alerteditor::formSections(m_form, [this] { refresh(); }, 0, this);
+    m_rise = sections.rise;
+    m_fall = sections.fall;
+    col->addWidget(sections.scroll, 1);
 
     auto* ok = alerteditor::button(QStringLiteral("确定"), true, [this] { confirm(); }, this);
     auto* okRow = new QVBoxLayout;

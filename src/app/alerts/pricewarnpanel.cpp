@@ -7,11 +7,8 @@
 #include "app/alerts/warnchannel.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "uikit/myglobal.h"
-#include "uikit/skinmgr.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace app {
@@ -27,43 +24,12 @@ PriceWarnPanel::PriceWarnPanel(const MarketCategoryMo& symbol, const STWarn& war
 
     m_header = new AssetHeaderWidget(symbol, symbol.fullCode(), this);
     col->addWidget(m_header);
-    auto* band = new QFrame(this);
-    band->setObjectName(QStringLiteral("priceWarnBand"));
-    band->setFixedHeight(8);
-    band->setAutoFillBackground(true);
-    SkinMgr::follow(band, [band] {
-        QPalette pal = band->palette();
-        pal.setColor(QPalette::Window, SkinMgr::surfaceLight());
-        band->setPalette(pal);
-    });
-    col->addWidget(band);
+    col->addWidget(alerteditor::band(QStringLiteral("priceWarnBand"), this));
 
-    auto* body = new QWidget;
-    auto* bodyCol = new QVBoxLayout(body);
-    bodyCol->setContentsMargins(0, 0, 0, 0);
-    bodyCol->setSpacing(0);
-    m_rise = alerteditor::riseSection(m_form.riseOn, m_form.risePrice, m_form.risePercent,
-                                      {[this](bool on) { m_form.setRiseOn(on); refresh(); },
-                                       [this](double v) { m_form.editRisePrice(v); refresh(); },
-                                       [this](double v) { m_form.editRisePercent(v); refresh(); }},
-                                      body);
-    m_fall = alerteditor::fallSection(m_form.fallOn, m_form.fallPrice, m_form.fallPercent,
-                                      {[this](bool on) { m_form.setFallOn(on); refresh(); },
-                                       [this](double v) { m_form.editFallPrice(v); refresh(); },
-                                       [this](double v) { m_form.editFallPercent(v); refresh(); }},
-                                      body);
-    bodyCol->addWidget(m_rise);
-    bodyCol->addWidget(m_fall);
-    bodyCol->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
-    scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
-    scroll->setMinimumHeight(qMin(m_rise->sizeHint().height() + m_fall->sizeHint().height(), 300));
-    col->addWidget(scroll, 1);
+    const auto sections = alerteditor::formSections(m_form, [this] { refresh(); }, 300, this);
+    m_rise = sections.rise;
+    m_fall = sections.fall;
+    col->addWidget(sections.scroll, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(16, 8, 16, 0);

@@ -1,13 +1,12 @@
 #include "app/alerts/warnalertpanel.h"
 
+#include "app/alerts/alerteditorkit.h"
 #include "app/alerts/assetheaderwidget.h"
 #include "app/alerts/indicatoralertview.h"
 #include "app/alerts/pricealertview.h"
 #include "app/alerts/warntabs.h"
 #include "app/core/collectdatamag.h"
-#include "uikit/skinmgr.h"
 
-#include <QFrame>
 #include <QVBoxLayout>
 
 namespace app {
@@ -21,16 +20,7 @@ WarnAlertPanel::WarnAlertPanel(const MarketCategoryMo& symbol, bool fillHeight, 
     col->setSpacing(0);
     m_header = new AssetHeaderWidget(symbol, symbol.fullCode(), this);
     col->addWidget(m_header);
-    auto* band = new QFrame(this);
-    band->setObjectName(QStringLiteral("warnAlertBand"));
-    band->setFixedHeight(8);
-    band->setAutoFillBackground(true);
-    SkinMgr::follow(band, [band] {
-        QPalette pal = band->palette();
-        pal.setColor(QPalette::Window, SkinMgr::surfaceLight());
-        band->setPalette(pal);
-    });
-    col->addWidget(band);
+    col->addWidget(alerteditor::band(QStringLiteral("warnAlertBand"), this));
 
     m_price = new PriceAlertView(symbol);
     m_indicator = new IndicatorAlertView(symbol);
