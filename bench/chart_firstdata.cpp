@@ -1,14 +1,20 @@
 // Data in on a chart with the moving averages and the bands selected: 100,000 bars handed to
-// the controller until it asks for the first frame (MA x3, BOLL 20 computed, the bar map
-// built). Goal: at most 50 ms. Beside it, in the same run, the same four lines as plain loops
-// over a vector of closes.
+// the controller until it asks for the first frame (MA x3, BOLL 20 computed). Beside it, in
+// the same run, the same four lines as plain loops over a vector of closes. Then data in to
+// the first painted frame with a MACD pane as well (the pane given its share of the height,
+// as the chart widget does), over 100k and 1M bars: the time per bar should not grow with the
+// history; and the first such chart in a process, fonts and all (goal: at most 50 ms).
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/holder/dataholder.h"
+#include "candlegraph/holder/styleholder.h"
+#include "candlegraph/widget/klinechartpainter.h"
 #include "offscreenmain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <cmath>
 #include <random>
@@ -38,6 +44,44 @@ CandleList walk(int n)
 }
 
 } // namespace
+
+namespace {
+
+constexpr int kFirstDataWidth = 1440;
+constexpr int kFirstDataHeight = 900;
+
+// One chart from nothing to its first painted frame: configured, the bars in, the MACD pane
+// given its height, one frame painted; answers the newest bar's MACD (invalid if not computed).
+double firstPaintedFrame(const CandleList& bars, QImage& image)
+{
+    KLineChartController controller;
+    DataHolder& h = controller.dataHolder();
+    *h.mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
+    *h.secondaryIndicators = {&SecondaryIndicatorEnum::macd};
+    controller.setData(bars);
+    StyleHolder& s = controller.styleHolder();
+    s.screenHeight = kFirstDataHeight;
+    s.secondaryChartCount = int(h.secondaryIndicators->size());
+    KLineChartPainter painter(&controller, h);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    painter.paint(p, QSizeF(kFirstDataWidth, kFirstDataHeight));
+    p.end();
+    return h.candles.empty() ? CandleMo::invalid : h.candles.front()->macd;
+}
+
+} // namespace
+
+// The first chart this process draws (registered first, so it runs first): one iteration.
+static void BM_FirstChartInProcess(benchmark::State& state)
+{
+    const CandleList bars = walk(int(state.range(0)));
+    QImage image(kFirstDataWidth, kFirstDataHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        if (firstPaintedFrame(bars, image) == CandleMo::invalid)
+            state.SkipWithError("the newest bar has no MACD");
+}
+BENCHMARK(BM_FirstChartInProcess)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_DataInMaBoll(benchmark::State& state)
 {
@@ -91,16 +135,16 @@ BENCHMARK(BM_PlainMaBoll)->Arg(100000)->Unit(benchmark::kMillisecond);
     // The chart measures its texts, which needs a font database; no screen is needed.
 int main(int argc, char** argv) { return benchmain::runOffscreen<QGuiApplication>(argc, argv); }
 
-// The same with a MACD pane selected as well.
+// Data in to the first painted frame with MA, BOLL and a MACD pane.
 static void BM_DataInMaBollMacd(benchmark::State& state)
 {
     const CandleList bars = walk(int(state.range(0)));
-    for (auto _ : state) {
-        KLineChartController controller;
-        *controller.dataHolder().mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
-        *controller.dataHolder().secondaryIndicators = {&SecondaryIndicatorEnum::macd};
-        controller.setData(bars);
-        benchmark::DoNotOptimize(bars.front()->macd);
-    }
+    QImage image(kFirstDataWidth, kFirstDataHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        if (firstPaintedFrame(bars, image) == CandleMo::invalid)
+            state.SkipWithError("the newest bar has no MACD");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["per_bar"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DataInMaBollMacd)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataInMaBollMacd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

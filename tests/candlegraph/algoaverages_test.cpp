@@ -211,10 +211,10 @@ TEST_F(Averages, AtrPaneCountsBarZeroAndKeepsOldValuesOnShortCharts)
 
 TEST_F(Averages, NineTurnCases)
 {
-    const auto marks = [&](QString CandleMo::*s) {
+    const auto marks = [&](qint8 CandleMo::*s) {
         QStringList out;
         for (const auto& c : algotest::oldestFirst(h().candles))
-            out << (*c).*s;
+            out << ((*c).*s ? QString::number((*c).*s) : QString());
         return out.join(QLatin1Char(','));
     };
     struct Row {
@@ -247,9 +247,9 @@ TEST_F(Averages, NineTurnCases)
 
     // Fewer than 9 bars: the marks on them stay.
     bars(algotest::closes({1, 2, 3, 4, 5, 6, 7, 8}));
-    h().candles.front()->nineUp = QStringLiteral("9");
+    h().candles.front()->nineUp = 9;
     run<NineTurnsAlgorithm>();
-    EXPECT_EQ(h().candles.front()->nineUp, QStringLiteral("9"));
+    EXPECT_EQ(h().candles.front()->nineUp, 9);
 }
 
 } // namespace

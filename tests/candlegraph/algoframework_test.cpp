@@ -147,20 +147,22 @@ TEST(AbsAlgorithm, ASameTimeLiveBarKeepsWhatTheUpdateDoesNotRecompute)
     controller.setData(algotest::walk(40, 7));
     const CandlePtr old = h.candles.front();
     old->fss = 2.5;
-    const auto smc = old->smc;
-    const auto ast = old->ast;
-    const auto astLp = old->astLp;
-    const auto fbr = old->fbr;
+    old->editRecord(&CandleRecords::smc).atr = 1;
+    old->editRecord(&CandleRecords::fbr).atr = 2;
+    const auto smc = old->sharedRecord(&CandleRecords::smc);
+    const auto ast = old->sharedRecord(&CandleRecords::ast);
+    const auto astLp = old->sharedRecord(&CandleRecords::astLp);
+    const auto fbr = old->sharedRecord(&CandleRecords::fbr);
     const double ma1 = old->ma1;
     ASSERT_NE(ma1, CandleMo::invalid);
 
     auto live = algotest::candle(old->time, {old->open, old->high + 5, old->low, old->close + 5});
     ASSERT_TRUE(controller.addOrUpdate(live));
     ASSERT_EQ(h.candles.front(), live);
-    EXPECT_EQ(live->smc, smc);
-    EXPECT_EQ(live->ast, ast);
-    EXPECT_EQ(live->astLp, astLp);
-    EXPECT_EQ(live->fbr, fbr);
+    EXPECT_EQ(live->sharedRecord(&CandleRecords::smc), smc);
+    EXPECT_EQ(live->sharedRecord(&CandleRecords::ast), ast);
+    EXPECT_EQ(live->sharedRecord(&CandleRecords::astLp), astLp);
+    EXPECT_EQ(live->sharedRecord(&CandleRecords::fbr), fbr);
     EXPECT_EQ(live->fss, 2.5) << "no paired bar at its time: the spread is carried over";
     EXPECT_DOUBLE_EQ(live->ma1, ma1 + 1.0) << "the moving average is recomputed with the new close";
 }

@@ -22,12 +22,12 @@ using algotest::patternBars;
 
 // "top@j" / "bottom@j" of every mark, oldest first.
 template <class Mo>
-QStringList marksOf(const CandleList& newestFirst, std::shared_ptr<Mo> CandleMo::*slot)
+QStringList marksOf(const CandleList& newestFirst, RecordSlot<Mo> slot)
 {
     QStringList out;
     const CandleList oldest = algotest::oldestFirst(newestFirst);
     for (size_t j = 0; j < oldest.size(); ++j) {
-        const Mo& m = *((*oldest[j]).*slot);
+        const Mo& m = oldest[j]->record(slot);
         if (m.top != I)
             out << QStringLiteral("top@%1").arg(j);
         if (m.bottom != I)
@@ -64,28 +64,28 @@ TEST_F(Patterns, ScriptTexts)
 TEST_F(Patterns, MarksLandOnThePatternBarsAndNeverOnTheNewest)
 {
     PinBarAlgorithm(&controller, &h()).calculate();
-    EXPECT_EQ(marksOf(h().candles, &CandleMo::pinBar), QStringList{QStringLiteral("top@16")});
-    EXPECT_DOUBLE_EQ(at(16)->pinBar->top, 104.6) << "at the bar's high";
+    EXPECT_EQ(marksOf(h().candles, &CandleRecords::pinBar), QStringList{QStringLiteral("top@16")});
+    EXPECT_DOUBLE_EQ(at(16)->pinBar().top, 104.6) << "at the bar's high";
 
     EpiAlgorithm(&controller, &h()).calculate();
-    EXPECT_EQ(marksOf(h().candles, &CandleMo::epi), (QStringList{QStringLiteral("bottom@19"), QStringLiteral("bottom@20")}))
+    EXPECT_EQ(marksOf(h().candles, &CandleRecords::epi), (QStringList{QStringLiteral("bottom@19"), QStringLiteral("bottom@20")}))
         << "both bars of the pair, under their lows";
-    EXPECT_DOUBLE_EQ(at(19)->epi->bottom, 101.8);
-    EXPECT_DOUBLE_EQ(at(20)->epi->bottom, 101.6);
+    EXPECT_DOUBLE_EQ(at(19)->epi().bottom, 101.8);
+    EXPECT_DOUBLE_EQ(at(20)->epi().bottom, 101.6);
 
     PglAlgorithm(&controller, &h()).calculate();
-    EXPECT_EQ(marksOf(h().candles, &CandleMo::pgl), (QStringList{QStringLiteral("top@24"), QStringLiteral("bottom@24")}));
-    EXPECT_DOUBLE_EQ(at(24)->pgl->top, 104.8);
-    EXPECT_DOUBLE_EQ(at(24)->pgl->bottom, 100.8);
-    EXPECT_EQ(at(24)->pgl->toString(), QStringLiteral("PglMo{top: 104.8, bottom: 100.8}"));
+    EXPECT_EQ(marksOf(h().candles, &CandleRecords::pgl), (QStringList{QStringLiteral("top@24"), QStringLiteral("bottom@24")}));
+    EXPECT_DOUBLE_EQ(at(24)->pgl().top, 104.8);
+    EXPECT_DOUBLE_EQ(at(24)->pgl().bottom, 100.8);
+    EXPECT_EQ(at(24)->pgl().toString(), QStringLiteral("PglMo{top: 104.8, bottom: 100.8}"));
 
     // "位置" 1: the lines stand on the bar before the inside bar.
     auto config = std::make_shared<PglConfigMo>();
     config->location = 1;
     controller.configHolder().pglConfig = config;
     PglAlgorithm(&controller, &h()).calculate();
-    EXPECT_EQ(marksOf(h().candles, &CandleMo::pgl), (QStringList{QStringLiteral("top@23"), QStringLiteral("bottom@23")}));
-    EXPECT_DOUBLE_EQ(at(23)->pgl->top, 105.3);
+    EXPECT_EQ(marksOf(h().candles, &CandleRecords::pgl), (QStringList{QStringLiteral("top@23"), QStringLiteral("bottom@23")}));
+    EXPECT_DOUBLE_EQ(at(23)->pgl().top, 105.3);
 }
 
 TEST_F(Patterns, SettingsReachTheScriptAndTheBarLengthIsThePeriodValue)
@@ -95,7 +95,7 @@ TEST_F(Patterns, SettingsReachTheScriptAndTheBarLengthIsThePeriodValue)
     strict->shortValue = 1;
     controller.configHolder().pinBarConfig = strict;
     PinBarAlgorithm(&controller, &h()).calculate();
-    EXPECT_TRUE(marksOf(h().candles, &CandleMo::pinBar).isEmpty());
+    EXPECT_TRUE(marksOf(h().candles, &CandleRecords::pinBar).isEmpty());
 
     struct Row { int period; qint64 minutes; };
     for (const Row& r : {Row{14, 15}, Row{22, 1}, Row{5, 1440}, Row{9, 525600}, Row{21, 720}, Row{220, 1}}) {
@@ -121,7 +121,8 @@ TEST_F(Patterns, AFailingScriptLogsAndLeavesThePreviousMarks)
     LogUtil::setSink([&](const QString& line) { lines << line; });
     PinBarAlgorithm pin(&controller, &h());
     pin.calculate();
-    const auto before = at(16)->pinBar;
+    const auto before = at(16)->sharedRecord(&CandleRecords::pinBar);
+    ASSERT_TRUE(before);
     ASSERT_NE(before->top, I);
 
     PinBarAlgorithm again(&controller, &h());
@@ -129,7 +130,7 @@ TEST_F(Patterns, AFailingScriptLogsAndLeavesThePreviousMarks)
     in.script = QStringLiteral("X:=(HIGH;\n");
     again.apply(PatternAlgorithm::run(in));
     LogUtil::setSink({});
-    EXPECT_EQ(at(16)->pinBar, before);
+    EXPECT_EQ(at(16)->sharedRecord(&CandleRecords::pinBar), before);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("FormulaCompiler 编译失败"))) << lines[0].toStdString();
 }
@@ -144,7 +145,7 @@ TEST_F(Patterns, ARecordOfTheWrongShapeFailsAfterTheMarksBeforeIt)
     ASSERT_TRUE(marks.ran);
     EXPECT_FALSE(marks.failure.isEmpty());
     EXPECT_THROW(pin.apply(marks), std::runtime_error);
-    EXPECT_NE(at(16)->pinBar->top, I) << "the records before the bad one keep their marks";
+    EXPECT_NE(at(16)->pinBar().top, I) << "the records before the bad one keep their marks";
 }
 
 TEST_F(Patterns, OneCandleRunsOverNoBars)
@@ -152,7 +153,7 @@ TEST_F(Patterns, OneCandleRunsOverNoBars)
     h().candles.resize(1);
     EpiAlgorithm epi(&controller, &h());
     epi.calculate();
-    EXPECT_TRUE(marksOf(h().candles, &CandleMo::epi).isEmpty());
+    EXPECT_TRUE(marksOf(h().candles, &CandleRecords::epi).isEmpty());
 }
 
 } // namespace

@@ -148,8 +148,8 @@ Drawn paintMain(QPainter& p, QSize image, const DataHolder& h)
     // Pattern marks: pin bar and engulfing as triangles, inside bar as short lines.
     for (size_t j = 0; j < bars.size(); ++j) {
         const CandleMo& c = *bars[j];
-        for (const TwoValueMarkMo* m : {static_cast<const TwoValueMarkMo*>(c.pinBar.get()),
-                                        static_cast<const TwoValueMarkMo*>(c.epi.get())}) {
+        for (const TwoValueMarkMo* m : {static_cast<const TwoValueMarkMo*>(&c.pinBar()),
+                                        static_cast<const TwoValueMarkMo*>(&c.epi())}) {
             if (m->top != I) {
                 triangle(p, QPointF(f.x(j), f.y(m->top) - 3), false, QColor(0x80, 0xC4, 0xA0));
                 ++d.marksAbove;
@@ -159,7 +159,7 @@ Drawn paintMain(QPainter& p, QSize image, const DataHolder& h)
                 ++d.marksBelow;
             }
         }
-        for (double v : {c.pgl->top, c.pgl->bottom}) {
+        for (double v : {c.pgl().top, c.pgl().bottom}) {
             if (v == I)
                 continue;
             p.setPen(QPen(QColor(0xE4, 0xCD, 0x33), 1.5));

@@ -104,8 +104,6 @@ TEST(SmcStructure, TheTwentyNewestBreaksArePublishedInternalFirst)
     KLineChartController c;
     DataHolder& h = c.dataHolder();
     h.candles = algotest::chart(prices);
-    for (const CandlePtr& bar : h.candles)
-        h.candleByTime[bar->time] = bar;
 
     const auto internalTimes = [&] {
         const BarColumns completed = BarColumns::of(algotest::oldestFirst(h.candles), prices.size() - 1);
@@ -119,16 +117,17 @@ TEST(SmcStructure, TheTwentyNewestBreaksArePublishedInternalFirst)
     ASSERT_GT(internalTimes.size(), 20u);
 
     const CandlePtr newest = h.candles.front();
-    const auto newestRecord = newest->smc;
+    newest->editRecord(&CandleRecords::smc).atr = 1;
+    const auto newestRecord = newest->sharedRecord(&CandleRecords::smc);
     SmcAlgorithm(&c, &h).calculate();
     ASSERT_EQ(h.smcStructureBreaks.size(), 20u);
     std::vector<qint64> published;
     for (const auto& [time, bar] : h.smcStructureBreaks) {
         published.push_back(time);
-        EXPECT_EQ(bar, h.candleByTime.at(time)) << "the chart's own bar";
+        EXPECT_EQ(bar, h.candleAt(time)) << "the chart's own bar";
     }
     EXPECT_EQ(published, std::vector<qint64>(internalTimes.end() - 20, internalTimes.end()));
-    EXPECT_EQ(newest->smc, newestRecord) << "the forming bar keeps its record";
+    EXPECT_EQ(newest->sharedRecord(&CandleRecords::smc), newestRecord) << "the forming bar keeps its record";
 }
 
 TEST(SmcStructure, TooFewBarsGiveNoStructureButGaps)
@@ -147,11 +146,11 @@ TEST(SmcStructure, TooFewBarsGiveNoStructureButGaps)
     EXPECT_TRUE(h.smcStructureBreaks.empty());
     EXPECT_TRUE(h.smcSwingOrderBlocks.empty());
     EXPECT_TRUE(h.smcInternalOrderBlocks.empty());
-    const SmcMo& gap = *h.candles[200 - 101]->smc;
+    const SmcMo& gap = h.candles[200 - 101]->smc();
     EXPECT_EQ(gap.bullFvgTop, 102);
     EXPECT_EQ(gap.bullFvgBottom, 101);
     for (const CandlePtr& bar : h.candles)
-        EXPECT_EQ(bar->smc->eqHighPrice, CandleMo::invalid) << "no ATR, no equal highs";
+        EXPECT_EQ(bar->smc().eqHighPrice, CandleMo::invalid) << "no ATR, no equal highs";
 }
 
 TEST(SmcStructure, AGapClosesOnlyBelowItsBottom)
@@ -320,8 +319,8 @@ TEST(FbrRadar, TooFewBarsGiveNothing)
     EXPECT_TRUE(h.fbrSwingOrderBlocks.empty());
     EXPECT_TRUE(h.fbrInternalOrderBlocks.empty());
     for (const CandlePtr& bar : h.candles) {
-        EXPECT_EQ(bar->fbr->downSignalPrice, CandleMo::invalid);
-        EXPECT_EQ(bar->fbr->upSignalPrice, CandleMo::invalid);
+        EXPECT_EQ(bar->fbr().downSignalPrice, CandleMo::invalid);
+        EXPECT_EQ(bar->fbr().upSignalPrice, CandleMo::invalid);
     }
 }
 
@@ -330,21 +329,19 @@ TEST(FbrRadar, BoxesOfALongWalkAreOnTheirOriginBars)
     KLineChartController c;
     DataHolder& h = c.dataHolder();
     h.candles = algotest::walk(900, 11);
-    for (const CandlePtr& bar : h.candles)
-        h.candleByTime[bar->time] = bar;
     FbrAlgorithm(&c, &h).calculate();
     ASSERT_FALSE(h.fbrSwingOrderBlocks.empty());
     EXPECT_LE(h.fbrSwingOrderBlocks.size(), 5u);
     EXPECT_LE(h.fbrInternalOrderBlocks.size(), 5u);
     const qint64 lastCompleted = h.candles[1]->time;
     for (const auto& [time, bar] : h.fbrSwingOrderBlocks) {
-        EXPECT_EQ(bar, h.candleByTime.at(time));
-        EXPECT_EQ(bar->fbr->swingBox.obTime, time);
-        EXPECT_EQ(bar->fbr->swingBox.endTime, lastCompleted);
-        EXPECT_GE(bar->fbr->swingBox.top, bar->fbr->swingBox.bottom);
+        EXPECT_EQ(bar, h.candleAt(time));
+        EXPECT_EQ(bar->fbr().swingBox.obTime, time);
+        EXPECT_EQ(bar->fbr().swingBox.endTime, lastCompleted);
+        EXPECT_GE(bar->fbr().swingBox.top, bar->fbr().swingBox.bottom);
     }
     int marks = 0;
     for (const CandlePtr& bar : h.candles)
-        marks += (bar->fbr->downSignalPrice != CandleMo::invalid) + (bar->fbr->upSignalPrice != CandleMo::invalid);
+        marks += (bar->fbr().downSignalPrice != CandleMo::invalid) + (bar->fbr().upSignalPrice != CandleMo::invalid);
     EXPECT_GT(marks, 0);
 }

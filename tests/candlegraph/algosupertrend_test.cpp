@@ -19,7 +19,7 @@ using algotest::Ohlc;
 
 namespace {
 
-constexpr auto kAst = &CandleMo::ast;
+constexpr auto kAst = &CandleRecords::ast;
 
 // A falling market: small bearish bars, and every tenth a strong one (body over 90 % of
 // its range, far beyond the average move).
@@ -44,7 +44,7 @@ CandleList series(const std::vector<Ohlc>& prices, qint64 oldest = 1'700'000'100
 void volatilities(const CandleList& s, const std::vector<double>& v)
 {
     for (size_t i = 0; i < v.size(); ++i)
-        s[i]->ast->volatility = v[i];
+        s[i]->editRecord(&CandleRecords::ast).volatility = v[i];
 }
 
 } // namespace
@@ -120,16 +120,16 @@ TEST(AstLogicBands, TooShortASeriesComputesNothing)
         logic.computeMain(s, kAst);
         EXPECT_EQ(logic.trainingDataPeriod, AstLogic::trainingPeriodOf(c.period)) << "set before the stop";
         for (const CandlePtr& bar : s)
-            EXPECT_FALSE(bar->ast->superTrend);
+            EXPECT_FALSE(bar->ast().superTrend);
     }
     // Long enough: computed from bar T - 1 on.
     AstLogic logic(AstConfigMo{}, {});
     const CandleList s = series(fallingWithStrongBars(120));
     logic.computeMain(s, kAst);
-    EXPECT_FALSE(s[98]->ast->superTrend);
-    EXPECT_TRUE(s[99]->ast->superTrend);
-    EXPECT_EQ(s[99]->ast->candleIndex, 99);
-    EXPECT_EQ(s[119]->ast->close, s[119]->close);
+    EXPECT_FALSE(s[98]->ast().superTrend);
+    EXPECT_TRUE(s[99]->ast().superTrend);
+    EXPECT_EQ(s[99]->ast().candleIndex, 99);
+    EXPECT_EQ(s[119]->ast().close, s[119]->close);
 }
 
 TEST(AstLogicBands, TiesJoinNoClusterAndTheLowerNumberWinsTheAssignment)
@@ -171,11 +171,11 @@ TEST(AstLogicBands, ACentroidOfZeroForcesTheNextDirectionDown)
     // A close far above every band would turn the line bullish (-1).
     const CandleList s = series({{100, 101, 99, 100}, {100, 400, 99, 390}});
     for (double previousCentroid : {0.0, 0.5}) {
-        *s[0]->ast = AstMo{};
-        s[0]->ast->assignedCentroid = previousCentroid;
+        s[0]->setRecord<AstMo>(kAst, nullptr);
+        s[0]->editRecord(&CandleRecords::ast).assignedCentroid = previousCentroid;
         logic.pine_supertrend(s, 1.0, 1, kAst);
-        EXPECT_EQ(s[1]->ast->direction, previousCentroid == 0 ? 1 : -1) << previousCentroid;
-        EXPECT_EQ(s[1]->ast->superTrend, previousCentroid == 0 ? s[1]->ast->upperBand : s[1]->ast->lowerBand);
+        EXPECT_EQ(s[1]->ast().direction, previousCentroid == 0 ? 1 : -1) << previousCentroid;
+        EXPECT_EQ(s[1]->ast().superTrend, previousCentroid == 0 ? s[1]->ast().upperBand : s[1]->ast().lowerBand);
     }
 }
 
@@ -194,8 +194,8 @@ TEST(AstLogicBullets, StrongBodiesAfterEnoughHistory)
     logic.computeFvg();
     for (int i = 0; i < 200; ++i) {
         const double expected = i == 150 ? 101 : CandleMo::invalid;
-        EXPECT_EQ(logic.main[size_t(i)]->ast->bullFvg, expected) << i;
-        EXPECT_EQ(logic.main[size_t(i)]->ast->bearFvg, CandleMo::invalid) << i;
+        EXPECT_EQ(logic.main[size_t(i)]->ast().bullFvg, expected) << i;
+        EXPECT_EQ(logic.main[size_t(i)]->ast().bearFvg, CandleMo::invalid) << i;
     }
 }
 
@@ -209,7 +209,7 @@ TEST(AstLogicMerge, LpBarsCarryFromTheirMainBarOn)
         logic.main.push_back(charttest::bar(t));
     for (qint64 t : {10, 20, 30, 40, 50, 60, 70, 300, 400, 450}) {
         CandlePtr lp = charttest::bar(t);
-        lp->astLp->superTrend = double(t);
+        lp->editRecord(&CandleRecords::astLp).superTrend = double(t);
         logic.dataLp.push_back(lp);
     }
     EXPECT_EQ(logic.findFirstIndex(250), 1);
@@ -220,13 +220,13 @@ TEST(AstLogicMerge, LpBarsCarryFromTheirMainBarOn)
     std::shared_ptr<AstMo> bullet;
     const auto merged = logic.merge(bullet);
     EXPECT_EQ(merged.size(), 4u);
-    EXPECT_FALSE(logic.main[0]->astLp->superTrend);
-    EXPECT_FALSE(logic.main[1]->astLp->superTrend);
-    EXPECT_EQ(logic.main[2]->astLp->superTrend, 300.0);
-    EXPECT_EQ(logic.main[3]->astLp->superTrend, 400.0);
-    EXPECT_NE(logic.main[2]->astLp, logic.dataLp[7]->astLp) << "a copy";
-    EXPECT_EQ(logic.main[3]->ast->candleTime, 400);
-    EXPECT_EQ(logic.main[3]->ast->candleIndex, 3);
+    EXPECT_FALSE(logic.main[0]->astLp().superTrend);
+    EXPECT_FALSE(logic.main[1]->astLp().superTrend);
+    EXPECT_EQ(logic.main[2]->astLp().superTrend, 300.0);
+    EXPECT_EQ(logic.main[3]->astLp().superTrend, 400.0);
+    EXPECT_NE(logic.main[2]->sharedRecord(&CandleRecords::astLp), logic.dataLp[7]->sharedRecord(&CandleRecords::astLp)) << "a copy";
+    EXPECT_EQ(logic.main[3]->ast().candleTime, 400);
+    EXPECT_EQ(logic.main[3]->ast().candleIndex, 3);
     EXPECT_EQ(bullet, nullptr) << "no bar meets the bullet rule";
 }
 
@@ -265,12 +265,13 @@ TEST_F(AstRuns, AnEmptyLpListChangesNothing)
     h.candles = algotest::chart(fallingWithStrongBars(300));
     const auto kept = std::make_shared<AstMo>();
     h.newestBullet = kept;
-    const auto record = h.candles[5]->ast;
+    h.candles[5]->editRecord(&CandleRecords::ast).type = 1;
+    const auto record = h.candles[5]->sharedRecord(&CandleRecords::ast);
     int done = 0;
     ast().calculate([&] { ++done; });
     EXPECT_EQ(done, 1);
     EXPECT_EQ(h.newestBullet, kept);
-    EXPECT_EQ(h.candles[5]->ast, record);
+    EXPECT_EQ(h.candles[5]->sharedRecord(&CandleRecords::ast), record);
 }
 
 TEST_F(AstRuns, OnlyTheNewestRunIsAppliedWhicheverFinishesFirst)
@@ -298,9 +299,9 @@ TEST_F(AstRuns, OnlyTheNewestRunIsAppliedWhicheverFinishesFirst)
         gate.release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 20000));
 
-        EXPECT_TRUE(second[100]->ast->superTrend) << "the second run's bars hold its results";
-        EXPECT_FALSE(first[100]->ast->superTrend);
-        EXPECT_FALSE(second.front()->ast->superTrend) << "the forming bar is never computed";
+        EXPECT_TRUE(second[100]->ast().superTrend) << "the second run's bars hold its results";
+        EXPECT_FALSE(first[100]->ast().superTrend);
+        EXPECT_FALSE(second.front()->ast().superTrend) << "the forming bar is never computed";
         EXPECT_TRUE(h.newestBullet);
         AstAlgorithm::setWorkerHook({});
     }
@@ -321,7 +322,7 @@ TEST_F(AstRuns, AResetDropsTheRunInFlight)
     EXPECT_EQ(h.newestBullet, nullptr);
     EXPECT_TRUE(h.astObData.empty());
     for (const CandlePtr& bar : h.candles)
-        EXPECT_FALSE(bar->ast->superTrend);
+        EXPECT_FALSE(bar->ast().superTrend);
     EXPECT_EQ(view.klineRebuilds, 0);
 }
 

@@ -99,15 +99,25 @@ TEST_F(CommandsTest, CrosshairStepsBySlotOnItsOwnAnchor)
     EXPECT_EQ(h().hoverOffset, QPointF(-1, -1));
 }
 
-TEST_F(CommandsTest, OlderFssBarOnlyEntersTheMap)
+TEST_F(CommandsTest, AnOlderFssBarTakesOnlyThePlaceOfItsTime)
 {
-    controller.setDataFss(charttest::bars({h().candles[0]->time, h().candles[1]->time}));
+    const qint64 kept = h().candles[1]->time;
+    controller.setDataFss(charttest::bars({h().candles[0]->time, kept, h().candles[3]->time}));
     const CandleList before = h().fssCandles;
-    const qint64 older = h().candles[5]->time;
-    EXPECT_TRUE(controller.addOrUpdateFss(charttest::bar(older, 7)));
+
+    // A time the paired list lacks: nothing changes.
+    EXPECT_TRUE(controller.addOrUpdateFss(charttest::bar(h().candles[5]->time, 7)));
     EXPECT_EQ(h().fssCandles, before);
-    ASSERT_TRUE(h().fssCandleByTime.count(older));
-    EXPECT_EQ(h().fssCandleByTime[older]->close, 7);
+    EXPECT_EQ(h().fssCandleAt(h().candles[5]->time), nullptr);
+
+    // A time it holds: the new bar takes that place, the others stay.
+    const CandlePtr update = charttest::bar(kept, 8);
+    EXPECT_TRUE(controller.addOrUpdateFss(update));
+    ASSERT_EQ(h().fssCandles.size(), before.size());
+    EXPECT_EQ(h().fssCandles[0], before[0]);
+    EXPECT_EQ(h().fssCandles[1], update);
+    EXPECT_EQ(h().fssCandles[2], before[2]);
+    EXPECT_EQ(h().fssCandleAt(kept)->close, 8);
 }
 
 TEST_F(CommandsTest, SmallSettersStoreAndRepaint)

@@ -73,10 +73,14 @@ TEST_F(ControllerTest, LiveBarsReplaceInsertOrOnlyIndex)
 {
     const CandlePtr old = h().candles.front();
     old->fss = 2.5;
-    const auto oldSmc = old->smc;
-    const auto oldAst = old->ast;
-    const auto oldAstLp = old->astLp;
-    const auto oldFbr = old->fbr;
+    old->editRecord(&CandleRecords::smc).swingObTop = 1;
+    old->editRecord(&CandleRecords::ast).type = 1;
+    old->editRecord(&CandleRecords::astLp).type = 0;
+    old->editRecord(&CandleRecords::fbr).atr = 3;
+    const auto oldSmc = old->sharedRecord(&CandleRecords::smc);
+    const auto oldAst = old->sharedRecord(&CandleRecords::ast);
+    const auto oldAstLp = old->sharedRecord(&CandleRecords::astLp);
+    const auto oldFbr = old->sharedRecord(&CandleRecords::fbr);
 
     // The newest bar's time: replaced in both lists, the uncomputed results carried over.
     const CandlePtr same = charttest::bar(300, 101);
@@ -84,13 +88,14 @@ TEST_F(ControllerTest, LiveBarsReplaceInsertOrOnlyIndex)
     EXPECT_EQ(h().candles.front(), same);
     EXPECT_EQ(h().allCandles.front(), same);
     EXPECT_EQ(h().candles.size(), 3u);
-    EXPECT_EQ(same->smc, oldSmc);
-    EXPECT_EQ(same->ast, oldAst);
-    EXPECT_EQ(same->astLp, oldAstLp);
-    EXPECT_EQ(same->fbr, oldFbr);
+    EXPECT_EQ(same->sharedRecord(&CandleRecords::smc), oldSmc);
+    EXPECT_EQ(same->sharedRecord(&CandleRecords::ast), oldAst);
+    EXPECT_EQ(same->sharedRecord(&CandleRecords::astLp), oldAstLp);
+    EXPECT_EQ(same->sharedRecord(&CandleRecords::fbr), oldFbr);
     EXPECT_EQ(same->fss, 2.5);
     EXPECT_EQ(same->ma1, CandleMo::invalid) << "other results start over";
-    EXPECT_EQ(h().candleByTime.at(300), same);
+    EXPECT_EQ(same->sharedRecord(&CandleRecords::pinBar), nullptr) << "pattern marks start over";
+    EXPECT_EQ(h().candleAt(300), same);
 
     // A newer bar goes in front.
     const CandlePtr newer = charttest::bar(360);
@@ -98,13 +103,14 @@ TEST_F(ControllerTest, LiveBarsReplaceInsertOrOnlyIndex)
     EXPECT_EQ(h().candles.front(), newer);
     EXPECT_EQ(h().allCandles.size(), 4u);
 
-    // An older bar enters the time map only, and still reaches the algorithms.
+    // An older bar changes neither list, and still reaches the algorithms; the chart's bar of
+    // that time stays the one it shows.
     const CandlePtr stale = charttest::bar(240);
     const CandleList before = h().candles;
     EXPECT_TRUE(controller.addOrUpdate(stale));
     EXPECT_EQ(h().candles, before);
     EXPECT_EQ(h().allCandles, before);
-    EXPECT_EQ(h().candleByTime.at(240), stale);
+    EXPECT_EQ(h().candleAt(240), h().candles[2]);
     EXPECT_NE(h().candles[2], stale);
 
     ASSERT_EQ(ast().calls().size(), 3u);
@@ -114,7 +120,7 @@ TEST_F(ControllerTest, LiveBarsReplaceInsertOrOnlyIndex)
 
     KLineChartController empty;
     EXPECT_FALSE(empty.addOrUpdate(charttest::bar(60)));
-    EXPECT_TRUE(empty.dataHolder().candleByTime.empty());
+    EXPECT_EQ(empty.dataHolder().candleAt(60), nullptr);
 }
 
 TEST_F(ControllerTest, OlderPagesOnlyWhileExpected)
@@ -129,7 +135,8 @@ TEST_F(ControllerTest, OlderPagesOnlyWhileExpected)
     EXPECT_TRUE(controller.addData(charttest::bars({120, 60})));
     EXPECT_EQ(h().candles.size(), 5u);
     EXPECT_EQ(h().allCandles.back()->time, 60);
-    EXPECT_EQ(h().candleByTime.count(60), 1u);
+    EXPECT_EQ(h().candleAt(60), h().allCandles.back());
+    EXPECT_EQ(h().candleAt(120), h().allCandles[h().allCandles.size() - 2]);
     EXPECT_EQ(h().loadMoreStatus, LoadStatusEnum::complete);
     EXPECT_EQ(controller.getLastCandle()->time, 60);
 
@@ -189,8 +196,8 @@ TEST_F(ControllerTest, SetDataReplacesEverything)
     EXPECT_TRUE(controller.setData(incoming));
     EXPECT_EQ(&controller.getData(), &h().candles);
     EXPECT_EQ(h().candles, incoming);
-    EXPECT_EQ(h().candleByTime.size(), 2u);
-    EXPECT_EQ(h().candleByTime.at(60), incoming[2]) << "a later bar of the same time wins";
+    EXPECT_EQ(h().candleAt(120), incoming[0]);
+    EXPECT_EQ(h().candleAt(60), incoming[2]) << "a later bar of the same time wins";
     EXPECT_TRUE(h().timePointByTime.empty());
     EXPECT_EQ(view.bombPanelCloses, 2);
     EXPECT_EQ(fling.stops, 2);
@@ -201,7 +208,7 @@ TEST_F(ControllerTest, SetDataReplacesEverything)
     EXPECT_TRUE(controller.setData({}));
     EXPECT_EQ(h().loadMoreStatus, LoadStatusEnum::idle);
     EXPECT_EQ(statusCalls, 1);
-    EXPECT_TRUE(h().candleByTime.empty());
+    EXPECT_EQ(h().candleAt(60), nullptr);
     EXPECT_EQ(controller.getLastCandle(), nullptr);
 }
 
@@ -209,12 +216,11 @@ TEST_F(ControllerTest, ClearDataLeavesAnEmptyChartAlone)
 {
     h().lpCandles = charttest::bars({300});
     h().fssCandles = charttest::bars({300});
-    h().fssCandleByTime[300] = h().fssCandles[0];
     h().drawLines.push_back(std::make_shared<DrawLineMo>());
     controller.clearData();
     EXPECT_TRUE(h().candles.empty());
     EXPECT_TRUE(h().lpCandles.empty());
-    EXPECT_TRUE(h().fssCandleByTime.empty());
+    EXPECT_EQ(h().fssCandleAt(300), nullptr);
     EXPECT_TRUE(h().drawLines.empty());
 
     h().drawLines.push_back(std::make_shared<DrawLineMo>());

@@ -30,21 +30,19 @@ struct TickRow {
     std::function<std::vector<double>(const CandleMo&)> columns;
 };
 
-double count(const QString& s) { return s.isEmpty() ? 0 : s.toDouble(); }
-
 const TickRow kRows[] = {
     {"Ma", &MainIndicatorEnum::ma, nullptr, Compare::relative,
      [](const CandleMo& c) { return std::vector<double>{c.ma1, c.ma2, c.ma3, c.ma4}; }},
     {"Boll", &MainIndicatorEnum::boll, nullptr, Compare::relative,
      [](const CandleMo& c) { return std::vector<double>{c.bollUp, c.bollMb, c.bollDn}; }},
     {"NineTurns", &MainIndicatorEnum::nineTurns, nullptr, Compare::exact,
-     [](const CandleMo& c) { return std::vector<double>{count(c.nineUp), count(c.nineDown)}; }},
+     [](const CandleMo& c) { return std::vector<double>{double(c.nineUp), double(c.nineDown)}; }},
     {"PinBar", &MainIndicatorEnum::pinBar, nullptr, Compare::exact,
-     [](const CandleMo& c) { return std::vector<double>{c.pinBar->top, c.pinBar->bottom}; }},
+     [](const CandleMo& c) { return std::vector<double>{c.pinBar().top, c.pinBar().bottom}; }},
     {"Pgl", &MainIndicatorEnum::pgl, nullptr, Compare::exact,
-     [](const CandleMo& c) { return std::vector<double>{c.pgl->top, c.pgl->bottom}; }},
+     [](const CandleMo& c) { return std::vector<double>{c.pgl().top, c.pgl().bottom}; }},
     {"Epi", &MainIndicatorEnum::epi, nullptr, Compare::exact,
-     [](const CandleMo& c) { return std::vector<double>{c.epi->top, c.epi->bottom}; }},
+     [](const CandleMo& c) { return std::vector<double>{c.epi().top, c.epi().bottom}; }},
     {"VolumeProfile", &MainIndicatorEnum::vp, nullptr, Compare::relative, {}},
     {"Macd", nullptr, &SecondaryIndicatorEnum::macd, Compare::relative,
      [](const CandleMo& c) { return std::vector<double>{c.emaFast, c.emaSlow, c.dif, c.dea, c.macd}; }},

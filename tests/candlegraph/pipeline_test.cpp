@@ -31,7 +31,7 @@ protected:
     void handle(Done done) override
     {
         m_log->push_back(m_name);
-        data.back()->pinBar->top = 42;
+        data.back()->editRecord(&CandleRecords::pinBar).top = 42;
         done();
     }
 
@@ -293,7 +293,7 @@ TEST_F(PipelineTest, StepsRunInTheirOrderAndRemovalClearsOnlyWhatItShould)
     controller.removeMainIndicator(&MainIndicatorEnum::boll);
     controller.removeMainIndicator(&MainIndicatorEnum::pinBar);
     EXPECT_EQ(log, (std::vector<QString>{"boll:reset"}));
-    EXPECT_EQ(h().candles.front()->pinBar->top, 42);
+    EXPECT_EQ(h().candles.front()->pinBar().top, 42);
 }
 
 TEST(PipelineRealSteps, RemovingBollClearsItsSlots)

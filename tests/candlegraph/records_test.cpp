@@ -32,17 +32,30 @@ TEST(CandleMo, NewBarDefaultsAndItsJson)
     EXPECT_EQ(c.emaFast, 0);
     EXPECT_EQ(c.atr, 0);
     for (double slot : {c.dif, c.dea, c.macd, c.k, c.d, c.j, c.rsi1, c.rsi2, c.rsi3, c.ma1, c.ma2, c.ma3, c.ma4,
-                        c.bollUp, c.bollMb, c.bollDn, c.avgPrice, c.fss, c.pinBar->top, c.pgl->bottom, c.epi->top,
-                        c.smc->swingObTop, c.fbr->upSignalPrice, c.ast->bullFvg})
+                        c.bollUp, c.bollMb, c.bollDn, c.avgPrice, c.fss, c.pinBar().top, c.pgl().bottom, c.epi().top,
+                        c.smc().swingObTop, c.fbr().upSignalPrice, c.ast().bullFvg})
         EXPECT_EQ(slot, CandleMo::invalid);
-    EXPECT_FALSE(c.ast->superTrend.has_value());
-    EXPECT_EQ(c.ast->type, -1);
-    EXPECT_TRUE(c.fullCode.isEmpty() && c.nineUp.isEmpty() && c.bombs.empty());
+    EXPECT_FALSE(c.ast().superTrend.has_value());
+    EXPECT_EQ(c.ast().type, -1);
+    EXPECT_TRUE(c.fullCode.isEmpty() && c.nineUp == 0 && c.nineDown == 0 && c.bombs.empty());
 
-    // Each bar owns its own result records.
+    // A fresh bar holds no records; one written is the bar's own, the empty one stays empty.
     CandleMo other;
-    EXPECT_NE(c.smc, other.smc);
-    EXPECT_NE(c.ast, c.astLp);
+    EXPECT_EQ(c.sharedRecord(&CandleRecords::smc), nullptr);
+    c.editRecord(&CandleRecords::smc).swingObTop = 5;
+    c.editRecord(&CandleRecords::ast).type = 1;
+    EXPECT_EQ(c.smc().swingObTop, 5);
+    EXPECT_EQ(other.smc().swingObTop, CandleMo::invalid);
+    EXPECT_EQ(c.astLp().type, -1) << "the second series has a record of its own";
+    EXPECT_EQ(other.ast().type, -1);
+    c.setRecord<SmcMo>(&CandleRecords::smc, nullptr);
+    EXPECT_EQ(c.smc().swingObTop, CandleMo::invalid);
+    other.setRecord(&CandleRecords::ast, c.sharedRecord(&CandleRecords::ast));
+    EXPECT_EQ(other.ast().type, 1) << "a shared record is the same object";
+    c.editRecord(&CandleRecords::ast).type = 0;
+    EXPECT_EQ(other.ast().type, 0);
+    c.setRecord<AstMo>(&CandleRecords::ast, nullptr);
+    c.setRecord<AstMo>(&CandleRecords::astLp, nullptr);
 
     EXPECT_EQ(dump(c.toJson()), R"({"high":0.0,"open":0.0,"low":0.0,"close":0.0,"volume":0,"time":0,)"
                                 R"("updateTime":0,"precision":2,"avgPrice":-1.01e-05})");
@@ -51,6 +64,25 @@ TEST(CandleMo, NewBarDefaultsAndItsJson)
     c.time = 120;
     EXPECT_EQ(c.toString(), QStringLiteral("CandleMo{high: 0.0, open: 0.0, low: 0.0, close: 1.5, volume: 7, "
                                            "time: 120, precision: 2}"));
+}
+
+TEST(CandleMo, BarsAreFoundByTimeInANewestFirstList)
+{
+    // Times newest first, with a repeated 120: the later one in the list wins.
+    const CandleList list = charttest::bars({300, 240, 120, 120, 60});
+    struct Row {
+        const char* name;
+        qint64 time;
+        int index; // -1: none
+    };
+    const Row rows[] = {
+        {"newest", 300, 0},         {"oldest", 60, 4},         {"inside", 240, 1},
+        {"repeated time", 120, 3},  {"newer than all", 360, -1}, {"older than all", 0, -1},
+        {"a gap", 180, -1},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(candleAtTime(list, r.time), r.index < 0 ? nullptr : list[size_t(r.index)]) << r.name;
+    EXPECT_EQ(candleAtTime({}, 60), nullptr);
 }
 
 TEST(CandleMo, FromJsonReadsOnlyTheTwoIntegerTimes)

@@ -252,7 +252,7 @@ TEST_F(PaneSnapshots, CandlesWithOverlays)
             }
             // The false-breakout computation has not landed: hand-made marks.
             for (size_t i = 7; i < 120; i += 23)
-                (i % 2 ? bars[i]->fbr->upSignalPrice : bars[i]->fbr->downSignalPrice) = bars[i]->close;
+                (i % 2 ? bars[i]->editRecord(&CandleRecords::fbr).upSignalPrice : bars[i]->editRecord(&CandleRecords::fbr).downSignalPrice) = bars[i]->close;
             widget->resize(960, 520);
             widget->setAttribute(Qt::WA_DontShowOnScreen, true);
             widget->show();
@@ -267,15 +267,15 @@ TEST_F(PaneSnapshots, CandlesWithOverlays)
                 item->klineTime = bars[i]->time;
                 h.deltaItemByTime[bars[i]->time] = item;
             }
-            bars[60]->fbr->swingBox = ObBox{bars[60]->time, bars[60]->high + 3, 0, bars[60]->high + 1, 0x4DFD8081u};
+            bars[60]->editRecord(&CandleRecords::fbr).swingBox = ObBox{bars[60]->time, bars[60]->high + 3, 0, bars[60]->high + 1, 0x4DFD8081u};
             h.fbrSwingOrderBlocks[bars[60]->time] = bars[60];
-            bars[90]->fbr->internalBox = ObBox{bars[90]->time, bars[90]->low - 1, 0, bars[90]->low - 3, 0x4D80C4A0u};
+            bars[90]->editRecord(&CandleRecords::fbr).internalBox = ObBox{bars[90]->time, bars[90]->low - 1, 0, bars[90]->low - 3, 0x4D80C4A0u};
             h.fbrInternalOrderBlocks[bars[90]->time] = bars[90];
             if (QLatin1String(set.name) == QLatin1String("structure")) {
                 // The supertrend comes back from its worker.
                 ASSERT_TRUE(QTest::qWaitFor(
                     [&] {
-                        return std::any_of(bars.begin(), bars.end(), [](const CandlePtr& c) { return c->ast->superTrend.has_value(); });
+                        return std::any_of(bars.begin(), bars.end(), [](const CandlePtr& c) { return c->ast().superTrend.has_value(); });
                     },
                     10000));
             }

@@ -58,17 +58,17 @@ bool isWhite(const QColor& c) { return c == QColor(Qt::white); }
 TEST(SmcOverlay, BlocksRunFromTheirBarToTheRightAndSkipAZeroTop)
 {
     OverlayCanvas f;
-    SmcMo& swing = *f.bars[6]->smc;
+    SmcMo& swing = f.bars[6]->editRecord(&CandleRecords::smc);
     swing.swingObTop = 108;
     swing.swingObBottom = 106;
     swing.swingObType = 1;
     swing.bullColor = 0xFFFF0000u;
-    SmcMo& zeroTop = *f.bars[4]->smc;
+    SmcMo& zeroTop = f.bars[4]->editRecord(&CandleRecords::smc);
     zeroTop.swingObTop = 0;
     zeroTop.swingObBottom = 94;
     zeroTop.swingObType = -1;
     zeroTop.bearColor = 0xFF0000FFu;
-    SmcMo& internal = *f.bars[2]->smc;
+    SmcMo& internal = f.bars[2]->editRecord(&CandleRecords::smc);
     internal.internalObTop = 93;
     internal.internalObBottom = 91;
     internal.internalObType = -1;
@@ -96,7 +96,7 @@ TEST(SmcOverlay, BlocksRunFromTheirBarToTheRightAndSkipAZeroTop)
 TEST(SmcOverlay, FairValueGapExtendIsClampedToOneSlot)
 {
     OverlayCanvas f;
-    SmcMo& m = *f.bars[5]->smc;
+    SmcMo& m = f.bars[5]->editRecord(&CandleRecords::smc);
     m.bullFvgTop = 105;
     m.bullFvgBottom = 103;
     f.controller.configHolder().smcConfig->fvg.extend = 0;
@@ -136,11 +136,11 @@ TEST(AstOverlay, BulletsNeedBothSeriesAgreeingAndScaleUpToThreefold)
         f.holder().isRedRise = true;
         f.holder().scaleX = c.scale;
         CandleMo& bar = *f.bars[4];
-        bar.ast->superTrend = 99;
-        bar.ast->direction = c.main;
-        bar.astLp->superTrend = 99;
-        bar.astLp->direction = c.second;
-        (c.bull ? bar.ast->bullFvg : bar.ast->bearFvg) = 100;
+        bar.editRecord(&CandleRecords::ast).superTrend = 99;
+        bar.editRecord(&CandleRecords::ast).direction = c.main;
+        bar.editRecord(&CandleRecords::astLp).superTrend = 99;
+        bar.editRecord(&CandleRecords::astLp).direction = c.second;
+        (c.bull ? bar.editRecord(&CandleRecords::ast).bullFvg : bar.editRecord(&CandleRecords::ast).bearFvg) = 100;
         AstIndRenderer ast(&f.controller, f.holder());
         f.frame(ast);
         QPainter p(&f.image);
@@ -161,10 +161,10 @@ TEST(AstOverlay, ARunAboveThePriceIsBandedInTheFallColourAndTheSecondSeriesOnlyL
 {
     OverlayCanvas f;
     for (int i = 1; i < 10; ++i) {
-        f.bars[size_t(i)]->ast->superTrend = 108;
-        f.bars[size_t(i)]->ast->direction = 1;
-        f.bars[size_t(i)]->astLp->superTrend = 94;
-        f.bars[size_t(i)]->astLp->direction = 1;
+        f.bars[size_t(i)]->editRecord(&CandleRecords::ast).superTrend = 108;
+        f.bars[size_t(i)]->editRecord(&CandleRecords::ast).direction = 1;
+        f.bars[size_t(i)]->editRecord(&CandleRecords::astLp).superTrend = 94;
+        f.bars[size_t(i)]->editRecord(&CandleRecords::astLp).direction = 1;
     }
     f.controller.styleHolder().fallColor = QColor(0, 0, 255);
     AstIndRenderer ast(&f.controller, f.holder());

@@ -57,8 +57,10 @@ void AbsAlgorithm::calculate(Done done)
             guarded(done);
     };
     const bool ok = guarded([&] {
-        takeSnapshot();
-        if (data.empty()) {
+        const bool copies = copiesBars();
+        if (copies)
+            takeSnapshot();
+        if (copies ? data.empty() : (!dataHolder || dataHolder->candles.empty())) {
             complete();
             return;
         }

@@ -47,6 +47,10 @@ protected:
     virtual void handleMoreData(const CandleList& page) { Q_UNUSED(page); }
     virtual void handleAddOrUpdate(const CandlePtr& candle) { Q_UNUSED(candle); }
     virtual bool handleTick(bool appended) { Q_UNUSED(appended); return false; }
+    // Whether the full run reads the shown bars through `data`, a copy taken before it. A
+    // computation that finishes before it returns may read the chart's own list instead: a
+    // long chart's copy costs a reference count per bar each way.
+    [[nodiscard]] virtual bool copiesBars() const { return true; }
 
     // The numbers of the first `count` bars of `data`, for a computation to read.
     [[nodiscard]] BarColumns columns(size_t count = std::numeric_limits<size_t>::max()) const

@@ -100,15 +100,10 @@ void AstAlgorithm::handle(Done done)
 void AstAlgorithm::apply(AstLogic::Result& r)
 {
     for (const CandlePtr& c : data) {
-        c->ast = std::make_shared<AstMo>();
-        c->astLp = std::make_shared<AstMo>();
-    }
-    for (const CandlePtr& c : data) {
         const auto it = r.candles.find(c->time);
-        if (it == r.candles.end())
-            continue;
-        c->ast = it->second->ast;
-        c->astLp = it->second->astLp;
+        const bool found = it != r.candles.end();
+        c->setRecord(&CandleRecords::ast, found ? it->second->sharedRecord(&CandleRecords::ast) : nullptr);
+        c->setRecord(&CandleRecords::astLp, found ? it->second->sharedRecord(&CandleRecords::astLp) : nullptr);
     }
     dataHolder->astObData = std::move(r.astObData);
     dataHolder->newestBullet = r.newestBullet;
@@ -122,11 +117,11 @@ void AstAlgorithm::reset()
     ++m_seq;
     dataHolder->newestBullet.reset();
     for (const CandlePtr& c : data) {
-        c->ast = std::make_shared<AstMo>();
-        c->astLp = std::make_shared<AstMo>();
+        c->setRecord<AstMo>(&CandleRecords::ast, nullptr);
+        c->setRecord<AstMo>(&CandleRecords::astLp, nullptr);
     }
     for (const CandlePtr& c : dataLp)
-        c->astLp = std::make_shared<AstMo>();
+        c->setRecord<AstMo>(&CandleRecords::astLp, nullptr);
     dataHolder->astObData.clear();
 }
 

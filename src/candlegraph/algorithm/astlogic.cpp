@@ -63,9 +63,9 @@ AstLogic::Result AstLogic::handleIsolate(Message message)
     if (!dataLp.empty())
         dataLp.pop_back();
 
-    computeMain(main, &CandleMo::ast);
+    computeMain(main, &CandleRecords::ast);
     if (!dataLp.empty())
-        computeMain(dataLp, &CandleMo::astLp);
+        computeMain(dataLp, &CandleRecords::astLp);
     Result out;
     out.astObData = computeOb();
     computeFvg();
@@ -76,7 +76,7 @@ AstLogic::Result AstLogic::handleIsolate(Message message)
 
 double AstLogic::volatilityOf(const CandleList& s, qint64 i, Slot slot)
 {
-    return (*(s.at(size_t(i)).get()->*slot)).volatility;
+    return s.at(size_t(i))->record(slot).volatility;
 }
 
 void AstLogic::computeMain(const CandleList& s, Slot slot)
@@ -87,16 +87,16 @@ void AstLogic::computeMain(const CandleList& s, Slot slot)
     if (n < atrLen || n < trainingDataPeriod)
         return;
     for (const auto& [i, v] : calculateATR(BarColumns::of(s), atrLen))
-        (*(s[size_t(i)].get()->*slot)).volatility = v;
+        s[size_t(i)]->editRecord(slot).volatility = v;
     for (qint64 i = trainingDataPeriod - 1; i < n; ++i) {
-        AstMo& cur = *(s[size_t(i)].get()->*slot);
+        AstMo& cur = s[size_t(i)]->editRecord(slot);
         const auto [cluster, centroid] = calculate_cluster(s, i, slot);
         cur.cluster = cluster;
         cur.candleIndex = i;
         pine_supertrend(s, centroid, i, slot);
         if (i < 1)
             continue;
-        const AstMo& prev = *(s[size_t(i - 1)].get()->*slot);
+        const AstMo& prev = s[size_t(i - 1)]->record(slot);
         if (prev.direction && cur.direction) {
             if (*prev.direction < 0 && *cur.direction >= 0) {
                 cur.text = QStringLiteral("▼");
@@ -196,10 +196,10 @@ std::pair<qint64, std::optional<double>> AstLogic::calculate_cluster(const Candl
 
 void AstLogic::pine_supertrend(const CandleList& s, std::optional<double> centroid, qint64 i, Slot slot) const
 {
-    const CandleMo& bar = *s.at(size_t(i));
+    CandleMo& bar = *s.at(size_t(i));
     const CandleMo& prevBar = *s.at(size_t(i - 1));
-    AstMo& cur = *(bar.*slot);
-    const AstMo& prev = *(prevBar.*slot);
+    AstMo& cur = bar.editRecord(slot);
+    const AstMo& prev = prevBar.record(slot);
     cur.assignedCentroid = centroid;
     const double mid = (bar.high + bar.low) / 2;
     std::optional<double> upper, lower;
@@ -235,25 +235,26 @@ CandleMap AstLogic::computeOb()
         return out;
     const BarColumns b = BarColumns::of(main);
     for (const auto& [i, v] : calculateATR(b, kObLength))
-        main[size_t(i)]->smc->atr = v;
+        main[size_t(i)]->editRecord(&CandleRecords::smc).atr = v;
     structure::SwingArms arms;
     structure::ObLists lists;
     CandleMap& origins = m_obCandles[kObLength];
-    const auto atrOf = [this](qint64 k) { return main.at(size_t(k))->smc->atr; };
+    const auto atrOf = [this](qint64 k) { return main.at(size_t(k))->smc().atr; };
     const auto build = [&](qint64 i, bool bearish, qint64 loc) {
         const auto pick = structure::pickBlock(b, i, bearish, loc, atrOf);
         const CandlePtr& o = main.at(size_t(pick.origin));
         lists.pushFront(pick.top, pick.bottom, o->time, bearish ? -1 : 1);
-        o->smc->swingObTop = pick.top;
-        o->smc->swingObBottom = pick.bottom;
-        o->smc->swingObType = bearish ? -1 : 1;
-        o->smc->bullColor = kBullColor;
-        o->smc->bearColor = kBearColor;
+        SmcMo& block = o->editRecord(&CandleRecords::smc);
+        block.swingObTop = pick.top;
+        block.swingObBottom = pick.bottom;
+        block.swingObType = bearish ? -1 : 1;
+        block.bullColor = kBullColor;
+        block.bearColor = kBearColor;
         origins[o->time] = o;
     };
     for (qint64 i = kObLength; i < n; ++i) {
-        SmcMo& cur = *main[size_t(i)]->smc;
-        const SmcMo& prev = *main[size_t(i - 1)]->smc;
+        SmcMo& cur = main[size_t(i)]->editRecord(&CandleRecords::smc);
+        const SmcMo& prev = main[size_t(i - 1)]->smc();
         structure::carrySwing(b, i, kObLength, prev, cur, arms);
         const double close = b.close[size_t(i)], prevClose = b.close[size_t(i - 1)];
         if (close > cur.topPrice && prevClose <= prev.topPrice && arms.top) {
@@ -297,16 +298,16 @@ void AstLogic::computeFvg()
         const double t = computeThreshold(i);
         if (!(t > -1))
             continue;
-        const CandleMo& c = *main[size_t(i)];
+        CandleMo& c = *main[size_t(i)];
         const CandleMo& back2 = *main[size_t(i - 2)];
         const double range = c.high - c.low;
         if (range == 0)
             continue;
         const double move = (c.close - c.open) / c.open * 100;
         if (c.close > c.open && (c.close - c.open) / range > 0.7 && move > t)
-            c.ast->bullFvg = larger(c.low, back2.high);
+            c.editRecord(&CandleRecords::ast).bullFvg = larger(c.low, back2.high);
         else if (c.close < c.open && (c.open - c.close) / range > 0.7 && -move > t)
-            c.ast->bearFvg = larger(c.high, back2.low);
+            c.editRecord(&CandleRecords::ast).bearFvg = larger(c.high, back2.low);
     }
 }
 
@@ -339,7 +340,7 @@ std::map<qint64, CandlePtr> AstLogic::merge(std::shared_ptr<AstMo>& newestBullet
     qint64 counter = 0;
     qint64 order = 0;
     for (const CandlePtr& lpBar : dataLp) {
-        const AstMo& lp = *lpBar->astLp;
+        const AstMo& lp = lpBar->astLp();
         if (!lp.superTrend)
             continue;
         if (++counter <= offset)
@@ -354,15 +355,15 @@ std::map<qint64, CandlePtr> AstLogic::merge(std::shared_ptr<AstMo>& newestBullet
         if (carriedAt[size_t(j)].order > carried.order)
             carried = carriedAt[size_t(j)];
         if (carried.record)
-            main[size_t(j)]->astLp = std::make_shared<AstMo>(*carried.record);
+            main[size_t(j)]->setRecord(&CandleRecords::astLp, std::make_shared<AstMo>(*carried.record));
     }
 
     std::map<qint64, CandlePtr> out;
     newestBullet.reset();
     for (qint64 j = 0; j < n; ++j) {
         const CandlePtr& bar = main[size_t(j)];
-        AstMo& a = *bar->ast;
-        const AstMo& b = *bar->astLp;
+        AstMo& a = bar->editRecord(&CandleRecords::ast);
+        const AstMo& b = bar->astLp();
         a.candleTime = bar->time;
         a.candleIndex = j;
         out[bar->time] = bar;
@@ -370,11 +371,11 @@ std::map<qint64, CandlePtr> AstLogic::merge(std::shared_ptr<AstMo>& newestBullet
         if (both && *a.direction == 1 && *b.direction == 1 && a.bearFvg != CandleMo::invalid) {
             a.text = QStringLiteral("▼");
             a.type = 1;
-            newestBullet = bar->ast;
+            newestBullet = bar->sharedRecord(&CandleRecords::ast);
         } else if (both && *a.direction == -1 && *b.direction == -1 && a.bullFvg != CandleMo::invalid) {
             a.text = QStringLiteral("▲");
             a.type = 0;
-            newestBullet = bar->ast;
+            newestBullet = bar->sharedRecord(&CandleRecords::ast);
         }
     }
     return out;

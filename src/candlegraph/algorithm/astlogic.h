@@ -18,7 +18,7 @@ namespace candlegraph {
 class AstLogic : public IndicatorFunction {
 public:
     // Which of a candle's two supertrend records a pass writes.
-    using Slot = std::shared_ptr<AstMo> CandleMo::*;
+    using Slot = RecordSlot<AstMo>;
 
     static constexpr double kBandFactor = 3;
     static constexpr int kMaxIterations = 1000;

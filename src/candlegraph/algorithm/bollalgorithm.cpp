@@ -57,9 +57,11 @@ void BollAlgorithm::resetNewest()
 
 void BollAlgorithm::handle(Done done)
 {
-    const std::vector<double> close = BarColumns::closesOf(data).close;
-    bollBands(configHolder->bollConfig->period.value, close.size(), 0, [&](size_t k) { return close[k]; },
-              [&](size_t j) -> CandleMo& { return *data[j]; });
+    const CandleList& shown = dataHolder->candles;
+    const size_t n = shown.size();
+    const std::vector<double> close = BarColumns::closesOldestFirst(shown);
+    bollBands(configHolder->bollConfig->period.value, n, 0, [&](size_t k) { return close[k]; },
+              [&](size_t j) -> CandleMo& { return *shown[n - 1 - j]; });
     done();
 }
 

@@ -24,6 +24,7 @@ protected:
     // no set. The values go straight onto the bars.
     void handle(Done done) override;
     bool handleTick(bool appended) override;
+    [[nodiscard]] bool copiesBars() const override { return false; }
 };
 
 } // namespace candlegraph

@@ -60,7 +60,7 @@ void EpiAlgorithm::store(CandleMo& candle, double top, double bottom) const
     auto mark = std::make_shared<EpiMo>();
     mark->top = top;
     mark->bottom = bottom;
-    candle.epi = std::move(mark);
+    candle.setRecord(&CandleRecords::epi, std::move(mark));
 }
 
 } // namespace candlegraph

@@ -223,12 +223,14 @@ void FbrAlgorithm::handle(Done done)
     h.fbrInternalOrderBlocks.clear();
     Result r = compute(columns(), *config);
     for (size_t i = 0; i < data.size(); ++i)
-        data[i]->fbr = std::make_shared<FbrMo>(r.records[i]);
+        data[i]->setRecord(&CandleRecords::fbr, std::make_shared<FbrMo>(r.records[i]));
     const auto publish = [&h](const std::map<qint64, ObBox>& boxes, CandleMap& to, bool swingBox) {
         for (const auto& [time, box] : boxes) {
-            auto it = h.candleByTime.find(time);
-            CandlePtr candle = it != h.candleByTime.end() ? it->second : std::make_shared<CandleMo>();
-            (swingBox ? candle->fbr->swingBox : candle->fbr->internalBox) = box;
+            CandlePtr candle = h.candleAt(time);
+            if (!candle)
+                candle = std::make_shared<CandleMo>();
+            FbrMo& record = candle->editRecord(&CandleRecords::fbr);
+            (swingBox ? record.swingBox : record.internalBox) = box;
             to[time] = candle;
         }
     };

@@ -16,9 +16,8 @@ bool FssAlgorithm::qualifies() const
 
 void FssAlgorithm::spread(CandleMo& candle) const
 {
-    const auto it = dataHolder->fssCandleByTime.find(candle.time);
-    if (it != dataHolder->fssCandleByTime.end() && it->second)
-        candle.fss = it->second->close - candle.close;
+    if (const CandlePtr paired = dataHolder->fssCandleAt(candle.time))
+        candle.fss = paired->close - candle.close;
 }
 
 void FssAlgorithm::handle(Done done)

@@ -56,9 +56,11 @@ void maLines(const MaConfigMo& config, size_t n, size_t from, CloseAt closeAt, B
 
 void MaAlgorithm::handle(Done done)
 {
-    const std::vector<double> close = BarColumns::closesOf(data).close;
-    maLines(*configHolder->maConfig, close.size(), 0, [&](size_t k) { return close[k]; },
-            [&](size_t j) -> CandleMo& { return *data[j]; });
+    const CandleList& shown = dataHolder->candles;
+    const size_t n = shown.size();
+    const std::vector<double> close = BarColumns::closesOldestFirst(shown);
+    maLines(*configHolder->maConfig, n, 0, [&](size_t k) { return close[k]; },
+            [&](size_t j) -> CandleMo& { return *shown[n - 1 - j]; });
     done();
 }
 

@@ -26,6 +26,7 @@ protected:
     // long chart's result columns would cost more than the sums.
     void handle(Done done) override;
     bool handleTick(bool appended) override;
+    [[nodiscard]] bool copiesBars() const override { return false; }
 };
 
 } // namespace candlegraph

@@ -45,8 +45,8 @@ void NineTurnsAlgorithm::apply(const Result& result)
         return;
     for (size_t i = 0; i < result.up.size() && i < data.size(); ++i) {
         CandleMo& c = *data[i];
-        c.nineUp = result.up[i] ? QString::number(result.up[i]) : QString();
-        c.nineDown = result.down[i] ? QString::number(result.down[i]) : QString();
+        c.nineUp = qint8(result.up[i]);
+        c.nineDown = qint8(result.down[i]);
     }
 }
 
@@ -82,8 +82,8 @@ bool NineTurnsAlgorithm::handleTick(bool)
         if (l >= 6 && j >= firstOfRun)
             (h == 1 ? up : down) = qint8(j - firstOfRun + 1);
         CandleMo& c = *shown[n - 1 - j];
-        c.nineUp = up ? QString::number(up) : QString();
-        c.nineDown = down ? QString::number(down) : QString();
+        c.nineUp = up;
+        c.nineDown = down;
     }
     return true;
 }

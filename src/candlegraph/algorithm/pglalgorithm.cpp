@@ -33,7 +33,7 @@ void PglAlgorithm::store(CandleMo& candle, double top, double bottom) const
     auto mark = std::make_shared<PglMo>();
     mark->top = top;
     mark->bottom = bottom;
-    candle.pgl = std::move(mark);
+    candle.setRecord(&CandleRecords::pgl, std::move(mark));
 }
 
 } // namespace candlegraph

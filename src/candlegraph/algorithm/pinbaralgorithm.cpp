@@ -45,7 +45,7 @@ void PinBarAlgorithm::store(CandleMo& candle, double top, double bottom) const
     auto mark = std::make_shared<PinBarMo>();
     mark->top = top;
     mark->bottom = bottom;
-    candle.pinBar = std::move(mark);
+    candle.setRecord(&CandleRecords::pinBar, std::move(mark));
 }
 
 } // namespace candlegraph

@@ -253,7 +253,7 @@ void SmcAlgorithm::handle(Done done)
     h.smcStructureBreaks.clear();
     Result r = compute(columns(), *config);
     for (size_t i = 0; i < data.size(); ++i)
-        data[i]->smc = std::make_shared<SmcMo>(std::move(r.records[i]));
+        data[i]->setRecord(&CandleRecords::smc, std::make_shared<SmcMo>(std::move(r.records[i])));
     const auto publish = [this](const std::map<qint64, qint64>& from, CandleMap& to) {
         for (const auto& [time, index] : from)
             to[time] = data.at(size_t(index));

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 namespace candlegraph {
@@ -125,20 +126,12 @@ void KLineChartController::updateBombPanel()
         v->updateBombPanel();
 }
 
-void KLineChartController::indexByTime(const CandleList& list)
-{
-    for (const auto& c : list)
-        m_dataHolder->candleByTime[c->time] = c; // a later bar of the same time wins
-}
-
 bool KLineChartController::setData(const CandleList& list, bool isResetScroll)
 {
     DataHolder& h = *m_dataHolder;
     h.allCandles = list;
     h.candles = list;
-    h.candleByTime.clear();
     h.timePointByTime.clear();
-    indexByTime(list);
     h.changeLoadMoreStatus(list.empty() ? LoadStatusEnum::idle : LoadStatusEnum::complete);
     stopScroll();
     if (m_hasLoadedMore || isResetScroll)
@@ -164,7 +157,6 @@ bool KLineChartController::addData(const CandleList& page)
         return false;
     h.candles.insert(h.candles.end(), page.begin(), page.end());
     h.allCandles.insert(h.allCandles.end(), page.begin(), page.end());
-    indexByTime(page);
     h.changeLoadMoreStatus(page.empty() ? LoadStatusEnum::end : LoadStatusEnum::complete);
     h.handleTodayTimeLineStatus();
     computeData();
@@ -183,10 +175,10 @@ bool KLineChartController::addOrUpdate(const CandlePtr& candle)
     if (candle->time == newest) {
         // Results the update does not recompute stay on the bar until their computations run.
         const CandlePtr& old = h.allCandles.empty() ? h.candles.front() : h.allCandles.front();
-        candle->smc = old->smc;
-        candle->ast = old->ast;
-        candle->astLp = old->astLp;
-        candle->fbr = old->fbr;
+        candle->setRecord(&CandleRecords::smc, old->sharedRecord(&CandleRecords::smc));
+        candle->setRecord(&CandleRecords::ast, old->sharedRecord(&CandleRecords::ast));
+        candle->setRecord(&CandleRecords::astLp, old->sharedRecord(&CandleRecords::astLp));
+        candle->setRecord(&CandleRecords::fbr, old->sharedRecord(&CandleRecords::fbr));
         candle->fss = old->fss;
         if (!h.allCandles.empty())
             h.allCandles.front() = candle;
@@ -197,8 +189,7 @@ bool KLineChartController::addOrUpdate(const CandlePtr& candle)
         h.candles.insert(h.candles.begin(), candle);
         computeData(true, false);
     }
-    // An older bar enters the time map only.
-    h.candleByTime[candle->time] = candle;
+    // An older bar changes no list: only the algorithms see it.
     rebuild();
     for (const auto& [key, algo] : m_algorithms)
         algo->addOrUpdate(candle);
@@ -213,7 +204,6 @@ void KLineChartController::clearData()
     DataHolder& h = *m_dataHolder;
     h.lpCandles.clear();
     h.fssCandles.clear();
-    h.fssCandleByTime.clear();
     h.drawLines.clear();
     rebuild();
 }
@@ -308,9 +298,6 @@ bool KLineChartController::setDataFss(const CandleList& list)
 {
     DataHolder& h = *m_dataHolder;
     h.fssCandles = list;
-    h.fssCandleByTime.clear();
-    for (const auto& c : list)
-        h.fssCandleByTime[c->time] = c;
     rebuild();
     if (AbsAlgorithm* fss = algorithm(QString::fromUtf8(kFssKey)))
         fss->calculate();
@@ -324,8 +311,6 @@ bool KLineChartController::addDataFss(const CandleList& page)
         && h.loadMoreStatus != LoadStatusEnum::waiting)
         return false;
     h.fssCandles.insert(h.fssCandles.end(), page.begin(), page.end());
-    for (const auto& c : page)
-        h.fssCandleByTime[c->time] = c;
     if (AbsAlgorithm* fss = algorithm(QString::fromUtf8(kFssKey)))
         fss->calculate();
     return true;
@@ -340,14 +325,19 @@ bool KLineChartController::addOrUpdateFss(const CandlePtr& candle)
         h.fssCandles.front() = candle;
     else if (candle->time > h.fssCandles.front()->time)
         h.fssCandles.insert(h.fssCandles.begin(), candle);
-    h.fssCandleByTime[candle->time] = candle;
+    else {
+        // An older paired bar takes the place of the bar of its time, if the list has one.
+        const auto older = std::partition_point(h.fssCandles.begin(), h.fssCandles.end(),
+                                                [&](const CandlePtr& c) { return !c || c->time >= candle->time; });
+        if (older != h.fssCandles.begin() && (*std::prev(older))->time == candle->time)
+            *std::prev(older) = candle;
+    }
     rebuild();
     // The spread lives on the main bar of that time; handing the paired bar itself over would
     // write its spread against itself and leave the main bar stale.
-    const auto main = h.candleByTime.find(candle->time);
-    if (main != h.candleByTime.end() && main->second)
+    if (const CandlePtr main = h.candleAt(candle->time))
         if (AbsAlgorithm* fss = algorithm(QString::fromUtf8(kFssKey)))
-            fss->addOrUpdate(main->second);
+            fss->addOrUpdate(main);
     return true;
 }
 

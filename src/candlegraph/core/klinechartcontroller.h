@@ -210,7 +210,6 @@ public:
     void setOnOpenVipCallback(DataHolder::VoidCallback cb) { m_dataHolder->onOpenVip = std::move(cb); }
 
 private:
-    void indexByTime(const CandleList& list);
     void computeDelta();
     // Builds the step's computation from the table: reset first when asked, calculate when
     // `run` holds.

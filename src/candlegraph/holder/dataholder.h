@@ -92,10 +92,15 @@ public:
     // drops the bars of earlier trading days.
     CandleList allCandles;
     CandleList candles;
-    CandleMap candleByTime;
     CandleList lpCandles;
     CandleList fssCandles;
-    CandleMap fssCandleByTime;
+    // The chart's bar of `time` (of every trading day), or null; found by its place in time.
+    [[nodiscard]] CandlePtr candleAt(qint64 time) const
+    {
+        return candleAtTime(allCandles.empty() ? candles : allCandles, time);
+    }
+    // The paired series' bar of `time`, or null.
+    [[nodiscard]] CandlePtr fssCandleAt(qint64 time) const { return candleAtTime(fssCandles, time); }
     // The last run of each pattern script (by script text): a live tick that leaves the
     // completed bars as they were reuses its marks and its converted bars.
     std::map<QString, std::shared_ptr<PatternMemo>> patternMemos;

@@ -2,6 +2,9 @@
 
 #include "candlegraph/util/periodutil.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace candlegraph {
 
 std::optional<CandleMo> CandleMo::fromJson(const ordered_json& j, QString* error)
@@ -43,6 +46,17 @@ QString CandleMo::toString() const
         + QStringLiteral(", low: ") + formatDouble(low) + QStringLiteral(", close: ") + formatDouble(close)
         + QStringLiteral(", volume: ") + QString::number(volume) + QStringLiteral(", time: ") + QString::number(time)
         + QStringLiteral(", precision: ") + QString::number(precision) + QLatin1Char('}');
+}
+
+CandlePtr candleAtTime(const CandleList& newestFirst, qint64 time)
+{
+    // The first bar older than `time`; the one before it is the last bar at `time`, if any.
+    const auto older = std::partition_point(newestFirst.begin(), newestFirst.end(),
+                                            [time](const CandlePtr& c) { return !c || c->time >= time; });
+    if (older == newestFirst.begin())
+        return nullptr;
+    const CandlePtr& c = *std::prev(older);
+    return c && c->time == time ? c : nullptr;
 }
 
 PathRectMo PathRectMo::fromLTRB(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d)

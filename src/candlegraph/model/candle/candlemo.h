@@ -17,9 +17,26 @@
 
 namespace candlegraph {
 
+// The pattern and structure records of one bar. Most bars of a long history carry none, so
+// the block, and each record in it, is made only when a computation writes one.
+struct CandleRecords {
+    std::shared_ptr<SmcMo> smc;
+    std::shared_ptr<FbrMo> fbr;
+    std::shared_ptr<AstMo> ast;
+    std::shared_ptr<AstMo> astLp;
+    std::shared_ptr<PinBarMo> pinBar;
+    std::shared_ptr<PglMo> pgl;
+    std::shared_ptr<EpiMo> epi;
+};
+
+// One record of CandleRecords, named by its member.
+template <class T>
+using RecordSlot = std::shared_ptr<T> CandleRecords::*;
+
 // One price bar with every result the indicator computations attach to it. Bars are shared,
-// never copied: the chart's lists, its time maps, the computations and the renderers all hold
-// the same object, and a computation writes its results straight into the slots.
+// never copied: the chart's lists, the computations and the renderers all hold the same
+// object, and a computation writes its results straight into the slots. Prices, times and the
+// indicator values live in this one block; the rarer records in one more, made on demand.
 struct CandleMo {
     // A result slot holding exactly this value has no result for the bar.
     static constexpr double invalid = kInvalidValue;
@@ -53,18 +70,11 @@ struct CandleMo {
     double avgPrice = invalid;
     QString fullCode;
     BombList bombs;
-    QString nineUp;
-    QString nineDown;
     double atr = 0.0;
-    // Each bar owns its result records; a computation may put a new one in place.
-    std::shared_ptr<SmcMo> smc = std::make_shared<SmcMo>();
-    std::shared_ptr<FbrMo> fbr = std::make_shared<FbrMo>();
-    std::shared_ptr<AstMo> ast = std::make_shared<AstMo>();
-    std::shared_ptr<AstMo> astLp = std::make_shared<AstMo>();
-    std::shared_ptr<PinBarMo> pinBar = std::make_shared<PinBarMo>();
-    std::shared_ptr<PglMo> pgl = std::make_shared<PglMo>();
-    std::shared_ptr<EpiMo> epi = std::make_shared<EpiMo>();
     double fss = invalid;
+    // The nine-turn counts drawn above (rising) and below (falling) the bar; 0 draws none.
+    qint8 nineUp = 0;
+    qint8 nineDown = 0;
 
     CandleMo() = default;
     // A copy would share the result records with its source; bars are passed by pointer.
@@ -72,6 +82,45 @@ struct CandleMo {
     CandleMo& operator=(const CandleMo&) = delete;
     CandleMo(CandleMo&&) = default;
     CandleMo& operator=(CandleMo&&) = default;
+
+    // The record in `slot`, or an empty one (shared and never written) when the bar has none.
+    template <class T>
+    [[nodiscard]] const T& record(RecordSlot<T> slot) const
+    {
+        if (m_records)
+            if (const std::shared_ptr<T>& r = (*m_records).*slot)
+                return *r;
+        return emptyRecord<T>();
+    }
+    // The record in `slot` to write into, made empty first when the bar has none.
+    template <class T>
+    T& editRecord(RecordSlot<T> slot)
+    {
+        std::shared_ptr<T>& r = records().*slot;
+        if (!r)
+            r = std::make_shared<T>();
+        return *r;
+    }
+    // The record itself, null when the bar has none: to share it with another bar.
+    template <class T>
+    [[nodiscard]] std::shared_ptr<T> sharedRecord(RecordSlot<T> slot) const
+    {
+        return m_records ? (*m_records).*slot : std::shared_ptr<T>();
+    }
+    // Puts `r` in place (null clears the slot without making the block).
+    template <class T>
+    void setRecord(RecordSlot<T> slot, std::shared_ptr<T> r)
+    {
+        if (r || m_records)
+            records().*slot = std::move(r);
+    }
+    [[nodiscard]] const SmcMo& smc() const { return record(&CandleRecords::smc); }
+    [[nodiscard]] const FbrMo& fbr() const { return record(&CandleRecords::fbr); }
+    [[nodiscard]] const AstMo& ast() const { return record(&CandleRecords::ast); }
+    [[nodiscard]] const AstMo& astLp() const { return record(&CandleRecords::astLp); }
+    [[nodiscard]] const PinBarMo& pinBar() const { return record(&CandleRecords::pinBar); }
+    [[nodiscard]] const PglMo& pgl() const { return record(&CandleRecords::pgl); }
+    [[nodiscard]] const EpiMo& epi() const { return record(&CandleRecords::epi); }
 
     // Reads only "time" and "updateTime", both integers; anything else fails with the reason.
     [[nodiscard]] static std::optional<CandleMo> fromJson(const ordered_json& j, QString* error = nullptr);
@@ -81,11 +130,31 @@ struct CandleMo {
 
     // Bars are matched by their time.
     [[nodiscard]] bool operator==(const CandleMo& o) const { return time == o.time; }
+
+private:
+    template <class T>
+    static const T& emptyRecord()
+    {
+        static const T empty;
+        return empty;
+    }
+    CandleRecords& records()
+    {
+        if (!m_records)
+            m_records = std::make_unique<CandleRecords>();
+        return *m_records;
+    }
+
+    std::unique_ptr<CandleRecords> m_records;
 };
 
 using CandlePtr = std::shared_ptr<CandleMo>;
 using CandleList = std::vector<CandlePtr>;
 using CandleMap = std::map<qint64, CandlePtr>;
+
+// The bar of `time` in a list ordered newest first (a binary search; the last of equal times
+// wins), or null.
+[[nodiscard]] CandlePtr candleAtTime(const CandleList& newestFirst, qint64 time);
 
 // The crosshair's bar and the next older one (the same bar when it is the oldest).
 struct LongPressDataMo {

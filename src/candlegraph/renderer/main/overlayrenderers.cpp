@@ -109,18 +109,18 @@ void NineIndRenderer::onDrawDynamic(QPainter& p, QSizeF)
         const double x = slotX(i);
         const double top = std::min(y(c.open), y(c.high));
         const double bottom = std::max(y(c.low), y(c.close));
-        if (!c.nineUp.isEmpty()) {
-            const bool nine = c.nineUp == QLatin1String("9");
+        if (c.nineUp > 0) {
+            const bool nine = c.nineUp == 9;
             if (nine)
                 p.fillRect(QRectF(QPointF(x - 4, top - 22), QPointF(x + 4, top - 9)), styleHolder.fallColor);
-            CanvasExtension::drawTextExt(p, Anchor::bottomCenter, x, top - 10, c.nineUp,
+            CanvasExtension::drawTextExt(p, Anchor::bottomCenter, x, top - 10, QString::number(c.nineUp),
                                          base.withColor(nine ? QColor(Qt::white) : count));
         }
-        if (!c.nineDown.isEmpty()) {
-            const bool nine = c.nineDown == QLatin1String("9");
+        if (c.nineDown > 0) {
+            const bool nine = c.nineDown == 9;
             if (nine)
                 p.fillRect(QRectF(QPointF(x - 4, bottom + 8), QPointF(x + 4, bottom + 21)), styleHolder.riseColor);
-            CanvasExtension::drawTextExt(p, Anchor::topCenter, x, bottom + 10, c.nineDown,
+            CanvasExtension::drawTextExt(p, Anchor::topCenter, x, bottom + 10, QString::number(c.nineDown),
                                          base.withColor(nine ? QColor(Qt::white) : count));
         }
     }
@@ -145,7 +145,7 @@ void EpiIndRenderer::onDrawDynamic(QPainter& p, QSizeF)
     const CandleList& list = candles();
     const int end = std::min<int>(endIndex, int(list.size()));
     for (int i = std::max(0, startIndex); i < end; ++i) {
-        const EpiMo& m = *list[size_t(i)]->epi;
+        const EpiMo& m = list[size_t(i)]->epi();
         const double x = slotX(i);
         if (valid(m.top) && cfg.icon0.enable)
             renderArrow(p, QPointF(x, y(m.top) - 4), QColor::fromRgba(cfg.icon0.lineColor), 0);
@@ -174,7 +174,7 @@ void PinBarIndRenderer::onDrawDynamic(QPainter& p, QSizeF)
     const CandleList& list = candles();
     const int end = std::min<int>(endIndex, int(list.size()));
     for (int i = std::max(0, startIndex); i < end; ++i) {
-        const PinBarMo& m = *list[size_t(i)]->pinBar;
+        const PinBarMo& m = list[size_t(i)]->pinBar();
         const double x = slotX(i);
         if (valid(m.top) && cfg.icon0.enable)
             renderTriangle(p, QPointF(x, y(m.top) - 4), QColor::fromRgba(cfg.icon0.lineColor), 0);
@@ -192,7 +192,7 @@ void PglIndRenderer::onDrawDynamic(QPainter& p, QSizeF)
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     for (int i = std::max(0, startIndex); i < end; ++i) {
-        const PglMo& m = *list[size_t(i)]->pgl;
+        const PglMo& m = list[size_t(i)]->pgl();
         if (!(m.top > 0) || !(m.bottom > 0))
             continue;
         const double x = slotX(i);
@@ -217,12 +217,12 @@ void FbrIndRenderer::onDrawDynamic(QPainter& p, QSizeF)
     for (int i = std::min<int>(endIndex, int(list.size()) - 1); i >= std::max(0, startIndex); --i) {
         const CandleMo& c = *list[size_t(i)];
         const double x = slotX(i);
-        if (valid(c.fbr->upSignalPrice)) {
+        if (valid(c.fbr().upSignalPrice)) {
             const double at = y(c.high) - 4;
             CanvasExtension::drawImageExt(p, Anchor::bottomCenter, x, at, radar);
             addOnClickCallbackFromCenter([](const PathRectMo&, const TapEvent&) {}, x, at);
         }
-        if (valid(c.fbr->downSignalPrice)) {
+        if (valid(c.fbr().downSignalPrice)) {
             const double at = y(c.low) + 4;
             CanvasExtension::drawImageExt(p, Anchor::topCenter, x, at, radar);
             addOnClickCallbackFromCenter([](const PathRectMo&, const TapEvent&) {}, x, at);
@@ -245,7 +245,7 @@ void FbrIndRenderer::onDrawDynamicBottom(QPainter& p, QSizeF body)
             const int i = indexOf(time);
             if (i < 0)
                 continue;
-            const ObBox& box = swing ? list[size_t(i)]->fbr->swingBox : list[size_t(i)]->fbr->internalBox;
+            const ObBox& box = swing ? list[size_t(i)]->fbr().swingBox : list[size_t(i)]->fbr().internalBox;
             if (box.obTime == 0 && box.color == 0)
                 continue; // a blank box: no block
             QColor c = QColor::fromRgba(box.color);

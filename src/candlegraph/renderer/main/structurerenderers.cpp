@@ -79,9 +79,9 @@ void AstIndRenderer::renderOrderBlock(QPainter& p)
 {
     for (const auto& [time, bar] : dataHolder.astObData) {
         const int i = indexOfTime(time);
-        if (i < 0 || !bar || !bar->smc)
+        if (i < 0 || !bar)
             continue;
-        const SmcMo& smc = *bar->smc;
+        const SmcMo& smc = bar->smc();
         if (!(smc.swingObTop > 0 && smc.swingObBottom > 0))
             continue;
         fillBlock(p, i, smc.swingObTop, smc.swingObBottom, smc.swingObType == 1 ? smc.bullColor : smc.bearColor);
@@ -91,7 +91,7 @@ void AstIndRenderer::renderOrderBlock(QPainter& p)
 void AstIndRenderer::renderMain(QPainter& p, bool lp)
 {
     const CandleList& list = candles();
-    const auto record = [&](int i) -> const AstMo& { return lp ? *list[size_t(i)]->astLp : *list[size_t(i)]->ast; };
+    const auto record = [&](int i) -> const AstMo& { return lp ? list[size_t(i)]->astLp() : list[size_t(i)]->ast(); };
     QPainterPath path;
     int up = 0; // length of the open run above the price (direction 1)
     int down = 0;
@@ -124,7 +124,7 @@ void AstIndRenderer::renderMain(QPainter& p, bool lp)
     // The newest run ends at the first visible bar with a line, the live bar left out.
     int last = -1;
     for (int i = std::max(startIndex, startIndex == 0 ? 1 : 0); i < endIndex && visible(i); ++i) {
-        if (list[size_t(i)]->ast->superTrend) {
+        if (list[size_t(i)]->ast().superTrend) {
             last = i;
             break;
         }
@@ -152,7 +152,7 @@ void AstIndRenderer::closeRun(QPainter& p, QPainterPath& path, int first, int co
         if (!visible(i))
             continue;
         const CandleMo& c = *list[size_t(i)];
-        const AstMo& gate = (top && lp) ? *c.astLp : *c.ast;
+        const AstMo& gate = (top && lp) ? c.astLp() : c.ast();
         if (!gate.superTrend)
             continue;
         path.lineTo(slotX(i), y((c.open + c.close) / 2));
@@ -169,7 +169,7 @@ void AstIndRenderer::closeRun(QPainter& p, QPainterPath& path, int first, int co
 
 void AstIndRenderer::renderFairValueGapSingle(QPainter& p, int i)
 {
-    const AstMo& r = *candles()[size_t(i)]->ast;
+    const AstMo& r = candles()[size_t(i)]->ast();
     if (r.bullFvg != CandleMo::invalid)
         renderBullet(p, i, true);
     if (r.bearFvg != CandleMo::invalid)
@@ -179,11 +179,11 @@ void AstIndRenderer::renderFairValueGapSingle(QPainter& p, int i)
 void AstIndRenderer::renderBullet(QPainter& p, int i, bool buy)
 {
     const CandleMo& c = *candles()[size_t(i)];
-    if (!c.ast->superTrend || !c.astLp->superTrend)
+    if (!c.ast().superTrend || !c.astLp().superTrend)
         return;
     const double s = 20 * std::clamp(dataHolder.scaleX, 1.0, 3.0);
-    const qint64 main = c.ast->direction.value_or(0);
-    const qint64 second = c.astLp->direction.value_or(0);
+    const qint64 main = c.ast().direction.value_or(0);
+    const qint64 second = c.astLp().direction.value_or(0);
     if (main == 1 && second == 1 && !buy) {
         const QImage& img = resourceHolder.bulletFallImage(dataHolder.isRedRise);
         if (!img.isNull())
@@ -220,7 +220,7 @@ void SmcIndRenderer::renderOrderBlock(QPainter& p)
         const int i = indexOfTime(entry.first);
         if (i < 0)
             continue;
-        const SmcMo& m = *list[size_t(i)]->smc;
+        const SmcMo& m = list[size_t(i)]->smc();
         if (m.swingObTop > 0 && m.swingObBottom > 0)
             fillBlock(p, i, m.swingObTop, m.swingObBottom, m.swingObType == 1 ? m.bullColor : m.bearColor);
     }
@@ -228,7 +228,7 @@ void SmcIndRenderer::renderOrderBlock(QPainter& p)
         const int i = indexOfTime(entry.first);
         if (i < 0)
             continue;
-        const SmcMo& m = *list[size_t(i)]->smc;
+        const SmcMo& m = list[size_t(i)]->smc();
         if (m.internalObTop != CandleMo::invalid)
             fillBlock(p, i, m.internalObTop, m.internalObBottom,
                       m.internalObType == 1 ? m.internalBullColor : m.internalBearColor);
@@ -243,7 +243,7 @@ void SmcIndRenderer::renderStructureBreak(QPainter& p)
         const int i = indexOfTime(entry.first);
         if (i < 0)
             continue;
-        const SmcMo& m = *list[size_t(i)]->smc;
+        const SmcMo& m = list[size_t(i)]->smc();
         if (m.structurePrice == CandleMo::invalid)
             continue;
         const QColor color = QColor::fromRgba(m.structureBullish ? m.bullColor : m.bearColor);
@@ -260,7 +260,7 @@ void SmcIndRenderer::renderFairValueGapSingle(QPainter& p, int i)
 {
     if (!config)
         return;
-    const SmcMo& m = *candles()[size_t(i)]->smc;
+    const SmcMo& m = candles()[size_t(i)]->smc();
     const double r = dataHolder.candleRange();
     const double extend = double(std::clamp<qint64>(config->fvg.extend, 1, 999));
     const double x = slotX(i);
@@ -276,7 +276,7 @@ void SmcIndRenderer::renderFairValueGapSingle(QPainter& p, int i)
 
 void SmcIndRenderer::renderEqualSingle(QPainter& p, int i)
 {
-    const SmcMo& m = *candles()[size_t(i)]->smc;
+    const SmcMo& m = candles()[size_t(i)]->smc();
     const double x = slotX(i);
     const double x0 = x - dataHolder.candleRange() * double(m.eqSpan);
     const auto level = [&](double price, const QColor& color, const QString& text, bool above) {
