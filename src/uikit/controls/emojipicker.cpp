@@ -555,11 +555,15 @@ void EmojiPicker::pick(const QString& glyph)
 {
     if (glyph.isEmpty())
         return;
+    // Plain text: the glyph goes in as it stands, never read as markup; the caret after it.
     if (m_plain) {
-        m_plain->textCursor().insertText(glyph);
+        QTextCursor c = m_plain->textCursor();
+        c.insertText(glyph);
+        m_plain->setTextCursor(c);
     } else if (m_rich) {
-        // Plain text: the glyph is inserted as it stands, never read as markup.
-        m_rich->textCursor().insertText(glyph);
+        QTextCursor c = m_rich->textCursor();
+        c.insertText(glyph);
+        m_rich->setTextCursor(c);
     }
     // The recents tab on screen keeps its order until it is opened again, so a cell does
     // not move under the pointer.
@@ -602,8 +606,10 @@ void EmojiPicker::closePanel()
 
 void EmojiPicker::fadeTo(double opacity, bool hideAtEnd)
 {
-    if (m_fadeAnim)
+    if (m_fadeAnim) {
         m_fadeAnim->stop();
+        m_fadeAnim->deleteLater();
+    }
     if (!m_fade) {
         m_fade = new QGraphicsOpacityEffect(this);
         m_fade->setOpacity(hideAtEnd ? 1.0 : 0.0);

@@ -225,6 +225,7 @@ TEST(EmojiPicker, OpensOnTheRecentsAndRestoresThemInANewPicker)
                       f.picker->childAt(cell.center())->mapFrom(f.picker, cell.center()));
     EXPECT_EQ(picked, QStringList{first});
     EXPECT_EQ(f.field->toPlainText(), QStringLiteral("a") + first + QStringLiteral("b")) << "inserted at the caret";
+    EXPECT_EQ(f.field->textCursor().position(), 1 + first.size()) << "the caret after the emoji";
     f.picker->pick(u8("👍"));
 
     ComposerFixture again;
