@@ -7,7 +7,7 @@
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
 #include "uikit/skinmgr.h"
-#include "uikit/svgicon.h"
+#include "uikit/widgets/backarrow.h"
 #include "uikit/widgets/hoverwidgets.h"
 #include "uikit/widgets/onelinetext.h"
 #include "webpane/vipwebauth.h"
@@ -17,35 +17,11 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPainter>
 
 namespace app {
 namespace {
 
 constexpr int kVipTabValue = 1;
-
-// The down arrow turned a quarter turn clockwise: it points left.
-class VipBackArrow : public QWidget {
-public:
-    explicit VipBackArrow(QWidget* parent = nullptr)
-        : QWidget(parent)
-    {
-        setFixedSize(24, 24);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        SkinMgr::follow(this, [this] { update(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.translate(width() / 2.0, height() / 2.0);
-        p.rotate(90);
-        p.translate(-width() / 2.0, -height() / 2.0);
-        SvgIcon::paint(p, QStringLiteral("assets/svg/svg_down_arrow.svg"), QRectF(rect()), SkinMgr::onSurfaceHigh());
-    }
-};
 
 } // namespace
 
@@ -165,7 +141,7 @@ VipBarView::VipBarView(QWidget* parent)
     back.padding = {};
     back.height = 24;
     back.onTap = [] { corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strVipWebGoback); };
-    auto* backButton = new HoverLightContainer(new VipBackArrow, std::move(back), this);
+    auto* backButton = new HoverLightContainer(new BackArrowIcon, std::move(back), this);
     backButton->setObjectName(QStringLiteral("vip_back"));
     row->addWidget(backButton);
 

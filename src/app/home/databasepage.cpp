@@ -3,7 +3,7 @@
 #include "app/account/openwebviewmag.h"
 #include "corekit/console.h"
 #include "uikit/skinmgr.h"
-#include "uikit/svgicon.h"
+#include "uikit/widgets/backarrow.h"
 #include "uikit/widgets/hoverwidgets.h"
 #include "uikit/widgets/onelinetext.h"
 #include "app/core/net/serviceconfig.h"
@@ -17,35 +17,8 @@
 #include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPainter>
 
 namespace app {
-namespace {
-
-// The down arrow turned a quarter turn clockwise: it points left.
-class BackArrow : public QWidget {
-public:
-    explicit BackArrow(QWidget* parent = nullptr)
-        : QWidget(parent)
-    {
-        setFixedSize(24, 24);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        SkinMgr::follow(this, [this] { update(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.translate(width() / 2.0, height() / 2.0);
-        p.rotate(90);
-        p.translate(-width() / 2.0, -height() / 2.0);
-        SvgIcon::paint(p, QStringLiteral("assets/svg/svg_down_arrow.svg"), QRectF(rect()), SkinMgr::onSurfaceHigh());
-    }
-};
-
-} // namespace
 
 DataBasePage::DataBasePage(QWidget* parent)
     : QWidget(parent)
@@ -151,7 +124,7 @@ DataBaseBarView::DataBaseBarView(QWidget* parent)
     back.padding = {};
     back.height = 24;
     back.onTap = [] { corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strDatasWebGoback); };
-    auto* backButton = new HoverLightContainer(new BackArrow, std::move(back), this);
+    auto* backButton = new HoverLightContainer(new BackArrowIcon, std::move(back), this);
     backButton->setObjectName(QStringLiteral("database_back"));
     row->addWidget(backButton);
 
