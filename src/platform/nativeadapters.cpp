@@ -1,6 +1,12 @@
 #include "platform/nativeadapters.h"
 
+#include "corekit/console.h"
 #include "platform/native/cores.h"
+#include "platform/native/wallpaperrules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
 
 namespace platform {
 namespace {
@@ -115,6 +121,58 @@ std::optional<QByteArray> NativeSecretProtector::unseal(const QByteArray& sealed
     QByteArray out = qbytes(*plain);
     std::fill(plain->begin(), plain->end(), 0);
     return out;
+}
+
+namespace {
+QStringList qtList(const std::vector<std::u16string>& list)
+{
+    QStringList out;
+    for (const auto& s : list)
+        out << qs(s);
+    return out;
+}
+} // namespace
+
+bool NativeWallpaper::setWallpaper(const QString& imagePath)
+{
+    const QFileInfo info(imagePath);
+    if (!info.isFile() || !info.isReadable()) {
+        corekit::Console::warning(QStringLiteral("wallpaper: not a readable file: ") + imagePath);
+        return false;
+    }
+    if (!m_core.setWallpaper(u16(QDir::toNativeSeparators(info.absoluteFilePath()))))
+        corekit::Console::warning(QStringLiteral("wallpaper: the desktop refused ") + imagePath);
+    return true;
+}
+
+QString NativeWallpaper::currentWallpaper() const { return qs(m_core.currentWallpaper()); }
+
+void NativeWallpaper::clearWallpaper() { m_core.clearWallpaper(); }
+
+WallpaperPlaces NativeWallpaper::searchPlaces() const
+{
+    const native::WallpaperPlaces places = m_core.searchPlaces();
+    WallpaperPlaces out;
+    out.cachedCopies = qtList(places.cachedCopies);
+    out.defaultPictures = qtList(places.defaultPictures);
+    out.defaultFolder = qs(places.defaultFolder);
+    return out;
+}
+
+std::vector<WallpaperMonitor> NativeWallpaper::monitors() const
+{
+    const QString path = m_registry.stringValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue)).value_or(QString());
+    const auto type = m_registry.dwordValue(QString::fromLatin1(kWallpapersKey), QString::fromLatin1(kBackgroundTypeValue));
+    const QString color = m_registry.stringValue(QString::fromLatin1(kColorsKey), QString::fromLatin1(kBackgroundValue)).value_or(QString());
+    return {resolveWallpaperMonitor(path.toStdString(), type, color.toStdString())};
+}
+
+bool NativeWallpaper::watch(QObject*, std::function<void()>) { return false; }
+
+void NativeWallpaper::whenSettled(QObject* context, std::function<void()> done)
+{
+    if (QPointer<QObject>(context) && done)
+        done();
 }
 
 QString NativeShellFolders::roamingAppData() const { return qs(m_core.roamingAppData()); }

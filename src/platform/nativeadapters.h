@@ -7,11 +7,13 @@
 #include "platform/registry.h"
 #include "platform/secretprotector.h"
 #include "platform/shellfolders.h"
+#include "platform/wallpaper.h"
 #include "platform/native/registrystore.h"
 
 namespace native {
 class SecretCore;
 class FolderCore;
+class WallpaperCore;
 } // namespace native
 
 namespace platform {
@@ -66,6 +68,25 @@ public:
 
 private:
     native::FolderCore& m_core;
+};
+
+// The wallpaper over its core. The state per monitor is read from the registry, where the
+// system records it; following changes is the watcher's, so watch() has nothing to offer.
+class NativeWallpaper final : public Wallpaper {
+public:
+    NativeWallpaper(native::WallpaperCore& core, Registry& registry) : m_core(core), m_registry(registry) {}
+    bool setWallpaper(const QString& imagePath) override;
+    [[nodiscard]] QString currentWallpaper() const override;
+    void clearWallpaper() override;
+    [[nodiscard]] WallpaperPlaces searchPlaces() const override;
+    [[nodiscard]] std::vector<WallpaperMonitor> monitors() const override;
+    bool watch(QObject* context, std::function<void()> changed) override;
+    // The core's calls are synchronous: nothing is ever under way.
+    void whenSettled(QObject* context, std::function<void()> done) override;
+
+private:
+    native::WallpaperCore& m_core;
+    Registry& m_registry;
 };
 
 } // namespace platform

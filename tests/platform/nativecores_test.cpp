@@ -10,6 +10,7 @@
 #include "platform/desktop/sodiumsecretprotector.h"
 #include "platform/fake/fakeplatform.h"
 #include "platform/native/autostartrule.h"
+#include "platform/native/wallpaperrules.h"
 #include "platform/native/schemerows.h"
 #include "platform/nativeadapters.h"
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -130,6 +132,68 @@ TEST(NativeShellFolders, HandsTheCoresFoldersOn)
     EXPECT_EQ(folders.roamingAppData(), QStringLiteral("/r/com.quvio/Quvio"));
     EXPECT_EQ(folders.temp(), QStringLiteral("/t"));
     EXPECT_EQ(folders.cache(), QStringLiteral("/c/缓存"));
+}
+
+// ---- wallpaper ----
+
+class MemoryWallpaperCore final : public native::WallpaperCore {
+public:
+    bool refuse = false;
+    int sets = 0;
+    std::u16string current;
+    bool setWallpaper(std::u16string_view path) override
+    {
+        ++sets;
+        if (refuse)
+            return false;
+        current = path;
+        return true;
+    }
+    std::u16string currentWallpaper() const override { return current; }
+    void clearWallpaper() override { current.clear(); }
+    native::WallpaperPlaces searchPlaces() const override { return native::wallpaperPlaces(u"C:\\AppData", u""); }
+};
+
+TEST(NativeWallpaper, AsksTheCoreOnlyForReadableFilesAndARefusalIsNoFailure)
+{
+    testkit::ScopedTestDirs dirs;
+    MemoryWallpaperCore core;
+    native::MemoryRegistryStore memory;
+    platform::NativeRegistry registry(memory);
+    platform::NativeWallpaper wallpaper(core, registry);
+
+    EXPECT_FALSE(wallpaper.setWallpaper(dirs.root() + QStringLiteral("/missing.png")));
+    EXPECT_EQ(core.sets, 0);
+    const QString picture = dirs.root() + QStringLiteral("/墙纸.png");
+    QFile f(picture);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("png");
+    f.close();
+    EXPECT_TRUE(wallpaper.setWallpaper(picture));
+    EXPECT_EQ(wallpaper.currentWallpaper(), picture);
+    core.refuse = true;
+    EXPECT_TRUE(wallpaper.setWallpaper(picture)) << "a desktop that refuses is logged, not a failure";
+    wallpaper.clearWallpaper();
+    EXPECT_TRUE(wallpaper.currentWallpaper().isEmpty());
+
+    const auto places = wallpaper.searchPlaces();
+    ASSERT_EQ(places.cachedCopies.size(), 75);
+    EXPECT_EQ(places.cachedCopies.first(), QStringLiteral("C:\\AppData\\Microsoft\\Windows\\Themes\\TranscodedWallpaper"));
+    EXPECT_EQ(places.defaultFolder, QStringLiteral("C:\\Windows\\Web\\Wallpaper\\Windows"));
+
+    memory.setValue(u"Control Panel\\Desktop", u"Wallpaper", native::RegValue::string(u"C:\\p.jpg"));
+    memory.setValue(u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Wallpapers", u"BackgroundType",
+                    native::RegValue::dword(1));
+    memory.setValue(u"Control Panel\\Colors", u"Background", native::RegValue::string(u"0 0 0"));
+    const auto monitors = wallpaper.monitors();
+    ASSERT_EQ(monitors.size(), 1u);
+    EXPECT_EQ(monitors[0].type, "solid_color");
+    EXPECT_EQ(monitors[0].color, "0 0 0");
+
+    QObject context;
+    bool settled = false;
+    wallpaper.whenSettled(&context, [&] { settled = true; });
+    EXPECT_TRUE(settled) << "nothing is ever under way";
 }
 
 // ---- the Run value over the platform's registry ----
