@@ -5,6 +5,7 @@
 #include "platform/native/registrystore.h"
 #include "platform/native/schemerows.h"
 #include "platform/native/text.h"
+#include "platform/native/themerule.h"
 #include "platform/native/wallpaperrules.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,18 @@ TEST(SchemeRows, ThreeRowsAndTheirRegArguments)
                                            u"URL:quviodesktop Protocol", u"/f"}));
     EXPECT_EQ(native::regAddArguments(rows[1]),
               (std::vector<std::u16string>{u"add", rows[1].key, u"/v", u"URL Protocol", u"/t", u"REG_SZ", u"/d", u"", u"/f"}));
+}
+
+TEST(ThemeRule, DarkOnlyForTheDwordZero)
+{
+    native::MemoryRegistryStore reg;
+    EXPECT_FALSE(native::appsUseDarkTheme(reg)) << "a missing value is light";
+    reg.setValue(native::kPersonalizeKey, native::kAppsUseLightThemeValue, native::RegValue::dword(0));
+    EXPECT_TRUE(native::appsUseDarkTheme(reg));
+    reg.setValue(native::kPersonalizeKey, native::kAppsUseLightThemeValue, native::RegValue::dword(1));
+    EXPECT_FALSE(native::appsUseDarkTheme(reg));
+    reg.setValue(native::kPersonalizeKey, native::kAppsUseLightThemeValue, native::RegValue::string(u"0"));
+    EXPECT_FALSE(native::appsUseDarkTheme(reg)) << "another kind is not the DWORD 0";
 }
 
 TEST(SupportFolder, RoamingAppDataPlusTheAppsFolder)
