@@ -54,6 +54,9 @@ function(orvanta_win32_test name)
 endfunction()
 
 enable_testing()
+# Tests that change "Control Panel\Desktop", the wallpaper or the profile's AppData run one at
+# a time: every test program that does passes PROPERTIES ${ORVANTA_WIN32_DESKTOP_LOCK}.
+set(ORVANTA_WIN32_DESKTOP_LOCK RESOURCE_LOCK win32_desktop)
 # The tests' wmain (GoogleTest's own main is a plain main).
 add_library(orvanta_win32_testmain STATIC "${CMAKE_SOURCE_DIR}/tests/win32/testmain/testmain.cpp")
 target_link_libraries(orvanta_win32_testmain PUBLIC GTest::gtest)

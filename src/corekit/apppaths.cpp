@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
-#include <qt_windows.h>
+#include <QtCore/qt_windows.h>
 #include <shlobj.h>
 #endif
 
