@@ -56,19 +56,42 @@ native::ProcessOutcome runProcess(const std::u16string& program, const std::vect
     SetHandleInformation(errRead.get(), HANDLE_FLAG_INHERIT, 0);
     Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input.get();
-    startup.hStdOutput = outWrite.get();
-    startup.hStdError = errWrite.get();
+    const bool haveInput = input.get() && input.get() != INVALID_HANDLE_VALUE;
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = haveInput ? input.get() : nullptr;
+    startup.StartupInfo.hStdOutput = outWrite.get();
+    startup.StartupInfo.hStdError = errWrite.get();
+
+    // The child inherits these handles and nothing else, so a program started at the same
+    // time on another thread cannot hold our pipes open.
+    std::vector<HANDLE> inherited{outWrite.get(), errWrite.get()};
+    if (haveInput)
+        inherited.push_back(input.get());
+    SIZE_T listSize = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    std::vector<std::uint8_t> listBuffer(listSize);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuffer.data());
+    const bool haveList = listSize > 0 && InitializeProcThreadAttributeList(list, 1, 0, &listSize)
+        && UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                     inherited.size() * sizeof(HANDLE), nullptr, nullptr);
+    DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
+    if (haveList) {
+        startup.lpAttributeList = list;
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
 
     // CreateProcessW may write into the command line, so it gets a copy of its own.
     std::wstring line = wide(native::buildCommandLine(program, arguments));
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
-                        nullptr, nullptr, &startup, &info)) {
-        outcome.errorText = systemMessage(GetLastError());
+    const BOOL created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                                        &startup.StartupInfo, &info);
+    const DWORD createError = GetLastError();
+    if (haveList)
+        DeleteProcThreadAttributeList(list);
+    if (!created) {
+        outcome.errorText = systemMessage(createError);
         return outcome;
     }
     outcome.started = true;
