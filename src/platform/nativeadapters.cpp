@@ -159,13 +159,7 @@ WallpaperPlaces NativeWallpaper::searchPlaces() const
     return out;
 }
 
-std::vector<WallpaperMonitor> NativeWallpaper::monitors() const
-{
-    const QString path = m_registry.stringValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue)).value_or(QString());
-    const auto type = m_registry.dwordValue(QString::fromLatin1(kWallpapersKey), QString::fromLatin1(kBackgroundTypeValue));
-    const QString color = m_registry.stringValue(QString::fromLatin1(kColorsKey), QString::fromLatin1(kBackgroundValue)).value_or(QString());
-    return {resolveWallpaperMonitor(path.toStdString(), type, color.toStdString())};
-}
+std::vector<WallpaperMonitor> NativeWallpaper::monitors() const { return {wallpaperMonitorFromRegistry(m_registry)}; }
 
 bool NativeWallpaper::watch(QObject*, std::function<void()>) { return false; }
 
