@@ -36,6 +36,18 @@ WindowHandle findWindow(const std::u16string& className, const std::u16string& t
 
 WindowHandle foregroundWindow() { return GetForegroundWindow(); }
 
+WindowHandle ensureWindowHandle(WindowHandle current, const std::u16string& className)
+{
+    if (current && IsWindow(hwnd(current)))
+        return current;
+    const std::wstring c = wide(className);
+    if (HWND found = FindWindowW(c.empty() ? nullptr : c.c_str(), nullptr))
+        return found;
+    if (HWND foreground = GetForegroundWindow())
+        return foreground;
+    return current;
+}
+
 bool isAlwaysOnTop(WindowHandle window)
 {
     return (GetWindowLongPtrW(hwnd(window), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
@@ -57,6 +69,8 @@ std::optional<Rect> windowRect(WindowHandle window)
 
 bool setWindowPosition(WindowHandle window, double x, double y)
 {
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
     // 0x15: no size, no z-order, no activation.
     return SetWindowPos(hwnd(window), nullptr, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), 0, 0,
                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) != 0;
@@ -68,6 +82,7 @@ void bringToFront(WindowHandle window)
 {
     if (IsIconic(hwnd(window)))
         ShowWindow(hwnd(window), SW_RESTORE);
+    ShowWindow(hwnd(window), SW_SHOW);
     BringWindowToTop(hwnd(window));
     SetForegroundWindow(hwnd(window));
     SetFocus(hwnd(window));
@@ -95,6 +110,14 @@ Rect nearestMonitorBounds(const Rect& rect)
     if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &info))
         return virtualScreen();
     return fromRect(info.rcMonitor);
+}
+
+ScreenBounds screenBounds(double x, double y, double width, double height)
+{
+    const int left = static_cast<int>(x);
+    const int top = static_cast<int>(y);
+    const Rect window{left, top, left + static_cast<int>(width), top + static_cast<int>(height)};
+    return {nearestMonitorBounds(window), virtualScreen()};
 }
 
 Rect virtualScreen()

@@ -22,19 +22,29 @@ struct MonitorArea {
 };
 
 [[nodiscard]] WindowHandle findWindow(const std::u16string& className, const std::u16string& title);
+// The handle itself while it names a window; else the first window of the class; else the
+// foreground window; else the handle unchanged.
+[[nodiscard]] WindowHandle ensureWindowHandle(WindowHandle current, const std::u16string& className);
 [[nodiscard]] WindowHandle foregroundWindow();
 [[nodiscard]] bool isAlwaysOnTop(WindowHandle window);
 bool setAlwaysOnTop(WindowHandle window, bool onTop);
 [[nodiscard]] std::optional<Rect> windowRect(WindowHandle window);
-// Moves without resizing, re-ordering or activating; logical positions round half away from 0.
+// Moves without resizing, re-ordering or activating; positions round half away from 0, and a
+// coordinate that is not finite moves nothing.
 bool setWindowPosition(WindowHandle window, double x, double y);
 [[nodiscard]] bool isMinimized(WindowHandle window);
 // Restores a minimised window, then raises, activates and focuses it.
 void bringToFront(WindowHandle window);
 [[nodiscard]] Point cursorPosition();
 [[nodiscard]] std::vector<MonitorArea> monitors();
-// The bounds of the monitor nearest to the rectangle.
+// The bounds of the monitor nearest to the rectangle (the virtual screen when none answers).
 [[nodiscard]] Rect nearestMonitorBounds(const Rect& rect);
+// A window's monitor and the whole desktop, for telling outer edges from inner ones.
+struct ScreenBounds {
+    Rect monitor;
+    Rect desktop;
+};
+[[nodiscard]] ScreenBounds screenBounds(double x, double y, double width, double height);
 // The virtual screen (SM_XVIRTUALSCREEN .. SM_CYVIRTUALSCREEN).
 [[nodiscard]] Rect virtualScreen();
 

@@ -3,6 +3,7 @@
 #include "win32/support/win32testkit.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -49,6 +50,10 @@ TEST(NativeWindows, FindMoveTopmostAndBringBack)
     EXPECT_EQ(win32::findWindow(u"OrvantaTestWindowClass", u"Orvanta test window"), w.hwnd());
     EXPECT_EQ(win32::findWindow(u"OrvantaTestWindowClass", {}), w.hwnd());
 
+    EXPECT_EQ(win32::ensureWindowHandle(w.hwnd(), u"NoSuchClass"), w.hwnd()) << "a valid handle stays";
+    EXPECT_EQ(win32::ensureWindowHandle(nullptr, u"OrvantaTestWindowClass"), w.hwnd());
+    EXPECT_EQ(win32::ensureWindowHandle(nullptr, u"NoSuchClass"), win32::foregroundWindow());
+
     const auto before = win32::windowRect(w.hwnd());
     ASSERT_TRUE(before);
     ASSERT_TRUE(win32::setWindowPosition(w.hwnd(), 10.5, -3.5));
@@ -57,6 +62,9 @@ TEST(NativeWindows, FindMoveTopmostAndBringBack)
     EXPECT_EQ(moved->left, 11);
     EXPECT_EQ(moved->top, -4);
     EXPECT_EQ(moved->right - moved->left, before->right - before->left) << "the size stays";
+    EXPECT_FALSE(win32::setWindowPosition(w.hwnd(), std::nan(""), 50));
+    EXPECT_FALSE(win32::setWindowPosition(w.hwnd(), 50, HUGE_VAL));
+    EXPECT_EQ(win32::windowRect(w.hwnd())->left, 11) << "a coordinate that is not finite moves nothing";
 
     EXPECT_FALSE(win32::isAlwaysOnTop(w.hwnd()));
     ASSERT_TRUE(win32::setAlwaysOnTop(w.hwnd(), true));
@@ -91,6 +99,9 @@ TEST(NativeMonitors, WorkAreasWithOnePrimaryAndTheNearestMonitorForAnOffscreenRe
     EXPECT_GE(nearest.top, screen.top);
     EXPECT_LE(nearest.right, screen.right);
     EXPECT_LE(nearest.bottom, screen.bottom);
+    const win32::ScreenBounds bounds = win32::screenBounds(screen.right + 5000.7, screen.bottom + 5000.2, 100, 100);
+    EXPECT_EQ(bounds.monitor, nearest);
+    EXPECT_EQ(bounds.desktop, screen);
     const win32::Point cursor = win32::cursorPosition();
     EXPECT_GE(cursor.x, screen.left);
     EXPECT_LT(cursor.x, screen.right);
