@@ -28,6 +28,29 @@ TEST(HkcuRegistry, StringIsStoredWithItsNul)
     EXPECT_EQ(info.size, 2u * (std::u16string(u"/pics/墙纸.png").size() + 1));
 }
 
+// Values other programs wrote: a text without its NUL, one with an odd byte count, an
+// expandable text, and a DWORD of the wrong size.
+TEST(HkcuRegistry, ForeignValuesReadWithinTheirStoredSize)
+{
+    win32test::ScopedRegistryRoot root;
+    win32::HkcuRegistry reg;
+    ASSERT_TRUE(reg.setValue(root.path(), u"seed", native::RegValue::dword(1)));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, win32::wide(root.path()).c_str(), 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    const wchar_t text[] = L"abcXYZ";
+    RegSetValueExW(key, L"NoNul", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 3 * sizeof(wchar_t));
+    RegSetValueExW(key, L"Odd", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 5);
+    RegSetValueExW(key, L"Expand", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(L"%TEMP%\\x"), 18);
+    const BYTE two[] = {1, 2};
+    RegSetValueExW(key, L"ShortDword", 0, REG_DWORD, two, 2);
+    RegCloseKey(key);
+
+    EXPECT_EQ(reg.stringValue(root.path(), u"NoNul"), u"abc");
+    EXPECT_EQ(reg.stringValue(root.path(), u"Odd"), u"ab");
+    EXPECT_EQ(reg.stringValue(root.path(), u"Expand"), u"%TEMP%\\x") << "read as stored, not expanded";
+    EXPECT_EQ(reg.value(root.path(), u"ShortDword"), std::nullopt);
+}
+
 TEST(HkcuRegistry, RegQueryThroughTheProcessCoreShowsTheSameData)
 {
     win32test::ScopedRegistryRoot root;
