@@ -11,6 +11,8 @@ class QObject;
 
 namespace platform {
 
+class Registry;
+
 // Where the desktop keeps pictures that are not ours, in search order.
 struct WallpaperPlaces {
     // The desktop's own cached copies of the current picture (files, maybe missing).
@@ -51,5 +53,9 @@ inline constexpr auto kWallpapersKey = "Software\\Microsoft\\Windows\\CurrentVer
 inline constexpr auto kBackgroundTypeValue = "BackgroundType";
 inline constexpr auto kColorsKey = "Control Panel\\Colors";
 inline constexpr auto kBackgroundValue = "Background";
+
+// The one monitor's state as the registry records it: "Wallpaper", the "BackgroundType"
+// table and, for a solid colour, "Control Panel\Colors" "Background".
+[[nodiscard]] WallpaperMonitor wallpaperMonitorFromRegistry(const Registry& registry);
 
 } // namespace platform

@@ -1,4 +1,6 @@
 #include "platform/desktop/portalcolorscheme.h"
+#include "platform/native/themerule.h"
+#include "platform/nativeadapters.h"
 
 #include "corekit/console.h"
 #include "platform/platform.h"
@@ -68,9 +70,8 @@ std::optional<ColorScheme> PortalColorScheme::readPortal() const
 
 ColorScheme PortalColorScheme::readRegistry() const
 {
-    const auto light = m_platform.registry().dwordValue(QString::fromLatin1(kPersonalizeKey),
-                                                         QString::fromLatin1(kAppsUseLightThemeValue));
-    return light && *light == 0 ? ColorScheme::Dark : ColorScheme::Light;
+    const QtRegistryStore store(m_platform.registry());
+    return native::appsUseDarkTheme(store) ? ColorScheme::Dark : ColorScheme::Light;
 }
 
 void PortalColorScheme::start()
