@@ -1,15 +1,311 @@
 #include "plugins/backdrop_sentry/core/watchercore.h"
 
+#include <cwctype>
+
 namespace backdrop_sentry {
+namespace {
 
-std::string stateText(const platform::WallpaperMonitor& m) { return m.path + '|' + m.type + '|' + m.color; }
+bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-bool WatchedState::update(const platform::WallpaperMonitor& current)
+void appendUtf8(std::string& out, char32_t c)
 {
-    if (stateText(current) == stateText(m_last))
-        return false;
-    m_last = current;
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Little-endian UTF-16 units of a registry text, up to the first NUL; none when the data
+// fills maxUnits without a NUL (the buffer would have had no room for it).
+std::optional<std::u16string> unitsUpToNul(const std::vector<std::uint8_t>& data, std::size_t maxUnits)
+{
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+        const auto u = char16_t(data[i] | (data[i + 1] << 8));
+        if (u == 0)
+            return units;
+        units += u;
+    }
+    if (units.size() >= maxUnits)
+        return std::nullopt;
+    return units;
+}
+
+std::optional<std::uint32_t> readBackgroundType(const WatcherRegistry& registry)
+{
+    const auto v = registry.query(kWallpapersKeyW, u"BackgroundType");
+    if (!v || v->type != kRegDword || v->data.size() != 4)
+        return std::nullopt;
+    return std::uint32_t(v->data[0]) | std::uint32_t(v->data[1]) << 8 | std::uint32_t(v->data[2]) << 16
+        | std::uint32_t(v->data[3]) << 24;
+}
+
+std::string colorFor(const std::string& type, const WatcherRegistry& registry)
+{
+    return type == "solid_color" ? ReadBackgroundColor(registry) : std::string();
+}
+
+} // namespace
+
+std::string WideToUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i];
+        if (isHighSurrogate(u)) {
+            if (i + 1 >= text.size() || !isLowSurrogate(text[i + 1]))
+                return {};
+            appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
+            ++i;
+        } else if (isLowSurrogate(u)) {
+            return {};
+        } else {
+            appendUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+std::u16string Utf8ToWide(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        int more = 0;
+        char32_t c = 0;
+        if (b < 0x80) {
+            c = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            more = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            more = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            more = 3;
+        } else {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        bool ok = i + std::size_t(more) < text.size();
+        for (int k = 1; ok && k <= more; ++k) {
+            const auto n = static_cast<unsigned char>(text[i + k]);
+            if ((n & 0xC0) != 0x80)
+                ok = false;
+            else
+                c = (c << 6) | (n & 0x3F);
+        }
+        const char32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || c < least[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        if (c >= 0x10000) {
+            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += char16_t(c);
+        }
+        i += std::size_t(more) + 1;
+    }
+    return out;
+}
+
+std::u16string NormalizeWallpaperPath(std::u16string_view path)
+{
+    std::u16string out(path);
+    for (char16_t& u : out) {
+        if (u == u'/') {
+            u = u'\\';
+            continue;
+        }
+        const auto lower = std::towlower(static_cast<std::wint_t>(u));
+        if (lower <= 0xFFFF)
+            u = char16_t(lower);
+    }
+    return out;
+}
+
+std::string stateText(const WatchedState& s) { return WideToUtf8(s.path) + '|' + s.type + '|' + s.color; }
+
+std::string platformVersionText(const VersionTest& atLeast)
+{
+    std::string text = "Windows ";
+    if (atLeast && atLeast(10, 0, 0))
+        text += "10+";
+    else if (atLeast && atLeast(6, 2, 0))
+        text += "8";
+    else if (atLeast && atLeast(6, 1, 0))
+        text += "7";
+    return text;
+}
+
+std::string ReadWallpaperType(const WatcherRegistry& registry)
+{
+    const auto type = readBackgroundType(registry);
+    return type ? platform::backgroundTypeText(*type) : "picture";
+}
+
+std::string ReadWin7WallpaperType(const WatcherRegistry& registry)
+{
+    if (const auto type = readBackgroundType(registry))
+        return platform::backgroundTypeText(*type);
+    return ReadWin7WallpaperPath(registry).empty() ? "solid_color" : "picture";
+}
+
+std::u16string ReadWin7WallpaperPathWide(const WatcherRegistry& registry)
+{
+    const auto v = registry.query(kDesktopKeyW, u"Wallpaper");
+    if (!v || v->data.size() > kPathBufferUnits * 2)
+        return {};
+    return unitsUpToNul(v->data, kPathBufferUnits).value_or(std::u16string());
+}
+
+std::string ReadWin7WallpaperPath(const WatcherRegistry& registry) { return WideToUtf8(ReadWin7WallpaperPathWide(registry)); }
+
+std::string ReadBackgroundColor(const WatcherRegistry& registry)
+{
+    const auto v = registry.query(kColorsKeyW, u"Background");
+    if (!v || v->type != kRegSz || v->data.size() > kColorBufferBytes)
+        return {};
+    return WideToUtf8(unitsUpToNul(v->data, kColorBufferBytes / 2).value_or(std::u16string()));
+}
+
+std::vector<MonitorEntry> BuildMonitorList(DesktopWallpaperSource& source, const WatcherRegistry& registry)
+{
+    std::vector<MonitorEntry> list;
+    const auto count = source.monitorCount();
+    if (!count)
+        return list;
+    const std::string type = ReadWallpaperType(registry);
+    const std::string color = colorFor(type, registry);
+    for (std::uint32_t i = 0; i < *count; ++i) {
+        const auto id = source.monitorDevicePath(i);
+        if (!id)
+            continue;
+        list.push_back({WideToUtf8(source.wallpaper(*id)), type, color});
+    }
+    return list;
+}
+
+bool compareAndStore(PollState& state, const WatchedState& current, std::string_view road, const WatcherLog& log)
+{
+    std::string before;
+    const std::string after = stateText(current);
+    {
+        const std::lock_guard lock(state.lock);
+        before = stateText(state.last);
+        if (before == after)
+            return false;
+        state.last = current;
+    }
+    if (log)
+        log("[QUVIO] " + std::string(road) + " polling: wallpaper state changed - '" + before + "' -> '" + after + "'");
     return true;
+}
+
+ModernPoller::ModernPoller(PollState& state, WatcherLog log) : m_state(state), m_log(std::move(log)) {}
+
+std::optional<WatchedState> ModernPoller::read(DesktopWallpaperSource& source, const WatcherRegistry& registry, bool logFailures)
+{
+    const auto count = source.monitorCount();
+    if (!count || *count == 0) {
+        if (logFailures && m_log)
+            m_log("[QUVIO] Modern polling: no monitors found (count=" + std::to_string(count.value_or(0)) + ")");
+        return std::nullopt;
+    }
+    const auto id = source.monitorDevicePath(0);
+    if (!id) {
+        if (logFailures && m_log)
+            m_log("[QUVIO] Modern polling: failed to get monitor ID");
+        return std::nullopt;
+    }
+    WatchedState s;
+    s.path = NormalizeWallpaperPath(source.wallpaper(*id));
+    s.type = ReadWallpaperType(registry);
+    s.color = colorFor(s.type, registry);
+    return s;
+}
+
+void ModernPoller::start(DesktopWallpaperSource* shared, const WatcherRegistry& registry)
+{
+    if (m_log)
+        m_log("[QUVIO] Starting modern Windows polling");
+    if (!shared)
+        return;
+    const auto initial = read(*shared, registry, false);
+    if (!initial)
+        return;
+    {
+        const std::lock_guard lock(m_state.lock);
+        m_state.last = *initial;
+    }
+    if (m_log)
+        m_log("[QUVIO] Initial modern wallpaper path: " + WideToUtf8(initial->path) + ", type: " + initial->type
+              + ", color: " + initial->color);
+}
+
+std::optional<std::vector<MonitorEntry>> ModernPoller::pass(DesktopWallpaperSource& own, const WatcherRegistry& registry)
+{
+    const auto current = read(own, registry, true);
+    if (!current || !compareAndStore(m_state, *current, "Modern", m_log))
+        return std::nullopt;
+    if (m_log)
+        m_log("[QUVIO] Modern polling detected wallpaper change");
+    return BuildMonitorList(own, registry);
+}
+
+WatchedState readWin7State(const WatcherRegistry& registry)
+{
+    WatchedState s;
+    s.path = ReadWin7WallpaperPathWide(registry);
+    s.type = ReadWin7WallpaperType(registry);
+    s.color = colorFor(s.type, registry);
+    return s;
+}
+
+Win7Poller::Win7Poller(PollState& state, WatcherLog log) : m_state(state), m_log(std::move(log)) {}
+
+void Win7Poller::start(const WatcherRegistry& registry)
+{
+    if (m_log)
+        m_log("[QUVIO] Starting Windows 7 compatible polling");
+    const WatchedState initial = readWin7State(registry);
+    {
+        const std::lock_guard lock(m_state.lock);
+        m_state.last = initial;
+    }
+    if (m_log)
+        m_log("[QUVIO] Initial Windows 7 wallpaper path: " + WideToUtf8(initial.path) + ", type: " + initial.type
+              + ", color: " + initial.color);
+}
+
+std::optional<std::vector<MonitorEntry>> Win7Poller::pass(const WatcherRegistry& registry)
+{
+    const WatchedState current = readWin7State(registry);
+    if (!compareAndStore(m_state, current, "Windows 7", m_log))
+        return std::nullopt;
+    if (m_log)
+        m_log("[QUVIO] Windows 7 polling detected wallpaper change");
+    return std::vector<MonitorEntry>{{WideToUtf8(current.path), current.type, current.color}};
 }
 
 } // namespace backdrop_sentry
