@@ -1,31 +1,11 @@
 #include "plugins/backdrop_sentry/core/watchercore.h"
 
+#include "platform/native/text.h"
+
 #include <cwctype>
 
 namespace backdrop_sentry {
 namespace {
-
-bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 // Little-endian UTF-16 units of a registry text, up to the first NUL; none when the data
 // fills maxUnits without a NUL (the buffer would have had no room for it).
@@ -59,75 +39,9 @@ std::string colorFor(const std::string& type, const WatcherRegistry& registry)
 
 } // namespace
 
-std::string WideToUtf8(std::u16string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i];
-        if (isHighSurrogate(u)) {
-            if (i + 1 >= text.size() || !isLowSurrogate(text[i + 1]))
-                return {};
-            appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
-            ++i;
-        } else if (isLowSurrogate(u)) {
-            return {};
-        } else {
-            appendUtf8(out, u);
-        }
-    }
-    return out;
-}
+std::string WideToUtf8(std::u16string_view text) { return native::utf8FromUtf16(text).value_or(std::string()); }
 
-std::u16string Utf8ToWide(std::string_view text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        int more = 0;
-        char32_t c = 0;
-        if (b < 0x80) {
-            c = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            more = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            more = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            more = 3;
-        } else {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        bool ok = i + std::size_t(more) < text.size();
-        for (int k = 1; ok && k <= more; ++k) {
-            const auto n = static_cast<unsigned char>(text[i + k]);
-            if ((n & 0xC0) != 0x80)
-                ok = false;
-            else
-                c = (c << 6) | (n & 0x3F);
-        }
-        const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || c < least[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        if (c >= 0x10000) {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-        i += std::size_t(more) + 1;
-    }
-    return out;
-}
+std::u16string Utf8ToWide(std::string_view text) { return native::utf16FromUtf8(text); }
 
 std::u16string NormalizeWallpaperPath(std::u16string_view path)
 {
@@ -137,7 +51,7 @@ std::u16string NormalizeWallpaperPath(std::u16string_view path)
             u = u'\\';
             continue;
         }
-        const auto lower = std::towlower(static_cast<std::wint_t>(u));
+        const auto lower = static_cast<std::uint32_t>(std::towlower(static_cast<std::wint_t>(u)));
         if (lower <= 0xFFFF)
             u = char16_t(lower);
     }
