@@ -7,7 +7,8 @@ namespace backdrop_sentry {
 std::optional<RawRegValue> Win32WatcherRegistry::query(std::u16string_view key, std::u16string_view name) const
 {
     HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, win32::wide(key).c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+    const std::u16string path = m_base.empty() ? std::u16string(key) : m_base + u"\\" + std::u16string(key);
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, win32::wide(path).c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
         return std::nullopt;
     const std::wstring value = win32::wide(name);
     std::optional<RawRegValue> out;

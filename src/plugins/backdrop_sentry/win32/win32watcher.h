@@ -23,10 +23,15 @@ namespace backdrop_sentry {
 // follows.
 [[nodiscard]] std::optional<LRESULT> WallpaperWindowDelegate(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// HKEY_CURRENT_USER, each key opened for reading and closed again.
+// HKEY_CURRENT_USER, each key opened for reading and closed again. A base key puts every
+// key below it, so tests read a tree of their own.
 class Win32WatcherRegistry final : public WatcherRegistry {
 public:
+    explicit Win32WatcherRegistry(std::u16string base = {}) : m_base(std::move(base)) {}
     [[nodiscard]] std::optional<RawRegValue> query(std::u16string_view key, std::u16string_view name) const override;
+
+private:
+    std::u16string m_base;
 };
 
 // IDesktopWallpaper (CLSID_DesktopWallpaper, CLSCTX_ALL) on the calling thread's COM state.
