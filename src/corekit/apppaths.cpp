@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#include <shlobj.h>
+#endif
+
 namespace corekit {
 namespace {
 QString& supportOverride() { static QString s; return s; }
@@ -39,6 +44,12 @@ QString AppPaths::supportDirPath()
     const QString env = qEnvironmentVariable("ORVANTA_SUPPORT_DIR");
     if (!env.isEmpty())
         return env;
+#ifdef Q_OS_WIN
+    // Roaming AppData + "\com.quvio\Quvio", the folder the restore program reads too.
+    wchar_t appData[MAX_PATH] = {};
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)))
+        return QDir::fromNativeSeparators(QString::fromWCharArray(appData)) + QStringLiteral("/com.quvio/Quvio");
+#endif
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/orvanta");
 }
 

@@ -1,5 +1,7 @@
 #include "platform/autostart.h"
 
+#include "platform/native/autostartrule.h"
+#include "platform/nativeadapters.h"
 #include "platform/platform.h"
 
 #include <QCoreApplication>
@@ -35,20 +37,14 @@ QString desktopExecQuote(const QString& arg)
 
 QString RegistryRunAutoStart::setEnabled(bool enabled)
 {
-    const QString exe = executablePath();
-    if (exe.isEmpty())
-        return QStringLiteral("获取可执行文件路径失败");
-    auto& reg = Platform::instance().registry();
-    if (enabled)
-        return reg.setValue(kRunKey, kValueName, RegValue::string(exe)) ? QString() : QStringLiteral("设置自启动失败");
-    if (!reg.value(kRunKey, kValueName))
-        return QStringLiteral("取消自启动失败");
-    return reg.removeValue(kRunKey, kValueName) ? QString() : QStringLiteral("取消自启动失败");
+    QtRegistryStore store(Platform::instance().registry());
+    return QString::fromStdU16String(native::setRunEnabled(store, executablePath().toStdU16String(), enabled));
 }
 
 bool RegistryRunAutoStart::isEnabled()
 {
-    return Platform::instance().registry().stringValue(kRunKey, kValueName).has_value();
+    QtRegistryStore store(Platform::instance().registry());
+    return native::isRunEnabled(store);
 }
 
 } // namespace platform

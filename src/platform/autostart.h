@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/native/autostartrule.h"
+
 #include <QString>
 
 namespace platform {
@@ -15,11 +17,12 @@ public:
     [[nodiscard]] virtual bool isEnabled() = 0;
 };
 
-// HKCU "...\CurrentVersion\Run" value "OrvantaApp" holding the executable path (Windows).
+// HKCU "...\CurrentVersion\Run" value "OrvantaApp" holding the executable path in double
+// quotes (Windows reads the value as a command line).
 class RegistryRunAutoStart : public AutoStart {
 public:
-    static inline const QString kValueName = QStringLiteral("OrvantaApp");
-    static inline const QString kRunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+    static inline const QString kValueName = QString::fromUtf16(native::kRunValueName);
+    static inline const QString kRunKey = QString::fromUtf16(native::kRunKey);
     QString setEnabled(bool enabled) override;
     bool isEnabled() override;
 };

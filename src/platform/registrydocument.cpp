@@ -1,6 +1,6 @@
 #include "platform/registrydocument.h"
 
-#include <QRegularExpression>
+#include "platform/native/registrystore.h"
 
 namespace platform {
 namespace {
@@ -102,9 +102,7 @@ QByteArray RegistryDocument::serialize() const
 
 QString RegistryDocument::normalizeKey(const QString& key)
 {
-    static const QRegularExpression kSeparators(QStringLiteral("[\\\\/]+"));
-    QStringList parts = key.split(kSeparators, Qt::SkipEmptyParts);
-    return parts.join(QLatin1Char('\\'));
+    return QString::fromStdU16String(native::normalizeKey(key.toStdU16String()));
 }
 
 const ordered_json* RegistryDocument::keys() const

@@ -3,6 +3,7 @@
 #include "app/account/accounthttp.h"
 #include "app/account/loginrequestmag.h"
 #include "corekit/console.h"
+#include "platform/native/schemerows.h"
 #include "platform/platform.h"
 
 #include <QCoreApplication>
@@ -57,14 +58,22 @@ constexpr bool kWindows = true;
 constexpr bool kWindows = false;
 #endif
 
-struct RegRow { QString key; QString name; QString data; };
+using RegRow = native::SchemeRow;
 
 QList<RegRow> registryRows(const QString& exe)
 {
-    const QString base = QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes\\quviodesktop");
-    return {{base, {}, QStringLiteral("URL:quviodesktop Protocol")},
-            {base, QStringLiteral("URL Protocol"), {}},
-            {base + QStringLiteral("\\shell\\open\\command"), {}, MyProtocolHandler::windowsCommandData(exe)}};
+    QList<RegRow> rows;
+    for (auto& row : native::schemeRows(exe.toStdU16String()))
+        rows << std::move(row);
+    return rows;
+}
+
+QStringList qtArguments(const std::vector<std::u16string>& args)
+{
+    QStringList out;
+    for (const auto& a : args)
+        out << QString::fromStdU16String(a);
+    return out;
 }
 
 void runRegRows(std::shared_ptr<QList<RegRow>> rows, QObject* context, std::function<void(bool)> done)
@@ -75,12 +84,7 @@ void runRegRows(std::shared_ptr<QList<RegRow>> rows, QObject* context, std::func
         return;
     }
     const RegRow row = rows->takeFirst();
-    QStringList args{QStringLiteral("add"), row.key};
-    if (row.name.isEmpty())
-        args << QStringLiteral("/ve");
-    else
-        args << QStringLiteral("/v") << row.name;
-    args << QStringLiteral("/t") << QStringLiteral("REG_SZ") << QStringLiteral("/d") << row.data << QStringLiteral("/f");
+    const QStringList args = qtArguments(native::regAddArguments(row));
     platform::Platform::instance().processes().run(
         QStringLiteral("reg"), args, context, [rows, context, done](const platform::ProcessResult& r) {
             if (!r.started) {
@@ -256,9 +260,7 @@ QString MyProtocolHandler::executablePath()
 
 QString MyProtocolHandler::windowsCommandData(const QString& exePath)
 {
-    QString doubled = exePath;
-    doubled.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    return QLatin1Char('"') + doubled + QStringLiteral("\" \"%1\"");
+    return QString::fromStdU16String(native::schemeCommandData(exePath.toStdU16String()));
 }
 
 QString MyProtocolHandler::desktopExecLine(const QString& exePath)
@@ -277,9 +279,7 @@ void MyProtocolHandler::isProtocolRegistered(QObject* context, std::function<voi
 {
     auto& processes = platform::Platform::instance().processes();
     if (kWindows) {
-        processes.run(QStringLiteral("reg"),
-                      {QStringLiteral("query"), QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes\\quviodesktop"),
-                       QStringLiteral("/v"), QStringLiteral("URL Protocol")},
+        processes.run(QStringLiteral("reg"), qtArguments(native::regQueryArguments()),
                       context, [done](const platform::ProcessResult& r) { done(r.started && r.exitCode == 0); });
         return;
     }

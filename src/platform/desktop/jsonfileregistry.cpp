@@ -62,6 +62,9 @@ QStringList JsonFileRegistry::valueNames(const QString& key) const
 
 bool JsonFileRegistry::setValue(const QString& key, const QString& name, const RegValue& value)
 {
+    // No key, nothing stored: not a success, as an unchanged document would read.
+    if (RegistryDocument::normalizeKey(key).isEmpty())
+        return false;
     return mutate([&](RegistryDocument& doc) { return doc.setValue(key, name, value); });
 }
 
@@ -72,6 +75,8 @@ bool JsonFileRegistry::removeValue(const QString& key, const QString& name)
 
 bool JsonFileRegistry::removeKey(const QString& key)
 {
+    if (RegistryDocument::normalizeKey(key).isEmpty())
+        return false;
     return mutate([&](RegistryDocument& doc) { return doc.removeKey(key); });
 }
 
