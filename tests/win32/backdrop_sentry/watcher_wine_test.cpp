@@ -67,6 +67,30 @@ TEST(WatcherOnWindows, TheVersionTextIsTheRowOfThisSystemsVersion)
               << expected << "\"\n";
 }
 
+TEST(WatcherOnWindows, WideToUtf8AgreesWithTheSystemsStrictConversion)
+{
+    struct Row {
+        const char* name;
+        std::wstring text;
+    };
+    const Row rows[] = {
+        {"ascii", L"C:\\Windows\\Web\\img0.jpg"},
+        {"chinese", L"D:\\壁纸\\图.png"},
+        {"accent", L"Café"},
+        {"pair", std::wstring{L'x', wchar_t(0xD83D), wchar_t(0xDE00)}},
+        {"lone_high", std::wstring{L'a', wchar_t(0xD83D), L'b'}},
+        {"lone_low", std::wstring{wchar_t(0xDE00)}},
+    };
+    for (const Row& row : rows) {
+        const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, row.text.data(), int(row.text.size()), nullptr, 0, nullptr, nullptr);
+        std::string system(std::size_t(n > 0 ? n : 0), '\0');
+        if (n > 0)
+            WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, row.text.data(), int(row.text.size()), system.data(), n, nullptr, nullptr);
+        const std::u16string text(row.text.begin(), row.text.end());
+        EXPECT_EQ(bs::WideToUtf8(text), system) << row.name;
+    }
+}
+
 LRESULT CALLBACK plainWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
 
 TEST(WatcherOnWindows, EverySettingChangePostsExactlyOneMessageAndIsNotHandled)
