@@ -91,12 +91,21 @@ TEST(WatcherOnWindows, WideToUtf8AgreesWithTheSystemsStrictConversion)
     }
 }
 
-LRESULT CALLBACK plainWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+// The window's own handling, reached only when the delegate leaves a message unhandled.
+int ownSettingChanges = 0;
+LRESULT CALLBACK delegatingWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (const auto handled = bs::WallpaperWindowDelegate(w, m, wp, lp))
+        return *handled;
+    if (m == WM_SETTINGCHANGE)
+        ++ownSettingChanges;
+    return DefWindowProcW(w, m, wp, lp);
+}
 
 TEST(WatcherOnWindows, EverySettingChangePostsExactlyOneMessageAndIsNotHandled)
 {
     WNDCLASSW cls{};
-    cls.lpfnWndProc = plainWindowProc;
+    cls.lpfnWndProc = delegatingWindowProc;
     cls.hInstance = GetModuleHandleW(nullptr);
     cls.lpszClassName = L"OrvantaSentryDelegateTest";
     RegisterClassW(&cls);
@@ -120,6 +129,9 @@ TEST(WatcherOnWindows, EverySettingChangePostsExactlyOneMessageAndIsNotHandled)
     };
     for (const Row& row : rows) {
         EXPECT_FALSE(bs::WallpaperWindowDelegate(window, row.message, row.wParam, row.lParam).has_value()) << row.name;
+        ownSettingChanges = 0;
+        SendMessageW(window, row.message, row.wParam, row.lParam);
+        EXPECT_EQ(ownSettingChanges, row.message == WM_SETTINGCHANGE ? 1 : 0) << row.name << ": the window's own handling follows";
         int posts = 0;
         MSG msg;
         while (PeekMessageW(&msg, window, bs::kWallpaperSettingChangedMessage, bs::kWallpaperSettingChangedMessage, PM_REMOVE)) {
@@ -127,7 +139,7 @@ TEST(WatcherOnWindows, EverySettingChangePostsExactlyOneMessageAndIsNotHandled)
             EXPECT_EQ(msg.wParam, WPARAM(0)) << row.name;
             EXPECT_EQ(msg.lParam, LPARAM(0)) << row.name;
         }
-        EXPECT_EQ(posts, row.posts) << row.name;
+        EXPECT_EQ(posts, 2 * row.posts) << row.name << ": one post for the direct call, one for the sent message";
     }
     DestroyWindow(window);
     UnregisterClassW(cls.lpszClassName, cls.hInstance);
@@ -251,33 +263,103 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
     return true;
 }
 
+// One watcher session on a forced road, with the log collected; ends with the thread's end.
+class WatcherSession {
+public:
+    std::shared_ptr<Lines> lines = std::make_shared<Lines>();
+    explicit WatcherSession(bool windows7) : m_com(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))
+    {
+        bs::forceWatcherRoad(windows7);
+        bs::setWatcherLog([l = lines](const std::string& line) {
+            const std::lock_guard g(l->lock);
+            l->lines.push_back(line);
+        });
+        bs::InitializeWallpaperWatcher();
+    }
+    ~WatcherSession()
+    {
+        bs::StopWallpaperWatch();
+        // The thread ends after its pass; wait for it, so no pass runs into the next test.
+        waitFor([this] { return stopped() >= started() - failed(); }, std::chrono::seconds(5));
+        bs::ShutdownWallpaperWatcher();
+        bs::setWatcherLog({});
+        bs::forceWatcherRoad(std::nullopt);
+        if (m_com == S_OK)
+            CoUninitialize();
+    }
+    int started()
+    {
+        return lines->count("[QUVIO] Modern polling thread started") + lines->count("[QUVIO] Windows 7 polling thread started");
+    }
+    int stopped()
+    {
+        return lines->count("[QUVIO] Modern polling thread stopped") + lines->count("[QUVIO] Windows 7 polling thread stopped");
+    }
+    int failed() { return lines->count("[QUVIO] Modern polling thread: failed to create IDesktopWallpaper"); }
+
+private:
+    HRESULT m_com;
+};
+
 TEST(WatcherOnWindows, TwoStartsRunOneThreadAndAThreadWithoutItsObjectLeavesTheFlagFree)
 {
-    auto lines = std::make_shared<Lines>();
-    bs::setWatcherLog([lines](const std::string& l) {
-        const std::lock_guard g(lines->lock);
-        lines->lines.push_back(l);
-    });
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    bs::InitializeWallpaperWatcher();
+    WatcherSession session(false);
     bs::StartWallpaperWatch();
     bs::StartWallpaperWatch();
-    const std::string failed = "[QUVIO] Modern polling thread: failed to create IDesktopWallpaper";
-    const std::string stopped = "[QUVIO] Modern polling thread stopped";
-    const std::string win7Stopped = "[QUVIO] Windows 7 polling thread stopped";
-    ASSERT_TRUE(waitFor([&] { return lines->count("[QUVIO] Modern polling thread started") + lines->count("[QUVIO] Windows 7 polling thread started") > 0; },
-                        std::chrono::seconds(5)));
-    const bool noObject = waitFor([&] { return lines->count(failed) > 0; }, std::chrono::milliseconds(1500));
-    if (noObject) {
-        EXPECT_FALSE(bs::wallpaperWatchRunning()) << "a later registration may start watching again";
+    ASSERT_TRUE(waitFor([&] { return session.started() == 1; }, std::chrono::seconds(5)));
+    if (waitFor([&] { return session.failed() == 1; }, std::chrono::milliseconds(1500))) {
+        // No desktop-wallpaper class (wine has none): the next start runs a thread again.
+        EXPECT_FALSE(bs::wallpaperWatchRunning());
+        bs::StartWallpaperWatch();
+        EXPECT_TRUE(waitFor([&] { return session.started() == 2; }, std::chrono::seconds(5)));
+    } else {
+        EXPECT_TRUE(bs::wallpaperWatchRunning());
+        EXPECT_EQ(session.started(), 1);
     }
-    bs::StopWallpaperWatch();
-    EXPECT_TRUE(waitFor([&] { return noObject || lines->count(stopped) + lines->count(win7Stopped) > 0; }, std::chrono::seconds(5)));
-    EXPECT_EQ(lines->count("[QUVIO] Modern polling thread started") + lines->count("[QUVIO] Windows 7 polling thread started"), 1);
-    bs::ShutdownWallpaperWatcher();
-    bs::setWatcherLog({});
-    if (com == S_OK)
-        CoUninitialize();
+}
+
+TEST(WatcherOnWindows, TheRegistryRoadsThreadSendsOneEventForAChangeOfTheDesktopsWallpaper)
+{
+    struct Saved {
+        std::vector<BYTE> data;
+        DWORD type = REG_SZ;
+        bool present = false;
+    } saved;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_READ | KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD size = 0;
+    if (RegQueryValueExW(key, L"Wallpaper", nullptr, &saved.type, nullptr, &size) == ERROR_SUCCESS) {
+        saved.data.resize(size);
+        saved.present = RegQueryValueExW(key, L"Wallpaper", nullptr, &saved.type, saved.data.data(), &size) == ERROR_SUCCESS;
+    }
+    const auto setPath = [&](const std::wstring& p) {
+        RegSetValueExW(key, L"Wallpaper", 0, REG_SZ, reinterpret_cast<const BYTE*>(p.c_str()), DWORD((p.size() + 1) * sizeof(wchar_t)));
+    };
+    setPath(L"C:\\before.bmp");
+
+    auto events = std::make_shared<Lines>(); // each event's first path
+    {
+        WatcherSession session(true);
+        bs::StartWallpaperWatch();
+        bs::OnListen([events](const bs::WallpaperEvent& e) {
+            const std::lock_guard g(events->lock);
+            events->lines.push_back(e.monitors.empty() ? "<none>" : e.monitors.front().path);
+        });
+        EXPECT_TRUE(waitFor([&] { return session.started() == 1; }, std::chrono::seconds(5)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+        EXPECT_EQ(events->count("C:\\before.bmp"), 0) << "no first event on this road, none for an unchanged desktop";
+        setPath(L"C:\\壁纸\\after.bmp");
+        EXPECT_TRUE(waitFor([&] { return events->count("C:\\壁纸\\after.bmp") == 1; }, std::chrono::seconds(4)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        const std::lock_guard g(events->lock);
+        EXPECT_EQ(events->lines, std::vector<std::string>{"C:\\壁纸\\after.bmp"});
+    }
+    if (saved.present)
+        RegSetValueExW(key, L"Wallpaper", 0, saved.type, saved.data.data(), DWORD(saved.data.size()));
+    else
+        RegDeleteValueW(key, L"Wallpaper");
+    RegCloseKey(key);
 }
 
 } // namespace

@@ -22,6 +22,7 @@ struct Win32WatcherState {
     std::atomic<unsigned> generation{0};
     std::mutex logLock;
     WatcherLog testLog;
+    std::optional<bool> forcedWindows7;
 };
 
 // Never destroyed: a detached thread may still be in its last pass at exit.
@@ -114,6 +115,8 @@ void Win7PollingThread(unsigned generation)
 
 bool isWindows7()
 {
+    if (const auto forced = state().forcedWindows7)
+        return *forced;
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof(info);
 #pragma GCC diagnostic push
@@ -131,6 +134,8 @@ void setWatcherLog(WatcherLog log)
     const std::lock_guard lock(s.logLock);
     s.testLog = std::move(log);
 }
+
+void forceWatcherRoad(std::optional<bool> windows7) { state().forcedWindows7 = windows7; }
 
 void InitializeWallpaperWatcher()
 {

@@ -67,5 +67,8 @@ void SendCurrentWallpaperState();
 [[nodiscard]] bool wallpaperWatchRunning();
 // The log lines go to standard output; a test may collect them instead (empty: stdout again).
 void setWatcherLog(WatcherLog log);
+// Tests: take the Windows 7 road (true) or the modern one (false) whatever the version says;
+// none goes back to the version.
+void forceWatcherRoad(std::optional<bool> windows7);
 
 } // namespace backdrop_sentry
