@@ -52,12 +52,6 @@ void LinuxRestoreHost::setDesktopValue(const std::string& name, const std::strin
     m_platform.registry().setValue(QString::fromLatin1(platform::kDesktopKey), toQt(name), platform::RegValue::string(toQt(value)));
 }
 
-bool LinuxRestoreHost::copyFile(const fs::path& from, const fs::path& to)
-{
-    std::error_code ec;
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-}
-
 bool LinuxRestoreHost::applyWallpaper(const fs::path& picture)
 {
     platform::Wallpaper& wallpaper = m_platform.wallpaper();

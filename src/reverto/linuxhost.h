@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reverto/restore.h"
+#include "reverto/core/restore.h"
 
 namespace platform {
 class Platform;
@@ -10,7 +10,7 @@ namespace reverto {
 
 // The desktop's side of the restore: the support folder, the emulated registry and the
 // platform's wallpaper backend (registry and desktop setting). Needs a QCoreApplication.
-class LinuxRestoreHost final : public RestoreHost {
+class LinuxRestoreHost final : public StdFileRestoreHost {
 public:
     explicit LinuxRestoreHost(platform::Platform& platform);
 
@@ -20,7 +20,6 @@ public:
     // The desktop keeps no cached copies here.
     [[nodiscard]] std::optional<std::filesystem::path> themesFolder(const std::filesystem::path&) const override { return {}; }
     void setDesktopValue(const std::string& name, const std::string& value) override;
-    bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
     // Waits at most kSettleMs for the desktop to answer.
     bool applyWallpaper(const std::filesystem::path& picture) override;
     void out(const std::string& line) override;

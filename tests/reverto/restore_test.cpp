@@ -1,4 +1,4 @@
-#include "reverto/restore.h"
+#include "reverto/core/restore.h"
 
 #include "testenv.h"
 
@@ -19,7 +19,7 @@ void touch(const fs::path& p)
 }
 
 // Records every call; its Windows-like cache folder is optional.
-class RecordingHost final : public reverto::RestoreHost {
+class RecordingHost final : public reverto::StdFileRestoreHost {
 public:
     std::optional<fs::path> root;
     std::optional<fs::path> themes;
@@ -128,7 +128,8 @@ TEST(FindFileRecursive, TakesTheFirstMatchInCaseBlindNameOrderAndStopsAtLinksAnd
         fs::create_directories(root);
         for (const auto& f : row.files)
             touch(root / f);
-        const auto found = reverto::FindFileRecursive(root, names);
+        RecordingHost host;
+        const auto found = reverto::FindFileRecursive(host, root, names);
         if (row.expected.empty()) {
             EXPECT_FALSE(found.has_value()) << row.name;
         } else {
@@ -145,7 +146,8 @@ TEST(FindFileRecursive, FollowsNoLinkSoACycleEnds)
     fs::create_directory_symlink(root, root / "a" / "loop");
     touch(fsPath(dirs.root()) / "elsewhere" / "TranscodedWallpaper.png");
     fs::create_directory_symlink(fsPath(dirs.root()) / "elsewhere", root / "link");
-    EXPECT_FALSE(reverto::FindFileRecursive(root, {"TranscodedWallpaper.png"}).has_value());
+    RecordingHost host;
+    EXPECT_FALSE(reverto::FindFileRecursive(host, root, {"TranscodedWallpaper.png"}).has_value());
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The wallpaper watcher plug-in's two exports; the work is in the core library.
-#include "plugins/backdrop_sentry/core/backdropsentryplugin.h"
+#include "plugins/backdrop_sentry/linux/backdropsentryplugin.h"
 
 ORVANTA_PLUGIN_EXPORT int orvanta_plugin_abi_version() { return platform::kPluginAbiVersion; }
 

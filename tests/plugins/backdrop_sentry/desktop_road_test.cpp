@@ -1,6 +1,6 @@
 // The watcher over the desktop's reader: the emulated registry file and a desktop setting
 // kept by a stand-in gsettings.
-#include "plugins/backdrop_sentry/core/backdropsentryplugin.h"
+#include "plugins/backdrop_sentry/linux/backdropsentryplugin.h"
 
 #include "platform/desktop/desktopbasics.h"
 #include "platform/desktop/jsonfileregistry.h"

@@ -1,5 +1,5 @@
-#include "plugins/backdrop_sentry/core/backdropsentryplugin.h"
-#include "plugins/backdrop_sentry/core/wallpaperwatcher.h"
+#include "plugins/backdrop_sentry/linux/backdropsentryplugin.h"
+#include "plugins/backdrop_sentry/linux/wallpaperwatcher.h"
 
 #include "platform/eventchannel.h"
 #include "platform/fake/fakeplatform.h"

@@ -1,4 +1,4 @@
-#include "plugins/backdrop_sentry/core/wallpaperwatcher.h"
+#include "plugins/backdrop_sentry/linux/wallpaperwatcher.h"
 
 #include "corekit/console.h"
 #include "platform/wallpaper.h"
@@ -9,6 +9,10 @@ namespace backdrop_sentry {
 namespace {
 
 void quvioLog(const QString& line) { corekit::Console::out(QStringLiteral("[QUVIO] ") + line); }
+void coreLog(const std::string& line) { corekit::Console::out(QString::fromUtf8(line.data(), qsizetype(line.size()))); }
+
+// Linux file names are case-sensitive: the path is compared as stored, as on the registry road.
+WatchedState watchedState(const platform::WallpaperMonitor& m) { return {Utf8ToWide(m.path), m.type, m.color}; }
 
 QString utf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
@@ -22,7 +26,7 @@ void sendEvent(const WallpaperEvent& event)
     WallpaperWatcherState& s = watcherState();
     std::optional<platform::EventSink> sink;
     {
-        const std::lock_guard lock(s.sinkLock);
+        const std::lock_guard lock(s.poll.lock);
         sink = s.sink;
     }
     // The copy keeps the sink alive through the send; a cancelled one sends nothing.
@@ -69,7 +73,7 @@ void InitializeWallpaperWatcher(platform::BinaryMessenger* messenger, platform::
     WallpaperWatcherState& s = watcherState();
     auto channel = std::make_unique<platform::EventChannel>(*messenger, QString::fromLatin1(kWallpaperEventChannel));
     channel->setStreamHandler({OnListen, OnCancel});
-    const std::lock_guard lock(s.sinkLock);
+    const std::lock_guard lock(s.poll.lock);
     s.eventChannel = std::move(channel);
     if (wallpaper)
         s.sharedInstance = wallpaper;
@@ -85,7 +89,7 @@ void StartWallpaperWatch()
     quvioLog(QStringLiteral("Starting Linux compatible polling"));
     platform::Wallpaper* reader = nullptr;
     {
-        const std::lock_guard lock(s.sinkLock);
+        const std::lock_guard lock(s.poll.lock);
         reader = s.sharedInstance;
     }
     // A watcher that cannot start must not keep the flag, or no later registration starts it.
@@ -99,8 +103,8 @@ void StartWallpaperWatch()
 
     const platform::WallpaperMonitor initial = firstMonitor(*reader).value_or(platform::WallpaperMonitor{});
     {
-        const std::lock_guard lock(s.sinkLock);
-        s.last.reset(initial);
+        const std::lock_guard lock(s.poll.lock);
+        s.poll.last = watchedState(initial);
     }
     quvioLog(QStringLiteral("Initial Linux wallpaper path: %1, type: %2, color: %3")
                  .arg(utf8(initial.path), utf8(initial.type), utf8(initial.color)));
@@ -122,7 +126,7 @@ void RunWallpaperPass()
         return;
     platform::Wallpaper* reader = nullptr;
     {
-        const std::lock_guard lock(s.sinkLock);
+        const std::lock_guard lock(s.poll.lock);
         reader = s.sharedInstance;
     }
     if (!reader)
@@ -132,17 +136,8 @@ void RunWallpaperPass()
         quvioLog(QStringLiteral("Linux polling: no monitors found (count=0)"));
         return;
     }
-    std::string before;
-    bool changed = false;
-    {
-        const std::lock_guard lock(s.sinkLock);
-        before = stateText(s.last.last());
-        changed = s.last.update(monitors.front());
-    }
-    if (!changed)
+    if (!compareAndStore(s.poll, watchedState(monitors.front()), "Linux", coreLog))
         return;
-    quvioLog(QStringLiteral("Linux polling: wallpaper state changed - '%1' -> '%2'")
-                 .arg(utf8(before), utf8(stateText(monitors.front()))));
     quvioLog(QStringLiteral("Linux polling detected wallpaper change"));
     sendEvent(WallpaperEvent{monitors});
 }
@@ -160,7 +155,7 @@ void ShutdownWallpaperWatcher()
     WallpaperWatcherState& s = watcherState();
     std::unique_ptr<platform::EventChannel> channel;
     {
-        const std::lock_guard lock(s.sinkLock);
+        const std::lock_guard lock(s.poll.lock);
         s.sink.reset();
         channel = std::move(s.eventChannel);
         s.sharedInstance = nullptr;
@@ -176,7 +171,7 @@ std::optional<platform::MethodResult> OnListen(const QVariant&, const platform::
     WallpaperWatcherState& s = watcherState();
     bool haveReader = false;
     {
-        const std::lock_guard lock(s.sinkLock);
+        const std::lock_guard lock(s.poll.lock);
         s.sink = sink;
         haveReader = s.sharedInstance != nullptr;
     }
@@ -189,7 +184,7 @@ std::optional<platform::MethodResult> OnCancel(const QVariant&)
 {
     quvioLog(QStringLiteral("EventChannel onCancel"));
     WallpaperWatcherState& s = watcherState();
-    const std::lock_guard lock(s.sinkLock);
+    const std::lock_guard lock(s.poll.lock);
     s.sink.reset();
     return std::nullopt;
 }
@@ -199,7 +194,7 @@ void SendCurrentWallpaperState()
     WallpaperWatcherState& s = watcherState();
     platform::Wallpaper* reader = nullptr;
     {
-        const std::lock_guard lock(s.sinkLock);
+        const std::lock_guard lock(s.poll.lock);
         reader = s.sharedInstance;
     }
     if (!reader)

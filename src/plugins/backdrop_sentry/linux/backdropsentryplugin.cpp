@@ -1,19 +1,19 @@
-#include "plugins/backdrop_sentry/core/backdropsentryplugin.h"
+#include "plugins/backdrop_sentry/linux/backdropsentryplugin.h"
 
-#include "plugins/backdrop_sentry/core/wallpaperwatcher.h"
+#include "plugins/backdrop_sentry/linux/wallpaperwatcher.h"
 #include "platform/platform.h"
 
 namespace backdrop_sentry {
 namespace {
-const QString kSentryChannel = QStringLiteral("backdrop_sentry");
-}
+QString sentryChannel() { return QString::fromLatin1(kSentryChannel); }
+} // namespace
 
 void BackdropSentryPlugin::RegisterWithRegistrar(platform::PluginRegistrar& registrar)
 {
     InitializeWallpaperWatcher(&registrar.messenger(), &registrar.platform().wallpaper());
     StartWallpaperWatch();
     auto plugin = std::make_unique<BackdropSentryPlugin>(&registrar, -1);
-    const platform::MethodChannel channel(registrar.messenger(), kSentryChannel);
+    const platform::MethodChannel channel(registrar.messenger(), sentryChannel());
     channel.setMethodCallHandler([p = plugin.get()](const platform::MethodCall& call, const platform::MethodReply& reply) {
         p->HandleMethodCall(call, reply);
     });
@@ -29,7 +29,7 @@ BackdropSentryPlugin::~BackdropSentryPlugin()
 {
     // The channel pipe can outlive the registrar: no handler may point at a dead plug-in.
     if (m_registrar)
-        platform::MethodChannel(m_registrar->messenger(), kSentryChannel).setMethodCallHandler({});
+        platform::MethodChannel(m_registrar->messenger(), sentryChannel()).setMethodCallHandler({});
     m_windowDelegateId = -1;
     StopWallpaperWatch();
     ShutdownWallpaperWatcher();

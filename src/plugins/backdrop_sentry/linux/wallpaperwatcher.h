@@ -18,13 +18,13 @@ class Wallpaper;
 namespace backdrop_sentry {
 
 struct WallpaperWatcherState {
-    std::mutex sinkLock;
+    // Its lock is the sink lock: it guards the sink, the channel and the reader too.
+    PollState poll;
     std::optional<platform::EventSink> sink;
     std::unique_ptr<platform::EventChannel> eventChannel;
     // The reader (the platform's Wallpaper); it outlives the plug-ins.
     platform::Wallpaper* sharedInstance = nullptr;
     std::atomic<bool> running{false};
-    WatchedState last;
     // Owns the pass timer and is the reader's watch context: dropping it ends the watch.
     std::unique_ptr<QObject> passes;
 };
