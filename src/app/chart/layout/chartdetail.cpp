@@ -2,6 +2,7 @@
 
 #include "app/detail/flashnews.h"
 #include "app/detail/fluctuationview.h"
+#include "app/detail/headlines.h"
 #include "app/detail/pivotpointview.h"
 #include "app/detail/proview.h"
 #include "uikit/widgets/colorbox.h"
@@ -86,7 +87,7 @@ QWidget* ChartHostTabContent::build(const TabItem& tab, bool fullscreen, QWidget
     case MarketTabType::futures:
         return new QWidget(parent);
     case MarketTabType::flash: return new detail::FlashNewsView(parent);
-    case MarketTabType::news: return named(QStringLiteral("HeadlinesView"), 0);
+    case MarketTabType::news: return new detail::HeadlinesView(parent);
     case MarketTabType::post: return named(QStringLiteral("PostView"), 0);
     case MarketTabType::pivot: {
         auto* w = new detail::PivotPointView(parent);
