@@ -1,5 +1,6 @@
 #include "app/chart/layout/chartdetail.h"
 
+#include "app/detail/capitalflowview.h"
 #include "app/detail/flashnews.h"
 #include "app/detail/fluctuationview.h"
 #include "app/detail/headlines.h"
@@ -100,9 +101,8 @@ QWidget* ChartHostTabContent::build(const TabItem& tab, bool fullscreen, QWidget
         return w;
     }
     case MarketTabType::capitalFlow: {
-        QWidget* w = named(QStringLiteral("CapitalFlowView"), inset);
-        if (tab.tabMo)
-            w->setProperty("extraData", tab.tabMo->extraData);
+        auto* w = new detail::CapitalFlowView(tab.tabMo ? tab.tabMo->extraData : QVariantMap(), parent);
+        w->setContentsMargins(inset, 0, 0, 0);
         return w;
     }
     case MarketTabType::dingpan: {
