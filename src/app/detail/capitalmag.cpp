@@ -107,6 +107,7 @@ void CapitalMag::initialize(const QVariantMap& config)
     m_targetCode = capitalConfigText(config, "target_code");
     m_target = capitalConfigText(config, "target");
     ++m_generation;
+    const quint64 start = ++m_start;
     m_loading = m_loadingMore = m_loaded = false;
     m_error.reset();
     m_hasMore = true;
@@ -114,10 +115,9 @@ void CapitalMag::initialize(const QVariantMap& config)
     m_latest.reset();
     m_inRoom = false;
     emit changed();
-    const quint64 generation = m_generation;
     QPointer<CapitalMag> self(this);
-    loadFirstPage([self, generation] {
-        if (self && generation == self->m_generation)
+    loadFirstPage([self, start] {
+        if (self && start == self->m_start)
             self->setupSocket();
     });
 }

@@ -98,6 +98,7 @@ private:
     std::optional<CapitalFlowItemMo> m_latest;
     // A page for an older start or refresh is dropped.
     quint64 m_generation = 0;
+    quint64 m_start = 0; // of initialize: an older start joins no room
 };
 
 } // namespace app::detail
