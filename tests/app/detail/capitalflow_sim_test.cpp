@@ -15,6 +15,7 @@
 #include "uikit/skinmgr.h"
 #include "webpane/webviewpanel.h"
 
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -393,4 +394,23 @@ TEST_F(CapitalFlowSim, MembersSeeTheSeriesOthersTheIntroduction)
             }
         }
     }
+}
+
+TEST_F(CapitalFlowSim, AVarietyWithoutATargetCodeSaysSoAndAsksNothing)
+{
+    makeMag();
+    signInVip(true);
+    QWidget root;
+    root.resize(414, 640);
+    auto* box = new QVBoxLayout(&root);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* view = new CapitalFlowView(capitalConfig("XAUUSD", nullptr), &root, mag.get());
+    box->addWidget(view);
+    root.show();
+    WAIT_UNTIL(mag->loaded());
+    ASSERT_TRUE(view->frame());
+    EXPECT_TRUE(view->frame()->errorLabel()->isVisible());
+    EXPECT_EQ(view->frame()->errorLabel()->text(), QStringLiteral("当前品种未配置资金流向"));
+    EXPECT_TRUE(vpmCalls().isEmpty());
+    EXPECT_TRUE(view->header()->flowText().isEmpty()) << "no value, no header";
 }
