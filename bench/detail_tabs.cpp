@@ -1,6 +1,11 @@
 // Switching the market detail's side tabs on loaded fixtures, to the first painted frame:
 // the fluctuation tab (100 events) then the pivot tab (7 rows), each made, loaded and
-// painted offscreen. The partner makes and paints a plain widget list of the same rows.
+// painted offscreen; and the list tabs in a row: flash (20 items), fluctuation (100 events),
+// capital flow (60 values), then back to the chart (an empty pane). Each partner makes and
+// paints a plain widget list of the same rows.
+#include "app/account/userinfomag.h"
+#include "app/detail/capitalflowview.h"
+#include "app/detail/flashnews.h"
 #include "app/detail/fluctuationview.h"
 #include "app/detail/pivotpointview.h"
 #include "app/market/chartsession.h"
@@ -98,8 +103,98 @@ void BM_PlainRowsSwitch(benchmark::State& state)
     }
 }
 
+constexpr int kFlashItems = 20;
+constexpr int kCapitalValues = 60;
+
+FlashNewsResponse cannedFlash()
+{
+    FlashNewsResponse r;
+    for (int i = 0; i < kFlashItems; ++i)
+        r.items << makeNewsModel(ordered_json{{"id", std::to_string(i)}, {"time", "2026-12-17 10:00:00"}, {"type", 0},
+                                  {"data", {{"content", "现货黄金短线波动，市场关注美联储官员讲话。第" + std::to_string(i) + "条"}}}});
+    r.nextOffset = 20;
+    return r;
+}
+
+QList<CapitalFlowItemMo> cannedCapital()
+{
+    QList<CapitalFlowItemMo> out;
+    const qint64 now = QDateTime::currentSecsSinceEpoch() / 300 * 300;
+    for (int i = 0; i < kCapitalValues; ++i)
+        out << CapitalFlowItemMo::fromJson({{"money_flow", (i % 7 - 3) * 3.1e7}, {"mkt_status", "交易中"}, {"time", now - 300 * i}});
+    return out;
+}
+
+void BM_DetailListTabsSwitch(benchmark::State& state)
+{
+    const FlashNewsResponse flash = cannedFlash();
+    const FluctuationEventResponse events = cannedEvents();
+    const QList<CapitalFlowItemMo> values = cannedCapital();
+    CapitalMag::Socket quiet;
+    quiet.addOnOpen = [](const void*, std::function<void()>) {};
+    quiet.addOnBroadcast = [](const void*, std::function<void(int, const QString&)>) {};
+    quiet.requestRoom = [](const QString&, int) {};
+    quiet.removeOnOpen = [](const void*) {};
+    quiet.removeOnBroadcast = [](const void*) {};
+    CapitalMag mag([&values](const QString&, qint64, QObject*, auto done, auto) { done(values); }, quiet);
+    const QVariantMap config{{QStringLiteral("target"), QStringLiteral("XAUUSD")}, {QStringLiteral("target_code"), QStringLiteral("XAUUSD")}};
+    MarketCategoryMo gold;
+    gold.code = QStringLiteral("XAUUSD");
+    gold.exchange = QStringLiteral("GOODS");
+    for (auto _ : state) {
+        QWidget host;
+        host.resize(414, 640);
+        new ChartSessionScope(std::make_shared<ChartSession>(QStringLiteral("bench"), gold.fullCode()), gold,
+                              std::make_shared<ChartSessionHost>(), &host);
+        auto* box = new QVBoxLayout(&host);
+        QWidget* shown = new FlashNewsView(&host, [&flash](qint64, const QString&, QObject*, auto done, auto) { done(flash); });
+        box->addWidget(shown);
+        QCoreApplication::processEvents();
+        paintOnce(host);
+        delete shown;
+        shown = new FluctuationView(&host, [&events](const QString&, qint64, QObject*, auto done, auto) { done(events); });
+        box->addWidget(shown);
+        QCoreApplication::processEvents();
+        paintOnce(host);
+        delete shown;
+        shown = new CapitalFlowView(config, &host, &mag);
+        box->addWidget(shown);
+        QCoreApplication::processEvents();
+        paintOnce(host);
+        delete shown;
+        shown = new QWidget(&host);
+        box->addWidget(shown);
+        paintOnce(host);
+    }
+}
+
+void BM_PlainListRowsSwitch(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QWidget host;
+        host.resize(414, 640);
+        auto* box = new QVBoxLayout(&host);
+        QWidget* shown = nullptr;
+        for (int count : {kFlashItems, kEvents, kCapitalValues}) {
+            delete shown;
+            shown = new QWidget(&host);
+            auto* rows = new QVBoxLayout(shown);
+            for (int i = 0; i < count; ++i)
+                rows->addWidget(new QLabel(QStringLiteral("当日主力资金流入 %1万美元").arg(i), shown));
+            box->addWidget(shown);
+            paintOnce(host);
+        }
+        delete shown;
+        shown = new QWidget(&host);
+        box->addWidget(shown);
+        paintOnce(host);
+    }
+}
+
 BENCHMARK(BM_DetailTabsSwitch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRowsSwitch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetailListTabsSwitch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainListRowsSwitch)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -108,5 +203,7 @@ int main(int argc, char** argv)
     // The fluctuation tab's status check goes nowhere.
     qputenv("QUVIO_MARKET_MSG_URL", "http://127.0.0.1:9");
     app::Domains::refresh();
+    // A member sees the capital-flow list rather than the introduction page.
+    (void)app::UserInfoMag::instance().fromJson(ordered_json::parse(R"({"id":2,"vip_info":{"ucenter_vip":{"is_vip":1}}})"), {}, false);
     return benchmain::runOffscreen<QApplication>(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "detailservice.h"
 
+#include <QDate>
 #include <QDateTime>
 
 namespace sim {
@@ -94,9 +95,46 @@ ordered_json DetailService::seededFlash(const QString& fullCode, qint64 nowMs)
     return list;
 }
 
+QStringList DetailService::headlinePicturePaths()
+{
+    return {QStringLiteral("headlines/mobile-1.png"), QStringLiteral("headlines/web-2.png"), QStringLiteral("headlines/pic-3.png"),
+            QStringLiteral("headlines/mobile-6.png")};
+}
+
+ordered_json DetailService::seededHeadlines(const QString& fullCode, const QString& filesBase)
+{
+    const auto pic = [&filesBase](int i) { return (filesBase + QLatin1Char('/') + headlinePicturePaths()[i]).toStdString(); };
+    const QString name = fullCode.startsWith(QLatin1String("XAU")) ? QStringLiteral("黄金") : QStringLiteral("白银");
+    const std::string n = name.toStdString();
+    const std::string day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    ordered_json list = ordered_json::array();
+    if (fullCode == QLatin1String("XAUUSD.GOODS")) {
+        list.push_back({{"id", "h1"}, {"elite_vip", 1}, {"vip", 1}, {"mobile_thumbs", {pic(0)}}, {"time", day + " 10:20"},
+                        {"data", {{"title", n + "多头动能回升，机构上调年内目标价"}, {"content", "多家机构认为降息周期仍将支撑" + n + "，短线回调被视为布局机会。"}, {"source", "Quvio研究"}}}});
+        list.push_back({{"id", "h2"}, {"vip", 1.0}, {"title", "美联储会议前瞻：" + n + "的三种走势"}, {"content", "<p>议息会议结果将决定<b>" + n + "</b>下一段方向。</p>"},
+                        {"web_thumbs", {pic(1)}}, {"web_redirect_url", "https://redirect.quvio.test/h2"}, {"source", "Quvio"}, {"display_datetime", day + " 09:45"}});
+        list.push_back({{"id", "h3"}, {"reveal_tags", {" ", {{"name", n}}, "x"}}, {"title", n + "ETF持仓连续三日增加"}, {"summary", "unused"},
+                        {"description", "全球最大" + n + "ETF持仓再度上升，显示长线资金持续流入。"}, {"data", {{"pic", pic(2)}}},
+                        {"web_redirect_url", "https://redirect.quvio.test/h3"}, {"publish_time", day + " 08:30"}});
+        list.push_back({{"news_id", 123}, {"content", "<p>短句</p>"}, {"time", day + " 07:10"}});
+        list.push_back({{"id", "h5"}, {"content", std::string("亚市早盘现货") + n + "窄幅震荡，市场等待今晚公布的非农就业数据与通胀数据指引方向，交易员谨慎观望"},
+                        {"source", "Quvio快讯"}, {"created_at", day + " 06:55"}});
+        list.push_back({{"id", "h6"}, {"title", n + "技术面：关键支撑位仍在"}, {"content", "日线级别均线多头排列，短线关注前高附近压力。"},
+                        {"mobile_thumbs", {pic(3)}}, {"web_thumbs", {pic(1)}}, {"source", "Quvio分析"}, {"time", day + " 06:00"}});
+    } else if (fullCode == QLatin1String("XAGUSD.GOODS")) {
+        list.push_back({{"id", "s1"}, {"elite_vip", 1}, {"title", n + "工业需求预期升温"}, {"content", "光伏装机回暖带动" + n + "需求。"},
+                        {"mobile_thumbs", {pic(0)}}, {"time", day + " 10:00"}});
+        list.push_back({{"id", "s2"}, {"reveal_tags", {n}}, {"title", n + "跟随黄金走强"}, {"content", "金银比回落至近月低位。"}, {"time", day + " 09:00"}});
+        list.push_back({{"id", "s3"}, {"vip", 1}, {"title", n + "期货持仓变化"}, {"data", {{"pic", pic(2)}, {"content", "投机性净多头寸小幅增加。"}}}, {"time", day + " 08:00"}});
+    }
+    return list;
+}
+
 HttpReply DetailService::market(const HttpCall& call)
 {
     const QString type = detailQuery(call, "type");
+    if (type == QLatin1String("reference"))
+        return answer(call, {{"list", seededHeadlines(detailQuery(call, "symbol"), filesBase)}});
     if (type != QLatin1String("flash"))
         return answer(call, {{"list", ordered_json::array()}});
     // Pages of 20 after the offset sent; the last page repeats that offset.

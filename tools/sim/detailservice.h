@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,6 +37,13 @@ public:
     // A symbol's seeded flash elements in every form the search service sends, each with
     // its "offset" (its place from 1).
     [[nodiscard]] static ordered_json seededFlash(const QString& fullCode, qint64 nowMs);
+    // A symbol's reference articles (one page, gold and silver only): elite, VIP and
+    // reveal-tag badges, each thumbnail source, with pictures under `filesBase`.
+    [[nodiscard]] static ordered_json seededHeadlines(const QString& fullCode, const QString& filesBase);
+    // The pictures the articles name, as paths under "/files/".
+    [[nodiscard]] static QStringList headlinePicturePaths();
+
+    QString filesBase; // set when the server starts
 
 private:
     HttpReply answer(const HttpCall& call, const ordered_json& data);

@@ -1,5 +1,7 @@
 #include "marketfeed.h"
 
+#include "marketrestservice.h"
+
 #include "corekit/net/bytebuffer.h"
 #include "bombfeed.h"
 #include "marketsocketservice.h"
@@ -93,6 +95,13 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
     m_walkTimer.setInterval(m_timing.walkStepMs);
     connect(&m_walkTimer, &QTimer::timeout, this, &MarketFeed::onWalkStep);
     m_clockTimer.setInterval(m_timing.serverTimeMs);
+    m_capitalFlowTimer.setInterval(m_timing.capitalFlowMs);
+    connect(&m_capitalFlowTimer, &QTimer::timeout, this, [this] {
+        if (!m_silent)
+            pushCapitalFlow(QString());
+    });
+    if (m_timing.capitalFlowMs > 0)
+        m_capitalFlowTimer.start();
     connect(&m_bombTimer, &QTimer::timeout, this, [this] {
         if (m_silent)
             return;
@@ -263,8 +272,20 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
         }));
     });
 
+    // The stock room: each connection keeps the one it joined.
+    m_service.registerMessage(10024, [this](MarketSession& s, int, ByteBuffer& r) {
+        RoomCommand c;
+        c.target = r.readString();
+        c.flag = r.readInt8();
+        c.stamp = simStamp();
+        roomCommands << c;
+        if (c.flag == 1)
+            s.room = c.target;
+        else if (c.flag == 0 && s.room == c.target)
+            s.room.clear();
+    });
     // Recorded only (the received list holds them).
-    for (int code : {10020, 10024, 10100})
+    for (int code : {10020, 10100})
         m_service.registerMessage(code, [](MarketSession&, int, ByteBuffer&) {});
 }
 
@@ -273,6 +294,10 @@ void MarketFeed::setTiming(const Timing& t)
     m_timing = t;
     m_walkTimer.setInterval(t.walkStepMs);
     m_clockTimer.setInterval(t.serverTimeMs);
+    if (t.capitalFlowMs <= 0)
+        m_capitalFlowTimer.stop();
+    else
+        m_capitalFlowTimer.start(t.capitalFlowMs);
     if (t.bombBroadcastMs <= 0)
         m_bombTimer.stop();
     else if (m_bombTimer.isActive() || loginCount > 0)
@@ -803,6 +828,25 @@ void MarketFeed::install(RouteTable& routes)
         pushBomb(code, body.contains("data") ? body["data"] : ordered_json::array());
         return HttpReply::envelope(nullptr);
     });
+    // {"room": "XAUUSD", "value": {...}} sends a capital-flow value (5005 type 5002) to that
+    // room (every joined room without "room"); without "value", the seeded one of now.
+    routes.add("POST", QStringLiteral("/__sim/market/capitalflow"), [this](const HttpCall& c) {
+        const ordered_json body = c.json();
+        if (!body.is_object())
+            return HttpReply::envelope(nullptr, 400, QStringLiteral("body must be an object"));
+        pushCapitalFlow(corekit::jsonString(body, "room"), body.contains("value") ? body["value"] : ordered_json::object());
+        return HttpReply::envelope(nullptr);
+    });
+    // The rooms joined now and every room command received.
+    routes.add("GET", QStringLiteral("/__sim/market/rooms"), [this](const HttpCall&) {
+        ordered_json commands = ordered_json::array();
+        for (const RoomCommand& r : std::as_const(roomCommands))
+            commands.push_back({{"target", r.target.toStdString()}, {"flag", r.flag}});
+        ordered_json joined = ordered_json::array();
+        for (const QString& r : joinedRooms())
+            joined.push_back(r.toStdString());
+        return HttpReply::envelope({{"joined", joined}, {"commands", commands}});
+    });
     // {"code": "GC.FFE", "timestamp", "close", "volume", "bid", "ask"} goes out as a 10025.
     routes.add("POST", QStringLiteral("/__sim/market/voltick"), [this](const HttpCall& c) {
         const ordered_json body = c.json();
@@ -822,6 +866,35 @@ void MarketFeed::install(RouteTable& routes)
         }
         return HttpReply::envelope(list);
     });
+}
+
+QStringList MarketFeed::joinedRooms() const
+{
+    QStringList out;
+    for (MarketSession* s : m_service.sessions())
+        if (s && !s->room.isEmpty())
+            out << s->room;
+    return out;
+}
+
+void MarketFeed::pushCapitalFlow(const QString& room, ordered_json value)
+{
+    if (!value.is_object())
+        value = ordered_json::object();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // A live value moves a little around the series' value of the current five minutes.
+    if (!value.contains("money_flow"))
+        value["money_flow"] = MarketRestService::capitalFlowAt(now) + double((now % 300) * 137000 - 20000000);
+    if (!value.contains("mkt_status"))
+        value["mkt_status"] = "交易中";
+    if (!value.contains("time"))
+        value["time"] = now;
+    if (!value.contains("time_mill"))
+        value["time_mill"] = QDateTime::currentMSecsSinceEpoch();
+    const QByteArray p = bombfeed::broadcastPacket(5002, QString::fromUtf8(corekit::dumpJson(value)));
+    for (MarketSession* s : m_service.sessions())
+        if (s && !s->room.isEmpty() && (room.isEmpty() || s->room == room))
+            s->send(p);
 }
 
 void MarketFeed::pushBomb(const QString& code, ordered_json records)

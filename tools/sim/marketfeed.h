@@ -38,6 +38,7 @@ public:
         int walkStepMs = 250;
         int serverTimeMs = 5000;
         int bombBroadcastMs = 30000; // a seeded 5005 for XAUUSD, XAGUSD, USOIL in turn; 0 = none
+        int capitalFlowMs = 3000;    // a 5005 type 5002 value to every joined room; 0 = none
     };
     // The last accepted login.
     struct Login {
@@ -123,6 +124,19 @@ public:
     // A 10025 to every connection; missing values come from the walk of the code.
     void pushVolTick(const ordered_json& body);
 
+    // One 10024 room command as received, with its simStamp().
+    struct RoomCommand {
+        QString target;
+        int flag = 0;
+        quint64 stamp = 0;
+    };
+    QList<RoomCommand> roomCommands;
+    // The rooms joined now, one per connection that joined one.
+    [[nodiscard]] QStringList joinedRooms() const;
+    // A 5005 type 5002 capital-flow value to the connections in a room (every joined room
+    // when empty); missing keys come from the seeded series at the current minute.
+    void pushCapitalFlow(const QString& room, ordered_json value = ordered_json::object());
+
     Login lastLogin;
     int loginCount = 0;
     int refusedLogins = 0;
@@ -181,6 +195,7 @@ private:
     QTimer m_walkTimer;
     QTimer m_clockTimer;
     QTimer m_bombTimer;
+    QTimer m_capitalFlowTimer;
     int m_bombTurn = 0;
     bool m_silent = false;
     // Test controls of the history files.

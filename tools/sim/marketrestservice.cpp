@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sim {
 namespace {
@@ -141,7 +142,8 @@ void MarketRestService::install(RouteTable& routes)
         return answer(c, bombHistory(c));
     });
     routes.add("GET", QStringLiteral("/qry_vpm_data"), [this](const HttpCall& c) {
-        return answer(c, {{"code", c.query.queryItemValue(QStringLiteral("code")).toStdString()}, {"list", ordered_json::array()}});
+        vpmStamps << simStamp();
+        return answer(c, capitalFlowPage(c));
     });
 
     // Control: POST {"path", "status", "message", "nonObject", "noStatus", "waitMs", "data"} sets a
@@ -180,6 +182,43 @@ void MarketRestService::install(RouteTable& routes)
         config = seedConfig();
         return HttpReply::json({{"ok", true}});
     });
+}
+
+double MarketRestService::capitalFlowAt(qint64 seconds)
+{
+    // A slow swing through inflows and outflows, of a few hundred million.
+    const double t = double(seconds / 300);
+    return std::round(std::sin(t / 9.0) * 2.6e8 + std::sin(t / 2.3) * 4.0e7);
+}
+
+ordered_json MarketRestService::capitalFlowSeries(const QString& targetCode, qint64 nowSeconds)
+{
+    ordered_json out = ordered_json::array();
+    if (targetCode != QLatin1String("XAUUSD"))
+        return out;
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(nowSeconds);
+    const qint64 start = QDateTime(now.date().addDays(-1), QTime(0, 0)).toSecsSinceEpoch();
+    for (qint64 t = nowSeconds / 300 * 300; t >= start; t -= 300) {
+        const bool closed = t % 86400 < 3600; // one quiet hour a day
+        out.push_back({{"money_flow", capitalFlowAt(t)}, {"mkt_status", closed ? "休市中" : "交易中"}, {"time", t}, {"time_mill", t * 1000}});
+    }
+    return out;
+}
+
+ordered_json MarketRestService::capitalFlowPage(const HttpCall& c)
+{
+    // Values at or before "time", newest first, "count" of them.
+    const QString symbol = c.query.queryItemValue(QStringLiteral("symbol"));
+    bool ok = false;
+    qint64 before = c.query.queryItemValue(QStringLiteral("time")).toLongLong(&ok);
+    if (!ok)
+        before = std::numeric_limits<qint64>::max();
+    const int count = std::max(1, c.query.queryItemValue(QStringLiteral("count")).toInt());
+    ordered_json page = ordered_json::array();
+    for (const ordered_json& v : capitalFlowSeries(symbol, QDateTime::currentSecsSinceEpoch()))
+        if (v["time"].get<qint64>() <= before && int(page.size()) < count)
+            page.push_back(v);
+    return page;
 }
 
 ordered_json MarketRestService::latestBombs(const HttpCall& c)

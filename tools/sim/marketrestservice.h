@@ -35,9 +35,15 @@ public:
     // The seeded document: an order-book "exist" list, the VIP-indicator lists and two
     // futures-spot pairs.
     [[nodiscard]] static ordered_json seedConfig();
+    // The capital-flow series of a target code: one value every 5 minutes over today and
+    // yesterday up to now, newest first ("XAUUSD" only; others have none).
+    [[nodiscard]] static ordered_json capitalFlowSeries(const QString& targetCode, qint64 nowSeconds);
+    // The value of the series at a time, in US dollars.
+    [[nodiscard]] static double capitalFlowAt(qint64 seconds);
 
     ordered_json config;
     QList<HttpCall> calls;
+    QList<quint64> vpmStamps; // simStamp() of each "/qry_vpm_data" call, in order
     QHash<QString, Behaviour> behaviours; // by path
     [[nodiscard]] QList<HttpCall> callsTo(const QString& path) const;
     // The live walk's price of a pair for the order book (0: none, a fixed one is used).
@@ -49,6 +55,7 @@ private:
     [[nodiscard]] HttpReply answer(const HttpCall& call, const ordered_json& data);
     // Capital bombs and per-minute transactions of XAUUSD, XAGUSD and USOIL.
     [[nodiscard]] static ordered_json latestBombs(const HttpCall& call);
+    [[nodiscard]] static ordered_json capitalFlowPage(const HttpCall& call);
     [[nodiscard]] static ordered_json bombHistory(const HttpCall& call);
 };
 

@@ -38,6 +38,8 @@ public:
     // K-line series "code:timeType" in the order asked, and the volume-tick codes.
     QStringList klineSeries;
     QStringList volTickCodes;
+    // The stock room joined with 10024 (flag 1), empty after a leave (flag 0).
+    QString room;
 
 private:
     QWebSocket* m_socket;

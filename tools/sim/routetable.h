@@ -14,6 +14,14 @@
 namespace sim {
 
 // One HTTP request as the handlers see it.
+// One rising count for the whole simulator, so tests can order what different services
+// received (an HTTP call against a socket command).
+inline quint64 simStamp()
+{
+    static quint64 next = 0;
+    return ++next;
+}
+
 struct HttpCall {
     QByteArray method; // "GET", "POST", ...
     QString path;      // decoded path without the query

@@ -181,6 +181,10 @@ void SimServer::installServices()
                                      0xFFF6C98F, 0xFFD98A1E, 0xFF9ED9B5, 0xFF2E9A5C};
     for (int i = 0; i < 8; ++i)
         addFile(QStringLiteral("event/26/05/%1.png").arg(QLatin1String(avatars[i])), solidPng(64, 64, avatarColours[i]));
+    // The headline cards' thumbnails.
+    const quint32 thumbColours[] = {0xFFD9A13D, 0xFF3D7BD9, 0xFF49AA76, 0xFFB05AD0};
+    for (int i = 0; i < DetailService::headlinePicturePaths().size(); ++i)
+        addFile(DetailService::headlinePicturePaths()[i], solidPng(240, 160, thumbColours[i % 4]));
     // The calendar's small flags, one colour each.
     int flag = 0;
     for (const QString& path : CalendarFeed::flagPaths())
@@ -197,6 +201,7 @@ bool SimServer::start()
     m_wallpaperStyles.filesBase = httpBase() + QStringLiteral("/files");
     m_calendarFeed->filesBase = m_flashFeed->filesBase;
     m_bookmarks.filesBase = m_flashFeed->filesBase;
+    m_detail.filesBase = m_flashFeed->filesBase;
     return m_httpPort != 0 && m_flashPort != 0 && m_marketPort != 0 && m_classifyPort != 0;
 }
 
@@ -264,6 +269,8 @@ QString SimServer::portsFileText() const
     out += QStringLiteral("QUVIO_DATA_URL=%1/data\nQUVIO_SEARCH_PREFIX=%1/search?keyword=\n").arg(httpBase());
     // The voice speakers' samples and avatars.
     out += QStringLiteral("ORVANTA_MEDIA_BASE_URL=%1/files\nORVANTA_IMAGE_BASE_URL=%1/files\n").arg(httpBase());
+    // The article pages of the headlines tab.
+    out += QStringLiteral("ORVANTA_NEWS_SITE_URL=%1\n").arg(httpBase());
     // The login cookie's host: an IP address takes an exact-host cookie.
     out += QStringLiteral("QUVIO_COOKIE_DOMAIN=127.0.0.1\n");
     out += QStringLiteral("QUVIO_SIM_HTTP_PORT=%1\nQUVIO_SIM_FLASH_WS_PORT=%2\nQUVIO_SIM_MARKET_WS_PORT=%3\n"

@@ -113,6 +113,19 @@ report('load', {cookie: document.cookie, u_token: window.u_token, account: docum
                     QStringLiteral("<h1>VIP第二页</h1><p><a id=\"back\" href=\"/\">返回</a></p>"),
                     QStringLiteral("report('load', {title: document.title});"));
     });
+    // The headlines tab's article page and the capital-flow introduction.
+    routes.add("GET", QStringLiteral("/webapp/details.html"), [this](const HttpCall& c) {
+        const QString id = c.query.queryItemValue(QStringLiteral("id"));
+        return page(c, QStringLiteral("article"), QStringLiteral("头条"),
+                    QStringLiteral("<h1>头条文章</h1><p id=\"id\">%1</p>").arg(htmlEscape(id)),
+                    QStringLiteral("report('load', {id: document.getElementById('id').textContent});"));
+    });
+    for (const char* intro : {"/activities/2025/indicator_intro/index.html", "/activities/2025/indicator_intro/test/index.html"})
+        routes.add("GET", QString::fromLatin1(intro), [this](const HttpCall& c) {
+            return page(c, QStringLiteral("capital-flow-intro"), QStringLiteral("资金流向"),
+                        QStringLiteral("<h1>资金流向</h1><p>开通会员后查看主力资金的实时流向。</p>"),
+                        QStringLiteral("report('load', {type: location.search});"));
+        });
     routes.add("GET", QStringLiteral("/privacy/index.html"), [this](const HttpCall& c) {
         return page(c, QStringLiteral("privacy"), QStringLiteral("协议"),
                     QStringLiteral("<section id=\"agreement\"><h1>用户协议</h1><p>模拟的用户协议。</p></section>"

@@ -25,7 +25,7 @@ QString marketTabTypeName(MarketTabType t)
 
 QString marketTabTypeText(MarketTabType t) { return QStringLiteral("MarketTabType.") + marketTabTypeName(t); }
 
-std::size_t MarketTabMo::hash() const { return std::size_t(qHash(title)) ^ std::size_t(qHash(int(type))); }
+std::size_t MarketTabMo::hash() const { return std::size_t(::qHash(title)) ^ std::size_t(::qHash(int(type))); }
 
 QString MarketTabMo::toString() const
 {

@@ -275,6 +275,7 @@ QString NewsUrls::appDownloadPage()
 }
 QString NewsUrls::weiboShareHost() { return configured("ORVANTA_WEIBO_SHARE_HOST", "news_weibo_share_host", "service.weibo.com"); }
 QString NewsUrls::flashSite() { return configured("ORVANTA_FLASH_SITE_URL", "news_flash_site_url", "https://flash.quvio.com"); }
+QString NewsUrls::newsSite() { return configured("ORVANTA_NEWS_SITE_URL", "news_news_site_url", "https://news.quvio.com"); }
 QString NewsUrls::miniProgramLinkPrefix()
 {
     return configured("ORVANTA_MINIPRO_LINK_PREFIX", "news_minipro_link_prefix", "https://minipro.quvio.com/link");

@@ -37,6 +37,7 @@ public:
     [[nodiscard]] static QString articlePagePrefix(); // ORVANTA_ARTICLE_PAGE_PREFIX: "news" remarks
     [[nodiscard]] static QString staticBase();     // ORVANTA_STATIC_BASE_URL: flag images
     [[nodiscard]] static QString flashSite();      // ORVANTA_FLASH_SITE_URL: flash detail pages
+    [[nodiscard]] static QString newsSite();       // ORVANTA_NEWS_SITE_URL: article pages ("/webapp/details.html")
     // ORVANTA_MINIPRO_LINK_PREFIX: links of the mini-program host that slides may carry
     [[nodiscard]] static QString miniProgramLinkPrefix();
     // The web page that shows a mini-program path after its "#": the web base's "/minipro/index.html"

@@ -61,6 +61,8 @@ public:
 
 class ChartHostTest : public ::testing::Test {
 protected:
+    // The detail's side tabs fetch from the services; none of it leaves the machine.
+    testkit::ScopedOfflineServices offline;
     void SetUp() override
     {
         // The charts store their settings in this test's folder, and they go with it.

@@ -5,6 +5,7 @@
 
 #include "app/account/userinfomag.h"
 #include "app/detail/flashnews.h"
+#include "app/newsview/newsitem.h"
 #include "app/market/chartsession.h"
 #include "corekit/localstorageutil.h"
 #include "sim/simserver.h"
@@ -290,4 +291,35 @@ TEST_F(FlashSim, StatesAndSnapshots)
         sim.detail().behaviours.clear();
         sim.detail().calls.clear();
     }
+}
+
+TEST_F(FlashSim, RowsAreMeasuredAtTheWidthTheyShowIn)
+{
+    // Measured before the list pane was laid out, the rows took a guessed width: too tall at
+    // 414 (text wrapped early) or too short at a wider one (text clipped).
+    FlashHost host(symbolOf("XAUUSD", "GOODS"));
+    WAIT_UNTIL(host.view->items().size() == 19);
+    QTest::qWait(20);
+    const auto heightsAt = [&](int width) {
+        QList<int> want, got;
+        NewsItem::Options o;
+        o.itemType = NewsItemType::eMarketNews;
+        o.skipAnimation = true;
+        o.isVoicing = false;
+        o.width = width;
+        for (int i = 0; i < host.view->items().size(); ++i) {
+            want << NewsItem::measureHeight(host.view->items()[i], o);
+            got << host.view->list()->rows().heightAt(i);
+            if (auto* row = qobject_cast<NewsItem*>(host.view->list()->rowWidget(QString::number(i)))) {
+                EXPECT_EQ(row->rowHeight(), want.last()) << "row " << i << " laid out at another width";
+                EXPECT_LE(row->contentView()->geometry().right(), width) << "row " << i << " is cut at the right";
+            }
+        }
+        EXPECT_EQ(got, want) << "at " << width;
+    };
+    heightsAt(host.view->list()->viewport()->width());
+    host.root.resize(1280, 640);
+    QTest::qWait(20);
+    heightsAt(host.view->list()->viewport()->width());
+    EXPECT_GT(host.view->list()->viewport()->width(), 1200);
 }

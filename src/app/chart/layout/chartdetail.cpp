@@ -1,7 +1,9 @@
 #include "app/chart/layout/chartdetail.h"
 
+#include "app/detail/capitalflowview.h"
 #include "app/detail/flashnews.h"
 #include "app/detail/fluctuationview.h"
+#include "app/detail/headlines.h"
 #include "app/detail/pivotpointview.h"
 #include "app/detail/proview.h"
 #include "uikit/widgets/colorbox.h"
@@ -86,7 +88,7 @@ QWidget* ChartHostTabContent::build(const TabItem& tab, bool fullscreen, QWidget
     case MarketTabType::futures:
         return new QWidget(parent);
     case MarketTabType::flash: return new detail::FlashNewsView(parent);
-    case MarketTabType::news: return named(QStringLiteral("HeadlinesView"), 0);
+    case MarketTabType::news: return new detail::HeadlinesView(parent);
     case MarketTabType::post: return named(QStringLiteral("PostView"), 0);
     case MarketTabType::pivot: {
         auto* w = new detail::PivotPointView(parent);
@@ -99,9 +101,8 @@ QWidget* ChartHostTabContent::build(const TabItem& tab, bool fullscreen, QWidget
         return w;
     }
     case MarketTabType::capitalFlow: {
-        QWidget* w = named(QStringLiteral("CapitalFlowView"), inset);
-        if (tab.tabMo)
-            w->setProperty("extraData", tab.tabMo->extraData);
+        auto* w = new detail::CapitalFlowView(tab.tabMo ? tab.tabMo->extraData : QVariantMap(), parent);
+        w->setContentsMargins(inset, 0, 0, 0);
         return w;
     }
     case MarketTabType::dingpan: {

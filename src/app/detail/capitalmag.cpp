@@ -1,0 +1,284 @@
+#include "app/detail/capitalmag.h"
+
+#include "app/market/marketrequest.h"
+#include "app/market/socketfactory.h"
+#include "corekit/logutils.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+namespace app::detail {
+
+namespace {
+
+QString capitalErrorText(const std::exception_ptr& e)
+{
+    try {
+        if (e)
+            std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return QString::fromUtf8(ex.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+// C++ gives no stack trace: the line ends with the error text.
+void capitalLog(const char* where, const QString& error)
+{
+    corekit::LogUtils::e(QStringLiteral("CapitalMag ") + QLatin1String(where) + QStringLiteral(" error: ") + error);
+}
+
+std::optional<QString> capitalConfigText(const QVariantMap& config, const char* key)
+{
+    const QVariant v = config.value(QLatin1String(key));
+    if (!v.isValid() || v.isNull() || v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return v.toString();
+}
+
+CapitalMag::Socket marketSocket()
+{
+    CapitalMag::Socket s;
+    s.addOnOpen = [](const void* owner, std::function<void()> f) {
+        SocketFactory::instance().addOnMarketOpenCallbackImmediately(owner, std::move(f));
+    };
+    s.addOnBroadcast = [](const void* owner, std::function<void(int, const QString&)> f) {
+        SocketFactory::instance().addOnBroadcastEventCallback(owner, std::move(f));
+    };
+    s.requestRoom = [](const QString& target, int flag) { SocketFactory::instance().requestDanmakuStockRoom(target, flag); };
+    s.removeOnOpen = [](const void* owner) { SocketFactory::instance().removeOnMarketOpenCallback(owner); };
+    s.removeOnBroadcast = [](const void* owner) { SocketFactory::instance().removeOnBroadcastEventCallback(owner); };
+    return s;
+}
+
+} // namespace
+
+void CapitalFlowRepository::fetchCapitalFlowList(const QString& symbol, qint64 time, QObject* context,
+                                                 std::function<void(QList<CapitalFlowItemMo>)> done,
+                                                 std::function<void(std::exception_ptr)> fail)
+{
+    corekit::NetRequest r = BaseRequest::requestDomainCapitalFlow();
+    r.addParams(QStringLiteral("symbol"), corekit::toStd(symbol));
+    r.addParams(QStringLiteral("time"), std::to_string(time));
+    r.addParams(QStringLiteral("count"), std::to_string(kPageSize));
+    MarketRequest::run(
+        std::move(r), context,
+        [done, fail](const ordered_json& data) {
+            QList<CapitalFlowItemMo> page;
+            try {
+                if (data.is_array())
+                    for (const ordered_json& e : data)
+                        if (e.is_object())
+                            page.push_back(CapitalFlowItemMo::fromJson(e));
+            } catch (...) {
+                fail(std::current_exception());
+                return;
+            }
+            done(std::move(page));
+        },
+        fail);
+}
+
+CapitalMag& CapitalMag::instance()
+{
+    static auto* mag = new CapitalMag;
+    return *mag;
+}
+
+CapitalMag::CapitalMag(Fetch fetch, Socket socket, QObject* parent)
+    : QObject(parent)
+    , m_fetch(fetch ? std::move(fetch) : Fetch(&CapitalFlowRepository::fetchCapitalFlowList))
+    , m_socket(socket.requestRoom ? std::move(socket) : marketSocket())
+{
+}
+
+CapitalMag::~CapitalMag()
+{
+    // The socket's registries must not call a controller that is gone.
+    m_socket.removeOnOpen(this);
+    m_socket.removeOnBroadcast(this);
+}
+
+void CapitalMag::initialize(const QVariantMap& config)
+{
+    // The leave names the room joined until now, so it goes before the new target is kept.
+    tearDownSocket();
+    m_targetCode = capitalConfigText(config, "target_code");
+    m_target = capitalConfigText(config, "target");
+    ++m_generation;
+    const quint64 start = ++m_start;
+    m_loading = m_loadingMore = m_loaded = false;
+    m_error.reset();
+    m_hasMore = true;
+    m_items.clear();
+    m_latest.reset();
+    m_inRoom = false;
+    emit changed();
+    QPointer<CapitalMag> self(this);
+    loadFirstPage([self, start] {
+        if (self && start == self->m_start)
+            self->setupSocket();
+    });
+}
+
+void CapitalMag::loadFirstPage(std::function<void()> done)
+{
+    if (!_configValid()) {
+        m_error = QStringLiteral("当前品种未配置资金流向");
+        m_loading = false;
+        m_loaded = true;
+        m_hasMore = false;
+        emit changed();
+        if (done)
+            done();
+        return;
+    }
+    // A page still under way belongs to the list being replaced.
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    m_loadingMore = false;
+    m_error.reset();
+    emit changed();
+    QPointer<CapitalMag> self(this);
+    const auto finish = [self, generation, done] {
+        if (!self || generation != self->m_generation)
+            return;
+        self->m_loading = false;
+        self->m_loaded = true;
+        emit self->changed();
+        if (done)
+            done();
+    };
+    m_fetch(
+        *m_targetCode, kNewest, this,
+        [self, generation, finish](QList<CapitalFlowItemMo> page) {
+            if (!self || generation != self->m_generation)
+                return;
+            self->m_items = page;
+            const bool latestSet = !self->m_latest && !page.isEmpty();
+            if (latestSet)
+                self->m_latest = page.front();
+            self->m_hasMore = page.size() >= CapitalFlowRepository::kPageSize;
+            if (latestSet)
+                emit self->latestChanged();
+            finish();
+        },
+        [self, generation, finish](std::exception_ptr e) {
+            if (!self || generation != self->m_generation)
+                return;
+            capitalLog("loadFirstPage", capitalErrorText(e));
+            self->m_error = QStringLiteral("资金流向数据加载失败");
+            finish();
+        });
+}
+
+void CapitalMag::loadMore(std::function<void()> done)
+{
+    if (m_loadingMore || !m_hasMore || !_configValid() || m_items.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    m_loadingMore = true;
+    emit changed();
+    qint64 time = m_items.last().time.value_or(0);
+    if (time > 0)
+        --time;
+    const quint64 generation = m_generation;
+    QPointer<CapitalMag> self(this);
+    const auto finish = [self, generation, done] {
+        if (!self || generation != self->m_generation)
+            return;
+        self->m_loadingMore = false;
+        emit self->changed();
+        if (done)
+            done();
+    };
+    m_fetch(
+        *m_targetCode, time, this,
+        [self, generation, finish](QList<CapitalFlowItemMo> page) {
+            if (!self || generation != self->m_generation)
+                return;
+            self->m_items << page;
+            self->m_hasMore = page.size() >= CapitalFlowRepository::kPageSize;
+            finish();
+        },
+        [self, generation, finish](std::exception_ptr e) {
+            if (!self || generation != self->m_generation)
+                return;
+            capitalLog("loadMore", capitalErrorText(e));
+            finish();
+        });
+}
+
+void CapitalMag::setupSocket()
+{
+    m_socket.addOnOpen(this, [this] { _onSocketOpen(); });
+    m_socket.addOnBroadcast(this, [this](int type, const QString& text) {
+        if (type == kValueType)
+            _handleCapitalFlowSocketData(text);
+    });
+}
+
+void CapitalMag::_onSocketOpen()
+{
+    // After a reconnect the socket joins the remembered room itself.
+    if (!_roomValid() || m_inRoom)
+        return;
+    try {
+        m_socket.requestRoom(*m_target, 1);
+        m_inRoom = true;
+    } catch (const std::exception& e) {
+        capitalLog("_onSocketOpen enter room", QString::fromUtf8(e.what()));
+    }
+}
+
+void CapitalMag::_handleCapitalFlowSocketData(const QString& payload)
+{
+    try {
+        const auto parsed = corekit::parseJsonText(payload.toStdString());
+        if (!parsed.ok() || !parsed.value.is_object())
+            return;
+        m_latest = CapitalFlowItemMo::fromJson(parsed.value);
+        emit latestChanged();
+    } catch (const std::exception& e) {
+        capitalLog("_handleCapitalFlowSocketData", QString::fromUtf8(e.what()));
+    }
+}
+
+void CapitalMag::tearDownSocket()
+{
+    if (_roomValid() && m_inRoom) {
+        try {
+            m_socket.requestRoom(*m_target, 0);
+        } catch (const std::exception& e) {
+            capitalLog("tearDownSocket leave room", QString::fromUtf8(e.what()));
+        }
+    }
+    m_inRoom = false;
+    try {
+        m_socket.removeOnOpen(this);
+        m_socket.removeOnBroadcast(this);
+    } catch (const std::exception& e) {
+        capitalLog("tearDownSocket remove listener", QString::fromUtf8(e.what()));
+    }
+}
+
+QList<CapitalFlowListEntry> CapitalMag::buildListEntries() const
+{
+    QList<CapitalFlowListEntry> rows;
+    std::optional<qint64> lastDay;
+    for (const CapitalFlowItemMo& item : m_items) {
+        const QDate date = QDateTime::fromMSecsSinceEpoch(item.timeMill).date();
+        const qint64 day = QDateTime(date, QTime(0, 0)).toMSecsSinceEpoch();
+        if (day != lastDay) {
+            rows.push_back({true, day, std::nullopt});
+            lastDay = day;
+        }
+        rows.push_back({false, day, item});
+    }
+    return rows;
+}
+
+} // namespace app::detail
