@@ -23,6 +23,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sim.start());
+        corekit::LocalStorageUtil::init(dirs.supportDir());
         qputenv("QUVIO_COMMUNITY_URL", (sim.httpBase() + QStringLiteral("/community")).toUtf8());
         Domains::refresh();
         corekit::LocalStorageUtil::setData(QStringLiteral("local_uuid"), "udid-1");
@@ -425,7 +426,9 @@ TEST_F(PostService, TheSharedTextIsASettingAndNeverLogged)
                                 [&](PostCommentModel m) { refused.value = m; }, [&](const PostError& e) { refused.error = e; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return refused.finished(); }, 5000));
     ASSERT_TRUE(refused.error.has_value());
-    EXPECT_EQ(refused.error->api->code, 403);
+    // The refusal carries no comment object, and the shape is tested before the status.
+    EXPECT_EQ(refused.error->message(), QStringLiteral("发评论接口 data 须为对象"));
+    EXPECT_TRUE(sim.community().comments.value(QStringLiteral("500045")).isEmpty());
     sim.community().sharedText = QStringLiteral("Another-Text1");
     Outcome<PostCommentModel> accepted;
     PostRepository::postComment(QStringLiteral("好"), QStringLiteral("500045"), std::nullopt, &ctx,
