@@ -48,6 +48,14 @@ QString joined(const PostTextSpans& spans)
     return out;
 }
 
+// QTextLayout breaks lines only at the line separator, not at "\n"; same length, so the
+// UTF-16 offsets stay those of the text.
+QString layoutText(QString s)
+{
+    s.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return s;
+}
+
 QTextOption wrapOption()
 {
     QTextOption o;
@@ -102,7 +110,7 @@ QString PostContentLayout::_bodyText(const QString& content, const QList<SymbolB
 PostContentLayout::Lines PostContentLayout::measure(const QString& text, const QFont& font, double width, int maxLines)
 {
     ++g_layouts;
-    QTextLayout layout(text, font);
+    QTextLayout layout(layoutText(text), font);
     layout.setTextOption(wrapOption());
     layout.beginLayout();
     Lines out;
@@ -226,7 +234,7 @@ void PostContentTextWidget::relayout(int width)
     m_height = 0;
     if (m_result.shape == PostContentLayout::Shape::Empty)
         return;
-    m_text = std::make_unique<QTextLayout>(joined(m_result.spans), FontTable::uiFont(15));
+    m_text = std::make_unique<QTextLayout>(layoutText(joined(m_result.spans)), FontTable::uiFont(15));
     m_text->setTextOption(wrapOption());
     m_text->setCacheEnabled(true);
     m_text->beginLayout();
@@ -250,7 +258,7 @@ int PostContentTextWidget::heightForWidth(int width) const
     const PostContentLayout::Result r = m_layout.resolve(width, m_expanded);
     if (r.shape == PostContentLayout::Shape::Empty)
         return 0;
-    QTextLayout layout(joined(r.spans), FontTable::uiFont(15));
+    QTextLayout layout(layoutText(joined(r.spans)), FontTable::uiFont(15));
     layout.setTextOption(wrapOption());
     layout.beginLayout();
     double y = 0;
