@@ -3,22 +3,16 @@
 #include "app/core/net/diohttps.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/detail/detailheaders.h"
+#include "app/detail/listtab.h"
 #include "app/market/chartsession.h"
 #include "app/news/flashvisibility.h"
 #include "app/newsview/newsitem.h"
 #include "corekit/console.h"
 #include "uikit/controls/infinitelistview.h"
-#include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
-#include "uikit/svgicon.h"
 
-#include <QLabel>
-#include <QPropertyAnimation>
-#include <QPushButton>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -58,17 +52,6 @@ corekit::HeaderMap flashHeaders()
     h.set(QStringLiteral("User-Agent"), QStringLiteral("quvio_desktop_1.0.0"));
     h.set(QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::Market));
     return h;
-}
-
-QToolButton* flashIconButton(QWidget* parent, const QString& tip, int size)
-{
-    auto* b = new QToolButton(parent);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setToolTip(tip);
-    b->setFixedSize(size + 8, size + 8);
-    b->setIconSize(QSize(size, size));
-    return b;
 }
 
 // The feed's row, as the market tab shows it: no entry animation, never voiced.
@@ -236,42 +219,7 @@ FlashNewsView::FlashNewsView(QWidget* parent, Fetch fetch)
     setAutoFillBackground(true);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    auto* content = new QWidget(this);
-    box->addWidget(content);
-    m_stack = new QStackedLayout(content);
-
-    m_spinner = new KitSpinner(content);
-    m_stack->addWidget(m_spinner);
-
-    m_errorPane = new QWidget(content);
-    auto* ev = new QVBoxLayout(m_errorPane);
-    ev->addStretch();
-    m_errorText = new QLabel(m_errorPane);
-    m_errorText->setTextFormat(Qt::PlainText);
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setFont(FontTable::uiFont(14));
-    ev->addWidget(m_errorText);
-    ev->addSpacing(8);
-    m_retry = new QPushButton(QStringLiteral("重试"), m_errorPane);
-    m_retry->setCursor(Qt::PointingHandCursor);
-    connect(m_retry, &QPushButton::clicked, this, [this] { _initSymbolAndLoad(); });
-    ev->addWidget(m_retry, 0, Qt::AlignHCenter);
-    ev->addStretch();
-    m_stack->addWidget(m_errorPane);
-
-    m_empty = new QLabel(QStringLiteral("暂无相关快讯"), content);
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setFont(FontTable::uiFont(14));
-    m_stack->addWidget(m_empty);
-
-    m_listPane = new QWidget(content);
-    auto* lv = new QVBoxLayout(m_listPane);
-    lv->setContentsMargins(0, 0, 0, 0);
-    auto* footer = new QLabel(QStringLiteral("没有更多了"));
-    footer->setAlignment(Qt::AlignCenter);
-    footer->setFont(FontTable::uiFont(12));
-    footer->setFixedHeight(40);
-    m_list = new InfiniteListView(
+    m_frame = new ListTabScaffold(
         [this](const QString& key) -> QWidget* {
             const int i = key.toInt();
             if (i < 0 || i >= m_items.size())
@@ -280,47 +228,55 @@ FlashNewsView::FlashNewsView(QWidget* parent, Fetch fetch)
             o.onLayoutChanged = [this, key] {
                 const int at = key.toInt();
                 if (at >= 0 && at < m_items.size())
-                    m_list->resizeRow(key, NewsItem::measureHeight(m_items[at], flashRowOptions(rowWidth())));
+                    list()->resizeRow(key, NewsItem::measureHeight(m_items[at], flashRowOptions(rowWidth())));
             };
             return new NewsItem(m_items[i], std::move(o));
         },
-        footer, m_listPane);
-    m_list->setOnLoadMore([this](std::function<void()> done) { _loadMore(std::move(done)); });
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _handleScroll(); });
-    lv->addWidget(m_list);
-    m_top = flashIconButton(m_listPane, QString(), 30);
-    m_top->setFixedSize(30, 30);
-    connect(m_top, &QToolButton::clicked, this, [this] {
-        auto* anim = new QPropertyAnimation(m_list->verticalScrollBar(), "value", this);
-        anim->setDuration(400);
-        anim->setEasingCurve(QEasingCurve::OutCubic);
-        anim->setEndValue(0);
-        anim->start(QAbstractAnimation::DeleteWhenStopped);
-    });
-    m_refresh = flashIconButton(m_listPane, QStringLiteral("刷新"), 22);
-    connect(m_refresh, &QToolButton::clicked, this, [this] { _refresh(); });
-    m_stack->addWidget(m_listPane);
+        QStringLiteral("暂无相关快讯"), this);
+    box->addWidget(m_frame);
+    m_frame->setOnRetry([this] { _initSymbolAndLoad(); });
+    m_frame->setOnRefresh([this] { _refresh(); });
+    // The flash tab's icon sits 10 from the top and 15 from the right edge.
+    m_frame->setRefreshAt(22, 10, 15);
+    m_frame->setOnLoadMore([this](std::function<void()> done) { _loadMore(std::move(done)); });
 
-    SkinMgr::follow(this, [this, footer] {
+    SkinMgr::follow(this, [this] {
         QPalette pal = palette();
         pal.setColor(QPalette::Window, SkinMgr::surface());
         setPalette(pal);
-        const QString low = QStringLiteral("color: %1;").arg(SkinMgr::onSurfaceLow().name());
-        m_errorText->setStyleSheet(low);
-        m_empty->setStyleSheet(low);
-        footer->setStyleSheet(low);
-        m_retry->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
-                                   .arg(SkinMgr::primary().name()));
-        m_top->setIcon(QIcon(SkinMgr::isDark() ? QStringLiteral(":/assets/dark/dark_onTop.png")
-                                               : QStringLiteral(":/assets/image/upTop_01.png")));
-        m_refresh->setIcon(QIcon(SvgIcon::pixmap(QStringLiteral("assets/svg/refresh.svg"), QSize(22, 22), devicePixelRatioF(), SkinMgr::onSurfaceLow())));
     });
     showState();
     // The first load starts after the first frame.
     QTimer::singleShot(0, this, [this] { _initSymbolAndLoad(); });
 }
 
-int FlashNewsView::rowWidth() const { return std::max(200, m_list->viewport()->width()); }
+InfiniteListView* FlashNewsView::list() const { return m_frame->list(); }
+QToolButton* FlashNewsView::topButton() const { return m_frame->topButton(); }
+QToolButton* FlashNewsView::refreshButton() const { return m_frame->refreshButton(); }
+QPushButton* FlashNewsView::retryButton() const { return m_frame->retryButton(); }
+QLabel* FlashNewsView::emptyLabel() const { return m_frame->emptyLabel(); }
+QLabel* FlashNewsView::errorLabel() const { return m_frame->errorLabel(); }
+
+int FlashNewsView::rowWidth() const
+{
+    // The list is laid out only once it shows; before that, the frame's width less the bar.
+    const int w = list()->isVisible() ? list()->viewport()->width()
+                                      : m_frame->width() - list()->verticalScrollBar()->sizeHint().width();
+    return std::max(200, w);
+}
+
+void FlashNewsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Rows are measured at one width; a new width measures them again.
+    const int w = rowWidth();
+    if (w == m_measuredWidth || m_items.isEmpty())
+        return;
+    m_measuredWidth = w;
+    const NewsItem::Options o = flashRowOptions(w);
+    for (int i = 0; i < m_items.size(); ++i)
+        list()->updateRow(QString::number(i), NewsItem::measureHeight(m_items[i], o));
+}
 
 void FlashNewsView::_initSymbolAndLoad()
 {
@@ -341,7 +297,7 @@ void FlashNewsView::_refresh()
     // A page still under way belongs to the list being replaced.
     ++m_generation;
     m_items.clear();
-    m_list->clearRows();
+    list()->clearRows();
     m_offset = 0;
     m_hasMore = true;
     m_error.reset();
@@ -355,10 +311,11 @@ void FlashNewsView::append(const QList<NewsModelPtr>& items)
     const int first = int(m_items.size());
     m_items << items;
     QList<ListRow> rows;
-    const NewsItem::Options o = flashRowOptions(rowWidth());
+    m_measuredWidth = rowWidth();
+    const NewsItem::Options o = flashRowOptions(m_measuredWidth);
     for (int i = first; i < m_items.size(); ++i)
         rows.push_back({QString::number(i), NewsItem::measureHeight(m_items[i], o)});
-    m_list->insertRows(m_list->itemCount(), rows);
+    list()->insertRows(list()->itemCount(), rows);
 }
 
 void FlashNewsView::_loadMore(std::function<void()> finished)
@@ -377,7 +334,7 @@ void FlashNewsView::_loadMore(std::function<void()> finished)
             return;
         self->m_loading = false;
         self->m_firstLoading = false;
-        self->m_list->setHasMore(self->m_hasMore);
+        self->list()->setHasMore(self->m_hasMore);
         self->showState();
         if (finished)
             finished();
@@ -408,47 +365,9 @@ void FlashNewsView::_loadMore(std::function<void()> finished)
     showState();
 }
 
-void FlashNewsView::_handleScroll()
-{
-    const bool shown = m_list->verticalScrollBar()->value() > 300;
-    if (shown != m_topShown) {
-        m_topShown = shown;
-        update();
-    }
-    placeOverlays();
-}
-
 void FlashNewsView::showState()
 {
-    const bool rows = !m_items.isEmpty();
-    if (m_firstLoading && !rows)
-        m_stack->setCurrentWidget(m_spinner);
-    else if (m_error && !rows) {
-        m_errorText->setText(*m_error);
-        m_stack->setCurrentWidget(m_errorPane);
-    } else if (!rows)
-        m_stack->setCurrentWidget(m_empty);
-    else
-        m_stack->setCurrentWidget(m_listPane);
-    placeOverlays();
-}
-
-void FlashNewsView::placeOverlays()
-{
-    m_top->setVisible(m_topShown);
-    m_refresh->setVisible(!m_topShown && m_items.size() > 10);
-    const int w = m_listPane->width();
-    m_top->move(w - 24 - m_top->width(), m_listPane->height() - 24 - m_top->height());
-    // The icon sits 10 from the top and 15 from the right edge.
-    m_refresh->move(w - 15 - m_refresh->width() + (m_refresh->width() - 22) / 2, 10 - (m_refresh->height() - 22) / 2);
-    m_top->raise();
-    m_refresh->raise();
-}
-
-void FlashNewsView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeOverlays();
+    m_frame->showState(m_firstLoading, m_error, int(m_items.size()));
 }
 
 } // namespace app::detail

@@ -12,7 +12,6 @@
 
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QToolButton;
 
 namespace app {
@@ -20,6 +19,8 @@ class InfiniteListView;
 }
 
 namespace app::detail {
+
+class ListTabScaffold;
 
 struct FlashNewsResponse {
     QList<NewsModelPtr> items;
@@ -53,17 +54,16 @@ public:
     [[nodiscard]] qint64 offset() const { return m_offset; }
     [[nodiscard]] bool hasMore() const { return m_hasMore; }
     [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
-    [[nodiscard]] InfiniteListView* list() const { return m_list; }
-    [[nodiscard]] QToolButton* topButton() const { return m_top; }
-    [[nodiscard]] QToolButton* refreshButton() const { return m_refresh; }
-    [[nodiscard]] QPushButton* retryButton() const { return m_retry; }
-    [[nodiscard]] QLabel* emptyLabel() const { return m_empty; }
-    [[nodiscard]] QLabel* errorLabel() const { return m_errorText; }
+    [[nodiscard]] InfiniteListView* list() const;
+    [[nodiscard]] QToolButton* topButton() const;
+    [[nodiscard]] QToolButton* refreshButton() const;
+    [[nodiscard]] QPushButton* retryButton() const;
+    [[nodiscard]] QLabel* emptyLabel() const;
+    [[nodiscard]] QLabel* errorLabel() const;
 
     void _initSymbolAndLoad();
     void _loadMore(std::function<void()> finished = {});
     void _refresh();
-    void _handleScroll();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -71,7 +71,6 @@ protected:
 private:
     void append(const QList<NewsModelPtr>& items);
     void showState();
-    void placeOverlays();
     [[nodiscard]] int rowWidth() const;
 
     Fetch m_fetch;
@@ -82,19 +81,10 @@ private:
     bool m_firstLoading = false;
     bool m_loading = false;
     std::optional<QString> m_error;
-    bool m_topShown = false;
     quint64 m_generation = 0;
+    int m_measuredWidth = 0;
 
-    QStackedLayout* m_stack = nullptr;
-    QWidget* m_spinner = nullptr;
-    QWidget* m_errorPane = nullptr;
-    QLabel* m_errorText = nullptr;
-    QPushButton* m_retry = nullptr;
-    QLabel* m_empty = nullptr;
-    QWidget* m_listPane = nullptr;
-    InfiniteListView* m_list = nullptr;
-    QToolButton* m_top = nullptr;
-    QToolButton* m_refresh = nullptr;
+    ListTabScaffold* m_frame = nullptr;
 };
 
 } // namespace app::detail

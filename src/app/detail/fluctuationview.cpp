@@ -1,37 +1,17 @@
 #include "app/detail/fluctuationview.h"
 
+#include "app/detail/listtab.h"
 #include "app/market/chartsession.h"
-#include "uikit/controls/infinitelistview.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 
 #include <QLabel>
 #include <QPainter>
-#include <QPropertyAnimation>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QStackedLayout>
 #include <QTextLayout>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace app::detail {
-
-namespace {
-
-QToolButton* fluctuationIconButton(QWidget* parent, const QString& tip, int size)
-{
-    auto* b = new QToolButton(parent);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setToolTip(tip);
-    b->setFixedSize(size + 6, size + 6);
-    b->setIconSize(QSize(size, size));
-    return b;
-}
-
-} // namespace
 
 FluctuationView::FluctuationView(QWidget* parent, EventsFetch fetch)
     : QWidget(parent), m_fetch(fetch ? std::move(fetch) : EventsFetch(&FluctuationRepository::fetchFluctuationEvents))
@@ -40,88 +20,33 @@ FluctuationView::FluctuationView(QWidget* parent, EventsFetch fetch)
     setAutoFillBackground(true);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    auto* content = new QWidget(this);
-    box->addWidget(content);
-    m_stack = new QStackedLayout(content);
-
-    m_spinner = new KitSpinner(content);
-    m_stack->addWidget(m_spinner);
-
-    m_errorPane = new QWidget(content);
-    auto* ev = new QVBoxLayout(m_errorPane);
-    ev->addStretch();
-    m_errorText = new QLabel(m_errorPane);
-    m_errorText->setTextFormat(Qt::PlainText);
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setFont(FontTable::uiFont(14));
-    ev->addWidget(m_errorText);
-    ev->addSpacing(8);
-    m_retry = new QPushButton(QStringLiteral("重试"), m_errorPane);
-    m_retry->setCursor(Qt::PointingHandCursor);
-    connect(m_retry, &QPushButton::clicked, this, [this] { _initCodeAndLoad(); });
-    ev->addWidget(m_retry, 0, Qt::AlignHCenter);
-    ev->addStretch();
-    m_stack->addWidget(m_errorPane);
-
-    m_empty = new QLabel(QStringLiteral("暂无异动数据"), content);
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setFont(FontTable::uiFont(14));
-    m_stack->addWidget(m_empty);
-
-    m_listPane = new QWidget(content);
-    auto* lv = new QVBoxLayout(m_listPane);
-    lv->setContentsMargins(0, 0, 0, 0);
-    auto* footer = new QLabel(QStringLiteral("没有更多了"));
-    footer->setAlignment(Qt::AlignCenter);
-    footer->setFont(FontTable::uiFont(12));
-    footer->setFixedHeight(40);
-    m_list = new InfiniteListView(
-        [this](QPainter& p, const QRect& rect, const QString& key, bool) { paintRow(p, rect, key.toInt()); }, footer, m_listPane);
-    m_list->setOnLoadMore([this](std::function<void()> done) { _loadMore(std::move(done)); });
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _handleScroll(); });
-    lv->addWidget(m_list);
-    m_dateBar = new QLabel(m_listPane);
+    m_frame = new ListTabScaffold(
+        [this](QPainter& p, const QRect& rect, const QString& key, bool) { paintRow(p, rect, key.toInt()); },
+        QStringLiteral("暂无异动数据"), this);
+    box->addWidget(m_frame);
+    m_frame->setOnRetry([this] { _initCodeAndLoad(); });
+    m_frame->setOnRefresh([this] { _refresh(); });
+    m_frame->setOnLoadMore([this](std::function<void()> done) { _loadMore(std::move(done)); });
+    connect(m_frame, &ListTabScaffold::scrolled, this, [this] { _handleScroll(); });
+    m_dateBar = new QLabel;
     m_dateBar->setTextFormat(Qt::PlainText);
     m_dateBar->setFont(FontTable::uiFont(14, 600));
     m_dateBar->setFixedHeight(fluctuation::kHeaderRowHeight);
-    m_dateBar->setAutoFillBackground(true);
-    m_top = fluctuationIconButton(m_listPane, QString(), 30);
-    m_top->setFixedSize(30, 30);
-    connect(m_top, &QToolButton::clicked, this, [this] {
-        auto* anim = new QPropertyAnimation(m_list->verticalScrollBar(), "value", this);
-        anim->setDuration(400);
-        anim->setEasingCurve(QEasingCurve::OutCubic);
-        anim->setEndValue(0);
-        anim->start(QAbstractAnimation::DeleteWhenStopped);
-    });
-    m_refresh = fluctuationIconButton(m_listPane, QStringLiteral("刷新"), 24);
-    m_refresh->setIcon(QIcon(QStringLiteral(":/assets/svg/refresh.svg")));
-    connect(m_refresh, &QToolButton::clicked, this, [this] { _refresh(); });
-    m_stack->addWidget(m_listPane);
+    m_frame->setTopBar(m_dateBar);
 
-    SkinMgr::follow(this, [this, footer] {
+    SkinMgr::follow(this, [this] {
         QPalette pal = palette();
         pal.setColor(QPalette::Window, SkinMgr::surface());
         setPalette(pal);
-        QPalette bar = m_dateBar->palette();
-        QColor ground = SkinMgr::surface();
-        ground.setAlphaF(0.95f);
-        bar.setColor(QPalette::Window, ground);
-        bar.setColor(QPalette::WindowText, SkinMgr::onSurfaceHigh());
-        m_dateBar->setPalette(bar);
-        const QString low = QStringLiteral("color: %1;").arg(SkinMgr::onSurfaceLow().name());
-        m_errorText->setStyleSheet(low);
-        m_empty->setStyleSheet(low);
-        footer->setStyleSheet(low);
-        m_retry->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
-                                   .arg(SkinMgr::primary().name()));
-        m_top->setIcon(QIcon(SkinMgr::isDark() ? QStringLiteral(":/assets/dark/dark_onTop.png")
-                                               : QStringLiteral(":/assets/image/upTop_01.png")));
-        m_list->viewport()->update();
     });
     showState();
     QTimer::singleShot(0, this, [this] { _initCodeAndLoad(); });
 }
+
+InfiniteListView* FluctuationView::list() const { return m_frame->list(); }
+QToolButton* FluctuationView::topButton() const { return m_frame->topButton(); }
+QToolButton* FluctuationView::refreshButton() const { return m_frame->refreshButton(); }
+QPushButton* FluctuationView::retryButton() const { return m_frame->retryButton(); }
 
 void FluctuationView::_initCodeAndLoad()
 {
@@ -168,7 +93,7 @@ void FluctuationView::_loadMore(std::function<void()> finished)
             return;
         self->m_loadingMore = false;
         self->m_loading = false;
-        self->m_list->setHasMore(self->m_hasMore);
+        self->list()->setHasMore(self->m_hasMore);
         self->showState();
         if (finished)
             finished();
@@ -208,54 +133,22 @@ void FluctuationView::regroup()
         rows.push_back({QString::number(i), m_grouping.rows[i].type == FluctuationListItemType::dateHeader
                                                 ? fluctuation::kHeaderRowHeight
                                                 : fluctuation::kEventRowHeight});
-    m_list->clearRows();
-    m_list->insertRows(0, rows);
+    list()->clearRows();
+    list()->insertRows(0, rows);
     _handleScroll();
 }
 
 void FluctuationView::_handleScroll()
 {
-    const int pos = m_list->verticalScrollBar()->value();
-    m_topShown = pos > 300;
-    m_sticky = fluctuation::stickyDateAt(m_grouping, pos, m_sticky);
-    placeOverlays();
+    m_sticky = fluctuation::stickyDateAt(m_grouping, m_frame->scrollPosition(), m_sticky);
+    m_dateBar->setText(m_sticky.value_or(QString()));
+    m_dateBar->setVisible(m_sticky.has_value());
 }
 
 void FluctuationView::showState()
 {
-    const bool rows = !m_grouping.rows.isEmpty();
-    if (m_loading && !rows)
-        m_stack->setCurrentWidget(m_spinner);
-    else if (m_error && !rows) {
-        m_errorText->setText(*m_error);
-        m_stack->setCurrentWidget(m_errorPane);
-    } else if (!rows)
-        m_stack->setCurrentWidget(m_empty);
-    else
-        m_stack->setCurrentWidget(m_listPane);
-    placeOverlays();
-}
-
-void FluctuationView::placeOverlays()
-{
-    m_dateBar->setVisible(m_sticky.has_value());
-    m_dateBar->setText(m_sticky.value_or(QString()));
-    m_dateBar->setGeometry(0, 0, std::max(0, m_listPane->width() - 16), fluctuation::kHeaderRowHeight);
-    m_top->setVisible(m_topShown);
-    m_refresh->setVisible(!m_topShown && m_grouping.rows.size() > 10);
-    const int right = m_listPane->width() - 24;
-    const int bottom = m_listPane->height() - 24;
-    m_top->move(right - m_top->width(), bottom - m_top->height());
-    m_refresh->move(right - m_refresh->width(), bottom - m_refresh->height());
-    m_dateBar->raise();
-    m_top->raise();
-    m_refresh->raise();
-}
-
-void FluctuationView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeOverlays();
+    m_frame->showState(m_loading, m_error, int(m_grouping.rows.size()));
+    _handleScroll();
 }
 
 void FluctuationView::paintRow(QPainter& p, const QRect& rect, int index) const

@@ -6,7 +6,6 @@
 
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QToolButton;
 
 namespace app {
@@ -14,6 +13,8 @@ class InfiniteListView;
 }
 
 namespace app::detail {
+
+class ListTabScaffold;
 
 // The abnormal moves of the symbol of the chart session around it, under date headers,
 // with a date bar that follows the list.
@@ -31,24 +32,20 @@ public:
     [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
     [[nodiscard]] bool hasMore() const { return m_hasMore; }
     [[nodiscard]] qint64 lastId() const { return m_lastId; }
-    [[nodiscard]] InfiniteListView* list() const { return m_list; }
-    [[nodiscard]] QToolButton* topButton() const { return m_top; }
-    [[nodiscard]] QToolButton* refreshButton() const { return m_refresh; }
+    [[nodiscard]] InfiniteListView* list() const;
+    [[nodiscard]] QToolButton* topButton() const;
+    [[nodiscard]] QToolButton* refreshButton() const;
     [[nodiscard]] QLabel* dateBar() const { return m_dateBar; }
-    [[nodiscard]] QPushButton* retryButton() const { return m_retry; }
+    [[nodiscard]] QPushButton* retryButton() const;
 
     void _initCodeAndLoad();
     void _loadMore(std::function<void()> finished = {});
     void _refresh();
     void _handleScroll();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void regroup();
     void showState();
-    void placeOverlays();
     void paintRow(QPainter& p, const QRect& rect, int index) const;
 
     EventsFetch m_fetch;
@@ -61,20 +58,10 @@ private:
     bool m_loading = false;
     bool m_loadingMore = false;
     std::optional<QString> m_error;
-    bool m_topShown = false;
     quint64 m_generation = 0;
 
-    QStackedLayout* m_stack = nullptr;
-    QWidget* m_spinner = nullptr;
-    QWidget* m_errorPane = nullptr;
-    QLabel* m_errorText = nullptr;
-    QPushButton* m_retry = nullptr;
-    QLabel* m_empty = nullptr;
-    QWidget* m_listPane = nullptr;
-    InfiniteListView* m_list = nullptr;
+    ListTabScaffold* m_frame = nullptr;
     QLabel* m_dateBar = nullptr;
-    QToolButton* m_top = nullptr;
-    QToolButton* m_refresh = nullptr;
 };
 
 } // namespace app::detail
