@@ -3,6 +3,7 @@
 #include "app/detail/flashnews.h"
 #include "app/detail/fluctuationview.h"
 #include "app/detail/pivotpointview.h"
+#include "app/detail/post/postview.h"
 #include "app/detail/proview.h"
 #include "uikit/widgets/colorbox.h"
 
@@ -87,7 +88,7 @@ QWidget* ChartHostTabContent::build(const TabItem& tab, bool fullscreen, QWidget
         return new QWidget(parent);
     case MarketTabType::flash: return new detail::FlashNewsView(parent);
     case MarketTabType::news: return named(QStringLiteral("HeadlinesView"), 0);
-    case MarketTabType::post: return named(QStringLiteral("PostView"), 0);
+    case MarketTabType::post: return new detail::PostView(parent);
     case MarketTabType::pivot: {
         auto* w = new detail::PivotPointView(parent);
         w->setContentsMargins(16, 0, 0, 0);
