@@ -1,5 +1,6 @@
 #include "app/detail/post/postcommentpopup.h"
 
+#include "app/account/loginpagerequest.h"
 #include "app/account/userinfomag.h"
 #include "app/core/collectdatamag.h"
 #include "app/detail/post/postitem.h"
@@ -45,7 +46,7 @@ void PostCommentPopup::open(QWidget* context, const QString& postId, Success onS
                             const OptText& referNick)
 {
     if (!composerSignedIn()) {
-        UserInfoMag::showLoginPage(context);
+        LoginPageRequest::show(context);
         return;
     }
     CommonPopupPanel::Options o;

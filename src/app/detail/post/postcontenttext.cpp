@@ -216,7 +216,10 @@ PostContentTextWidget::PostContentTextWidget(const PostModel& post, int maxLines
     QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
     p.setHeightForWidth(true);
     setSizePolicy(p);
-    SkinMgr::follow(this, [this] { update(); });
+    SkinMgr::follow(this, [this] {
+        applyFormats();
+        update();
+    });
 }
 
 PostContentTextWidget::~PostContentTextWidget() = default;
@@ -237,6 +240,7 @@ void PostContentTextWidget::relayout(int width)
     m_text = std::make_unique<QTextLayout>(layoutText(joined(m_result.spans)), FontTable::uiFont(15));
     m_text->setTextOption(wrapOption());
     m_text->setCacheEnabled(true);
+    applyFormats();
     m_text->beginLayout();
     double y = 0;
     for (;;) {
@@ -318,13 +322,12 @@ void PostContentTextWidget::toggle()
     emit expandedChanged(m_expanded);
 }
 
-void PostContentTextWidget::paintEvent(QPaintEvent*)
+void PostContentTextWidget::applyFormats()
 {
     if (!m_text)
         return;
-    QPainter p(this);
     const SkinPalette& pal = SkinMgr::palette();
-    QList<QTextLayout::FormatRange> formats;
+    QVector<QTextLayout::FormatRange> formats;
     int at = 0;
     for (const PostTextSpan& s : m_result.spans) {
         QTextLayout::FormatRange r;
@@ -334,8 +337,16 @@ void PostContentTextWidget::paintEvent(QPaintEvent*)
         formats << r;
         at += r.length;
     }
-    p.setPen(pal.onSurface);
-    m_text->draw(&p, QPointF(0, 0), QVector<QTextLayout::FormatRange>(formats.begin(), formats.end()));
+    m_text->setFormats(formats);
+}
+
+void PostContentTextWidget::paintEvent(QPaintEvent*)
+{
+    if (!m_text)
+        return;
+    QPainter p(this);
+    p.setPen(SkinMgr::onSurface());
+    m_text->draw(&p, QPointF(0, 0));
 }
 
 void PostContentTextWidget::mouseMoveEvent(QMouseEvent* e)

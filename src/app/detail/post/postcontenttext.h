@@ -99,6 +99,7 @@ protected:
 
 private:
     void relayout(int width);
+    void applyFormats();
     PostContentLayout m_layout;
     bool m_expanded = false;
     int m_width = -1;

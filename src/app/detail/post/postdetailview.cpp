@@ -1,5 +1,6 @@
 #include "app/detail/post/postdetailview.h"
 
+#include "app/account/loginpagerequest.h"
 #include "app/account/userinfomag.h"
 #include "app/account/vipshow.h"
 #include "app/core/collectdatamag.h"
@@ -244,7 +245,7 @@ void PostDetailBody::_onLikeTap()
     if (id.isEmpty())
         return;
     if (!detailSignedIn()) {
-        UserInfoMag::showLoginPage(this);
+        LoginPageRequest::show(this);
         return;
     }
     const bool liked = m_item.isLiked();
@@ -459,6 +460,9 @@ void PostDetailBody::rebuildBottomBar()
     m_like->setObjectName(QStringLiteral("detailLike"));
     static_cast<QHBoxLayout*>(row)->addSpacing(12);
     static_cast<QHBoxLayout*>(row)->addWidget(m_like);
+    // Made again while the panel shows: show them now, not on a later turn.
+    field->show();
+    m_like->show();
 }
 
 } // namespace app::detail

@@ -461,7 +461,10 @@ PostItem::PostItem(const PostModel& post, Actions actions, QWidget* parent)
     textBox->setContentsMargins(12, 10, 12, 0);
     textBox->addWidget(m_text);
     col->addLayout(textBox);
-    connect(m_text, &PostContentTextWidget::expandedChanged, this, &PostItem::heightChanged);
+    connect(m_text, &PostContentTextWidget::expandedChanged, this, [this] {
+        layout()->invalidate();
+        emit heightChanged();
+    });
 
     if (post.votes && !post.votes->options.isEmpty()) {
         col->addSpacing(10);

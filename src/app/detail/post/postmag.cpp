@@ -56,6 +56,21 @@ void PostMag::setHasMore(bool v)
     }
 }
 
+void PostMag::resetForTests()
+{
+    ++m_generation;
+    ++m_initSerial;
+    m_symbol.reset();
+    m_nextMaxId.reset();
+    m_likeInFlight.clear();
+    setLoading(false);
+    setLoadingMore(false);
+    setInitialized(false);
+    setErrorText(std::nullopt);
+    setHasMore(true);
+    setPosts({});
+}
+
 void PostMag::initialize(const QString& symbol, std::function<void()> done)
 {
     ++m_generation;

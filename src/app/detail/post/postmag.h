@@ -37,6 +37,9 @@ public:
     void updateLikeStatusLocal(const QString& postId, int liked);
     void removePostById(const QString& postId);
 
+    // Back to the state of a new manager (tests of the shared instance).
+    void resetForTests();
+
     [[nodiscard]] bool _configValid() const { return m_symbol && !m_symbol->isEmpty(); }
     void _applyLikeUpdate(const QString& postId, int liked);
 

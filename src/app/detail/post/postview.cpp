@@ -1,5 +1,6 @@
 #include "app/detail/post/postview.h"
 
+#include "app/account/loginpagerequest.h"
 #include "app/account/userinfomag.h"
 #include "app/core/collectdatamag.h"
 #include "app/detail/listtab.h"
@@ -181,7 +182,7 @@ void PostView::showState()
 void PostView::likePost(const PostModel& post)
 {
     if (!signedIn()) {
-        UserInfoMag::showLoginPage(this);
+        LoginPageRequest::show(this);
         return;
     }
     UsageEventArgs args;
@@ -197,7 +198,7 @@ void PostView::deletePost(const PostModel& post)
     if (id.isEmpty())
         return;
     if (!signedIn()) {
-        UserInfoMag::showLoginPage(this);
+        LoginPageRequest::show(this);
         return;
     }
     PostRepository::deleteFeed(
