@@ -288,8 +288,10 @@ void PostContentTextWidget::resizeEvent(QResizeEvent*)
     if (width() != m_width) {
         const int before = m_height;
         relayout(width());
-        if (m_height != before)
+        if (m_height != before) {
             updateGeometry();
+            emit heightNeedChanged();
+        }
     }
 }
 
@@ -320,6 +322,7 @@ void PostContentTextWidget::toggle()
     updateGeometry();
     update();
     emit expandedChanged(m_expanded);
+    emit heightNeedChanged();
 }
 
 void PostContentTextWidget::applyFormats()

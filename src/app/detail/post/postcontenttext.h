@@ -89,6 +89,8 @@ public:
 
 signals:
     void expandedChanged(bool expanded);
+    // The text needs another height (toggled, or laid out at a new width).
+    void heightNeedChanged();
 
 protected:
     void paintEvent(QPaintEvent*) override;

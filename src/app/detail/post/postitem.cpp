@@ -461,7 +461,10 @@ PostItem::PostItem(const PostModel& post, Actions actions, QWidget* parent)
     textBox->setContentsMargins(12, 10, 12, 0);
     textBox->addWidget(m_text);
     col->addLayout(textBox);
-    connect(m_text, &PostContentTextWidget::expandedChanged, this, [this] {
+    connect(m_text, &PostContentTextWidget::heightNeedChanged, this, [this] {
+        // Nested box layouts keep their own height-for-width answers: drop them all.
+        for (QLayout* l : findChildren<QLayout*>())
+            l->invalidate();
         layout()->invalidate();
         emit heightChanged();
     });

@@ -54,12 +54,19 @@ PostView::PostView(QWidget* parent, PostMag* mag) : QWidget(parent), m_mag(mag ?
             a.openDetail = [this](const PostModel& p) { openDetail(p); };
             auto* item = new PostItem(m_shown[i], std::move(a));
             connect(item, &PostItem::heightChanged, this, [this, item, key] {
-                m_frame->list()->resizeRow(key, item->layout()->totalHeightForWidth(rowWidth()));
+                const int h = item->layout()->totalHeightForWidth(rowWidth());
+                const std::optional<int> at = m_frame->list()->rows().indexOf(key);
+                if (at && m_frame->list()->rows().heightAt(*at) != h) {
+                    m_heights.insert(key, h);
+                    m_frame->list()->resizeRow(key, h);
+                }
             });
             return item;
         },
         QStringLiteral("暂无相关帖子"), this);
     box->addWidget(m_frame);
+    // The scroll bar coming or going changes the rows' width: measure them again.
+    m_frame->list()->viewport()->installEventFilter(this);
     m_frame->setOnRetry([this] { m_mag->loadFirstPage(); });
     m_frame->setOnRefresh([this] { m_mag->loadFirstPage(); });
     m_frame->setRefreshAt(22, 15, 15);
@@ -118,9 +125,21 @@ int PostView::heightOf(int index)
     return *it;
 }
 
+bool PostView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == m_frame->list()->viewport())
+        remeasure();
+    return QWidget::eventFilter(watched, event);
+}
+
 void PostView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    remeasure();
+}
+
+void PostView::remeasure()
+{
     const int w = rowWidth();
     if (w == m_measuredWidth || m_shown.isEmpty())
         return;

@@ -30,11 +30,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void startAfterFirstFrame();
     void syncRows();
     void showState();
+    void remeasure();
     [[nodiscard]] int rowWidth() const;
     [[nodiscard]] int heightOf(int index);
 

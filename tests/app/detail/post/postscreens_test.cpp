@@ -621,15 +621,22 @@ TEST_P(PostSnapshots, TheList)
 {
     signIn();
     SkinMgr::setSkinIndex(GetParam().skin);
-    PostView* view = openTab(kScreenGold, GetParam().width, 2400);
+    PostView* view = openTab(kScreenGold, GetParam().width, 4000);
     waitForPosts(20);
     // A collapsed and an expanded text side by side.
     ASSERT_NE(view->card(2), nullptr);
-    PostItem* expanded = view->card(4);
+    PostItem* expanded = view->card(8);
     ASSERT_NE(expanded, nullptr);
-    if (expanded->contentText()->shape() == PostContentLayout::Shape::Collapsed)
-        expanded->contentText()->toggle();
+    ASSERT_EQ(expanded->contentText()->shape(), PostContentLayout::Shape::Collapsed);
+    const int before = expanded->height();
+    expanded->contentText()->toggle();
     QTest::qWait(50);
+    EXPECT_EQ(expanded->contentText()->shape(), PostContentLayout::Shape::Expanded);
+    EXPECT_GT(expanded->height(), before);
+    // Every card has the height its text needs at the width it shows in.
+    for (int i = 0; i < 20; ++i)
+        if (PostItem* c = view->card(i))
+            EXPECT_EQ(c->height(), c->layout()->totalHeightForWidth(c->width())) << i;
     const QImage img = testkit::grabSnapshot(root.get(), QStringLiteral("post_list_%1_%2").arg(QLatin1String(GetParam().name)).arg(GetParam().width));
     EXPECT_TRUE(testkit::hasGround(img, SkinMgr::surface()));
     const QRect first = view->card(0)->geometry().translated(view->frame()->list()->viewport()->mapTo(root.get(), QPoint(0, 0)));
