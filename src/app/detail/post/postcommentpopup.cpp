@@ -112,6 +112,7 @@ PostCommentPopupBody::PostCommentPopupBody(QString postId, PostCommentPopup::Suc
     m_emoji = new EmojiPicker(this);
     m_emoji->setTarget(m_field);
     m_emoji->hide();
+    connect(m_emoji, &EmojiPicker::closed, this, [this] { relayoutPanel(); });
     col->addWidget(m_emoji);
     col->addStretch(1);
 
@@ -154,7 +155,20 @@ void PostCommentPopupBody::_toggleEmojiPanel()
         m_field->setFocus(Qt::OtherFocusReason);
     }
     applySkin();
-    adjustSize();
+    relayoutPanel();
+}
+
+void PostCommentPopupBody::relayoutPanel()
+{
+    // The panel sizes itself from its content when laid out: lay it out for the new size.
+    updateGeometry();
+    if (layout())
+        layout()->activate();
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* panel = qobject_cast<CommonPopupPanel*>(w)) {
+            panel->relayout();
+            return;
+        }
 }
 
 void PostCommentPopupBody::setSending(bool on)

@@ -53,6 +53,7 @@ private:
     void setSending(bool on);
     void applySkin();
     void closePopup();
+    void relayoutPanel();
 
     QString m_postId;
     PostCommentPopup::Success m_onSuccess;

@@ -89,6 +89,11 @@ PostView::PostView(QWidget* parent, PostMag* mag) : QWidget(parent), m_mag(mag ?
         for (int i = 0; i < m_shown.size(); ++i)
             m_frame->list()->updateRow(QString::number(i));
     });
+    // Signing in or out changes which cards show the delete icon: make the cards again.
+    connect(&UserInfoMag::instance(), &UserInfoMag::tokenChanged, this, [this] {
+        for (int i = 0; i < m_shown.size(); ++i)
+            m_frame->list()->updateRow(QString::number(i));
+    });
     showState();
     QTimer::singleShot(0, this, [this] { startAfterFirstFrame(); });
 }

@@ -722,6 +722,16 @@ TEST_P(PostSnapshots, TheDetailAndTheComposer)
     const QImage emoji = testkit::grabSnapshot(root.get(), QStringLiteral("post_composer_emoji_%1").arg(QLatin1String(GetParam().name)));
     EXPECT_TRUE(composer->emojiPanel()->isVisible());
     EXPECT_EQ(composer->emojiPanel()->height(), 280);
+    EXPECT_GE(composer->height(), 280 + composer->sendButton()->height());
+    CommonPopupPanel* holder = nullptr;
+    for (auto* p : root->findChildren<CommonPopupPanel*>())
+        if (p->isAncestorOf(composer))
+            holder = p;
+    ASSERT_NE(holder, nullptr);
+    EXPECT_LE(holder->panelRect().height(), 520);
+    const auto inPanel = [&](QWidget* w) { return QRect(w->mapTo(holder, QPoint(0, 0)), w->size()); };
+    EXPECT_TRUE(holder->panelRect().contains(inPanel(composer->emojiPanel())));
+    EXPECT_TRUE(holder->panelRect().contains(inPanel(composer->sendButton())));
     sim.community().behaviours.insert(QStringLiteral("postComment"), {QString(), {}, 1500});
     composer->_toggleEmojiPanel();
     composer->_send();
