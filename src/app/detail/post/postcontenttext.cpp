@@ -3,7 +3,11 @@
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextLayout>
@@ -16,6 +20,13 @@ namespace app::detail {
 namespace {
 
 std::atomic<quint64> g_layouts{0};
+
+// At most one post text holds a selection: a new one drops the last.
+QPointer<PostContentTextWidget>& selectingText()
+{
+    static QPointer<PostContentTextWidget> current;
+    return current;
+}
 
 const QRegularExpression& leadingTag()
 {
@@ -213,6 +224,7 @@ PostContentTextWidget::PostContentTextWidget(const PostModel& post, int maxLines
     : QWidget(parent), m_layout(post, maxLines, FontTable::uiFont(15))
 {
     setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
     QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
     p.setHeightForWidth(true);
     setSizePolicy(p);
@@ -223,6 +235,54 @@ PostContentTextWidget::PostContentTextWidget(const PostModel& post, int maxLines
 }
 
 PostContentTextWidget::~PostContentTextWidget() = default;
+
+int PostContentTextWidget::cursorAt(QPointF pos) const
+{
+    if (!m_text || m_text->lineCount() == 0)
+        return -1;
+    for (int i = 0; i < m_text->lineCount(); ++i) {
+        const QTextLine line = m_text->lineAt(i);
+        if (pos.y() < line.y() + line.height() || i == m_text->lineCount() - 1)
+            return line.xToCursor(pos.x());
+    }
+    return -1;
+}
+
+QString PostContentTextWidget::selectedText() const
+{
+    if (!m_text || m_anchor < 0 || m_caret < 0 || m_anchor == m_caret)
+        return {};
+    const int from = std::min(m_anchor, m_caret), to = std::max(m_anchor, m_caret);
+    QString s = m_text->text().mid(from, to - from);
+    s.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    s.remove(QChar(0x2060));
+    return s;
+}
+
+void PostContentTextWidget::clearSelection()
+{
+    if (m_anchor < 0 && m_caret < 0)
+        return;
+    m_anchor = m_caret = -1;
+    update();
+}
+
+void PostContentTextWidget::keyPressEvent(QKeyEvent* e)
+{
+    if (e->matches(QKeySequence::Copy) && !selectedText().isEmpty()) {
+        QGuiApplication::clipboard()->setText(selectedText());
+        e->accept();
+        return;
+    }
+    if (e->matches(QKeySequence::SelectAll) && m_text) {
+        m_anchor = 0;
+        m_caret = int(m_text->text().size());
+        update();
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
 
 QString PostContentTextWidget::shownText() const
 {
@@ -235,6 +295,7 @@ void PostContentTextWidget::relayout(int width)
     m_result = m_layout.resolve(width, m_expanded);
     m_text.reset();
     m_height = 0;
+    m_anchor = m_caret = -1;
     if (m_result.shape == PostContentLayout::Shape::Empty)
         return;
     m_text = std::make_unique<QTextLayout>(layoutText(joined(m_result.spans)), FontTable::uiFont(15));
@@ -349,22 +410,46 @@ void PostContentTextWidget::paintEvent(QPaintEvent*)
         return;
     QPainter p(this);
     p.setPen(SkinMgr::onSurface());
-    m_text->draw(&p, QPointF(0, 0));
+    QVector<QTextLayout::FormatRange> selection;
+    if (m_anchor >= 0 && m_caret >= 0 && m_anchor != m_caret) {
+        QTextLayout::FormatRange r;
+        r.start = std::min(m_anchor, m_caret);
+        r.length = std::abs(m_caret - m_anchor);
+        r.format.setBackground(SkinMgr::primaryLight());
+        selection << r;
+    }
+    m_text->draw(&p, QPointF(0, 0), selection);
 }
 
 void PostContentTextWidget::mouseMoveEvent(QMouseEvent* e)
 {
-    setCursor(toggleRect().contains(e->position().toPoint()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setCursor(toggleRect().contains(e->position().toPoint()) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    if ((e->buttons() & Qt::LeftButton) && m_anchor >= 0 && !m_pressedToggle) {
+        m_caret = cursorAt(e->position());
+        update();
+        e->accept();
+        return;
+    }
     QWidget::mouseMoveEvent(e);
 }
 
 void PostContentTextWidget::mousePressEvent(QMouseEvent* e)
 {
     m_pressedToggle = e->button() == Qt::LeftButton && toggleRect().contains(e->position().toPoint());
-    if (m_pressedToggle)
+    if (m_pressedToggle) {
         e->accept();
-    else
-        QWidget::mousePressEvent(e);
+        return;
+    }
+    if (e->button() == Qt::LeftButton && m_text) {
+        if (selectingText() && selectingText() != this)
+            selectingText()->clearSelection();
+        selectingText() = this;
+        m_anchor = m_caret = cursorAt(e->position());
+        update();
+        e->accept();
+        return;
+    }
+    QWidget::mousePressEvent(e);
 }
 
 void PostContentTextWidget::mouseReleaseEvent(QMouseEvent* e)

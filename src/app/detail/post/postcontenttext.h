@@ -81,6 +81,9 @@ public:
     // The toggle's area, empty when there is none.
     [[nodiscard]] QRect toggleRect() const;
     void toggle();
+    // The selected characters (line breaks as "\n"), empty when none.
+    [[nodiscard]] QString selectedText() const;
+    void clearSelection();
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
@@ -98,6 +101,7 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
 
 private:
     void relayout(int width);
@@ -109,6 +113,9 @@ private:
     std::unique_ptr<QTextLayout> m_text;
     int m_height = 0;
     bool m_pressedToggle = false;
+    [[nodiscard]] int cursorAt(QPointF pos) const;
+    int m_anchor = -1;
+    int m_caret = -1;
 };
 
 } // namespace app::detail

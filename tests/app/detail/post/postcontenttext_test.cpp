@@ -3,7 +3,9 @@
 #include "app/detail/post/postcontenttext.h"
 #include "uikit/fonttable.h"
 
+#include <QClipboard>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -104,6 +106,30 @@ TEST(PostText, TheToggleFlipsBetweenExpandAndCollapse)
     // A click beside the toggle changes nothing.
     QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(w.shape(), PostContentLayout::Shape::Collapsed);
+}
+
+TEST(PostText, TheTextCanBeSelectedAndCopied)
+{
+    PostContentTextWidget a(postOf(QStringLiteral("$黄金$ 第一行\n第二行")), 5);
+    PostContentTextWidget b(postOf(QStringLiteral("另一条")), 5);
+    for (PostContentTextWidget* w : {&a, &b}) {
+        w->resize(300, 80);
+        w->show();
+    }
+    QTest::mousePress(&a, Qt::LeftButton, {}, QPoint(1, 5));
+    QTest::mouseMove(&a, QPoint(290, a.height() - 3));
+    QTest::mouseRelease(&a, Qt::LeftButton, {}, QPoint(290, a.height() - 3));
+    EXPECT_EQ(a.selectedText(), QStringLiteral("$黄金$第一行\n第二行"));
+    QClipboard* clip = QGuiApplication::clipboard();
+    const QString saved = clip->text();
+    a.setFocus();
+    QTest::keyClick(&a, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clip->text(), a.selectedText());
+    clip->setText(saved);
+    // A selection in another text drops this one.
+    QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(1, 5));
+    QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(1, 5));
+    EXPECT_EQ(a.selectedText(), QString());
 }
 
 struct TagCase {
