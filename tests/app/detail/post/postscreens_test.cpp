@@ -665,6 +665,13 @@ TEST_P(PostSnapshots, TheStates)
     QTest::qWait(50);
     const QImage spin = testkit::grabSnapshot(root.get(), QStringLiteral("post_spinner_%1").arg(QLatin1String(GetParam().name)));
     EXPECT_TRUE(testkit::hasGround(spin, SkinMgr::surface()));
+    KitSpinner* ring = nullptr;
+    for (KitSpinner* s : view->findChildren<KitSpinner*>())
+        if (s->isVisible())
+            ring = s;
+    ASSERT_NE(ring, nullptr);
+    const QPoint centre = ring->mapTo(view, ring->rect().center());
+    EXPECT_LE((centre - view->rect().center()).manhattanLength(), 4) << "the spinner is centred";
 }
 
 TEST_P(PostSnapshots, TheDetailAndTheComposer)
