@@ -377,6 +377,11 @@ TEST_F(PostScreens, DeleteShowsOnOwnPostsAndAsksFirst)
     EXPECT_EQ(PostMag::instance().posts().size(), 19);
     EXPECT_NE(PostMag::instance().posts()[1].idText(), id);
     EXPECT_TRUE(toasts().contains(QStringLiteral("删除成功")));
+    // The service refuses someone else's post: its message shows and the list stays.
+    view->deletePost(PostMag::instance().posts()[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts().contains(QStringLiteral("只能删除自己的帖子")); }, 5000));
+    EXPECT_EQ(PostMag::instance().posts().size(), 19);
+    EXPECT_EQ(deleted, 1);
 }
 
 TEST_F(PostScreens, LikesNeedASignInAndOneRequestAtATime)
