@@ -68,6 +68,7 @@ int main(int argc, char* argv[])
     server.userConfig().setTokenResolver([&accountService](const QByteArray& token) { return accountService.userOfToken(token); });
     server.bookmarks().setTokenResolver([&accountService](const QByteArray& token) { return accountService.userOfToken(token); });
     server.bookmarks().seedNewAccounts = true;
+    server.community().tokenResolver = [&accountService](const QByteArray& token) { return accountService.userOfToken(token); };
     server.webPages().accountOfToken = [&accountService](const QByteArray& token) { return accountService.userOfToken(token); };
     accountService.ticketCheck = [&server](const QString& ticket, const QString& randstr) {
         return server.webPages().takeTicket(ticket, randstr);

@@ -153,6 +153,11 @@ void SimServer::installServices()
     m_hotStocks.install(m_routes);
     m_classify->install(m_routes);
     m_comments.install(m_routes);
+    m_community.install(m_routes);
+    m_community.filesBase = [this] { return httpBase() + QStringLiteral("/files"); };
+    for (const QString& path : CommunityService::picturePaths())
+        addFile(path, solidPng(path.contains(QLatin1String("avatar")) ? 48 : 240, path.contains(QLatin1String("avatar")) ? 48 : 180,
+                               path.contains(QLatin1String("avatar")) ? 0xFFB07A3C : 0xFF5073CC));
     m_wallpaperStyles.install(m_routes);
     m_bookmarks.install(m_routes);
     m_webPages.install(m_routes);
@@ -247,7 +252,7 @@ QStringList SimServer::serviceEnvNames()
             QStringLiteral("QUVIO_CLASSIFY_WS_URL"), QStringLiteral("QUVIO_REFERENCE_URL"),
             QStringLiteral("QUVIO_COMMENT_URL"), QStringLiteral("QUVIO_REMOTE_CONFIG_URL"),
             QStringLiteral("QUVIO_CALENDAR_URL"), QStringLiteral("QUVIO_BOOKMARK_URL"),
-            QStringLiteral("QUVIO_SEARCH_API_URL")};
+            QStringLiteral("QUVIO_SEARCH_API_URL"), QStringLiteral("QUVIO_COMMUNITY_URL")};
 }
 
 QString SimServer::portsFileText() const
@@ -263,6 +268,8 @@ QString SimServer::portsFileText() const
             value = marketWsUrl();
         else if (name == QLatin1String("QUVIO_CLASSIFY_WS_URL"))
             value = classifyWsUrl();
+        else if (name == QLatin1String("QUVIO_COMMUNITY_URL"))
+            value += QStringLiteral("/community");
         out += name + QLatin1Char('=') + value + QLatin1Char('\n');
     }
     // The web pages the app opens: the data site and the search site.

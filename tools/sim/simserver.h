@@ -6,6 +6,7 @@
 #include "classifysocketservice.h"
 #include "webpagesservice.h"
 #include "commentservice.h"
+#include "communityservice.h"
 #include "detailservice.h"
 #include "deltaservice.h"
 #include "flashfeed.h"
@@ -85,6 +86,7 @@ public:
     [[nodiscard]] HotStocksService& hotStocks() { return m_hotStocks; }
     [[nodiscard]] ClassifySocketService& classify() { return *m_classify; }
     [[nodiscard]] CommentService& comments() { return m_comments; }
+    [[nodiscard]] CommunityService& community() { return m_community; }
     [[nodiscard]] WallpaperStyleService& wallpaperStyles() { return m_wallpaperStyles; }
     [[nodiscard]] CalendarFeed& calendarFeed() { return *m_calendarFeed; }
     [[nodiscard]] BookmarkService& bookmarks() { return m_bookmarks; }
@@ -120,6 +122,7 @@ private:
     UserConfigService m_userConfig;
     HotStocksService m_hotStocks;
     CommentService m_comments;
+    CommunityService m_community;
     WallpaperStyleService m_wallpaperStyles;
     BookmarkService m_bookmarks;
     WebPagesService m_webPages;

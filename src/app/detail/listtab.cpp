@@ -57,7 +57,10 @@ ListTabScaffold::ListTabScaffold(InfiniteListView* list, const QString& emptyTex
     setObjectName(QStringLiteral("ListTabScaffold"));
     m_stack = new QStackedLayout(this);
 
-    m_spinner = new KitSpinner(this);
+    // The ring keeps its own small size; the stack would put it in the top left corner.
+    m_spinner = new QWidget(this);
+    auto* sv = new QVBoxLayout(m_spinner);
+    sv->addWidget(new KitSpinner(m_spinner), 0, Qt::AlignCenter);
     m_stack->addWidget(m_spinner);
 
     m_errorPane = new QWidget(this);

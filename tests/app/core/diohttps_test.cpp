@@ -307,7 +307,8 @@ TEST(ServiceConfig, AppIdsAndAddressesAreConfiguration)
                    ServiceHost::MarketSocket, ServiceHost::MarketDingPan, ServiceHost::MarketOrder,
                    ServiceHost::MarketIndicators, ServiceHost::MarketMsg, ServiceHost::MarketCapitalFlow,
                    ServiceHost::UserConfig, ServiceHost::ClassifySocket, ServiceHost::Reference, ServiceHost::Comment,
-                   ServiceHost::RemoteConfig, ServiceHost::Calendar, ServiceHost::Bookmark, ServiceHost::SearchApi})
+                   ServiceHost::RemoteConfig, ServiceHost::Calendar, ServiceHost::Bookmark, ServiceHost::SearchApi,
+                   ServiceHost::Community})
         names << ServiceConfig::envName(h);
     EXPECT_EQ(names, sim::SimServer::serviceEnvNames());
     corekit::LocalStorageUtil::init(dirs.supportDir() + QStringLiteral("/unused"));

@@ -5,6 +5,7 @@
 #include "app/detail/fluctuationview.h"
 #include "app/detail/headlines.h"
 #include "app/detail/pivotpointview.h"
+#include "app/detail/post/postview.h"
 #include "app/detail/proview.h"
 #include "uikit/widgets/colorbox.h"
 
@@ -89,7 +90,7 @@ QWidget* ChartHostTabContent::build(const TabItem& tab, bool fullscreen, QWidget
         return new QWidget(parent);
     case MarketTabType::flash: return new detail::FlashNewsView(parent);
     case MarketTabType::news: return new detail::HeadlinesView(parent);
-    case MarketTabType::post: return named(QStringLiteral("PostView"), 0);
+    case MarketTabType::post: return new detail::PostView(parent);
     case MarketTabType::pivot: {
         auto* w = new detail::PivotPointView(parent);
         w->setContentsMargins(16, 0, 0, 0);

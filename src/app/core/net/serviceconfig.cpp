@@ -33,6 +33,7 @@ constexpr HostRow kHosts[] = {
     {ServiceHost::Calendar, "QUVIO_CALENDAR_URL", "svc_calendar_url", "https://calendar-api.quvio.com"},
     {ServiceHost::Bookmark, "QUVIO_BOOKMARK_URL", "svc_bookmark_url", "https://bookmark-api.quvio.com"},
     {ServiceHost::SearchApi, "QUVIO_SEARCH_API_URL", "svc_search_api_url", "https://search-api.quvio.com"},
+    {ServiceHost::Community, "QUVIO_COMMUNITY_URL", "svc_community_url", "https://community-api.quvio.com"},
 };
 
 struct AppIdRow { HeaderFamily family; const char* env; const char* key; const char* def; };

@@ -33,6 +33,7 @@ enum class ServiceHost {
     Calendar,           // the economic calendar ("/get/data", "/get/event", "/get/holiday")
     Bookmark,           // the bookmark service ("/v1/bookmarks", folders, batch check)
     SearchApi,          // the search service's API: a symbol's flash items and articles ("/market")
+    Community,          // the community posts of symbols (one path "/", told apart by "action")
 };
 
 // The REST families by their application identifier ("x-app-id").

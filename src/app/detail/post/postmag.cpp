@@ -1,0 +1,226 @@
+#include "app/detail/post/postmag.h"
+
+#include "app/detail/post/postrepository.h"
+
+namespace app::detail {
+
+PostMag& PostMag::instance()
+{
+    static PostMag mag;
+    return mag;
+}
+
+void PostMag::setPosts(QList<PostModel> posts)
+{
+    m_posts = std::move(posts);
+    emit postsChanged();
+}
+
+void PostMag::setLoading(bool v)
+{
+    if (m_isLoading != v) {
+        m_isLoading = v;
+        emit isLoadingChanged();
+    }
+}
+
+void PostMag::setLoadingMore(bool v)
+{
+    if (m_isLoadingMore != v) {
+        m_isLoadingMore = v;
+        emit isLoadingMoreChanged();
+    }
+}
+
+void PostMag::setInitialized(bool v)
+{
+    if (m_isInitialized != v) {
+        m_isInitialized = v;
+        emit isInitializedChanged();
+    }
+}
+
+void PostMag::setErrorText(const OptText& v)
+{
+    if (m_errorText != v) {
+        m_errorText = v;
+        emit errorTextChanged();
+    }
+}
+
+void PostMag::setHasMore(bool v)
+{
+    if (m_hasMore != v) {
+        m_hasMore = v;
+        emit hasMoreChanged();
+    }
+}
+
+void PostMag::resetForTests()
+{
+    ++m_generation;
+    ++m_initSerial;
+    m_symbol.reset();
+    m_nextMaxId.reset();
+    m_likeInFlight.clear();
+    setLoading(false);
+    setLoadingMore(false);
+    setInitialized(false);
+    setErrorText(std::nullopt);
+    setHasMore(true);
+    setPosts({});
+}
+
+void PostMag::initialize(const QString& symbol, std::function<void()> done)
+{
+    ++m_generation;
+    const quint64 serial = ++m_initSerial;
+    m_symbol = symbol;
+    m_nextMaxId.reset();
+    setLoading(false);
+    setLoadingMore(false);
+    setInitialized(false);
+    setErrorText(std::nullopt);
+    setHasMore(true);
+    setPosts({});
+    loadFirstPage([this, serial, done = std::move(done)] {
+        if (serial == m_initSerial)
+            setInitialized(true);
+        if (done)
+            done();
+    });
+}
+
+void PostMag::loadFirstPage(std::function<void()> done)
+{
+    if (!_configValid()) {
+        if (done)
+            done();
+        return;
+    }
+    const quint64 gen = ++m_generation;
+    setLoading(true);
+    setErrorText(std::nullopt);
+    // A newer load drops this one's result; the loading flag belongs to the newest.
+    PostRepository::fetchPostListBySymbol(
+        QStringLiteral("0"), *m_symbol, this,
+        [this, gen, done](QList<PostModel> page) {
+            if (gen == m_generation) {
+                const bool full = page.size() >= PostRepository::kPageSize;
+                m_nextMaxId = page.isEmpty() ? QStringLiteral("0") : page.last().idText();
+                setPosts(std::move(page));
+                setHasMore(full);
+                setLoading(false);
+            }
+            if (done)
+                done();
+        },
+        [this, gen, done](const PostError& e) {
+            if (gen == m_generation) {
+                setErrorText(e.toString());
+                setHasMore(false);
+                setLoading(false);
+            }
+            if (done)
+                done();
+        });
+}
+
+void PostMag::loadMore(std::function<void()> done)
+{
+    if (!_configValid() || m_isLoadingMore || !m_hasMore || !m_nextMaxId || m_nextMaxId->isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    const quint64 gen = m_generation;
+    setLoadingMore(true);
+    setErrorText(std::nullopt);
+    PostRepository::fetchPostListBySymbol(
+        *m_nextMaxId, *m_symbol, this,
+        [this, gen, done](QList<PostModel> page) {
+            if (gen == m_generation) {
+                if (page.isEmpty()) {
+                    setHasMore(false);
+                } else {
+                    const bool full = page.size() >= PostRepository::kPageSize;
+                    m_nextMaxId = page.last().idText();
+                    QList<PostModel> all = m_posts;
+                    all += page;
+                    setPosts(std::move(all));
+                    setHasMore(full);
+                }
+                setLoadingMore(false);
+            }
+            if (done)
+                done();
+        },
+        [this, gen, done](const PostError& e) {
+            if (gen == m_generation) {
+                setErrorText(e.toString());
+                setHasMore(false);
+                setLoadingMore(false);
+            }
+            if (done)
+                done();
+        });
+}
+
+void PostMag::toggleLike(const PostModel& post, std::function<void()> done, std::function<void(const PostError&)> fail)
+{
+    const QString id = post.idText();
+    if (id.isEmpty() || m_likeInFlight.contains(id))
+        return;
+    m_likeInFlight.insert(id);
+    const bool unlike = post.isLiked();
+    auto ok = [this, id, unlike, done](const PostStatus&) {
+        _applyLikeUpdate(id, unlike ? 0 : 1);
+        m_likeInFlight.remove(id);
+        if (done)
+            done();
+    };
+    auto failed = [this, id, fail](const PostError& e) {
+        m_likeInFlight.remove(id);
+        if (fail)
+            fail(e);
+    };
+    if (unlike)
+        PostRepository::unlike(id, this, ok, failed);
+    else
+        PostRepository::like(id, this, ok, failed);
+}
+
+void PostMag::updateLikeStatusLocal(const QString& postId, int liked)
+{
+    if (!postId.isEmpty())
+        _applyLikeUpdate(postId, liked);
+}
+
+void PostMag::_applyLikeUpdate(const QString& postId, int liked)
+{
+    if (m_posts.isEmpty())
+        return;
+    QList<PostModel> next = m_posts;
+    for (PostModel& p : next) {
+        if (p.idText() != postId)
+            continue;
+        const qint64 count = std::max<qint64>(0, p.likeCount() + (liked == 1 ? 1 : -1));
+        p = p.copyWith(p.counter.value_or(CounterModel{}).copyWith(std::nullopt, count), liked);
+        setPosts(std::move(next));
+        return;
+    }
+}
+
+void PostMag::removePostById(const QString& postId)
+{
+    if (postId.isEmpty())
+        return;
+    QList<PostModel> next;
+    for (const PostModel& p : m_posts)
+        if (p.idText() != postId)
+            next << p;
+    if (next.size() < m_posts.size())
+        setPosts(std::move(next));
+}
+
+} // namespace app::detail

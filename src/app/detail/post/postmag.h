@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/detail/post/postmodels.h"
+
+#include <QObject>
+#include <QSet>
+#include <functional>
+
+namespace app::detail {
+
+// The posts of the symbol the posts tab shows, paged back by the last post's id. Every
+// posts view shares the one instance; each change of a value is announced once.
+class PostMag : public QObject {
+    Q_OBJECT
+public:
+    static PostMag& instance();
+    PostMag() = default;
+
+    [[nodiscard]] const QList<PostModel>& posts() const { return m_posts; }
+    [[nodiscard]] bool isLoading() const { return m_isLoading; }
+    [[nodiscard]] bool isLoadingMore() const { return m_isLoadingMore; }
+    [[nodiscard]] bool isInitialized() const { return m_isInitialized; }
+    [[nodiscard]] const OptText& errorText() const { return m_errorText; }
+    [[nodiscard]] bool hasMore() const { return m_hasMore; }
+    [[nodiscard]] const OptText& symbol() const { return m_symbol; }
+    [[nodiscard]] const OptText& nextMaxId() const { return m_nextMaxId; }
+    [[nodiscard]] const QSet<QString>& likeInFlight() const { return m_likeInFlight; }
+
+    // Starts over for a symbol: empty list, then its first page; done runs after it.
+    void initialize(const QString& symbol, std::function<void()> done = {});
+    // The first page again (retry and refresh); the list stays while it loads.
+    void loadFirstPage(std::function<void()> done = {});
+    void loadMore(std::function<void()> done = {});
+    // Likes or unlikes on the service, then updates the list; a failure goes to fail only.
+    void toggleLike(const PostModel& post, std::function<void()> done = {}, std::function<void(const PostError&)> fail = {});
+    // A like made elsewhere (the post detail); liked is 1 or 0.
+    void updateLikeStatusLocal(const QString& postId, int liked);
+    void removePostById(const QString& postId);
+
+    // Back to the state of a new manager (tests of the shared instance).
+    void resetForTests();
+
+    [[nodiscard]] bool _configValid() const { return m_symbol && !m_symbol->isEmpty(); }
+    void _applyLikeUpdate(const QString& postId, int liked);
+
+signals:
+    void postsChanged();
+    void isLoadingChanged();
+    void isLoadingMoreChanged();
+    void isInitializedChanged();
+    void errorTextChanged();
+    void hasMoreChanged();
+
+private:
+    void setPosts(QList<PostModel> posts);
+    void setLoading(bool v);
+    void setLoadingMore(bool v);
+    void setInitialized(bool v);
+    void setErrorText(const OptText& v);
+    void setHasMore(bool v);
+
+    QList<PostModel> m_posts;
+    bool m_isLoading = false;
+    bool m_isLoadingMore = false;
+    bool m_isInitialized = false;
+    OptText m_errorText;
+    bool m_hasMore = true;
+    OptText m_symbol;
+    OptText m_nextMaxId;
+    QSet<QString> m_likeInFlight;
+    // A reply applies only while its load is the newest: initialize and loadFirstPage
+    // start a new generation, so a page of another symbol or an older refresh is dropped.
+    quint64 m_generation = 0;
+    quint64 m_initSerial = 0;
+};
+
+} // namespace app::detail
