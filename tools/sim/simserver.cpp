@@ -262,6 +262,11 @@ QString SimServer::portsFileText() const
     }
     // The web pages the app opens: the data site and the search site.
     out += QStringLiteral("QUVIO_DATA_URL=%1/data\nQUVIO_SEARCH_PREFIX=%1/search?keyword=\n").arg(httpBase());
+    // The web base of the news links and the web mini window's home tab; its pages (host
+    // 127.0.0.1) count as the service's own, so their tabs show this icon.
+    out += QStringLiteral("ORVANTA_WEB_BASE_URL=%1\nQUVIO_HOME_PAGE_URL=%1/home/index.html\n"
+                          "QUVIO_OWN_DOMAIN=127.0.0.1\nQUVIO_ICON_URL=%1/favicon.ico\n")
+               .arg(httpBase());
     // The voice speakers' samples and avatars.
     out += QStringLiteral("ORVANTA_MEDIA_BASE_URL=%1/files\nORVANTA_IMAGE_BASE_URL=%1/files\n").arg(httpBase());
     // The login cookie's host: an IP address takes an exact-host cookie.

@@ -17,10 +17,15 @@
 #include "testkit/snapshotcheck.h"
 #include "uikit/controls/shotwidget.h"
 #include "uikit/skinmgr.h"
+#include "uikit/widgets/images.h"
+#include "sim/simserver.h"
+#include "sim/webpagesservice.h"
 #include "webpane/webviewcontroller.h"
 #include "webpane/webviewpanel.h"
 
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -68,6 +73,10 @@ protected:
     FakeMultiViewWindows* views = nullptr;
     std::shared_ptr<app::DesktopWindowBridgeImpl> bridge;
     QStringList launched;
+    // Tab icons: served from here by address, loopback addresses fetched for real, nothing
+    // else leaves the machine.
+    QStringList iconRequests;
+    QHash<QString, QByteArray> iconBytes;
 
     void SetUp() override
     {
@@ -83,9 +92,21 @@ protected:
             launched << url;
             return true;
         });
+        app::MyCachedNetworkImage::setLoader(
+            [this, fetch = app::MyCachedNetworkImage::loader()](const QUrl& url, QObject* context, std::function<void(bool, QByteArray)> done) {
+                iconRequests << url.toString();
+                if (url.host() == QLatin1String("127.0.0.1")) {
+                    fetch(url, context, std::move(done));
+                    return;
+                }
+                const auto it = iconBytes.constFind(url.toString());
+                const bool ok = it != iconBytes.constEnd();
+                QTimer::singleShot(0, context, [ok, bytes = ok ? *it : QByteArray(), done = std::move(done)] { done(ok, bytes); });
+            });
     }
     void TearDown() override
     {
+        app::MyCachedNetworkImage::setLoader({});
         app::UrlLauncher::install({});
         MyMiniWindowMag::instance().resetForTests();
         MyMiniWindowMag::instance().setPageFactory({});
@@ -414,6 +435,88 @@ TEST_F(WebMini, TabsShareTheStripWithinTheirWidthsAndTheWheelScrollsTheRow)
     tabs.selectTab(tabs.tabs().at(5).id);
     strip.finishScroll();
     EXPECT_DOUBLE_EQ(strip.scrollOffset(), 5 * 166 - 350);
+}
+
+TEST_F(WebMini, EachTabLoadsItsPagesIconOrTheOwnOneAndDrawsTheBuiltInUntilThen)
+{
+    qputenv("QUVIO_OWN_DOMAIN", "quvio.com");
+    qputenv("QUVIO_ICON_URL", "https://own.test/icon.ico");
+    const QByteArray icon = sim::WebPagesService::favicon();
+    iconBytes.insert(QStringLiteral("https://a.test/favicon.ico"), icon);
+    iconBytes.insert(QStringLiteral("https://own.test/icon.ico"), icon);
+    struct Row {
+        const char* name;
+        const char* page;
+        const char* requested;
+        bool shown;
+    } rows[] = {
+        {"pageHost", "https://a.test/p?q=1", "https://a.test/favicon.ico", true},
+        {"ownDomain", "https://www.quvio.com/x", "https://own.test/icon.ico", true},
+        {"noScheme", "a.b/c", "https://own.test/icon.ico", true},
+        {"failing", "https://down.test/", "https://down.test/favicon.ico", false},
+    };
+    app::WebMiniCardTabs strip;
+    strip.resize(1000, 38);
+    strip.show();
+    auto& tabs = WebMiniTabMag::instance();
+    for (const Row& r : rows)
+        tabs.openTab(QString::fromLatin1(r.name), QString::fromLatin1(r.page));
+    ASSERT_EQ(strip.tabCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const Row& r = rows[i];
+        app::MyCachedNetworkImage* image = strip.iconOf(tabs.tabs().at(i).id);
+        ASSERT_NE(image, nullptr) << r.name;
+        EXPECT_EQ(image->url(), QString::fromLatin1(r.requested)) << r.name;
+        QTRY_VERIFY2(image->state() != app::MyCachedNetworkImage::State::Loading, r.name);
+        EXPECT_EQ(image->isVisible(), r.shown) << r.name;
+        EXPECT_EQ(image->size(), QSize(16, 16)) << r.name;
+        EXPECT_EQ(image->pos(), QPoint(qRound(strip.tabRect(i).left() + 8), 11)) << r.name;
+        EXPECT_TRUE(image->testAttribute(Qt::WA_TransparentForMouseEvents)) << r.name << ": taps reach the tab";
+    }
+    EXPECT_EQ(iconRequests.size(), 4) << "one request a tab";
+    const QImage shot = testkit::grabSnapshot(&strip, QStringLiteral("web_mini_tab_icons"));
+    // The loaded icon's light centre and blue ring; the failing tab keeps the built-in icon.
+    const QPointF c0(strip.tabRect(0).left() + 16, strip.tabRect(0).center().y());
+    EXPECT_EQ(QColor(shot.pixel((c0 * shot.devicePixelRatio()).toPoint())), QColor(0xf4, 0xf4, 0xf4));
+    EXPECT_EQ(QColor(shot.pixel(((c0 + QPointF(-5.5, 0)) * shot.devicePixelRatio()).toPoint())), QColor(0x3d, 0x7b, 0xd9));
+    const QPointF c3(strip.tabRect(3).left() + 16, strip.tabRect(3).center().y());
+    EXPECT_NE(QColor(shot.pixel((c3 * shot.devicePixelRatio()).toPoint())), QColor(0xf4, 0xf4, 0xf4));
+
+    // The icons follow the tabs: the row scrolls them and a closed tab's icon goes.
+    QPointer<app::MyCachedNetworkImage> first = strip.iconOf(tabs.tabs().at(0).id);
+    for (int i = 0; i < 6; ++i)
+        tabs.openTab(QString::number(i), QStringLiteral("https://more%1.test/").arg(i));
+    strip.finishScroll();
+    ASSERT_GT(strip.scrollOffset(), 0);
+    EXPECT_EQ(first->x(), qRound(strip.tabRect(0).left() + 8));
+    tabs.closeTab(tabs.tabs().at(0).id);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(iconRequests.size(), 10) << "tabs that stay keep their icon";
+    qunsetenv("QUVIO_OWN_DOMAIN");
+    qunsetenv("QUVIO_ICON_URL");
+}
+
+TEST_F(WebMini, ATabOfASimulatorPageShowsTheSimulatorsIcon)
+{
+    // As the simulator's ports file sets it: its host is the service's own.
+    sim::SimServer server;
+    ASSERT_TRUE(server.start());
+    qputenv("QUVIO_OWN_DOMAIN", "127.0.0.1");
+    qputenv("QUVIO_ICON_URL", (server.httpBase() + QStringLiteral("/favicon.ico")).toUtf8());
+    app::WebMiniCardTabs strip;
+    strip.resize(600, 38);
+    strip.show();
+    WebMiniTabMag::instance().openTab(QStringLiteral("重要事件"), server.httpBase() + QStringLiteral("/topic/quvio_important_news.html"));
+    app::MyCachedNetworkImage* image = strip.iconOf(WebMiniTabMag::instance().tabs().front().id);
+    ASSERT_NE(image, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(image->state(), app::MyCachedNetworkImage::State::Loaded, 10000);
+    EXPECT_EQ(server.webPages().faviconGets, 1);
+    EXPECT_TRUE(image->isVisible());
+    const QImage shot = testkit::grabSnapshot(&strip, QStringLiteral("web_mini_tab_sim_icon"));
+    const QPointF centre(strip.tabRect(0).left() + 16, strip.tabRect(0).center().y());
+    EXPECT_EQ(QColor(shot.pixel((centre * shot.devicePixelRatio()).toPoint())), QColor(0xf4, 0xf4, 0xf4));
+    qunsetenv("QUVIO_OWN_DOMAIN");
+    qunsetenv("QUVIO_ICON_URL");
 }
 
 TEST_F(WebMini, TheBarPinsMaximisesAndTitlesTheWindow)
