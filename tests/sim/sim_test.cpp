@@ -114,6 +114,9 @@ TEST(QuvioSim, BinaryStartsOnFreePortsAndWritesThePortsFile)
     EXPECT_EQ(icon.status, 200);
     EXPECT_EQ(icon.type, "image/x-icon");
     EXPECT_EQ(QUrl(base).host(), ports.value(QStringLiteral("QUVIO_OWN_DOMAIN")));
+    const Got article = fetch(ports.value(QStringLiteral("ORVANTA_ARTICLE_PAGE_PREFIX")) + QStringLiteral("9034"));
+    EXPECT_EQ(article.status, 200);
+    EXPECT_TRUE(QString::fromUtf8(article.body).contains(QStringLiteral("文章 9034")));
 
     p.terminate();
     if (!p.waitForFinished(3000))

@@ -109,6 +109,13 @@ TEST(WebPagesService, PagesTheAppOpensHaveTheirTitleAndTheDarkBridge)
         EXPECT_TRUE(html.contains(QStringLiteral("window.webBridge = { setDark:"))) << p.path;
         EXPECT_EQ(pages.getsOf(QString::fromLatin1(p.path)).size(), 1) << p.path;
     }
+    // Article pages by id; the important-events topic keeps its own page.
+    const auto article = routes.dispatch(webCall("GET", QStringLiteral("/article/9034")));
+    ASSERT_TRUE(article);
+    EXPECT_TRUE(QString::fromUtf8(article->body).contains(QStringLiteral("<title>文章 9034</title>")));
+    const auto topic = routes.dispatch(webCall("GET", QStringLiteral("/topic/77")));
+    ASSERT_TRUE(topic);
+    EXPECT_TRUE(QString::fromUtf8(topic->body).contains(QStringLiteral("<title>专题 77</title>")));
     titles.removeDuplicates();
     EXPECT_EQ(titles.size(), int(sim::WebPagesService::openedPages().size())) << "each page its own title";
 }

@@ -267,6 +267,8 @@ QString SimServer::portsFileText() const
     out += QStringLiteral("ORVANTA_WEB_BASE_URL=%1\nQUVIO_HOME_PAGE_URL=%1/home/index.html\n"
                           "QUVIO_OWN_DOMAIN=127.0.0.1\nQUVIO_ICON_URL=%1/favicon.ico\n")
                .arg(httpBase());
+    // The article pages that flash items link to.
+    out += QStringLiteral("ORVANTA_ARTICLE_BASE_URL=%1\nORVANTA_ARTICLE_PAGE_PREFIX=%1/article/\n").arg(httpBase());
     // The voice speakers' samples and avatars.
     out += QStringLiteral("ORVANTA_MEDIA_BASE_URL=%1/files\nORVANTA_IMAGE_BASE_URL=%1/files\n").arg(httpBase());
     // The login cookie's host: an IP address takes an exact-host cookie.

@@ -1,6 +1,7 @@
 #include "webpagesservice.h"
 
 #include <QRegularExpression>
+#include <tuple>
 
 namespace sim {
 namespace {
@@ -242,6 +243,16 @@ whenChannel('FeedbackBridge', function (ch) {
 document.getElementById('where').textContent = location.pathname + location.search + location.hash;
 report('load', {title: document.title, search: location.search, hash: location.hash});
 )JS"));
+        });
+    }
+    // Article pages by id, and the article site's topics ("/topic/<id>"; the important-events
+    // topic above is an exact route and wins).
+    for (const auto& [prefix, name, heading] : {std::tuple{"/article/", "article", "文章"}, std::tuple{"/topic/", "articleTopic", "专题"}}) {
+        routes.addPrefix("GET", QString::fromLatin1(prefix), [this, name, heading](const HttpCall& c) {
+            const QString title = QString::fromUtf8(heading) + QLatin1Char(' ') + c.rest;
+            return page(c, QString::fromLatin1(name), title,
+                        QStringLiteral("<h1>%1</h1><p>模拟文章，内容为合成数据。</p>").arg(htmlEscape(title)),
+                        QStringLiteral("report('load', {title: document.title});"));
         });
     }
     routes.add("GET", QStringLiteral("/favicon.ico"), [this](const HttpCall&) {

@@ -19,7 +19,8 @@ namespace sim {
 // "/__sim/web/report"; "/__sim/web/reports" and "/__sim/web/gets" read the reports and the
 // page requests (with their Cookie header) back, "/__sim/web/captcha" sets the next result.
 // The pages the app opens in its web mini window are on the web host too (`openedPages`,
-// each with its own title), and so is the 16 x 16 "/favicon.ico".
+// each with its own title), article pages ("/article/<id>", "/topic/<id>") and the 16 x 16
+// "/favicon.ico".
 class WebPagesService {
 public:
     void install(RouteTable& routes);

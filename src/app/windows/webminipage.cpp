@@ -574,7 +574,9 @@ WebMiniPage::WebMiniPage(MiniWindowKind, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("webMiniPage"));
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
+    // Room for the outline: without a window frame the window would melt into a window of
+    // the same ground behind it.
+    col->setContentsMargins(1, 1, 1, 1);
     col->setSpacing(0);
     m_bar = new WebMiniBar(this);
     m_body = new WebMiniBody(this);
@@ -587,6 +589,9 @@ void WebMiniPage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), SkinMgr::palette().surface);
+    p.setPen(SkinMgr::palette().outLine);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 } // namespace app

@@ -679,6 +679,18 @@ TEST_F(WebMini, SnapshotsOfTheWindowInBothSkins)
             const QImage shot = testkit::grabSnapshot(&page, QStringLiteral("web_mini_%1_tabs%2").arg(count).arg(suffix));
             ASSERT_EQ(shot.size() / shot.devicePixelRatio(), QSize(770, 550));
             EXPECT_TRUE(testkit::hasGround(shot, app::SkinMgr::palette().surface, QRect(0, 100, 770, 400)));
+            // A one-pixel outline sets the frameless window off from what lies behind it.
+            const qreal dpr = shot.devicePixelRatio();
+            const QColor outline = app::SkinMgr::blendOver(app::SkinMgr::palette().outLine, app::SkinMgr::palette().surface);
+            auto isOutline = [&](int x, int y) {
+                const QColor c(shot.pixel(int(x * dpr), int(y * dpr)));
+                return std::abs(c.red() - outline.red()) <= 2 && std::abs(c.green() - outline.green()) <= 2
+                    && std::abs(c.blue() - outline.blue()) <= 2;
+            };
+            EXPECT_TRUE(isOutline(0, 300));
+            EXPECT_TRUE(isOutline(769, 300));
+            EXPECT_TRUE(isOutline(300, 549));
+            EXPECT_FALSE(isOutline(2, 300)) << "one pixel wide";
             EXPECT_TRUE(testkit::readsOn(shot, QRect(0, 0, 770, 38)));
             EXPECT_EQ(page.body()->showsEmptyText(), count == 0);
             EXPECT_EQ(page.bar()->tabs()->tabCount(), count);
