@@ -194,6 +194,7 @@ bool SimServer::start()
     m_marketPort = m_market->listen(m_options.marketWsPort);
     m_classifyPort = m_classify->listen(m_options.classifyWsPort);
     m_flashFeed->filesBase = httpBase() + QStringLiteral("/files");
+    m_flashFeed->articleBase = httpBase() + QStringLiteral("/article/");
     m_wallpaperStyles.filesBase = httpBase() + QStringLiteral("/files");
     m_calendarFeed->filesBase = m_flashFeed->filesBase;
     m_bookmarks.filesBase = m_flashFeed->filesBase;
