@@ -573,6 +573,9 @@ void WebMiniBody::rebuild()
 WebMiniPage::WebMiniPage(MiniWindowKind, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("webMiniPage"));
+    // The window holding it cannot be made smaller than the saved frame's least size, which
+    // is what it would open at again.
+    setMinimumSize(int(WebMiniWindowBounds::kMinWidth), int(WebMiniWindowBounds::kMinHeight));
     auto* col = new QVBoxLayout(this);
     // Room for the outline: without a window frame the window would melt into a window of
     // the same ground behind it.

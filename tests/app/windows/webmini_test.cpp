@@ -23,6 +23,7 @@
 #include "webpane/webviewcontroller.h"
 #include "webpane/webviewpanel.h"
 
+#include <QLayout>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -755,4 +756,28 @@ TEST(LocalMultiViews, MovesSettleIntoOneMovedEventAndACloseIsReportedOnce)
     EXPECT_EQ(events.count(QStringLiteral("1 close")), 1);
     EXPECT_EQ(views->view(1), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(LocalMultiViews, AWebMiniViewCannotShrinkBelowTheLeastSavedFrame)
+{
+    // A smaller window would be saved and then open larger than it was left.
+    platform::Platform p;
+    p.setWindows(std::make_unique<platform::fake::FakeWindowManager>());
+    auto views = platform::desktop::makeMultiViewWindows(p);
+    QObject context;
+    qint64 added = 0;
+    views->createView({QStringLiteral("web迷你窗"), 20, 20, 770, 550, nullptr}, &context, [&added](qint64 id) { added = id; });
+    QTRY_VERIFY(added > 0);
+    QWidget* view = views->view(added);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->layout(), nullptr);
+    auto* page = new app::WebMiniPage;
+    view->layout()->addWidget(page);
+    view->resize(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->minimumSize(), QSize(400, 300));
+    EXPECT_EQ(view->size(), QSize(400, 300));
+    EXPECT_TRUE(views->close(added));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app::WebMiniTabMag::instance().reset();
 }
