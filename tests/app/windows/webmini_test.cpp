@@ -54,6 +54,33 @@ QString activeTitle()
     const auto t = WebMiniTabMag::instance().activeTab();
     return t ? t->title : QString();
 }
+// Sets an environment variable for one test and puts the old value back, also when the
+// test stops early.
+class WebMiniScopedEnv {
+public:
+    WebMiniScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~WebMiniScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    WebMiniScopedEnv(const WebMiniScopedEnv&) = delete;
+    WebMiniScopedEnv& operator=(const WebMiniScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 int webMiniLogCount(const QString& text) { return int(corekit::LogUtils::pendingText().count(text)); }
 
 struct RecordingOps : app::WindowUtilDesktopOps {
@@ -261,6 +288,13 @@ TEST_F(WebMini, TheFrameIsSavedInLogicalPixelsNeverWhileMaximisedAndKeepsThePin)
     auto& rec = views->records[id];
     rec.framePhysical = QRectF(100, 60, 1540, 1100);
     rec.scale = 2;
+    // Counted from here: the log keeps the lines of earlier runs in this process.
+    const QString savedLine = QStringLiteral("[WebMiniBounds] 已落盘(逻辑) left: 50, top: 30, width: 770, height: 550 scale=2 "
+                                             "reason=mini_window_moved windowId=%1")
+                                  .arg(id);
+    const QString skippedLine = QStringLiteral("[WebMiniBounds] 跳过落盘(当前最大化) windowId=%1 reason=mini_window_resized").arg(id);
+    const int savedBefore = webMiniLogCount(savedLine);
+    const int skippedBefore = webMiniLogCount(skippedLine);
     views->raise(id, QStringLiteral("windowMoved"));
     ordered_json saved = LocalStorageUtil::getData(QString::fromUtf8(WebMiniWindowBounds::kKey));
     EXPECT_EQ(saved.value("left", 0.0), 50);
@@ -268,16 +302,13 @@ TEST_F(WebMini, TheFrameIsSavedInLogicalPixelsNeverWhileMaximisedAndKeepsThePin)
     EXPECT_EQ(saved.value("width", 0.0), 770);
     EXPECT_EQ(saved.value("height", 0.0), 550);
     EXPECT_EQ(saved.value("pinned", false), true);
-    EXPECT_EQ(webMiniLogCount(QStringLiteral("[WebMiniBounds] 已落盘(逻辑) left: 50, top: 30, width: 770, height: 550 scale=2 "
-                                       "reason=mini_window_moved windowId=%1")
-                           .arg(id)),
-              1);
+    EXPECT_EQ(webMiniLogCount(savedLine), savedBefore + 1);
 
     rec.zoomed = true;
     rec.framePhysical = QRectF(0, 0, 3000, 2000);
     views->raise(id, QStringLiteral("windowResized"));
     EXPECT_EQ(LocalStorageUtil::getData(QString::fromUtf8(WebMiniWindowBounds::kKey)).value("width", 0.0), 770);
-    EXPECT_EQ(webMiniLogCount(QStringLiteral("[WebMiniBounds] 跳过落盘(当前最大化) windowId=%1 reason=mini_window_resized").arg(id)), 1);
+    EXPECT_EQ(webMiniLogCount(skippedLine), skippedBefore + 1);
 
     // A frame below the minimum is stored at the minimum; the pin write keeps the frame.
     rec.zoomed = false;
@@ -440,8 +471,8 @@ TEST_F(WebMini, TabsShareTheStripWithinTheirWidthsAndTheWheelScrollsTheRow)
 
 TEST_F(WebMini, EachTabLoadsItsPagesIconOrTheOwnOneAndDrawsTheBuiltInUntilThen)
 {
-    qputenv("QUVIO_OWN_DOMAIN", "quvio.com");
-    qputenv("QUVIO_ICON_URL", "https://own.test/icon.ico");
+    const WebMiniScopedEnv domain("QUVIO_OWN_DOMAIN", "quvio.com");
+    const WebMiniScopedEnv ownIcon("QUVIO_ICON_URL", "https://own.test/icon.ico");
     const QByteArray icon = sim::WebPagesService::favicon();
     iconBytes.insert(QStringLiteral("https://a.test/favicon.ico"), icon);
     iconBytes.insert(QStringLiteral("https://own.test/icon.ico"), icon);
@@ -493,8 +524,6 @@ TEST_F(WebMini, EachTabLoadsItsPagesIconOrTheOwnOneAndDrawsTheBuiltInUntilThen)
     tabs.closeTab(tabs.tabs().at(0).id);
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(iconRequests.size(), 10) << "tabs that stay keep their icon";
-    qunsetenv("QUVIO_OWN_DOMAIN");
-    qunsetenv("QUVIO_ICON_URL");
 }
 
 TEST_F(WebMini, ATabOfASimulatorPageShowsTheSimulatorsIcon)
@@ -502,8 +531,8 @@ TEST_F(WebMini, ATabOfASimulatorPageShowsTheSimulatorsIcon)
     // As the simulator's ports file sets it: its host is the service's own.
     sim::SimServer server;
     ASSERT_TRUE(server.start());
-    qputenv("QUVIO_OWN_DOMAIN", "127.0.0.1");
-    qputenv("QUVIO_ICON_URL", (server.httpBase() + QStringLiteral("/favicon.ico")).toUtf8());
+    const WebMiniScopedEnv domain("QUVIO_OWN_DOMAIN", "127.0.0.1");
+    const WebMiniScopedEnv ownIcon("QUVIO_ICON_URL", (server.httpBase() + QStringLiteral("/favicon.ico")).toUtf8());
     app::WebMiniCardTabs strip;
     strip.resize(600, 38);
     strip.show();
@@ -516,8 +545,6 @@ TEST_F(WebMini, ATabOfASimulatorPageShowsTheSimulatorsIcon)
     const QImage shot = testkit::grabSnapshot(&strip, QStringLiteral("web_mini_tab_sim_icon"));
     const QPointF centre(strip.tabRect(0).left() + 16, strip.tabRect(0).center().y());
     EXPECT_EQ(QColor(shot.pixel((centre * shot.devicePixelRatio()).toPoint())), QColor(0xf4, 0xf4, 0xf4));
-    qunsetenv("QUVIO_OWN_DOMAIN");
-    qunsetenv("QUVIO_ICON_URL");
 }
 
 TEST_F(WebMini, TheBarPinsMaximisesAndTitlesTheWindow)
