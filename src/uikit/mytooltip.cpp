@@ -207,7 +207,9 @@ void MyToolTip::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    event->accept();
+    // The release goes on to the parent too: a tappable control that wraps its content in a
+    // tooltip still hears its tap.
+    event->ignore();
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
         return;
     // A tap proves the pointer is over the control even if no enter was reported.

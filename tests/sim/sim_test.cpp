@@ -105,6 +105,18 @@ TEST(QuvioSim, BinaryStartsOnFreePortsAndWritesThePortsFile)
     EXPECT_FALSE(page.body.contains("黄金<b>"));
     EXPECT_EQ(ports.value(QStringLiteral("QUVIO_DATA_URL")), base + QStringLiteral("/data"));
     EXPECT_EQ(fetch(base + QStringLiteral("/data/")).status, 200);
+    // The news links' web base, the home tab and the tab icon lead here as well.
+    EXPECT_EQ(ports.value(QStringLiteral("ORVANTA_WEB_BASE_URL")), base);
+    const QString home = ports.value(QStringLiteral("QUVIO_HOME_PAGE_URL"));
+    EXPECT_EQ(home, base + QStringLiteral("/home/index.html"));
+    EXPECT_EQ(fetch(home).status, 200);
+    const Got icon = fetch(ports.value(QStringLiteral("QUVIO_ICON_URL")));
+    EXPECT_EQ(icon.status, 200);
+    EXPECT_EQ(icon.type, "image/x-icon");
+    EXPECT_EQ(QUrl(base).host(), ports.value(QStringLiteral("QUVIO_OWN_DOMAIN")));
+    const Got article = fetch(ports.value(QStringLiteral("ORVANTA_ARTICLE_PAGE_PREFIX")) + QStringLiteral("9034"));
+    EXPECT_EQ(article.status, 200);
+    EXPECT_TRUE(QString::fromUtf8(article.body).contains(QStringLiteral("文章 9034")));
 
     p.terminate();
     if (!p.waitForFinished(3000))

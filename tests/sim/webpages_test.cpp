@@ -1,6 +1,7 @@
 #include "sim/accountservice.h"
 #include "sim/webpagesservice.h"
 
+#include <QImage>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -86,4 +87,54 @@ TEST(WebPagesService, ReportsComeBackByPageAndKey)
     EXPECT_TRUE(routes.dispatch(webCall("POST", QStringLiteral("/__sim/web/report"), R"({"key":"dark"})"))->body.contains("\"status\":400"));
     EXPECT_EQ(pages.lastReport(QStringLiteral("vip"), QStringLiteral("dark")), true);
     EXPECT_EQ(pages.lastReport(QStringLiteral("feedback"), QStringLiteral("dark")), nullptr);
+}
+
+TEST(WebPagesService, PagesTheAppOpensHaveTheirTitleAndTheDarkBridge)
+{
+    sim::WebPagesService pages;
+    sim::RouteTable routes;
+    pages.install(routes);
+    QStringList titles;
+    for (const auto& p : sim::WebPagesService::openedPages()) {
+        const auto reply = routes.dispatch(webCall("GET", QString::fromLatin1(p.path)));
+        ASSERT_TRUE(reply) << p.path;
+        EXPECT_EQ(reply->status, 200) << p.path;
+        EXPECT_TRUE(reply->contentType.startsWith("text/html")) << p.path;
+        const QString html = QString::fromUtf8(reply->body);
+        const auto title = QRegularExpression(QStringLiteral("<title>([^<]*)</title>")).match(html);
+        ASSERT_TRUE(title.hasMatch()) << p.path;
+        EXPECT_EQ(title.captured(1), QString::fromUtf8(p.title)) << p.path;
+        titles << title.captured(1);
+        EXPECT_TRUE(html.contains(QStringLiteral("var PAGE = \"%1\";").arg(QLatin1String(p.name)))) << p.path;
+        EXPECT_TRUE(html.contains(QStringLiteral("window.webBridge = { setDark:"))) << p.path;
+        EXPECT_EQ(pages.getsOf(QString::fromLatin1(p.path)).size(), 1) << p.path;
+    }
+    // Article pages by id; the important-events topic keeps its own page.
+    const auto article = routes.dispatch(webCall("GET", QStringLiteral("/article/9034")));
+    ASSERT_TRUE(article);
+    EXPECT_TRUE(QString::fromUtf8(article->body).contains(QStringLiteral("<title>文章 9034</title>")));
+    const auto topic = routes.dispatch(webCall("GET", QStringLiteral("/topic/77")));
+    ASSERT_TRUE(topic);
+    EXPECT_TRUE(QString::fromUtf8(topic->body).contains(QStringLiteral("<title>专题 77</title>")));
+    titles.removeDuplicates();
+    EXPECT_EQ(titles.size(), int(sim::WebPagesService::openedPages().size())) << "each page its own title";
+}
+
+TEST(WebPagesService, FaviconIsASixteenPixelIcon)
+{
+    sim::WebPagesService pages;
+    sim::RouteTable routes;
+    pages.install(routes);
+    const auto reply = routes.dispatch(webCall("GET", QStringLiteral("/favicon.ico")));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->contentType, "image/x-icon");
+    EXPECT_EQ(pages.faviconGets, 1);
+    const QImage icon = QImage::fromData(reply->body, "ICO");
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.size(), QSize(16, 16));
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << "a disc, clear in the corners";
+    EXPECT_EQ(QColor(icon.pixel(2, 8)), QColor(0x3d, 0x7b, 0xd9));
+    EXPECT_EQ(QColor(icon.pixel(8, 8)), QColor(0xf4, 0xf4, 0xf4));
+    // Read without a format hint, as the app's image loader reads it.
+    EXPECT_EQ(QImage::fromData(reply->body).size(), QSize(16, 16));
 }

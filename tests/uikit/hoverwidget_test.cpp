@@ -96,4 +96,26 @@ TEST(HoverWidget, HoverLightContainerSecondaryTapAndNoTapWithoutActions)
     EXPECT_FALSE(plain.testAttribute(Qt::WA_SetCursor));
 }
 
+TEST(HoverWidget, HoverLightContainerWithATooltipStillTaps)
+{
+    // The message wraps the content in a tooltip, which must not keep the tap to itself.
+    int taps = 0;
+    QWidget window;
+    window.resize(200, 100);
+    HoverLightContainer::Options o;
+    o.message = QStringLiteral("独立窗口");
+    o.onTap = [&] { ++taps; };
+    auto* content = new QWidget;
+    content->setFixedSize(24, 24);
+    auto* box = new HoverLightContainer(content, o, &window);
+    box->move(20, 20);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Through the window, so the press finds the widget under the pointer as a real one does.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, content->mapTo(&window, content->rect().center()));
+    EXPECT_EQ(taps, 1);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, box->mapTo(&window, QPoint(2, 2)));
+    EXPECT_EQ(taps, 2);
+}
+
 } // namespace

@@ -234,7 +234,7 @@ void FlashFeed::addKind(ordered_json& item, int id) const
                                                                                   pictureUrl(id + 1).toStdString()})}}});
         break;
     case 7: // article
-        data["link"] = "https://www.quvio.com/article/" + std::to_string(id);
+        data["link"] = articleBase.toStdString() + std::to_string(id);
         data["content"] = text + "......";
         data["pic"] = pictureUrl(id).toStdString();
         break;
@@ -386,7 +386,7 @@ void FlashFeed::install(RouteTable& routes)
         const QString id = c.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
         if (c.query.queryItemValue(QStringLiteral("type")) != QLatin1String("news") || id.isEmpty())
             return HttpReply::json(ordered_json{{"data", ordered_json::object()}});
-        const QString url = QStringLiteral("https://www.quvio.com/article/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
+        const QString url = articleBase + QString::fromLatin1(QUrl::toPercentEncoding(id));
         return HttpReply::json(ordered_json{{"data", {{"detail_url", url.toStdString()}}}});
     });
     routes.add("GET", QStringLiteral("/get_channel_list"), [this](const HttpCall& c) {

@@ -40,6 +40,9 @@ public:
     void dropConnections();
     // Where the mix's pictures are served (the simulator's "/files" address); set at start.
     QString filesBase;
+    // The article pages that items and the reference service link to; the running simulator
+    // points it at its own "/article/".
+    QString articleBase = QStringLiteral("https://www.quvio.com/article/");
     // A slide file with every redirect form and badge a slide can carry (the running
     // simulator's own; tests keep the small default unless they install this).
     [[nodiscard]] static QByteArray showcaseSlides();

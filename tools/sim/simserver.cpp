@@ -203,6 +203,7 @@ bool SimServer::start()
     m_marketPort = m_market->listen(m_options.marketWsPort);
     m_classifyPort = m_classify->listen(m_options.classifyWsPort);
     m_flashFeed->filesBase = httpBase() + QStringLiteral("/files");
+    m_flashFeed->articleBase = httpBase() + QStringLiteral("/article/");
     m_wallpaperStyles.filesBase = httpBase() + QStringLiteral("/files");
     m_calendarFeed->filesBase = m_flashFeed->filesBase;
     m_bookmarks.filesBase = m_flashFeed->filesBase;
@@ -274,6 +275,13 @@ QString SimServer::portsFileText() const
     }
     // The web pages the app opens: the data site and the search site.
     out += QStringLiteral("QUVIO_DATA_URL=%1/data\nQUVIO_SEARCH_PREFIX=%1/search?keyword=\n").arg(httpBase());
+    // The web base of the news links and the web mini window's home tab; its pages (host
+    // 127.0.0.1) count as the service's own, so their tabs show this icon.
+    out += QStringLiteral("ORVANTA_WEB_BASE_URL=%1\nQUVIO_HOME_PAGE_URL=%1/home/index.html\n"
+                          "QUVIO_OWN_DOMAIN=127.0.0.1\nQUVIO_ICON_URL=%1/favicon.ico\n")
+               .arg(httpBase());
+    // The article pages that flash items link to.
+    out += QStringLiteral("ORVANTA_ARTICLE_BASE_URL=%1\nORVANTA_ARTICLE_PAGE_PREFIX=%1/article/\n").arg(httpBase());
     // The voice speakers' samples and avatars.
     out += QStringLiteral("ORVANTA_MEDIA_BASE_URL=%1/files\nORVANTA_IMAGE_BASE_URL=%1/files\n").arg(httpBase());
     // The article pages of the headlines tab.

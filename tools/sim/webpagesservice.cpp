@@ -1,6 +1,7 @@
 #include "webpagesservice.h"
 
 #include <QRegularExpression>
+#include <tuple>
 
 namespace sim {
 namespace {
@@ -47,7 +48,77 @@ function whenChannel(name, fn) {
 }
 )JS";
 
+void putLe16(QByteArray& out, int v)
+{
+    out.append(char(v & 0xff));
+    out.append(char((v >> 8) & 0xff));
+}
+
+void putLe32(QByteArray& out, qint64 v)
+{
+    putLe16(out, int(v & 0xffff));
+    putLe16(out, int((v >> 16) & 0xffff));
+}
+
 } // namespace
+
+const std::vector<WebPagesService::OpenedPage>& WebPagesService::openedPages()
+{
+    static const std::vector<OpenedPage> pages{
+        {"/minipro/index.html", "minipro", "小程序页面"},
+        {"/topic/quvio_important_news.html", "topic", "重要事件专题"},
+        {"/vip_payment/index.html", "vipPayment", "开通VIP会员"},
+        {"/plus/payment/index.html", "plusPayment", "开通PLUS会员"},
+        {"/activities/vip_propaganda_page/index.html", "vipPropaganda", "VIP特权介绍"},
+        {"/home/index.html", "home", "Quvio首页"},
+    };
+    return pages;
+}
+
+QByteArray WebPagesService::favicon()
+{
+    // A blue disc with a light centre, drawn bottom row first as the icon format keeps it.
+    constexpr int kSide = 16;
+    constexpr int kHeader = 40;
+    constexpr int kPixels = kSide * kSide * 4;
+    constexpr int kMask = kSide * 4; // one bit a pixel, rows padded to four bytes
+    QByteArray out;
+    putLe16(out, 0);
+    putLe16(out, 1); // an icon
+    putLe16(out, 1); // one image
+    out.append(char(kSide));
+    out.append(char(kSide));
+    out.append(char(0)); // no palette
+    out.append(char(0));
+    putLe16(out, 1);  // planes
+    putLe16(out, 32); // bits a pixel
+    putLe32(out, kHeader + kPixels + kMask);
+    putLe32(out, 6 + 16);
+    putLe32(out, kHeader);
+    putLe32(out, kSide);
+    putLe32(out, kSide * 2); // the image and its mask
+    putLe16(out, 1);
+    putLe16(out, 32);
+    putLe32(out, 0); // uncompressed
+    putLe32(out, kPixels + kMask);
+    for (int i = 0; i < 4; ++i)
+        putLe32(out, 0);
+    for (int y = kSide - 1; y >= 0; --y) {
+        for (int x = 0; x < kSide; ++x) {
+            const double dx = x + 0.5 - kSide / 2.0;
+            const double dy = y + 0.5 - kSide / 2.0;
+            const double r2 = dx * dx + dy * dy;
+            const bool inDisc = r2 <= 7.5 * 7.5;
+            const bool centre = r2 <= 3.0 * 3.0;
+            out.append(char(centre ? 0xf4 : 0xd9)); // blue
+            out.append(char(centre ? 0xf4 : 0x7b)); // green
+            out.append(char(centre ? 0xf4 : 0x3d)); // red
+            out.append(char(inDisc ? 0xff : 0x00)); // alpha
+        }
+    }
+    out.append(QByteArray(kMask, char(0)));
+    return out;
+}
 
 HttpReply WebPagesService::page(const HttpCall& call, const QString& name, const QString& title, const QString& body,
                                 const QString& script)
@@ -175,6 +246,31 @@ whenChannel('FeedbackBridge', function (ch) {
   }).then(function (a) { report('answerBad', a); });
 });
 )JS"));
+    });
+    for (const OpenedPage& p : openedPages()) {
+        const QString title = QString::fromUtf8(p.title);
+        routes.add("GET", QString::fromLatin1(p.path), [this, p, title](const HttpCall& c) {
+            return page(c, QString::fromLatin1(p.name), title,
+                        QStringLiteral("<h1>%1</h1><p id=\"where\"></p><p>模拟页面，内容为合成数据。</p>").arg(htmlEscape(title)),
+                        QStringLiteral(R"JS(
+document.getElementById('where').textContent = location.pathname + location.search + location.hash;
+report('load', {title: document.title, search: location.search, hash: location.hash});
+)JS"));
+        });
+    }
+    // Article pages by id, and the article site's topics ("/topic/<id>"; the important-events
+    // topic above is an exact route and wins).
+    for (const auto& [prefix, name, heading] : {std::tuple{"/article/", "article", "文章"}, std::tuple{"/topic/", "articleTopic", "专题"}}) {
+        routes.addPrefix("GET", QString::fromLatin1(prefix), [this, name, heading](const HttpCall& c) {
+            const QString title = QString::fromUtf8(heading) + QLatin1Char(' ') + c.rest;
+            return page(c, QString::fromLatin1(name), title,
+                        QStringLiteral("<h1>%1</h1><p>模拟文章，内容为合成数据。</p>").arg(htmlEscape(title)),
+                        QStringLiteral("report('load', {title: document.title});"));
+        });
+    }
+    routes.add("GET", QStringLiteral("/favicon.ico"), [this](const HttpCall&) {
+        ++faviconGets;
+        return HttpReply::text(favicon(), 200, "image/x-icon");
     });
     routes.add("POST", QStringLiteral("/__sim/web/report"), [this](const HttpCall& c) {
         const ordered_json b = c.json();

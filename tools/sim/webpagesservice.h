@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace sim {
 
@@ -17,6 +18,9 @@ namespace sim {
 // Every page defines `window.webBridge.setDark` and reports what it saw to
 // "/__sim/web/report"; "/__sim/web/reports" and "/__sim/web/gets" read the reports and the
 // page requests (with their Cookie header) back, "/__sim/web/captcha" sets the next result.
+// The pages the app opens in its web mini window are on the web host too (`openedPages`,
+// each with its own title), article pages ("/article/<id>", "/topic/<id>") and the 16 x 16
+// "/favicon.ico".
 class WebPagesService {
 public:
     void install(RouteTable& routes);
@@ -42,6 +46,18 @@ public:
     CaptchaPlan captcha;
     QList<PageGet> gets;
     QList<Report> reports;
+
+    struct OpenedPage {
+        const char* path;
+        const char* name; // as reported
+        const char* title;
+    };
+    // The mini-program page (the path after its "#"), the important-events topic, the VIP and
+    // plus payment pages, the VIP feature page and the web mini window's home page.
+    static const std::vector<OpenedPage>& openedPages();
+    // The icon's bytes: a 16 x 16 icon file of one 32-bit image.
+    [[nodiscard]] static QByteArray favicon();
+    int faviconGets = 0;
 
     // A ticket and random string this service handed out; each pair counts once.
     bool takeTicket(const QString& ticket, const QString& randstr);

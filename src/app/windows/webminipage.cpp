@@ -7,6 +7,7 @@
 #include "uikit/mytooltip.h"
 #include "uikit/skinmgr.h"
 #include "uikit/svgicon.h"
+#include "uikit/widgets/images.h"
 #include "webpane/webviewpanel.h"
 
 #include <QEasingCurve>
@@ -102,6 +103,7 @@ WebMiniCardTabs::WebMiniCardTabs(QWidget* parent) : QWidget(parent)
     connect(&tabs, &WebMiniTabMag::activeChanged, this, &WebMiniCardTabs::onTabsChanged);
     SkinMgr::follow(this, [this] { update(); });
     m_lastCount = tabCount();
+    syncIcons();
 }
 
 int WebMiniCardTabs::tabCount() const { return int(WebMiniTabMag::instance().tabs().size()); }
@@ -127,6 +129,57 @@ QRectF WebMiniCardTabs::tabRect(int index) const
     return QRectF(index * (w + kGap) - m_offset, (height() - kTabHeight) / 2, w, kTabHeight);
 }
 
+QRectF WebMiniCardTabs::iconRect(int index) const
+{
+    const QRectF r = tabRect(index);
+    return QRectF(r.left() + 8, r.center().y() - kTabIcon / 2, kTabIcon, kTabIcon);
+}
+
+MyCachedNetworkImage* WebMiniCardTabs::iconOf(const QString& tabId) const { return m_icons.value(tabId).data(); }
+
+void WebMiniCardTabs::syncIcons()
+{
+    const auto& tabs = WebMiniTabMag::instance().tabs();
+    for (auto it = m_icons.begin(); it != m_icons.end();) {
+        const QString id = it.key();
+        const bool kept = std::any_of(tabs.begin(), tabs.end(), [&id](const WebMiniTabItem& t) { return t.id == id; });
+        if (kept && it.value()) {
+            ++it;
+            continue;
+        }
+        delete it.value().data();
+        it = m_icons.erase(it);
+    }
+    for (const WebMiniTabItem& t : tabs) {
+        if (m_icons.contains(t.id))
+            continue;
+        MyCachedNetworkImage::Options o;
+        o.size = QSize(int(kTabIcon), int(kTabIcon));
+        o.circle = true;
+        const QString url = t.avatarUrl.isEmpty() ? WebMiniConfig::ownIconUrl() : t.avatarUrl;
+        auto* icon = new MyCachedNetworkImage(url, std::move(o), this);
+        icon->setObjectName(QStringLiteral("webMiniTabIcon"));
+        // Taps go to the tab beneath.
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        icon->setVisible(icon->state() == MyCachedNetworkImage::State::Loaded);
+        connect(icon, &MyCachedNetworkImage::stateChanged, this, [this, icon](MyCachedNetworkImage::State s) {
+            icon->setVisible(s == MyCachedNetworkImage::State::Loaded);
+            update();
+        });
+        m_icons.insert(t.id, icon);
+    }
+    placeIcons();
+}
+
+void WebMiniCardTabs::placeIcons()
+{
+    const auto& tabs = WebMiniTabMag::instance().tabs();
+    for (int i = 0; i < tabs.size(); ++i) {
+        if (MyCachedNetworkImage* icon = m_icons.value(tabs[i].id).data())
+            icon->move(iconRect(i).topLeft().toPoint());
+    }
+}
+
 QRectF WebMiniCardTabs::closeRect(int index) const
 {
     const QRectF r = tabRect(index);
@@ -145,6 +198,7 @@ int WebMiniCardTabs::indexAt(QPointF pos) const
 void WebMiniCardTabs::setOffset(double offset)
 {
     m_offset = std::clamp(offset, 0.0, maxScroll());
+    placeIcons();
     update();
 }
 
@@ -181,6 +235,7 @@ void WebMiniCardTabs::onTabsChanged()
 {
     const auto active = WebMiniTabMag::instance().activeTabId().value_or(QString());
     const int n = tabCount();
+    syncIcons();
     setOffset(m_offset); // the range may have shrunk
     if (n != m_lastCount || active != m_lastActive) {
         m_lastCount = n;
@@ -271,14 +326,17 @@ void WebMiniCardTabs::paintEvent(QPaintEvent*)
         else
             p.setPen(QPen(pal.outLine, 0.5));
         p.drawRoundedRect(r.adjusted(0.25, 0.25, -0.25, -0.25), 4, 4);
-        // The page's icon in a 16 px circle; the service's own until a page icon is loaded.
-        const QRectF ic(r.left() + 8, r.center().y() - kTabIcon / 2, kTabIcon, kTabIcon);
-        p.save();
-        QPainterPath clip;
-        clip.addEllipse(ic);
-        p.setClipPath(clip);
-        SvgIcon::paint(p, ownIcon, ic);
-        p.restore();
+        // The page's icon in a 16 px circle (a child image); the built-in one until it loads.
+        const QRectF ic = iconRect(i);
+        const MyCachedNetworkImage* icon = m_icons.value(tabs[i].id).data();
+        if (!icon || icon->state() != MyCachedNetworkImage::State::Loaded) {
+            p.save();
+            QPainterPath clip;
+            clip.addEllipse(ic);
+            p.setClipPath(clip);
+            SvgIcon::paint(p, ownIcon, ic);
+            p.restore();
+        }
         const QRectF cr = closeRect(i);
         SvgIcon::paint(p, webMiniIcon("close"), cr, pal.onSurfaceLow);
         const QRectF tr(ic.right() + 6, r.top(), cr.left() - ic.right() - 10, r.height());
@@ -515,8 +573,13 @@ void WebMiniBody::rebuild()
 WebMiniPage::WebMiniPage(MiniWindowKind, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("webMiniPage"));
+    // The window holding it cannot be made smaller than the saved frame's least size, which
+    // is what it would open at again.
+    setMinimumSize(int(WebMiniWindowBounds::kMinWidth), int(WebMiniWindowBounds::kMinHeight));
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
+    // Room for the outline: without a window frame the window would melt into a window of
+    // the same ground behind it.
+    col->setContentsMargins(1, 1, 1, 1);
     col->setSpacing(0);
     m_bar = new WebMiniBar(this);
     m_body = new WebMiniBody(this);
@@ -529,6 +592,9 @@ void WebMiniPage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), SkinMgr::palette().surface);
+    p.setPen(SkinMgr::palette().outLine);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 } // namespace app

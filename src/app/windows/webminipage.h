@@ -17,6 +17,8 @@ class WebViewPanel;
 
 namespace app {
 
+class MyCachedNetworkImage;
+
 // A bar button: a tinted icon, a hover ground and an optional tooltip.
 class WebMiniIconButton : public QWidget {
     Q_OBJECT
@@ -62,6 +64,9 @@ public:
     [[nodiscard]] QRectF tabRect(int index) const;
     [[nodiscard]] QRectF closeRect(int index) const;
     [[nodiscard]] int hoveredIndex() const { return m_hover; }
+    // The icon of a tab: its page's, or the service's own when the page has none. It shows
+    // once loaded; until then, and when it fails, the tab draws the built-in icon.
+    [[nodiscard]] MyCachedNetworkImage* iconOf(const QString& tabId) const;
     // The row settles on the active tab now, without the animation.
     void finishScroll();
 
@@ -82,6 +87,9 @@ private:
     void onTabsChanged();
     void scrollToActive();
     void setOffset(double offset);
+    void syncIcons();
+    void placeIcons();
+    [[nodiscard]] QRectF iconRect(int index) const;
     [[nodiscard]] int indexAt(QPointF pos) const;
 
     double m_offset = 0;
@@ -89,6 +97,7 @@ private:
     int m_lastCount = 0;
     QString m_lastActive;
     QVariantAnimation* m_anim = nullptr;
+    QHash<QString, QPointer<MyCachedNetworkImage>> m_icons;
 };
 
 // Back, forward, reload, the tabs, then pin, browser-open, minimise, maximise or restore and

@@ -482,7 +482,7 @@ TEST_F(ItemViews, ArticleIdsResolveThroughTheReferenceService)
     m->advImageUrl = QStringLiteral("88&type=other");
     NewsItem row(m, {});
     row.openArticl(); // no web address: asked by id
-    QTRY_COMPARE(launched, QStringList{"https://www.quvio.com/article/88%26type%3Dother"});
+    QTRY_COMPARE(launched, QStringList{server.httpBase() + QStringLiteral("/article/88%26type%3Dother")});
     ASSERT_EQ(server.flashFeed().referenceCalls.size(), 1);
     const sim::HttpCall& call = server.flashFeed().referenceCalls.first();
     EXPECT_EQ(call.header("x-version"), QByteArray("1.0.1"));

@@ -17,10 +17,16 @@
 #include "testkit/snapshotcheck.h"
 #include "uikit/controls/shotwidget.h"
 #include "uikit/skinmgr.h"
+#include "uikit/widgets/images.h"
+#include "sim/simserver.h"
+#include "sim/webpagesservice.h"
 #include "webpane/webviewcontroller.h"
 #include "webpane/webviewpanel.h"
 
+#include <QLayout>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -48,6 +54,33 @@ QString activeTitle()
     const auto t = WebMiniTabMag::instance().activeTab();
     return t ? t->title : QString();
 }
+// Sets an environment variable for one test and puts the old value back, also when the
+// test stops early.
+class WebMiniScopedEnv {
+public:
+    WebMiniScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~WebMiniScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    WebMiniScopedEnv(const WebMiniScopedEnv&) = delete;
+    WebMiniScopedEnv& operator=(const WebMiniScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 int webMiniLogCount(const QString& text) { return int(corekit::LogUtils::pendingText().count(text)); }
 
 struct RecordingOps : app::WindowUtilDesktopOps {
@@ -68,6 +101,10 @@ protected:
     FakeMultiViewWindows* views = nullptr;
     std::shared_ptr<app::DesktopWindowBridgeImpl> bridge;
     QStringList launched;
+    // Tab icons: served from here by address, loopback addresses fetched for real, nothing
+    // else leaves the machine.
+    QStringList iconRequests;
+    QHash<QString, QByteArray> iconBytes;
 
     void SetUp() override
     {
@@ -83,9 +120,21 @@ protected:
             launched << url;
             return true;
         });
+        app::MyCachedNetworkImage::setLoader(
+            [this, fetch = app::MyCachedNetworkImage::loader()](const QUrl& url, QObject* context, std::function<void(bool, QByteArray)> done) {
+                iconRequests << url.toString();
+                if (url.host() == QLatin1String("127.0.0.1")) {
+                    fetch(url, context, std::move(done));
+                    return;
+                }
+                const auto it = iconBytes.constFind(url.toString());
+                const bool ok = it != iconBytes.constEnd();
+                QTimer::singleShot(0, context, [ok, bytes = ok ? *it : QByteArray(), done = std::move(done)] { done(ok, bytes); });
+            });
     }
     void TearDown() override
     {
+        app::MyCachedNetworkImage::setLoader({});
         app::UrlLauncher::install({});
         MyMiniWindowMag::instance().resetForTests();
         MyMiniWindowMag::instance().setPageFactory({});
@@ -239,6 +288,13 @@ TEST_F(WebMini, TheFrameIsSavedInLogicalPixelsNeverWhileMaximisedAndKeepsThePin)
     auto& rec = views->records[id];
     rec.framePhysical = QRectF(100, 60, 1540, 1100);
     rec.scale = 2;
+    // Counted from here: the log keeps the lines of earlier runs in this process.
+    const QString savedLine = QStringLiteral("[WebMiniBounds] 已落盘(逻辑) left: 50, top: 30, width: 770, height: 550 scale=2 "
+                                             "reason=mini_window_moved windowId=%1")
+                                  .arg(id);
+    const QString skippedLine = QStringLiteral("[WebMiniBounds] 跳过落盘(当前最大化) windowId=%1 reason=mini_window_resized").arg(id);
+    const int savedBefore = webMiniLogCount(savedLine);
+    const int skippedBefore = webMiniLogCount(skippedLine);
     views->raise(id, QStringLiteral("windowMoved"));
     ordered_json saved = LocalStorageUtil::getData(QString::fromUtf8(WebMiniWindowBounds::kKey));
     EXPECT_EQ(saved.value("left", 0.0), 50);
@@ -246,16 +302,13 @@ TEST_F(WebMini, TheFrameIsSavedInLogicalPixelsNeverWhileMaximisedAndKeepsThePin)
     EXPECT_EQ(saved.value("width", 0.0), 770);
     EXPECT_EQ(saved.value("height", 0.0), 550);
     EXPECT_EQ(saved.value("pinned", false), true);
-    EXPECT_EQ(webMiniLogCount(QStringLiteral("[WebMiniBounds] 已落盘(逻辑) left: 50, top: 30, width: 770, height: 550 scale=2 "
-                                       "reason=mini_window_moved windowId=%1")
-                           .arg(id)),
-              1);
+    EXPECT_EQ(webMiniLogCount(savedLine), savedBefore + 1);
 
     rec.zoomed = true;
     rec.framePhysical = QRectF(0, 0, 3000, 2000);
     views->raise(id, QStringLiteral("windowResized"));
     EXPECT_EQ(LocalStorageUtil::getData(QString::fromUtf8(WebMiniWindowBounds::kKey)).value("width", 0.0), 770);
-    EXPECT_EQ(webMiniLogCount(QStringLiteral("[WebMiniBounds] 跳过落盘(当前最大化) windowId=%1 reason=mini_window_resized").arg(id)), 1);
+    EXPECT_EQ(webMiniLogCount(skippedLine), skippedBefore + 1);
 
     // A frame below the minimum is stored at the minimum; the pin write keeps the frame.
     rec.zoomed = false;
@@ -414,6 +467,84 @@ TEST_F(WebMini, TabsShareTheStripWithinTheirWidthsAndTheWheelScrollsTheRow)
     tabs.selectTab(tabs.tabs().at(5).id);
     strip.finishScroll();
     EXPECT_DOUBLE_EQ(strip.scrollOffset(), 5 * 166 - 350);
+}
+
+TEST_F(WebMini, EachTabLoadsItsPagesIconOrTheOwnOneAndDrawsTheBuiltInUntilThen)
+{
+    const WebMiniScopedEnv domain("QUVIO_OWN_DOMAIN", "quvio.com");
+    const WebMiniScopedEnv ownIcon("QUVIO_ICON_URL", "https://own.test/icon.ico");
+    const QByteArray icon = sim::WebPagesService::favicon();
+    iconBytes.insert(QStringLiteral("https://a.test/favicon.ico"), icon);
+    iconBytes.insert(QStringLiteral("https://own.test/icon.ico"), icon);
+    struct Row {
+        const char* name;
+        const char* page;
+        const char* requested;
+        bool shown;
+    } rows[] = {
+        {"pageHost", "https://a.test/p?q=1", "https://a.test/favicon.ico", true},
+        {"ownDomain", "https://www.quvio.com/x", "https://own.test/icon.ico", true},
+        {"noScheme", "a.b/c", "https://own.test/icon.ico", true},
+        {"failing", "https://down.test/", "https://down.test/favicon.ico", false},
+    };
+    app::WebMiniCardTabs strip;
+    strip.resize(1000, 38);
+    strip.show();
+    auto& tabs = WebMiniTabMag::instance();
+    for (const Row& r : rows)
+        tabs.openTab(QString::fromLatin1(r.name), QString::fromLatin1(r.page));
+    ASSERT_EQ(strip.tabCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const Row& r = rows[i];
+        app::MyCachedNetworkImage* image = strip.iconOf(tabs.tabs().at(i).id);
+        ASSERT_NE(image, nullptr) << r.name;
+        EXPECT_EQ(image->url(), QString::fromLatin1(r.requested)) << r.name;
+        QTRY_VERIFY2(image->state() != app::MyCachedNetworkImage::State::Loading, r.name);
+        EXPECT_EQ(image->isVisible(), r.shown) << r.name;
+        EXPECT_EQ(image->size(), QSize(16, 16)) << r.name;
+        EXPECT_EQ(image->pos(), QPoint(qRound(strip.tabRect(i).left() + 8), 11)) << r.name;
+        EXPECT_TRUE(image->testAttribute(Qt::WA_TransparentForMouseEvents)) << r.name << ": taps reach the tab";
+    }
+    EXPECT_EQ(iconRequests.size(), 4) << "one request a tab";
+    const QImage shot = testkit::grabSnapshot(&strip, QStringLiteral("web_mini_tab_icons"));
+    // The loaded icon's light centre and blue ring; the failing tab keeps the built-in icon.
+    const QPointF c0(strip.tabRect(0).left() + 16, strip.tabRect(0).center().y());
+    EXPECT_EQ(QColor(shot.pixel((c0 * shot.devicePixelRatio()).toPoint())), QColor(0xf4, 0xf4, 0xf4));
+    EXPECT_EQ(QColor(shot.pixel(((c0 + QPointF(-5.5, 0)) * shot.devicePixelRatio()).toPoint())), QColor(0x3d, 0x7b, 0xd9));
+    const QPointF c3(strip.tabRect(3).left() + 16, strip.tabRect(3).center().y());
+    EXPECT_NE(QColor(shot.pixel((c3 * shot.devicePixelRatio()).toPoint())), QColor(0xf4, 0xf4, 0xf4));
+
+    // The icons follow the tabs: the row scrolls them and a closed tab's icon goes.
+    QPointer<app::MyCachedNetworkImage> first = strip.iconOf(tabs.tabs().at(0).id);
+    for (int i = 0; i < 6; ++i)
+        tabs.openTab(QString::number(i), QStringLiteral("https://more%1.test/").arg(i));
+    strip.finishScroll();
+    ASSERT_GT(strip.scrollOffset(), 0);
+    EXPECT_EQ(first->x(), qRound(strip.tabRect(0).left() + 8));
+    tabs.closeTab(tabs.tabs().at(0).id);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(iconRequests.size(), 10) << "tabs that stay keep their icon";
+}
+
+TEST_F(WebMini, ATabOfASimulatorPageShowsTheSimulatorsIcon)
+{
+    // As the simulator's ports file sets it: its host is the service's own.
+    sim::SimServer server;
+    ASSERT_TRUE(server.start());
+    const WebMiniScopedEnv domain("QUVIO_OWN_DOMAIN", "127.0.0.1");
+    const WebMiniScopedEnv ownIcon("QUVIO_ICON_URL", (server.httpBase() + QStringLiteral("/favicon.ico")).toUtf8());
+    app::WebMiniCardTabs strip;
+    strip.resize(600, 38);
+    strip.show();
+    WebMiniTabMag::instance().openTab(QStringLiteral("重要事件"), server.httpBase() + QStringLiteral("/topic/quvio_important_news.html"));
+    app::MyCachedNetworkImage* image = strip.iconOf(WebMiniTabMag::instance().tabs().front().id);
+    ASSERT_NE(image, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(image->state(), app::MyCachedNetworkImage::State::Loaded, 10000);
+    EXPECT_EQ(server.webPages().faviconGets, 1);
+    EXPECT_TRUE(image->isVisible());
+    const QImage shot = testkit::grabSnapshot(&strip, QStringLiteral("web_mini_tab_sim_icon"));
+    const QPointF centre(strip.tabRect(0).left() + 16, strip.tabRect(0).center().y());
+    EXPECT_EQ(QColor(shot.pixel((centre * shot.devicePixelRatio()).toPoint())), QColor(0xf4, 0xf4, 0xf4));
 }
 
 TEST_F(WebMini, TheBarPinsMaximisesAndTitlesTheWindow)
@@ -576,6 +707,18 @@ TEST_F(WebMini, SnapshotsOfTheWindowInBothSkins)
             const QImage shot = testkit::grabSnapshot(&page, QStringLiteral("web_mini_%1_tabs%2").arg(count).arg(suffix));
             ASSERT_EQ(shot.size() / shot.devicePixelRatio(), QSize(770, 550));
             EXPECT_TRUE(testkit::hasGround(shot, app::SkinMgr::palette().surface, QRect(0, 100, 770, 400)));
+            // A one-pixel outline sets the frameless window off from what lies behind it.
+            const qreal dpr = shot.devicePixelRatio();
+            const QColor outline = app::SkinMgr::blendOver(app::SkinMgr::palette().outLine, app::SkinMgr::palette().surface);
+            auto isOutline = [&](int x, int y) {
+                const QColor c(shot.pixel(int(x * dpr), int(y * dpr)));
+                return std::abs(c.red() - outline.red()) <= 2 && std::abs(c.green() - outline.green()) <= 2
+                    && std::abs(c.blue() - outline.blue()) <= 2;
+            };
+            EXPECT_TRUE(isOutline(0, 300));
+            EXPECT_TRUE(isOutline(769, 300));
+            EXPECT_TRUE(isOutline(300, 549));
+            EXPECT_FALSE(isOutline(2, 300)) << "one pixel wide";
             EXPECT_TRUE(testkit::readsOn(shot, QRect(0, 0, 770, 38)));
             EXPECT_EQ(page.body()->showsEmptyText(), count == 0);
             EXPECT_EQ(page.bar()->tabs()->tabCount(), count);
@@ -640,4 +783,28 @@ TEST(LocalMultiViews, MovesSettleIntoOneMovedEventAndACloseIsReportedOnce)
     EXPECT_EQ(events.count(QStringLiteral("1 close")), 1);
     EXPECT_EQ(views->view(1), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(LocalMultiViews, AWebMiniViewCannotShrinkBelowTheLeastSavedFrame)
+{
+    // A smaller window would be saved and then open larger than it was left.
+    platform::Platform p;
+    p.setWindows(std::make_unique<platform::fake::FakeWindowManager>());
+    auto views = platform::desktop::makeMultiViewWindows(p);
+    QObject context;
+    qint64 added = 0;
+    views->createView({QStringLiteral("web迷你窗"), 20, 20, 770, 550, nullptr}, &context, [&added](qint64 id) { added = id; });
+    QTRY_VERIFY(added > 0);
+    QWidget* view = views->view(added);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->layout(), nullptr);
+    auto* page = new app::WebMiniPage;
+    view->layout()->addWidget(page);
+    view->resize(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->minimumSize(), QSize(400, 300));
+    EXPECT_EQ(view->size(), QSize(400, 300));
+    EXPECT_TRUE(views->close(added));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app::WebMiniTabMag::instance().reset();
 }

@@ -15,6 +15,7 @@
 #include "snapshotcheck.h"
 #include "testenv.h"
 #include "uikit/skinmgr.h"
+#include "uikit/widgets/images.h"
 #include "uikit/widgets/sidepanels.h"
 #include "webengine/webenginehost.h"
 #include "webpane/webview.h"
@@ -374,6 +375,67 @@ TEST_F(EnginePages, FeedbackPanelAndPageWindowSnapshots)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window.reset();
     }
+}
+
+TEST_F(EnginePages, SimulatorPagesTitleTheirTabsAndTheWindowAndHearTheDarkValue)
+{
+    // As the simulator's ports file sets it: its pages are the service's own, with its icon.
+    env.set("QUVIO_OWN_DOMAIN", "127.0.0.1");
+    env.set("QUVIO_ICON_URL", (server.httpBase() + QStringLiteral("/favicon.ico")).toUtf8());
+    app::DesktopWindowBridgeImpl bridgeImpl;
+    app::MyMiniWindowMag::ensureEventChannelBound();
+    app::MultiWindowEventsGuard::rebindForTests();
+    auto& mag = app::MyMiniWindowMag::instance();
+    auto& tabs = app::WebMiniTabMag::instance();
+    bridgeImpl.openWebMiniWindow(QStringLiteral("重要事件"),
+                                 server.httpBase() + QStringLiteral("/topic/quvio_important_news.html?from=web_homepage"));
+    QTRY_VERIFY_WITH_TIMEOUT(mag.isOpen(), kPageWait);
+    auto* pageWindow = qobject_cast<app::WebMiniPage*>(mag.window(app::MiniWindowKind::webMini)->page());
+    ASSERT_NE(pageWindow, nullptr);
+    QWidget* view = pageWindow->window();
+    const QString topic = tabs.tabs().front().id;
+    QTRY_VERIFY_WITH_TIMEOUT(report("topic", "load").is_object(), kPageWait);
+    EXPECT_EQ(report("topic", "load")["search"], "?from=web_homepage");
+    QTRY_COMPARE_WITH_TIMEOUT(tabs.activeTab()->title, QStringLiteral("重要事件专题"), kPageWait);
+    QTRY_COMPARE_WITH_TIMEOUT(view->windowTitle(), QStringLiteral("重要事件专题"), kPageWait);
+
+    // A slide's mini-program page: a second tab that names itself; the window follows it.
+    bridgeImpl.openWebMiniWindow(QStringLiteral("非农前瞻"), server.httpBase() + QStringLiteral("/minipro/index.html#pages/a?x=1"));
+    ASSERT_EQ(tabs.tabs().size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(report("minipro", "load").is_object(), kPageWait);
+    EXPECT_EQ(report("minipro", "load")["hash"], "#pages/a?x=1");
+    QTRY_COMPARE_WITH_TIMEOUT(tabs.tabs().at(1).title, QStringLiteral("小程序页面"), kPageWait);
+    QTRY_COMPARE_WITH_TIMEOUT(view->windowTitle(), QStringLiteral("小程序页面"), kPageWait);
+    EXPECT_EQ(tabs.tabs().at(0).title, QStringLiteral("重要事件专题"));
+
+    // Both pages are ready: the dark value reaches each, and each draws it.
+    QTRY_COMPARE_WITH_TIMEOUT(app::WebMiniWebController::instance().count(), 2, kPageWait);
+    app::SkinMgr::setSkinIndex(1);
+    bridgeImpl.syncWebMiniDarkMode(true);
+    QTRY_COMPARE_WITH_TIMEOUT(report("topic", "dark"), ordered_json(true), kPageWait);
+    QTRY_COMPARE_WITH_TIMEOUT(report("minipro", "dark"), ordered_json(true), kPageWait);
+
+    // Each tab shows the simulator's icon.
+    for (const auto& t : tabs.tabs()) {
+        app::MyCachedNetworkImage* icon = pageWindow->bar()->tabs()->iconOf(t.id);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->url(), server.httpBase() + QStringLiteral("/favicon.ico"));
+        QTRY_COMPARE_WITH_TIMEOUT(icon->state(), app::MyCachedNetworkImage::State::Loaded, kPageWait);
+    }
+    EXPECT_GE(server.webPages().faviconGets, 1);
+    QTest::qWait(400);
+    const QImage shot = testkit::grabSnapshot(view, QStringLiteral("web_mini_sim_pages_dark"));
+    EXPECT_TRUE(testkit::hasGround(shot, QColor(0x1b, 0x1d, 0x22), QRect(0, 100, 770, 400)));
+    EXPECT_TRUE(testkit::readsOn(shot, QRect(0, 0, 770, 38)));
+
+    // Back on the first tab, the window takes its title again.
+    tabs.selectTab(topic);
+    pageWindow->bar()->tabs()->finishScroll();
+    QTest::mouseClick(pageWindow->bar()->tabs(), Qt::LeftButton, {}, pageWindow->bar()->tabs()->tabRect(0).center().toPoint());
+    QTRY_COMPARE_WITH_TIMEOUT(view->windowTitle(), QStringLiteral("重要事件专题"), kPageWait);
+    mag.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!mag.isOpen(), kPageWait);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(WebMiniWindow, OpensWebAddressesOnly)
