@@ -3,7 +3,7 @@
 #include "uikit/boxstyle.h"
 #include "uikit/fonttable.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -23,10 +23,88 @@ std::vector<MyToolTip*>& opened()
     return list;
 }
 
+} // namespace
+
+// The one application-wide filter, installed while the registry holds a tooltip: it hands
+// each event to the tooltips with a box, newest first.
+class TooltipAppWatch : public QObject {
+public:
+    static void sync()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        // Made once per application and kept (a child of it): this can run inside the
+        // watch's own filter call, so it is taken off, never deleted, there.
+        QPointer<TooltipAppWatch>& watch = current();
+        const bool wanted = !opened().empty();
+        if (!watch || watch->parent() != app) {
+            if (!wanted)
+                return;
+            watch = new TooltipAppWatch(app);
+        }
+        if (wanted != watch->m_installed) {
+            watch->m_installed = wanted;
+            if (wanted)
+                app->installEventFilter(watch);
+            else
+                app->removeEventFilter(watch);
+        }
+    }
+
+    static bool installed()
+    {
+        const TooltipAppWatch* watch = current();
+        return watch && watch->m_installed;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Leave:
+            break;
+        default:
+            return false;
+        }
+        // A handler can close boxes (and so change the registry): each one still listed
+        // is asked in turn.
+        const std::vector<MyToolTip*> copy = opened();
+        for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
+            const auto& now = opened();
+            if (std::find(now.begin(), now.end(), *it) != now.end())
+                (*it)->onAppEvent(watched, event);
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    static QPointer<TooltipAppWatch>& current()
+    {
+        static QPointer<TooltipAppWatch> watch;
+        return watch;
+    }
+    bool m_installed = false;
+};
+
+namespace {
+
+void putInRegistry(MyToolTip* t)
+{
+    opened().push_back(t);
+    TooltipAppWatch::sync();
+}
+
 void takeOutOfRegistry(MyToolTip* t)
 {
     auto& list = opened();
     list.erase(std::remove(list.begin(), list.end(), t), list.end());
+    TooltipAppWatch::sync();
 }
 
 } // namespace
@@ -104,18 +182,11 @@ MyToolTip::MyToolTip(const QString& message, QWidget* child, Qt::Alignment align
     m_dismissTimer.setSingleShot(true);
     connect(&m_showTimer, &QTimer::timeout, this, [this] { ensureTooltipVisible(); });
     connect(&m_dismissTimer, &QTimer::timeout, this, &MyToolTip::onDismiss);
-    if (!m_message.isEmpty()) {
-        if (m_child)
-            m_child->setAccessibleName(m_message);
-        qApp->installEventFilter(this);
-    }
+    if (!m_message.isEmpty() && m_child)
+        m_child->setAccessibleName(m_message);
 }
 
-MyToolTip::~MyToolTip()
-{
-    qApp->removeEventFilter(this);
-    removeEntry();
-}
+MyToolTip::~MyToolTip() { removeEntry(); }
 
 void MyToolTip::setTooltipStyle(const TooltipStyle& style)
 {
@@ -233,7 +304,7 @@ void MyToolTip::hideEvent(QHideEvent* event)
     m_region = Region::None;
 }
 
-bool MyToolTip::eventFilter(QObject* watched, QEvent* event)
+void MyToolTip::onAppEvent(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -269,8 +340,9 @@ bool MyToolTip::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    return false;
 }
+
+bool MyToolTip::watchesApplication() { return TooltipAppWatch::installed(); }
 
 void MyToolTip::handleMouseEnter() { showTooltip(); }
 
@@ -320,7 +392,7 @@ void MyToolTip::createNewEntry()
     m_isConcealed = false;
     m_entry->insert();
     concealOtherTooltips(this);
-    opened().push_back(this);
+    putInRegistry(this);
 }
 
 void MyToolTip::dismissTooltip(bool immediately)

@@ -26,7 +26,8 @@ struct TooltipStyle {
 // Wraps a child and shows a one-line message next to it in the window's overlay on
 // hover or on a tap. All tooltips share one registry so that only one box is visible:
 // opening one conceals the others, and when it goes the most recently opened concealed
-// one comes back.
+// one comes back. The app's events are watched by one shared filter, and only while some
+// tooltip has a box, so a screen with many tooltips pays nothing for them per event.
 class MyToolTip : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +59,8 @@ public:
     [[nodiscard]] int pendingDismissMs() const { return m_dismissTimer.isActive() ? m_dismissTimer.interval() : -1; }
 
     [[nodiscard]] static QList<MyToolTip*> openedTooltips();
+    // The shared app-wide filter is in place (only while some tooltip has a box).
+    [[nodiscard]] static bool watchesApplication();
 
     // Where a box of this size goes for a target point in an overlay of this height.
     // Horizontally unclamped; vertically flipped above / kept below its own height.
@@ -69,9 +72,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class TooltipAppWatch;
     enum class Region { None, Child, Box };
 
     [[nodiscard]] bool active() const;
@@ -87,6 +90,8 @@ private:
     void removeEntry();
     void concealTooltip();
     void revealTooltip();
+    // Pointer events anywhere in the app, while this tooltip has a box.
+    void onAppEvent(QObject* watched, QEvent* event);
     static void concealOtherTooltips(MyToolTip* current);
     static void revealLastTooltip();
 

@@ -225,6 +225,39 @@ TEST_F(TooltipTest, OnlyOneBoxIsVisibleAtATime)
     EXPECT_EQ(visible, 1);
 }
 
+// Closed tooltips put nothing in the app's event path; the shared watch is there only
+// while a box is, whichever way the box goes.
+TEST_F(TooltipTest, TheAppIsWatchedOnlyWhileABoxIsOpen)
+{
+    QList<MyToolTip*> tips;
+    for (int i = 0; i < 50; ++i)
+        tips << makeTip(QStringLiteral("提示%1").arg(i), QRect(10 + 7 * i, 200, 6, 20));
+    EXPECT_FALSE(MyToolTip::watchesApplication());
+
+    MyToolTip* tip = makeTip(QStringLiteral("置顶"), QRect(100, 100, 60, 20));
+    hover(tip);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isBoxVisible(); }, 5000));
+    EXPECT_TRUE(MyToolTip::watchesApplication());
+    moveTo(QPoint(380, 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tip->hasEntry(); }, 5000));
+    EXPECT_FALSE(MyToolTip::watchesApplication());
+
+    // Removed by a press anywhere, through the watch's own filter call.
+    hover(tip);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isBoxVisible(); }, 5000));
+    QTest::mousePress(&window, Qt::LeftButton, {}, tip->mapTo(&window, tip->rect().center()));
+    EXPECT_FALSE(tip->hasEntry());
+    EXPECT_FALSE(MyToolTip::watchesApplication());
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, tip->mapTo(&window, tip->rect().center()));
+    moveTo(QPoint(380, 20));
+
+    hover(tip);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isBoxVisible(); }, 5000));
+    delete tip;
+    EXPECT_FALSE(MyToolTip::watchesApplication());
+    qDeleteAll(tips);
+}
+
 TEST_F(TooltipTest, EmptyMessageShowsTheChildAlone)
 {
     MyToolTip* tip = makeTip(QString(), QRect(100, 100, 60, 20));

@@ -1,6 +1,7 @@
 #include "app/account/headwidget.h"
 
 #include "app/account/loginpagerequest.h"
+#include "app/account/loginrequestmag.h"
 #include "app/account/userinfomag.h"
 #include "uikit/sizehelper.h"
 #include "uikit/svgicon.h"
@@ -41,6 +42,23 @@ private:
 } // namespace
 
 void HeadWidget::setLoginPageRequest(LoginPageRequest request) { app::LoginPageRequest::setHandler(std::move(request)); }
+
+void HeadWidget::installProfileCard()
+{
+    ModalOverlay::setProfileHeadFactory([] { return new HeadWidget(false); });
+    ModalOverlay::setProfileSource([] {
+        const UserInfoMag& user = UserInfoMag::instance();
+        return ModalOverlay::ProfileInfo{user.strNick(), user.strUserId()};
+    });
+    ModalOverlay::setLogOutAction([] { LoginRequestMag::instance().requestLogOut(); });
+}
+
+void HeadWidget::uninstallProfileCard()
+{
+    ModalOverlay::setProfileHeadFactory({});
+    ModalOverlay::setProfileSource({});
+    ModalOverlay::setLogOutAction({});
+}
 
 HeadWidget::HeadWidget(bool clickable, int width, int height, QWidget* parent)
     : QWidget(parent)
@@ -105,7 +123,9 @@ void HeadWidget::rebuild()
 
 void HeadWidget::onTap()
 {
-    if (!UserInfoMag::instance().token().isEmpty()) {
+    // A token alone (refused or not yet confirmed by the user centre) would open a card
+    // with no name or id and a log-out for nobody: that user signs in instead.
+    if (UserInfoMag::instance().hasSignedInUser()) {
         // Opened again on each tap; the card sits right of the box, moved to line up
         // its pointer with the avatar.
         const QPoint at = m_box->mapToGlobal(QPoint(0, 0)) + QPoint(-105, 90);

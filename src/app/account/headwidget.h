@@ -13,7 +13,8 @@ namespace app {
 class HoverLightContainer;
 
 // The signed-in user's round avatar with the membership frame. A tap opens the profile
-// card next to it, or the login page for a guest; a non-clickable one takes no taps.
+// card next to it for a signed-in user, or the login page for anyone else; a
+// non-clickable one takes no taps.
 class HeadWidget : public QWidget, public BaseState {
     Q_OBJECT
 public:
@@ -21,6 +22,11 @@ public:
     // (app::LoginPageRequest), installed here for callers that know only this control.
     using LoginPageRequest = std::function<void(QWidget* context)>;
     static void setLoginPageRequest(LoginPageRequest request);
+    // Fills the window overlay's profile card from the account: this avatar at its top, the
+    // signed-in user's nickname and id, and the log-out row's request. The composition root
+    // installs it for the app's life; uninstall puts the card's defaults back.
+    static void installProfileCard();
+    static void uninstallProfileCard();
 
     explicit HeadWidget(bool clickable = true, int width = 28, int height = 28, QWidget* parent = nullptr);
 

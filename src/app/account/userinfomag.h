@@ -32,6 +32,9 @@ public:
     void setToken(const QString& token);
     // A token is held (possibly not yet confirmed by the user centre).
     [[nodiscard]] bool isLoggedIn() const { return !m_token.isEmpty(); }
+    // A token held and the user centre's record of its user read: what the profile card
+    // shows. A stored token the service has not confirmed (or could not) is not enough.
+    [[nodiscard]] bool hasSignedInUser() const { return isLoggedIn() && hasUser(); }
     [[nodiscard]] QString strSession() const { return m_session; }
     void setSessionId(const QString& session);
 

@@ -94,7 +94,8 @@ void HomeLeftPanel::changeLeftWidget(HomeTab tab)
 
 void HomeLeftPanel::onLoginTap()
 {
-    if (!UserInfoMag::instance().token().isEmpty()) {
+    // The card needs the user's record, not only a token (see HeadWidget::onTap).
+    if (UserInfoMag::instance().hasSignedInUser()) {
         toggleOverlay();
         return;
     }

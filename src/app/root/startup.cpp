@@ -188,7 +188,7 @@ Startup::Startup(QStringList args) : m_args(std::move(args))
 {
     // Requests and feeds read the session from their first call on.
     Session::install(&UserInfoMag::instance());
-    ModalOverlay::setProfileHeadFactory([] { return new HeadWidget(false); });
+    HeadWidget::installProfileCard();
     ModalOverlay::setMiniWindowQuery([] { return WindowUtil::instance().isMiniWindow(); });
 }
 
@@ -199,7 +199,7 @@ Startup::~Startup()
     m_webOwner.reset();
     GlobalTimer::instance().dispose();
     Session::install(nullptr);
-    ModalOverlay::setProfileHeadFactory({});
+    HeadWidget::uninstallProfileCard();
     ModalOverlay::setMiniWindowQuery({});
 }
 

@@ -7,6 +7,7 @@
 #include "uikit/widgets/hoverwidgets.h"
 #include "uikit/widgets/modaloverlay.h"
 #include "corekit/json.h"
+#include "fakeservice.h"
 #include "testenv.h"
 
 #include <QBuffer>
@@ -51,6 +52,7 @@ protected:
     void TearDown() override
     {
         ModalOverlay::hideAll();
+        HeadWidget::uninstallProfileCard();
         UserInfoMag::instance().clearnUserInfo();
         HeadWidget::setLoginPageRequest({});
         MyCachedNetworkImage::setLoader({});
@@ -69,6 +71,15 @@ protected:
         return head;
     }
     static void tap(HeadWidget* head) { QTest::mouseClick(head->box(), Qt::LeftButton, {}, QPoint(14, 14)); }
+    // The texts on the open profile card.
+    static QStringList cardTexts()
+    {
+        QStringList out;
+        if (ModalOverlay::profile())
+            for (auto* l : ModalOverlay::profile()->findChildren<QLabel*>())
+                out << l->text();
+        return out;
+    }
 
     testkit::ScopedTestDirs dirs;
     QWidget window;
@@ -137,6 +148,70 @@ TEST_F(HeadWidgetTest, SignInRedrawsAndHidesOverlaysAndDisposeStopsFollowing)
     head->dispose();
     UserInfoMag::instance().clearnUserInfo();
     EXPECT_EQ(head->shownAvatar(), QStringLiteral("http://127.0.0.1:9/a.png")); // no longer follows
+}
+
+// Who gets the card: only a user the user centre has confirmed. A stored token on its own
+// (the service refused it or has not answered yet) gets the login page, as a guest does.
+enum class Who { Guest, TokenOnly, SignedIn };
+struct TapRow {
+    const char* name;
+    Who who;
+    bool card;
+};
+void PrintTo(const TapRow& row, std::ostream* os) { *os << row.name; }
+const TapRow kTapRows[] = {
+    {"Guest", Who::Guest, false},
+    {"StoredTokenWithoutUser", Who::TokenOnly, false},
+    {"SignedIn", Who::SignedIn, true},
+};
+
+class HeadWidgetTapWho : public HeadWidgetTest, public ::testing::WithParamInterface<TapRow> {};
+
+TEST_P(HeadWidgetTapWho, OpensTheCardWithNickAndIdOnlyForASignedInUser)
+{
+    HeadWidget::installProfileCard();
+    if (GetParam().who == Who::TokenOnly)
+        UserInfoMag::instance().setToken(QStringLiteral("tok-stale"));
+    else if (GetParam().who == Who::SignedIn)
+        signIn();
+    auto* head = place(new HeadWidget(true), {300, 100});
+    tap(head);
+    if (GetParam().card) {
+        EXPECT_TRUE(loginRequests.isEmpty());
+        ASSERT_NE(ModalOverlay::profile(), nullptr);
+        EXPECT_TRUE(cardTexts().contains(QStringLiteral("小明"))) << cardTexts().join('|').toStdString();
+        EXPECT_TRUE(cardTexts().contains(QStringLiteral("用户ID: 10086"))) << cardTexts().join('|').toStdString();
+    } else {
+        EXPECT_EQ(ModalOverlay::profile(), nullptr) << cardTexts().join('|').toStdString();
+        EXPECT_EQ(loginRequests, QList<QWidget*>{head});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HeadWidgetTapWho, ::testing::ValuesIn(kTapRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The card's log-out row signs out for real: no token is left behind, so the avatar asks
+// for the login page afterwards instead of opening an empty card.
+TEST_F(HeadWidgetTest, TheCardsLogOutRowSignsOutAndTheNextTapAsksForTheLoginPage)
+{
+    accounttest::FakeService service;
+    service.replies << accounttest::ok(ordered_json::object());
+    HeadWidget::installProfileCard();
+    signIn();
+    auto* head = place(new HeadWidget(true), {300, 100});
+    tap(head);
+    ASSERT_NE(ModalOverlay::profile(), nullptr);
+    auto* logOut = ModalOverlay::profile()->findChild<QWidget*>(QStringLiteral("logOut"));
+    ASSERT_NE(logOut, nullptr);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, logOut->mapTo(&window, logOut->rect().center()));
+    EXPECT_EQ(ModalOverlay::profile(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return UserInfoMag::instance().token().isEmpty(); }, 3000));
+    ASSERT_EQ(service.sent.size(), 1);
+    EXPECT_TRUE(service.sent.front().url.endsWith(QStringLiteral("/logout_w_")));
+    EXPECT_FALSE(UserInfoMag::instance().hasSignedInUser());
+    tap(head);
+    EXPECT_EQ(ModalOverlay::profile(), nullptr);
+    EXPECT_EQ(loginRequests, QList<QWidget*>{head});
 }
 
 class HeadWidgetSkins : public HeadWidgetTest, public ::testing::WithParamInterface<int> {};

@@ -18,6 +18,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
@@ -79,6 +80,7 @@ protected:
     {
         NotifyCenter::instance().removeCallback(switchObserver);
         ModalOverlay::hideAll();
+        HeadWidget::uninstallProfileCard();
         delete panel;
         UserInfoMag::instance().clearnUserInfo();
         LoginPageRequest::setHandler({});
@@ -220,6 +222,29 @@ TEST_F(HomeLeftPanelTest, SignedInLoginTapOpensTheProfileCardAtTheEntry)
     // A window resize takes the card away.
     NotifyCenter::instance().postNotification(NotifyKey::strOnWinResized);
     EXPECT_EQ(ModalOverlay::profile(), nullptr);
+}
+
+// A token the user centre refused or has not confirmed yet leaves no user to show: the
+// entry asks for the login page instead of an empty card. Once the user is read, the card
+// carries the nickname and id.
+TEST_F(HomeLeftPanelTest, AStoredTokenWithoutAUserGetsTheLoginPageThenTheCardOnceSignedIn)
+{
+    HeadWidget::installProfileCard();
+    UserInfoMag::instance().setToken(QStringLiteral("tok-stale"));
+    make(true);
+    tap(HomeTab::login);
+    EXPECT_EQ(ModalOverlay::profile(), nullptr);
+    EXPECT_EQ(loginRequests, QList<QWidget*>{panel});
+
+    signIn(userJson("小明", false));
+    tap(HomeTab::login);
+    ASSERT_NE(ModalOverlay::profile(), nullptr);
+    QStringList texts;
+    for (auto* l : ModalOverlay::profile()->findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("小明"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("用户ID: 10086"))) << texts.join('|').toStdString();
+    EXPECT_EQ(loginRequests.size(), 1);
 }
 
 // ---- the entries ------------------------------------------------------------------------
