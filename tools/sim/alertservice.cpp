@@ -416,7 +416,8 @@ void AlertService::evaluateStep(const QString& code, const MarketFeed::QuoteValu
         if (!fired && m_drift)
             drift(code, v[0]);
     }
-    evaluateIndex(code);
+    if (m_indexWatch)
+        evaluateIndex(code);
 }
 
 void AlertService::drift(const QString& code, qint64 price)
@@ -589,6 +590,12 @@ void AlertService::install(RouteTable& routes)
     routes.add("POST", QStringLiteral("/__sim/alerts/drift"), [this](const HttpCall& c) {
         const ordered_json body = c.json();
         setDrift(body.is_object() && body.contains("on") && body["on"].is_boolean() && body["on"].get<bool>());
+        return HttpReply::envelope(nullptr);
+    });
+    // {"on": true|false}: whether the feed's steps fire indicator alerts.
+    routes.add("POST", QStringLiteral("/__sim/alerts/index-watch"), [this](const HttpCall& c) {
+        const ordered_json body = c.json();
+        setIndexWatch(body.is_object() && body.contains("on") && body["on"].is_boolean() && body["on"].get<bool>());
         return HttpReply::envelope(nullptr);
     });
 }

@@ -94,6 +94,10 @@ public:
     void pushClear(quint32 userId, bool indicator, int result = 1);
     // Each watched symbol reaches its nearest untriggered bound in about driftMs.
     void setDrift(bool on) { m_drift = on; }
+    // Off: the feed's steps fire no indicator alert, only pushIndexTrigger does, so a test can
+    // show an alert's unfired state while the walk moves its lines. Back on, each line is
+    // compared with the side it was last seen on.
+    void setIndexWatch(bool on) { m_indexWatch = on; }
     qint64 driftMs = 10000;
 
     // The fired price alerts at one step of a symbol, exposed for the benchmark.
@@ -120,6 +124,7 @@ private:
     std::optional<int> m_nextSetResult;
     QSet<QString> m_cross;
     bool m_drift = false;
+    bool m_indexWatch = true;
     // Per symbol: the alert the drift heads for and when it should get there.
     struct DriftTarget {
         quint32 warnId = 0;

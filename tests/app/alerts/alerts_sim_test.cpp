@@ -47,6 +47,26 @@ protected:
         SocketFactory::instance().init();
         WAIT_UNTIL_MS(sim.marketFeed().loginCount == logins + 1, 8000);
     }
+    // A MA(5) alert of user 42 on the minute bars, its value a little above the line now; the line.
+    double seedMovingAverageAlert()
+    {
+        sim.marketFeed().stepSeries(kCode, 1);
+        const auto bars = sim.marketFeed().barsOf(kCode, 1);
+        EXPECT_GE(bars.size(), 5);
+        double sum = 0;
+        for (qsizetype i = std::max<qsizetype>(0, bars.size() - 5); i < bars.size(); ++i)
+            sum += bars[i].close / 1e6;
+        const double ma = sum / 5;
+        sim::AlertService::IndexAlert alert;
+        alert.userId = 42;
+        alert.code = kCode;
+        alert.timeType = 1;
+        alert.indexType = 1;
+        alert.settings = {5};
+        alert.cmps = {{1, warnScale(ma * 1.01)}};
+        sim.alerts().seedIndex(alert);
+        return ma;
+    }
     [[nodiscard]] int requestsOf(int subOp)
     {
         int n = 0;
@@ -167,22 +187,7 @@ TEST_F(AlertsSim, AnIndicatorAlertIsStoredAndItsTriggerShowsTheDialog)
 TEST_F(AlertsSim, AMovingAverageCrossingItsValueFiresOnce)
 {
     connectSocket();
-    // The MA(5) of the minute bars now, and a value a little above it.
-    sim.marketFeed().stepSeries(kCode, 1);
-    const auto bars = sim.marketFeed().barsOf(kCode, 1);
-    ASSERT_GE(bars.size(), 5);
-    double sum = 0;
-    for (qsizetype i = bars.size() - 5; i < bars.size(); ++i)
-        sum += bars[i].close / 1e6;
-    const double ma = sum / 5;
-    sim::AlertService::IndexAlert alert;
-    alert.userId = 42;
-    alert.code = kCode;
-    alert.timeType = 1;
-    alert.indexType = 1;
-    alert.settings = {5};
-    alert.cmps = {{1, warnScale(ma * 1.01)}};
-    sim.alerts().seedIndex(alert);
+    const double ma = seedMovingAverageAlert();
     QTest::qWait(200);
     EXPECT_EQ(sim.alerts().indexPushes, 0);
     // The live price jumps 20 %: the line moves over its value.
@@ -191,6 +196,24 @@ TEST_F(AlertsSim, AMovingAverageCrossingItsValueFiresOnce)
     WAIT_UNTIL(index->indexWarnList().size() == 1 && index->indexWarnList()[0].iState == 1);
     QTest::qWait(200);
     EXPECT_EQ(sim.alerts().indexPushes, 1);
+    sim.marketFeed().priceShift.remove(kCode);
+}
+
+TEST_F(AlertsSim, TheIndexWatchOffHoldsACrossingUntilItIsBackOn)
+{
+    connectSocket();
+    const double ma = seedMovingAverageAlert();
+    QTest::qWait(200);
+    ASSERT_EQ(sim.alerts().indexPushes, 0);
+    sim.alerts().setIndexWatch(false);
+    sim.marketFeed().priceShift.insert(kCode, qint64(ma * 0.2 * 1e6));
+    QTest::qWait(400);
+    EXPECT_EQ(sim.alerts().indexPushes, 0);
+    EXPECT_EQ(sim.alerts().indexAlerts().value(0).state, 0);
+    // Back on, the line is compared with the side it was last seen on: it crossed meanwhile.
+    sim.alerts().setIndexWatch(true);
+    WAIT_UNTIL(sim.alerts().indexPushes == 1);
+    WAIT_UNTIL(index->indexWarnList().size() == 1 && index->indexWarnList()[0].iState == 1);
     sim.marketFeed().priceShift.remove(kCode);
 }
 

@@ -75,6 +75,10 @@ protected:
         ASSERT_TRUE(sim.alerts().loadSeedFile(testkit::fixturePath(QStringLiteral("../tools/sim/data/alerts.json")),
                                               [](const QString& mobile) { return mobile == QLatin1String("13800000002") ? 42 : 0; }, &why))
             << why.toStdString();
+        // The walk's lines would fire the seeded and the saved indicator alerts at random (a J
+        // line below 0.01 on minute bars often does): these screens see them fire only
+        // through the trigger route.
+        ASSERT_EQ(post(sim.httpBase() + QStringLiteral("/__sim/alerts/index-watch"), {{"on", false}}), 200);
         qputenv("QUVIO_MARKET_WS_URL", sim.marketWsUrl().toUtf8());
         m_seams = MarketSeams::current();
         MarketSeams::current().warnOperation = [](corekit::ByteBuffer& r) { PriceWarnMag::instance().handleWarnOperationMessage(r); };
