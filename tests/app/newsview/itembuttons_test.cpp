@@ -35,7 +35,7 @@ protected:
         corekit::LocalStorageUtil::setData(QStringLiteral("strOppKey"), true);
         qputenv("QUVIO_LOG_URL", "http://127.0.0.1:1");
         ASSERT_TRUE(sim.start());
-        qputenv("QUVIO_COMMENT_URL", sim.httpBase().toUtf8());
+        qputenv("QUVIO_COMMENT_URL", (sim.httpBase() + sim::CommentService::kBase).toUtf8());
         NewsCommentMag::instance().resetForTests();
         qputenv("QUVIO_BOOKMARK_URL", sim.httpBase().toUtf8());
         sim.bookmarks().addToken(QStringLiteral("t"), QStringLiteral("u1"));
