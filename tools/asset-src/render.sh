@@ -16,6 +16,7 @@ names=(
   update01 dark_update01
   calendar_tipsbg dark_calendar_tipsbg paperTips dark_paperTips
   remLock01
+  super_vip_icon black_gold_vip_icon year_vip_icon vip_icon elite_icon
 )
 for name in "${names[@]}"; do
   f="$src/$name.svg"
