@@ -220,7 +220,7 @@ QString NewsCommentItem::_formatRelativeTime(const std::optional<QString>& creat
     QDateTime at = QDateTime::fromString(iso, Qt::ISODateWithMs);
     if (!at.isValid())
         at = QDateTime::fromString(iso, Qt::ISODate);
-    if (!at.isValid()) {
+    if (!at.isValid() && iso.size() == 10) {
         const QDate d = QDate::fromString(iso, Qt::ISODate);
         if (d.isValid())
             at = QDateTime(d, QTime(0, 0), Qt::LocalTime);

@@ -1,6 +1,6 @@
 #include "app/newsservices/newscommentpanel.h"
 
-#include "app/account/userinfomag.h"
+#include "app/account/loginpagerequest.h"
 #include "app/core/session.h"
 #include "app/newsservices/newscommentitem.h"
 #include "app/newsservices/newscommentlistmag.h"
@@ -525,7 +525,7 @@ QString NewsCommentPanelBody::_topLevelParentIdFor(const NewsCommentModel& comme
 void NewsCommentPanelBody::_onLikeTap(const NewsCommentModel& comment)
 {
     if (!NewsCommentPopup::isSignedIn()) {
-        UserInfoMag::showLoginPage(this);
+        LoginPageRequest::show(this);
         return;
     }
     m_listMag->toggleLike(comment, [](std::optional<NewsCommentError> e) {
@@ -537,7 +537,7 @@ void NewsCommentPanelBody::_onLikeTap(const NewsCommentModel& comment)
 void NewsCommentPanelBody::_onDeleteTap(const NewsCommentModel& comment)
 {
     if (!NewsCommentPopup::isSignedIn()) {
-        UserInfoMag::showLoginPage(this);
+        LoginPageRequest::show(this);
         return;
     }
     QPointer<NewsCommentPanelBody> self(this);
@@ -563,7 +563,7 @@ NewsCommentPopup* NewsCommentPopup::open(QWidget* context, const QString& itemId
                                          const std::optional<QString>& replyId, const std::optional<QString>& replyNick)
 {
     if (!isSignedIn()) {
-        UserInfoMag::showLoginPage(context);
+        LoginPageRequest::show(context);
         return nullptr;
     }
     const bool reply = replyNick && !replyNick->trimmed().isEmpty();
