@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -299,7 +300,9 @@ int NewsCommentItem::measure(const NewsCommentModel& comment, int width)
 QWidget* NewsCommentItem::_avatar()
 {
     const QString url = m_comment.avatar.value_or(QString()).trimmed();
-    if (url.isEmpty()) {
+    // Another user's address: only a web address is fetched, never a local file.
+    const QString scheme = QUrl(url).scheme().toLower();
+    if (url.isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         auto* a = new CommentAvatar(this);
         a->setObjectName(QStringLiteral("commentAvatarIcon"));
         return a;

@@ -217,7 +217,7 @@ NewsCommentPanelBody::NewsCommentPanelBody(NewsModel item, QWidget* parent)
     m_count->setPalette(cp);
     header->addWidget(m_count);
     header->addStretch(1);
-    auto* refresh = new HoverableSelectableThemeSvgIcon(QStringLiteral("assets/svg/refresh.svg"), QStringLiteral("assets/svg/refresh.svg"),
+    auto* refresh = new HoverableSelectableThemeSvgIcon(QStringLiteral("assets/svg/refresh.svg"), QStringLiteral("assets/dark/dark_refresh.svg"),
                                                         QStringLiteral("assets/svg/refresh.svg"), QSize(16, 16), false, true,
                                                         QStringLiteral("刷新"), [this] { _onRefresh(); }, this);
     refresh->setObjectName(QStringLiteral("commentRefresh"));

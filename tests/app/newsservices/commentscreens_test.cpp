@@ -207,6 +207,26 @@ TEST_F(CommentSimTest, RowsShowBadgesActionsAndPlainText)
     EXPECT_EQ(nick->textFormat(), Qt::PlainText);
     EXPECT_EQ(nick->text(), QStringLiteral("<i>nick</i>"));
 
+    // Avatars: a web address is fetched, anything else is the person icon.
+    struct Avatar {
+        const char* name;
+        std::optional<QString> url;
+        const char* shown;
+    };
+    const Avatar avatars[] = {
+        {"none", std::nullopt, "commentAvatarIcon"},
+        {"blank", QStringLiteral("  "), "commentAvatarIcon"},
+        {"a local file", QStringLiteral("file:///etc/passwd"), "commentAvatarIcon"},
+        {"a resource", QStringLiteral("qrc:/assets/image/vip_icon.png"), "commentAvatarIcon"},
+        {"a web address", QStringLiteral("http://127.0.0.1:9/a.png"), "commentAvatar"},
+    };
+    for (const Avatar& a : avatars) {
+        NewsCommentModel c = rowComment(QStringLiteral("20"));
+        c.avatar = a.url;
+        NewsCommentItem row(c, {}, {}, {});
+        EXPECT_NE(row.findChild<QWidget*>(QString::fromLatin1(a.shown)), nullptr) << a.name;
+    }
+
     signOut();
     NewsCommentItem guest(top, {}, {}, {});
     EXPECT_TRUE(namesOf(&guest, "commentDelete").isEmpty()) << "signed out nothing is one's own";
