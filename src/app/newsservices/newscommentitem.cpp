@@ -46,6 +46,7 @@ public:
     {
         const int w = 20 + (m_count.isEmpty() ? 0 : 4 + QFontMetrics(FontTable::uiFont(12)).horizontalAdvance(m_count));
         setFixedSize(w, 20);
+        setAccessibleName(m_count);
         takeTaps(std::move(onTap));
     }
     [[nodiscard]] QString count() const { return m_count; }

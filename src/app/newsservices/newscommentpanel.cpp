@@ -398,13 +398,20 @@ void NewsCommentPanelBody::syncRows()
     bool sameKeys = m_rows.size() == items.size() && width == m_measuredWidth;
     for (int i = 0; sameKeys && i < items.size(); ++i)
         sameKeys = m_rows[i].id == items[i].id;
-    m_rows = items;
-    m_measuredWidth = width;
     if (sameKeys) {
-        for (const NewsCommentModel& c : items)
-            m_list->updateRow(c.id, NewsCommentItem::measure(c, width));
+        // Only the rows whose comment changed (a like, a reply) are made again.
+        QStringList changed;
+        for (int i = 0; i < items.size(); ++i)
+            if (!(m_rows[i] == items[i]))
+                changed << items[i].id;
+        m_rows = items;
+        for (int i = 0; i < items.size(); ++i)
+            if (changed.contains(items[i].id))
+                m_list->updateRow(items[i].id, NewsCommentItem::measure(items[i], width));
         return;
     }
+    m_rows = items;
+    m_measuredWidth = width;
     const int keep = m_list->verticalScrollBar()->value();
     m_list->clearRows();
     QList<ListRow> rows;

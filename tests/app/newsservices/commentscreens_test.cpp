@@ -368,6 +368,14 @@ TEST_F(CommentScreensTest, AConfirmedDeleteRemovesTheOwnComment)
     const QString own = body->listMag()->items()[0].id;
     QWidget* row = body->list()->rowWidget(own);
     ASSERT_NE(row, nullptr);
+    // A like shows on the row once the service took it.
+    const NewsCommentModel first = body->listMag()->items()[0];
+    body->_onLikeTap(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->listMag()->items()[0].upped == 1; }, 5000));
+    QTest::qWait(20);
+    row = body->list()->rowWidget(own);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->findChild<QWidget*>(QStringLiteral("commentLike"))->accessibleName(), QString::number(first.up + 1));
     auto* del = row->findChild<QWidget*>(QStringLiteral("commentDelete"));
     ASSERT_NE(del, nullptr);
     QTest::mouseClick(del, Qt::LeftButton, {}, del->rect().center());
