@@ -171,8 +171,14 @@ RightSlidePopupPanel* NewsCommentPanel::open(QWidget* context, const NewsModel& 
 {
     if (!context)
         return nullptr;
-    return RightSlidePopupPanel::push(context, new NewsCommentPanelBody(item), RightSlidePopupPanel::title(QStringLiteral("评论")),
-                                      kWidth, nullptr, true, QStringLiteral("评论"));
+    auto* body = new NewsCommentPanelBody(item);
+    QWidget* title = RightSlidePopupPanel::title(QStringLiteral("评论"));
+    RightSlidePopupPanel* panel = RightSlidePopupPanel::push(context, body, title, kWidth, nullptr, true, QStringLiteral("评论"));
+    if (!panel) { // no window to slide into
+        delete body;
+        delete title;
+    }
+    return panel;
 }
 
 QString NewsCommentPanelBody::_newsTitle(const NewsModel& item)

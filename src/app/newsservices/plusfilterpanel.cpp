@@ -922,8 +922,13 @@ RightSlidePopupPanel* PlusFilterActions::openPlusFilterPanel(QWidget* context)
                                                     if (*panel && !(*panel)->isClosing())
                                                         (*panel)->close();
                                                 });
-    *panel = RightSlidePopupPanel::push(context, new PlusFilterPopupPanel, title, kPanelWidth, actions, false,
-                                        QStringLiteral("plusFilterSlide"));
+    auto* body = new PlusFilterPopupPanel;
+    *panel = RightSlidePopupPanel::push(context, body, title, kPanelWidth, actions, false, QStringLiteral("plusFilterSlide"));
+    if (!*panel) { // no window to slide into
+        delete body;
+        delete title;
+        delete actions;
+    }
     return *panel;
 }
 

@@ -131,6 +131,8 @@ void PlusMemberDialog::show(QWidget* context, const QString& source, std::functi
                             std::max(0, 40 - reach.right()), std::max(0, 24 - reach.bottom()));
     lay->addWidget(card);
     *holder = DialogUtils::showContentDialog(context, frame, SkinMgr::palette().mock, std::move(done));
+    if (!*holder)
+        delete frame; // no window to show it over
 }
 
 PlusMemberCard::PlusMemberCard(std::function<void()> onClose, QWidget* parent) : Card(plusCardStyle(), parent)
