@@ -104,6 +104,29 @@ QString AccountService::userOfToken(const QByteArray& token) const
     return mobile.isEmpty() ? QString() : QString::number(userId(mobile));
 }
 
+QString AccountService::nickOfToken(const QByteArray& token) const
+{
+    const QString mobile = m_tokens.value(QString::fromUtf8(token));
+    for (const SimAccount& a : m_accounts)
+        if (!mobile.isEmpty() && a.mobile == mobile)
+            return a.user.is_object() && a.user.contains("nick") && a.user["nick"].is_string()
+                       ? QString::fromStdString(a.user["nick"].get<std::string>())
+                       : QString();
+    return {};
+}
+
+QList<QPair<QString, QString>> AccountService::users() const
+{
+    QList<QPair<QString, QString>> out;
+    for (const SimAccount& a : m_accounts) {
+        const QString nick = a.user.is_object() && a.user.contains("nick") && a.user["nick"].is_string()
+                                 ? QString::fromStdString(a.user["nick"].get<std::string>())
+                                 : QString();
+        out.append({QString::number(userId(a.mobile)), nick});
+    }
+    return out;
+}
+
 SimAccount* AccountService::byToken(const QByteArray& token)
 {
     const QString mobile = m_tokens.value(QString::fromUtf8(token));

@@ -33,6 +33,10 @@ public:
     [[nodiscard]] bool knowsToken(const QString& token) const { return m_tokens.contains(token); }
     // The user id of the account a login here gave the token to, empty when none did.
     [[nodiscard]] QString userOfToken(const QByteArray& token) const;
+    // The nick of that account ("" when none).
+    [[nodiscard]] QString nickOfToken(const QByteArray& token) const;
+    // Every account as (user id, nick).
+    [[nodiscard]] QList<QPair<QString, QString>> users() const;
 
     // A one-time browser-login code for the account.
     QString issueSsoCode(const QString& mobile);

@@ -4,34 +4,98 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace sim {
 
-// The comment service of flash items: GET "/count" with "type" "flash" and "item_id"
-// answers {"data": {"total", "allowed"}} for a seeded item (allowed 0, total 0 for any
-// other). A request without "x-app-id" or with "x-version" other than "2.0" is refused.
+// The comment service of flash items, under "/comment" on the HTTP port:
+// GET "/count" {"total", "allowed"}; GET "/list" ("type", "item_id", "limit", "lt_id") a
+// page of top-level comments with their replies, newest first; POST "" (the base address)
+// a comment or a reply ("reply_id") by the account of "x-token"; POST "/delete" the
+// author's own comment; POST "/up" a like (status 1) or its withdrawal (0) per account.
+// Every request needs "x-app-id" and "x-version" "2.0".
 class CommentService {
 public:
+    static inline const QString kBase = QStringLiteral("/comment");
+
     struct Count {
         qint64 total = 0;
         qint64 allowed = 1;
     };
+    struct Author {
+        QString uid;
+        QString nick;
+    };
+    struct Comment {
+        QString id;
+        QString itemId;
+        Author author;
+        QString text;
+        ordered_json createdAt; // seconds, milliseconds or a date-time text, as seeded
+        std::optional<QString> avatar;
+        QString province, country;
+        qint64 baseUp = 0;
+        QSet<QString> likedBy; // uids
+        int isVip = 0;
+        QStringList vipTypes;
+        int vipLevel = 0;
+        std::optional<QString> parentNick;
+        QList<Comment> replies;
+        std::optional<qint64> subCount; // what "sub_count" says, when not the replies' number
+    };
     void install(RouteTable& routes);
 
-    // Counts by item id.
+    // Counts by item id; an item with stored comments but no count counts them.
     QHash<QString, Count> counts;
     // The "x-app-id" to accept; empty accepts any that is present.
     QString appId;
     // Every "/count" call, oldest first.
     QList<HttpCall> calls;
-    // The next replies fail with HTTP 500 while this is above 0 (it counts down).
+    // Every call of the other routes ("/list", "", "/delete", "/up"), oldest first.
+    QList<HttpCall> otherCalls;
+    // The next replies (any route) fail with HTTP 500 while this is above 0 (it counts down).
     int failNext = 0;
     // Replies are sent this many ms late.
     int delayMs = 0;
+    // The next post is refused with this message.
+    std::optional<QString> refuseNextPost;
+    // The next post is accepted without "data".
+    bool nextPostWithoutData = false;
+    // Seeds a thread for an item the first time it is asked about.
+    bool seedEveryItem = false;
+    // The accounts whose comments every seeded thread carries (uid, nick).
+    QList<Author> seedAuthors;
+
+    // Who holds a token; tests add tokens, the program asks the user centre.
+    std::function<std::optional<Author>(const QByteArray& token)> authorOfToken;
+    void addToken(const QString& token, Author author) { m_tokens.insert(token, std::move(author)); }
+
+    // A seeded thread of `topLevel` comments, newest first, some with replies.
+    void seedItem(const QString& itemId, int topLevel = 12);
+    [[nodiscard]] const QList<Comment>& thread(const QString& itemId) const;
+    [[nodiscard]] QList<Comment>& editThread(const QString& itemId) { return m_threads[itemId]; }
+    // The calls of one route ("/list", "", "/delete", "/up"), oldest first.
+    [[nodiscard]] QList<HttpCall> callsTo(const QString& route) const;
+    [[nodiscard]] static ordered_json toJson(const Comment& c, const QString& viewer);
 
 private:
     HttpReply count(const HttpCall& call);
+    HttpReply list(const HttpCall& call);
+    HttpReply post(const HttpCall& call);
+    HttpReply remove(const HttpCall& call);
+    HttpReply up(const HttpCall& call);
+    std::optional<HttpReply> refused(const HttpCall& call);
+    std::optional<Author> author(const HttpCall& call) const;
+    QList<Comment>& threadFor(const QString& itemId);
+    Comment* find(const QString& id, Comment** parent = nullptr);
+    QString nextId() { return QString::number(++m_serial); }
+
+    QHash<QString, QList<Comment>> m_threads;
+    QHash<QString, Author> m_tokens;
+    qint64 m_serial = 50000;
 };
 
 } // namespace sim

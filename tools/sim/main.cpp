@@ -82,6 +82,16 @@ int main(int argc, char* argv[])
         // With accounts loaded, a market login must carry one of their tokens (or none).
         server.marketFeed().tokenKnown = [&accountService](const QString& token) { return accountService.knowsToken(token); };
     }
+    // Every item has a discussion; each account has said something in it.
+    server.comments().seedEveryItem = true;
+    for (const auto& [uid, nick] : accountService.users())
+        server.comments().seedAuthors.append({uid, nick});
+    server.comments().authorOfToken = [&accountService](const QByteArray& token) -> std::optional<sim::CommentService::Author> {
+        const QString uid = accountService.userOfToken(token);
+        if (uid.isEmpty())
+            return std::nullopt;
+        return sim::CommentService::Author{uid, accountService.nickOfToken(token)};
+    };
     if (parser.isSet(alerts)) {
         QString why;
         const bool read = server.alerts().loadSeedFile(parser.value(alerts),

@@ -263,6 +263,8 @@ QString SimServer::portsFileText() const
         QString value = httpBase();
         if (name == QLatin1String("QUVIO_FILES_URL"))
             value += QStringLiteral("/files");
+        else if (name == QLatin1String("QUVIO_COMMENT_URL"))
+            value += CommentService::kBase;
         else if (name == QLatin1String("QUVIO_FLASH_WS_URL"))
             value = flashWsUrl();
         else if (name == QLatin1String("QUVIO_MARKET_WS_URL"))

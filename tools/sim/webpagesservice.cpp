@@ -179,6 +179,12 @@ if (m) { try { localStorage.setItem('x-token', m[1]); } catch (e) {} }
 report('load', {cookie: document.cookie, u_token: window.u_token, account: document.getElementById('account').textContent});
 )JS"));
     });
+    // The plus membership's payment page, as the plus dialog opens it.
+    routes.add("GET", QStringLiteral("/plus/payment/index.html"), [this](const HttpCall& c) {
+        return page(c, QStringLiteral("plus_payment"), QStringLiteral("开通快讯Plus"),
+                    QStringLiteral("<h1>开通快讯Plus</h1><p id=\"plans\">月度 / 季度 / 年度（模拟）</p>"),
+                    QStringLiteral("report('load', {title: document.title});"));
+    });
     routes.add("GET", QStringLiteral("/vip/second"), [this](const HttpCall& c) {
         return page(c, QStringLiteral("vip2"), QStringLiteral("VIP第二页"),
                     QStringLiteral("<h1>VIP第二页</h1><p><a id=\"back\" href=\"/\">返回</a></p>"),

@@ -1,7 +1,11 @@
 #include "app/newsservices/newscommentmag.h"
 
+#include "app/account/userinfomag.h"
+#include "app/core/session.h"
 #include "app/core/net/diohttps.h"
 #include "app/core/net/serviceconfig.h"
+#include "corekit/clock.h"
+#include "corekit/jsonfields.h"
 
 #include <QRegularExpression>
 
@@ -55,6 +59,255 @@ NewsCommentCountModel NewsCommentCountModel::fromResponse(const ordered_json& re
 
 ordered_json NewsCommentCountModel::toJson() const { return {{"total", total}, {"allowed", allowed}}; }
 
+namespace {
+
+// "As text": a present, non-null value in its text form.
+std::optional<QString> commentTextOf(const ordered_json& j, const char* key)
+{
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null())
+        return std::nullopt;
+    return corekit::jsonfield::textForm(*it);
+}
+
+QString commentText(const ordered_json& j, const char* key) { return commentTextOf(j, key).value_or(QString()); }
+
+qint64 commentInt(const ordered_json& j, const char* key)
+{
+    auto it = j.find(key);
+    return it == j.end() ? 0 : NewsCommentCountModel::_toInt(*it);
+}
+
+void putOptional(ordered_json& j, const char* key, const std::optional<QString>& v)
+{
+    if (v)
+        j[key] = v->toStdString();
+}
+
+void sendComment(const QString& path, DioMethod method, ordered_json params, std::optional<ordered_json> body,
+                 QObject* context, NewsCommentRequestMag::Reply done)
+{
+    DioOptions o;
+    o.params = std::move(params);
+    o.data = std::move(body);
+    o.headers = NewsCommentRequestMag::_headers();
+    DioHttps::instance().request(ServiceConfig::url(ServiceHost::Comment, path), method, std::move(o), context,
+                                 std::move(done));
+}
+
+} // namespace
+
+NewsCommentIpLocationModel NewsCommentIpLocationModel::fromJson(const ordered_json& j)
+{
+    NewsCommentIpLocationModel m;
+    if (!j.is_object())
+        return m;
+    m.province = commentTextOf(j, "province");
+    m.country = commentTextOf(j, "country");
+    return m;
+}
+
+ordered_json NewsCommentIpLocationModel::toJson() const
+{
+    ordered_json j = ordered_json::object();
+    putOptional(j, "province", province);
+    putOptional(j, "country", country);
+    return j;
+}
+
+QString NewsCommentIpLocationModel::display() const
+{
+    const QString p = province.value_or(QString()).trimmed();
+    if (!p.isEmpty())
+        return p;
+    return country.value_or(QString()).trimmed();
+}
+
+NewsCommentModel NewsCommentModel::fromJson(const ordered_json& j)
+{
+    NewsCommentModel m;
+    if (!j.is_object())
+        return m;
+    m.id = commentText(j, "id");
+    m.itemId = commentText(j, "item_id");
+    m.type = commentTextOf(j, "type").value_or(QStringLiteral("flash"));
+    m.nick = commentText(j, "nick");
+    m.avatar = commentTextOf(j, "avatar");
+    m.text = commentText(j, "text");
+    m.createdAt = commentTextOf(j, "created_at");
+    if (auto it = j.find("ip_location"); it != j.end() && it->is_object())
+        m.ipLocation = NewsCommentIpLocationModel::fromJson(*it);
+    m.up = commentInt(j, "up");
+    m.down = commentInt(j, "down");
+    m.upped = commentInt(j, "upped");
+    m.subCount = commentInt(j, "sub_count");
+    if (auto it = j.find("sub_item"); it != j.end())
+        m.subItems = _parseSubItems(*it);
+    m.parentNick = commentTextOf(j, "parent_nick");
+    m.uid = commentText(j, "uid");
+    m.isVip = commentInt(j, "is_vip");
+    if (auto it = j.find("vip_types"); it != j.end())
+        m.vipTypes = _toStringList(*it);
+    m.vipLevel = commentInt(j, "vip_level");
+    return m;
+}
+
+ordered_json NewsCommentModel::toJson() const
+{
+    ordered_json j = ordered_json::object();
+    j["id"] = id.toStdString();
+    j["item_id"] = itemId.toStdString();
+    j["type"] = type.toStdString();
+    j["nick"] = nick.toStdString();
+    putOptional(j, "avatar", avatar);
+    j["text"] = text.toStdString();
+    putOptional(j, "created_at", createdAt);
+    if (ipLocation)
+        j["ip_location"] = ipLocation->toJson();
+    j["up"] = up;
+    j["down"] = down;
+    j["upped"] = upped;
+    j["sub_count"] = subCount;
+    ordered_json subs = ordered_json::array();
+    for (const NewsCommentModel& r : subItems)
+        subs.push_back(r.toJson());
+    j["sub_item"] = std::move(subs);
+    putOptional(j, "parent_nick", parentNick);
+    j["uid"] = uid.toStdString();
+    j["is_vip"] = isVip;
+    ordered_json tags = ordered_json::array();
+    for (const QString& t : vipTypes)
+        tags.push_back(t.toStdString());
+    j["vip_types"] = std::move(tags);
+    j["vip_level"] = vipLevel;
+    return j;
+}
+
+QList<NewsCommentModel> NewsCommentModel::_parseSubItems(const ordered_json& value)
+{
+    QList<NewsCommentModel> out;
+    if (!value.is_array())
+        return out;
+    for (const ordered_json& e : value) {
+        if (!e.is_object())
+            continue;
+        NewsCommentModel c = fromJson(e);
+        if (!c.id.isEmpty())
+            out << std::move(c);
+    }
+    return out;
+}
+
+QList<NewsCommentModel> NewsCommentModel::listFromResponse(const ordered_json& reply)
+{
+    if (!reply.is_object())
+        return {};
+    auto data = reply.find("data");
+    if (data == reply.end() || !data->is_object())
+        return {};
+    auto items = data->find("items");
+    if (items == data->end() || !items->is_array())
+        return {};
+    return _parseSubItems(*items);
+}
+
+QStringList NewsCommentModel::_toStringList(const ordered_json& value)
+{
+    QStringList out;
+    if (!value.is_array())
+        return out;
+    for (const ordered_json& e : value) {
+        const QString t = corekit::jsonfield::textForm(e);
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+std::optional<QString> NewsCommentModel::region() const
+{
+    if (!ipLocation)
+        return std::nullopt;
+    return ipLocation->display();
+}
+
+NewsCommentModel NewsCommentModel::copyWith(std::optional<qint64> up_, std::optional<qint64> upped_,
+                                            std::optional<qint64> subCount_,
+                                            std::optional<QList<NewsCommentModel>> subItems_) const
+{
+    NewsCommentModel c = *this;
+    if (up_)
+        c.up = *up_;
+    if (upped_)
+        c.upped = *upped_;
+    if (subCount_)
+        c.subCount = *subCount_;
+    if (subItems_)
+        c.subItems = std::move(*subItems_);
+    return c;
+}
+
+NewsCommentModel NewsCommentModel::forPendingAfterSend(const NewsCommentModel* replyTo) const
+{
+    const UserInfoMag& user = UserInfoMag::instance();
+    const qint64 now = corekit::Clock::nowMs();
+    NewsCommentModel p;
+    p.createdAt = QString::number(now);
+    p.nick = nick.trimmed().isEmpty() ? user.strNick() : nick;
+    if (avatar && !avatar->trimmed().isEmpty())
+        p.avatar = avatar;
+    else if (!user.strAvatar().trimmed().isEmpty())
+        p.avatar = user.strAvatar();
+    if (ipLocation && !ipLocation->display().isEmpty()) {
+        p.ipLocation = ipLocation;
+    } else if (const QString where = user.strLocation().trimmed(); !where.isEmpty()) {
+        p.ipLocation = NewsCommentIpLocationModel{where, std::nullopt};
+    } else {
+        p.ipLocation = ipLocation;
+    }
+    p.id = id.trimmed().isEmpty() ? QStringLiteral("pending_") + QString::number(now) : id;
+    p.uid = uid.trimmed().isEmpty() ? Session::current().userId() : uid;
+    p.itemId = itemId;
+    p.type = type;
+    p.text = text;
+    if (replyTo)
+        p.parentNick = replyTo->nick;
+    p.isPending = true;
+    return p;
+}
+
+corekit::HeaderMap NewsCommentRequestMag::_headers()
+{
+    corekit::HeaderMap h;
+    h.set(QStringLiteral("x-version"), QStringLiteral("2.0"));
+    h.set(QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::Comment));
+    const QString token = Session::current().token();
+    if (!token.isEmpty())
+        h.set(QStringLiteral("x-token"), token);
+    return h;
+}
+
+bool NewsCommentRequestMag::_isOk(const std::optional<ordered_json>& reply)
+{
+    if (!reply || !reply->is_object())
+        return false;
+    auto it = reply->find("status");
+    if (it == reply->end())
+        return false;
+    if (it->is_number_integer())
+        return it->is_number_unsigned() ? it->get<quint64>() == 200u : it->get<qint64>() == 200;
+    if (it->is_number_float()) {
+        const double d = it->get<double>();
+        return std::isfinite(d) && qint64(d) == 200 && std::abs(d) < 1e15;
+    }
+    if (it->is_string()) {
+        bool ok = false;
+        const qint64 n = QString::fromStdString(it->get<std::string>()).trimmed().toLongLong(&ok);
+        return ok && n == 200;
+    }
+    return false;
+}
+
 void NewsCommentRequestMag::fetchCount(const QString& itemId, QObject* context, Reply done)
 {
     const QString id = itemId.trimmed();
@@ -63,11 +316,110 @@ void NewsCommentRequestMag::fetchCount(const QString& itemId, QObject* context, 
             done(std::nullopt);
         return;
     }
-    DioOptions o;
-    o.params = {{"type", "flash"}, {"item_id", id.toStdString()}};
-    o.headers = HttpHeaders::family(HeaderFamily::Comment, QStringLiteral("2.0"), true);
-    DioHttps::instance().request(ServiceConfig::url(ServiceHost::Comment, QStringLiteral("/count")), DioMethod::Get,
-                                 std::move(o), context, std::move(done));
+    sendComment(QStringLiteral("/count"), DioMethod::Get, {{"type", "flash"}, {"item_id", id.toStdString()}},
+                std::nullopt, context, std::move(done));
+}
+
+void NewsCommentRequestMag::fetchList(const QString& itemId, const std::optional<QString>& ltId, QObject* context,
+                                      ListDone done)
+{
+    const QString id = itemId.trimmed();
+    if (id.isEmpty()) {
+        if (done)
+            done({});
+        return;
+    }
+    ordered_json params = {{"type", "flash"}, {"item_id", id.toStdString()}, {"limit", kPageLimit}};
+    if (ltId && !ltId->trimmed().isEmpty())
+        params["lt_id"] = ltId->trimmed().toStdString();
+    sendComment(QStringLiteral("/list"), DioMethod::Get, std::move(params), std::nullopt, context,
+                [done = std::move(done)](std::optional<ordered_json> reply) {
+                    QList<NewsCommentModel> page;
+                    if (_isOk(reply))
+                        page = NewsCommentModel::listFromResponse(*reply);
+                    if (done)
+                        done(std::move(page));
+                });
+}
+
+void NewsCommentRequestMag::postComment(const QString& itemId, const std::optional<QString>& replyId, const QString& text,
+                                        QObject* context, PostDone done)
+{
+    auto fail = [&done](const QString& message) {
+        if (done)
+            done(std::nullopt, NewsCommentError{message});
+    };
+    const QString id = itemId.trimmed();
+    const QString body = text.trimmed();
+    if (id.isEmpty())
+        return fail(QStringLiteral("快讯 id 为空"));
+    if (body.isEmpty())
+        return fail(QStringLiteral("评论内容不能为空"));
+    if (Session::current().token().isEmpty())
+        return fail(QStringLiteral("未登录"));
+    ordered_json data = {{"item_id", id.toStdString()}, {"type", "flash"}, {"text", body.toStdString()}};
+    if (replyId && !replyId->trimmed().isEmpty())
+        data["reply_id"] = replyId->trimmed().toStdString();
+    // The post goes to the base address itself.
+    sendComment(QString(), DioMethod::Post, ordered_json::object(), std::move(data), context,
+                [id, body, done = std::move(done)](std::optional<ordered_json> reply) {
+                    if (!done)
+                        return;
+                    if (!reply)
+                        return done(std::nullopt, NewsCommentError{QStringLiteral("发评论失败")});
+                    if (!_isOk(reply)) {
+                        QString message;
+                        if (reply->is_object())
+                            if (auto m = commentTextOf(*reply, "message"))
+                                message = m->trimmed();
+                        return done(std::nullopt,
+                                    NewsCommentError{message.isEmpty() ? QStringLiteral("发评论失败") : message});
+                    }
+                    if (auto d = reply->find("data"); d != reply->end() && d->is_object()) {
+                        NewsCommentModel c = NewsCommentModel::fromJson(*d);
+                        if (!c.id.isEmpty())
+                            return done(std::move(c), std::nullopt);
+                    }
+                    // Accepted without the comment: a local one from what was sent.
+                    NewsCommentModel local;
+                    local.itemId = id;
+                    local.nick = UserInfoMag::instance().strNick();
+                    if (const QString a = UserInfoMag::instance().strAvatar(); !a.isEmpty())
+                        local.avatar = a;
+                    local.text = body;
+                    done(std::move(local), std::nullopt);
+                });
+}
+
+void NewsCommentRequestMag::deleteComment(const QString& commentId, QObject* context, BoolDone done)
+{
+    const QString id = commentId.trimmed();
+    if (id.isEmpty()) {
+        if (done)
+            done(false);
+        return;
+    }
+    sendComment(QStringLiteral("/delete"), DioMethod::Post, ordered_json::object(), ordered_json{{"id", id.toStdString()}},
+                context, [done = std::move(done)](std::optional<ordered_json> reply) {
+                    if (done)
+                        done(_isOk(reply));
+                });
+}
+
+void NewsCommentRequestMag::upComment(const QString& commentId, int status, QObject* context, BoolDone done)
+{
+    const QString id = commentId.trimmed();
+    if (id.isEmpty()) {
+        if (done)
+            done(false);
+        return;
+    }
+    sendComment(QStringLiteral("/up"), DioMethod::Post, ordered_json::object(),
+                ordered_json{{"id", id.toStdString()}, {"status", status}}, context,
+                [done = std::move(done)](std::optional<ordered_json> reply) {
+                    if (done)
+                        done(_isOk(reply));
+                });
 }
 
 NewsCommentMag& NewsCommentMag::instance()

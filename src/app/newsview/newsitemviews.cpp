@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "app/account/accounthttp.h"
 #include "app/account/openwebviewmag.h"
+#include "app/newsservices/plusmemberdialog.h"
 #include "app/core/collectdatamag.h"
 #include "app/core/session.h"
 #include "app/core/windowutil.h"
@@ -195,11 +197,6 @@ CalendarNameLook calendarNameLook(qint64 stars)
     return {stars >= 3 ? kRed : SkinMgr::palette().onSurfaceHigh, stars >= 4 ? 700 : 400};
 }
 
-NewsViewSeams& NewsViewSeams::current()
-{
-    static NewsViewSeams s;
-    return s;
-}
 
 // --- time, title, text ---
 
@@ -345,16 +342,6 @@ NewsTitleWidget::NewsTitleWidget(const NewsModel& model, NewsItemType place, QWi
     m_label->setTextInteractionFlags(isFloating(place) ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
     followFontShadow(m_label, place);
     row->addWidget(m_label, 1);
-}
-
-NewsPlusWidget::NewsPlusWidget(QWidget* parent) : QLabel(QStringLiteral("PLUS"), parent)
-{
-    setObjectName(QStringLiteral("newsPlusBadge"));
-    setFont(FontTable::digitFont(10, 700));
-    setAlignment(Qt::AlignCenter);
-    setFixedSize(40, 16);
-    setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:2px;}")
-                      .arg(css(SkinMgr::palette().onpluslight), css(SkinMgr::palette().pluslight)));
 }
 
 QString HideText::html(const QString& text, const QFont& font, const QColor& color, int maxLines, qreal maxWidth,
@@ -520,15 +507,23 @@ NewsRemarkWidget::NewsRemarkWidget(const NewsModelPtr& model, std::function<void
     const bool showPlusLinks = !viewerIsPlusMember() || PlusEditionMag::instance().uiShowEnhancedEdition();
     QList<RemarkModel>& remarks = *model->remarkList;
     QStringList pics;
+    QList<QWidget*> chips; // in the order shown: the list reversed
     for (RemarkModel& r : remarks) {
         const QuvioZhuType kind = r.eQuviozhuType.value_or(QuvioZhuType::eLinkType);
         if (r.strTitle && !r.strTitle->isEmpty()) {
-            if (kind != QuvioZhuType::ePlusLinkType || showPlusLinks) {
+            RemarkModel* rp = &r;
+            if (kind == QuvioZhuType::ePlusLinkType) {
+                if (showPlusLinks) {
+                    auto* b = new NewsPlusLinkRemarkBtnWidget(*r.strTitle, [this, rp] { _menuCallback(*rp); }, this);
+                    m_plusLinks.prepend(b);
+                    chips.prepend(b);
+                }
+            } else {
                 const bool note = kind == QuvioZhuType::eContentType && !r.strContent.isEmpty();
-                RemarkModel* rp = &r;
-                m_buttons.prepend(new NewsRemarkBtnWidget(r.strIcon, *r.strTitle, kind != QuvioZhuType::eTopicType,
-                                                          note ? 4 : 3, isPlus || kind == QuvioZhuType::ePlusLinkType,
-                                                          [this, rp] { _menuCallback(*rp); }, this));
+                auto* b = new NewsRemarkBtnWidget(r.strIcon, *r.strTitle, kind != QuvioZhuType::eTopicType, note ? 4 : 3,
+                                                  isPlus, [this, rp] { _menuCallback(*rp); }, this);
+                m_buttons.prepend(b);
+                chips.prepend(b);
             }
         }
         if (kind == QuvioZhuType::eflashPis)
@@ -548,14 +543,14 @@ NewsRemarkWidget::NewsRemarkWidget(const NewsModelPtr& model, std::function<void
         row->addStretch(1);
         col->addWidget(strip);
     }
-    if (!m_buttons.isEmpty()) {
+    if (!chips.isEmpty()) {
         auto* bar = new QWidget(this);
         auto* row = new QHBoxLayout(bar);
         row->setContentsMargins(0, 0, isFloating(place) ? 0 : 132, 0);
         row->setSpacing(8);
         if (!hot.isEmpty())
             row->addWidget(makeHotChip(hot, bar));
-        for (auto* b : m_buttons) {
+        for (QWidget* b : std::as_const(chips)) {
             b->setParent(bar);
             row->addWidget(b);
         }
@@ -770,11 +765,10 @@ void NewsVipWidget::unlock()
     CollectDataMag::instance().addEventDataForNewsItem(QStringLiteral("内容块"), isFloating(m_place), QStringLiteral("1"),
                                                        ordered_json(opp.dump()));
     if (m_plus) {
-        if (NewsViewSeams::current().showPlusMemberDialog)
-            NewsViewSeams::current().showPlusMemberDialog();
+        PlusMemberDialog::show(this, QStringLiteral("解锁 PLUS"));
     } else {
-        OpenWebViewMag::instance().launchQuvioWebViewForNewsItem(isFloating(m_place), m_model->id,
-                                                                 NewsViewSeams::current().vipPaymentUrl);
+        OpenWebViewMag::instance().launchQuvioWebViewForNewsItem(
+            isFloating(m_place), m_model->id, AccountHosts::url(AccountHost::Web, QStringLiteral("/vip_payment/index.html#/pc?p=desktop")));
     }
 }
 

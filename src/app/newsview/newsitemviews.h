@@ -2,6 +2,7 @@
 
 #include "app/calendar/calendarmorelessitem.h"
 #include "app/news/newsmodel.h"
+#include "app/newsservices/pluswidgets.h"
 
 #include <QColor>
 #include <QFont>
@@ -152,13 +153,6 @@ private:
     QLabel* m_label = nullptr;
 };
 
-// The plus badge (a stand-in until the flash item services bring theirs).
-class NewsPlusWidget : public QLabel {
-    Q_OBJECT
-public:
-    explicit NewsPlusWidget(QWidget* parent = nullptr);
-};
-
 // A remark chip: icon, title, arrow.
 class NewsRemarkBtnWidget : public QLabel {
     Q_OBJECT
@@ -194,6 +188,8 @@ public:
     NewsRemarkWidget(const NewsModelPtr& model, std::function<void(bool)> onExpandChanged, const QString& hot,
                      NewsItemType place, QWidget* parent = nullptr);
     [[nodiscard]] QList<NewsRemarkBtnWidget*> buttons() const { return m_buttons; }
+    // The plus link remarks, in the order shown.
+    [[nodiscard]] QList<NewsPlusLinkRemarkBtnWidget*> plusLinkButtons() const { return m_plusLinks; }
     [[nodiscard]] int pictureCount() const { return m_pictures; }
     [[nodiscard]] QStringList unfoldedNotes() const { return m_notes; }
     void _menuCallback(RemarkModel& remark);
@@ -203,6 +199,7 @@ private:
     std::function<void(bool)> m_onExpandChanged;
     NewsItemType m_place;
     QList<NewsRemarkBtnWidget*> m_buttons;
+    QList<NewsPlusLinkRemarkBtnWidget*> m_plusLinks;
     QStringList m_notes;
     int m_pictures = 0;
 };
@@ -267,13 +264,5 @@ private:
     QLabel* m_name = nullptr;
 };
 
-// The small interfaces this list leans on until their owners land.
-struct NewsViewSeams {
-    // Plus membership dialog: records the call until the membership screens exist.
-    std::function<void()> showPlusMemberDialog;
-    // Address of the VIP payment page.
-    QString vipPaymentUrl = QStringLiteral("https://www.quvio.com/vip_payment/index.html#/pc?p=desktop");
-    static NewsViewSeams& current();
-};
 
 } // namespace app

@@ -19,7 +19,7 @@ protected:
     {
         corekit::LocalStorageUtil::init(m_dirs.supportDir());
         ASSERT_TRUE(sim.start());
-        qputenv("QUVIO_COMMENT_URL", sim.httpBase().toUtf8());
+        qputenv("QUVIO_COMMENT_URL", (sim.httpBase() + sim::CommentService::kBase).toUtf8());
         NewsCommentMag::instance().resetForTests();
     }
     void TearDown() override

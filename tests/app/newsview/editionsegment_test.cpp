@@ -23,7 +23,6 @@ protected:
     {
         corekit::LocalStorageUtil::init(m_dirs.supportDir());
         PlusEditionMag::instance().resetForTests();
-        PlusMemberDialog::calls().clear();
         window.resize(600, 400);
         segment = new NewsEditionSegment(&window);
         segment->move(20, 20);
@@ -32,8 +31,11 @@ protected:
     void TearDown() override
     {
         PlusEditionMag::instance().resetForTests();
-        PlusMemberDialog::calls().clear();
+        for (OverlayDialog* d : window.findChildren<OverlayDialog*>())
+            delete d;
     }
+    // The membership dialogs shown over the window.
+    [[nodiscard]] qsizetype plusDialogs() const { return window.findChildren<PlusMemberCard*>().size(); }
     void tap(const QRect& chip) { QTest::mouseClick(segment, Qt::LeftButton, {}, chip.center()); }
     [[nodiscard]] OverlayDialog* dialog() const { return window.findChild<OverlayDialog*>(); }
 
@@ -49,8 +51,9 @@ TEST_F(EditionSegmentTest, ANonMemberIsOfferedThePlusMembershipAndKeepsTheNormal
 {
     EXPECT_FALSE(NewsEditionSegment::_isEnhanced());
     tap(segment->enhancedChip());
-    EXPECT_EQ(PlusMemberDialog::calls().size(), 1);
+    EXPECT_EQ(plusDialogs(), 1);
     EXPECT_FALSE(NewsEditionSegment::_isEnhanced());
+    delete dialog();
     tap(segment->normalChip());
     EXPECT_EQ(dialog(), nullptr) << "the chip already selected does nothing";
     testkit::saveSnapshot(&window, QStringLiteral("edition_normal_") + (SkinMgr::isDark() ? "dark" : "light"));
@@ -62,7 +65,7 @@ TEST_F(EditionSegmentTest, OnlyTheLeftButtonLeavesTheEnhancedEdition)
     ASSERT_TRUE(NewsEditionSegment::_isEnhanced());
     tap(segment->enhancedChip());
     EXPECT_EQ(dialog(), nullptr);
-    EXPECT_TRUE(PlusMemberDialog::calls().isEmpty());
+    EXPECT_EQ(plusDialogs(), 0);
 
     // "暂不切换" and a tap outside keep the enhanced edition.
     for (int way = 0; way < 2; ++way) {

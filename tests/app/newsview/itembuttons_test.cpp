@@ -10,6 +10,7 @@
 #include "testenv.h"
 #include "uikit/controls/mybadgenumview.h"
 #include "uikit/skinmgr.h"
+#include "uikit/widgets/sidepanels.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -35,12 +36,11 @@ protected:
         corekit::LocalStorageUtil::setData(QStringLiteral("strOppKey"), true);
         qputenv("QUVIO_LOG_URL", "http://127.0.0.1:1");
         ASSERT_TRUE(sim.start());
-        qputenv("QUVIO_COMMENT_URL", sim.httpBase().toUtf8());
+        qputenv("QUVIO_COMMENT_URL", (sim.httpBase() + sim::CommentService::kBase).toUtf8());
         NewsCommentMag::instance().resetForTests();
         qputenv("QUVIO_BOOKMARK_URL", sim.httpBase().toUtf8());
         sim.bookmarks().addToken(QStringLiteral("t"), QStringLiteral("u1"));
         BookmarkCacheMag::instance().clearForTests();
-        NewsCommentPanel::calls().clear();
         sim.comments().counts.insert(QStringLiteral("1"), {0, 1});
         sim.comments().counts.insert(QStringLiteral("2"), {99, 1});
         sim.comments().counts.insert(QStringLiteral("3"), {150, 1});
@@ -186,9 +186,12 @@ TEST_F(ItemButtonsTest, SignedOutTheCommentAsksForALogin)
     make(QStringLiteral("1"), false);
     bar->_onComment();
     EXPECT_EQ(logins, 1);
-    EXPECT_TRUE(NewsCommentPanel::calls().isEmpty());
+    EXPECT_TRUE(host.findChildren<NewsCommentPanelBody*>().isEmpty());
     session.setToken(QStringLiteral("t"));
     bar->_onComment();
-    ASSERT_EQ(NewsCommentPanel::calls().size(), 1);
-    EXPECT_EQ(NewsCommentPanel::calls().first().itemId, QStringLiteral("1"));
+    const auto panels = host.findChildren<NewsCommentPanelBody*>();
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels.first()->_flashId(), QStringLiteral("1"));
+    for (auto* p : host.findChildren<RightSlidePopupPanel*>())
+        delete p;
 }

@@ -4,10 +4,14 @@
 #include "app/news/newsettingmag.h"
 #include "app/newsview/newsfold.h"
 #include "app/newsview/newsitem.h"
+#include "app/newsservices/plusmemberdialog.h"
+#include "app/newsservices/pluswidgets.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/toastsink.h"
 #include "qtrywait.h"
+#include "snapshotcheck.h"
 #include "testenv.h"
+#include "uikit/overlayentry.h"
 #include "uikit/controls/shotwidget.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
@@ -21,6 +25,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimeZone>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace app;
@@ -591,4 +596,67 @@ TEST(ElidedLines, BreaksAtTheTextsOwnBreaksAndCutsTheLastLine)
     EXPECT_EQ(parts[0], chars);
     EXPECT_TRUE(parts[1].endsWith(QStringLiteral("…")) || parts[1].endsWith(QStringLiteral("..."))) << parts[1].toStdString();
     EXPECT_LE(QFontMetrics(f).horizontalAdvance(parts[1]), w);
+}
+
+TEST_F(ItemViews, PlusItemsCarryTheMarkAndTheirPlusLinksAndTheLockOffersMembership)
+{
+    QWidget window;
+    window.resize(1280, 720);
+    window.show();
+    // A non-member: the lock's "解锁 PLUS" opens the membership dialog.
+    auto locked = record();
+    locked->exclusiveEditions = {QStringLiteral("plus")};
+    auto* lockedRow = new NewsItem(locked, {}, &window);
+    auto* lock = lockedRow->contentView()->findChild<NewsVipWidget*>();
+    ASSERT_NE(lock, nullptr);
+    lock->unlock();
+    EXPECT_EQ(window.findChildren<PlusMemberCard*>().size(), 1);
+    for (OverlayEntry* e : window.findChildren<OverlayEntry*>())
+        delete e;
+    delete lockedRow;
+
+    session.setMembershipCode(4);
+    for (int skin : {0, 1}) {
+        SkinMgr::setSkinIndex(skin);
+        const SkinPalette& p = SkinMgr::palette();
+        for (int width : {414, 1280}) {
+            auto m = record(NewsType::eNomalContenType, QStringLiteral("欧佩克+同意将减产协议延长至明年底，油价盘中拉升"));
+            m->exclusiveEditions = {QStringLiteral("plus")};
+            m->remarkList = QList<RemarkModel>{remark(QuvioZhuType::ePlusLinkType, QStringLiteral("PLUS解读：减产对油价的影响"), {},
+                                                      QStringLiteral("https://l.example/plus"))};
+            QWidget frame;
+            frame.setAutoFillBackground(true);
+            QPalette fp = frame.palette();
+            fp.setColor(QPalette::Window, p.popUpColor);
+            frame.setPalette(fp);
+            auto* lay = new QVBoxLayout(&frame);
+            lay->setContentsMargins(0, 4, 0, 4);
+            NewsItem::Options o;
+            o.width = width;
+            auto* row = new NewsItem(m, o, &frame);
+            row->setFixedSize(width, NewsItem::measureHeight(m, o));
+            lay->addWidget(row);
+            frame.setFixedWidth(width);
+            frame.show();
+            QTest::qWait(30);
+            frame.adjustSize();
+            QTest::qWait(30);
+            auto* mark = row->findChild<NewsPlusWidget*>();
+            ASSERT_NE(mark, nullptr);
+            auto* link = row->findChild<NewsPlusLinkRemarkBtnWidget*>();
+            ASSERT_NE(link, nullptr);
+            EXPECT_EQ(link->height(), 25);
+            const QImage shot = testkit::grabSnapshot(&frame, QStringLiteral("news_plus_row_%1_%2").arg(width).arg(skin ? "dark" : "light"));
+            EXPECT_TRUE(testkit::hasGround(shot, p.popUpColor));
+            EXPECT_GT(testkit::pixelsNear(shot, p.onpluslight, 30, testkit::areaOf(&frame, mark)), 0);
+            EXPECT_TRUE(testkit::readsOn(shot, testkit::areaOf(&frame, link), 2.0));
+            EXPECT_LE(testkit::areaOf(&frame, link).right(), width);
+            if (skin == 0 && width == 414) {
+                link->click();
+                EXPECT_EQ(webViews.size(), 1);
+                EXPECT_TRUE(webViews.value(0).endsWith(QStringLiteral("|https://l.example/plus"))) << webViews.value(0).toStdString();
+            }
+        }
+    }
+    SkinMgr::setSkinIndex(0);
 }

@@ -84,7 +84,7 @@ protected:
         qputenv("ORVANTA_APP_DOWNLOAD_URL", "https://get.test/app");
         qputenv("ORVANTA_WEIBO_SHARE_HOST", "weibo.test");
         ASSERT_TRUE(sim.start());
-        qputenv("QUVIO_COMMENT_URL", sim.httpBase().toUtf8());
+        qputenv("QUVIO_COMMENT_URL", (sim.httpBase() + sim::CommentService::kBase).toUtf8());
         NewsCommentMag::instance().resetForTests();
         corekit::ToastSink::install([this](corekit::ToastKind, const QString& t) { toasts << t; });
         UrlLauncher::install([this](const QString& url) {
