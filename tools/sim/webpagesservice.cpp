@@ -68,7 +68,7 @@ const std::vector<WebPagesService::OpenedPage>& WebPagesService::openedPages()
         {"/minipro/index.html", "minipro", "小程序页面"},
         {"/topic/quvio_important_news.html", "topic", "重要事件专题"},
         {"/vip_payment/index.html", "vipPayment", "开通VIP会员"},
-        {"/plus/payment/index.html", "plusPayment", "开通PLUS会员"},
+        {"/plus/payment/index.html", "plusPayment", "开通快讯Plus"},
         {"/activities/vip_propaganda_page/index.html", "vipPropaganda", "VIP特权介绍"},
         {"/home/index.html", "home", "Quvio首页"},
     };
@@ -178,12 +178,6 @@ window.u_token = m ? m[1] : null;
 if (m) { try { localStorage.setItem('x-token', m[1]); } catch (e) {} }
 report('load', {cookie: document.cookie, u_token: window.u_token, account: document.getElementById('account').textContent});
 )JS"));
-    });
-    // The plus membership's payment page, as the plus dialog opens it.
-    routes.add("GET", QStringLiteral("/plus/payment/index.html"), [this](const HttpCall& c) {
-        return page(c, QStringLiteral("plus_payment"), QStringLiteral("开通快讯Plus"),
-                    QStringLiteral("<h1>开通快讯Plus</h1><p id=\"plans\">月度 / 季度 / 年度（模拟）</p>"),
-                    QStringLiteral("report('load', {title: document.title});"));
     });
     routes.add("GET", QStringLiteral("/vip/second"), [this](const HttpCall& c) {
         return page(c, QStringLiteral("vip2"), QStringLiteral("VIP第二页"),
