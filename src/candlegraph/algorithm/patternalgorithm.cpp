@@ -214,18 +214,83 @@ void PatternAlgorithm::handle(Done done)
         done();
         return;
     }
+    if (memo && memo->reach && runTail(in, *memo, *slot)) {
+        done();
+        return;
+    }
     std::vector<formulakit::HistoryData> history =
         memo ? formulaBars(in.bars, memo->input.bars, memo->history) : formulaBars(in.bars);
     Marks marks = run(in, slot ? history : std::move(history));
     if (slot) {
         // Only a clean run is kept: a failed one runs (and reports) again next time.
         if (marks.ran && marks.failure.isEmpty())
-            *slot = std::make_shared<PatternMemo>(PatternMemo{std::move(in), marks, std::move(history), candles});
+        {
+            auto reach = formulakit::scriptReach(in.script, in.arguments);
+            *slot = std::make_shared<PatternMemo>(
+                PatternMemo{std::move(in), marks, std::move(history), candles, reach});
+        }
         else
             slot->reset();
     }
     apply(marks);
     done();
+}
+
+bool PatternAlgorithm::runTail(RunInput& in, const PatternMemo& memo, std::shared_ptr<PatternMemo>& slot)
+{
+    const RunInput& was = memo.input;
+    const size_t m = was.bars.size();
+    const size_t n = in.bars.size();
+    if (n != m + 1 || memo.history.size() != m || memo.candles.size() != m || memo.marks.top.size() != m
+        || memo.marks.bottom.size() != m || in.script != was.script || in.periodUnit != was.periodUnit
+        || in.periodValue != was.periodValue || in.symbol != was.symbol || in.reading != was.reading
+        || in.arguments != was.arguments)
+        return false;
+    const size_t back = size_t(memo.reach->back);
+    const size_t ahead = size_t(memo.reach->ahead);
+    const size_t window = back + ahead + 1;
+    if (window > n)
+        return false;
+    for (size_t i = 0; i < m; ++i)
+        if (candles[i] != memo.candles[i] || !in.bars.sameBar(i, was.bars, i))
+            return false;
+
+    const BarColumns& b = in.bars;
+    const size_t k = n - 1; // numbered as the whole run numbers it
+    const formulakit::HistoryData added(b.close[k], b.high[k], b.low[k], b.open[k], b.volume[k], b.time[k], qint64(n));
+    const size_t from = n - window;
+    RunInput tail;
+    tail.script = in.script;
+    tail.bars = BarColumns::of(CandleList(candles.begin() + qint64(from), candles.end()));
+    tail.periodUnit = in.periodUnit;
+    tail.periodValue = in.periodValue;
+    tail.symbol = in.symbol;
+    tail.arguments = in.arguments;
+    tail.reading = in.reading;
+    std::vector<formulakit::HistoryData> bars(memo.history.begin() + qint64(from), memo.history.end());
+    bars.push_back(added);
+    const Marks part = run(tail, std::move(bars));
+    if (!part.ran || !part.failure.isEmpty() || part.top.size() != window)
+        return false;
+
+    // The new bar reaches the marks of the last `ahead` bars before it and its own. The memo
+    // grows by the bar in place: copying a long history per bar would cost what the window saves.
+    std::shared_ptr<PatternMemo> next = slot.use_count() == 1 ? slot : std::make_shared<PatternMemo>(memo);
+    next->history.push_back(added);
+    Marks& marks = next->marks;
+    marks.top.resize(n, CandleMo::invalid);
+    marks.bottom.resize(n, CandleMo::invalid);
+    for (size_t j = n - 1 - ahead; j < n; ++j) {
+        marks.top[j] = part.top[j - from];
+        marks.bottom[j] = part.bottom[j - from];
+        store(*candles[j], marks.top[j], marks.bottom[j]);
+    }
+    next->input = std::move(in);
+    next->candles = candles;
+    slot = std::move(next);
+    if (controller)
+        controller->rebuild();
+    return true;
 }
 
 } // namespace candlegraph

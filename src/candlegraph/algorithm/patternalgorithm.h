@@ -3,6 +3,9 @@
 #include "candlegraph/algorithm/absalgorithm.h"
 
 #include "corekit/json.h"
+#include "formulakit/formulareach.h"
+
+#include <optional>
 
 #include <QString>
 
@@ -67,6 +70,11 @@ protected:
     virtual void store(CandleMo& candle, double top, double bottom) const = 0;
 
     void handle(Done done) override;
+    // One bar appended to the bars of `memo`'s run, for a script of bounded reach: the script
+    // runs over the tail window that reaches every mark the new bar can change, and only those
+    // marks are put on the bars; `in` moves into the memo. False (and `in` untouched) when the
+    // memo does not describe the bars before it.
+    bool runTail(RunInput& in, const struct PatternMemo& memo, std::shared_ptr<struct PatternMemo>& slot);
     // A same-time update of the newest bar, which no script examines, keeps the last marks.
     bool handleTick(bool appended) override;
 
@@ -82,6 +90,8 @@ struct PatternMemo {
     PatternAlgorithm::Marks marks;
     std::vector<formulakit::HistoryData> history;
     CandleList candles; // the bars the marks were put on
+    // The script's reach with these arguments; none when it is not bounded.
+    std::optional<formulakit::ScriptReach> reach;
 };
 
 } // namespace candlegraph
