@@ -1,8 +1,8 @@
 // A live tick steps only what the newest bar changes; after every tick each column must equal
 // what a full computation over the same bars gives. Floating sums are compared within 1e-9
-// relative (MA, BOLL, MACD, KDJ, RSI, ATR, the volume profile); counts, pattern marks and the
-// session average (its sums run in the full computation's order) exactly (nine turns, pin bar,
-// PGL, EPI).
+// relative (MACD, KDJ, RSI, ATR, the volume profile); counts, pattern marks and the sums that
+// run in the full computation's own order exactly (nine turns, pin bar, PGL, EPI; MA and BOLL,
+// whose full run sums four windows side by side; the session average).
 #include "chartfixture.h"
 
 #include "candlegraph/core/klinechartcontroller.h"
@@ -35,9 +35,9 @@ struct TickRow {
 };
 
 const TickRow kRows[] = {
-    {"Ma", &MainIndicatorEnum::ma, nullptr, Compare::relative,
+    {"Ma", &MainIndicatorEnum::ma, nullptr, Compare::exact,
      [](const CandleMo& c) { return std::vector<double>{c.ma1, c.ma2, c.ma3, c.ma4}; }},
-    {"Boll", &MainIndicatorEnum::boll, nullptr, Compare::relative,
+    {"Boll", &MainIndicatorEnum::boll, nullptr, Compare::exact,
      [](const CandleMo& c) { return std::vector<double>{c.bollUp, c.bollMb, c.bollDn}; }},
     {"NineTurns", &MainIndicatorEnum::nineTurns, nullptr, Compare::exact,
      [](const CandleMo& c) { return std::vector<double>{double(c.nineUp), double(c.nineDown)}; }},
