@@ -213,7 +213,8 @@ bool KLineDataBridge::onKLinesAddCallback(const QString& fullCode, int timeType,
 
 bool KLineDataBridge::onKLineNewestCallback(const QString& fullCode, int timeType, const KLineMo& bar)
 {
-    if (!m_get.isAlive() || !seriesMatches(fullCode, timeType))
+    // An empty chart takes no live bar, as its controller refuses one.
+    if (!m_get.isAlive() || !seriesMatches(fullCode, timeType) || m_chart.getData().empty())
         return false;
     queueLiveBar(kLineToCandle(bar, m_get.precision(), fullCode), timeType);
     return true;
