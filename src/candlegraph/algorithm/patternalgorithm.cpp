@@ -182,7 +182,7 @@ void PatternAlgorithm::apply(const Marks& marks)
 bool PatternAlgorithm::handleTick(bool appended)
 {
     if (appended)
-        return false;
+        return appendTail();
     const auto it = dataHolder->patternMemos.find(script());
     if (it == dataHolder->patternMemos.end() || !it->second)
         return false;
@@ -214,10 +214,6 @@ void PatternAlgorithm::handle(Done done)
         done();
         return;
     }
-    if (memo && memo->reach && runTail(in, *memo, *slot)) {
-        done();
-        return;
-    }
     std::vector<formulakit::HistoryData> history =
         memo ? formulaBars(in.bars, memo->input.bars, memo->history) : formulaBars(in.bars);
     Marks marks = run(in, slot ? history : std::move(history));
@@ -236,58 +232,76 @@ void PatternAlgorithm::handle(Done done)
     done();
 }
 
-bool PatternAlgorithm::runTail(RunInput& in, const PatternMemo& memo, std::shared_ptr<PatternMemo>& slot)
+bool PatternAlgorithm::appendTail()
 {
+    const auto it = dataHolder->patternMemos.find(script());
+    if (it == dataHolder->patternMemos.end() || !it->second || !it->second->reach)
+        return false;
+    const CandleList& shown = dataHolder->candles; // newest first; the forming bar takes no part
+    const PatternMemo& memo = *it->second;
+    const size_t m = memo.candles.size();
+    const size_t n = m + 1;
+    if (m == 0 || shown.size() != n + 1 || memo.input.bars.size() != m || memo.history.size() != m
+        || memo.marks.top.size() != m || memo.marks.bottom.size() != m || shown.back() != memo.candles.front()
+        || shown[2] != memo.candles.back())
+        return false;
     const RunInput& was = memo.input;
-    const size_t m = was.bars.size();
-    const size_t n = in.bars.size();
-    if (n != m + 1 || memo.history.size() != m || memo.candles.size() != m || memo.marks.top.size() != m
-        || memo.marks.bottom.size() != m || in.script != was.script || in.periodUnit != was.periodUnit
-        || in.periodValue != was.periodValue || in.symbol != was.symbol || in.reading != was.reading
-        || in.arguments != was.arguments)
+    if (!BarColumns::of(CandleList{shown[2]}).sameBar(0, was.bars, m - 1) || was.periodUnit != dataHolder->precision
+        || was.periodValue != barMinutes(dataHolder->period) || was.symbol != dataHolder->fullCode
+        || was.reading != reading() || was.script != script() || was.arguments != runArguments())
         return false;
     const size_t back = size_t(memo.reach->back);
     const size_t ahead = size_t(memo.reach->ahead);
     const size_t window = back + ahead + 1;
     if (window > n)
         return false;
-    for (size_t i = 0; i < m; ++i)
-        if (candles[i] != memo.candles[i] || !in.bars.sameBar(i, was.bars, i))
-            return false;
 
-    const BarColumns& b = in.bars;
-    const size_t k = n - 1; // numbered as the whole run numbers it
-    const formulakit::HistoryData added(b.close[k], b.high[k], b.low[k], b.open[k], b.volume[k], b.time[k], qint64(n));
+    // The bars of the window, oldest first: completed bar j is shown[n - j].
     const size_t from = n - window;
+    CandleList bars;
+    bars.reserve(window);
+    for (size_t j = from; j < n; ++j)
+        bars.push_back(shown[n - j]);
+    const BarColumns added = BarColumns::of(CandleList{shown[1]});
     RunInput tail;
-    tail.script = in.script;
-    tail.bars = BarColumns::of(CandleList(candles.begin() + qint64(from), candles.end()));
-    tail.periodUnit = in.periodUnit;
-    tail.periodValue = in.periodValue;
-    tail.symbol = in.symbol;
-    tail.arguments = in.arguments;
-    tail.reading = in.reading;
-    std::vector<formulakit::HistoryData> bars(memo.history.begin() + qint64(from), memo.history.end());
-    bars.push_back(added);
-    const Marks part = run(tail, std::move(bars));
+    tail.script = was.script;
+    tail.bars = BarColumns::of(bars);
+    tail.periodUnit = was.periodUnit;
+    tail.periodValue = was.periodValue;
+    tail.symbol = was.symbol;
+    tail.arguments = was.arguments;
+    tail.reading = was.reading;
+    // Numbered as the whole run numbers them.
+    const formulakit::HistoryData record(added.close[0], added.high[0], added.low[0], added.open[0], added.volume[0],
+                                         added.time[0], qint64(n));
+    std::vector<formulakit::HistoryData> history(memo.history.begin() + qint64(from), memo.history.end());
+    history.push_back(record);
+    const Marks part = run(tail, std::move(history));
     if (!part.ran || !part.failure.isEmpty() || part.top.size() != window)
         return false;
 
-    // The new bar reaches the marks of the last `ahead` bars before it and its own. The memo
-    // grows by the bar in place: copying a long history per bar would cost what the window saves.
-    std::shared_ptr<PatternMemo> next = slot.use_count() == 1 ? slot : std::make_shared<PatternMemo>(memo);
-    next->history.push_back(added);
-    Marks& marks = next->marks;
+    // The memo grows by the bar in place: copying a long history per bar would cost what the
+    // window saves. The new bar reaches the marks of the last `ahead` bars before it and its own.
+    if (it->second.use_count() != 1)
+        it->second = std::make_shared<PatternMemo>(memo);
+    PatternMemo& grown = *it->second;
+    BarColumns& columns = grown.input.bars;
+    columns.open.push_back(added.open[0]);
+    columns.high.push_back(added.high[0]);
+    columns.low.push_back(added.low[0]);
+    columns.close.push_back(added.close[0]);
+    columns.volume.push_back(added.volume[0]);
+    columns.time.push_back(added.time[0]);
+    grown.history.push_back(record);
+    grown.candles.push_back(shown[1]);
+    Marks& marks = grown.marks;
     marks.top.resize(n, CandleMo::invalid);
     marks.bottom.resize(n, CandleMo::invalid);
     for (size_t j = n - 1 - ahead; j < n; ++j) {
         marks.top[j] = part.top[j - from];
         marks.bottom[j] = part.bottom[j - from];
-        store(*candles[j], marks.top[j], marks.bottom[j]);
+        store(*grown.candles[j], marks.top[j], marks.bottom[j]);
     }
-    next->input = std::move(in);
-    next->candles = candles;
-    slot = std::move(next);
     if (controller)
         controller->rebuild();
     return true;

@@ -70,12 +70,12 @@ protected:
     virtual void store(CandleMo& candle, double top, double bottom) const = 0;
 
     void handle(Done done) override;
-    // One bar appended to the bars of `memo`'s run, for a script of bounded reach: the script
+    // One bar appended to the bars of the last run, for a script of bounded reach: the script
     // runs over the tail window that reaches every mark the new bar can change, and only those
-    // marks are put on the bars; `in` moves into the memo. False (and `in` untouched) when the
-    // memo does not describe the bars before it.
-    bool runTail(RunInput& in, const struct PatternMemo& memo, std::shared_ptr<struct PatternMemo>& slot);
-    // A same-time update of the newest bar, which no script examines, keeps the last marks.
+    // marks are put on the bars. False when the last run does not describe the bars before it.
+    bool appendTail();
+    // A same-time update of the newest bar, which no script examines, keeps the last marks;
+    // an appended bar runs the tail window where the script allows it.
     bool handleTick(bool appended) override;
 
     // The bars of the last run, oldest first, without the newest.
