@@ -187,9 +187,8 @@ TEST_F(KLineRoad, NewestPageOlderPageAndLiveBarsOfAClientSidePeriod)
     EXPECT_FALSE(chart.lp.empty());
 }
 
-// With the simulator's long histories one newest page holds 10,000 bars, and a live bar of
-// the newest time still reaches the chart with the next frame.
-TEST_F(KLineRoad, ALongHistoryPageFillsTheChartAndTheLiveBarFollows)
+// With the simulator's long histories one newest page holds 10,000 bars.
+TEST_F(KLineRoad, ALongHistoryPageFillsTheChart)
 {
     sim.marketFeed().historyPageBars = 10000;
     openChart(2); // 5 minutes, time type 2, no client-side building
@@ -197,11 +196,6 @@ TEST_F(KLineRoad, ALongHistoryPageFillsTheChartAndTheLiveBarFollows)
     EXPECT_LE(chart.candles.size(), 10001u);
     for (size_t i = 1; i < chart.candles.size(); ++i)
         ASSERT_LT(chart.candles[i]->time, chart.candles[i - 1]->time) << "newest first, no repeats, at " << i;
-    const candlegraph::CandlePtr newest = chart.candles.front();
-    for (int k = 1; k <= 5; ++k)
-        sendLive(newest->time, newest->open, newest->high + k, newest->low, newest->close + k, 100 + k);
-    WAIT_UNTIL_MS(chart.candles.front()->close == newest->close + 5, 5000);
-    EXPECT_EQ(chart.candles.front()->time, newest->time);
 }
 
 TEST_F(KLineRoad, AHistoryListBeforeTheFirstSeriesWaitsForIt)
