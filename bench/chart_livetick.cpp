@@ -85,6 +85,32 @@ static void BM_LiveTickAllIndicators(benchmark::State& state)
 }
 BENCHMARK(BM_LiveTickAllIndicators)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A new bar on the same chart: the bar that was the newest is final and every selection
+// brings itself up to date, the pattern scripts included (figure should not grow with the
+// history either; the pin-bar script alone, below, is its partner).
+static void BM_LiveAppendAllIndicators(benchmark::State& state)
+{
+    KLineChartController controller;
+    selectAll(controller);
+    const CandleList bars = walk(int(state.range(0)));
+    controller.setData(bars);
+    CandlePtr newest = bars.front();
+    for (auto _ : state) {
+        auto next = std::make_shared<CandleMo>();
+        next->time = newest->time + 900;
+        next->open = newest->close;
+        next->close = newest->close + (next->time % 7 - 3) * 0.3;
+        next->high = std::max(next->open, next->close) + 0.4;
+        next->low = std::min(next->open, next->close) - 0.4;
+        next->volume = newest->volume;
+        controller.addOrUpdate(next);
+        newest = next;
+        benchmark::DoNotOptimize(next->ma1);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LiveAppendAllIndicators)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // Partner: the pin-bar definition's script alone over the same bars.
 static void BM_PinbarScriptAlone(benchmark::State& state)
 {

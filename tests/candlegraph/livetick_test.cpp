@@ -1,7 +1,8 @@
 // A live tick steps only what the newest bar changes; after every tick each column must equal
 // what a full computation over the same bars gives. Floating sums are compared within 1e-9
-// relative (MA, BOLL, MACD, KDJ, RSI, ATR, the volume profile); counts and pattern marks exactly
-// (nine turns, pin bar, PGL, EPI).
+// relative (MACD, KDJ, RSI, ATR, the volume profile); counts, pattern marks and the sums that
+// run in the full computation's own order exactly (nine turns, pin bar, PGL, EPI; MA and BOLL,
+// whose full run sums four windows side by side; the session average).
 #include "chartfixture.h"
 
 #include "candlegraph/core/klinechartcontroller.h"
@@ -9,6 +10,8 @@
 #include "candlegraph/holder/dataholder.h"
 
 #include <gtest/gtest.h>
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
@@ -28,12 +31,13 @@ struct TickRow {
     Compare compare = Compare::relative;
     // The bar's values of the indicator (texts as numbers for the counts).
     std::function<std::vector<double>(const CandleMo&)> columns;
+    bool session = false; // the chart knows its session's open and close
 };
 
 const TickRow kRows[] = {
-    {"Ma", &MainIndicatorEnum::ma, nullptr, Compare::relative,
+    {"Ma", &MainIndicatorEnum::ma, nullptr, Compare::exact,
      [](const CandleMo& c) { return std::vector<double>{c.ma1, c.ma2, c.ma3, c.ma4}; }},
-    {"Boll", &MainIndicatorEnum::boll, nullptr, Compare::relative,
+    {"Boll", &MainIndicatorEnum::boll, nullptr, Compare::exact,
      [](const CandleMo& c) { return std::vector<double>{c.bollUp, c.bollMb, c.bollDn}; }},
     {"NineTurns", &MainIndicatorEnum::nineTurns, nullptr, Compare::exact,
      [](const CandleMo& c) { return std::vector<double>{double(c.nineUp), double(c.nineDown)}; }},
@@ -52,6 +56,8 @@ const TickRow kRows[] = {
      [](const CandleMo& c) { return std::vector<double>{c.rsi1, c.rsi2, c.rsi3}; }},
     {"Atr", nullptr, &SecondaryIndicatorEnum::atr, Compare::relative,
      [](const CandleMo& c) { return std::vector<double>{c.atr}; }},
+    {"SessionAverage", nullptr, nullptr, Compare::exact,
+     [](const CandleMo& c) { return std::vector<double>{c.avgPrice}; }, true},
 };
 
 void select(KLineChartController& c, const TickRow& row)
@@ -68,6 +74,12 @@ void select(KLineChartController& c, const TickRow& row)
     auto ma = std::make_shared<MaConfigMo>();
     ma->ma4.enable = true;
     c.configHolder().maConfig = ma;
+    if (row.session) {
+        // The session opens in the middle of the history (bar 60 of 120) and closes 12 h on.
+        const QDateTime open = QDateTime::fromSecsSinceEpoch(1'700'000'040 + 60 * 60);
+        c.setupOpenCloseTime(open.addSecs(12 * 3600).toString(QStringLiteral("HH:mm")),
+                             open.toString(QStringLiteral("HH:mm")), 0);
+    }
 }
 
 // A fresh bar with only the feed's numbers.

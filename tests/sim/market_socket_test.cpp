@@ -145,6 +145,19 @@ TEST(QuvioSimMarket, HandshakeLoginAndSubscriptionsByTheByteTables)
     EXPECT_EQ(first.size(), 2 + 14 + 1 + 4 + 100 * 48);
     const QByteArray files = c.withCode(10006)[0];
     EXPECT_TRUE(files.contains("n500.500.")) << "names are name.count.start.end";
+    EXPECT_EQ(files.count("n500.500."), 2) << "a page of 1000 bars";
+    // Long histories: one page lists 10000 bars, the oldest file ending 9999 bars back.
+    server.marketFeed().historyPageBars = 10000;
+    c.send(le16(10006) + str("XAUUSD.GOODS") + QByteArray::fromHex("05FFFFFFFFFFFFFF7F0100FF"));
+    WAIT_UNTIL(c.withCode(10006).size() == 2);
+    const QByteArray longPage = c.withCode(10006)[1];
+    EXPECT_EQ(longPage.count("n500.500."), 20);
+    const qsizetype at = longPage.indexOf('b', 2 + 14);
+    const qint64 newest = longPage.mid(at + 1, longPage.indexOf('n', at) - at - 1).toLongLong();
+    const qsizetype last = longPage.lastIndexOf("n500.500.") + 9; // then "<oldest>.<newest>"
+    const qint64 oldest = longPage.mid(last, longPage.indexOf('.', last) - last).toLongLong();
+    EXPECT_EQ(newest - oldest, 9999 * 86400) << "day bars (time type 5)";
+    server.marketFeed().historyPageBars = 1000;
 
     // 20002, 10124 and the recorded-only codes.
     c.send(le16(20002) + str("XAUUSD.GOODS"));

@@ -37,7 +37,10 @@ int main(int argc, char* argv[])
                                          QStringLiteral("JSON file served as the version file (default: build 27, no policy)."),
                                          QStringLiteral("path"));
     const QCommandLineOption alerts(QStringLiteral("alerts"), QStringLiteral("JSON file of alerts to seed, keyed by the accounts' mobile numbers."), QStringLiteral("path"));
-    parser.addOptions({httpPort, flashPort, marketPort, classifyPort, portsFile, filesDir, seed, accounts, liveFlash, alertDrift, versionFile, alerts});
+    const QCommandLineOption historyBars(QStringLiteral("history-bars"),
+                                         QStringLiteral("Bars one K-line history page lists (files of 500; 10000 for long histories)."),
+                                         QStringLiteral("n"), QStringLiteral("1000"));
+    parser.addOptions({httpPort, flashPort, marketPort, classifyPort, portsFile, filesDir, seed, accounts, liveFlash, alertDrift, versionFile, alerts, historyBars});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -55,7 +58,15 @@ int main(int argc, char* argv[])
     }
     options.filesDir = parser.value(filesDir);
 
+    bool okBars = false;
+    const int pageBars = parser.value(historyBars).toInt(&okBars);
+    if (!okBars || pageBars < 1 || pageBars > 50000) {
+        err << "quvio-sim: --history-bars takes 1 to 50000\n";
+        return 2;
+    }
+
     sim::SimServer server(options);
+    server.marketFeed().historyPageBars = pageBars;
     sim::AccountService accountService;
     accountService.install(server.routes());
     if (parser.isSet(versionFile)) {

@@ -217,7 +217,7 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
         constexpr int kPerFile = 500;
         const bool noOlder =
             timestamp != std::numeric_limits<qint64>::max() && historyEndsAtNewestPage.contains(code);
-        const int files = noOlder ? 0 : 2;
+        const int files = noOlder ? 0 : std::clamp((historyPageBars + kPerFile - 1) / kPerFile, 1, 100);
         s.send(packet(kHistoryFiles, [&](ByteBuffer& w) {
             w.writeString(code).writeInt16(0).writeInt8(0).writeInt8(timeType).writeUint64(quint64(timestamp)).writeInt8(qint8(files));
             for (int f = 0; f < files; ++f) {

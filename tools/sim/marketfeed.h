@@ -108,6 +108,8 @@ public:
     // Series whose history ends at their newest page: an older page lists no files (a rolling
     // futures contract whose older bars sit in last year's contract, rb2401.DCE here).
     QStringList historyEndsAtNewestPage{QStringLiteral("rb2501.DCE")};
+    // Bars one history page lists, in files of 500 (rounded up): 10000 seeds long histories.
+    int historyPageBars = 1000;
 
     // A history file "/files/kline/<fullCode>/<timeType>/<name>": gzip of 48-byte records,
     // newest first, or none when the name is not one of ours.

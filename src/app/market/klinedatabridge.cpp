@@ -18,6 +18,9 @@ KLineDataBridge::KLineDataBridge(KLineChartPort& chart, const void* viewKey, QSt
       m_get(std::move(getters)), m_hasMore(hasMore ? std::move(hasMore) : std::make_shared<QHash<QString, bool>>()),
       m_cb(std::move(callbacks)), m_hub(hub)
 {
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(QuoteHub::kFrameMs);
+    connect(&m_frame, &QTimer::timeout, this, &KLineDataBridge::deliverFrame);
 }
 
 KLineDataBridge::~KLineDataBridge() { dispose(); }
@@ -121,6 +124,8 @@ void KLineDataBridge::dispose()
     socket.removeOnKLineCallback(lpKey());
     socket.removeOnKLineCallback(fssKey());
     m_liveQuote.cancel();
+    m_frame.stop();
+    m_pendingBars.clear();
     drop(m_main);
     drop(m_lp);
     drop(m_fss);
@@ -174,6 +179,12 @@ bool KLineDataBridge::onKLinesSetCallback(const QString& fullCode, int timeType,
     if (m_cb.clearLoadMoreStatus)
         m_cb.clearLoadMoreStatus();
     m_hasMore->insert(current + QLatin1Char('_') + QString::number(m_get.period()), !bars.isEmpty());
+    if (needSetData) {
+        // Live bars that came before this page are older than it: handed over after it they
+        // would put an earlier state of its newest bar back.
+        m_pendingBars.clear();
+        m_frame.stop();
+    }
     if (needSetData)
         m_chart.setData(kLinesToCandles(bars, m_get.precision(), fullCode), m_cb.isResetScroll && m_cb.isResetScroll());
     const QString tag = QStringLiteral("UI_SET_DATA");
@@ -202,9 +213,34 @@ bool KLineDataBridge::onKLinesAddCallback(const QString& fullCode, int timeType,
 
 bool KLineDataBridge::onKLineNewestCallback(const QString& fullCode, int timeType, const KLineMo& bar)
 {
-    if (!m_get.isAlive() || !seriesMatches(fullCode, timeType))
+    // An empty chart takes no live bar, as its controller refuses one.
+    if (!m_get.isAlive() || !seriesMatches(fullCode, timeType) || m_chart.getData().empty())
         return false;
-    return m_chart.addOrUpdate(kLineToCandle(bar, m_get.precision(), fullCode));
+    queueLiveBar(kLineToCandle(bar, m_get.precision(), fullCode), timeType);
+    return true;
+}
+
+void KLineDataBridge::queueLiveBar(const CandlePtr& candle, int timeType)
+{
+    auto at = std::partition_point(m_pendingBars.begin(), m_pendingBars.end(),
+                                   [&](const PendingBar& p) { return p.candle->time < candle->time; });
+    if (at != m_pendingBars.end() && at->candle->time == candle->time)
+        *at = PendingBar{candle, timeType};
+    else
+        m_pendingBars.insert(at, PendingBar{candle, timeType});
+    if (!m_frame.isActive())
+        m_frame.start();
+}
+
+void KLineDataBridge::deliverFrame()
+{
+    const std::vector<PendingBar> bars = std::exchange(m_pendingBars, {});
+    for (const PendingBar& p : bars) {
+        // The chart may have left the series since the bar came.
+        if (!m_get.isAlive() || !seriesMatches(p.candle->fullCode, p.timeType))
+            continue;
+        m_chart.addOrUpdate(p.candle);
+    }
 }
 
 void KLineDataBridge::onAdvancedQuoteCallback(const QString& fullCode, const QuoteMo& quote)
@@ -224,12 +260,16 @@ void KLineDataBridge::onLiveQuote(const QuoteMo& quote)
     const CandleList& candles = m_chart.getData();
     // Right after a symbol switch the chart still holds the last symbol's bars until the new
     // history arrives: this quote must not become their newest bar.
-    if (candles.empty() || !candles.front() || candles.front()->fullCode != quote.fullCode
-        || candles.front()->close == quote.price)
+    if (candles.empty() || !candles.front() || candles.front()->fullCode != quote.fullCode)
+        return;
+    // The newest bar is the one waiting for this frame when it is as new as the chart's.
+    const CandlePtr& shown = candles.front();
+    const bool waiting = !m_pendingBars.empty() && m_pendingBars.back().candle->time >= shown->time;
+    const CandleMo& newest = waiting ? *m_pendingBars.back().candle : *shown;
+    if (newest.close == quote.price)
         return;
     // Handed over as a live bar of the same time: the chart replaces its newest bar and
     // recomputes it, as it does for a bar push.
-    const CandleMo& newest = *candles.front();
     auto live = std::make_shared<CandleMo>();
     live->time = newest.time;
     live->updateTime = newest.updateTime;
@@ -240,7 +280,7 @@ void KLineDataBridge::onLiveQuote(const QuoteMo& quote)
     live->volume = newest.volume;
     live->precision = newest.precision;
     live->fullCode = newest.fullCode;
-    m_chart.addOrUpdate(live);
+    queueLiveBar(live, waiting ? m_pendingBars.back().timeType : currentTimeType());
 }
 
 CandlePtr KLineDataBridge::kLineToCandle(const KLineMo& bar, int precision, const QString& fullCode)

@@ -9,9 +9,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace app {
 
@@ -20,6 +22,8 @@ namespace app {
 // with the socket under keys of its own, turns their bars into candles and decides for every
 // list or bar whether it still belongs to what the chart shows. The newest bar also follows
 // the symbol's quotes from the hub, so the chart's last price is the one the screens show.
+// Live bars and quotes are folded per painted frame: the newest state of each bar is kept and
+// handed to the chart once a frame, so a burst of packets costs one computation, not one each.
 class KLineDataBridge : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +61,8 @@ public:
     void onAdvancedQuoteCallback(const QString& fullCode, const QuoteMo& quote);
     // A quote of the hub: the newest bar closes at its price.
     void onLiveQuote(const QuoteMo& quote);
+    // Whether live bars wait for the next frame.
+    [[nodiscard]] bool isFramePending() const { return !m_pendingBars.empty(); }
 
     [[nodiscard]] OnKLineSimpleCallback* mainCallback() const { return m_main; }
     [[nodiscard]] OnKLineLpSimpleCallback* lpCallback() const { return m_lp; }
@@ -80,6 +86,13 @@ private:
     void rejectSet(const QString& reason) const;
     template <class T>
     static void drop(QPointer<T>& listener);
+    // A live bar for the next frame; one of the same time replaces the one waiting.
+    void queueLiveBar(const candlegraph::CandlePtr& candle, int timeType);
+    void deliverFrame();
+    struct PendingBar {
+        candlegraph::CandlePtr candle;
+        int timeType = 0;
+    };
 
     KLineChartPort& m_chart;
     const void* m_viewKey;
@@ -93,6 +106,9 @@ private:
     QPointer<OnKLineSimpleCallback> m_main;
     QPointer<OnKLineLpSimpleCallback> m_lp;
     QPointer<OnKLineSimpleCallback> m_fss;
+    // Oldest first, one per bar time.
+    std::vector<PendingBar> m_pendingBars;
+    QTimer m_frame;
 };
 
 } // namespace app

@@ -4,6 +4,7 @@
 #include "candlegraph/holder/dataholder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace candlegraph {
@@ -23,7 +24,33 @@ void bollBands(double value, size_t n, size_t from, CloseAt closeAt, BarAt barAt
     if (!(value >= 1) || !(value < double(n) + 1))
         return;
     const size_t p = size_t(value);
-    for (size_t j = std::max(p - 1, from); j < n; ++j) {
+    size_t j = std::max(p - 1, from);
+    // Four windows side by side, each summed in its own order: the same values as one at a
+    // time, without waiting on one chain of additions per window.
+    for (; j + 4 <= n; j += 4) {
+        const size_t first = j + 1 - p;
+        std::array<double, 4> base{}, offsets{}, m{}, squares{};
+        for (size_t w = 0; w < 4; ++w)
+            base[w] = closeAt(first + w);
+        for (size_t k = 0; k < p; ++k)
+            for (size_t w = 0; w < 4; ++w)
+                offsets[w] += closeAt(first + w + k) - base[w];
+        for (size_t w = 0; w < 4; ++w)
+            m[w] = base[w] + offsets[w] / double(p);
+        for (size_t k = 0; k < p; ++k)
+            for (size_t w = 0; w < 4; ++w) {
+                const double d = closeAt(first + w + k) - m[w];
+                squares[w] += d * d;
+            }
+        for (size_t w = 0; w < 4; ++w) {
+            const double d = BollAlgorithm::kWidth * std::sqrt(squares[w] / double(p));
+            CandleMo& c = barAt(j + w);
+            c.bollUp = m[w] + d;
+            c.bollMb = m[w];
+            c.bollDn = m[w] - d;
+        }
+    }
+    for (; j < n; ++j) {
         const size_t first = j + 1 - p;
         // Summed as offsets from the window's first close, so equal closes give their own
         // value back exactly and the bands close onto the middle line.

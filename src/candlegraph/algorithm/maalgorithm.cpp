@@ -4,6 +4,7 @@
 #include "candlegraph/holder/dataholder.h"
 
 #include <algorithm>
+#include <array>
 
 namespace candlegraph {
 namespace {
@@ -43,7 +44,18 @@ void maLines(const MaConfigMo& config, size_t n, size_t from, CloseAt closeAt, B
         size_t slot = 0;
         while (!(*lines[slot] == *line))
             ++slot;
-        for (size_t j = std::max(p, from); j < n; ++j) {
+        size_t j = std::max(p, from);
+        // Four windows side by side, each summed in its own order: the same values as one at
+        // a time, without waiting on one chain of additions per window.
+        for (; j + 4 <= n; j += 4) {
+            std::array<double, 4> sum{};
+            for (size_t k = 0; k < p; ++k)
+                for (size_t w = 0; w < 4; ++w)
+                    sum[w] += closeAt(j + w + 1 - p + k);
+            for (size_t w = 0; w < 4; ++w)
+                barAt(j + w).*kSlots[slot] = sum[w] / double(p);
+        }
+        for (; j < n; ++j) {
             double sum = 0;
             for (size_t k = j + 1 - p; k <= j; ++k)
                 sum += closeAt(k);

@@ -182,7 +182,7 @@ void PatternAlgorithm::apply(const Marks& marks)
 bool PatternAlgorithm::handleTick(bool appended)
 {
     if (appended)
-        return false;
+        return appendTail();
     const auto it = dataHolder->patternMemos.find(script());
     if (it == dataHolder->patternMemos.end() || !it->second)
         return false;
@@ -220,12 +220,91 @@ void PatternAlgorithm::handle(Done done)
     if (slot) {
         // Only a clean run is kept: a failed one runs (and reports) again next time.
         if (marks.ran && marks.failure.isEmpty())
-            *slot = std::make_shared<PatternMemo>(PatternMemo{std::move(in), marks, std::move(history), candles});
+        {
+            auto reach = formulakit::scriptReach(in.script, in.arguments);
+            *slot = std::make_shared<PatternMemo>(
+                PatternMemo{std::move(in), marks, std::move(history), candles, reach});
+        }
         else
             slot->reset();
     }
     apply(marks);
     done();
+}
+
+bool PatternAlgorithm::appendTail()
+{
+    const auto it = dataHolder->patternMemos.find(script());
+    if (it == dataHolder->patternMemos.end() || !it->second || !it->second->reach)
+        return false;
+    const CandleList& shown = dataHolder->candles; // newest first; the forming bar takes no part
+    const PatternMemo& memo = *it->second;
+    const size_t m = memo.candles.size();
+    const size_t n = m + 1;
+    if (m == 0 || shown.size() != n + 1 || memo.input.bars.size() != m || memo.history.size() != m
+        || memo.marks.top.size() != m || memo.marks.bottom.size() != m || shown.back() != memo.candles.front()
+        || shown[2] != memo.candles.back())
+        return false;
+    const RunInput& was = memo.input;
+    if (!BarColumns::of(CandleList{shown[2]}).sameBar(0, was.bars, m - 1) || was.periodUnit != dataHolder->precision
+        || was.periodValue != barMinutes(dataHolder->period) || was.symbol != dataHolder->fullCode
+        || was.reading != reading() || was.script != script() || was.arguments != runArguments())
+        return false;
+    const size_t back = size_t(memo.reach->back);
+    const size_t ahead = size_t(memo.reach->ahead);
+    const size_t window = back + ahead + 1;
+    if (window > n)
+        return false;
+
+    // The bars of the window, oldest first: completed bar j is shown[n - j].
+    const size_t from = n - window;
+    CandleList bars;
+    bars.reserve(window);
+    for (size_t j = from; j < n; ++j)
+        bars.push_back(shown[n - j]);
+    const BarColumns added = BarColumns::of(CandleList{shown[1]});
+    RunInput tail;
+    tail.script = was.script;
+    tail.bars = BarColumns::of(bars);
+    tail.periodUnit = was.periodUnit;
+    tail.periodValue = was.periodValue;
+    tail.symbol = was.symbol;
+    tail.arguments = was.arguments;
+    tail.reading = was.reading;
+    // Numbered as the whole run numbers them.
+    const formulakit::HistoryData record(added.close[0], added.high[0], added.low[0], added.open[0], added.volume[0],
+                                         added.time[0], qint64(n));
+    std::vector<formulakit::HistoryData> history(memo.history.begin() + qint64(from), memo.history.end());
+    history.push_back(record);
+    const Marks part = run(tail, std::move(history));
+    if (!part.ran || !part.failure.isEmpty() || part.top.size() != window)
+        return false;
+
+    // The memo grows by the bar in place: copying a long history per bar would cost what the
+    // window saves. The new bar reaches the marks of the last `ahead` bars before it and its own.
+    if (it->second.use_count() != 1)
+        it->second = std::make_shared<PatternMemo>(memo);
+    PatternMemo& grown = *it->second;
+    BarColumns& columns = grown.input.bars;
+    columns.open.push_back(added.open[0]);
+    columns.high.push_back(added.high[0]);
+    columns.low.push_back(added.low[0]);
+    columns.close.push_back(added.close[0]);
+    columns.volume.push_back(added.volume[0]);
+    columns.time.push_back(added.time[0]);
+    grown.history.push_back(record);
+    grown.candles.push_back(shown[1]);
+    Marks& marks = grown.marks;
+    marks.top.resize(n, CandleMo::invalid);
+    marks.bottom.resize(n, CandleMo::invalid);
+    for (size_t j = n - 1 - ahead; j < n; ++j) {
+        marks.top[j] = part.top[j - from];
+        marks.bottom[j] = part.bottom[j - from];
+        store(*grown.candles[j], marks.top[j], marks.bottom[j]);
+    }
+    if (controller)
+        controller->rebuild();
+    return true;
 }
 
 } // namespace candlegraph

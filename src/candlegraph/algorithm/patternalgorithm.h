@@ -3,6 +3,9 @@
 #include "candlegraph/algorithm/absalgorithm.h"
 
 #include "corekit/json.h"
+#include "formulakit/formulareach.h"
+
+#include <optional>
 
 #include <QString>
 
@@ -67,7 +70,12 @@ protected:
     virtual void store(CandleMo& candle, double top, double bottom) const = 0;
 
     void handle(Done done) override;
-    // A same-time update of the newest bar, which no script examines, keeps the last marks.
+    // One bar appended to the bars of the last run, for a script of bounded reach: the script
+    // runs over the tail window that reaches every mark the new bar can change, and only those
+    // marks are put on the bars. False when the last run does not describe the bars before it.
+    bool appendTail();
+    // A same-time update of the newest bar, which no script examines, keeps the last marks;
+    // an appended bar runs the tail window where the script allows it.
     bool handleTick(bool appended) override;
 
     // The bars of the last run, oldest first, without the newest.
@@ -82,6 +90,8 @@ struct PatternMemo {
     PatternAlgorithm::Marks marks;
     std::vector<formulakit::HistoryData> history;
     CandleList candles; // the bars the marks were put on
+    // The script's reach with these arguments; none when it is not bounded.
+    std::optional<formulakit::ScriptReach> reach;
 };
 
 } // namespace candlegraph

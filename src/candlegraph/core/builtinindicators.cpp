@@ -254,15 +254,49 @@ int oneDayOpenIndex(const CandleList& bars, qint64 openTime, int openMinute, int
 
 void computeAvg(const CandleList& bars, int openIndex)
 {
+    AvgTail unused;
+    computeAvg(bars, openIndex, unused);
+}
+
+void computeAvg(const CandleList& bars, int openIndex, AvgTail& tail)
+{
     // One pass from the open towards the newest bar; each bar takes the sums up to itself.
+    tail = AvgTail{};
+    const int start = std::min(openIndex, int(bars.size()) - 1);
     double pv = 0;
     double v = 0;
-    for (int i = std::min(openIndex, int(bars.size()) - 1); i >= 0; --i) {
+    for (int i = start; i >= 0; --i) {
+        if (i == 0 && bars.size() >= 2)
+            tail = AvgTail{true, bars.size(), start, bars[1]->time, pv, v};
         CandleMo& c = *bars[size_t(i)];
         pv += c.close * double(c.volume);
         v += double(c.volume);
         c.avgPrice = v == 0 ? 0.0 : pv / v;
     }
+}
+
+bool computeAvgNewest(const CandleList& bars, int openIndex, AvgTail& tail)
+{
+    const size_t n = bars.size();
+    const int start = std::min(openIndex, int(n) - 1);
+    if (!tail.valid || n < 2)
+        return false;
+    if (n == tail.count + 1 && start == tail.start + 1 && n >= 3 && bars[2]->time == tail.secondTime) {
+        // The bar that was the newest is final now: its sums join the session's.
+        const CandleMo& done = *bars[1];
+        tail.pv += done.close * double(done.volume);
+        tail.v += double(done.volume);
+        tail.count = n;
+        tail.start = start;
+        tail.secondTime = done.time;
+    } else if (n != tail.count || start != tail.start || bars[1]->time != tail.secondTime) {
+        return false;
+    }
+    CandleMo& c = *bars[0];
+    const double pv = tail.pv + c.close * double(c.volume);
+    const double v = tail.v + double(c.volume);
+    c.avgPrice = v == 0 ? 0.0 : pv / v;
+    return true;
 }
 
 qint64 calculateStartTime(const QDateTime& local, int seconds)

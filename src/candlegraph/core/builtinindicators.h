@@ -59,6 +59,19 @@ bool computeRsiNewest(const CandleList& bars, int n1, int n2, int n3, RsiTail& t
 // avgPrice of bars openIndex..0: volume-weighted close from the open up to the bar, 0 when
 // no volume has traded.
 void computeAvg(const CandleList& bars, int openIndex);
+// The session's sums over the bars before the newest, kept by a full run so that a live tick
+// adds only the newest bar (in the same order, so the values are the full run's own).
+struct AvgTail {
+    bool valid = false;
+    size_t count = 0;
+    int start = 0;          // the session's oldest bar
+    qint64 secondTime = 0;  // the bar below the newest
+    double pv = 0, v = 0;   // sums over start..1
+};
+void computeAvg(const CandleList& bars, int openIndex, AvgTail& tail);
+// The newest bar only, after a same-time update or one appended bar of the same session;
+// false when `tail` does not describe the bars before it.
+bool computeAvgNewest(const CandleList& bars, int openIndex, AvgTail& tail);
 
 // Start of the bar of `seconds` that holds the local time, counted from local midnight.
 [[nodiscard]] qint64 calculateStartTime(const QDateTime& local, int seconds);

@@ -457,7 +457,7 @@ void KLineChartController::computeRsi(bool newestOnly)
         builtin::computeRsi(h.candles, n1, n2, n3, *m_rsiTail);
 }
 
-void KLineChartController::computeAvg()
+void KLineChartController::computeAvg(bool newestOnly)
 {
     DataHolder& h = *m_dataHolder;
     if (!h.openTime || !h.closeTime || h.candles.empty())
@@ -478,7 +478,10 @@ void KLineChartController::computeAvg()
         h.computeScaleIfTodayTimeLine();
     else
         h.styleHolder->klineChartDefaultOffset = h.styleHolder->defaultOffsetNoTodayTimeLine();
-    builtin::computeAvg(h.candles, index);
+    if (!m_avgTail)
+        m_avgTail = std::make_unique<builtin::AvgTail>();
+    if (!(newestOnly && builtin::computeAvgNewest(h.candles, index, *m_avgTail)))
+        builtin::computeAvg(h.candles, index, *m_avgTail);
 }
 
 void KLineChartController::computeBomb()
@@ -579,7 +582,7 @@ void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool e
     computeKdj(tick);
     computeRsi(tick);
     runStep(QStringLiteral("atr"), false, secondarySelected(&SecondaryIndicatorEnum::atr), kind);
-    computeAvg();
+    computeAvg(tick);
     computeBomb();
     computeTransactionAmount();
     computeTransaction();

@@ -24,6 +24,7 @@ namespace candlegraph {
 class AbsAlgorithm;
 namespace builtin {
 struct RsiTail;
+struct AvgTail;
 }
 class StyleHolder;
 struct ConfigHolder;
@@ -221,7 +222,7 @@ private:
     void computeMacd(bool newestOnly = false);
     void computeKdj(bool newestOnly = false);
     void computeRsi(bool newestOnly = false);
-    void computeAvg();
+    void computeAvg(bool newestOnly = false);
     void computeBomb();
     void computeTransactionAmount();
     void computeTransaction();
@@ -239,6 +240,7 @@ private:
     bool m_hasLoadedMore = false;
     std::vector<std::pair<QString, std::unique_ptr<AbsAlgorithm>>> m_algorithms;
     std::unique_ptr<builtin::RsiTail> m_rsiTail; // Wilder's averages at the newest bars, for live ticks
+    std::unique_ptr<builtin::AvgTail> m_avgTail; // the session's sums before the newest bar, for live ticks
     AlgorithmTable m_algorithmTable = AlgorithmTable::standard();
     bool m_twinkleRepeat = false;
 };

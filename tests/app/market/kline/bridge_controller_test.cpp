@@ -139,6 +139,7 @@ TEST_F(ChartViewFixture, AHiddenChartRefusesOnlyTheNewestPage)
     EXPECT_TRUE(corekit::LogUtils::pendingText().mid(from).contains(QStringLiteral("isVisible=false")));
     EXPECT_TRUE(bridge->onKLinesAddCallback(code, 1, 1, bars(2, 1700000000)));
     EXPECT_TRUE(bridge->onKLineNewestCallback(code, 1, bar(1700006060, 1, 2)));
+    WAIT_UNTIL_MS(!bridge->isFramePending(), 500); // live bars reach the chart with the frame
     EXPECT_EQ(chart.candles.size(), 6u);
     // Another series is no match; last year's contract of a domestic future is.
     EXPECT_FALSE(bridge->onKLinesAddCallback(QStringLiteral("XAGUSD.GOODS"), 1, 1, bars(1)));
@@ -272,6 +273,7 @@ TEST_F(ChartViewFixture, TheLiveBarClosesAtTheLastQuoteOfTheHub)
     for (const Step& s : {Step{12.75, 12.75, 9}, Step{8.5, 12.75, 8.5}, Step{10.25, 12.75, 8.5}}) {
         deliver(code, s.price);
         WAIT_UNTIL_MS(shown == s.price, 1000);
+        WAIT_UNTIL_MS(!bridge->isFramePending(), 500); // the chart hears it with the bridge's frame
         ASSERT_EQ(chart.candles.size(), 3u);
         const candlegraph::CandleMo& live = *chart.candles.front();
         EXPECT_EQ(live.close, s.price);
@@ -288,12 +290,14 @@ TEST_F(ChartViewFixture, TheLiveBarClosesAtTheLastQuoteOfTheHub)
     chart.candles = KLineDataBridge::kLinesToCandles(bars(3), 2, QStringLiteral("EURUSD.FX"));
     deliver(code, 13.5);
     WAIT_UNTIL_MS(shown == 13.5, 1000);
+    WAIT_UNTIL_MS(!bridge->isFramePending(), 500);
     EXPECT_EQ(chart.candles.front()->close, 11);
     EXPECT_EQ(chart.candles.front()->high, 12);
     EXPECT_EQ(chart.candles.front()->fullCode, QStringLiteral("EURUSD.FX"));
     chart.candles = mine;
     deliver(code, 10.25);
     WAIT_UNTIL_MS(shown == 10.25, 1000);
+    WAIT_UNTIL_MS(!bridge->isFramePending(), 500);
 
     // Another symbol's quote is not this chart's; after dispose nothing reaches the chart.
     QuoteHub::Subscription other = QuoteHub::instance().subscribe(QStringLiteral("XAGUSD.GOODS"), &screen, [&](const QuoteMo& q) {
@@ -301,11 +305,81 @@ TEST_F(ChartViewFixture, TheLiveBarClosesAtTheLastQuoteOfTheHub)
     });
     deliver(QStringLiteral("XAGUSD.GOODS"), 30);
     WAIT_UNTIL_MS(shown == 30, 1000);
+    WAIT_UNTIL_MS(!bridge->isFramePending(), 500);
     EXPECT_EQ(chart.candles.front()->close, 10.25);
     bridge->dispose();
     deliver(code, 11.5);
     WAIT_UNTIL_MS(shown == 11.5, 1000);
+    QTest::qWait(3 * QuoteHub::kFrameMs);
     EXPECT_EQ(chart.candles.front()->close, 10.25);
+}
+
+// A burst of live bars and quotes between two frames: the chart hears each bar time once,
+// in time order, with its newest state, and a quote closes the bar that waits.
+TEST_F(ChartViewFixture, ABurstOfLiveBarsReachesTheChartOncePerFrame)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> burst;
+        int updates;            // chart updates the frame makes
+        int bars;               // bars the chart then holds
+        double newestClose;     // close of its newest bar
+        double secondClose;     // close of the bar below it
+    };
+    const qint64 t0 = 1700006000; // the newest bar of bars(3): open 10, close 11
+    const std::vector<Row> rows = {
+        {"same bar, newest state wins",
+         [this, t0] {
+             for (int i = 0; i < 50; ++i)
+                 bridge->onKLineNewestCallback(code, 1, bar(t0, 10, 20 + i));
+         },
+         1, 3, 69, 12},
+        {"rolls over: both bars, in time order",
+         [this, t0] {
+             bridge->onKLineNewestCallback(code, 1, bar(t0 + 60, 30, 31));
+             bridge->onKLineNewestCallback(code, 1, bar(t0, 10, 25));
+             bridge->onKLineNewestCallback(code, 1, bar(t0 + 60, 30, 33));
+         },
+         2, 4, 33, 25},
+        {"a quote closes the waiting bar",
+         [this, t0] {
+             bridge->onKLineNewestCallback(code, 1, bar(t0 + 60, 30, 31));
+             QuoteMo q;
+             q.fullCode = code;
+             q.price = 35.5;
+             bridge->onLiveQuote(q);
+         },
+         1, 4, 35.5, 11},
+        {"a newer page drops what waited",
+         [this, t0] {
+             bridge->onKLineNewestCallback(code, 1, bar(t0, 10, 99));
+             QList<KLineMo> page = bars(12);
+             page[5].close += 1;
+             bridge->onKLinesSetCallback(code, 1, OnKLineSimpleCallback::kNewestTimestamp, page);
+         },
+         0, 12, 11, 12},
+        {"a period switch before the frame",
+         [this, t0] {
+             bridge->onKLineNewestCallback(code, 1, bar(t0, 10, 99));
+             period = 2;
+         },
+         0, 3, 11, 12},
+    };
+    startChart();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        period = 1;
+        chart.candles = candles(bars(3));
+        chart.calls.clear();
+        row.burst();
+        EXPECT_EQ(chart.count(QStringLiteral("addOrUpdate")), 0) << "nothing before the frame";
+        WAIT_UNTIL_MS(!bridge->isFramePending(), 500);
+        QTest::qWait(2 * QuoteHub::kFrameMs);
+        EXPECT_EQ(chart.count(QStringLiteral("addOrUpdate")), row.updates);
+        ASSERT_EQ(chart.candles.size(), size_t(row.bars));
+        EXPECT_EQ(chart.candles[0]->close, row.newestClose);
+        EXPECT_EQ(chart.candles[1]->close, row.secondClose);
+    }
 }
 
 TEST_F(ChartViewFixture, BeforeAttachNothingHappensAndDisposeLeavesNoKeys)

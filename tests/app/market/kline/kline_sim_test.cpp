@@ -187,6 +187,17 @@ TEST_F(KLineRoad, NewestPageOlderPageAndLiveBarsOfAClientSidePeriod)
     EXPECT_FALSE(chart.lp.empty());
 }
 
+// With the simulator's long histories one newest page holds 10,000 bars.
+TEST_F(KLineRoad, ALongHistoryPageFillsTheChart)
+{
+    sim.marketFeed().historyPageBars = 10000;
+    openChart(2); // 5 minutes, time type 2, no client-side building
+    WAIT_UNTIL_MS(chart.count(QStringLiteral("setData")) >= 1 && chart.candles.size() >= 10000, 20000);
+    EXPECT_LE(chart.candles.size(), 10001u);
+    for (size_t i = 1; i < chart.candles.size(); ++i)
+        ASSERT_LT(chart.candles[i]->time, chart.candles[i - 1]->time) << "newest first, no repeats, at " << i;
+}
+
 TEST_F(KLineRoad, AHistoryListBeforeTheFirstSeriesWaitsForIt)
 {
     sim.marketFeed().sendHistoryBeforeFirst();
