@@ -75,12 +75,6 @@ QLabel* centredText(const QString& text, const QColor& color, QWidget* parent)
 
 QWidget* ChartHostTabContent::build(const TabItem& tab, bool fullscreen, QWidget* parent)
 {
-    const auto named = [parent](const QString& name, int leftInset) {
-        auto* w = new QWidget(parent);
-        w->setObjectName(name);
-        w->setContentsMargins(leftInset, 0, 0, 0);
-        return w;
-    };
     const int inset = fullscreen ? 0 : 16;
     switch (tab.type) {
     case MarketTabType::chart:

@@ -307,8 +307,9 @@ TEST_F(WebAuthDialog, RetryDoesNotRestartTheWait)
     ASSERT_TRUE(d) << "the wait ended before the retry";
     d->tapRetry();
     EXPECT_EQ(launched.size(), 2) << "a second browser login";
-    if (d)
+    if (d) {
         EXPECT_LT(d->timeoutRemainingMs(), waitMs * 2 / 3) << "a restarted wait would have most of it left";
+    }
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, waitMs * 2);
     EXPECT_FALSE(done[0][0].toBool());
     EXPECT_FALSE(MyProtocolHandler::hasLoginCallback());

@@ -207,10 +207,12 @@ TEST(PostText, PrefixSearchFindsTheLongestFitInFewLayouts)
         const quint64 before = PostContentLayout::layoutCount();
         const int n = layout._maxBodyPrefixLen(width);
         EXPECT_LE(PostContentLayout::layoutCount() - before, 38u);
-        if (n > 0)
+        if (n > 0) {
             EXPECT_FALSE(layout.didExceedAt(n, width));
-        if (n < 2000)
+        }
+        if (n < 2000) {
             EXPECT_TRUE(layout.didExceedAt(n + 1, width));
+        }
     }
 }
 

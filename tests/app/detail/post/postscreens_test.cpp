@@ -639,9 +639,11 @@ TEST_P(PostSnapshots, TheList)
     EXPECT_EQ(expanded->contentText()->shape(), PostContentLayout::Shape::Expanded);
     EXPECT_GT(expanded->height(), before);
     // Every card has the height its text needs at the width it shows in.
-    for (int i = 0; i < 20; ++i)
-        if (PostItem* c = view->card(i))
+    for (int i = 0; i < 20; ++i) {
+        if (PostItem* c = view->card(i)) {
             EXPECT_EQ(c->height(), c->layout()->totalHeightForWidth(c->width())) << i;
+        }
+    }
     const QImage img = testkit::grabSnapshot(root.get(), QStringLiteral("post_list_%1_%2").arg(QLatin1String(GetParam().name)).arg(GetParam().width));
     EXPECT_TRUE(testkit::hasGround(img, SkinMgr::surface()));
     const QRect first = view->card(0)->geometry().translated(view->frame()->list()->viewport()->mapTo(root.get(), QPoint(0, 0)));
