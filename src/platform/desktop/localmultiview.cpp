@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform::desktop {
 
@@ -14,6 +15,8 @@ LocalMultiViewWindows::LocalMultiViewWindows(Platform& platform) : m_platform(pl
 LocalMultiViewWindows::~LocalMultiViewWindows()
 {
     for (View& v : m_views) {
+        if (v.owner)
+            v.owner->removeEventFilter(this);
         if (v.widget) {
             v.widget->removeEventFilter(this);
             delete v.widget;
@@ -34,6 +37,7 @@ void LocalMultiViewWindows::createView(const CreateRequest& request, QObject* co
     w->resize(int(request.width), int(request.height));
     View v;
     v.widget = w;
+    v.owner = request.parent ? request.parent->window() : nullptr;
     v.moveSettle = new QTimer(w);
     v.resizeSettle = new QTimer(w);
     for (QTimer* t : {v.moveSettle, v.resizeSettle}) {
@@ -44,6 +48,10 @@ void LocalMultiViewWindows::createView(const CreateRequest& request, QObject* co
     connect(v.resizeSettle, &QTimer::timeout, this, [this, id] { emitEvent(id, QStringLiteral("windowResized")); });
     m_views.insert(id, v);
     w->installEventFilter(this);
+    // The toolkit links the view to its owner only when the view's native window is made;
+    // the owner's new native window (a browser embedded later) would leave it unlinked.
+    if (v.owner)
+        v.owner->installEventFilter(this);
     m_platform.windows().setFrameless(w, true);
     w->show();
     QPointer<QObject> ctx(context);
@@ -142,8 +150,24 @@ qint64 LocalMultiViewWindows::idOf(const QObject* widget) const
     return 0;
 }
 
+void LocalMultiViewWindows::relink(const View& v) const
+{
+    if (!v.widget || !v.owner)
+        return;
+    QWindow* own = v.owner->windowHandle();
+    QWindow* mine = v.widget->windowHandle();
+    if (own && mine && mine->transientParent() != own)
+        mine->setTransientParent(own);
+}
+
 bool LocalMultiViewWindows::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
+        for (const View& v : std::as_const(m_views)) {
+            if (v.owner == watched || v.widget == watched)
+                relink(v);
+        }
+    }
     const qint64 id = idOf(watched);
     if (id == 0)
         return false;

@@ -44,10 +44,12 @@ protected:
 private:
     struct View {
         QPointer<QWidget> widget;
+        QPointer<QWidget> owner; // the main window the view stays above
         QTimer* moveSettle = nullptr;
         QTimer* resizeSettle = nullptr;
     };
     void emitEvent(qint64 viewId, const QString& name);
+    void relink(const View& v) const;
     [[nodiscard]] qint64 idOf(const QObject* widget) const;
 
     Platform& m_platform;
