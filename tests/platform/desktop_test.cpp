@@ -248,6 +248,7 @@ TEST_P(MiniViewTransientLink, SurvivesNewNativeWindows)
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->windowHandle(), nullptr);
     ASSERT_EQ(view->windowHandle()->transientParent(), main.windowHandle()) << "linked from the start";
+    EXPECT_EQ(view->windowHandle()->type(), Qt::Dialog) << "X11 drops the link of a plain window";
 
     for (Recreated step : GetParam().steps) {
         switch (step) {
@@ -267,6 +268,7 @@ TEST_P(MiniViewTransientLink, SurvivesNewNativeWindows)
         ASSERT_NE(view->windowHandle(), nullptr);
         EXPECT_EQ(view->windowHandle()->transientParent(), main.windowHandle());
         EXPECT_TRUE(view->isVisible());
+        EXPECT_EQ(view->windowHandle()->type(), Qt::Dialog);
     }
     views.close(id);
 }

@@ -27,7 +27,9 @@ LocalMultiViewWindows::~LocalMultiViewWindows()
 void LocalMultiViewWindows::createView(const CreateRequest& request, QObject* context, ViewAdded added)
 {
     const qint64 id = m_nextId++;
-    auto* w = new QWidget(request.parent, Qt::Window | Qt::FramelessWindowHint);
+    // A dialog-type window: the X11 backend writes the link to the owner (which keeps the
+    // view above the main window) only for dialog-like types, never for a plain window.
+    auto* w = new QWidget(request.parent, Qt::Dialog | Qt::FramelessWindowHint);
     w->setObjectName(QStringLiteral("mini_view_%1").arg(id));
     w->setWindowTitle(request.title);
     auto* layout = new QVBoxLayout(w);
