@@ -1,5 +1,6 @@
 #include "platform/desktop/dbusnotifier.h"
 #include "platform/desktop/desktopbasics.h"
+#include "platform/desktop/localmultiview.h"
 #include "platform/desktop/portalcolorscheme.h"
 #include "platform/desktop/sodiumsecretprotector.h"
 #include "platform/fake/fakeplatform.h"
@@ -21,6 +22,9 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
+#include <memory>
+#include <vector>
 
 using platform::ColorScheme;
 using platform::RegValue;
@@ -198,6 +202,86 @@ TEST(DesktopWindowManager, BringToFrontLeavesTheMinimisedStateAndKeepsMaximised)
     }
     wm.bringToFront(nullptr); // harmless
 }
+
+// ---- mini views ----
+
+namespace {
+// Embedding a browser makes the toolkit drop a shown window's native window and make a new
+// one; this does the same on demand.
+class RecreatableWindow : public QWidget {
+public:
+    static void recreateNative(QWidget* w)
+    {
+        const auto drop = &RecreatableWindow::destroy;
+        const auto make = &RecreatableWindow::create;
+        (w->*drop)(true, true);
+        (w->*make)(0, true, true);
+        w->show();
+    }
+};
+
+enum class Recreated { MainWindow, View, Pin, Unpin };
+struct ViewLinkRow {
+    const char* name;
+    std::vector<Recreated> steps;
+    friend void PrintTo(const ViewLinkRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class MiniViewTransientLink : public ::testing::TestWithParam<ViewLinkRow> {};
+} // namespace
+
+// The mini view stays above the main window only while its native window names the main
+// window's as its transient parent; either side getting a new native window must keep that.
+TEST_P(MiniViewTransientLink, SurvivesNewNativeWindows)
+{
+    platform::Platform p;
+    p.setWindows(std::make_unique<platform::desktop::DesktopWindowManager>());
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    platform::desktop::LocalMultiViewWindows views(p);
+    qint64 id = 0;
+    QObject context;
+    views.createView({QStringLiteral("mini"), 10, 10, 200, 150, &main}, &context, [&](qint64 v) { id = v; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return id != 0; }));
+    QWidget* view = views.view(id);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->windowHandle(), nullptr);
+    ASSERT_EQ(view->windowHandle()->transientParent(), main.windowHandle()) << "linked from the start";
+    EXPECT_EQ(view->windowHandle()->type(), Qt::Dialog) << "X11 drops the link of a plain window";
+
+    for (Recreated step : GetParam().steps) {
+        switch (step) {
+        case Recreated::MainWindow:
+            RecreatableWindow::recreateNative(&main);
+            break;
+        case Recreated::View:
+            RecreatableWindow::recreateNative(view);
+            break;
+        case Recreated::Pin:
+        case Recreated::Unpin:
+            views.setAlwaysOnTop(id, step == Recreated::Pin);
+            break;
+        }
+        QCoreApplication::processEvents();
+        ASSERT_NE(main.windowHandle(), nullptr);
+        ASSERT_NE(view->windowHandle(), nullptr);
+        EXPECT_EQ(view->windowHandle()->transientParent(), main.windowHandle());
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_EQ(view->windowHandle()->type(), Qt::Dialog);
+    }
+    views.close(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MiniViewTransientLink,
+    ::testing::Values(
+        ViewLinkRow{"MainWindowRecreated", {Recreated::MainWindow}},
+        ViewLinkRow{"MainWindowRecreatedTwice", {Recreated::MainWindow, Recreated::MainWindow}},
+        ViewLinkRow{"ViewRecreated", {Recreated::View}},
+        ViewLinkRow{"PinThenUnpin", {Recreated::Pin, Recreated::Unpin}},
+        ViewLinkRow{"MainWindowRecreatedThenPinned", {Recreated::MainWindow, Recreated::Pin}},
+        ViewLinkRow{"PinnedThenMainWindowRecreated", {Recreated::Pin, Recreated::MainWindow}}),
+    [](const ::testing::TestParamInfo<ViewLinkRow>& info) { return std::string(info.param.name); });
 
 TEST(DesktopScreens, DescribesTheScreensInLogicalPixels)
 {

@@ -13,6 +13,7 @@
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
 #include "platform/multiwindowengine.h"
+#include "uikit/skinmgr.h"
 
 namespace app {
 namespace {
@@ -53,6 +54,8 @@ MainToSubChannel::~MainToSubChannel()
 {
     m_mag.engine().setMethodHandler({});
     corekit::NotifyCenter::instance().removeCallback(m_loginObserver);
+    if (m_skinListener)
+        SkinMgr::removeDarkModeListener(m_skinListener);
 }
 
 MainToSubChannel* MainToSubChannel::instance()
@@ -69,6 +72,8 @@ void MainToSubChannel::initObservers()
     });
     connect(&UserInfoMag::instance(), &UserInfoMag::membershipChanged, this,
             [this] { broadcastPlusMembershipToNewsFloat(); });
+    // Float windows are processes of their own: they learn a skin switch only from here.
+    m_skinListener = SkinMgr::addDarkModeListener([this](bool) { broadcastSkinToNewsFloat(); });
 }
 
 void MainToSubChannel::handleMessage(const QString& method, const ordered_json& args, qint64 senderId)
@@ -220,6 +225,15 @@ void MainToSubChannel::broadcastPlusMembershipToNewsFloat()
     const bool plus = UserInfoMag::instance().isPlusMember();
     broadcastMessageToKind(kNewsKind, QStringLiteral("userMembershipUpdated"), {{"isPlusMember", plus}});
     LogUtils::i(QStringLiteral("已广播 Plus 会员态给浮窗: isPlus=") + (plus ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+void MainToSubChannel::broadcastSkinToNewsFloat()
+{
+    if (!m_mag.hasWindowOfKind(kNewsKind))
+        return;
+    const int index = SkinMgr::skinIndex();
+    broadcastMessageToKind(kNewsKind, QStringLiteral("themeIndexUpdated"), {{"themeIndex", index}});
+    LogUtils::i(QStringLiteral("已广播皮肤给浮窗: themeIndex=") + QString::number(index));
 }
 
 void MainToSubChannel::refreshNewsHandoffAndNotifySubWindows()

@@ -31,6 +31,8 @@ public:
     void sendMessageToWindow(qint64 id, const QString& method, const ordered_json& args);
     void broadcastMessageToKind(const QString& kind, const QString& method, const ordered_json& args);
     void broadcastPlusMembershipToNewsFloat();
+    // The app's skin index, so open float windows switch with the main window.
+    void broadcastSkinToNewsFloat();
     void refreshNewsHandoffAndNotifySubWindows();
     void handleSubWindowClosed(qint64 id, const std::optional<ordered_json>& windowState);
     // A request that came in over the local IPC server from window id.
@@ -49,6 +51,7 @@ private:
     QTimer m_handoffRetry;
     std::function<void()> m_shutdown;
     int m_loginObserver = -1;
+    quint64 m_skinListener = 0;
 };
 
 } // namespace app

@@ -8,6 +8,9 @@
 #include "app/windows/subwindowjsonread.h"
 #include "corekit/console.h"
 #include "platform/platform.h"
+#include "uikit/skinmgr.h"
+
+#include <cmath>
 
 namespace app {
 namespace {
@@ -114,6 +117,17 @@ void SubToMainChannel::handleMessage(const QString& method, const ordered_json& 
             UserInfoMag::instance().applySubEnginePlusMembership(*plus);
             SubNewsMag::instance().notifyListeners();
             subTrace(QStringLiteral("子窗口已同步 Plus 会员态: isPlus=") + flagText(*plus));
+        } else if (method == QLatin1String("themeIndexUpdated")) {
+            auto v = args.is_object() ? args.find("themeIndex") : args.end();
+            if (v == args.end() || !v->is_number() || !(std::abs(v->get<double>()) < 1e9)) {
+                subTrace(QStringLiteral("子窗口收到皮肤同步，但参数无效: ") + QString::fromUtf8(corekit::dumpJson(args)));
+                return;
+            }
+            const int index = static_cast<int>(v->get<double>());
+            SkinMgr::setSkinIndex(index);
+            // Saved like a pick in the window's own menu, so a restored window opens in it.
+            notifySubWindowPositionUpdate(m_windowId, std::nullopt, std::nullopt, std::nullopt, {{"themeIndex", index}});
+            subTrace(QStringLiteral("子窗口已同步皮肤: themeIndex=") + QString::number(index));
         } else if (method == QLatin1String("onWindowFrameChanged")) {
             if (senderId > 0 && args.is_object())
                 scheduleDebouncedFrameReport(boolAt(args, "isAlwaysOnTop"),

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform::desktop {
 
@@ -14,6 +15,8 @@ LocalMultiViewWindows::LocalMultiViewWindows(Platform& platform) : m_platform(pl
 LocalMultiViewWindows::~LocalMultiViewWindows()
 {
     for (View& v : m_views) {
+        if (v.owner)
+            v.owner->removeEventFilter(this);
         if (v.widget) {
             v.widget->removeEventFilter(this);
             delete v.widget;
@@ -24,7 +27,9 @@ LocalMultiViewWindows::~LocalMultiViewWindows()
 void LocalMultiViewWindows::createView(const CreateRequest& request, QObject* context, ViewAdded added)
 {
     const qint64 id = m_nextId++;
-    auto* w = new QWidget(request.parent, Qt::Window | Qt::FramelessWindowHint);
+    // A dialog-type window: the X11 backend writes the link to the owner (which keeps the
+    // view above the main window) only for dialog-like types, never for a plain window.
+    auto* w = new QWidget(request.parent, Qt::Dialog | Qt::FramelessWindowHint);
     w->setObjectName(QStringLiteral("mini_view_%1").arg(id));
     w->setWindowTitle(request.title);
     auto* layout = new QVBoxLayout(w);
@@ -34,6 +39,7 @@ void LocalMultiViewWindows::createView(const CreateRequest& request, QObject* co
     w->resize(int(request.width), int(request.height));
     View v;
     v.widget = w;
+    v.owner = request.parent ? request.parent->window() : nullptr;
     v.moveSettle = new QTimer(w);
     v.resizeSettle = new QTimer(w);
     for (QTimer* t : {v.moveSettle, v.resizeSettle}) {
@@ -44,6 +50,10 @@ void LocalMultiViewWindows::createView(const CreateRequest& request, QObject* co
     connect(v.resizeSettle, &QTimer::timeout, this, [this, id] { emitEvent(id, QStringLiteral("windowResized")); });
     m_views.insert(id, v);
     w->installEventFilter(this);
+    // The toolkit links the view to its owner only when the view's native window is made;
+    // the owner's new native window (a browser embedded later) would leave it unlinked.
+    if (v.owner)
+        v.owner->installEventFilter(this);
     m_platform.windows().setFrameless(w, true);
     w->show();
     QPointer<QObject> ctx(context);
@@ -142,8 +152,24 @@ qint64 LocalMultiViewWindows::idOf(const QObject* widget) const
     return 0;
 }
 
+void LocalMultiViewWindows::relink(const View& v) const
+{
+    if (!v.widget || !v.owner)
+        return;
+    QWindow* own = v.owner->windowHandle();
+    QWindow* mine = v.widget->windowHandle();
+    if (own && mine && mine->transientParent() != own)
+        mine->setTransientParent(own);
+}
+
 bool LocalMultiViewWindows::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
+        for (const View& v : std::as_const(m_views)) {
+            if (v.owner == watched || v.widget == watched)
+                relink(v);
+        }
+    }
     const qint64 id = idOf(watched);
     if (id == 0)
         return false;

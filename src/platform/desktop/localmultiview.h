@@ -14,9 +14,10 @@ class Platform;
 
 namespace platform::desktop {
 
-// Mini windows as frameless top-level widgets of this process, driven through the
-// platform's window manager. X11 reports no end of a move, so "windowMoved" and
-// "windowResized" follow the last Move or Resize after 200 ms of quiet.
+// Mini windows as frameless dialog-type top-level widgets of this process (so X11 keeps them
+// above the main window), driven through the platform's window manager. X11 reports no end
+// of a move, so "windowMoved" and "windowResized" follow the last Move or Resize after
+// 200 ms of quiet.
 class LocalMultiViewWindows final : public QObject, public MultiViewWindows {
 public:
     static constexpr int kSettleMs = 200;
@@ -44,10 +45,12 @@ protected:
 private:
     struct View {
         QPointer<QWidget> widget;
+        QPointer<QWidget> owner; // the main window the view stays above
         QTimer* moveSettle = nullptr;
         QTimer* resizeSettle = nullptr;
     };
     void emitEvent(qint64 viewId, const QString& name);
+    void relink(const View& v) const;
     [[nodiscard]] qint64 idOf(const QObject* widget) const;
 
     Platform& m_platform;

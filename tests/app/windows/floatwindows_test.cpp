@@ -23,6 +23,7 @@
 #include "corekit/notifycenter.h"
 #include "platform/fake/fakemultiwindow.h"
 #include "platform/fake/fakeplatform.h"
+#include "uikit/skinmgr.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -82,6 +83,7 @@ protected:
         app::CollectDataMag::instance().setSubWindowEngine(false);
         app::NewsMag::instance().resetForTests();
         corekit::Clock::setSource({});
+        app::SkinMgr::setSkinIndex(0);
     }
 
     std::optional<qint64> create(const std::optional<ordered_json>& news = std::nullopt,
@@ -413,6 +415,57 @@ TEST_F(FloatWindows, MembershipUpdatesReadTheirFlag)
         EXPECT_EQ(app::UserInfoMag::instance().isPlusMember(), r.expected.value_or(before)) << r.name;
     }
     app::UserInfoMag::instance().clearnUserInfo();
+}
+
+// A float window is a process of its own: the main window's skin switch reaches it only
+// over the channel, and lands in the saved state so a restored window opens in it.
+TEST_F(FloatWindows, ASkinSwitchReachesOpenFloatWindowsAndTheirSavedState)
+{
+    app::SkinMgr::setSkinIndex(0);
+    const auto id = create();
+    ASSERT_TRUE(id);
+    attachSub(*id);
+    const int before = callsOf("themeIndexUpdated");
+    app::SkinMgr::setSkinIndex(1);
+    ASSERT_EQ(callsOf("themeIndexUpdated"), before + 1);
+    const auto it = std::find_if(hub.calls.rbegin(), hub.calls.rend(),
+                                 [](const auto& c) { return c.method == QLatin1String("themeIndexUpdated"); });
+    EXPECT_EQ(it->to, *id);
+    EXPECT_EQ(rec::fromWire(it->arguments), (ordered_json{{"themeIndex", 1}}));
+    auto savedSkin = [] {
+        const ordered_json s = state();
+        return s.is_object() ? s.value("themeIndex", -1) : -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return savedSkin() == 1; }, 1000));
+
+    app::SkinMgr::setSkinIndex(0);
+    EXPECT_EQ(callsOf("themeIndexUpdated"), before + 2) << "back to light as well";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return savedSkin() == 0; }, 1000));
+}
+
+TEST_F(FloatWindows, NoSkinBroadcastWithoutAFloatWindow)
+{
+    app::SkinMgr::setSkinIndex(1);
+    EXPECT_EQ(callsOf("themeIndexUpdated"), 0);
+}
+
+TEST_F(FloatWindows, SkinUpdatesReadTheirIndex)
+{
+    app::SubToMainChannel sub(1, nullptr);
+    struct Row {
+        const char* name;
+        ordered_json args;
+        int expected;
+    };
+    for (const Row& r : {Row{"dark", {{"themeIndex", 1}}, 1}, Row{"light", {{"themeIndex", 0}}, 0},
+                         Row{"fraction truncates", {{"themeIndex", 1.7}}, 1}, Row{"text", {{"themeIndex", "1"}}, -1},
+                         Row{"missing", ordered_json::object(), -1}, Row{"not a map", 1, -1},
+                         Row{"huge", {{"themeIndex", 1e300}}, -1}}) {
+        const int start = r.expected == 1 ? 0 : 1;
+        app::SkinMgr::setSkinIndex(start);
+        sub.handleMessage(QStringLiteral("themeIndexUpdated"), r.args, 0);
+        EXPECT_EQ(app::SkinMgr::skinIndex(), r.expected < 0 ? start : r.expected) << r.name;
+    }
 }
 
 TEST_F(FloatWindows, FrameNoticesGiveOneReportAfterTheBurst)
