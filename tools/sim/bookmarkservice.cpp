@@ -104,7 +104,7 @@ void BookmarkService::seed(const QString& user)
          flashPayload(QStringLiteral("90002"), {{"title", "金价走高"}, {"content", "现货黄金日内涨超1%，站上关键阻力位。"}, {"pic", s8(pic)}, {"vip_level", 0}})},
         {"90003", "flash", 2, "",
          flashPayload(QStringLiteral("90003"),
-                      {{"title", ""}, {"content", ""}, {"vip_title", "VIP专享：机构调仓内幕"}, {"lock", true}, {"vip_level", 1}},
+                      {{"title", ""}, {"content", ""}, {"vip_title", "专享：机构调仓内幕"}, {"lock", true}, {"vip_level", 1}},
                       ordered_json::array({{{"id", 21}, {"type", "link"}, {"title", "解锁全文"}, {"lock", true}}}))},
         {"90004", "flash", 0, "沸", flashPayload(QStringLiteral("90004"), calendarData, ordered_json::array(), 1, 1)},
         {"90005", "calendar", 1, "热",

@@ -49,7 +49,7 @@ ordered_json DetailService::seededEvents(qint64 nowMs)
     return list;
 }
 
-ordered_json DetailService::seededFlash(const QString& fullCode, qint64 nowMs)
+ordered_json DetailService::seededFlash(const QString& fullCode, qint64 nowMs, const QString& articleBase)
 {
     const int count = fullCode == QLatin1String("XAUUSD.GOODS") ? 45 : fullCode == QLatin1String("XAGUSD.GOODS") ? 5 : 0;
     const QString name = fullCode.startsWith(QLatin1String("XAG")) ? QStringLiteral("白银") : QStringLiteral("黄金");
@@ -71,11 +71,11 @@ ordered_json DetailService::seededFlash(const QString& fullCode, qint64 nowMs)
             break;
         case 2: // flat with a redirect link
             e = {{"id", id}, {"publish_time", time}, {"type", "flash"}, {"important", 1}, {"content", content},
-                 {"web_redirect_url", "https://www.quvio.com/article/" + id}};
+                 {"web_redirect_url", articleBase.toStdString() + id}};
             break;
         case 3: // a top-level "vip" over the data's level
             e = {{"id", id}, {"time", time}, {"type", "flash"}, {"vip", 1},
-                 {"data", {{"content", content}, {"vip_level", 0}, {"vip_title", "VIP专享解读"}}}};
+                 {"data", {{"content", content}, {"vip_level", 0}, {"vip_title", "专享解读"}}}};
             break;
         default: // a calendar value
             e = {{"id", id}, {"time", time}, {"type", "flash"},
@@ -86,7 +86,7 @@ ordered_json DetailService::seededFlash(const QString& fullCode, qint64 nowMs)
         }
         if (i == 7) // a VIP item the service marks as members only
             e = {{"id", id}, {"time", time}, {"type", "flash"}, {"vip", 1},
-                 {"data", {{"content", "Quviovip专享快讯：" + content}, {"vip_title", "VIP专享快讯"}}}};
+                 {"data", {{"content", "Quviovip专享快讯：" + content}, {"vip_title", "专享快讯"}}}};
         if (i == 11) // one the flash record cannot read
             e = {{"id", id}, {"time", time}, {"type", "flash"}, {"data", {{"content", ordered_json::array({1, 2})}}}};
         e["offset"] = i + 1;
@@ -139,7 +139,7 @@ HttpReply DetailService::market(const HttpCall& call)
         return answer(call, {{"list", ordered_json::array()}});
     // Pages of 20 after the offset sent; the last page repeats that offset.
     const qint64 sent = detailQuery(call, "offset").toLongLong();
-    const ordered_json all = seededFlash(detailQuery(call, "symbol"), QDateTime::currentMSecsSinceEpoch());
+    const ordered_json all = seededFlash(detailQuery(call, "symbol"), QDateTime::currentMSecsSinceEpoch(), articleBase);
     ordered_json page = ordered_json::array();
     for (qint64 i = std::max<qint64>(0, sent); i < qint64(all.size()) && page.size() < 20; ++i)
         page.push_back(all[size_t(i)]);

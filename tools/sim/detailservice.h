@@ -35,8 +35,8 @@ public:
     // The 45 seeded events of a symbol with fluctuations, newest first.
     [[nodiscard]] static ordered_json seededEvents(qint64 nowMs);
     // A symbol's seeded flash elements in every form the search service sends, each with
-    // its "offset" (its place from 1).
-    [[nodiscard]] static ordered_json seededFlash(const QString& fullCode, qint64 nowMs);
+    // its "offset" (its place from 1); redirect links open article pages under `articleBase`.
+    [[nodiscard]] static ordered_json seededFlash(const QString& fullCode, qint64 nowMs, const QString& articleBase);
     // A symbol's reference articles (one page, gold and silver only): elite, VIP and
     // reveal-tag badges, each thumbnail source, with pictures under `filesBase`.
     [[nodiscard]] static ordered_json seededHeadlines(const QString& fullCode, const QString& filesBase);
@@ -44,6 +44,7 @@ public:
     [[nodiscard]] static QStringList headlinePicturePaths();
 
     QString filesBase; // set when the server starts
+    QString articleBase; // the server's own "/article/" pages, set when it starts
 
 private:
     HttpReply answer(const HttpCall& call, const ordered_json& data);

@@ -264,7 +264,7 @@ void FlashFeed::addKind(ordered_json& item, int id) const
         if (id / 12 % 2)
             data["exclusive_to"] = ordered_json::array({"plus"});
         else
-            data["vip_title"] = "VIP专享快讯，开通后查看";
+            data["vip_title"] = "专享快讯，开通后查看";
         break;
     default: break; // plain
     }

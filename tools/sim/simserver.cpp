@@ -208,6 +208,7 @@ bool SimServer::start()
     m_calendarFeed->filesBase = m_flashFeed->filesBase;
     m_bookmarks.filesBase = m_flashFeed->filesBase;
     m_detail.filesBase = m_flashFeed->filesBase;
+    m_detail.articleBase = m_flashFeed->articleBase;
     return m_httpPort != 0 && m_flashPort != 0 && m_marketPort != 0 && m_classifyPort != 0;
 }
 

@@ -116,7 +116,7 @@ QString CapitalFlowView::dateLine(qint64 dayMs, const QDate& today)
 }
 
 CapitalFlowView::CapitalFlowView(const QVariantMap& config, QWidget* parent, CapitalMag* mag)
-    : QWidget(parent), m_mag(mag ? mag : &CapitalMag::instance())
+    : QWidget(parent), m_mag(mag ? mag : &CapitalMag::instance()), m_config(config)
 {
     setObjectName(QStringLiteral("CapitalFlowView"));
     setProperty("extraData", config);
@@ -133,10 +133,20 @@ CapitalFlowView::CapitalFlowView(const QVariantMap& config, QWidget* parent, Cap
     connect(&UserInfoMag::instance(), &UserInfoMag::membershipChanged, this, [this] { build(); });
     build();
     // The first load starts after the first frame.
-    QTimer::singleShot(0, this, [this, config] {
+    QTimer::singleShot(0, this, [this] {
+        m_started = true;
         if (m_mag)
-            m_mag->initialize(config);
+            m_mag->initialize(m_config);
     });
+}
+
+void CapitalFlowView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The manager is shared and follows the last initialize: a kept view shown again after
+    // another symbol's takes it back, or it would show that symbol's series and room.
+    if (m_started && m_mag && !m_mag->follows(m_config))
+        m_mag->initialize(m_config);
 }
 
 void CapitalFlowView::build()

@@ -57,12 +57,17 @@ public:
     // "MM月dd日" with " 今天" for today.
     [[nodiscard]] static QString dateLine(qint64 dayMs, const QDate& today);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void build();
     void sync();
     void paintRow(QPainter& p, const QRect& rect, int index) const;
 
     QPointer<CapitalMag> m_mag;
+    QVariantMap m_config;
+    bool m_started = false; // the first initialize has run
     QList<CapitalFlowListEntry> m_entries;
     QWidget* m_body = nullptr;
     ListTabScaffold* m_frame = nullptr;

@@ -122,6 +122,12 @@ void CapitalMag::initialize(const QVariantMap& config)
     });
 }
 
+bool CapitalMag::follows(const QVariantMap& config) const
+{
+    return m_start > 0 && m_targetCode == capitalConfigText(config, "target_code")
+           && m_target == capitalConfigText(config, "target");
+}
+
 void CapitalMag::loadFirstPage(std::function<void()> done)
 {
     if (!_configValid()) {

@@ -56,6 +56,8 @@ public:
     ~CapitalMag() override;
 
     void initialize(const QVariantMap& config);
+    // Whether the last initialize was for this config's target and code.
+    [[nodiscard]] bool follows(const QVariantMap& config) const;
     // done runs when the page has been answered or has failed (or was not asked).
     void loadFirstPage(std::function<void()> done = {});
     void loadMore(std::function<void()> done = {});

@@ -414,3 +414,67 @@ TEST_F(CapitalFlowSim, AVarietyWithoutATargetCodeSaysSoAndAsksNothing)
     EXPECT_TRUE(vpmCalls().isEmpty());
     EXPECT_TRUE(view->header()->flowText().isEmpty()) << "no value, no header";
 }
+
+TEST_F(CapitalFlowSim, AKeptViewShownAgainTakesTheSharedControllerBackToItsSymbol)
+{
+    // The chart host keeps one view per symbol over one controller: gold, then silver, then
+    // gold again must show gold's series and hold gold's room.
+    connectSocket();
+    makeMag();
+    signInVip(true);
+    QWidget root;
+    root.resize(414, 640);
+    auto* box = new QVBoxLayout(&root);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* gold = new CapitalFlowView(capitalConfig("XAUUSD", "XAUUSD"), &root, mag.get());
+    box->addWidget(gold);
+    root.show();
+    WAIT_UNTIL(mag->loaded() && mag->inRoom() && gold->entries().size() > 20);
+    WAIT_UNTIL(sim.marketFeed().joinedRooms() == QStringList{QStringLiteral("XAUUSD")});
+
+    gold->hide();
+    auto* silver = new CapitalFlowView(capitalConfig("XAGUSD", "XAGUSD"), &root, mag.get());
+    box->addWidget(silver);
+    silver->show();
+    WAIT_UNTIL(mag->target() == QStringLiteral("XAGUSD") && mag->loaded() && mag->inRoom());
+    WAIT_UNTIL(sim.marketFeed().joinedRooms() == QStringList{QStringLiteral("XAGUSD")});
+    EXPECT_TRUE(silver->entries().isEmpty()) << "the simulator has no silver series";
+
+    struct Step {
+        const char* name;
+        CapitalFlowView* hide;
+        CapitalFlowView* show;
+        const char* symbol;
+        bool asks; // a new first page for the shown view
+    };
+    const Step steps[] = {
+        {"back to the kept gold view", silver, gold, "XAUUSD", true},
+        {"gold shown again while it holds the controller", nullptr, gold, "XAUUSD", false},
+        {"the kept silver view", gold, silver, "XAGUSD", true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const QString symbol = QString::fromLatin1(s.symbol);
+        const auto asksBefore = vpmCalls().size();
+        if (s.hide)
+            s.hide->hide();
+        else
+            s.show->hide();
+        s.show->show();
+        WAIT_UNTIL(mag->target() == symbol && mag->loaded() && mag->inRoom());
+        WAIT_UNTIL(sim.marketFeed().joinedRooms() == QStringList{symbol});
+        if (!s.asks) {
+            QTest::qWait(50);
+            EXPECT_EQ(vpmCalls().size(), asksBefore) << "nothing asked again";
+            continue;
+        }
+        WAIT_UNTIL(vpmCalls().size() == asksBefore + 1);
+        EXPECT_EQ(vpmCalls().last().query.queryItemValue(QStringLiteral("symbol")), symbol);
+        if (symbol == QLatin1String("XAUUSD")) {
+            WAIT_UNTIL(s.show->entries().size() > 20);
+            EXPECT_TRUE(s.show->entries()[0].isHeader);
+        } else {
+            EXPECT_TRUE(s.show->entries().isEmpty());
+        }
+    }
+}

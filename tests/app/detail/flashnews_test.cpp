@@ -15,6 +15,8 @@
 #include "uikit/skinmgr.h"
 
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -250,6 +252,21 @@ TEST_F(FlashSim, PagesBackByTheOffsetUntilItRepeats)
     for (const NewsModelPtr& m : host.view->items())
         locked += m->newsType == NewsType::eVpiLock ? 1 : 0;
     EXPECT_GE(locked, 1);
+
+    // Redirect links open the simulator's own article pages, never an outside host.
+    const QString articles = sim.httpBase() + QStringLiteral("/article/");
+    QStringList links;
+    for (const NewsModelPtr& m : host.view->items())
+        if (!m->advLink.isEmpty())
+            links << m->advLink;
+    ASSERT_FALSE(links.isEmpty());
+    for (const QString& link : links)
+        EXPECT_TRUE(link.startsWith(articles)) << link.toStdString();
+    QNetworkAccessManager nam;
+    QNetworkReply* page = nam.get(QNetworkRequest(QUrl(links.first())));
+    WAIT_UNTIL(page->isFinished());
+    EXPECT_EQ(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << links.first().toStdString();
+    page->deleteLater();
 }
 
 TEST_F(FlashSim, StatesAndSnapshots)
@@ -263,6 +280,14 @@ TEST_F(FlashSim, StatesAndSnapshots)
             QTest::qWait(50);
             EXPECT_TRUE(host.view->refreshButton()->isVisible()) << "more than 10 rows";
             EXPECT_FALSE(host.view->topButton()->isVisible());
+            // The row puts "VIP " before the item's own title, once.
+            QStringList vipRows;
+            for (const QLabel* l : host.root.findChildren<QLabel*>())
+                if (l->isVisible() && l->text().contains(QLatin1String("VIP")))
+                    vipRows << l->text();
+            EXPECT_TRUE(vipRows.contains(QStringLiteral("VIP 专享解读"))) << vipRows.join(QLatin1Char('|')).toStdString();
+            for (const QString& t : vipRows)
+                EXPECT_FALSE(t.contains(QLatin1String("VIP VIP"))) << t.toStdString();
             const QImage img = testkit::grabSnapshot(&host.root, QStringLiteral("detail_flash_") + sk);
             EXPECT_TRUE(testkit::hasGround(img, SkinMgr::surface()));
             EXPECT_TRUE(testkit::readsOn(img, QRect(0, 0, 414, 400)));

@@ -11,6 +11,7 @@
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/skinmgr.h"
 
+#include <QLabel>
 #include <QScrollBar>
 #include <QSet>
 #include <cmath>
@@ -193,6 +194,25 @@ TEST_F(NewsViewSim, TheSeededMixShowsEveryKindOfRowAndPushesSlideInAtTheTop)
     ASSERT_NE(rm, nullptr);
     EXPECT_EQ(rm->pictureCount(), 2);
     EXPECT_GE(rm->buttons().size(), 4);
+
+    // The VIP lock row puts "VIP " before the item's own title, once.
+    QString vipId;
+    for (const NewsModelPtr& m : items(*v))
+        if (m->newsType == NewsType::eVpiLock && !m->isPlusExclusive())
+            vipId = m->id;
+    ASSERT_FALSE(vipId.isEmpty());
+    QScrollBar* bar = v->list()->verticalScrollBar();
+    for (int y = 0; y <= bar->maximum() && !row(vipId.toLatin1().constData()); y += 200) {
+        bar->setValue(y);
+        QTest::qWait(20);
+    }
+    ASSERT_NE(row(vipId.toLatin1().constData()), nullptr);
+    auto* lockTitle = row(vipId.toLatin1().constData())->findChild<QLabel*>(QStringLiteral("lockTitle"));
+    ASSERT_NE(lockTitle, nullptr);
+    EXPECT_TRUE(lockTitle->text().startsWith(QStringLiteral("VIP 专享快讯"))) << lockTitle->text().toStdString();
+    EXPECT_FALSE(lockTitle->text().contains(QLatin1String("VIP VIP")));
+    bar->setValue(0);
+    QTest::qWait(20);
 
     // Pictures come from the simulator's files.
     for (const NewsModelPtr& m : items(*v)) {
