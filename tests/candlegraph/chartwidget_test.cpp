@@ -12,6 +12,7 @@
 #include "candlegraph/widget/imageutil.h"
 #include "candlegraph/widget/klinechartwidget.h"
 
+#include "corekit/console.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -282,4 +283,43 @@ TEST(Bullet, TheNewestBarsBulletFliesAtItsSlotCentre)
     EXPECT_FALSE(w.bullet()->isUp());
     EXPECT_DOUBLE_EQ(w.bullet()->bulletX(), 900 - h.candleRange() / 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.bullet()->isFlying(); }, 2000));
+}
+
+// The frame trace: one line per painted frame with the bars and the time, only while switched on.
+TEST(ChartWidget, TheFrameTraceLogsEachPaintedFrameOnlyWhileSwitchedOn)
+{
+    struct Row {
+        const char* name;
+        const char* value; // nullptr: unset
+        int lines;
+    };
+    const Row rows[] = {{"unset", nullptr, 0}, {"zero", "0", 0}, {"on", "1", 2}};
+    const QByteArray before = qgetenv("QUVIO_CHART_FRAME_TRACE");
+    const bool wasSet = qEnvironmentVariableIsSet("QUVIO_CHART_FRAME_TRACE");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.value)
+            qputenv("QUVIO_CHART_FRAME_TRACE", row.value);
+        else
+            qunsetenv("QUVIO_CHART_FRAME_TRACE");
+        KLineChartController controller;
+        KLineChartWidget w(candleConfig(), &controller);
+        ASSERT_TRUE(w.captureKlineWidth(400));
+        controller.setData({charttest::ohlc(2, 100, 102, 99, 101), charttest::ohlc(1, 99, 100, 98, 99)});
+        corekit::ConsoleRecorder console;
+        (void)w.body()->grab();
+        (void)w.body()->grab();
+        const QStringList traced = console.lines().filter(QStringLiteral("chart-frame"));
+        ASSERT_EQ(traced.size(), row.lines);
+        for (const QString& line : traced) {
+            EXPECT_TRUE(line.contains(QStringLiteral("bars=2 "))) << line.toStdString();
+            const QString size = QStringLiteral("size=%1x%2 ").arg(w.body()->width()).arg(w.body()->height());
+            EXPECT_TRUE(line.contains(size)) << line.toStdString();
+            EXPECT_TRUE(line.contains(QStringLiteral(" us="))) << line.toStdString();
+        }
+    }
+    if (wasSet)
+        qputenv("QUVIO_CHART_FRAME_TRACE", before);
+    else
+        qunsetenv("QUVIO_CHART_FRAME_TRACE");
 }

@@ -16,6 +16,9 @@
 #include "candlegraph/widget/imageutil.h"
 #include "candlegraph/widget/klinechartpainter.h"
 
+#include "corekit/console.h"
+
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
@@ -24,6 +27,17 @@
 #include <cmath>
 
 namespace candlegraph {
+
+namespace {
+// QUVIO_CHART_FRAME_TRACE=1 logs each painted frame's time per chart, for reading a live
+// session's smoothness; off by default. Read per frame so a test can switch it.
+bool klineFrameTraceOn() { return qEnvironmentVariableIntValue("QUVIO_CHART_FRAME_TRACE") != 0; }
+int nextKlineBodyTraceId()
+{
+    static int last = 0;
+    return ++last;
+}
+} // namespace
 
 KLineChartBodyWidget::KLineChartBodyWidget(DataHolder* dataHolder, KLineChartController* controller,
                                            std::function<void()> onBuild,
@@ -35,6 +49,7 @@ KLineChartBodyWidget::KLineChartBodyWidget(DataHolder* dataHolder, KLineChartCon
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_painter = std::make_unique<KLineChartPainter>(controller, *dataHolder);
+    m_traceId = nextKlineBodyTraceId();
 }
 
 KLineChartBodyWidget::~KLineChartBodyWidget() = default;
@@ -74,9 +89,22 @@ bool KLineChartBodyWidget::event(QEvent* e)
 void KLineChartBodyWidget::paintEvent(QPaintEvent*)
 {
     ++m_paints;
-    QPainter p(this);
-    if (m_painter)
-        m_painter->paint(p, QSizeF(size()));
+    const bool traced = klineFrameTraceOn();
+    QElapsedTimer took;
+    if (traced)
+        took.start();
+    {
+        QPainter p(this);
+        if (m_painter)
+            m_painter->paint(p, QSizeF(size()));
+    }
+    if (traced)
+        corekit::Console::info(QStringLiteral("chart-frame cell=%1 bars=%2 size=%3x%4 us=%5")
+                                   .arg(m_traceId)
+                                   .arg(m_dataHolder ? qsizetype(m_dataHolder->candles.size()) : 0)
+                                   .arg(width())
+                                   .arg(height())
+                                   .arg(took.nsecsElapsed() / 1000));
 }
 
 KLineChartWidget::KLineChartWidget(std::shared_ptr<KLineConfigMo> config, KLineChartController* controller,

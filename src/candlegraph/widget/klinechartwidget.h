@@ -49,6 +49,7 @@ private:
     std::unique_ptr<KLineGestureHandler> m_handler;
     std::unique_ptr<KLineChartPainter> m_painter;
     int m_paints = 0;
+    int m_traceId = 0;
 };
 
 // The chart as a widget: binds its controller, loads the chart's images, measures its width
