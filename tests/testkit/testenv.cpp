@@ -81,7 +81,7 @@ ScopedOfflineServices::ScopedOfflineServices()
         "QUVIO_REFERENCE_URL", "QUVIO_COMMENT_URL", "QUVIO_LOGOUT_URL", "QUVIO_PRIVACY_URL", "QUVIO_WEB_URL",
         "QUVIO_MARKET_CAPITALFLOW_URL", "QUVIO_MARKET_DINGPAN_URL", "QUVIO_MARKET_INDICATORS_URL",
         "QUVIO_MARKET_MSG_URL", "QUVIO_MARKET_ORDER_URL", "QUVIO_REMOTE_CONFIG_URL", "QUVIO_CALENDAR_URL",
-        "QUVIO_SEARCH_API_URL", "QUVIO_COMMUNITY_URL"};
+        "QUVIO_SEARCH_API_URL", "QUVIO_COMMUNITY_URL", "QUVIO_BOOKMARK_URL"};
     static const char* const sockets[] = {"QUVIO_FLASH_WS_URL", "QUVIO_MARKET_WS_URL", "QUVIO_CLASSIFY_WS_URL"};
     auto set = [this](const char* name, const char* value) {
         m_saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});

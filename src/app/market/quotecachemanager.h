@@ -27,6 +27,12 @@ public:
     [[nodiscard]] int size() const { return int(m_index.size()); }
     // Least recent first (tests).
     [[nodiscard]] QStringList codes() const;
+    // Every symbol goes (tests).
+    void clear()
+    {
+        m_index.clear();
+        m_order.clear();
+    }
 
 private:
     using Entry = std::pair<QString, QuoteMo>;

@@ -9,6 +9,7 @@
 #include "corekit/localstorageutil.h"
 #include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
+#include "corekit/net/httptransfer.h"
 #include "corekit/notifycenter.h"
 
 #include <QHash>
@@ -270,6 +271,8 @@ void PlusFilterKinds::fetch()
 
 void PlusFilterKinds::resetForTests()
 {
+    // A fetch still in flight would answer the next waiters with its old failure.
+    corekit::HttpTransfer::dropAllOf(this);
     m_items.clear();
     m_loaded = false;
     m_loading = false;

@@ -9,6 +9,7 @@
 #include "corekit/jsonfields.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
+#include "corekit/net/httptransfer.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -200,6 +201,10 @@ void BookmarkCacheMag::onLoginSucceeded(const QString& userId)
 
 void BookmarkCacheMag::clearForTests()
 {
+    // Requests still in flight go silently: answered or failed later, they would report
+    // (a toast, a log line) into whatever runs next.
+    corekit::HttpTransfer::dropAllOf(this);
+    corekit::HttpTransfer::dropAllOf(m_list.get());
     ++m_generation;
     m_owner.clear();
     m_folders.reset();

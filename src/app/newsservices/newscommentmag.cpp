@@ -6,6 +6,7 @@
 #include "app/core/net/serviceconfig.h"
 #include "corekit/clock.h"
 #include "corekit/jsonfields.h"
+#include "corekit/net/httptransfer.h"
 
 #include <QRegularExpression>
 
@@ -430,6 +431,8 @@ NewsCommentMag& NewsCommentMag::instance()
 
 void NewsCommentMag::resetForTests()
 {
+    // Counts still in flight go silently instead of failing into the next test.
+    corekit::HttpTransfer::dropAllOf(this);
     m_cache.clear();
     m_inFlight.clear();
     ++m_generation;

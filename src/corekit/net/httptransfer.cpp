@@ -70,6 +70,12 @@ HttpTransfer::~HttpTransfer()
     }
 }
 
+void HttpTransfer::dropAllOf(QObject* context)
+{
+    if (context)
+        qDeleteAll(context->findChildren<HttpTransfer*>(Qt::FindDirectChildrenOnly));
+}
+
 HttpTransfer* HttpTransfer::start(QNetworkAccessManager* nam, const QUrl& url, const QByteArray& verb,
                                   const HeaderMap& headers, const QByteArray& body,
                                   const TransferTimeouts& timeouts, QObject* context, Done done,

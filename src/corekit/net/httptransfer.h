@@ -63,6 +63,9 @@ public:
                                const TransferTimeouts& timeouts, QObject* context, Done done,
                                bool withCredentials = true);
     void cancel();
+    // Every request started with `context` ends at once without reporting (a reset that
+    // wants no late answer or failure of the requests made before it).
+    static void dropAllOf(QObject* context);
     ~HttpTransfer() override;
 
 private:

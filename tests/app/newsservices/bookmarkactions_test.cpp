@@ -165,7 +165,7 @@ TEST_F(BookmarkActionsTest, BlankIdsSendNothing)
     MyGlobal::removeAllToasts();
     QTest::qWait(10);
     actions(QStringLiteral("  ")).deactivate(true, false);
-    EXPECT_TRUE(toasts().isEmpty()) << "the card's delete shows nothing";
+    EXPECT_TRUE(toasts().isEmpty()) << "the card's delete shows nothing: " << toasts().join(QLatin1Char('|')).toStdString();
     QTest::qWait(50);
     EXPECT_TRUE(sim.bookmarks().calls.isEmpty());
 }
@@ -178,7 +178,7 @@ TEST_F(BookmarkActionsTest, AReplyAfterTheButtonWentChangesNothing)
     button = nullptr;
     QTest::qWait(400);
     EXPECT_FALSE(cache().isBookmarked(QStringLiteral("flash:501")));
-    EXPECT_TRUE(toasts().isEmpty());
+    EXPECT_TRUE(toasts().isEmpty()) << toasts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(BookmarkActionsTest, TheDeleteQuestionAnswersTrueOnlyForDelete)

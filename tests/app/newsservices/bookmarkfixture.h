@@ -4,6 +4,7 @@
 #include "app/newsservices/bookmarkcachemag.h"
 #include "app/newsservices/bookmarklistcontroller.h"
 #include "corekit/localstorageutil.h"
+#include "corekit/net/httptransfer.h"
 #include "sim/simserver.h"
 #include "testenv.h"
 #include "uikit/myglobal.h"
@@ -39,6 +40,9 @@ protected:
     }
     void TearDown() override
     {
+        // The cache's own requests end against this test's simulator: left in flight, they
+        // would fail once it is gone and toast into the next test's window.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !inFlight(); }, 5000)) << "the bookmark cache still has requests";
         app::MyGlobal::removeAllToasts();
         app::MyGlobal::setRootWindow(nullptr);
         cache().clearForTests();
@@ -48,6 +52,11 @@ protected:
         qunsetenv("QUVIO_LOG_URL");
     }
     static app::BookmarkCacheMag& cache() { return app::BookmarkCacheMag::instance(); }
+    static bool inFlight()
+    {
+        return !cache().findChildren<corekit::HttpTransfer*>().isEmpty() ||
+               !lists().findChildren<corekit::HttpTransfer*>().isEmpty();
+    }
     static app::BookmarkListController& lists() { return cache().listController(); }
     [[nodiscard]] QStringList toasts() const
     {

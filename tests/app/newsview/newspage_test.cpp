@@ -69,8 +69,9 @@ TEST_F(NewsPageTest, WaitsWithASpinnerThenOffersARetryLoggedOnceAndShowsTheListW
     mag().resetForTests();
     HeldRest held;
     mag().setRestSource(&held);
+    // Lines that earlier tests left pending are not this page's.
     corekit::LogUtils::flush();
-    (void)corekit::LogUtils::pendingText();
+    const qsizetype logBefore = corekit::LogUtils::pendingText().size();
 
     NewsPageView page;
     page.resize(800, 600);
@@ -88,7 +89,7 @@ TEST_F(NewsPageTest, WaitsWithASpinnerThenOffersARetryLoggedOnceAndShowsTheListW
         QTRY_COMPARE(page.shown(), NewsPageView::Shown::retry);
     }
     corekit::LogUtils::flush();
-    const QString log = corekit::LogUtils::pendingText();
+    const QString log = corekit::LogUtils::pendingText().mid(logBefore);
     EXPECT_EQ(occurrences(log, QStringLiteral("[NewsPage] 仍无分类数据，显示重试")), 1) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("[NewsPage] init categories=0")));
 

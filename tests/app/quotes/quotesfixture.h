@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/market/quotecachemanager.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/market/symbolutil.h"
 #include "app/quotes/favoritemag.h"
@@ -89,6 +90,8 @@ inline void resetAppQuotes()
 {
     app::FavoriteMag::resetForTests();
     app::RecentMag::instance() = app::RecentMag();
+    // Quotes a socket fed in would paint over the next test's own rows.
+    app::QuoteCacheManager::instance().clear();
     app::QuoteSubscriptionManager& subs = app::QuoteSubscriptionManager::instance();
     subs.removeHolder(QString::fromLatin1(app::QuotationPage::kHolderKey));
     subs.removeHolder(QStringLiteral("board_other"));
