@@ -26,6 +26,11 @@ int periodSeconds(int period) { return candlegraph::periodToSeconds(period); }
 
 qint64 calendarSegmentTime(qint64 ms, int period)
 {
+    // Only the sub-day calendar periods read the local clock; the rest keep the bar's time.
+    switch (period) {
+    case 13: case 14: case 16: case 18: case 19: case 20: case 21: break;
+    default: return ms / 1000;
+    }
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
     const QDate d = t.date();
     const QTime c = t.time();
