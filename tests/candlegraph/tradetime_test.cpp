@@ -153,6 +153,21 @@ TEST(DaylightSavingTime, RuleEdgesAndMendedShapes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TradeTimeUtil::daylightSavingTime(c.time, c.rule), c.summer) << c.name;
+    // The season of the last year asked is kept: asked again, backwards, with another rule
+    // or another year between, every answer stays the same.
+    const DstConf other{-5, 4, 1, 0, 2, 9, 1, 0, 2};
+    for (auto it = std::rbegin(cases); it != std::rend(cases); ++it) {
+        EXPECT_EQ(TradeTimeUtil::daylightSavingTime(it->time, it->rule), it->summer) << "backwards " << it->name;
+        (void)TradeTimeUtil::daylightSavingTime(it->time + 366 * 86400, it->rule);
+        EXPECT_EQ(TradeTimeUtil::daylightSavingTime(it->time, it->rule), it->summer) << "after next year " << it->name;
+        (void)TradeTimeUtil::daylightSavingTime(it->time, other);
+        EXPECT_EQ(TradeTimeUtil::daylightSavingTime(it->time, it->rule), it->summer) << "after a rule " << it->name;
+    }
+    // Across the year's end, second by second, with the southern season running over it.
+    const qint64 newYear = utc(2025, 1, 1, 0, 0) - 10 * 3600;
+    for (qint64 t = newYear - 2; t <= newYear + 2; ++t)
+        EXPECT_TRUE(TradeTimeUtil::daylightSavingTime(t, sydney)) << t;
+    EXPECT_FALSE(TradeTimeUtil::daylightSavingTime(newYear - 3600, newYork));
 }
 
 TEST_F(TradeTimeTest, TradingMomentsOfTheFixedSymbols)

@@ -2,7 +2,6 @@
 
 #include "app/market/period.h"
 
-#include <QDateTime>
 
 namespace app {
 
@@ -25,17 +24,13 @@ void OnKLineLpSimpleCallback::insertCandles(const KLineMo& bar)
 
 bool OnKLineLpSimpleCallback::isSameSegment(int period, qint64 a, qint64 b) const
 {
-    const QDateTime ta = QDateTime::fromSecsSinceEpoch(a), tb = QDateTime::fromSecsSinceEpoch(b);
+    const klinesegment::LocalClock ta = localClockOf(a), tb = localClockOf(b);
     // The local date must match too: bars a week apart are different bars.
-    const bool sameDay = ta.date() == tb.date();
+    const bool sameDay = ta.day == tb.day;
     bool same = false;
     switch (period) {
-    case 2:
-        same = sameDay && ta.time().hour() == tb.time().hour() && ta.time().minute() / 5 == tb.time().minute() / 5;
-        break;
-    case 3:
-        same = sameDay && ta.time().hour() == tb.time().hour() && (ta.time().minute() < 30) == (tb.time().minute() < 30);
-        break;
+    case 2: same = sameDay && ta.hour == tb.hour && ta.minute / 5 == tb.minute / 5; break;
+    case 3: same = sameDay && ta.hour == tb.hour && (ta.minute < 30) == (tb.minute < 30); break;
     case 5: same = sameDay; break;
     default: break;
     }

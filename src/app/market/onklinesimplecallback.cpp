@@ -13,6 +13,7 @@
 #include "corekit/logutils.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -25,6 +26,11 @@ int periodSeconds(int period) { return candlegraph::periodToSeconds(period); }
 
 qint64 calendarSegmentTime(qint64 ms, int period)
 {
+    // Only the sub-day calendar periods read the local clock; the rest keep the bar's time.
+    switch (period) {
+    case 13: case 14: case 16: case 18: case 19: case 20: case 21: break;
+    default: return ms / 1000;
+    }
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
     const QDate d = t.date();
     const QTime c = t.time();
@@ -75,6 +81,50 @@ QList<KLineMo> group(const QList<KLineMo>& newestFirst, const SameSegment& same,
     out << merge(current);
     std::stable_sort(out.begin(), out.end(), [](const KLineMo& a, const KLineMo& b) { return a.time > b.time; });
     return out;
+}
+
+namespace {
+
+// Outside this range the local clock is left to the zone look-up itself.
+constexpr qint64 kFastClockFrom = 0;
+constexpr qint64 kFastClockTo = 32503680000LL; // 3000-01-01
+constexpr qint64 kJulianDayOfEpoch = 2440588;
+
+qint64 segmentFloorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+} // namespace
+
+LocalClock localClock(qint64 seconds)
+{
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(seconds);
+    return {t.date().toJulianDay(), t.time().hour(), t.time().minute()};
+}
+
+const qint64* SegmentMemo::segment(qint64 ms) const
+{
+    const auto it = m_segments.constFind(ms);
+    return it == m_segments.cend() ? nullptr : &*it;
+}
+
+LocalClock SegmentMemo::clockAt(qint64 seconds)
+{
+    if (seconds < kFastClockFrom || seconds >= kFastClockTo)
+        return localClock(seconds);
+    const qint64 hour = segmentFloorDiv(seconds, 3600) * 3600;
+    auto it = m_offsets.find(hour);
+    if (it == m_offsets.end()) {
+        // Zones change their offset at most once within an hour: the same offset at both
+        // ends means the same offset all through it.
+        const int first = QDateTime::fromSecsSinceEpoch(hour).offsetFromUtc();
+        const int last = QDateTime::fromSecsSinceEpoch(hour + 3599).offsetFromUtc();
+        it = m_offsets.insert(hour, HourOffset{first, first == last});
+    }
+    if (!it->uniform)
+        return localClock(seconds);
+    const qint64 local = seconds + it->offset;
+    const qint64 day = segmentFloorDiv(local, 86400);
+    const qint64 inDay = local - day * 86400;
+    return {kJulianDayOfEpoch + day, int(inDay / 3600), int(inDay % 3600 / 60)};
 }
 
 } // namespace klinesegment
@@ -451,6 +501,22 @@ void OnKLineSimpleCallback::insertCandles(const KLineMo& bar) { m_held.prepend(b
 
 qint64 OnKLineSimpleCallback::getSegmentTime(qint64 ms, int period) const
 {
+    if (!m_segmentMemo || m_segmentMemo->period() != period)
+        return computeSegmentTime(ms, period);
+    if (const qint64* known = m_segmentMemo->segment(ms))
+        return *known;
+    const qint64 segment = computeSegmentTime(ms, period);
+    m_segmentMemo->setSegment(ms, segment);
+    return segment;
+}
+
+klinesegment::LocalClock OnKLineSimpleCallback::localClockOf(qint64 seconds) const
+{
+    return m_segmentMemo ? m_segmentMemo->clockAt(seconds) : klinesegment::localClock(seconds);
+}
+
+qint64 OnKLineSimpleCallback::computeSegmentTime(qint64 ms, int period) const
+{
     const QString exchange = exchangeOf(m_fullCode);
     const int minutes = klinesegment::periodSeconds(period) / 60;
     if (candlegraph::MarketSymbolUtil::isDomesticFuturesExchange(exchange)
@@ -462,12 +528,10 @@ qint64 OnKLineSimpleCallback::getSegmentTime(qint64 ms, int period) const
         if (close > 0)
             return close;
     } else {
-        const candlegraph::TradeTimeUtil& trade = candlegraph::TradeTimeUtil::instance();
-        if (trade.preFirstOpenTime(m_fullCode, ms / 1000) != 0) {
-            const qint64 start = trade.getKlineTime(m_fullCode, ms / 1000, minutes);
-            if (start > 0)
-                return start;
-        }
+        // The bar start is 0 whenever the day open is 0, so one look-up answers both.
+        const qint64 start = candlegraph::TradeTimeUtil::instance().getKlineTime(m_fullCode, ms / 1000, minutes);
+        if (start > 0)
+            return start;
     }
     return klinesegment::calendarSegmentTime(ms, period);
 }
@@ -501,6 +565,11 @@ KLineMo OnKLineSimpleCallback::mergeSegment(const QList<KLineMo>& g, int period)
 QList<KLineMo> OnKLineSimpleCallback::groupSegments(const QList<KLineMo>& newestFirst, int period,
                                                     const klinesegment::Offer& offer, bool offerLast) const
 {
+    // Nested runs keep their own memo and give the outer one back.
+    klinesegment::SegmentMemo memo(period);
+    klinesegment::SegmentMemo* const outer = m_segmentMemo;
+    m_segmentMemo = &memo;
+    const auto restore = qScopeGuard([this, outer] { m_segmentMemo = outer; });
     return klinesegment::group(
         newestFirst, [this, period](const KLineMo& a, const KLineMo& b) { return isSameSegment(period, a.time, b.time); },
         [this, period](const QList<KLineMo>& g) { return mergeSegment(g, period); }, offer, offerLast);

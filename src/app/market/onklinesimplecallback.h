@@ -7,6 +7,7 @@
 #include "candlegraph/util/klinetimeutil.h"
 #include "corekit/backgroundguard.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -35,6 +36,38 @@ using Offer = std::function<void(const QList<KLineMo>& groupNewestFirst)>;
 // given), the last one only when offerLast is set. The merged bars, newest first.
 [[nodiscard]] QList<KLineMo> group(const QList<KLineMo>& newestFirst, const SameSegment& same, const Merge& merge,
                                    const Offer& offer = {}, bool offerLast = false);
+
+// A local wall clock reading: the local date as a Julian day, the hour and the minute.
+struct LocalClock {
+    qint64 day = 0;
+    int hour = 0;
+    int minute = 0;
+};
+
+// What one grouping run works out once per bar time instead of once per comparison: the
+// segment times, and the zone offset per hour so the local clock needs no zone look-up per
+// bar. Valid only while the session tables and the zone stay as they are, so it lives for
+// one run.
+class SegmentMemo {
+public:
+    explicit SegmentMemo(int period) : m_period(period) {}
+    [[nodiscard]] int period() const { return m_period; }
+    [[nodiscard]] const qint64* segment(qint64 ms) const;
+    void setSegment(qint64 ms, qint64 segment) { m_segments.insert(ms, segment); }
+    [[nodiscard]] LocalClock clockAt(qint64 seconds);
+
+private:
+    struct HourOffset {
+        int offset = 0;
+        bool uniform = false; // one offset through the whole hour
+    };
+    int m_period;
+    QHash<qint64, qint64> m_segments;   // bar time in ms -> segment start in s
+    QHash<qint64, HourOffset> m_offsets; // UTC hour start in s
+};
+
+// The local clock of epoch seconds as the process's zone reads it.
+[[nodiscard]] LocalClock localClock(qint64 seconds);
 } // namespace klinesegment
 
 // The market feed's listener of one chart series (a symbol and a chart period): it subscribes
@@ -116,6 +149,9 @@ protected:
         Q_UNUSED(timeType);
     }
 
+    // The local clock of a bar time, through the running grouping's memo when there is one.
+    [[nodiscard]] klinesegment::LocalClock localClockOf(qint64 seconds) const;
+
     bool m_retryEnabled = true;
     QList<KLineMo> m_held; // what the chart holds, newest first
 
@@ -124,6 +160,7 @@ private:
     void finishPage(const QString& fullCode, int timeType, qint64 timestamp, QList<KLineMo> pageBars);
     void offerSegmentBase(const QList<KLineMo>& group);
     static void recordError(const QString& text);
+    [[nodiscard]] qint64 computeSegmentTime(qint64 ms, int period) const;
 
     QString m_fullCode;
     int m_period;
@@ -140,6 +177,7 @@ private:
     std::map<int, std::map<qint64, KLineMo>> m_barsByTime;
     QList<KLineMo> m_segmentBase;
     corekit::BackgroundGuard m_cleanGuard{this};
+    mutable klinesegment::SegmentMemo* m_segmentMemo = nullptr; // set only inside a grouping run
 };
 
 } // namespace app

@@ -456,11 +456,43 @@ TimePeriod TradeTimeUtil::getOpenCloseTime(const QString& symbol, qint64 time) c
     return out;
 }
 
+namespace {
+
+// The season of one rule in one year: asked for every bar of a long history, and the same
+// for every moment of that year.
+struct TradeTimeSeasonYear {
+    bool known = false;
+    DstConf rule;
+    qint64 yearFrom = 0; // [yearFrom, yearTo) in the rule's standard clock
+    qint64 yearTo = 0;
+    bool valid = false;
+    qint64 start = 0;
+    qint64 end = 0;
+};
+
+bool sameSeasonRule(const DstConf& a, const DstConf& b)
+{
+    return a.utcOffsetHours == b.utcOffsetHours && a.startMonth == b.startMonth && a.startWeek == b.startWeek
+           && a.startWeekday == b.startWeekday && a.startHour == b.startHour && a.endMonth == b.endMonth
+           && a.endWeek == b.endWeek && a.endWeekday == b.endWeekday && a.endHour == b.endHour;
+}
+
+} // namespace
+
 bool TradeTimeUtil::daylightSavingTime(qint64 time, const DstConf& rule)
 {
     // The market's standard clock, handled as UTC from here on.
     const qint64 u = time + qint64(rule.utcOffsetHours) * 3600;
+    thread_local TradeTimeSeasonYear last;
+    if (last.known && sameSeasonRule(last.rule, rule) && last.yearFrom <= u && u < last.yearTo) {
+        if (!last.valid)
+            return false;
+        if (rule.startMonth > rule.endMonth)
+            return u >= last.start || u <= last.end;
+        return last.start <= u && u <= last.end;
+    }
     const int year = QDateTime::fromSecsSinceEpoch(u, Qt::UTC).date().year();
+    last.known = false;
 
     auto nthWeekday = [year](int month, int week, int weekday) {
         const QDate first(year, month, 1);
@@ -475,10 +507,23 @@ bool TradeTimeUtil::daylightSavingTime(qint64 time, const DstConf& rule)
     };
     const QDate startDay = nthWeekday(rule.startMonth, rule.startWeek, rule.startWeekday);
     const QDate endDay = nthWeekday(rule.endMonth, rule.endWeek, rule.endWeekday);
+    const QDate yearFirst(year, 1, 1), nextFirst(year + 1, 1, 1);
+    if (yearFirst.isValid() && nextFirst.isValid()) {
+        last.known = true;
+        last.rule = rule;
+        last.yearFrom = QDateTime(yearFirst, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        last.yearTo = QDateTime(nextFirst, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        last.valid = false;
+    }
     if (!startDay.isValid() || !endDay.isValid())
         return false;
     const qint64 start = QDateTime(startDay, QTime(0, 0), Qt::UTC).toSecsSinceEpoch() + qint64(rule.startHour) * 3600;
     const qint64 end = QDateTime(endDay, QTime(0, 0), Qt::UTC).toSecsSinceEpoch() + qint64(rule.endHour) * 3600;
+    if (last.known) {
+        last.valid = true;
+        last.start = start;
+        last.end = end;
+    }
     // A season that spans the new year (southern markets) runs from its start to the year's
     // end and from the year's start to its end.
     if (rule.startMonth > rule.endMonth)
