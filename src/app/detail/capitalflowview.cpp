@@ -176,8 +176,9 @@ void CapitalFlowView::build()
     column->addWidget(m_frame, 1);
     m_frame->setOnRetry([this] { m_mag->loadFirstPage(); });
     m_frame->setOnRefresh([this] { m_mag->loadFirstPage(); });
-    // At the top right, over the date line's free end rather than a value.
-    m_frame->setRefreshAt(24, 10, 24);
+    // At the bottom right, in the top button's place whenever that is hidden, short lists too.
+    m_frame->setRefreshOverRows(0);
+    m_frame->list()->setLoadMoreWithin(100);
     m_frame->setOnLoadMore([this](std::function<void()> done) { m_mag->loadMore(std::move(done)); });
     m_entries.clear();
     sync();

@@ -17,7 +17,6 @@ namespace app::detail {
 namespace {
 
 constexpr int kTopAfter = 300;
-constexpr int kRefreshOver = 10;
 
 QLabel* listTabFooter()
 {
@@ -141,6 +140,12 @@ ListTabScaffold::ListTabScaffold(InfiniteListView* list, const QString& emptyTex
 
 void ListTabScaffold::setOnLoadMore(InfiniteListView::AsyncAction a) { m_list->setOnLoadMore(std::move(a)); }
 
+void ListTabScaffold::setRefreshOverRows(int rows)
+{
+    m_refreshOver = rows;
+    placeOverlays();
+}
+
 void ListTabScaffold::setRefreshAt(int iconSize, int top, int right)
 {
     m_refreshIcon = iconSize;
@@ -201,7 +206,7 @@ void ListTabScaffold::placeOverlays()
         m_topBar->raise();
     }
     m_top->setVisible(m_topShown);
-    m_refresh->setVisible(!m_topShown && m_rowCount > kRefreshOver);
+    m_refresh->setVisible(!m_topShown && m_rowCount > m_refreshOver);
     const int bottom = m_listPane->height() - 24;
     m_top->move(w - 24 - m_top->width(), bottom - m_top->height());
     const int pad = (m_refresh->width() - m_refreshIcon) / 2;

@@ -16,7 +16,8 @@ namespace app::detail {
 
 // The frame every list tab of the market detail shares: a spinner while the first page
 // loads, an error with "重试", an empty text, and the list with its "没有更多了" footer, the
-// back-to-top button once scrolled past 300 px and "刷新" once there are more than 10 rows.
+// back-to-top button once scrolled past 300 px and, while that is hidden, "刷新" once there are
+// more than 10 rows (or any other count the tab gives).
 // The tab keeps its own data and paging; it tells the frame what to show.
 class ListTabScaffold : public QWidget {
     Q_OBJECT
@@ -37,6 +38,8 @@ public:
     // "刷新" sits at the bottom right (24 px icon) unless placed here: `top` from the top and
     // `right` from the right edge, at the icon's size.
     void setRefreshAt(int iconSize, int top, int right);
+    // "刷新" shows while the list holds more than this many rows (10 unless set).
+    void setRefreshOverRows(int rows);
 
     [[nodiscard]] InfiniteListView* list() const { return m_list; }
     [[nodiscard]] QToolButton* topButton() const { return m_top; }
@@ -62,6 +65,7 @@ private:
     std::function<void()> m_onRetry, m_onRefresh;
     int m_rowCount = 0;
     int m_refreshIcon = 24;
+    int m_refreshOver = 10;
     std::optional<QPoint> m_refreshAt; // top, right
     bool m_topShown = false;
 

@@ -97,6 +97,11 @@ bool shouldLoadMore(double offset, double maxExtent, bool hasMore, bool loading)
     return hasMore && !loading && offset >= kLoadMoreShare * maxExtent;
 }
 
+bool shouldLoadMoreNearEnd(double offset, double maxExtent, double distance, bool hasMore, bool loading)
+{
+    return hasMore && !loading && offset >= maxExtent - distance;
+}
+
 bool shouldRefresh(double overscroll, bool refreshing)
 {
     return !refreshing && overscroll < kRefreshOverscroll;

@@ -58,6 +58,8 @@ namespace listrules {
 inline constexpr double kLoadMoreShare = 0.8;
 inline constexpr double kRefreshOverscroll = -5;
 [[nodiscard]] bool shouldLoadMore(double offset, double maxExtent, bool hasMore, bool loading);
+// The same, for lists that ask once within `distance` pixels of the end instead of a share.
+[[nodiscard]] bool shouldLoadMoreNearEnd(double offset, double maxExtent, double distance, bool hasMore, bool loading);
 [[nodiscard]] bool shouldRefresh(double overscroll, bool refreshing);
 } // namespace listrules
 

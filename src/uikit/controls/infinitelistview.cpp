@@ -367,7 +367,10 @@ void InfiniteListView::handleScroll()
     if (!m_onLoadMore)
         return;
     const QScrollBar* bar = verticalScrollBar();
-    if (listrules::shouldLoadMore(bar->value(), bar->maximum(), m_hasMore, m_loadingMore))
+    const bool due = m_loadMoreWithin
+                         ? listrules::shouldLoadMoreNearEnd(bar->value(), bar->maximum(), *m_loadMoreWithin, m_hasMore, m_loadingMore)
+                         : listrules::shouldLoadMore(bar->value(), bar->maximum(), m_hasMore, m_loadingMore);
+    if (due)
         loadMoreData();
 }
 

@@ -31,6 +31,8 @@ public:
 
     void setOnLoadMore(AsyncAction a) { m_onLoadMore = std::move(a); }
     void setOnRefresh(AsyncAction a) { m_onRefresh = std::move(a); }
+    // More is asked for within this many pixels of the end, instead of past 80 % of the range.
+    void setLoadMoreWithin(int pixels) { m_loadMoreWithin = pixels; }
     void setHasMore(bool hasMore);
     [[nodiscard]] bool hasMore() const { return m_hasMore; }
 
@@ -92,6 +94,7 @@ private:
     RowFactory m_factory;
     RowPainter m_painter;
     AsyncAction m_onLoadMore, m_onRefresh;
+    std::optional<int> m_loadMoreWithin;
     ListRows m_rows;
     QHash<QString, QWidget*> m_live;
     QWidget* m_noMore = nullptr;

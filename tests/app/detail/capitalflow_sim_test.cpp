@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace app;
@@ -369,6 +370,10 @@ TEST_F(CapitalFlowSim, MembersSeeTheSeriesOthersTheIntroduction)
             EXPECT_TRUE(view->entries()[0].isHeader);
             EXPECT_TRUE(CapitalFlowView::dateLine(view->entries()[0].day, QDate::currentDate()).endsWith(QStringLiteral(" 今天")));
             EXPECT_TRUE(view->frame()->list()->isVisible());
+            // "刷新" stands in the top button's place at the bottom right while that is hidden.
+            QToolButton* refresh = view->frame()->refreshButton();
+            EXPECT_TRUE(refresh->isVisible());
+            EXPECT_GT(refresh->mapTo(view->frame(), QPoint(0, 0)).y(), view->frame()->height() / 2);
             sim.marketFeed().pushCapitalFlow(QStringLiteral("XAUUSD"), {{"money_flow", 123456789.0}});
             WAIT_UNTIL(view->header()->flowText() == QStringLiteral("当日流入 1.23亿美元"));
             QTest::qWait(30);

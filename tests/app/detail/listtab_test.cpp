@@ -83,16 +83,20 @@ TEST(ListTab, RefreshOverTenRowsAndTopAfter300)
         int rows;
         int scroll;
         bool refresh, top;
+        int refreshOver = 10;
     };
     const Row rows[] = {
         {"ten rows: no refresh", 10, 0, false, false},
         {"eleven rows: refresh", 11, 0, true, false},
         {"at 300 still no top", 30, 300, true, false},
         {"past 300 the top replaces refresh", 30, 301, false, true},
+        {"a tab that refreshes any list: two rows", 2, 0, true, false, 0},
+        {"a tab that refreshes any list: past 300 the top", 30, 301, false, true, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         Frame f;
+        f.frame->setRefreshOverRows(r.refreshOver);
         int refreshed = 0;
         f.frame->setOnRefresh([&] { ++refreshed; });
         f.fill(r.rows);
@@ -136,4 +140,37 @@ TEST(ListTab, TopBarShowsOnlyWithText)
     f.frame->list()->verticalScrollBar()->setValue(10);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->width(), f.frame->width() - 16) << "clear of the scroll bar";
+}
+
+TEST(ListTab, ATabCanAskForMoreWithinAFixedDistanceOfTheEnd)
+{
+    struct Row {
+        const char* name;
+        std::optional<int> within;
+        int fromEnd; // scroll position below the range's end
+        bool asks;
+    };
+    const Row rows[] = {
+        {"past 80 % by default: 200 short asks", std::nullopt, 200, true},
+        {"within 100: 200 short does not, though past 80 %", 100, 200, false},
+        {"within 100: 101 short does not", 100, 101, false},
+        {"within 100: 100 short asks", 100, 100, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Frame f;
+        int asked = 0;
+        f.frame->setOnLoadMore([&](std::function<void()> done) {
+            ++asked;
+            done();
+        });
+        if (r.within)
+            f.frame->list()->setLoadMoreWithin(*r.within);
+        f.fill(30);
+        f.frame->list()->setHasMore(true);
+        QScrollBar* bar = f.frame->list()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 1000);
+        bar->setValue(bar->maximum() - r.fromEnd);
+        EXPECT_EQ(asked > 0, r.asks);
+    }
 }
