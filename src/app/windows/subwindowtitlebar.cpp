@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -96,40 +97,77 @@ private:
     SubWindowTitleBar* m_bar;
 };
 
-// A chip of the skin segment.
-class ThemeChip : public QWidget {
+// A chip of the skin segment: the selected one on the highlight, the other lit while hovered;
+// the fill moves between them over 200 ms.
+class ThemeChip : public HoverWidget {
 public:
-    ThemeChip(QLabel* icon, std::function<void()> onTap, QWidget* parent) : QWidget(parent), m_onTap(std::move(onTap))
+    ThemeChip(QLabel* icon, std::function<void()> onTap, QWidget* parent) : HoverWidget(parent)
     {
+        takeTaps(std::move(onTap));
         auto* l = new QHBoxLayout(this);
         l->setContentsMargins(0, 6, 0, 6);
         l->addStretch(1);
         icon->setParent(this);
         l->addWidget(icon);
         l->addStretch(1);
-        setCursor(Qt::PointingHandCursor);
+        m_fade.setDuration(200);
+        m_fade.setEasingCurve(QEasingCurve::InOutQuad);
+        QObject::connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_fill = v.value<QColor>();
+            update();
+        });
+        m_fill = target();
     }
-    bool selected = false;
+    void setSelected(bool selected)
+    {
+        m_selected = selected;
+        retarget();
+    }
+    [[nodiscard]] bool selected() const { return m_selected; }
+    // What the chip is drawn with now, and what it is moving to.
+    [[nodiscard]] QColor fill() const { return m_fill; }
+    [[nodiscard]] QColor target() const
+    {
+        // Hovered: half-way to the selected look, which is what the segment's panel sets off.
+        QColor c = SkinMgr::surface();
+        if (!m_selected)
+            c.setAlpha(isHovered() ? 128 : 0);
+        return c;
+    }
 
 protected:
+    void hoverChanged(bool) override { retarget(); }
     void paintEvent(QPaintEvent*) override
     {
-        if (!selected)
+        if (m_fill.alpha() == 0)
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 25, 25);
-        p.fillPath(path, SkinMgr::surface());
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap();
+        p.fillPath(path, m_fill);
     }
 
 private:
-    std::function<void()> m_onTap;
+    void retarget()
+    {
+        const QColor to = target();
+        if (to == m_fill && m_fade.state() != QAbstractAnimation::Running)
+            return;
+        m_fade.stop();
+        if (!isVisible()) {
+            m_fill = to;
+            update();
+            return;
+        }
+        m_fade.setStartValue(m_fill.alpha() == 0 ? QColor(to.red(), to.green(), to.blue(), 0) : m_fill);
+        m_fade.setEndValue(to);
+        m_fade.start();
+    }
+
+    bool m_selected = false;
+    QColor m_fill;
+    QVariantAnimation m_fade;
 };
 
 class SegmentPanel : public QWidget {
@@ -349,10 +387,8 @@ void SubWindowSettingsMenu::refresh()
     setSvg(m_opacityIcon, themed("assets/svg/sub_opacity.svg", "assets/dark/dark_sub_opacity.svg"), 20);
     setSvg(m_lightIcon, themed("assets/svg/sub_them_bright.svg", "assets/dark/dark_sub_them_bright.svg"), 20);
     setSvg(m_darkIcon, themed("assets/svg/sub_them_mun.svg", "assets/dark/dark_sub_them_mun.svg"), 20);
-    static_cast<ThemeChip*>(m_lightChip)->selected = !SkinMgr::isDark();
-    static_cast<ThemeChip*>(m_darkChip)->selected = SkinMgr::isDark();
-    m_lightChip->update();
-    m_darkChip->update();
+    static_cast<ThemeChip*>(m_lightChip)->setSelected(!SkinMgr::isDark());
+    static_cast<ThemeChip*>(m_darkChip)->setSelected(SkinMgr::isDark());
     m_percent->setText(QStringLiteral("%1%").arg(std::lround(SubWindowAppearance::instance().backgroundOpacity() * 100)));
     if (m_pinned) {
         setSvg(m_pinIcon, QStringLiteral("assets/svg/svg_top01.svg"), 24);

@@ -17,6 +17,7 @@
 #include "testenv.h"
 #include "uikit/skinmgr.h"
 
+#include <QEnterEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -268,6 +269,51 @@ TEST_F(FloatWindowEngineTest, TheSliderStoresTwoDecimalsAndReportsTheRawValue)
     menu.applyTheme(1);
     EXPECT_TRUE(SkinMgr::isDark());
     EXPECT_EQ(lastReport()["windowState"]["themeIndex"], 1);
+}
+
+TEST_F(FloatWindowEngineTest, SkinChipsLightUnderThePointerAndMoveTheirFillOver200Ms)
+{
+    app::SubWindowSettingsMenu menu(1, false, {});
+    menu.resize(240, 480);
+    menu.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    auto* dark = menu.findChild<QWidget*>(QStringLiteral("subThemeDark"));
+    ASSERT_TRUE(dark);
+    QWidget* segment = dark->parentWidget();
+    // The fill in the chip's left quarter, clear of its icon, over the segment's own panel.
+    auto fillOf = [&](QWidget* chip) {
+        const QPoint at = chip->mapTo(segment, QPoint(chip->width() / 4, chip->height() / 2));
+        return segment->grab().toImage().pixelColor(at * segment->devicePixelRatioF());
+    };
+    const QColor panel = fillOf(dark);
+    auto blend = [&](const QColor& over) {
+        const double a = over.alphaF();
+        return QColor::fromRgbF(over.redF() * a + panel.redF() * (1 - a), over.greenF() * a + panel.greenF() * (1 - a),
+                                over.blueF() * a + panel.blueF() * (1 - a));
+    };
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 6;
+    };
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(dark, &enter);
+    QColor half = SkinMgr::surface();
+    half.setAlpha(128);
+    const QColor lit = blend(half);
+    ASSERT_FALSE(near(lit, panel)) << "the hover fill must show on the panel";
+    EXPECT_FALSE(near(fillOf(dark), lit)) << "the fill moves, it does not jump";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(fillOf(dark), lit); }, 1000));
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(dark, &leave);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(fillOf(dark), panel); }, 1000));
+
+    // The selected chip keeps its highlight whether hovered or not.
+    auto* light = menu.findChild<QWidget*>(QStringLiteral("subThemeLight"));
+    const QColor selected = fillOf(light);
+    EXPECT_FALSE(near(selected, panel));
+    QCoreApplication::sendEvent(light, &enter);
+    EXPECT_TRUE(near(fillOf(light), selected));
 }
 
 TEST_F(FloatWindowEngineTest, TheDragAreaMovesTheWindowAndADoubleClickCallsTheMainWindow)
