@@ -2,12 +2,10 @@
 
 #include "app/account/accounthttp.h"
 #include "app/account/loginrequestmag.h"
-#include "uikit/skinmgr.h"
+#include "corekit/logutils.h"
 #include "uikit/widgets/modaloverlay.h"
 
-#include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace app {
 namespace {
@@ -48,22 +46,6 @@ QString verifyText(const ordered_json& result, const char* key)
         return {};
     const auto it = result.find(key);
     return (it != result.end() && it->is_string()) ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
-// Stands in for the browser panel: the address of the page it would load.
-QWidget* addressStandIn(const QString& url)
-{
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("verifyPageStandIn"));
-    auto* l = new QVBoxLayout(w);
-    auto* label = new QLabel(url, w);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, SkinMgr::onSurfaceLow());
-    label->setPalette(pal);
-    l->addWidget(label);
-    return w;
 }
 
 } // namespace
@@ -108,8 +90,11 @@ QWidget* LoginVerifyWebViewPage::create()
 {
     const QString address = url();
     QWidget* page = panelFactory() ? panelFactory()(address, &LoginVerifyHandler::handleVerifyComplete) : nullptr;
-    if (!page)
-        page = addressStandIn(address);
+    if (!page) {
+        // Only a build without the browser gets here: say so, and keep the slot empty.
+        corekit::LogUtils::e(QStringLiteral("验证页: 没有安装浏览器面板，无法打开 ") + address);
+        page = new QWidget;
+    }
     page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("loginVerifyPage") : page->objectName());
     return page;
 }

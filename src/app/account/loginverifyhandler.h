@@ -32,7 +32,7 @@ public:
 // "/quvioclient/config/index.html?port=0" in the embedded browser, whose "VerifyCallback"
 // channel reaches LoginVerifyHandler::handleVerifyComplete. The browser sits on a floor
 // the account screens do not link, so the composition root installs the panel factory;
-// without one a stand-in shows the address.
+// without one the slot stays empty and the fault is logged.
 class LoginVerifyWebViewPage {
 public:
     using VerifyCallback = std::function<void(const ordered_json& posted)>;

@@ -67,64 +67,6 @@ ProWebPageFactory setProWebPageFactory(ProWebPageFactory factory)
     return std::exchange(proPageFactory(), std::move(factory));
 }
 
-// ---------------------------------------------------------------- stand-in
-
-RecordingWebPage::RecordingWebPage(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setObjectName(QStringLiteral("proPageAddress"));
-    m_label = label;
-    SkinMgr::follow(label, [label] {
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(SkinMgr::onSurfaceLow().name()));
-    });
-}
-
-RecordingWebPage::~RecordingWebPage() = default;
-
-QWidget* RecordingWebPage::widget() { return m_label; }
-
-void RecordingWebPage::initialize(const QString& u, Events e)
-{
-    calls << QStringLiteral("initialize");
-    url = u;
-    events = std::move(e);
-    m_ready = true;
-    if (auto* label = qobject_cast<QLabel*>(m_label.data()))
-        label->setText(u);
-}
-
-void RecordingWebPage::setJavaScriptChannels(const QMap<QString, ChannelHandler>& c)
-{
-    calls << QStringLiteral("setJavaScriptChannels");
-    channels = c;
-}
-
-void RecordingWebPage::executeJavaScript(const QString& script, ScriptResult result)
-{
-    calls << QStringLiteral("executeJavaScript");
-    scripts << script;
-    if (result)
-        result(scriptResults.value(script));
-}
-
-void RecordingWebPage::sendJavaScriptChannelCallBack(bool error, const QString& result, const QString& callbackId,
-                                                     const QString& frameId)
-{
-    calls << QStringLiteral("sendJavaScriptChannelCallBack");
-    replies.push_back({error, result, callbackId, frameId});
-}
-
-void RecordingWebPage::reload() { calls << QStringLiteral("reload"); }
-
-void RecordingWebPage::dispose()
-{
-    calls << QStringLiteral("dispose");
-    m_ready = false;
-}
-
 // ---------------------------------------------------------------- helpers
 
 QString jsStringLiteral(const QString& text)
@@ -345,7 +287,12 @@ void ProView::showEvent(QShowEvent* event)
     m_started = true;
     m_urlWithNight = urlWithNight(m_url, SkinMgr::isDark());
     const ProWebPageFactory& factory = proPageFactory();
-    m_page = factory ? factory(this) : std::make_unique<RecordingWebPage>(this);
+    if (factory)
+        m_page = factory(this);
+    if (!m_page) {
+        corekit::LogUtils::e(QStringLiteral("[ProView] 没有安装浏览器页面，无法打开 ") + m_url);
+        return;
+    }
     layout()->addWidget(m_page->widget());
     QPointer<ProView> self(this);
     m_page->initialize(m_urlWithNight, ProWebPage::Events{[self](const QString& u) {

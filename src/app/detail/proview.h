@@ -17,8 +17,8 @@ class QToolButton;
 
 namespace app::detail {
 
-// The operations of the embedded browser that the PRO tab drives. The browser client
-// implements it; until then the recording stand-in shows the page's address.
+// The operations of the embedded browser that the PRO tab drives; the browser client
+// implements them.
 class ProWebPage {
 public:
     using ChannelHandler = std::function<void(const QString& message, const QString& callbackId, const QString& frameId)>;
@@ -40,43 +40,11 @@ public:
     virtual void dispose() = 0;
 };
 
-// Makes the page for a PRO view; the browser client installs its own at start-up.
+// Makes the page for a PRO view; the browser client installs its own at start-up. Without
+// one a PRO view logs the fault and stays empty.
 using ProWebPageFactory = std::function<std::unique_ptr<ProWebPage>(QWidget* parent)>;
-// Returns the factory it replaces; an empty one puts the stand-in back.
+// Returns the factory it replaces.
 ProWebPageFactory setProWebPageFactory(ProWebPageFactory factory);
-
-// Records every call and shows the address; ready once initialised. A script's result
-// comes from `scriptResults` by exact text, else an invalid value.
-class RecordingWebPage : public ProWebPage {
-public:
-    explicit RecordingWebPage(QWidget* parent);
-    ~RecordingWebPage() override;
-    QWidget* widget() override;
-    void initialize(const QString& url, Events events) override;
-    bool isReady() const override { return m_ready; }
-    void setJavaScriptChannels(const QMap<QString, ChannelHandler>& channels) override;
-    void executeJavaScript(const QString& script, ScriptResult result = {}) override;
-    void sendJavaScriptChannelCallBack(bool error, const QString& result, const QString& callbackId,
-                                       const QString& frameId) override;
-    void reload() override;
-    void dispose() override;
-
-    struct Reply {
-        bool error;
-        QString result, callbackId, frameId;
-    };
-    QStringList calls; // operation names, in order
-    QStringList scripts;
-    QList<Reply> replies;
-    QMap<QString, ChannelHandler> channels;
-    QMap<QString, QVariant> scriptResults;
-    Events events;
-    QString url;
-
-private:
-    QPointer<QWidget> m_label;
-    bool m_ready = false;
-};
 
 // A JavaScript string literal that no value can break out of: quotes, backslashes,
 // control characters, U+2028, U+2029 and "<" are escaped.

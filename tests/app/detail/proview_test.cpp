@@ -8,6 +8,7 @@
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
 #include "snapshotcheck.h"
+#include "support/recordingwebpage.h"
 #include "testenv.h"
 #include "uikit/skinmgr.h"
 
@@ -29,10 +30,12 @@ protected:
         qputenv(webEnv.constData(), "https://www.quvio.test");
         corekit::LocalStorageUtil::init(dirs.supportDir());
         oldToken = UserInfoMag::instance().token();
+        oldFactory = setProWebPageFactory([](QWidget* parent) { return std::make_unique<testsupport::RecordingWebPage>(parent); });
     }
     void TearDown() override
     {
         view.reset();
+        setProWebPageFactory(std::move(oldFactory));
         UserInfoMag::instance().setToken(oldToken);
         if (hadWeb)
             qputenv(webEnv.constData(), oldWeb);
@@ -47,7 +50,7 @@ protected:
         view->show();
         return view.get();
     }
-    RecordingWebPage* page() const { return static_cast<RecordingWebPage*>(view->page()); }
+    testsupport::RecordingWebPage* page() const { return static_cast<testsupport::RecordingWebPage*>(view->page()); }
 
     testkit::ScopedTestDirs dirs;
     QByteArray webEnv, oldWeb;
@@ -55,6 +58,7 @@ protected:
     QString oldToken;
     QStringList opened;
     std::unique_ptr<ProView> view;
+    ProWebPageFactory oldFactory;
 };
 
 } // namespace
@@ -245,4 +249,12 @@ TEST_F(ProTest, SnapshotsOfBothWebTabs)
         EXPECT_TRUE(pro->refreshButton()->isVisible());
         EXPECT_EQ(pro->refreshButton()->toolTip(), QStringLiteral("刷新"));
     }
+}
+
+TEST_F(ProTest, WithoutAnInstalledBrowserTheViewStaysEmpty)
+{
+    setProWebPageFactory({});
+    ProView* v = make(QStringLiteral("https://www.quvio.test/vip_quote_board/index.html#/pro"));
+    EXPECT_EQ(v->page(), nullptr);
+    EXPECT_FALSE(v->findChild<QLabel*>(QStringLiteral("proPageAddress")));
 }
