@@ -1,6 +1,8 @@
 // Alerts under load, each beside a plain partner measured in the same run.
 // - The simulator's book: 10,000 price alerts on 200 symbols, 100,000 quote steps per pass
-//   (each symbol's alerts are kept per code); the partner tests every alert on every quote.
+//   (each symbol's alerts are kept per code); the partner keeps each symbol's open bounds in
+//   a plain array and drops one as it fires, the least a book of this kind can do. Both are
+//   checked against the alerts a scan of every alert on every quote finds firing.
 // - The managers: a 500-alert list reply and 1,000 price triggers of held alerts per pass,
 //   through the 10017 entry point; the partner reads the same bytes by offset and finds each
 //   alert through a hash from id to index.
@@ -75,14 +77,33 @@ std::vector<sim::AlertService::PriceAlert> makeAlerts()
     return out;
 }
 
+// Which alerts fire over the steps, found the slow sure way: every alert on every quote.
+std::vector<char> firedByScan(const std::vector<Step>& steps, const std::vector<sim::AlertService::PriceAlert>& alerts)
+{
+    std::vector<char> done(alerts.size(), 0);
+    for (const Step& s : steps) {
+        const qint64 p = s.values[0];
+        for (size_t i = 0; i < alerts.size(); ++i) {
+            if (done[i] || int(i % kSymbols) != s.symbol)
+                continue;
+            const auto& a = alerts[i];
+            if ((a.more != sim::AlertService::kNoUpper && p >= a.more) || (a.less != sim::AlertService::kNoLower && p <= a.less))
+                done[i] = 1;
+        }
+    }
+    return done;
+}
+
 void BM_SimAlertBook(benchmark::State& state)
 {
     const std::vector<Step> steps = makeSteps();
     const std::vector<sim::AlertService::PriceAlert> alerts = makeAlerts();
+    const std::vector<char> want = firedByScan(steps, alerts);
     QStringList codes;
     for (int s = 0; s < kSymbols; ++s)
         codes << symbolOf(s);
     int fired = 0;
+    std::vector<char> got(alerts.size(), 0);
     for (auto _ : state) {
         state.PauseTiming();
         sim::MarketSocketService service(1);
@@ -93,8 +114,15 @@ void BM_SimAlertBook(benchmark::State& state)
         state.ResumeTiming();
         for (const Step& s : steps)
             book.evaluateStep(codes[s.symbol], s.values);
+        state.PauseTiming();
         fired = book.pricePushes;
+        // Seeded in order, the book's alerts stand where the inputs do.
+        for (qsizetype i = 0; i < book.priceAlerts().size(); ++i)
+            got[size_t(i)] = book.priceAlerts()[i].state == 1 ? 1 : 0;
+        state.ResumeTiming();
     }
+    if (got != want)
+        state.SkipWithError("the book fired other alerts than the scan finds");
     state.SetItemsProcessed(state.iterations() * kSteps);
     state.counters["fired"] = fired;
 }
@@ -104,27 +132,41 @@ void BM_SimAlertBook_PlainPartner(benchmark::State& state)
 {
     const std::vector<Step> steps = makeSteps();
     const std::vector<sim::AlertService::PriceAlert> alerts = makeAlerts();
-    std::vector<int> symbolOfAlert(alerts.size());
-    for (size_t i = 0; i < alerts.size(); ++i)
-        symbolOfAlert[i] = int(i % kSymbols);
+    const std::vector<char> want = firedByScan(steps, alerts);
+    struct Open {
+        qint64 more;
+        qint64 less;
+        int index;
+    };
     int fired = 0;
+    std::vector<char> done(alerts.size(), 0);
     for (auto _ : state) {
-        std::vector<char> done(alerts.size(), 0);
+        state.PauseTiming();
+        std::vector<std::vector<Open>> bySymbol(kSymbols);
+        for (size_t i = 0; i < alerts.size(); ++i)
+            bySymbol[i % kSymbols].push_back({alerts[i].more, alerts[i].less, int(i)});
+        std::fill(done.begin(), done.end(), 0);
+        state.ResumeTiming();
         fired = 0;
         for (const Step& s : steps) {
             const qint64 p = s.values[0];
-            for (size_t i = 0; i < alerts.size(); ++i) {
-                if (done[i] || symbolOfAlert[i] != s.symbol)
-                    continue;
-                const auto& a = alerts[i];
+            std::vector<Open>& open = bySymbol[size_t(s.symbol)];
+            for (size_t k = 0; k < open.size();) {
+                const Open& a = open[k];
                 if ((a.more != sim::AlertService::kNoUpper && p >= a.more) || (a.less != sim::AlertService::kNoLower && p <= a.less)) {
-                    done[i] = 1;
+                    done[size_t(a.index)] = 1;
                     ++fired;
+                    open[k] = open.back();
+                    open.pop_back();
+                } else {
+                    ++k;
                 }
             }
         }
         benchmark::DoNotOptimize(done.data());
     }
+    if (done != want)
+        state.SkipWithError("the partner fired other alerts than the scan finds");
     state.SetItemsProcessed(state.iterations() * kSteps);
     state.counters["fired"] = fired;
 }

@@ -315,6 +315,8 @@ void AlertService::onMessage(MarketSession& s, ByteBuffer& r)
                 m_price << a;
             } else if (it != m_price.end() && it->userId == own) {
                 *it = a;
+                // A changed alert is headed for afresh, not at the deadline of its old bound.
+                m_driftTargets.remove(a.code);
             } else {
                 result = 0; // someone else's or no such alert
             }

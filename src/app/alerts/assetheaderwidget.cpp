@@ -66,6 +66,8 @@ AssetHeaderWidget::AssetHeaderWidget(const MarketCategoryMo& symbol, const QStri
             showQuote();
         });
     });
+    // The last quote heard, so the numbers are there before the next tick.
+    m_quote = QuoteHub::instance().last(m_fullCode);
     SkinMgr::follow(this, [this] { applySkin(); });
     showQuote();
 }

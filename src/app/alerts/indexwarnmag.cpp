@@ -280,10 +280,10 @@ void IndexWarnMag::handleTrigger(corekit::ByteBuffer& r)
         if (!screen)
             return;
         const QString name = fired.indexTypeName();
-        const QString text = fired.strCode + QLatin1Char(' ') + name + QStringLiteral("已触发，当前值 ")
+        const QString text = WarnChannel::symbolName(fired.strCode) + QLatin1Char(' ') + name + QStringLiteral("已触发，当前值 ")
                              + WarnChannel::fixed2(warnUnscale(triggerVal)) + QStringLiteral("，预警值 ")
                              + WarnChannel::fixed2(warnUnscale(userVal));
-        DialogUtils::showInfoDialog(text, screen, QStringLiteral("指标") + name + QStringLiteral("已触发"));
+        WarnChannel::showTrigger(screen, QStringLiteral("指标") + name + QStringLiteral("已触发"), text);
     } catch (const std::exception& e) {
         corekit::LogUtils::e(QStringLiteral("处理指标预警触发失败: ") + indexErrorText(e));
     }

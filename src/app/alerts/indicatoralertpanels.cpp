@@ -1,6 +1,7 @@
 #include "app/alerts/indicatoralertpanels.h"
 
 #include "app/alerts/alerteditorkit.h"
+#include "app/alerts/indexwarnmag.h"
 #include "app/core/collectdatamag.h"
 #include "uikit/controls/customdropdownselect.h"
 #include "uikit/controls/numberstepper.h"
@@ -116,6 +117,9 @@ IndicatorAlertPanel::IndicatorAlertPanel(const Family& family, const MarketCateg
         m_params << p.second;
     for (qsizetype i = 0; i < family.lines.size(); ++i)
         m_lines << IndexWarnLine{0, kDefaultValue};
+    m_periods = periods();
+    if (m_isEdit && m_warnId)
+        loadStored();
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 12);
@@ -133,10 +137,10 @@ IndicatorAlertPanel::IndicatorAlertPanel(const Family& family, const MarketCateg
 
     sectionTitle(QStringLiteral("周期设置"), {}, body, bodyCol);
     QVariantList periodItems;
-    for (int i = 0; i < periods().size(); ++i)
+    for (int i = 0; i < m_periods.size(); ++i)
         periodItems << i;
     m_periodSelect = new CustomDropdownSelect(
-        periodItems, m_period, [](const QVariant& v) { return periods().value(v.toInt()).first; }, 160, 36, 0.5, body);
+        periodItems, m_period, [this](const QVariant& v) { return m_periods.value(v.toInt()).first; }, 160, 36, 0.5, body);
     m_periodSelect->setObjectName(QStringLiteral("indicatorPeriod"));
     connect(m_periodSelect, &CustomDropdownSelect::changed, this, [this](const QVariant& v) {
         m_period = v.toInt();
@@ -163,13 +167,13 @@ IndicatorAlertPanel::IndicatorAlertPanel(const Family& family, const MarketCateg
     for (qsizetype i = 0; i < family.lines.size(); ++i) {
         QHBoxLayout* row = fieldRow(family.lines[i], body, bodyCol);
         auto* cmp = new CustomDropdownSelect(
-            cmpItems, 0, [](const QVariant& v) { return comparisons().value(v.toInt()); }, 88, 36, 0.5, body);
+            cmpItems, m_lines[i].cmpType, [](const QVariant& v) { return comparisons().value(v.toInt()); }, 88, 36, 0.5, body);
         cmp->setObjectName(QStringLiteral("indicatorComparison"));
         connect(cmp, &CustomDropdownSelect::changed, this, [this, i, cmp](const QVariant& v) {
             m_lines[i].cmpType = v.toInt();
             cmp->setValue(v);
         });
-        auto* value = new NumberStepper(kDefaultValue, -999, 999, 0.01, false, 160, body);
+        auto* value = new NumberStepper(m_lines[i].value, -999, 999, 0.01, false, 160, body);
         value->setObjectName(QStringLiteral("indicatorValue"));
         connect(value, &StepperField::changed, this, [this, i, value](double v) {
             m_lines[i].value = v;
@@ -205,9 +209,43 @@ IndicatorAlertPanel::IndicatorAlertPanel(const Family& family, const MarketCateg
     col->addLayout(buttons);
 }
 
+void IndicatorAlertPanel::loadStored()
+{
+    const std::optional<STIndexWarn> stored = IndexWarnMag::instance().findWarnByID(*m_warnId);
+    if (!stored || stored->iIndexType != int(m_family.type))
+        return;
+    // A period the list does not offer (the hour, say) is kept as the alert has it.
+    const auto at = std::find_if(m_periods.cbegin(), m_periods.cend(),
+                                 [&](const QPair<QString, int>& p) { return p.second == stored->iTimeType; });
+    if (at != m_periods.cend()) {
+        m_period = int(at - m_periods.cbegin());
+    } else {
+        m_periods << QPair<QString, int>{periodLabel(stored->iTimeType), stored->iTimeType};
+        m_period = int(m_periods.size() - 1);
+    }
+    for (qsizetype i = 0; i < m_params.size() && i < stored->vtSetting.size(); ++i)
+        m_params[i] = stored->vtSetting[i];
+    for (qsizetype i = 0; i < m_lines.size() && i < stored->vtCmp.size(); ++i) {
+        const IndexWarnCmp& c = stored->vtCmp[i];
+        if (c.iCmpType < 0 || c.iCmpType >= comparisons().size() || c.iCmpType == 0)
+            continue;
+        m_lines[i] = IndexWarnLine{c.iCmpType, warnUnscale(c.iValue)};
+    }
+}
+
+QString IndicatorAlertPanel::periodLabel(int code)
+{
+    for (const auto& p : periods())
+        if (p.second == code)
+            return p.first;
+    if (code == 4)
+        return QStringLiteral("1小时");
+    return QStringLiteral("周期%1").arg(code);
+}
+
 void IndicatorAlertPanel::_onSaveClick()
 {
-    const int periodCode = periods().value(m_period, periods().first()).second;
+    const int periodCode = m_periods.value(m_period, periods().first()).second;
     if (!saveWarn(periodCode))
         return; // the service told the user why; the input stays
     UsageEventArgs a;

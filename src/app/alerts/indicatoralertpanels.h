@@ -15,9 +15,10 @@ class CustomDropdownSelect;
 class NumberStepper;
 
 // The editor of one indicator alert: period, parameters, one comparison and value per line,
-// and "保存" (with "删除" when it edits). Every opening starts from the defaults; a save
-// replaces the whole alert with what the panel shows. The five indicators differ only in
-// their family (rows, lines, texts) and their service.
+// and "保存" (with "删除" when it edits). A new alert starts from the defaults; an edited one
+// from the record the manager holds for its id, since a save replaces the whole alert with
+// what the panel shows. The five indicators differ only in their family (rows, lines, texts)
+// and their service.
 class IndicatorAlertPanel : public QWidget {
     Q_OBJECT
 public:
@@ -34,9 +35,12 @@ public:
     // Label and the period code a save sends.
     [[nodiscard]] static const QList<QPair<QString, int>>& periods();
     [[nodiscard]] static QStringList comparisons();
+    // The label of a period code, also of one the list does not offer.
+    [[nodiscard]] static QString periodLabel(int code);
 
     [[nodiscard]] const Family& family() const { return m_family; }
     [[nodiscard]] int periodIndex() const { return m_period; }
+    [[nodiscard]] int periodCode() const { return m_periods.value(m_period).second; }
     [[nodiscard]] const QList<int>& params() const { return m_params; }
     [[nodiscard]] const QList<IndexWarnLine>& lines() const { return m_lines; }
     [[nodiscard]] bool isEdit() const { return m_isEdit; }
@@ -67,7 +71,10 @@ protected:
 
 private:
     void close();
+    void loadStored();
 
+    // The offered periods, and the stored one when it is not among them.
+    QList<QPair<QString, int>> m_periods;
     CustomDropdownSelect* m_periodSelect = nullptr;
     QList<NumberStepper*> m_paramFields;
     QList<CustomDropdownSelect*> m_cmpSelects;

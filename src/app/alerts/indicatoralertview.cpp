@@ -178,11 +178,13 @@ void IndicatorWarnListWidget::paintEvent(QPaintEvent* event)
 
 void IndicatorWarnListWidget::rebuild()
 {
-    delete m_content;
     const QList<STIndexWarn>& held = IndexWarnMag::instance().indexWarnList();
     if (held.isEmpty()) {
-        m_content = warnlist::emptyText(this);
-        m_col->addWidget(m_content, 1);
+        if (!m_content || qobject_cast<warnlist::GroupedList*>(m_content)) {
+            delete m_content;
+            m_content = warnlist::emptyText(this);
+            m_col->addWidget(m_content, 1);
+        }
         return;
     }
     int skipped = 0;
@@ -200,9 +202,7 @@ void IndicatorWarnListWidget::rebuild()
             g.rows.append({warnlist::indicatorName(w), w.iState == 1, [this, w] { editWarn(w); }});
         list.append(g);
     }
-    auto* scroll = warnlist::groupedList(list, this);
-    m_content = scroll;
-    m_col->addWidget(m_content, 1);
+    warnlist::showGroups(m_content, list, m_col, this);
 }
 
 void IndicatorWarnListWidget::editWarn(const STIndexWarn& warn)

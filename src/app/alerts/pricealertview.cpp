@@ -32,6 +32,9 @@ PriceAlertView::PriceAlertView(const MarketCategoryMo& symbol, QWidget* parent) 
         if (m_form.takeQuote(q.price))
             refresh();
     });
+    // The last quote heard fills the fields now rather than with the next tick.
+    if (const auto q = QuoteHub::instance().last(symbol.fullCode()); q && m_form.takeQuote(q->price))
+        refresh();
 }
 
 void PriceAlertView::refresh()

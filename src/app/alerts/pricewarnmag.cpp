@@ -131,6 +131,37 @@ bool PriceWarnMag::setPriceWarn(const QString& fullCode, bool upOn, double upPri
     return true;
 }
 
+bool PriceWarnMag::changePriceWarn(const STWarn& edited, bool upOn, double upPrice, bool downOn, double downPrice)
+{
+    // One the service has not numbered yet can only be set again.
+    if (edited.warnID == 0)
+        return setPriceWarn(edited.strCodeMarket, upOn, upPrice, downOn, downPrice);
+    if (!upOn && !downOn) {
+        corekit::LogUtils::i(QStringLiteral("修改价格预警失败: 至少需要开启一个预警开关"));
+        return false;
+    }
+    const qint64 userId = WarnChannel::currentUserId();
+    if (userId == 0) {
+        corekit::LogUtils::i(QStringLiteral("修改价格预警失败: 用户未登录"));
+        return false;
+    }
+    STWarn w = edited;
+    try {
+        w.warnMore = upOn ? warnScale(upPrice) : kWarnNoUpperBound;
+        w.warnLess = downOn ? warnScale(downPrice) : kWarnNoLowerBound;
+    } catch (const std::exception& e) {
+        corekit::LogUtils::e(QStringLiteral("修改价格预警失败: ") + errorText(e));
+        return false;
+    }
+    // A changed alert watches again.
+    w.state = 0;
+    w.warnTime = 0;
+    w.userID = userId;
+    updateWarn(w);
+    requestSetWarn(w);
+    return true;
+}
+
 void PriceWarnMag::requestAddWarn(const STWarn& warn)
 {
     append(warn);
@@ -337,10 +368,10 @@ void PriceWarnMag::handleTrigger(corekit::ByteBuffer& r)
         QWidget* screen = WarnChannel::screen();
         if (!screen)
             return;
-        const QString text = QStringLiteral("品种：") + fired.strCodeMarket + QStringLiteral("\n当前价格：") + WarnChannel::fixed2(price)
+        const QString text = QStringLiteral("品种：") + WarnChannel::symbolName(fired.strCodeMarket) + QStringLiteral("\n当前价格：") + WarnChannel::fixed2(price)
                              + QStringLiteral("\n涨跌幅：") + WarnChannel::fixed2(percent) + QStringLiteral("%\n预警价格：")
                              + WarnChannel::fixed2(bound);
-        DialogUtils::showInfoDialog(text, screen, QStringLiteral("预警已触发"));
+        WarnChannel::showTrigger(screen, QStringLiteral("预警已触发"), text);
         requestListOfCurrentUser();
     } catch (const std::exception& e) {
         corekit::LogUtils::e(QStringLiteral("处理预警触发失败: ") + errorText(e));

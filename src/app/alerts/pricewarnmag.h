@@ -36,6 +36,9 @@ public:
     // One alert per side that is on, the upper one first. False when nothing was sent: no
     // side on, nobody signed in, or a price too large for the wire.
     bool setPriceWarn(const QString& fullCode, bool upOn, double upPrice, bool downOn, double downPrice);
+    // The edited alert takes the new bounds under its own id: the set command changes it in
+    // place of adding another. The held record follows at once. False as setPriceWarn.
+    bool changePriceWarn(const STWarn& edited, bool upOn, double upPrice, bool downOn, double downPrice);
     void requestAddWarn(const STWarn& warn);
     void requestSetWarn(const STWarn& warn);
     void requestGetWarnList(qint64 userID);

@@ -44,6 +44,10 @@ PriceWarnPanel::PriceWarnPanel(const MarketCategoryMo& symbol, const STWarn& war
         m_form.takeQuote(q.price);
         refresh();
     });
+    if (const auto q = QuoteHub::instance().last(code)) {
+        m_form.takeQuote(q->price);
+        refresh();
+    }
 }
 
 PriceWarnPanel::~PriceWarnPanel() { QuoteSubscriptionManager::instance().removeHolder(QuoteHolderKey::of(this)); }
@@ -73,9 +77,8 @@ void PriceWarnPanel::confirm()
         return;
     }
     alerteditor::recordUsage(QStringLiteral("修改价格预警"), m_symbol);
-    // A new alert beside the edited one, which stays as it is.
-    const bool sent = PriceWarnMag::instance().setPriceWarn(m_symbol.fullCode(), m_form.riseOn, m_form.risePrice,
-                                                            m_form.fallOn, m_form.fallPrice);
+    const bool sent =
+        PriceWarnMag::instance().changePriceWarn(m_warn, m_form.riseOn, m_form.risePrice, m_form.fallOn, m_form.fallPrice);
     if (!sent) {
         MyGlobal::showError(WarnChannel::currentUserId() == 0 ? QStringLiteral("用户未登录") : QStringLiteral("添加预警失败"));
         return;

@@ -13,7 +13,7 @@ class AlertSectionWidget;
 class AssetHeaderWidget;
 
 // The edit panel of one price alert: the asset header, the two sections measured from the
-// first quote, "删除" and "确定" (which sets a new alert beside the edited one). It keeps its
+// first quote, "删除" and "确定" (which changes the edited alert under its id). It keeps its
 // symbol subscribed while it is open.
 class PriceWarnPanel : public QWidget {
     Q_OBJECT

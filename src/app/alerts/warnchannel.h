@@ -22,6 +22,11 @@ struct WarnChannel {
     [[nodiscard]] static QWidget* screen();
     // Two decimals, as the dialogs and editors show numbers.
     [[nodiscard]] static QString fixed2(double v) { return QString::number(v, 'f', 2); }
+    // The name the symbol store knows for a full code, else the code itself.
+    [[nodiscard]] static QString symbolName(const QString& fullCode);
+    // The dialog of a fired alert over screen. While one is open, a further trigger joins it
+    // (its title and text below the others) rather than stacking another modal layer.
+    static void showTrigger(QWidget* screen, const QString& title, const QString& text);
 };
 
 } // namespace app

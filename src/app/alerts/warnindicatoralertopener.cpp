@@ -25,11 +25,29 @@ IndicatorAlertPanel* panelFor(const QString& upper, const MarketCategoryMo& symb
     return nullptr;
 }
 
+// An editor opened from a card (the alert panel or the list) lies over it a step down and to
+// the right, so the cards stack in order instead of overlapping at random.
+std::optional<QPointF> cascadeFrom(QWidget* context, QWidget* content)
+{
+    constexpr int kStep = 24;
+    CommonPopupPanel* opener = nullptr;
+    for (QWidget* w = context; w && !opener; w = w->parentWidget())
+        opener = qobject_cast<CommonPopupPanel*>(w);
+    if (!opener || !opener->isInserted())
+        return std::nullopt;
+    const QRect from = opener->panelRect();
+    const QSize area = opener->size();
+    const int height = CommonPopupPanel::kTitleHeight + content->sizeHint().height();
+    const QPointF centred((area.width() - kPopupWidth) / 2.0, (area.height() - height) / 2.0);
+    return QPointF(from.left() + kStep, from.top() + kStep) - centred;
+}
+
 CommonPopupPanel* pushPopup(QWidget* context, QWidget* content, const QString& title)
 {
     CommonPopupPanel::Options o;
     o.title = title;
     o.fWidth = kPopupWidth;
+    o.centerOffset = cascadeFrom(context, content);
     CommonPopupPanel* popup = CommonPopupPanel::push(context, content, o);
     if (!popup)
         delete content;

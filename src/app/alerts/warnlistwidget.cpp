@@ -70,10 +70,12 @@ void PriceWarnListWidget::paintEvent(QPaintEvent* event)
 
 void PriceWarnListWidget::rebuild()
 {
-    delete m_content;
     if (m_shown.isEmpty()) {
-        m_content = warnlist::emptyText(this);
-        m_col->addWidget(m_content, 1);
+        if (!m_content || qobject_cast<warnlist::GroupedList*>(m_content)) {
+            delete m_content;
+            m_content = warnlist::emptyText(this);
+            m_col->addWidget(m_content, 1);
+        }
         return;
     }
     QList<warnlist::ListGroup> groups;
@@ -83,9 +85,7 @@ void PriceWarnListWidget::rebuild()
             g.rows.append({warnlist::priceRowText(w, g.symbol.decimal), w.state == 1, [this, w] { editWarn(w); }});
         groups.append(g);
     }
-    auto* scroll = warnlist::groupedList(groups, this);
-    m_content = scroll;
-    m_col->addWidget(m_content, 1);
+    warnlist::showGroups(m_content, groups, m_col, this);
 }
 
 void PriceWarnListWidget::editWarn(const STWarn& warn)

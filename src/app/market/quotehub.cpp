@@ -56,8 +56,18 @@ void QuoteHub::unsubscribe(quint64 id)
     m_subs.erase(it);
 }
 
+std::optional<QuoteMo> QuoteHub::last(const QString& symbol) const
+{
+    const auto it = m_last.constFind(symbol);
+    if (it == m_last.cend())
+        return std::nullopt;
+    return *it;
+}
+
 void QuoteHub::publish(const QuoteMo& quote)
 {
+    if (!quote.fullCode.isEmpty())
+        m_last.insert(quote.fullCode, quote);
     if (!m_bySymbol.contains(quote.fullCode))
         return;
     auto it = m_pending.find(quote.fullCode);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace app {
@@ -57,6 +58,8 @@ public:
     // A decoded quote; its subscribers hear it with the next frame.
     void publish(const QuoteMo& quote);
     [[nodiscard]] int subscriberCount() const { return int(m_subs.size()); }
+    // The newest quote published for a symbol, so a screen opening on it shows it at once.
+    [[nodiscard]] std::optional<QuoteMo> last(const QString& symbol) const;
 
 private:
     struct Sub {
@@ -71,6 +74,7 @@ private:
     std::map<quint64, Sub> m_subs;
     QHash<QString, std::vector<quint64>> m_bySymbol;
     QHash<QString, QuoteMo> m_pending;
+    QHash<QString, QuoteMo> m_last;
     QStringList m_pendingOrder;
     QTimer m_frame;
     quint64 m_nextId = 1;

@@ -117,7 +117,6 @@ void CustomDropdownSelect::showMenu()
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -128,6 +127,9 @@ void CustomDropdownSelect::showMenu()
         contentHeight += row->height();
     }
     scroll->setWidget(content);
+    // The rows lie on the list's own ground (setWidget turns the content's fill on, in the
+    // application palette, which does not follow the skin).
+    content->setAutoFillBackground(false);
     auto* lay = new QVBoxLayout(panel);
     const int m = int(std::ceil(m_borderWidth));
     lay->setContentsMargins(m, m, m, m);

@@ -136,6 +136,29 @@ TEST_F(AlertsSim, ACrossFiresOncePushesTheDialogAndMarksTheAlert)
     EXPECT_TRUE(sim.alerts().priceAlerts().isEmpty());
 }
 
+TEST_F(AlertsSim, AChangedAlertReplacesTheOldOneInTheBook)
+{
+    // A fired upper alert below the price, moved well above it.
+    const double now = sim.marketFeed().priceOf(kCode) / 1e6;
+    const double raised = std::floor(now * 1.5);
+    sim::AlertService::PriceAlert seeded;
+    seeded.userId = 42;
+    seeded.code = kCode;
+    seeded.more = warnScale(std::floor(now * 0.98));
+    seeded.state = 1;
+    const quint32 id = sim.alerts().seedPrice(seeded);
+    connectSocket();
+    WAIT_UNTIL(price->findWarnByID(id).has_value());
+    ASSERT_TRUE(price->changePriceWarn(*price->findWarnByID(id), true, raised, false, 0));
+    WAIT_UNTIL(toasts().contains(QStringLiteral("添加预警成功")));
+    WAIT_UNTIL(requestsOf(1) >= 2); // the list asked for after the set
+    WAIT_UNTIL(price->getAllWarns().size() == 1 && price->getAllWarns()[0].warnMore == warnScale(raised));
+    ASSERT_EQ(sim.alerts().priceAlerts().size(), 1);
+    EXPECT_EQ(sim.alerts().priceAlerts()[0].warnId, id);
+    EXPECT_EQ(sim.alerts().priceAlerts()[0].more, warnScale(raised));
+    EXPECT_EQ(sim.alerts().priceAlerts()[0].state, 0) << "it watches again";
+}
+
 TEST_F(AlertsSim, ARefusedSetLeavesNoRecord)
 {
     connectSocket();

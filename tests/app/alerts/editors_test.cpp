@@ -9,6 +9,7 @@
 #include "uikit/controls/customswitchadvanced.h"
 #include "uikit/controls/smartnumericinputfield.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 using namespace app;
@@ -209,6 +210,41 @@ TEST_F(Editors, PriceWarnPanelSubscribesItsSymbolAndRefusesTheUnchangedAlert)
     QuoteSubscriptionManager::instance().setQuotationTabActive(false);
 }
 
+TEST_F(Editors, PriceWarnPanelChangesTheEditedAlertUnderItsId)
+{
+    const MarketCategoryMo s = symbolOf("PWP2");
+    STWarn fired = priceWarn(3, 1, 2700000000);
+    fired.strCodeMarket = s.fullCode();
+    corekit::ByteBuffer held(reply(1, [&](corekit::ByteBuffer& w) {
+        w.writeInt16(1);
+        fired.write(w);
+    }));
+    PriceWarnMag::instance().handleWarnOperationMessage(held);
+    auto* panel = new PriceWarnPanel(s, fired, &window);
+    deliver(s.fullCode(), 2750, 2700);
+    QLineEdit* edit = panel->riseSection()->priceField()->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("2800"));
+    edit->clearFocus();
+    panel->confirm();
+
+    ASSERT_EQ(sent.count(2), 1);
+    corekit::ByteBuffer r(sent.withSubOp(2)[0].mid(4));
+    STWarn out;
+    out.read(r);
+    EXPECT_EQ(out.warnID, 3) << "a change of the alert, not a second one";
+    EXPECT_EQ(out.state, 0);
+    EXPECT_EQ(out.warnMore, warnScale(2800));
+    EXPECT_EQ(out.warnLess, kWarnNoLowerBound);
+    EXPECT_EQ(out.strCodeMarket, s.fullCode());
+    const QList<STWarn> now = PriceWarnMag::instance().getAllWarns();
+    ASSERT_EQ(now.size(), 1) << "nothing appended beside it";
+    EXPECT_EQ(now[0].warnMore, warnScale(2800));
+    EXPECT_EQ(now[0].state, 0);
+    delete panel;
+}
+
 TEST_F(Editors, AssetHeaderFollowsItsOwnCodeOnly)
 {
     const MarketCategoryMo s = symbolOf("AHW1");
@@ -225,4 +261,23 @@ TEST_F(Editors, AssetHeaderFollowsItsOwnCodeOnly)
     deliver(s.fullCode(), 100, 100);
     EXPECT_EQ(header.percentText(), QStringLiteral("+0.00%"));
     EXPECT_EQ(header.numberColor(), QColor::fromRgba(AssetHeaderWidget::kRise));
+}
+
+TEST_F(Editors, AnEditorOpensOnTheLastQuoteHeard)
+{
+    const MarketCategoryMo s = symbolOf("LQ1");
+    // Something else on screen keeps the symbol's quotes coming.
+    QObject chart;
+    auto keep = QuoteHub::instance().subscribe(s.fullCode(), &chart, [](const QuoteMo&) {});
+    deliver(s.fullCode(), 100, 99);
+
+    AssetHeaderWidget header(s, s.fullCode(), &window);
+    EXPECT_EQ(header.priceText(), QStringLiteral("100.00"));
+    EXPECT_EQ(header.changeText(), QStringLiteral("+1.00"));
+    auto* view = new PriceAlertView(s, &window);
+    EXPECT_EQ(view->riseSection()->priceField()->text(), QStringLiteral("100.20"));
+    auto* panel = new PriceWarnPanel(s, priceWarn(4, 0, 105000000), &window);
+    EXPECT_EQ(panel->riseSection()->percentField()->text(), QStringLiteral("5.00"));
+    delete view;
+    delete panel;
 }

@@ -13,6 +13,10 @@
 #include "uikit/controls/numberstepper.h"
 #include "uikit/widgets/hoverwidgets.h"
 
+#include "qtrywait.h"
+#include "uikit/widgets/dialogs.h"
+
+#include <QAbstractButton>
 #include <QTest>
 
 using namespace app;
@@ -167,9 +171,19 @@ TEST_F(IndicatorList, GroupsNamesAndTheEmptyText)
     EXPECT_FALSE(list.symbols().contains(QStringLiteral("XY.Z")));
 }
 
-TEST_F(IndicatorList, TheEditIconOpensTheEditorFromItsDefaults)
+TEST_F(IndicatorList, TheEditIconOpensTheEditorOnTheStoredAlert)
 {
-    indexList({indexWarnOn(kA, 77), indexWarnOn(kA, 78, 7), indexWarnOn(QStringLiteral("XY.Z"), 79)});
+    // A KDJ alert with K above 80 on day bars, and an RSI alert on the hour, which the period
+    // list does not offer.
+    STIndexWarn kdj = indexWarnOn(kA, 77);
+    kdj.vtSetting = {14, 3, 5};
+    kdj.vtCmp = {{1, 80000000}, {0, 0}, {3, -2500000}};
+    STIndexWarn rsi = indexWarnOn(kB, 80, 5);
+    rsi.iTimeType = 4;
+    rsi.vtSetting = {6, 12, 24};
+    rsi.vtCmp = {{1, 70000000}, {0, 0}, {0, 0}};
+    indexList({kdj, indexWarnOn(kA, 78, 7), indexWarnOn(QStringLiteral("XY.Z"), 79), rsi});
+    signInAsVip(true);
     window.show();
     IndicatorWarnListWidget list(&window);
     list.resize(414, 400);
@@ -178,22 +192,47 @@ TEST_F(IndicatorList, TheEditIconOpensTheEditorFromItsDefaults)
     tap(editIconOf(&list, 1, 0));
     EXPECT_TRUE(popups().isEmpty()) << "an unknown type or symbol opens nothing";
 
-    tap(editIconOf(&list, 0, 0));
-    ASSERT_EQ(popups().size(), 1);
-    EXPECT_EQ(popups()[0]->options().title, QStringLiteral("编辑 KDJ 警报"));
-    auto* panel = popups()[0]->findChild<IndicatorKdjAlertPanel*>();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(panel->isEdit());
-    EXPECT_EQ(panel->existingWarnID(), std::optional<qint64>(77));
-    EXPECT_NE(panel->deleteButton(), nullptr);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(panel->paramField(i)->text(), QString::number(QList<int>{9, 3, 3}[i]));
-        EXPECT_EQ(panel->comparisonSelect(i)->text(), QStringLiteral("不比较"));
+    struct Case {
+        int group;
+        const char* title;
+        const STIndexWarn& stored;
+        const char* period;
+        QStringList cmps;
+        QList<double> values;
+    };
+    for (const Case& c : {Case{0, "编辑 KDJ 警报", kdj, "日K", {"大于", "不比较", "小于"}, {80, 0.01, -2.5}},
+                          Case{2, "编辑 RSI 警报", rsi, "1小时", {"大于", "不比较", "不比较"}, {70, 0.01, 0.01}}}) {
+        SCOPED_TRACE(c.title);
+        sent.packets.clear();
+        tap(editIconOf(&list, c.group, 0));
+        ASSERT_EQ(popups().size(), 1);
+        EXPECT_EQ(popups()[0]->options().title, QString::fromUtf8(c.title));
+        auto* panel = popups()[0]->findChild<IndicatorAlertPanel*>();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isEdit());
+        EXPECT_EQ(panel->existingWarnID(), std::optional<qint64>(c.stored.iWarnID));
+        EXPECT_NE(panel->deleteButton(), nullptr);
+        EXPECT_EQ(panel->periodSelect()->text(), QString::fromUtf8(c.period));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(panel->paramField(i)->text(), QString::number(c.stored.vtSetting[i]));
+            EXPECT_EQ(panel->comparisonSelect(i)->text(), c.cmps[i]);
+            EXPECT_DOUBLE_EQ(panel->lines().value(i).value, c.values[i]);
+        }
+        // Saved unchanged, the service gets the alert back as it holds it.
+        panel->_onSaveClick();
+        ASSERT_EQ(indexSets().size(), 1);
+        const STIndexWarn out = indexSets()[0];
+        EXPECT_EQ(out.iWarnID, c.stored.iWarnID);
+        EXPECT_EQ(out.iTimeType, c.stored.iTimeType);
+        EXPECT_EQ(out.vtSetting, c.stored.vtSetting);
+        ASSERT_EQ(out.vtCmp.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(out.vtCmp[i].iCmpType, c.stored.vtCmp[i].iCmpType);
+            EXPECT_EQ(out.vtCmp[i].iValue, c.stored.vtCmp[i].iValue);
+        }
+        settle();
+        EXPECT_TRUE(popups().isEmpty());
     }
-    panel->_onSaveClick();
-    EXPECT_EQ(toasts(), QStringList{QStringLiteral("请至少设置一项比较方式和预警值（K、D或J）")});
-    EXPECT_TRUE(sent.withSubOp(12).isEmpty());
-    EXPECT_EQ(popups().size(), 1);
 }
 
 TEST_F(IndicatorList, FollowsTheManagerByNotificationAndByTheCountBeforeAPaint)
@@ -211,6 +250,51 @@ TEST_F(IndicatorList, FollowsTheManagerByNotificationAndByTheCountBeforeAPaint)
     }));
     settle();
     EXPECT_EQ(groupsOf(&list).value(0).rows, QStringList{QStringLiteral("KDJ指标(9,3,3)+已提醒")});
+}
+
+TEST_F(ScreensTest, AnAlertFiringUnderItsOpenEditCardShowsItsDialogAboveTheCard)
+{
+    window.resize(1280, 720);
+    window.show();
+    priceList({priceWarnOn(QStringLiteral("AAA.LST"), 7, 2400000000, kWarnNoLowerBound)});
+    CommonPopupPanel::Options o;
+    o.title = QStringLiteral("预警列表");
+    o.fWidth = 414;
+    auto* list = new WarnListWidget;
+    CommonPopupPanel* listCard = CommonPopupPanel::push(&window, list, o);
+    ASSERT_NE(listCard, nullptr);
+    settle();
+    tap(editIconOf(list->priceList(), 0, 0));
+    QTRY_COMPARE(popups().size(), 2);
+    CommonPopupPanel* editCard = popups().last();
+    ASSERT_NE(editCard->findChild<PriceWarnPanel*>(), nullptr);
+
+    // The alert fires; the list the trigger asks for follows.
+    handle(reply(5, [](corekit::ByteBuffer& w) {
+        priceWarnOn(QStringLiteral("AAA.LST"), 7, 2400000000, kWarnNoLowerBound, 1).write(w);
+        for (int i = 0; i < 9; ++i)
+            w.writeUint64(2450000000);
+    }));
+    priceList({priceWarnOn(QStringLiteral("AAA.LST"), 7, 2400000000, kWarnNoLowerBound, 1)});
+    settle();
+    ASSERT_EQ(dialogs().size(), 1);
+    OverlayDialog* dialog = dialogs()[0];
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(textsOf(dialog).value(0), QStringLiteral("预警已触发"));
+    EXPECT_TRUE(editCard->isInserted() && editCard->isVisible()) << "the card stays open under the dialog";
+    QWidget* atCard = window.childAt(dialog->card()->mapTo(&window, dialog->card()->rect().center()));
+    EXPECT_TRUE(atCard == dialog->card() || dialog->card()->isAncestorOf(atCard)) << "the dialog lies on top";
+    EXPECT_EQ(groupsOf(list->priceList()).value(0).rows, QStringList{QStringLiteral("价格大于 2400.00+已提醒")});
+
+    // Its 确定 closes it, and the card under it takes clicks again.
+    tap(dialog->button(QStringLiteral("确定")));
+    settle();
+    EXPECT_TRUE(dialogs().isEmpty());
+    auto* panel = editCard->findChild<PriceWarnPanel*>();
+    QWidget* remove = panel->findChild<QWidget*>(QStringLiteral("alertSecondaryButton"));
+    ASSERT_NE(remove, nullptr);
+    QWidget* hit = window.childAt(remove->mapTo(&window, remove->rect().center()));
+    EXPECT_TRUE(hit == remove || remove->isAncestorOf(hit)) << "nothing left lying over the card";
 }
 
 TEST_F(ScreensTest, TheListsTabsTellTheCleanUpWhichKind)

@@ -1,5 +1,6 @@
 // Both alert managers driven by reply bytes, with a recording sender and a root window.
 #include "alertsfixture.h"
+#include "app/market/symbolutil.h"
 
 using namespace app;
 using namespace alertstest;
@@ -343,6 +344,40 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IndexTriggerDialog,
                                            IndexTriggerCase{"unknown", 7, "指标未知(7)已触发",
                                                             "AB.CD 未知(7)已触发，当前值 81.23，预警值 80.00"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Managers, TriggersAtOnceShareOneDialogThatNamesTheSymbol)
+{
+    MarketDataMo data;
+    data.allStock = QList<MarketCategoryMo>{MarketCategoryMo({QStringLiteral("测试黄金"), QStringLiteral("AB"), QStringLiteral("CD")})};
+    SymbolUtil::symbolUtil().saveMarketData(data);
+    auto priceTrigger = [this](qint64 id) {
+        handle(reply(5, [id](corekit::ByteBuffer& w) {
+            priceWarn(id, 1, 2400000).write(w);
+            for (int i = 0; i < 9; ++i)
+                w.writeUint64(2500000);
+        }));
+    };
+    priceTrigger(7);
+    priceTrigger(8);
+    handle(reply(15, [](corekit::ByteBuffer& w) {
+        indexWarn(5, 1).write(w);
+        w.writeInt32(1).writeUint64(80000000).writeUint64(81234567);
+    }));
+    const QString one = QStringLiteral("品种：测试黄金\n当前价格：2.50\n涨跌幅：0.00%\n预警价格：2.40");
+    ASSERT_EQ(dialogs().size(), 1) << "one modal layer, not three";
+    EXPECT_EQ(textsOf(dialogs()[0]),
+              (QStringList{QStringLiteral("预警已触发"), one + QStringLiteral("\n\n预警已触发\n") + one
+                                                        + QStringLiteral("\n\n指标KDJ已触发\n测试黄金 KDJ已触发，当前值 81.23，预警值 80.00")}));
+    EXPECT_TRUE(dialogs()[0]->card()->geometry().height() >= dialogs()[0]->card()->sizeHint().height()) << "the card grew with its text";
+
+    // Once it is closed, the next trigger opens a dialog of its own.
+    dialogs()[0]->close(DialogResult::confirm);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    priceTrigger(9);
+    ASSERT_EQ(dialogs().size(), 1);
+    EXPECT_EQ(textsOf(dialogs()[0]), (QStringList{QStringLiteral("预警已触发"), one}));
+    SymbolUtil::symbolUtil().saveMarketData(MarketDataMo{});
+}
 
 TEST_F(Managers, WithoutAScreenATriggerShowsNothingAndAsksNothing)
 {

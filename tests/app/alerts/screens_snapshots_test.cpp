@@ -4,9 +4,12 @@
 #include "app/alerts/indicatoralertview.h"
 #include "app/alerts/warnalertpanel.h"
 #include "app/alerts/warnindicatoralertopener.h"
+#include "app/alerts/warnlistkit.h"
 #include "app/alerts/warnlistwidget.h"
 #include "app/alerts/warntabs.h"
 #include "screensfixture.h"
+#include "uikit/controls/customdropdownselect.h"
+#include "uikit/controls/numberstepper.h"
 #include "snapshotcheck.h"
 #include "testenv.h"
 #include "uikit/controls/customtabbarwidget.h"
@@ -137,17 +140,20 @@ TEST_P(ScreenShots, TheAlertListOnEachTab)
             checkTabs(shot, popup, list->tabs());
             QWidget* page = tab == 0 ? static_cast<QWidget*>(list->priceList()) : list->indicatorList();
             EXPECT_EQ(groupsOf(page).size(), 3);
-            auto* fired = page->findChild<QLabel*>(QStringLiteral("warnFiredTag"));
-            ASSERT_NE(fired, nullptr);
-            EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::primary(), shotBox(&window, fired)));
-            for (QLabel* text : page->findChildren<QLabel*>(QStringLiteral("warnRowText"))) {
-                if (!text->isVisible() || text->visibleRegion().isEmpty())
+            const QList<warnlist::WarnRow*> rows = page->findChildren<warnlist::WarnRow*>();
+            const auto fired = std::find_if(rows.begin(), rows.end(), [](const warnlist::WarnRow* r) { return r->fired(); });
+            ASSERT_NE(fired, rows.end());
+            const QRect tag = (*fired)->tagRect().translated((*fired)->mapTo(&window, QPoint()));
+            EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::primary(), tag));
+            EXPECT_TRUE(testkit::readsOn(shot, tag, 3.0)) << "已提醒 reads on its tag";
+            for (warnlist::WarnRow* row : rows) {
+                if (!row->isVisible() || row->visibleRegion().boundingRect() != row->rect())
                     continue;
-                EXPECT_TRUE(testkit::readsOn(shot, shotBox(&window, text), 3.0)) << text->text().toStdString();
+                const QRect text(row->mapTo(&window, QPoint()), QSize(row->width() / 2, row->height()));
+                EXPECT_TRUE(testkit::readsOn(shot, text, 3.0)) << row->text().toStdString();
+                const QRect icon = row->iconRect().translated(row->mapTo(&window, QPoint()));
+                EXPECT_TRUE(testkit::readsOn(shot, icon, 1.5)) << "the pencil shows";
             }
-            auto* icon = page->findChild<QWidget*>(QStringLiteral("warnEditIcon"));
-            ASSERT_NE(icon, nullptr);
-            EXPECT_TRUE(testkit::readsOn(shot, shotBox(&window, icon), 1.5)) << "the pencil shows";
         }
         delete popup;
     }
@@ -202,6 +208,32 @@ TEST_P(ScreenShots, TheFiveIndicatorEditors)
             delete popup;
         }
     }
+}
+
+TEST_P(ScreenShots, TheIndicatorEditorsListsReadInTheSkin)
+{
+    window.resize(1280, 720);
+    window.show();
+    CommonPopupPanel* popup = openIndicatorAlertPanel(&window, QStringLiteral("KDJ"), kShotGold);
+    ASSERT_NE(popup, nullptr);
+    auto* panel = popup->findChild<IndicatorAlertPanel*>();
+    for (CustomDropdownSelect* select : {panel->periodSelect(), panel->comparisonSelect(1)}) {
+        select->showMenu();
+        QTest::qWait(50);
+        const QImage shot = testkit::grabSnapshot(&window, shotName(QStringLiteral("alerts_editor_kdj_%1_open")
+                                                                        .arg(select == panel->periodSelect() ? "period" : "comparison")));
+        const QRect menu = select->menuGeometry().adjusted(2, 2, -2, -2);
+        ASSERT_FALSE(menu.isEmpty());
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::popUpColor(), menu)) << "the list lies on the popup ground";
+        EXPECT_TRUE(testkit::readsOn(shot, menu, 4.5)) << "its rows read";
+        EXPECT_TRUE(testkit::readsOn(shot, shotBox(&window, select), 4.5)) << "the box reads";
+        select->closeMenu();
+        QTest::qWait(10);
+    }
+    const QImage shot = testkit::grabSnapshot(&window, shotName(QStringLiteral("alerts_editor_kdj_fields")));
+    EXPECT_TRUE(testkit::readsOn(shot, shotBox(&window, panel->valueField(0)), 4.5));
+    EXPECT_TRUE(testkit::readsOn(shot, shotBox(&window, panel->paramField(0)), 4.5));
+    delete popup;
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, ScreenShots, ::testing::Values(0, 1),

@@ -2,6 +2,7 @@
 
 #include "alertsfixture.h"
 #include "app/alerts/assetheaderwidget.h"
+#include "app/alerts/warnlistkit.h"
 #include "app/account/openwebviewmag.h"
 #include "app/account/userinfomag.h"
 #include "app/core/collectdatamag.h"
@@ -36,9 +37,9 @@ inline QList<GroupView> groupsOf(const QWidget* list)
         GroupView v;
         v.code = g->property("fullCode").toString();
         v.header = g->findChild<app::AssetHeaderWidget*>()->findChildren<QLabel*>().value(0)->text();
-        for (QWidget* row : g->findChildren<QWidget*>(QStringLiteral("warnRow"))) {
-            QString text = row->findChild<QLabel*>(QStringLiteral("warnRowText"))->text();
-            if (row->findChild<QLabel*>(QStringLiteral("warnFiredTag")))
+        for (app::warnlist::WarnRow* row : g->findChildren<app::warnlist::WarnRow*>()) {
+            QString text = row->text();
+            if (row->fired())
                 text += QStringLiteral("+已提醒");
             v.rows << text;
         }
@@ -56,8 +57,9 @@ inline bool showsEmpty(const QWidget* list)
 inline app::HoverLightContainer* editIconOf(const QWidget* list, int group, int row)
 {
     QWidget* g = list->findChildren<QWidget*>(QStringLiteral("warnGroup")).value(group);
-    QWidget* r = g ? g->findChildren<QWidget*>(QStringLiteral("warnRow")).value(row) : nullptr;
-    return r ? r->findChild<app::HoverLightContainer*>(QStringLiteral("warnEditIcon")) : nullptr;
+    app::warnlist::WarnRow* r = g ? g->findChildren<app::warnlist::WarnRow*>().value(row) : nullptr;
+    // The pointer over the row builds its icon's hover box.
+    return r ? qobject_cast<app::HoverLightContainer*>(r->editIcon()) : nullptr;
 }
 
 inline void tap(QWidget* w)

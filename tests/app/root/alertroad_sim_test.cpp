@@ -9,6 +9,8 @@
 #include "app/alerts/pricewarnmag.h"
 #include "app/alerts/indicatoralertview.h"
 #include "app/alerts/warnalertpanel.h"
+#include "app/alerts/warnchannel.h"
+#include "app/alerts/warnlistkit.h"
 #include "app/alerts/warnlistwidget.h"
 #include "app/alerts/warntabs.h"
 #include "app/chart/chartboard.h"
@@ -144,7 +146,7 @@ TEST_F(AlertRoad, TheBellSetsARiseAlertAndTheDriftFiresIt)
         texts << l->text();
     ASSERT_GE(texts.size(), 2);
     EXPECT_EQ(texts[0], QStringLiteral("预警已触发"));
-    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("品种：XAUUSD.GOODS")));
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("品种：") + WarnChannel::symbolName(QStringLiteral("XAUUSD.GOODS"))));
     QTest::qWait(300);
     const QString path = testkit::saveSnapshot(&window, QStringLiteral("alerts_road_1280"));
     EXPECT_FALSE(path.isEmpty());
@@ -162,10 +164,9 @@ TEST_F(AlertRoad, TheBellSetsARiseAlertAndTheDriftFiresIt)
     auto rowsOf = [](const QWidget* page) {
         QStringList out;
         for (QWidget* g : page->findChildren<QWidget*>(QStringLiteral("warnGroup")))
-            for (QWidget* row : g->findChildren<QWidget*>(QStringLiteral("warnRow")))
-                out << g->property("fullCode").toString() + QLatin1Char(' ') +
-                           row->findChild<QLabel*>(QStringLiteral("warnRowText"))->text() +
-                           (row->findChild<QLabel*>(QStringLiteral("warnFiredTag")) ? QStringLiteral(" 已提醒") : QString());
+            for (warnlist::WarnRow* row : g->findChildren<warnlist::WarnRow*>())
+                out << g->property("fullCode").toString() + QLatin1Char(' ') + row->text() +
+                           (row->fired() ? QStringLiteral(" 已提醒") : QString());
         return out;
     };
     const QStringList prices = rowsOf(list->priceList());
