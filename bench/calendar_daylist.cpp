@@ -1,6 +1,7 @@
 // A 200-item macro day as the calendar tab shows it: the list built to its first painted
-// frame, and the redraw after a filter change, beside a plain column of 200 labels with the
-// same texts built and painted in the same run.
+// frame, and the redraw after a filter change, beside the floor measured in the same run:
+// one widget that paints only the rows in view, each with the same texts laid out, rules
+// and a row of star shapes, and nothing else (no model, no grouping, no row widgets).
 #include "app/account/userinfomag.h"
 #include "app/calendar/calendardamag.h"
 #include "app/calendar/calendarfiltermanager.h"
@@ -11,9 +12,8 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -54,6 +54,12 @@ void paintOnce(QWidget& w)
     benchmark::DoNotOptimize(img.constBits());
 }
 
+// The rows the list must end up with: every item, or the published ones.
+bool holds(const app::CalendarDateWidget& list, qsizetype items)
+{
+    return list.bodyState() == QLatin1String("rows") && list.dataItems().size() == items;
+}
+
 void BM_CalendarDayFirstFrame(benchmark::State& state)
 {
     benchmain::appFixture<Day>();
@@ -63,6 +69,10 @@ void BM_CalendarDayFirstFrame(benchmark::State& state)
         list.show();
         QApplication::processEvents();
         paintOnce(list);
+        if (!holds(list, 200)) {
+            state.SkipWithError("the list does not show the day's 200 items");
+            return;
+        }
     }
 }
 
@@ -80,30 +90,71 @@ void BM_CalendarDayFilterRedraw(benchmark::State& state)
         filter.filterState = published ? QStringLiteral("已公布") : QStringLiteral("全部");
         filter.saveFilterCountry(); // posts strCalendarFilter; the list redraws
         paintOnce(list);
+        // Two items in three carry an actual value.
+        if (!holds(list, published ? 133 : 200)) {
+            state.SkipWithError("the redrawn list does not follow the filter");
+            break;
+        }
     }
     filter.filterState = QStringLiteral("全部");
     filter.saveFilterCountry();
 }
 
-// The partner: 200 labels of the same texts in a column, built and painted.
-void BM_PlainLabelColumn(benchmark::State& state)
+// The floor: the rows in view painted straight from their texts.
+class VisibleRowsPainter final : public QWidget {
+public:
+    explicit VisibleRowsPainter(const QStringList& texts) : m_texts(texts) {}
+    int painted = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), Qt::white);
+        QFont title = font();
+        title.setPixelSize(16);
+        QFont digits = font();
+        digits.setPixelSize(16);
+        constexpr int kRowH = 57;
+        painted = 0;
+        for (int i = 0; i < m_texts.size() && i * kRowH < height(); ++i, ++painted) {
+            const QRect row(0, i * kRowH, width(), kRowH);
+            p.fillRect(QRect(row.x(), row.y(), row.width(), 1), QColor(0xEEEEEE));
+            p.setPen(Qt::black);
+            p.setFont(title);
+            p.drawText(row.adjusted(90, 4, -560, -4), Qt::TextWordWrap | Qt::AlignVCenter, m_texts[i]);
+            for (int k = 0; k < 5; ++k)
+                p.fillRect(QRect(row.width() - 540 + k * 13, row.center().y() - 6, 12, 12), k < i % 5 + 1 ? QColor(0xE14454) : QColor(0xCCCCCC));
+            p.setFont(digits);
+            p.drawText(QRect(row.width() - 440, row.y(), 300, kRowH), Qt::AlignRight | Qt::AlignVCenter,
+                       QStringLiteral("3.2    3.1    3.3"));
+        }
+    }
+
+private:
+    QStringList m_texts;
+};
+
+void BM_PaintedVisibleRows(benchmark::State& state)
 {
     const Day& day = benchmain::appFixture<Day>();
     for (auto _ : state) {
-        QWidget w;
-        auto* v = new QVBoxLayout(&w);
-        for (const QString& t : day.texts)
-            v->addWidget(new QLabel(t));
+        VisibleRowsPainter w(day.texts);
         w.resize(1280, 800);
         w.show();
         QApplication::processEvents();
         paintOnce(w);
+        if (w.painted != 800 / 57 + 1) {
+            state.SkipWithError("the floor did not paint a screenful of rows");
+            return;
+        }
     }
 }
 
 BENCHMARK(BM_CalendarDayFirstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalendarDayFilterRedraw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainLabelColumn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintedVisibleRows)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -133,16 +133,25 @@ QStringList qtList(const std::vector<std::u16string>& list)
 }
 } // namespace
 
-bool NativeWallpaper::setWallpaper(const QString& imagePath)
+void NativeWallpaper::setWallpaper(const QString& imagePath, QObject* context, SetDone done)
 {
+    // The system call answers at once.
+    const bool guarded = context != nullptr;
+    QPointer<QObject> alive(context);
+    auto finish = [&](bool ok) {
+        if (done && (!guarded || alive))
+            done(ok);
+    };
     const QFileInfo info(imagePath);
     if (!info.isFile() || !info.isReadable()) {
         corekit::Console::warning(QStringLiteral("wallpaper: not a readable file: ") + imagePath);
-        return false;
+        finish(false);
+        return;
     }
-    if (!m_core.setWallpaper(u16(QDir::toNativeSeparators(info.absoluteFilePath()))))
+    const bool ok = m_core.setWallpaper(u16(QDir::toNativeSeparators(info.absoluteFilePath())));
+    if (!ok)
         corekit::Console::warning(QStringLiteral("wallpaper: the desktop refused ") + imagePath);
-    return true;
+    finish(ok);
 }
 
 QString NativeWallpaper::currentWallpaper() const { return qs(m_core.currentWallpaper()); }

@@ -75,7 +75,7 @@ private:
 class NativeWallpaper final : public Wallpaper {
 public:
     NativeWallpaper(native::WallpaperCore& core, Registry& registry) : m_core(core), m_registry(registry) {}
-    bool setWallpaper(const QString& imagePath) override;
+    void setWallpaper(const QString& imagePath, QObject* context, SetDone done) override;
     [[nodiscard]] QString currentWallpaper() const override;
     void clearWallpaper() override;
     [[nodiscard]] WallpaperPlaces searchPlaces() const override;

@@ -29,9 +29,12 @@ struct WallpaperPlaces {
 class Wallpaper {
 public:
     virtual ~Wallpaper() = default;
-    // False only when the path is not a readable file; a desktop that refuses the image
-    // is logged and not a failure.
-    virtual bool setWallpaper(const QString& imagePath) = 0;
+    // Records the path and asks the desktop to show it, then calls done (bound to context)
+    // with whether it did: false for a path that is not a readable file, a desktop that
+    // refuses or cannot be reached, or one this backend does not know. done may run before
+    // the call returns.
+    using SetDone = std::function<void(bool ok)>;
+    virtual void setWallpaper(const QString& imagePath, QObject* context, SetDone done) = 0;
     [[nodiscard]] virtual QString currentWallpaper() const = 0;
     // No picture of ours: the desktop goes back to its own default.
     virtual void clearWallpaper() = 0;

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 namespace reverto {
 namespace fs = std::filesystem;
@@ -55,17 +56,19 @@ void LinuxRestoreHost::setDesktopValue(const std::string& name, const std::strin
 bool LinuxRestoreHost::applyWallpaper(const fs::path& picture)
 {
     platform::Wallpaper& wallpaper = m_platform.wallpaper();
-    const bool ok = wallpaper.setWallpaper(toQt(utf8Path(picture)));
     QEventLoop loop;
     QTimer::singleShot(kSettleMs, &loop, &QEventLoop::quit);
-    bool settled = false;
-    wallpaper.whenSettled(&loop, [&] {
-        settled = true;
+    // Only the desktop's own answer counts: a timeout is a failure.
+    std::optional<bool> answer;
+    wallpaper.setWallpaper(toQt(utf8Path(picture)), &loop, [&](bool ok) {
+        answer = ok;
         loop.quit();
     });
-    if (!settled)
+    if (!answer)
         loop.exec();
-    return ok;
+    if (!answer.value_or(false))
+        err("[Fail] The desktop did not take the wallpaper: " + utf8Path(picture));
+    return answer.value_or(false);
 }
 
 void LinuxRestoreHost::out(const std::string& line) { writeLine(stdout, line); }

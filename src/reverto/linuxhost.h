@@ -20,12 +20,12 @@ public:
     // The desktop keeps no cached copies here.
     [[nodiscard]] std::optional<std::filesystem::path> themesFolder(const std::filesystem::path&) const override { return {}; }
     void setDesktopValue(const std::string& name, const std::string& value) override;
-    // Waits at most kSettleMs for the desktop to answer.
+    // Waits at most kSettleMs for the desktop to answer; false unless it took the picture.
     bool applyWallpaper(const std::filesystem::path& picture) override;
     void out(const std::string& line) override;
     void err(const std::string& line) override;
 
-    static constexpr int kSettleMs = 5000;
+    static constexpr int kSettleMs = 30000;
 
 private:
     platform::Platform& m_platform;

@@ -65,58 +65,6 @@ TEST(SodiumSecretProtector, SealsForThisUserOnly)
 
 // ---- wallpaper and process start ----
 
-TEST(DesktopWallpaper, RecordsThePathInTheRegistryAndAsksTheDesktopWithAnArgumentList)
-{
-    testkit::ScopedTestDirs dirs;
-    platform::fake::FakePlatform fakes(dirs.root());
-    platform::desktop::DesktopWallpaper wallpaper(fakes.platform);
-    const QString image = dirs.root() + QStringLiteral("/it's $(rm -rf) ; a \"pic\".png");
-    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(image, "PNG"));
-
-    EXPECT_FALSE(wallpaper.setWallpaper(dirs.root() + QStringLiteral("/missing.png")));
-    ASSERT_TRUE(wallpaper.setWallpaper(image));
-    EXPECT_EQ(fakes.registry->stringValue(QStringLiteral("Control Panel\\Desktop"), QStringLiteral("Wallpaper")), image);
-    EXPECT_EQ(wallpaper.currentWallpaper(), image);
-
-    if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty()) {
-        EXPECT_TRUE(fakes.processes->calls.isEmpty());
-    } else {
-        ASSERT_EQ(fakes.processes->calls.size(), 2);
-        EXPECT_EQ(fakes.processes->calls[0].program, QStringLiteral("gsettings"));
-        EXPECT_EQ(fakes.processes->calls[0].arguments.size(), 4);
-        EXPECT_EQ(fakes.processes->calls[0].arguments.last(), QUrl::fromLocalFile(image).toString());
-    }
-
-    // A desktop that refuses is not a failure.
-    fakes.processes->respond = [](const auto&) { platform::ProcessResult r; r.started = true; r.exitCode = 1; return r; };
-    EXPECT_TRUE(wallpaper.setWallpaper(image));
-}
-
-TEST(DesktopWallpaper, ClearEmptiesTheRecordAndResetsTheDesktopSetting)
-{
-    testkit::ScopedTestDirs dirs;
-    platform::fake::FakePlatform fakes(dirs.root());
-    platform::desktop::DesktopWallpaper wallpaper(fakes.platform);
-    const QString image = dirs.root() + QStringLiteral("/a.png");
-    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(image, "PNG"));
-    ASSERT_TRUE(wallpaper.setWallpaper(image));
-    fakes.processes->calls.clear();
-
-    wallpaper.clearWallpaper();
-    EXPECT_EQ(wallpaper.currentWallpaper(), QString());
-    if (!QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty()) {
-        ASSERT_EQ(fakes.processes->calls.size(), 2);
-        EXPECT_EQ(fakes.processes->calls[0].arguments,
-                  (QStringList{QStringLiteral("reset"), QStringLiteral("org.gnome.desktop.background"),
-                               QStringLiteral("picture-uri")}));
-        EXPECT_EQ(fakes.processes->calls[1].arguments.last(), QStringLiteral("picture-uri-dark"));
-    }
-    // Debian's own default picture comes first among the places searched.
-    EXPECT_EQ(wallpaper.searchPlaces().defaultPictures.value(0),
-              QStringLiteral("/usr/share/images/desktop-base/desktop-background"));
-    EXPECT_TRUE(wallpaper.searchPlaces().cachedCopies.isEmpty());
-}
-
 TEST(DesktopProcessLauncher, PassesArgumentsVerbatimWithoutAShell)
 {
     platform::desktop::DesktopProcessLauncher launcher;

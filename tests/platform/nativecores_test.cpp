@@ -154,7 +154,7 @@ public:
     native::WallpaperPlaces searchPlaces() const override { return native::wallpaperPlaces(u"C:\\AppData", u""); }
 };
 
-TEST(NativeWallpaper, AsksTheCoreOnlyForReadableFilesAndARefusalIsNoFailure)
+TEST(NativeWallpaper, AsksTheCoreOnlyForReadableFilesAndReportsItsAnswer)
 {
     testkit::ScopedTestDirs dirs;
     MemoryWallpaperCore core;
@@ -162,17 +162,22 @@ TEST(NativeWallpaper, AsksTheCoreOnlyForReadableFilesAndARefusalIsNoFailure)
     platform::NativeRegistry registry(memory);
     platform::NativeWallpaper wallpaper(core, registry);
 
-    EXPECT_FALSE(wallpaper.setWallpaper(dirs.root() + QStringLiteral("/missing.png")));
+    auto set = [&](const QString& path) {
+        std::optional<bool> answer;
+        wallpaper.setWallpaper(path, nullptr, [&](bool ok) { answer = ok; });
+        return answer;
+    };
+    EXPECT_EQ(set(dirs.root() + QStringLiteral("/missing.png")), false);
     EXPECT_EQ(core.sets, 0);
     const QString picture = dirs.root() + QStringLiteral("/墙纸.png");
     QFile f(picture);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("png");
     f.close();
-    EXPECT_TRUE(wallpaper.setWallpaper(picture));
+    EXPECT_EQ(set(picture), true);
     EXPECT_EQ(wallpaper.currentWallpaper(), picture);
     core.refuse = true;
-    EXPECT_TRUE(wallpaper.setWallpaper(picture)) << "a desktop that refuses is logged, not a failure";
+    EXPECT_EQ(set(picture), false) << "a desktop that refuses is a failure";
     wallpaper.clearWallpaper();
     EXPECT_TRUE(wallpaper.currentWallpaper().isEmpty());
 

@@ -25,7 +25,7 @@ TEST(Platform, CreatesDesktopBackendsUntilFakesAreInstalled)
         platform::fake::FakePlatform fakes(dirs.root(), p);
         EXPECT_EQ(&p.registry(), fakes.registry);
         // Backends reach each other through the platform, so a fake registry serves the wallpaper.
-        p.wallpaper().setWallpaper(QStringLiteral("/w.png"));
+        p.wallpaper().setWallpaper(QStringLiteral("/w.png"), nullptr, {});
         EXPECT_EQ(fakes.registry->stringValue(QStringLiteral("Control Panel\\Desktop"), QStringLiteral("Wallpaper")),
                   QStringLiteral("/w.png"));
     }

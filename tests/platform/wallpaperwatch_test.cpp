@@ -171,7 +171,8 @@ TEST(DesktopWallpaperWatch, ThePortalsSettingIsRecordedOnceAsWindowsWouldRecordI
         const QString own = dirs.root() + QStringLiteral("/own.png");
         QFile(own).open(QIODevice::WriteOnly);
         portal->set(QStringLiteral("picture-options"), QStringLiteral("zoom"));
-        ASSERT_TRUE(wallpaper.setWallpaper(own));
+        wallpaper.setWallpaper(own, nullptr, {});
+        ASSERT_EQ(wallpaper.currentWallpaper(), own);
         portal->set(QStringLiteral("picture-uri"), QUrl::fromLocalFile(own).toString());
         QTest::qWait(300);
         const int writes = fakes.registry->writeCount;

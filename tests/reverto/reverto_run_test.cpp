@@ -17,8 +17,9 @@
 
 namespace {
 
-// The built program against a private home: a recording gsettings stub first on PATH and
-// no D-Bus address, so nothing reaches this machine's desktop.
+// The built program against a private home: a gsettings stub first on PATH that logs each
+// call and keeps what is set (as a desktop would, for the read-back), and no D-Bus address,
+// so nothing reaches this machine's desktop.
 class RevertoRun : public ::testing::Test {
 protected:
     testkit::ScopedTestDirs dirs;
@@ -28,13 +29,19 @@ protected:
     QString stubLog = dirs.root() + QStringLiteral("/gsettings.log");
     int exitCode = -1;
     QString out, err;
+    QString desktop = QStringLiteral("GNOME"); // XDG_CURRENT_DESKTOP, "" for none
 
     void SetUp() override
     {
         QDir().mkpath(dirs.root() + QStringLiteral("/bin"));
         QFile stub(dirs.root() + QStringLiteral("/bin/gsettings"));
         ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
-        stub.write("#!/bin/sh\necho \"$*\" >> \"$GS_LOG\"\n");
+        stub.write("#!/bin/sh\n"
+                   "echo \"$*\" >> \"$GS_LOG\"\n"
+                   "case \"$1\" in\n"
+                   "  set) printf '%s %s=%s\\n' \"$2\" \"$3\" \"$4\" >> \"$GS_LOG.kept\" ;;\n"
+                   "  get) grep -F \"$2 $3=\" \"$GS_LOG.kept\" 2>/dev/null | tail -n 1 | sed 's/^[^=]*=//' ;;\n"
+                   "esac\n");
         stub.close();
         stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QDir().mkpath(support);
@@ -55,6 +62,8 @@ protected:
         env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
         env.insert(QStringLiteral("PATH"), dirs.root() + QStringLiteral("/bin:/usr/bin:/bin"));
         env.insert(QStringLiteral("GS_LOG"), stubLog);
+        if (!desktop.isEmpty())
+            env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
         if (!supportOverride.isEmpty())
             env.insert(QStringLiteral("ORVANTA_SUPPORT_DIR"), supportOverride);
         QProcess p;
@@ -91,9 +100,10 @@ protected:
         EXPECT_EQ(values["WallpaperStyle"]["data"], "10");
         EXPECT_EQ(values["TileWallpaper"]["data"], "0");
         EXPECT_EQ(values["Wallpaper"]["data"], picture.toStdString());
-        EXPECT_TRUE(stubCalls().contains(QStringLiteral("set org.gnome.desktop.background picture-uri ")
-                                         + QUrl::fromLocalFile(picture).toString()))
+        EXPECT_TRUE(stubCalls().contains(QStringLiteral("set org.gnome.desktop.background picture-uri '")
+                                         + QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded) + QLatin1Char('\'')))
             << stubCalls().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(stubCalls().contains(QStringLiteral("get org.gnome.desktop.background picture-uri"))) << "read back";
     }
 };
 
@@ -173,6 +183,29 @@ TEST_F(RevertoRun, AFolderInThePicturesPlaceIsRecordedButNotAppliedAndSaysSo)
     ASSERT_TRUE(values.is_object());
     EXPECT_EQ(values["Wallpaper"]["data"], (support + QLatin1Char('/') + kOwn).toStdString());
     EXPECT_TRUE(stubCalls().isEmpty());
+}
+
+// A desktop that did not take the picture (none named, or one that keeps its old picture)
+// is a failure: recorded, said on standard error, exit code 2.
+TEST_F(RevertoRun, ADesktopThatDidNotTakeThePictureEndsWithTwo)
+{
+    for (const QString& name : {QString(), QStringLiteral("X-Cinnamon")}) {
+        SCOPED_TRACE(name.toStdString());
+        desktop = name;
+        file(kOwn);
+        if (!name.isEmpty()) {
+            // This desktop's gsettings forgets: a read gives the old picture.
+            QFile stub(dirs.root() + QStringLiteral("/bin/gsettings"));
+            ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+            stub.write("#!/bin/sh\necho \"$*\" >> \"$GS_LOG\"\n[ \"$1\" = get ] && echo \"'file:///old.png'\"\nexit 0\n");
+        }
+        run();
+        EXPECT_EQ(exitCode, 2) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("[Fail] "))) << err.toStdString();
+        const auto values = desktopValues();
+        ASSERT_TRUE(values.is_object());
+        EXPECT_EQ(values["Wallpaper"]["data"], (support + QLatin1Char('/') + kOwn).toStdString());
+    }
 }
 
 TEST_F(RevertoRun, TheSupportFolderFollowsItsVariable)

@@ -73,6 +73,23 @@ ScopedTimeZone::~ScopedTimeZone()
     corekit::Clock::zoneMayHaveChanged();
 }
 
+ScopedEnv::ScopedEnv(const char* name, const char* value)
+    : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+{
+    if (value)
+        qputenv(name, value);
+    else
+        qunsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_had)
+        qputenv(m_name.constData(), m_old);
+    else
+        qunsetenv(m_name.constData());
+}
+
 ScopedOfflineServices::ScopedOfflineServices()
 {
     static const char* const http[] = {

@@ -46,6 +46,20 @@ private:
     bool m_had;
 };
 
+// Sets (or, with a null value, removes) one environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    QByteArray m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
 // Points every service address of the app (HTTP and sockets) at a closed local port for
 // the life of the object, so whatever a screen fetches fails at once and nothing leaves
 // the machine; the old values come back afterwards.

@@ -483,7 +483,7 @@ void SettingsPage::starWallpaper(bool shown)
         }
         const QString own = wall.getOriginalWallpaperPath();
         if (!own.isEmpty() && QFile::exists(own))
-            (void)wall.setAsDesktopWallpaper(own);
+            wall.setAsDesktopWallpaper(own, this, {});
         wall.setBusy(false);
     });
 }

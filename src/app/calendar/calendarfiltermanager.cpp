@@ -15,17 +15,31 @@ const QString kTypeKey = QStringLiteral("calenderTypeABList");
 const char* const kCountries[] = {"美国", "加拿大", "欧元区", "德国", "英国", "法国", "瑞士", "意大利", "西班牙",
                                   "中国", "日本", "韩国", "印度", "中国香港", "中国台湾", "新加坡", "澳大利亚", "新西兰"};
 
-// A stored text holding a JSON value; stores written by other versions may hold the value itself.
-ordered_json storedJson(const QString& key)
+// A stored text holding a JSON value; stores written by other versions may hold the value
+// itself. A text that is no JSON gives a discarded value and the parser's reason.
+ordered_json storedJson(const QString& key, QString* error)
 {
     const ordered_json v = corekit::LocalStorageUtil::getData(key);
     if (v.is_string()) {
         const std::string& text = v.get_ref<const std::string&>();
         if (text.empty())
             return nullptr;
-        return corekit::parseJson(QByteArray::fromStdString(text));
+        corekit::JsonParseResult parsed = corekit::parseJsonText(text);
+        if (!parsed.ok())
+            *error = parsed.errorText;
+        return std::move(parsed.value);
     }
     return v;
+}
+
+// The console line for a stored value that cannot be used; "" when it can.
+QString storedValueProblem(const ordered_json& v, const QString& parseError)
+{
+    if (v.is_discarded())
+        return parseError.isEmpty() ? QStringLiteral("not JSON") : parseError;
+    if (!v.is_null() && !v.is_array())
+        return QStringLiteral("not a JSON array");
+    return {};
 }
 } // namespace
 
@@ -43,8 +57,11 @@ void CalendarFilterManager::reload()
     for (const char* c : kCountries)
         ltState.append(Country{QString::fromUtf8(c), false});
 
-    const ordered_json countries = storedJson(kCountryKey);
-    if (countries.is_array()) {
+    QString parseError;
+    const ordered_json countries = storedJson(kCountryKey, &parseError);
+    if (const QString problem = storedValueProblem(countries, parseError); !problem.isEmpty())
+        corekit::Console::info(QStringLiteral("Error loading saved countries: ") + problem);
+    else if (countries.is_array()) {
         for (const ordered_json& e : countries) {
             if (!e.is_string())
                 continue;
@@ -55,16 +72,19 @@ void CalendarFilterManager::reload()
                     break;
                 }
         }
-    } else if (!countries.is_null()) {
-        corekit::Console::info(QStringLiteral("Error loading saved countries: not a JSON array"));
     }
     const ordered_json state = corekit::LocalStorageUtil::getData(kStateKey);
     filterState = state.is_string() ? QString::fromStdString(state.get<std::string>()) : QStringLiteral("全部");
+    if (!state.is_null() && !state.is_string())
+        corekit::Console::info(QStringLiteral("Error loading saved state: not a text"));
 
     // The first known integer code; anything else leaves gold and silver.
     typeABList.clear();
-    const ordered_json codes = storedJson(kTypeKey);
-    if (codes.is_array())
+    parseError.clear();
+    const ordered_json codes = storedJson(kTypeKey, &parseError);
+    if (const QString problem = storedValueProblem(codes, parseError); !problem.isEmpty())
+        corekit::Console::info(QStringLiteral("Error loading saved variety data: ") + problem);
+    else if (codes.is_array())
         for (const ordered_json& e : codes)
             if (e.is_number_integer()) {
                 if (isKnownCode(e.get<qint64>()))

@@ -266,7 +266,8 @@ void CalendarHomePage::rebuildDateBar()
     mo.showArrow = false;
     mo.menuWidth = 414;
     mo.menuOffsetX = -414;
-    mo.maxMenuHeight = (window() && window() != this ? window()->height() : 720) * 0.7;
+    // Read when the menu opens: the page has no window of its own while it is built.
+    mo.maxMenuHeightShare = 0.7;
     mo.menuPadding = QMargins(0, 13, 0, 4);
     mo.keepTitleHighlighted = true;
     mo.showHoverBackground = true;

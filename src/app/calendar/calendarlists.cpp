@@ -16,6 +16,8 @@
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
+#include "uikit/widgets/hoverwidgets.h"
+#include "uikit/widgets/images.h"
 #include "uikit/widgets/mycontainer.h"
 #include "uikit/widgets/popuppanel.h"
 #include "uikit/widgets/statusviews.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QSvgRenderer>
@@ -134,14 +137,18 @@ public:
             m_flag = new FlagWidget(url, this);
             m_flag->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
+        // Made anew with the skin, whose pictures it shows.
+        SkinMgr::follow(this, [this] {
+            delete m_reminder;
+            m_reminder = m_list->makeReminderButton(m_entry, this);
+            placeChildren();
+            if (m_reminder)
+                m_reminder->show();
+        });
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override
-    {
-        if (m_flag)
-            m_flag->setGeometry(m_list->flagRect(rect(), m_entry));
-    }
+    void resizeEvent(QResizeEvent*) override { placeChildren(); }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -157,6 +164,13 @@ protected:
     }
 
 private:
+    void placeChildren()
+    {
+        if (m_flag)
+            m_flag->setGeometry(m_list->flagRect(rect(), m_entry));
+        if (m_reminder)
+            m_reminder->setGeometry(m_list->reminderRect(QRect(QPoint(0, 0), size())));
+    }
     void setHover(bool h)
     {
         m_hover = h;
@@ -165,6 +179,7 @@ private:
     CalendarDayList* m_list;
     int m_entry;
     FlagWidget* m_flag = nullptr;
+    QPointer<QWidget> m_reminder;
     bool m_hover = false;
 };
 
@@ -285,12 +300,6 @@ void paintChip(QPainter& p, const QRect& area, const CalendarDateModel& m)
     p.setFont(FontTable::uiFont(12, 700));
     p.setPen(l.textColor);
     p.drawText(box, Qt::AlignCenter, l.text);
-}
-
-void paintSvg(QPainter& p, const QString& path, const QRectF& r)
-{
-    QSvgRenderer svg(path);
-    svg.render(&p, r);
 }
 
 void logLine(const QString& s) { corekit::LogUtils::i(s); }
@@ -658,6 +667,30 @@ QRect CalendarDayList::reminderRect(const QRect& row) const
     return QRect(c.remind.center().x() - 31, row.y(), 62, 57);
 }
 
+QWidget* CalendarDayList::makeReminderButton(int entry, QWidget* parent)
+{
+    const Entry& e = m_entries.value(entry);
+    if (!hasReminder() || e.type != Entry::Item || e.item < 0 || e.item >= m_data.size())
+        return nullptr;
+    const QString icon = reminderIcon(m_data[e.item]);
+    HoverableSvgIcon::Options o;
+    o.size = QSize(14, 15);
+    o.normalImage = SkinMgr::assetPath(QStringLiteral("assets/svg/lock01.svg"), QStringLiteral("assets/dark/dark_notice.svg"));
+    o.hoverImage = QStringLiteral("assets/svg/lock02.svg");
+    o.isSelected = icon == QLatin1String("lock02");
+    o.bIsDone = icon == QLatin1String("lock00");
+    o.doneImage = SkinMgr::assetPath(QStringLiteral("assets/svg/lock00.svg"), QStringLiteral("assets/dark/dark_lock00.svg"));
+    const int item = e.item;
+    QPointer<CalendarDayList> self(this);
+    o.onTap = [self, item] {
+        if (self)
+            self->openDataReminder(item);
+    };
+    auto* button = new HoverableSvgIcon(o, parent);
+    button->setObjectName(QStringLiteral("reminderButton"));
+    return button;
+}
+
 QRect CalendarDayList::chipRect(const QRect& row) const
 {
     if (cards())
@@ -823,7 +856,7 @@ void CalendarDayList::paintDataRow(QPainter& p, const QRect& r, const Entry& e, 
     const bool strong = m.iStarNum >= 3;
     const int flagW = (m_kind == CalendarListKind::HKStock || m_kind == CalendarListKind::USStock) ? 24 : 22;
     paintTitle(p, c.title.adjusted(flagW + 8, 4, 0, -4), m.strIndicatorName.value_or(QString()), m.strUnit, strong, 2);
-    paintStars(p, QPoint(c.stars.x(), c.stars.center().y() - 6), int(m.iStarNum), 12, std::nullopt);
+    IconStar::paintRow(p, QPoint(c.stars.x(), c.stars.center().y() - 6), int(m.iStarNum));
     p.setFont(FontTable::digitFont(16));
     const QColor low = strong ? SkinMgr::important() : SkinMgr::onSurfaceLow();
     p.setPen(low);
@@ -833,18 +866,8 @@ void CalendarDayList::paintDataRow(QPainter& p, const QRect& r, const Entry& e, 
     p.drawText(c.actual, Qt::AlignRight | Qt::AlignVCenter, orDashes(m.strPub));
     if (hasChip())
         paintChip(p, c.chip, m);
-    if (hasReminder()) {
-        const QString icon = reminderIcon(m);
-        QString path;
-        if (icon == QLatin1String("lock00"))
-            path = SkinMgr::assetPath(QStringLiteral(":/assets/svg/lock00.svg"), QStringLiteral(":/assets/dark/dark_lock00.svg"));
-        else if (icon == QLatin1String("lock02") || hovered)
-            path = QStringLiteral(":/assets/svg/lock02.svg");
-        else
-            path = SkinMgr::assetPath(QStringLiteral(":/assets/svg/lock01.svg"), QStringLiteral(":/assets/dark/dark_notice.svg"));
-        const QRect area = reminderRect(r);
-        paintSvg(p, path, QRectF(area.center().x() - 6, area.center().y() - 7, 14, 15));
-    }
+    // The reminder button is a widget of the row (makeReminderButton).
+    Q_UNUSED(hovered);
 }
 
 void CalendarDayList::paintDataCard(QPainter& p, const QRect& r, const Entry& e, bool hovered) const
@@ -854,17 +877,8 @@ void CalendarDayList::paintDataCard(QPainter& p, const QRect& r, const Entry& e,
     p.setFont(dataTimeFont(m_kind, m));
     p.setPen(SkinMgr::onSurfaceLow());
     p.drawText(QRect(16 + 24 + 8, y, 60, 24), Qt::AlignLeft | Qt::AlignVCenter, dataTimeText(m_kind, m));
-    if (hasReminder()) {
-        const QString icon = reminderIcon(m);
-        const QString path = icon == QLatin1String("lock00")
-                                 ? SkinMgr::assetPath(QStringLiteral(":/assets/svg/lock00.svg"), QStringLiteral(":/assets/dark/dark_lock00.svg"))
-                             : (icon == QLatin1String("lock02") || hovered)
-                                 ? QStringLiteral(":/assets/svg/lock02.svg")
-                                 : SkinMgr::assetPath(QStringLiteral(":/assets/svg/lock01.svg"), QStringLiteral(":/assets/dark/dark_notice.svg"));
-        const QRect a = reminderRect(r);
-        paintSvg(p, path, QRectF(a.center().x() - 6, a.center().y() - 7, 14, 15));
-    }
-    paintStars(p, QPoint(r.width() - 16 - 64, y + 6), int(m.iStarNum), 12, std::nullopt);
+    Q_UNUSED(hovered);
+    IconStar::paintRow(p, QPoint(r.width() - 16 - 64, y + 6), int(m.iStarNum));
     y += 24 + 8;
     const int titleH = r.height() - (12 + 24 + 8) - (8 + 24 + 12 + 1);
     paintTitle(p, QRect(16, y, r.width() - 32 - (hasChip() ? 80 : 0), titleH), m.strIndicatorName.value_or(QString()),

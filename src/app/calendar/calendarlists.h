@@ -72,6 +72,9 @@ public:
     [[nodiscard]] QRect chipRect(const QRect& row) const;
     [[nodiscard]] QRect flagRect(const QRect& row, int entry) const;
     [[nodiscard]] QString flagUrl(int entry) const;
+    // The reminder button of a macro entry, the kit's hover icon (none for other entries):
+    // grey and without the hand while no reminder can be set.
+    [[nodiscard]] QWidget* makeReminderButton(int entry, QWidget* parent);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

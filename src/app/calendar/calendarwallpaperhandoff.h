@@ -1,7 +1,8 @@
 #pragma once
 
+#include "corekit/logutils.h"
+
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,38 +10,39 @@
 namespace app {
 
 // What the week map hands to the wallpaper once it is built: the background of the chosen
-// style, a new composition, and the wallpaper-change listener. The wallpaper manager
-// installs its own; the stand-in records the calls and answers "no background", "no image".
+// style, a new composition, and the wallpaper-change listener. The composition root
+// installs the wallpaper's own; with none installed every call is an error in the log and
+// answers "no background", "no image".
 class CalendarWallpaperHandoff {
 public:
     using FileReply = std::function<void(std::optional<QString>)>;
     virtual ~CalendarWallpaperHandoff() = default;
     virtual void backgroundFileForComposition(FileReply reply)
     {
-        calls << QStringLiteral("backgroundFileForComposition");
+        notInstalled();
         reply(std::nullopt);
     }
-    virtual void setWallpaper(const std::optional<QString>& background, bool bIsShowMsg, FileReply reply)
+    virtual void setWallpaper(const std::optional<QString>&, bool, FileReply reply)
     {
-        calls << QStringLiteral("setWallpaper(%1, %2)")
-                     .arg(background.value_or(QStringLiteral("none")), bIsShowMsg ? QStringLiteral("true") : QStringLiteral("false"));
+        notInstalled();
         reply(std::nullopt);
     }
-    virtual void startListenWallpaperChanges() { calls << QStringLiteral("startListenWallpaperChanges"); }
+    virtual void startListenWallpaperChanges() { notInstalled(); }
 
-    QStringList calls;
+    static constexpr const char* kNotInstalled = "no wallpaper handoff installed";
 
-    static CalendarWallpaperHandoff& current()
-    {
-        return *slot();
-    }
-    // nullptr puts the stand-in back.
+    static CalendarWallpaperHandoff& current() { return *slot(); }
+    // nullptr leaves none installed.
     static void install(std::shared_ptr<CalendarWallpaperHandoff> h)
     {
         slot() = h ? std::move(h) : std::make_shared<CalendarWallpaperHandoff>();
     }
 
 private:
+    static void notInstalled()
+    {
+        corekit::LogUtils::e(QStringLiteral("CalendarWallpaperHandoff: ") + QString::fromLatin1(kNotInstalled));
+    }
     static std::shared_ptr<CalendarWallpaperHandoff>& slot()
     {
         static std::shared_ptr<CalendarWallpaperHandoff> s = std::make_shared<CalendarWallpaperHandoff>();

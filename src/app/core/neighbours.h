@@ -77,7 +77,12 @@ public:
                               std::function<void(std::optional<QString> path)> done);
     virtual void ensureNonQuvioWallpaper(QObject* context, std::function<void(bool ok)> done);
     [[nodiscard]] virtual QString getOriginalWallpaperPath() { return {}; }
-    virtual bool setAsDesktopWallpaper(const QString&) { return false; }
+    // done: whether the desktop took the picture.
+    virtual void setAsDesktopWallpaper(const QString&, QObject*, std::function<void(bool ok)> done)
+    {
+        if (done)
+            done(false);
+    }
     // Empties the app's wallpaper folder and puts the system's default back.
     virtual void restoreSystemDefaultWallpaper(QObject* context, std::function<void()> done);
     [[nodiscard]] virtual std::optional<QString> backgroundFileForComposition() { return std::nullopt; }

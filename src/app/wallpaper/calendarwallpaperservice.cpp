@@ -37,9 +37,9 @@ void CalendarWallpaperService::ensureNonQuvioWallpaper(QObject* context, std::fu
         done(ok);
 }
 
-bool CalendarWallpaperService::setAsDesktopWallpaper(const QString& path)
+void CalendarWallpaperService::setAsDesktopWallpaper(const QString& path, QObject* context, std::function<void(bool ok)> done)
 {
-    return WallpaperGenerator::instance().setAsDesktopWallpaper(path);
+    WallpaperGenerator::instance().setAsDesktopWallpaper(path, context, std::move(done));
 }
 
 QString CalendarWallpaperService::getOriginalWallpaperPath() { return WallpaperGenerator::instance().getOriginalWallpaperPath(); }

@@ -14,7 +14,7 @@ public:
     void setWallpaper(const std::optional<QString>& background, QObject* context,
                       std::function<void(std::optional<QString> path)> done) override;
     void ensureNonQuvioWallpaper(QObject* context, std::function<void(bool ok)> done) override;
-    bool setAsDesktopWallpaper(const QString& path) override;
+    void setAsDesktopWallpaper(const QString& path, QObject* context, std::function<void(bool ok)> done) override;
     [[nodiscard]] QString getOriginalWallpaperPath() override;
     void restoreSystemDefaultWallpaper(QObject* context, std::function<void()> done) override;
     [[nodiscard]] QWidget* createOpenTipsView() override;

@@ -156,6 +156,7 @@ ColumnMetrics ColumnMeasurer::measureFullColumnMetrics(int dayIndex, const Paper
     m.hasWeekendGroups = !saturday.isEmpty() || !sunday.isEmpty();
     if (today && !m.hasWeekendGroups)
         t += 18;
+    m.reach = t;
     m.contentBottom = std::min(t, layout.contentRect.bottom());
     return m;
 }

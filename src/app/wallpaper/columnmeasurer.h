@@ -15,6 +15,7 @@ struct TimeGroup {
 struct ColumnMetrics {
     double contentBottom = 0; // never below the content's bottom
     bool hasWeekendGroups = false;
+    double reach = 0; // where the drawing would end, below the content or not
 };
 
 struct SplitResult {

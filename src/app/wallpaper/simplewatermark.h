@@ -16,7 +16,9 @@ public:
 
     // The 80 digits "0"/"1" of the mark text.
     [[nodiscard]] static QString textToBinary();
-    // Throws std::runtime_error when the file cannot be read or decoded.
+    // Reads only the bottom row's mark strip where the format allows it, and keeps the
+    // answer while the file is unchanged; safe on any thread. Throws std::runtime_error
+    // when the file cannot be read or decoded.
     [[nodiscard]] static bool checkBinaryTagInLeftBottom(const QString& path);
     // False on any error, without a log line.
     [[nodiscard]] static bool containsSimpleWatermark(const QString& path);

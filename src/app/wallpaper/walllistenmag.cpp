@@ -142,41 +142,46 @@ void WallListenMag::_handlePictureWallpaper(const QString& path, std::function<v
 {
     LogUtils::i(QStringLiteral("处理图片壁纸: ") + path);
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        if (m_manager->checkIfQuvioWallpaper(path)) {
-            LogUtils::i(QStringLiteral("检测到Quvio壁纸 不合成壁纸: ") + path);
-            done();
-            return;
-        }
-        LogUtils::i(QStringLiteral("不是Quvio壁纸 合成壁纸: ") + path + QStringLiteral(" (platform=") + wallpaperPlatformName()
-                    + QLatin1Char(')'));
-        // The saved picture itself put back (by the restore program or by hand): clearing
-        // first would delete the very file the desktop shows.
-        if (!isInsideOriginal(path)) {
-            m_manager->clearWallpapersDirectory();
-            m_generator->ensureNonQuvioWallpaper();
-        }
-        LogUtils::i(QStringLiteral("WallListenMag: 调用 Generator.setWallpaper 进行合成"));
-    } else {
-        LogUtils::i(QStringLiteral("图片壁纸路径不存在, 从缓存中检查是否是Quvio壁纸"));
-        const std::optional<QString> source = m_manager->getNonQuvioWallpaper();
-        if (!source) {
-            LogUtils::i(QStringLiteral("非Quvio壁纸路径不存在"));
-            done();
-            return;
-        }
-        const QString target = m_manager->getTargetPath();
-        if (QFileInfo(*source).absoluteFilePath() != QFileInfo(target).absoluteFilePath()) {
-            try {
-                m_manager->_copyWithWin7JpgTranscode(*source, target);
-            } catch (const std::exception& e) {
-                LogUtils::i(QStringLiteral("处理壁纸变化事件时出错: ") + QString::fromUtf8(e.what()));
+        // The mark is read on a worker: decoding a 4K picture would stall the window.
+        m_manager->checkIfQuvioWallpaperOffThread(path, m_context.get(), [this, path, done](bool own) {
+            if (own) {
+                LogUtils::i(QStringLiteral("检测到Quvio壁纸 不合成壁纸: ") + path);
                 done();
                 return;
             }
-        }
-        LogUtils::i(QStringLiteral("已保存非Quvio壁纸到: ") + target);
-        LogUtils::i(QStringLiteral("缓存壁纸不是Quvio壁纸: ") + *source + QStringLiteral(" 合成壁纸"));
+            LogUtils::i(QStringLiteral("不是Quvio壁纸 合成壁纸: ") + path + QStringLiteral(" (platform=") + wallpaperPlatformName()
+                        + QLatin1Char(')'));
+            // The saved picture itself put back (by the restore program or by hand): clearing
+            // first would delete the very file the desktop shows.
+            if (!isInsideOriginal(path)) {
+                m_manager->clearWallpapersDirectory();
+                m_generator->ensureNonQuvioWallpaper();
+            }
+            LogUtils::i(QStringLiteral("WallListenMag: 调用 Generator.setWallpaper 进行合成"));
+            compose(done);
+        });
+        return;
     }
+    LogUtils::i(QStringLiteral("图片壁纸路径不存在, 从缓存中检查是否是Quvio壁纸"));
+    const std::optional<QString> source = m_manager->getNonQuvioWallpaper();
+    if (!source) {
+        LogUtils::i(QStringLiteral("非Quvio壁纸路径不存在"));
+        done();
+        return;
+    }
+    const QString target = m_manager->getTargetPath();
+    if (QFileInfo(*source).absoluteFilePath() != QFileInfo(target).absoluteFilePath()) {
+        try {
+            m_manager->_copyWithWin7JpgTranscode(*source, target);
+            m_manager->recordOwnSource(*source);
+        } catch (const std::exception& e) {
+            LogUtils::i(QStringLiteral("处理壁纸变化事件时出错: ") + QString::fromUtf8(e.what()));
+            done();
+            return;
+        }
+    }
+    LogUtils::i(QStringLiteral("已保存非Quvio壁纸到: ") + target);
+    LogUtils::i(QStringLiteral("缓存壁纸不是Quvio壁纸: ") + *source + QStringLiteral(" 合成壁纸"));
     compose(std::move(done));
 }
 

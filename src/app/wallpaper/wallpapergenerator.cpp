@@ -83,7 +83,10 @@ WallpaperGenerator::~WallpaperGenerator()
 }
 
 bool WallpaperGenerator::ensureNonQuvioWallpaper() { return m_manager->ensureNonQuvioWallpaper(); }
-bool WallpaperGenerator::setAsDesktopWallpaper(const QString& path) { return m_manager->setAsDesktopWallpaper(path); }
+void WallpaperGenerator::setAsDesktopWallpaper(const QString& path, QObject* context, std::function<void(bool ok)> done)
+{
+    m_manager->setAsDesktopWallpaper(path, context, std::move(done));
+}
 QString WallpaperGenerator::getOriginalWallpaperPath() { return m_manager->getOriginalWallpaperPath(); }
 void WallpaperGenerator::restoreSystemDefaultWallpaper() { m_manager->restoreSystemDefaultWallpaper(); }
 
@@ -145,12 +148,14 @@ void WallpaperGenerator::setWallpaper(const std::optional<QString>& background, 
             complete(std::nullopt);
             return;
         }
-        const bool ok = setAsDesktopWallpaper(*path);
-        isSettingWallpaper = false;
-        LogUtils::i((ok ? QStringLiteral("Generator.setWallpaper: setAsDesktopWallpaper success path=")
-                        : QStringLiteral("Generator.setWallpaper: setAsDesktopWallpaper failed path="))
-                    + *path);
-        complete(ok ? path : std::nullopt);
+        const QString composed = *path;
+        setAsDesktopWallpaper(composed, nullptr, [this, composed, complete](bool ok) {
+            isSettingWallpaper = false;
+            LogUtils::i((ok ? QStringLiteral("Generator.setWallpaper: setAsDesktopWallpaper success path=")
+                            : QStringLiteral("Generator.setWallpaper: setAsDesktopWallpaper failed path="))
+                        + composed);
+            complete(ok ? std::optional<QString>(composed) : std::nullopt);
+        });
     });
 }
 

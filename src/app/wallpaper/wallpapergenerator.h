@@ -44,7 +44,7 @@ public:
     }
 
     bool ensureNonQuvioWallpaper();
-    bool setAsDesktopWallpaper(const QString& path);
+    void setAsDesktopWallpaper(const QString& path, QObject* context, std::function<void(bool ok)> done);
     [[nodiscard]] QString getOriginalWallpaperPath();
     void restoreSystemDefaultWallpaper();
 

@@ -146,12 +146,28 @@ void WallpaperLayoutMag::drawContent(PaperCanvasData& canvas, const PaperLayoutD
     // Copies, so the caller's week stays as it was.
     std::array<PaperEntryList, 5> columns = calendar.weekdayEntries;
 
-    // The weekend goes under the emptiest column.
-    const int weekendColumn = findTwoMinContentColumns(columns, layout.columnWidth).value(0);
+    // The weekend goes under the emptiest column, Saturday first, then Sunday.
+    const QList<int> emptiest = findTwoMinContentColumns(columns, layout.columnWidth);
+    const int weekendColumn = emptiest.value(0);
+    int sundayColumn = weekendColumn;
     columns[weekendColumn] += calendar.saturdayEntries.items;
     columns[weekendColumn] += calendar.sundayEntries.items;
 
     const double top = columnsTop(layout, fonts);
+
+    // Stacked, the two boxes would run off the panel and Sunday would be clipped away
+    // whole: Sunday's box goes under the next emptiest column instead.
+    if (!calendar.saturdayEntries.isEmpty() && !calendar.sundayEntries.isEmpty() && emptiest.size() > 1) {
+        PaperCalendarData stacked = calendar;
+        stacked.weekdayEntries = columns;
+        if (ColumnMeasurer::measureFullColumnMetrics(weekendColumn, stacked, layout, fonts, week, top, itemRatio, groupRatio)
+                .reach
+            > content.bottom()) {
+            sundayColumn = emptiest[1];
+            columns[weekendColumn].removeIf([&](PaperEntry e) { return calendar.sundayEntries.contains(e); });
+            columns[sundayColumn] += calendar.sundayEntries.items;
+        }
+    }
 
     // Only the fullest column (the earlier on a tie) moves what does not fit into a box.
     int fullest = 0;
@@ -198,7 +214,7 @@ void WallpaperLayoutMag::drawContent(PaperCanvasData& canvas, const PaperLayoutD
                      [&](int a, int b) { return metrics[a].contentBottom < metrics[b].contentBottom; });
     int target = -1;
     for (int i : order) {
-        if (i != weekendColumn && i != fullest) {
+        if (i != weekendColumn && i != sundayColumn && i != fullest) {
             target = i;
             break;
         }

@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QImage>
+#include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
 #include <stdexcept>
@@ -141,7 +144,7 @@ void Win7Wallpaper::notifyWallpaperChange()
     // The desktop backend tells the desktop itself when the picture changes.
 }
 
-bool Win7Wallpaper::setWallpaper(const QString& path)
+void Win7Wallpaper::setWallpaper(const QString& path, QObject* context, std::function<void(bool ok)> done)
 {
     LogUtils::i(QStringLiteral("win7设置壁纸: ") + path);
     const QString normalized = _normalizePathForWin7(path, QDir::currentPath());
@@ -151,12 +154,16 @@ bool Win7Wallpaper::setWallpaper(const QString& path)
     const QFileInfo info(chosen);
     if (!info.exists()) {
         LogUtils::i(QStringLiteral("❌文件不存在: ") + chosen);
-        return false;
+        if (done)
+            done(false);
+        return;
     }
     LogUtils::i(QStringLiteral("文件大小: ") + QString::number(info.size()) + QStringLiteral(" bytes"));
     if (info.size() == 0) {
         LogUtils::i(QStringLiteral("❌文件为空"));
-        return false;
+        if (done)
+            done(false);
+        return;
     }
     if (hasChineseCharacter(chosen)) {
         LogUtils::i(QStringLiteral("检测到中文路径，尝试复制到临时英文路径"));
@@ -167,10 +174,12 @@ bool Win7Wallpaper::setWallpaper(const QString& path)
             LogUtils::i(QStringLiteral("❌复制到英文路径失败，继续使用原路径"));
         }
     }
-    const bool ok = platform::Platform::instance().wallpaper().setWallpaper(chosen);
-    if (ok)
-        notifyWallpaperChange();
-    return ok;
+    platform::Platform::instance().wallpaper().setWallpaper(chosen, context, [done](bool ok) {
+        if (ok)
+            notifyWallpaperChange();
+        if (done)
+            done(ok);
+    });
 }
 
 // ---- the manager ----
@@ -221,6 +230,35 @@ bool WinWallpaperMag::checkIfQuvioWallpaper(const QString& path) const
         LogUtils::i(QStringLiteral("检测Quvio壁纸失败: ") + managerErrorText(e));
         return false;
     }
+}
+
+void WinWallpaperMag::checkIfQuvioWallpaperOffThread(const QString& path, QObject* context, std::function<void(bool)> done) const
+{
+    struct Answer {
+        bool marked = false;
+        QString error;
+    };
+    auto* watcher = new QFutureWatcher<Answer>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done] {
+        watcher->deleteLater();
+        const Answer a = watcher->result();
+        if (!a.error.isEmpty()) {
+            LogUtils::i(QStringLiteral("检测Quvio壁纸失败: ") + a.error);
+            done(false);
+            return;
+        }
+        LogUtils::i(QStringLiteral("检测Quvio壁纸 result: ") + (a.marked ? QStringLiteral("true") : QStringLiteral("false")));
+        done(a.marked);
+    });
+    watcher->setFuture(QtConcurrent::run([path] {
+        Answer a;
+        try {
+            a.marked = SimpleWatermark::checkBinaryTagInLeftBottom(path);
+        } catch (const std::exception& e) {
+            a.error = QString::fromUtf8(e.what());
+        }
+        return a;
+    }));
 }
 
 std::optional<QString> WinWallpaperMag::getNonQuvioWallpaper() const
@@ -307,6 +345,7 @@ bool WinWallpaperMag::ensureNonQuvioWallpaper() const
             return true;
         }
         _copyWithWin7JpgTranscode(*source, target);
+        recordOwnSource(*source);
         LogUtils::i(QStringLiteral("已保存非Quvio壁纸到: ") + target);
         return true;
     } catch (const std::exception& e) {
@@ -340,6 +379,7 @@ QString WinWallpaperMag::createFallbackBackgroundImage() const
     }
     const QString path = folder + (win7 ? QStringLiteral("/TranscodedWallpaper.jpg") : QStringLiteral("/TranscodedWallpaper.png"));
     writeWallpaperOrThrow(path, bytes);
+    recordOwnSource(QString());
     LogUtils::i(QStringLiteral("兜底纯色壁纸已生成: ") + path);
     return path;
 }
@@ -390,24 +430,69 @@ void WinWallpaperMag::clearWallpapersDirectory() const
         LogUtils::i(QStringLiteral("清理壁纸缓存目录时出错: ") + dir);
 }
 
+QString WinWallpaperMag::sourceRecordPath() { return originalDirectory() + QStringLiteral("/TranscodedWallpaper.source"); }
+
+void WinWallpaperMag::recordOwnSource(const QString& source) const
+{
+    const QString absolute = source.isEmpty() ? QString() : QFileInfo(source).absoluteFilePath();
+    QString error;
+    if (!corekit::writeFileReplacing(sourceRecordPath(), absolute.toUtf8(), &error))
+        LogUtils::i(QStringLiteral("记录原始壁纸来源失败: ") + error);
+}
+
+QString WinWallpaperMag::desktopPictureFor(const QString& path) const
+{
+    const QFileInfo given(path);
+    const QString saved = originalDirectory() + (Win7Wallpaper::isWindows7OrLater() ? QStringLiteral("/TranscodedWallpaper.jpg")
+                                                                                    : QStringLiteral("/TranscodedWallpaper.png"));
+    if (given.absoluteFilePath() != QFileInfo(saved).absoluteFilePath())
+        return path;
+    QFile record(sourceRecordPath());
+    if (!record.open(QIODevice::ReadOnly))
+        return path; // saved before sources were recorded
+    const QString source = QString::fromUtf8(record.readAll()).trimmed();
+    if (source.isEmpty())
+        return {};
+    const QFileInfo original(source);
+    // Only while it is still the picture that was saved: the same bytes count, or a
+    // transcoded copy on Windows 7.
+    if (!original.isFile() || (!Win7Wallpaper::isWindows7OrLater() && original.size() != given.size())
+        || checkIfQuvioWallpaper(source))
+        return path;
+    return original.absoluteFilePath();
+}
+
 // ---- setting and restoring ----
 
-bool WinWallpaperMag::setAsDesktopWallpaper(const QString& path) const
+void WinWallpaperMag::setAsDesktopWallpaper(const QString& path, QObject* context, std::function<void(bool ok)> done) const
 {
     LogUtils::i(QStringLiteral("原始路径: ") + path);
-    if (Win7Wallpaper::isWindows7OrLater()) {
-        LogUtils::i(QStringLiteral("检测到Windows 7，使用原生API设置壁纸"));
-        const bool ok = Win7Wallpaper::setWallpaper(path);
+    // The busy state ends even when the caller's context is gone.
+    auto finished = [this, done, guarded = context != nullptr, alive = QPointer<QObject>(context)](bool ok) {
         if (onSetAttempt)
             onSetAttempt();
-        return ok;
+        if (done && (!guarded || alive))
+            done(ok);
+    };
+    const QString shown = desktopPictureFor(path);
+    if (shown.isEmpty()) {
+        LogUtils::i(QStringLiteral("原始壁纸为兜底纯色壁纸，恢复系统默认壁纸"));
+        _clearDesktopWallpaper();
+        finished(true);
+        return;
     }
-    const bool ok = platform::Platform::instance().wallpaper().setWallpaper(path);
-    _clearWallpaperHistory();
-    if (onSetAttempt)
-        onSetAttempt();
-    LogUtils::i((ok ? QStringLiteral("壁纸设置成功: ") : QStringLiteral("设置壁纸失败: ")) + path);
-    return ok;
+    if (shown != path)
+        LogUtils::i(QStringLiteral("恢复用户原始壁纸: ") + shown);
+    if (Win7Wallpaper::isWindows7OrLater()) {
+        LogUtils::i(QStringLiteral("检测到Windows 7，使用原生API设置壁纸"));
+        Win7Wallpaper::setWallpaper(shown, nullptr, finished);
+        return;
+    }
+    platform::Platform::instance().wallpaper().setWallpaper(shown, nullptr, [this, path = shown, finished](bool ok) {
+        _clearWallpaperHistory();
+        LogUtils::i((ok ? QStringLiteral("壁纸设置成功: ") : QStringLiteral("设置壁纸失败: ")) + path);
+        finished(ok);
+    });
 }
 
 void WinWallpaperMag::_clearWallpaperHistory() const
@@ -453,7 +538,7 @@ void WinWallpaperMag::restoreSystemDefaultWallpaper() const
     clearWallpapersDirectory();
     const auto def = _getDefaultWindowsWallpaperPath();
     if (def && QFileInfo(*def).isFile())
-        setAsDesktopWallpaper(*def);
+        setAsDesktopWallpaper(*def, nullptr, nullptr);
     else
         _clearDesktopWallpaper();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QSizeF>
 #include <QString>
 #include <functional>
@@ -16,7 +17,8 @@ public:
     // Tests: run the Windows 7 forms here; none goes back to the system's answer.
     static void setWindows7ForTests(std::optional<bool> on);
 
-    static bool setWallpaper(const QString& path);
+    // done (bound to context) says whether the desktop took the picture.
+    static void setWallpaper(const QString& path, QObject* context, std::function<void(bool ok)> done);
     // Backslashes, and the working folder in front of a path without a drive.
     [[nodiscard]] static QString _normalizePathForWin7(const QString& path, const QString& workingFolder);
     // "wallpaper_temp_" + ms + "." + extension in the temporary folder; none on failure.
@@ -57,13 +59,26 @@ public:
     void clearWallpapersDirectory() const;
     // False on any error (logged).
     [[nodiscard]] bool checkIfQuvioWallpaper(const QString& path) const;
+    // The same, read on a worker thread; done runs on context's thread unless it died.
+    void checkIfQuvioWallpaperOffThread(const QString& path, QObject* context, std::function<void(bool)> done) const;
 
-    // True when the desktop took the picture. Every call ends the composition's busy state.
-    bool setAsDesktopWallpaper(const QString& path) const;
+    // done (bound to context) is true when the desktop took the picture. Every call ends the
+    // composition's busy state once the desktop has answered.
+    void setAsDesktopWallpaper(const QString& path, QObject* context, std::function<void(bool ok)> done) const;
     // Drops our images from the desktop's list of recent pictures; never fails.
     void _clearWallpaperHistory() const;
     void restoreSystemDefaultWallpaper() const;
     void _clearDesktopWallpaper() const;
+
+    // Where the saved own picture was copied from, beside it in "original/": the path, or ""
+    // for the black fallback. Desktops here show a file by its path, so putting the saved
+    // picture back means showing that file again, not our copy of it.
+    [[nodiscard]] static QString sourceRecordPath();
+    void recordOwnSource(const QString& source) const;
+    // What the desktop is given for path: the recorded source while path is the saved own
+    // picture and the source still holds it, "" when the saved picture is the fallback (the
+    // desktop's own default is put back), else path itself.
+    [[nodiscard]] QString desktopPictureFor(const QString& path) const;
 
     // The generator's busy flag, cleared after every attempt to set a wallpaper.
     std::function<void()> onSetAttempt;

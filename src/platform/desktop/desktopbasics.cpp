@@ -1,6 +1,7 @@
 #include "platform/desktop/desktopbasics.h"
 
 #include "platform/desktop/desktopbackground.h"
+#include "platform/desktop/desktoppicture.h"
 
 #include "corekit/apppaths.h"
 #include "corekit/console.h"
@@ -25,12 +26,19 @@ DesktopWallpaper::DesktopWallpaper(Platform& platform, QDBusConnection bus) : m_
 
 DesktopWallpaper::~DesktopWallpaper() = default;
 
-bool DesktopWallpaper::setWallpaper(const QString& imagePath)
+void DesktopWallpaper::setWallpaper(const QString& imagePath, QObject* context, SetDone done)
 {
+    const bool guarded = context != nullptr;
+    QPointer<QObject> alive(context);
+    auto finish = [done, guarded, alive](bool ok) {
+        if (done && (!guarded || alive))
+            done(ok);
+    };
     const QFileInfo info(imagePath);
     if (!info.isFile() || !info.isReadable()) {
         corekit::Console::warning(QStringLiteral("wallpaper: not a readable file: ") + imagePath);
-        return false;
+        finish(false);
+        return;
     }
     const QString path = info.absoluteFilePath();
     m_platform.registry().setValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue),
@@ -40,42 +48,35 @@ bool DesktopWallpaper::setWallpaper(const QString& imagePath)
     const QString typeName = QString::fromLatin1(kBackgroundTypeValue);
     if (const auto type = m_platform.registry().dwordValue(typesKey, typeName); type && *type != 0)
         m_platform.registry().setValue(typesKey, typeName, RegValue::dword(0));
-
-    // Desktops that keep the picture in GSettings (GNOME, Budgie, Unity) follow it too;
-    // anywhere else the recorded path is all there is.
-    const QString uri = QUrl::fromLocalFile(path).toString();
-    for (const char* key : {"picture-uri", "picture-uri-dark"})
-        runGsettings({QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"), QString::fromLatin1(key), uri},
-                     key);
-    return true;
+    askDesktop(path, std::move(finish));
 }
 
-void DesktopWallpaper::runGsettings(const QStringList& arguments, const char* key)
+void DesktopWallpaper::askDesktop(const QString& path, std::function<void(bool)> finish)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
-        return;
+    const DesktopKind kind = currentDesktopKind();
     ++m_pending;
-    m_platform.processes().run(
-        QStringLiteral("gsettings"), arguments, nullptr,
-        [this, alive = std::weak_ptr<int>(m_alive), key](const ProcessResult& r) {
-            // The backend can go before the desktop answers.
-            if (alive.lock()) {
-                --m_pending;
-                settle();
-            }
-            if (!r.started || r.exitCode != 0)
-                corekit::Console::info(QStringLiteral("wallpaper: desktop setting ") + QString::fromUtf8(key) + QStringLiteral(" not applied: ")
-                                       + (r.errorText.isEmpty() ? QString::fromUtf8(r.standardError.trimmed()) : r.errorText));
-        },
-        5000);
+    applyDesktopPicture(m_platform.processes(), kind, path,
+                        [this, alive = std::weak_ptr<int>(m_alive), kind, path, finish](const DesktopPictureResult& r) {
+                            if (!r.ok)
+                                corekit::Console::warning(QStringLiteral("wallpaper: ") + desktopKindName(kind)
+                                                          + QStringLiteral(" did not take ")
+                                                          + (path.isEmpty() ? QStringLiteral("the reset") : path)
+                                                          + QStringLiteral(": ") + r.detail);
+                            // The backend can go before the desktop answers.
+                            if (alive.lock()) {
+                                --m_pending;
+                                settle();
+                            }
+                            if (finish)
+                                finish(r.ok);
+                        });
 }
 
 void DesktopWallpaper::clearWallpaper()
 {
     m_platform.registry().setValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue),
                                    RegValue::string(QString()));
-    for (const char* key : {"picture-uri", "picture-uri-dark"})
-        runGsettings({QStringLiteral("reset"), QStringLiteral("org.gnome.desktop.background"), QString::fromLatin1(key)}, key);
+    askDesktop(QString(), nullptr);
 }
 
 WallpaperPlaces DesktopWallpaper::searchPlaces() const

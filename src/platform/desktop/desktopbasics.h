@@ -13,7 +13,9 @@ public:
     // The bus is where the desktop portal is asked for the desktop's own setting.
     explicit DesktopWallpaper(Platform& platform, QDBusConnection bus = QDBusConnection::sessionBus());
     ~DesktopWallpaper() override;
-    bool setWallpaper(const QString& imagePath) override;
+    // Records the path in the registry, then sets it on the desktop that XDG_CURRENT_DESKTOP
+    // names and reads it back; a desktop without a road is a failure.
+    void setWallpaper(const QString& imagePath, QObject* context, SetDone done) override;
     [[nodiscard]] QString currentWallpaper() const override;
     void clearWallpaper() override;
     [[nodiscard]] WallpaperPlaces searchPlaces() const override;
@@ -25,7 +27,7 @@ public:
     void whenSettled(QObject* context, std::function<void()> done) override;
 
 private:
-    void runGsettings(const QStringList& arguments, const char* key);
+    void askDesktop(const QString& path, std::function<void(bool)> finish);
     void settle();
     Platform& m_platform;
     QDBusConnection m_bus;

@@ -37,13 +37,14 @@ bool FakeRegistry::removeKey(const QString& key)
 
 QStringList FakeRegistry::valueNames(const QString& key) const { return m_doc.valueNames(key); }
 
-bool FakeWallpaper::setWallpaper(const QString& imagePath)
+void FakeWallpaper::setWallpaper(const QString& imagePath, QObject*, SetDone done)
 {
     history << imagePath;
-    if (refuse)
-        return false;
-    return m_platform.registry().setValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue),
-                                          RegValue::string(imagePath));
+    const bool ok = !refuse
+                    && m_platform.registry().setValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue),
+                                                      RegValue::string(imagePath));
+    if (done)
+        done(ok);
 }
 
 QString FakeWallpaper::currentWallpaper() const

@@ -30,7 +30,7 @@ private:
 class FakeWallpaper final : public Wallpaper {
 public:
     explicit FakeWallpaper(Platform& platform) : m_platform(platform) {}
-    bool setWallpaper(const QString& imagePath) override;
+    void setWallpaper(const QString& imagePath, QObject* context, SetDone done) override;
     [[nodiscard]] QString currentWallpaper() const override;
     // Records "" in the history and empties the registry value.
     void clearWallpaper() override;

@@ -197,34 +197,43 @@ IconStar::IconStar(int count, QWidget* parent)
     SkinMgr::follow(this, [this] { update(); });
 }
 
-std::optional<QColor> IconStar::tintOf(int i) const
+std::optional<QColor> IconStar::tintOf(int i) const { return tintOf(m_count, i); }
+
+std::optional<QColor> IconStar::tintOf(int count, int i)
 {
-    if (!isLit(i))
+    if (i >= count)
         return SkinMgr::onSurface();
-    if (m_count >= 3)
+    if (count >= 3)
         return QColor::fromRgba(0xFFE14454);
     return std::nullopt;
 }
 
-void IconStar::paintEvent(QPaintEvent*)
+void IconStar::paintRow(QPainter& p, QPoint topLeft, int count)
 {
-    QPainter p(this);
+    p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int i = 0; i < 5; ++i) {
-        QImage img(SvgIcon::resourcePath(isLit(i) ? QStringLiteral("assets/image/star02.png") : QStringLiteral("assets/image/star01.png")));
-        const QRect box(i * 12, 0, 12, 12);
+        QImage img(SvgIcon::resourcePath(i < count ? QStringLiteral("assets/image/star02.png") : QStringLiteral("assets/image/star01.png")));
+        const QRect box(topLeft.x() + i * 12, topLeft.y(), 12, 12);
         if (img.isNull()) {
             p.fillRect(box, QColor(0xE0, 0xE0, 0xE0));
             continue;
         }
         img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (const auto tint = tintOf(i)) {
+        if (const auto tint = tintOf(count, i)) {
             QPainter ip(&img);
             ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
             ip.fillRect(img.rect(), *tint);
         }
         p.drawImage(box, img);
     }
+    p.restore();
+}
+
+void IconStar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paintRow(p, QPoint(0, 0), m_count);
 }
 
 // ---- IconText ------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QPainter;
 
 namespace app {
 
@@ -79,7 +80,10 @@ public:
     // The star at i: lit or not, and its tint (none = the image's own colours).
     [[nodiscard]] bool isLit(int i) const { return i < m_count; }
     [[nodiscard]] std::optional<QColor> tintOf(int i) const;
+    [[nodiscard]] static std::optional<QColor> tintOf(int count, int i);
     QSize sizeHint() const override { return {60, 12}; }
+    // The same five stars painted at topLeft, for lists that paint their rows.
+    static void paintRow(QPainter& p, QPoint topLeft, int count);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -71,10 +71,11 @@ struct RecordingWallpaper : app::WallpaperService {
         done(true);
     }
     QString getOriginalWallpaperPath() override { return original; }
-    bool setAsDesktopWallpaper(const QString& p) override
+    void setAsDesktopWallpaper(const QString& p, QObject*, std::function<void(bool)> done) override
     {
         *log << QStringLiteral("setAsDesktopWallpaper(%1)").arg(p);
-        return true;
+        if (done)
+            done(true);
     }
     void restoreSystemDefaultWallpaper(QObject*, std::function<void()> done) override
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/recordingwallpaperhandoff.h"
 #include "app/calendar/calendarclockmanager.h"
 #include "app/calendar/calendardamag.h"
 #include "app/calendar/calendarevmag.h"
@@ -81,7 +82,7 @@ protected:
         app::CalendarClockManager::_getInstance().clearForTests();
         app::CalendarFilterManager::instance().reload();
         app::CalendarTiming::current() = app::CalendarTiming{};
-        app::CalendarWallpaperHandoff::install(nullptr);
+        testsupport::RecordingWallpaperHandoff::installFresh();
     }
     static QString payload(const ordered_json& items) { return sim::CalendarFeed::payloadFor(items); }
 

@@ -195,5 +195,5 @@ TEST_F(CalendarHttpRoad, AnEventWeekWithoutEventsBuildsNoWeekMap)
     EXPECT_EQ(eventCalls, 7);
     QTest::qWait(50);
     EXPECT_EQ(CalendarDaMag::instance().paperDayCount(), 0);
-    EXPECT_TRUE(CalendarWallpaperHandoff::current().calls.isEmpty());
+    EXPECT_TRUE(testsupport::RecordingWallpaperHandoff::recorded().isEmpty());
 }

@@ -1,3 +1,4 @@
+#include "corekit/console.h"
 #include "calendarfixture.h"
 
 using namespace app;
@@ -73,14 +74,20 @@ TEST_F(CalendarManagers, StoredFilterChoicesLoadByTheirRules)
         QStringList selected;
         qint64 code;
         bool isA;
+        QStringList console; // the beginnings of the lines written, in order
+        const char* state = nullptr; // the stored state as JSON, or null
     };
+    const QString countriesLine = QStringLiteral("Error loading saved countries: ");
+    const QString varietyLine = QStringLiteral("Error loading saved variety data: ");
     const Row rows[] = {
-        {"nothing stored", nullptr, nullptr, {}, 1, true},
-        {"unknown titles and numbers skipped", R"(["美国","火星",3])", "[102,1]", {QStringLiteral("美国")}, 102, false},
-        {"an empty text", "", "", {}, 1, true},
-        {"not JSON", "x", "x", {}, 1, true},
-        {"an empty array", "[]", "[]", {}, 1, true},
-        {"an unknown code", R"("美国")", "[7]", {}, 1, true},
+        {"nothing stored", nullptr, nullptr, {}, 1, true, {}},
+        {"unknown titles and numbers skipped", R"(["美国","火星",3])", "[102,1]", {QStringLiteral("美国")}, 102, false, {}},
+        {"an empty text", "", "", {}, 1, true, {}},
+        {"not JSON", "x", "x", {}, 1, true, {countriesLine, varietyLine}},
+        {"an empty array", "[]", "[]", {}, 1, true, {}},
+        {"an unknown code", R"("美国")", "[7]", {}, 1, true, {countriesLine + QStringLiteral("not a JSON array")}},
+        {"a variety that is no array", nullptr, "{}", {}, 1, true, {varietyLine + QStringLiteral("not a JSON array")}},
+        {"a state that is no text", nullptr, nullptr, {}, 1, true, {QStringLiteral("Error loading saved state: ")}, "5"},
     };
     CalendarFilterManager& f = CalendarFilterManager::instance();
     for (const Row& r : rows) {
@@ -90,13 +97,28 @@ TEST_F(CalendarManagers, StoredFilterChoicesLoadByTheirRules)
             else
                 corekit::LocalStorageUtil::remove(QString::fromLatin1(key));
         }
-        f.reload();
+        if (r.state)
+            corekit::LocalStorageUtil::setData(QStringLiteral("calenderFilterState"), ordered_json::parse(r.state));
+        else
+            corekit::LocalStorageUtil::remove(QStringLiteral("calenderFilterState"));
+        QStringList lines;
+        {
+            corekit::ConsoleRecorder console;
+            f.reload();
+            for (const QString& line : console.lines())
+                if (line.startsWith(QLatin1String("Error ")))
+                    lines << line;
+        }
+        ASSERT_EQ(lines.size(), r.console.size()) << r.name << ": " << lines.join(u'|').toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].startsWith(r.console[i])) << r.name << ": " << lines[i].toStdString();
         EXPECT_EQ(f.getSelectedCountries(), r.selected) << r.name;
         EXPECT_EQ(f.typeABList, QList<qint64>{r.code}) << r.name;
         EXPECT_EQ(f.isAType, r.isA) << r.name;
         EXPECT_EQ(f.filterState, QStringLiteral("全部")) << r.name;
         EXPECT_EQ(f.ltState.size(), 18) << r.name;
     }
+    corekit::LocalStorageUtil::remove(QStringLiteral("calenderFilterState"));
 
     f.changeType(false, 0);
     EXPECT_EQ(f.typeABList, QList<qint64>{101});

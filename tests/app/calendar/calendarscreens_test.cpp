@@ -1,5 +1,7 @@
 // The calendar tab's screens: the date controls, the filter panels, the home page's gate and
 // kind switch, and the day lists over the managers.
+#include "uikit/widgets/hoverwidgets.h"
+#include "uikit/controls/expandablemenu.h"
 #include "app/account/userinfomag.h"
 #include "app/calendar/calendarabview.h"
 #include "app/calendar/calendardatecontrols.h"
@@ -552,7 +554,64 @@ TEST_F(CalendarScreens, RowRemindersOpenTheirPanels)
     delete panels[0];
 }
 
+// Each macro row's reminder is the kit's hover icon: the hand and a tap that opens the
+// panel only while a reminder can be set, grey otherwise.
+TEST_F(CalendarScreens, TheReminderButtonIsAHoverIconWithTheHandOnlyWhenEnabled)
+{
+    ScopedToken token(QStringLiteral("tk"));
+    holdMacroDay();
+    QWidget host;
+    host.resize(1280, 800);
+    auto* macro = new CalendarDateWidget(false, QStringLiteral("2025-01-06"), {}, &host);
+    macro->resize(1280, 800);
+    host.show();
+    QApplication::processEvents();
+    const QList<HoverableSvgIcon*> buttons = macro->findChildren<HoverableSvgIcon*>(QStringLiteral("reminderButton"));
+    ASSERT_FALSE(buttons.isEmpty());
+    int enabled = 0, grey = 0;
+    for (HoverableSvgIcon* b : buttons) {
+        const bool hand = b->cursor().shape() == Qt::PointingHandCursor;
+        const bool greyImage = b->currentImage().contains(QLatin1String("lock00"));
+        EXPECT_NE(hand, greyImage) << b->currentImage().toStdString();
+        (hand ? enabled : grey)++;
+    }
+    EXPECT_GT(enabled, 0);
+    EXPECT_GT(grey, 0);
+    for (HoverableSvgIcon* b : buttons)
+        if (b->cursor().shape() == Qt::PointingHandCursor) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            QTRY_COMPARE(host.window()->findChildren<CommonPopupPanel*>().size(), 1);
+            break;
+        }
+}
+
 // --- snapshots ---
+
+// The filter menu takes at most 70 % of the window it opens in, whatever window the page
+// was built without.
+TEST_F(CalendarScreens, TheFilterMenuIsCappedByItsOwnWindow)
+{
+    ScopedToken token(QStringLiteral("tk"));
+    for (int height : {500, 1000}) {
+        SCOPED_TRACE(height);
+        QWidget host;
+        auto* v = new QVBoxLayout(&host);
+        v->setContentsMargins(0, 0, 0, 0);
+        auto* page = new CalendarHomePage(false);
+        v->addWidget(page);
+        host.resize(1280, height);
+        host.show();
+        QApplication::processEvents();
+        auto* menu = page->findChild<ExpandableMenu*>(QStringLiteral("calendarFilterMenu"));
+        ASSERT_NE(menu, nullptr);
+        menu->tapTitle();
+        QTRY_VERIFY(menu->panel() != nullptr);
+        QTRY_VERIFY(menu->panel()->height() > 0);
+        const int full = CalendarFilterPanel().sizeHint().height();
+        QTRY_COMPARE(menu->panel()->height(), std::min(int(height * 0.7), full + 13 + 4 + 8));
+        menu->pressOutside();
+    }
+}
 
 TEST_F(CalendarScreens, SnapshotsInBothSkinsAndWidths)
 {

@@ -54,7 +54,7 @@ TEST_F(CalendarWeekMap, EntriesOfThreeStarsAndMoreSortedWithTheUndeterminedLast)
     const ordered_json stored = corekit::LocalStorageUtil::getData(QStringLiteral("calendarPaperMapCache"));
     EXPECT_EQ(stored.value("anchor", ""), "2025-01-06");
     EXPECT_EQ(stored["data"].size(), 7u);
-    EXPECT_EQ(CalendarWallpaperHandoff::current().calls,
+    EXPECT_EQ(testsupport::RecordingWallpaperHandoff::recorded(),
               (QStringList{"backgroundFileForComposition", "setWallpaper(none, false)", "startListenWallpaperChanges"}));
 }
 

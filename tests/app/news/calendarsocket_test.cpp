@@ -1,3 +1,4 @@
+#include "support/recordingwallpaperhandoff.h"
 #include "support/fakesession.h"
 #include "app/news/calendarsocket.h"
 #include "app/calendar/calendardamag.h"
@@ -94,7 +95,7 @@ protected:
     }
     static void reset()
     {
-        CalendarWallpaperHandoff::install(nullptr);
+        testsupport::RecordingWallpaperHandoff::installFresh();
         CalendarDaMag::instance().clearForTests();
         CalendarEvMag::instance().clearForTests();
         CalendarHoMag::instance().resetForTests();
@@ -155,8 +156,8 @@ TEST_F(CalendarOverFlashSocket, ADayAHolidayListAndAWeekTravelTheSocket)
         EXPECT_EQ(asked[9 + i].value("kind", -1), 2) << "the event week follows";
     }
     // The complete event week becomes the stored week map, then the wallpaper is asked.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CalendarWallpaperHandoff::current().calls.size() == 3; }, 10000));
-    EXPECT_EQ(CalendarWallpaperHandoff::current().calls,
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::RecordingWallpaperHandoff::recorded().size() == 3; }, 10000));
+    EXPECT_EQ(testsupport::RecordingWallpaperHandoff::recorded(),
               (QStringList{"backgroundFileForComposition", "setWallpaper(none, false)", "startListenWallpaperChanges"}));
     EXPECT_EQ(da.paperDayCount(), 7);
     const ordered_json stored = corekit::LocalStorageUtil::getData(QStringLiteral("calendarPaperMapCache"));

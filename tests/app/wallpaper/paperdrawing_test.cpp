@@ -115,6 +115,44 @@ TEST_F(PaperDrawingTest, SaturdayAndSundayBoxesShareTheWiderWidth)
     EXPECT_DOUBLE_EQ(boxes[1]->rect.top(), saturdayLast.pos.y() + saturdayLast.size.height() + 24);
 }
 
+// A full week, as the service's calendar has one: the weekend never falls off the panel.
+// Sunday goes below Saturday where both fit, else under the next emptiest column.
+TEST_F(PaperDrawingTest, AFullWeeksSundayIsShownBesideItsSaturday)
+{
+    auto day = [](int n, const QString& prefix) {
+        std::vector<PaperCalendarModel> v;
+        for (int i = 0; i < n; ++i)
+            v.push_back(drawingEntry(QStringLiteral("%1:30").arg(8 + i / 3, 2, 10, QLatin1Char('0')), prefix + QString::number(i)));
+        return v;
+    };
+    for (const int weekday : {4, 12}) {
+        SCOPED_TRACE(weekday);
+        std::vector<std::vector<PaperCalendarModel>> days(7);
+        for (int d = 0; d < 5; ++d)
+            days[d] = day(weekday + (d == 0 ? 0 : 1), QStringLiteral("日%1_").arg(d));
+        days[5] = day(9, QStringLiteral("周六"));
+        days[6] = day(9, QStringLiteral("周日"));
+        draw(days);
+        const auto* saturday = record.findText(QStringLiteral("星期六 / 03.08"));
+        const auto* sunday = record.findText(QStringLiteral("星期日 / 03.09"));
+        ASSERT_TRUE(saturday);
+        ASSERT_TRUE(sunday);
+        for (const char* prefix : {"周六", "周日"})
+            for (int i = 0; i < 9; ++i) {
+                const auto* t = record.findText(QString::fromUtf8(prefix) + QString::number(i));
+                ASSERT_TRUE(t) << prefix << i;
+                EXPECT_LE(t->pos.y() + t->size.height(), layout.contentRect.bottom()) << prefix << i << " is below the panel";
+            }
+        const bool stacked = std::abs(sunday->pos.x() - saturday->pos.x()) < 0.5;
+        if (stacked) {
+            EXPECT_GT(sunday->pos.y(), saturday->pos.y()) << "Saturday first, then Sunday";
+        }
+        if (weekday == 4) {
+            EXPECT_TRUE(stacked) << "a short week keeps both boxes in one column";
+        }
+    }
+}
+
 TEST_F(PaperDrawingTest, TodayIsSetOffByCardAndFullOpacity)
 {
     std::vector<std::vector<PaperCalendarModel>> days(7);

@@ -50,6 +50,14 @@ QByteArray readBytes(const QString& path)
 
 QString loggedSince(const QString& before) { return corekit::LogUtils::pendingText().mid(before.size()); }
 
+// The desktop's answer; the fake answers before the call returns.
+std::optional<bool> setOn(const WinWallpaperMag& manager, const QString& path)
+{
+    std::optional<bool> answer;
+    manager.setAsDesktopWallpaper(path, nullptr, [&](bool ok) { answer = ok; });
+    return answer;
+}
+
 class DesktopWallpaperTest : public wallpapertest::WallpaperTest {
 protected:
     void SetUp() override
@@ -154,6 +162,39 @@ TEST_F(DesktopWallpaperTest, MarkThresholdIsEachChannelAbove200)
     };
     EXPECT_TRUE(marked(QColor(201, 201, 201)));
     EXPECT_FALSE(marked(QColor(255, 255, 200)));
+}
+
+// Answers are kept per file; a file rewritten in place, even with its size and time as
+// before, is read again.
+TEST_F(DesktopWallpaperTest, TheMarkIsReadAgainWhenTheFileChanges)
+{
+    const QString bits = SimpleWatermark::textToBinary();
+    auto bmp = [&](bool mark) {
+        QImage image(120, 40, QImage::Format_RGB32);
+        image.fill(QColor(20, 60, 120));
+        if (mark)
+            for (int i = 0; i < 80; ++i)
+                image.setPixelColor(i, 39, bits[i] == QLatin1Char('1') ? QColor(255, 255, 255) : QColor(0, 0, 0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        return bytes;
+    };
+    const QString p = m_dirs.root() + QStringLiteral("/same-size.png"); // a BMP under another name
+    writeBytes(p, bmp(true));
+    EXPECT_TRUE(SimpleWatermark::checkBinaryTagInLeftBottom(p));
+    const QDateTime when = QFileInfo(p).lastModified();
+    writeBytes(p, bmp(false));
+    {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(QFileInfo(p).size(), qint64(bmp(true).size()));
+    EXPECT_FALSE(SimpleWatermark::checkBinaryTagInLeftBottom(p));
+    writeBytes(p, bmp(true));
+    EXPECT_TRUE(SimpleWatermark::checkBinaryTagInLeftBottom(p));
 }
 
 TEST_F(DesktopWallpaperTest, MissingFileIsNotOwnAndOnlyTheManagerLogs)
@@ -276,7 +317,7 @@ TEST_F(DesktopWallpaperTest, HistoryDropsOurOlderEntriesOnly)
     set(4, QStringLiteral("C:\\pics\\beach.jpg"));
     const QString pic = m_dirs.root() + QStringLiteral("/p.png");
     writeBytes(pic, pictureBytes(8, 8, Qt::red, "PNG"));
-    EXPECT_TRUE(manager.setAsDesktopWallpaper(pic));
+    EXPECT_EQ(setOn(manager, pic), true);
     EXPECT_EQ(fake->registry->valueNames(key),
               (QStringList{QStringLiteral("BackgroundHistoryPath0"), QStringLiteral("BackgroundHistoryPath3"),
                            QStringLiteral("BackgroundHistoryPath4")}));
@@ -291,7 +332,7 @@ TEST_F(DesktopWallpaperTest, HistorySkippedOnWindows7AndMissingKeyStillReports)
 
     QString before = corekit::LogUtils::pendingText();
     fake->wallpaper->refuse = true;
-    EXPECT_FALSE(manager.setAsDesktopWallpaper(pic));
+    EXPECT_EQ(setOn(manager, pic), false);
     EXPECT_TRUE(loggedSince(before).contains(QStringLiteral("无法打开注册表键，错误码: 2")));
     EXPECT_TRUE(loggedSince(before).contains(QStringLiteral("设置壁纸失败: ")));
 
@@ -299,9 +340,44 @@ TEST_F(DesktopWallpaperTest, HistorySkippedOnWindows7AndMissingKeyStillReports)
     fake->registry->setValue(key, QStringLiteral("BackgroundHistoryPath1"), platform::RegValue::string(QStringLiteral("quvio_wallpaper.png")));
     Win7Wallpaper::setWindows7ForTests(true);
     before = corekit::LogUtils::pendingText();
-    EXPECT_TRUE(manager.setAsDesktopWallpaper(pic));
+    EXPECT_EQ(setOn(manager, pic), true);
     EXPECT_FALSE(loggedSince(before).contains(QStringLiteral("开始清理注册表壁纸历史记录")));
     EXPECT_TRUE(fake->registry->value(key, QStringLiteral("BackgroundHistoryPath1")).has_value());
+}
+
+// Switching the calendar off puts back what the user had: the picture the saved copy was
+// taken from (desktops here show a file by its path), or the desktop's own default when the
+// saved copy is only our black fallback.
+TEST_F(DesktopWallpaperTest, PuttingTheSavedPictureBackShowsTheUsersOwnFile)
+{
+    const QString users = m_dirs.root() + QStringLiteral("/Pictures/beach.png");
+    writeBytes(users, pictureBytes(16, 9, Qt::blue, "PNG"));
+    setCurrent(users);
+    ASSERT_TRUE(manager.ensureNonQuvioWallpaper());
+    ASSERT_EQ(readBytes(original()), readBytes(users));
+    setCurrent(wallpapers() + QStringLiteral("/quvio_wallpaper.png")); // the calendar is shown
+
+    EXPECT_EQ(setOn(manager, manager.getOriginalWallpaperPath()), true);
+    EXPECT_EQ(fake->wallpaper->history.last(), users);
+    EXPECT_EQ(manager.getCurrentWallpaperPath(), users) << "the user's file, not our copy of it";
+
+    // The user's file has changed since: only the saved copy still holds that picture.
+    writeBytes(users, pictureBytes(32, 18, Qt::green, "PNG"));
+    EXPECT_EQ(setOn(manager, manager.getOriginalWallpaperPath()), true);
+    EXPECT_EQ(fake->wallpaper->history.last(), original());
+
+    // Nothing of the user's was found: the black copy is never made the wallpaper.
+    manager.clearWallpapersDirectory();
+    setCurrent(QString());
+    ASSERT_TRUE(manager.ensureNonQuvioWallpaper());
+    const int clears = fake->wallpaper->clears;
+    EXPECT_EQ(setOn(manager, manager.getOriginalWallpaperPath()), true);
+    EXPECT_EQ(fake->wallpaper->clears, clears + 1);
+    EXPECT_NE(fake->wallpaper->history.last(), original());
+
+    // Any other picture is set as it is.
+    EXPECT_EQ(setOn(manager, users), true);
+    EXPECT_EQ(fake->wallpaper->history.last(), users);
 }
 
 TEST_F(DesktopWallpaperTest, RestoreWithoutDefaultPictureClearsTheDesktop)

@@ -45,6 +45,7 @@ TEST(WallpaperWatcherOnTheDesktop, TheAppsOwnSetGivesOneEventAndNoFurtherWrite)
     }
     qputenv("PATH", bin.toUtf8());
 
+    testkit::ScopedEnv gnome("XDG_CURRENT_DESKTOP", "GNOME");
     platform::fake::FakePlatform fakes(dirs.root());
     const QString file = dirs.root() + QStringLiteral("/config/orvanta/registry.json");
     fakes.platform.setRegistry(std::make_unique<platform::desktop::JsonFileRegistry>(file));
@@ -54,7 +55,7 @@ TEST(WallpaperWatcherOnTheDesktop, TheAppsOwnSetGivesOneEventAndNoFurtherWrite)
         r.started = true;
         r.exitCode = 0;
         if (c.arguments.value(0) == QLatin1String("set"))
-            desktop[c.arguments.value(2)] = QLatin1Char('\'') + c.arguments.value(3) + QLatin1Char('\'');
+            desktop[c.arguments.value(2)] = c.arguments.value(3); // a GVariant literal, printed back as it is
         else
             r.standardOutput = desktop.value(c.arguments.value(2)).toUtf8();
         return r;
@@ -77,7 +78,9 @@ TEST(WallpaperWatcherOnTheDesktop, TheAppsOwnSetGivesOneEventAndNoFurtherWrite)
         const QString own = dirs.root() + QStringLiteral("/quvio_wallpaper.png");
         QFile(own).open(QIODevice::WriteOnly);
         const QByteArray before = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-        ASSERT_TRUE(fakes.platform.wallpaper().setWallpaper(own));
+        std::optional<bool> taken;
+        fakes.platform.wallpaper().setWallpaper(own, nullptr, [&](bool ok) { taken = ok; });
+        ASSERT_EQ(taken, true);
         QTRY_COMPARE_WITH_TIMEOUT(paths.size(), 2, 2000);
         QFile f(file);
         f.open(QIODevice::ReadOnly);
