@@ -154,6 +154,12 @@ TEST(QuvioSim, FlashSocketSendsKeyFrameThenScramblesBothWays)
     auto in = ByteBufferHelper::fromBytes(XorCryptoUtil::decrypt(frames[1], key));
     EXPECT_EQ(in.readInt16(), 4003);
     EXPECT_EQ(in.readString(), QStringLiteral("你好 sim"));
+    // The client's keep-alive is an empty frame: counted, not read as a packet.
+    testing::internal::CaptureStdout();
+    client.sendBinaryMessage(XorCryptoUtil::decrypt(QByteArray(), key));
+    client.sendBinaryMessage(QByteArray());
+    QTRY_COMPARE_WITH_TIMEOUT(s.flash().heartbeats(), 2, 10000);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     client.close();
 }
 

@@ -61,10 +61,18 @@ TEST(WallpaperStyleService, ListPicturesAndControls)
             EXPECT_EQ(stylesIn(styleFetch(list).body).size(), r.count) << r.control;
         }
     }
+    // The served list's style without a thumbnail: its picture is one the host serves.
+    server.wallpaperStyles().withThumbnailLess = true;
+    styleFetch(server.httpBase() + QStringLiteral("/__sim/wallpaper/styles"), "POST", R"({"mode":"seeded"})");
+    const ordered_json withPlain = stylesIn(styleFetch(list).body);
+    ASSERT_EQ(withPlain.size(), 4u);
+    EXPECT_EQ(withPlain[3]["id"], "ws_plain");
+    EXPECT_FALSE(withPlain[3].contains("thumbUrl"));
+    EXPECT_EQ(styleFetch(QString::fromStdString(withPlain[3]["imageUrl"].get<std::string>())).status, 200);
     styleFetch(server.httpBase() + QStringLiteral("/__sim/wallpaper/styles"), "POST", R"({"mode":"nonObject","missing":"ws_aurora.jpg"})");
     EXPECT_TRUE(corekit::parseJson(styleFetch(list).body).is_array());
     EXPECT_EQ(styleFetch(picture).status, 404);
-    EXPECT_EQ(server.wallpaperStyles().pictureCalls.size(), 2);
+    EXPECT_EQ(server.wallpaperStyles().pictureCalls.size(), 3);
 }
 
 } // namespace

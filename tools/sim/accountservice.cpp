@@ -1,7 +1,9 @@
 #include "accountservice.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QSaveFile>
 #include <utility>
 
 namespace sim {
@@ -104,6 +106,24 @@ QString AccountService::userOfToken(const QByteArray& token) const
     return mobile.isEmpty() ? QString() : QString::number(userId(mobile));
 }
 
+bool AccountService::isVipToken(const QByteArray& token) const
+{
+    const QString mobile = m_tokens.value(QString::fromUtf8(token));
+    for (const SimAccount& a : m_accounts) {
+        if (mobile.isEmpty() || a.mobile != mobile)
+            continue;
+        const auto info = a.user.find("vip_info");
+        if (info == a.user.end() || !info->is_object())
+            return false;
+        const auto grade = info->find("ucenter_vip");
+        if (grade == info->end() || !grade->is_object() || corekit::jsonInt(*grade, "is_vip") != 1)
+            return false;
+        const QDateTime until = QDateTime::fromString(corekit::jsonString(*grade, "expiration"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return !until.isValid() || until > QDateTime::currentDateTime();
+    }
+    return false;
+}
+
 QString AccountService::nickOfToken(const QByteArray& token) const
 {
     const QString mobile = m_tokens.value(QString::fromUtf8(token));
@@ -133,6 +153,55 @@ SimAccount* AccountService::byToken(const QByteArray& token)
     return mobile.isEmpty() ? nullptr : byMobile(mobile);
 }
 
+QString AccountService::issueToken(const QString& mobile)
+{
+    const QString token = QStringLiteral("simtok-%1-%2").arg(mobile).arg(++m_serial);
+    m_tokens.insert(token, mobile);
+    saveState();
+    return token;
+}
+
+void AccountService::setStateFile(const QString& path) { m_stateFile = path; }
+
+bool AccountService::loadState(QString* error)
+{
+    if (m_stateFile.isEmpty() || !QFile::exists(m_stateFile))
+        return true;
+    QFile f(m_stateFile);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = f.errorString();
+        return false;
+    }
+    const ordered_json j = corekit::parseJson(f.readAll());
+    if (!j.is_object()) {
+        if (error) *error = QStringLiteral("not a JSON object");
+        return false;
+    }
+    m_serial = std::max(m_serial, int(corekit::jsonInt(j, "serial")));
+    if (const auto tokens = j.find("tokens"); tokens != j.end() && tokens->is_object())
+        for (auto it = tokens->begin(); it != tokens->end(); ++it)
+            // Only tokens of accounts this run knows: an account dropped from the file is gone.
+            if (it->is_string() && byMobile(QString::fromStdString(it->get<std::string>())))
+                m_tokens.insert(QString::fromStdString(it.key()), QString::fromStdString(it->get<std::string>()));
+    return true;
+}
+
+void AccountService::saveState() const
+{
+    if (m_stateFile.isEmpty())
+        return;
+    ordered_json tokens = ordered_json::object();
+    for (auto it = m_tokens.cbegin(); it != m_tokens.cend(); ++it)
+        tokens[it.key().toStdString()] = it.value().toStdString();
+    QSaveFile f(m_stateFile);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write(corekit::dumpJson(ordered_json{{"serial", m_serial}, {"tokens", tokens}}));
+    if (f.commit())
+        QFile::setPermissions(m_stateFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 HttpReply AccountService::loginReply(const SimAccount& a)
 {
     ordered_json user = a.user;
@@ -140,8 +209,7 @@ HttpReply AccountService::loginReply(const SimAccount& a)
         user["id"] = userId(a.mobile);
     if (a.malformed)
         user["vip_level"] = "not a number";
-    const QString token = QStringLiteral("simtok-%1-%2").arg(a.mobile).arg(++m_serial);
-    m_tokens.insert(token, a.mobile);
+    const QString token = issueToken(a.mobile);
     user["token"] = token.toStdString();
     user["session"] = QStringLiteral("simsess-%1").arg(m_serial).toStdString();
     return HttpReply::envelope(user);
@@ -216,12 +284,27 @@ void AccountService::install(RouteTable& routes)
             return refused(1002, QStringLiteral("验证码错误"));
         return HttpReply::envelope(ordered_json::object());
     });
+    // The browser sign-in page's form: the account in clear (the page is the service's own),
+    // answered with the app's callback address and a one-time code. Only the app's own scheme
+    // is a callback, so the page never sends a code elsewhere.
+    routes.add("POST", QStringLiteral("/login/web"), [this](const HttpCall& c) {
+        const ordered_json b = c.json();
+        if (!b.is_object())
+            return HttpReply::badRequest(QStringLiteral("body must be an object"));
+        if (field(b, "redirect") != QLatin1String("quviodesktop"))
+            return refused(1006, QStringLiteral("不支持的回调地址"));
+        SimAccount* a = byMobile(field(b, "mobile").trimmed());
+        if (!a || a->password != field(b, "password"))
+            return refused(1001, QStringLiteral("账号或密码错误"));
+        const QString code = issueSsoCode(a->mobile);
+        return HttpReply::envelope(ordered_json{
+            {"callback", QStringLiteral("quviodesktop://login-callback?success=true&code=%1").arg(code).toStdString()}});
+    });
     routes.add("GET", QStringLiteral("/sso_rpl_token"), [this](const HttpCall& c) {
         const QString mobile = m_ssoCodes.take(c.query.queryItemValue(QStringLiteral("code")));
         if (mobile.isEmpty() || !byMobile(mobile))
             return refused(1005, QStringLiteral("code无效"));
-        const QString token = QStringLiteral("simtok-%1-%2").arg(mobile).arg(++m_serial);
-        m_tokens.insert(token, mobile);
+        const QString token = issueToken(mobile);
         return HttpReply::envelope(ordered_json{{"token", token.toStdString()}});
     });
     routes.add("GET", QStringLiteral("/userinfo"), [this](const HttpCall& c) {

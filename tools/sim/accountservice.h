@@ -33,6 +33,8 @@ public:
     [[nodiscard]] bool knowsToken(const QString& token) const { return m_tokens.contains(token); }
     // The user id of the account a login here gave the token to, empty when none did.
     [[nodiscard]] QString userOfToken(const QByteArray& token) const;
+    // The token's account is a VIP by its user record (an active "ucenter_vip" grade).
+    [[nodiscard]] bool isVipToken(const QByteArray& token) const;
     // The nick of that account ("" when none).
     [[nodiscard]] QString nickOfToken(const QByteArray& token) const;
     // Every account as (user id, nick).
@@ -40,6 +42,12 @@ public:
 
     // A one-time browser-login code for the account.
     QString issueSsoCode(const QString& mobile);
+
+    // The issued tokens live in this file too (owner-only), so that a restarted simulator
+    // still knows the sessions of a running app. Empty: memory only.
+    void setStateFile(const QString& path);
+    // Reads the tokens a previous run issued; false when the file exists but cannot be read.
+    bool loadState(QString* error = nullptr);
 
     QByteArray versionFile = R"({"version":27,"version_ex":"1.0.0","title":"","download_url":"","force":false,"data":"","show_a":true,"policy_id":"","policy_data":""})";
     int versionGets = 0;
@@ -88,12 +96,15 @@ private:
     HttpReply loginReply(const SimAccount& a);
     SimAccount* byMobile(const QString& mobile);
     SimAccount* byToken(const QByteArray& token);
+    QString issueToken(const QString& mobile);
+    void saveState() const;
 
     QList<SimAccount> m_accounts;
     QHash<QString, QString> m_tokens;   // token -> mobile
     QHash<QString, QString> m_ssoCodes; // code -> mobile
     QHash<QString, QString> m_captchas; // ticket -> randstr
     int m_serial = 0;
+    QString m_stateFile;
 };
 
 } // namespace sim

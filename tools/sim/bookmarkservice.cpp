@@ -1,6 +1,7 @@
 #include "bookmarkservice.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 namespace sim {
@@ -83,6 +84,10 @@ void BookmarkService::seed(const QString& user)
     s.folders = {{1, QStringLiteral("宏观")}, {2, QStringLiteral("外汇")}};
     s.nextFolderId = 3;
     const QString pic = filesBase + QStringLiteral("/flash/pic1.png");
+    // The article site is the web host the files live on.
+    const QString article = QString(filesBase).replace(QRegularExpression(QStringLiteral("/files$")), QString()) + QStringLiteral("/article/");
+    // A link typed with blanks in it, as some sources send them.
+    auto spaced = [](QString link) { return link.replace(QStringLiteral("://"), QStringLiteral(" : / / ")).replace(QStringLiteral("/article/"), QStringLiteral("/ article/")); };
     const ordered_json calendarData{{"country", "美国"}, {"time_period", "2月"}, {"name", "非农就业人数"}, {"unit", "万人"},
                                     {"previous", "14.3"}, {"consensus", "16"},    {"actual", "15.1"},         {"affect", 0},
                                     {"star", 3},          {"data_id", 5102}};
@@ -97,9 +102,9 @@ void BookmarkService::seed(const QString& user)
         {"90001", "flash", 1, "火",
          flashPayload(QStringLiteral("90001"),
                       {{"title", ""}, {"content", "【美联储】 维持利率不变，点阵图显示年内仍有两次降息。<br/>市场反应平稳。"}, {"vip_level", 0}},
-                      ordered_json::array({{{"id", 11}, {"type", "link"}, {"title", "会议声明"}, {"link", "https : / / example.org/ fomc"}},
-                                           {{"id", 12}, {"type", "link"}, {"title", ""}, {"link", "https://example.org/dots"}},
-                                           {{"id", 13}, {"type", "link"}, {"title", "内参"}, {"link", "https://example.org/vip"}, {"lock", true}}}))},
+                      ordered_json::array({{{"id", 11}, {"type", "link"}, {"title", "会议声明"}, {"link", s8(spaced(article + QStringLiteral("fomc")))}},
+                                           {{"id", 12}, {"type", "link"}, {"title", ""}, {"link", s8(article + QStringLiteral("dots"))}},
+                                           {{"id", 13}, {"type", "link"}, {"title", "内参"}, {"link", s8(article + QStringLiteral("vip"))}, {"lock", true}}}))},
         {"90002", "flash", 0, "",
          flashPayload(QStringLiteral("90002"), {{"title", "金价走高"}, {"content", "现货黄金日内涨超1%，站上关键阻力位。"}, {"pic", s8(pic)}, {"vip_level", 0}})},
         {"90003", "flash", 2, "",
@@ -261,7 +266,9 @@ void BookmarkService::install(RouteTable& routes)
             e.id = QString::number(s.nextEntryId++);
             e.itemId = itemId;
             e.itemType = type;
-            e.data = payloadFor ? payloadFor(itemId, type) : defaultPayload(itemId);
+            e.data = payloadFor ? payloadFor(itemId, type) : ordered_json();
+            if (e.data.is_null())
+                e.data = defaultPayload(itemId);
         }
         e.folderId = folder;
         e.activeTime = beijingNow();

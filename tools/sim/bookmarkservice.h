@@ -69,6 +69,7 @@ public:
     // When set, "/v1/bookmarks" answers this list (shaped pages for tests); none: the store.
     std::function<std::optional<ordered_json>(qint64 folderId, const QString& offset)> pageOverride;
     // The payload stored for an item bookmarked through "/v1/bookmark/active".
+    // The saved copy of a newly bookmarked item; a null answer falls back to a generic copy.
     std::function<ordered_json(const QString& itemId, const QString& itemType)> payloadFor;
 
 private:

@@ -37,12 +37,20 @@ ordered_json macroItem(const QString& filesBase, const QDate& day, const QDateTi
                       {"show_affect", i % 4 == 3 ? 0 : 1},
                       {"previous", text(QStringLiteral("%1.%2").arg(2 + i % 3).arg(i % 10))},
                       {"consensus", text(QStringLiteral("%1.%2").arg(2 + i % 3).arg((i + 1) % 10))}};
-    if (i % 3 == 0)
-        item["unit"] = "%";
-    else if (i % 3 == 1)
-        item["unit"] = "万人";
+    // Each indicator in its own unit and at its own scale (rates in %, payrolls in 万人).
+    static const struct { const char* unit; double base; double step; } kScales[] = {
+        {"%", 2.0, 0.1},  {"%", 4.0, 0.1},    {"万人", 15, 1.0}, {"%", 2.0, 0.1}, {"%", 0.2, 0.1}, {"", 49, 0.5},
+        {"亿美元", -780, 10}, {"%", 4.5, 0.25}, {"%", 1.5, 0.1}, {"%", 0.3, 0.1}, {"", 98, 0.5}, {"%", 0.2, 0.1}};
+    const auto& scale = kScales[i % 12];
+    const auto value = [&](int k) {
+        return text(QString::number(scale.base + scale.step * ((i + k) % 5 - 2), 'f', scale.step < 0.25 ? 1 : scale.step < 1 ? 2 : 0));
+    };
+    item["previous"] = value(0);
+    item["consensus"] = value(1);
+    if (*scale.unit)
+        item["unit"] = scale.unit;
     if (published)
-        item["actual"] = text(QStringLiteral("%1.%2").arg(2 + i % 3).arg((i + 3) % 10));
+        item["actual"] = value(3);
     return item;
 }
 } // namespace
@@ -106,21 +114,24 @@ ordered_json CalendarFeed::macroDay(const QDate& day) const
             item["actual"] = text(*released);
         items.push_back(item);
     }
-    // One id sent twice, and one element whose "actual" is a number (readers skip it).
+    // One id sent twice; on request, one element whose "actual" is a number, a form the
+    // service does not send (readers skip it).
     ordered_json again = items[1];
     again["indicator_name"] = "重复项";
     items.push_back(again);
-    ordered_json bad = items[2];
-    bad["data_id"] = dayNumber(day) * 100 + 99;
-    bad["actual"] = 3.5;
-    items.push_back(bad);
+    if (numericActual) {
+        ordered_json bad = items[2];
+        bad["data_id"] = dayNumber(day) * 100 + 99;
+        bad["actual"] = 3.5;
+        items.push_back(bad);
+    }
     return items;
 }
 
 ordered_json CalendarFeed::eventDay(const QDate& day) const
 {
     ordered_json items = ordered_json::array();
-    static const char* const contents[] = {"欧洲央行行长发表讲话。", "美联储公布利率决议。。", "日本央行召开货币政策会议",
+    static const char* const contents[] = {"欧洲央行行长发表讲话。", "美联储公布利率决议。", "日本央行召开货币政策会议",
                                            "OPEC+举行部长级会议。", "英国央行公布会议纪要"};
     static const int minutes[] = {0, 9 * 60 + 30, 14 * 60, 20 * 60 + 30, 0};
     for (int i = 0; i < 5; ++i) {
@@ -315,9 +326,9 @@ void CalendarFeed::install(RouteTable& routes)
         if (!b.is_object() || !b.contains("kind") || !b["kind"].is_number_integer())
             return HttpReply::envelope(nullptr, 400, QStringLiteral("kind?"));
         SocketMode m;
-        const std::string mode = b.value("mode", std::string("answer"));
+        const std::string mode = corekit::jsonString(b, "mode", QStringLiteral("answer")).toStdString();
         m.silent = mode == "silent";
-        m.lateMs = mode == "late" ? b.value("ms", 0) : 0;
+        m.lateMs = mode == "late" ? int(corekit::jsonInt(b, "ms")) : 0;
         if (b.contains("request_id") && b["request_id"].is_number_integer())
             m.requestId = b["request_id"].get<qint32>();
         socketModes.insert(b["kind"].get<int>(), m);
@@ -330,13 +341,13 @@ void CalendarFeed::install(RouteTable& routes)
         if (!b.is_object() || !b.contains("path") || !b["path"].is_string())
             return HttpReply::envelope(nullptr, 400, QStringLiteral("path?"));
         HttpMode m;
-        m.status = b.value("status", 200);
+        m.status = int(corekit::jsonInt(b, "status", 200));
         if (b.contains("message") && b["message"].is_string())
             m.message = QString::fromStdString(b["message"].get<std::string>());
-        m.nonJson = b.value("non_json", false);
-        m.badElement = b.value("bad_element", false);
-        m.delayMs = b.value("delay_ms", 0);
-        m.emptyList = b.value("empty", false);
+        m.nonJson = corekit::jsonBool(b, "non_json");
+        m.badElement = corekit::jsonBool(b, "bad_element");
+        m.delayMs = int(corekit::jsonInt(b, "delay_ms"));
+        m.emptyList = corekit::jsonBool(b, "empty");
         httpModes.insert(QString::fromStdString(b["path"].get<std::string>()), m);
         return HttpReply::envelope(b);
     });

@@ -54,6 +54,8 @@ public:
     QString appId;
     // Monday of the seeded week; none: the simulator's current local week.
     std::optional<QDate> pinnedMonday;
+    // Adds to each macro day one element whose "actual" is a number, for readers that must skip it.
+    bool numericActual = false;
     // Where the flag pictures are served (the simulator's "/files" address); set at start.
     QString filesBase;
     // Pushes a flash item as message 1000 (the simulator's flash feed).

@@ -45,9 +45,11 @@ void ClassifySocketService::onConnection()
         connect(s, &QWebSocket::textMessageReceived, this, [this, client](const QString& text) {
             m_received << text;
             const ordered_json j = corekit::parseJson(text.toUtf8());
-            if (j.is_object() && j.value("action", "") == "subscribe" && j.contains("ids") && j["ids"].is_array()
-                && !j["ids"].empty() && j["ids"][0].is_string())
-                client->subscribed = QString::fromStdString(j["ids"][0].get<std::string>());
+            if (!j.is_object() || corekit::jsonString(j, "action") != QLatin1String("subscribe"))
+                return;
+            const auto ids = j.find("ids");
+            if (ids != j.end() && ids->is_array() && !ids->empty() && ids->front().is_string())
+                client->subscribed = QString::fromStdString(ids->front().get<std::string>());
         });
         connect(s, &QWebSocket::disconnected, this, [this, client] {
             m_clients.removeAll(client);

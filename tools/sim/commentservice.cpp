@@ -64,7 +64,8 @@ void CommentService::seedItem(const QString& itemId, int topLevel)
         else if (i % 3 == 1)
             c.createdAt = at.toMSecsSinceEpoch();
         else
-            c.createdAt = at.toTimeZone(QTimeZone(8 * 3600)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+            // Beijing time with its offset, so a machine in any zone reads the same instant.
+            c.createdAt = at.toTimeZone(QTimeZone(8 * 3600)).toString(Qt::ISODate).toStdString();
         c.province = QString::fromUtf8(provinces[i % 6]);
         c.country = QString::fromUtf8(countries[i % 6]);
         c.baseUp = (i * 7) % 5;
@@ -348,10 +349,10 @@ void CommentService::install(RouteTable& routes)
     // {"item_id", "total", "allowed"} seeds one item's count.
     routes.add("POST", QStringLiteral("/__sim/comment/count"), [this](const HttpCall& c) {
         const ordered_json b = c.json();
-        if (!b.is_object() || !b.contains("item_id"))
+        if (!b.is_object() || !b.contains("item_id") || !b["item_id"].is_string())
             return HttpReply::envelope(nullptr, 400, QStringLiteral("item_id missing"));
         counts.insert(QString::fromStdString(b["item_id"].get<std::string>()),
-                      Count{b.value("total", qint64(0)), b.value("allowed", qint64(1))});
+                      Count{corekit::jsonInt(b, "total"), corekit::jsonInt(b, "allowed", 1)});
         return HttpReply::envelope(nullptr);
     });
     routes.add("GET", QStringLiteral("/__sim/comment/calls"), [this](const HttpCall&) {

@@ -400,9 +400,8 @@ void CommunityService::install(RouteTable& routes)
         const ordered_json b = c.json();
         if (!b.is_object())
             return HttpReply::envelope(nullptr, 400, QStringLiteral("body must be an object"));
-        const QString action = QString::fromStdString(b.value("action", std::string()));
-        Behaviour be{QString::fromStdString(b.value("mode", std::string())), QString::fromStdString(b.value("message", std::string())),
-                     b.value("waitMs", 0)};
+        const QString action = corekit::jsonString(b, "action");
+        Behaviour be{corekit::jsonString(b, "mode"), corekit::jsonString(b, "message"), int(corekit::jsonInt(b, "waitMs"))};
         if (be.mode.isEmpty() && be.waitMs == 0)
             behaviours.remove(action);
         else

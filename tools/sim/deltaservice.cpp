@@ -62,7 +62,7 @@ void DeltaService::install(RouteTable& routes)
     routes.add("POST", QStringLiteral("/historyData/getDelta"), [this](const HttpCall& c) { return answer(c); });
     routes.add("POST", QStringLiteral("/__sim/delta/delay"), [this](const HttpCall& c) {
         const ordered_json body = c.json();
-        nextDelayMs = body.is_object() ? body.value("ms", 0) : 0;
+        nextDelayMs = int(corekit::jsonInt(body, "ms"));
         return HttpReply::envelope(nullptr);
     });
     routes.add("POST", QStringLiteral("/__sim/delta/fail"), [this](const HttpCall&) {

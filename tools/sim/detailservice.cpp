@@ -24,7 +24,7 @@ bool DetailService::hasFluctuation(const QString& fullCode)
     return fullCode == QLatin1String("XAUUSD.GOODS") || fullCode == QLatin1String("XAGUSD.GOODS");
 }
 
-ordered_json DetailService::seededEvents(qint64 nowMs)
+ordered_json DetailService::seededEvents(qint64 nowMs, double price)
 {
     // 45 events over today, yesterday and an older day, ids 1045 down to 1001.
     ordered_json list = ordered_json::array();
@@ -37,7 +37,7 @@ ordered_json DetailService::seededEvents(qint64 nowMs)
         const QDateTime at = now.addDays(-day).addSecs(-60 * (i % 15) * 7 - 60);
         const int kind = i % 3;
         const QString text = QString::fromUtf8(texts[kind]).arg(QString::number(0.25 + i * 0.05, 'f', 2),
-                                                               QString::number(2300 + i * 1.5, 'f', 1));
+                                                               QString::number(price - i * 1.5, 'f', 1));
         ordered_json e = {{"id", 1045 - i}, {"text", text.toStdString()}, {"direction", directions[kind]},
                           {"highlight", {"避险", "黄金"}}, {"time", at.toString(Qt::ISODate).toStdString()}};
         if (i == 3)
@@ -194,7 +194,9 @@ ordered_json DetailService::events(const HttpCall& call) const
     const int limit = std::max(1, detailQuery(call, "limit").toInt());
     const QString maxId = detailQuery(call, "max_id");
     const qint64 below = maxId.isEmpty() ? std::numeric_limits<qint64>::max() : maxId.toLongLong();
-    for (const ordered_json& e : seededEvents(QDateTime::currentMSecsSinceEpoch()))
+    // The newest event quotes the live price; older ones a little below it.
+    const double price = livePrice ? livePrice(detailQuery(call, "code")) : 0;
+    for (const ordered_json& e : seededEvents(QDateTime::currentMSecsSinceEpoch(), price > 0 ? price : 2648))
         if (e["id"].get<qint64>() < below && int(out.size()) < limit)
             out.push_back(e);
     return out;

@@ -33,7 +33,7 @@ public:
 
     [[nodiscard]] static bool hasFluctuation(const QString& fullCode);
     // The 45 seeded events of a symbol with fluctuations, newest first.
-    [[nodiscard]] static ordered_json seededEvents(qint64 nowMs);
+    [[nodiscard]] static ordered_json seededEvents(qint64 nowMs, double price);
     // A symbol's seeded flash elements in every form the search service sends, each with
     // its "offset" (its place from 1); redirect links open article pages under `articleBase`.
     [[nodiscard]] static ordered_json seededFlash(const QString& fullCode, qint64 nowMs, const QString& articleBase);

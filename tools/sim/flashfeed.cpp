@@ -44,6 +44,7 @@ FlashFeed::FlashFeed(FlashSocketService& service, quint32 seed, QObject* parent)
         lastLoginPacket = r.bytes().left(r.position());
         lastToken = token;
         ++loginCount;
+        session.vip = !token.isEmpty() && tokenIsVip && tokenIsVip(token);
         // Membership code to user level: plus 4, VIP 1, lite (elite) 3, otherwise 0.
         const int level = code == 4 ? 4 : code == 1 ? 1 : code == 3 ? 3 : 0;
         const bool wellFormed = platform == QLatin1String("win") && language == QLatin1String("0") && !machine.isEmpty();
@@ -74,7 +75,49 @@ void FlashFeed::pushItem(int messageId, const ordered_json& item)
 {
     if (item.is_object() && item.contains("id") && item["id"].is_string())
         pushedIds.insert(QString::fromStdString(item["id"].get<std::string>()));
-    sendAll(textPacket(messageId, {dump(item)}));
+    remember(item);
+    if (m_silent)
+        return;
+    ordered_json unlocked = ordered_json::array({item});
+    unlockForVip(unlocked);
+    const QByteArray plain = textPacket(messageId, {dump(item)});
+    const QByteArray forVip = textPacket(messageId, {dump(unlocked[0])});
+    for (FlashSession* s : m_service.sessions())
+        if (s)
+            s->send(s->vip ? forVip : plain);
+}
+
+void FlashFeed::remember(const ordered_json& item)
+{
+    if (!item.is_object() || !item.contains("id") || !item["id"].is_string())
+        return;
+    const QString id = QString::fromStdString(item["id"].get<std::string>());
+    if (!m_sent.contains(id))
+        m_sentOrder << id;
+    m_sent.insert(id, item);
+    // A long session's memory stays bounded.
+    while (m_sentOrder.size() > 5000)
+        m_sent.remove(m_sentOrder.takeFirst());
+}
+
+ordered_json FlashFeed::sentItem(const QString& id) const { return m_sent.value(id, ordered_json()); }
+
+void FlashFeed::unlockForVip(ordered_json& rows)
+{
+    ordered_json* list = &rows;
+    if (rows.is_object() && rows.contains("rows"))
+        list = &rows["rows"];
+    if (!list->is_array())
+        return;
+    for (ordered_json& row : *list) {
+        if (!row.is_object() || !row.contains("data") || !row["data"].is_object())
+            continue;
+        ordered_json& data = row["data"];
+        if (data.contains("vip_title")) {
+            data.erase("vip_title");
+            data["vip_level"] = 1;
+        }
+    }
 }
 
 ordered_json FlashFeed::pushVoice(const QString& id)
@@ -124,10 +167,20 @@ void FlashFeed::pushHot(const ordered_json& items) { sendAll(textPacket(1110, {d
 
 void FlashFeed::pushCached(const QList<ordered_json>& items)
 {
-    QList<QString> texts;
-    for (const ordered_json& i : items)
+    if (m_silent)
+        return;
+    QList<QString> texts, vipTexts;
+    for (const ordered_json& i : items) {
         texts << dump(i);
-    sendAll(textPacket(1200, texts, qint32(items.size())));
+        ordered_json one = ordered_json::array({i});
+        unlockForVip(one);
+        vipTexts << dump(one[0]);
+    }
+    const QByteArray plain = textPacket(1200, texts, qint32(items.size()));
+    const QByteArray forVip = textPacket(1200, vipTexts, qint32(items.size()));
+    for (FlashSession* s : m_service.sessions())
+        if (s)
+            s->send(s->vip ? forVip : plain);
 }
 
 ordered_json FlashFeed::generateItem()
@@ -151,7 +204,7 @@ ordered_json FlashFeed::generateItem()
                                                 .toStdString()},
                                 {"title", ""}}}};
     if (c % 7 == 0)
-        item["remark"] = ordered_json::array({{{"type", "link"}, {"title", "原文"}, {"link", "https://example.org/a"}}});
+        item["remark"] = ordered_json::array({{{"type", "link"}, {"title", "原文"}, {"link", pageLink(QStringLiteral("sim%1").arg(id))}}});
     // Ready voices, so that history reading has something to play.
     if (!filesBase.isEmpty()) {
         const QString voice = filesBase + QStringLiteral("/voice/sim%1").arg(id);
@@ -163,26 +216,32 @@ ordered_json FlashFeed::generateItem()
     return item;
 }
 
-QByteArray FlashFeed::showcaseSlides()
+std::string FlashFeed::pageLink(const QString& name) const
 {
+    return (articleBase + name).toStdString();
+}
+
+QByteArray FlashFeed::showcaseSlides(const QString& pagePrefix)
+{
+    const std::string prefix = pagePrefix.toStdString();
     // The mini-program link uses the app's default prefix, so it is rewritten only while
     // ORVANTA_MINIPRO_LINK_PREFIX is left unset.
     ordered_json list = ordered_json::array({
-        {{"id", 1}, {"title", "美联储议息"}, {"web_redirect_url", "  https://example.org/fomc  "}, {"ndata", {{"badge", "热"}}}},
+        {{"id", 1}, {"title", "美联储议息"}, {"web_redirect_url", "  " + prefix + "fomc  "}, {"ndata", {{"badge", "热"}}}},
         {{"id", 2}, {"title", "非农前瞻"}, {"web_redirect_url", "pages/a?x=1"}},
         {{"id", 3},
          {"title", "黄金专题"},
          {"web_redirect_url", "https://minipro.quvio.com/link?path=pages/b&y=2"},
          {"ndata", {{"badge", "新"}}}},
         {{"id", 4}, {"title", "央行动态"}, {"web_redirect_url", "   "}, {"ndata", {{"badge", "  "}}}},
-        {{"id", "5"}, {"title", "原油库存周报"}, {"web_redirect_url", "https://example.org/oil"}},
+        {{"id", "5"}, {"title", "原油库存周报"}, {"web_redirect_url", prefix + "oil"}},
         "not a slide",
     });
     // Enough to go round the ten chip colours once more.
     static const char* const more[] = {"欧元区通胀", "日元汇率", "美股财报季", "比特币", "铜价走势", "国债收益率"};
     int id = 6;
     for (const char* title : more) {
-        list.push_back({{"id", id}, {"title", title}, {"web_redirect_url", "https://example.org/topic/" + std::to_string(id)}});
+        list.push_back({{"id", id}, {"title", title}, {"web_redirect_url", prefix + "topic/" + std::to_string(id)}});
         ++id;
     }
     return dump(list).toUtf8();
@@ -226,7 +285,7 @@ void FlashFeed::addKind(ordered_json& item, int id) const
     case 6: // remarks of every kind, and a hot label
         item["hot"] = "火";
         item["remark"] = ordered_json::array(
-            {{{"type", "link"}, {"title", "相关链接"}, {"link", "https://example.org/related"}},
+            {{{"type", "link"}, {"title", "相关链接"}, {"link", pageLink(QStringLiteral("related-%1").arg(id))}},
              {{"type", "content"}, {"title", "背景"}, {"content", "此前市场普遍预期本次会议维持不变。"}},
              {{"type", "topic"}, {"title", "专题"}, {"topic_id", "88"}},
              {{"type", "quotes"}, {"title", "现货黄金"}, {"symbol", "XAUUSD.GOODS"}},
@@ -280,16 +339,19 @@ ordered_json FlashFeed::historyRows(const QString& maxTime, int count)
         ordered_json row = generateItem();
         t = t.addSecs(-60);
         row["time"] = t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        remember(row);
         rows.push_back(row);
     }
     return rows;
 }
 
-HttpReply FlashFeed::historyReply(ordered_json data)
+HttpReply FlashFeed::historyReply(ordered_json data, const HttpCall* call)
 {
     const int status = nextHistoryStatus.value_or(200);
     if (nextHistoryData)
         data = *nextHistoryData;
+    else if (call && tokenIsVip && tokenIsVip(QString::fromUtf8(call->header("x-token"))))
+        unlockForVip(data);
     nextHistoryStatus.reset();
     nextHistoryData.reset();
     return HttpReply::envelope(std::move(data), status);
@@ -344,7 +406,7 @@ bool FlashFeed::passesFilter(const ordered_json& f, const ordered_json& row)
         return false;
     const bool kindExists = !inK.isEmpty(), wordExists = !inW.isEmpty();
     const bool kindHolds = kinds.intersects(inK), wordHolds = found(inW);
-    if (f.value("match_mode", std::string()) == "any")
+    if (corekit::jsonString(f, "match_mode") == QLatin1String("any"))
         return (!kindExists && !wordExists) || (kindExists && kindHolds) || (wordExists && wordHolds);
     return (!kindExists || kindHolds) && (!wordExists || wordHolds);
 }
@@ -367,9 +429,12 @@ void FlashFeed::install(RouteTable& routes)
                            .arg(keyword.toHtmlEscaped());
         for (int i = 0; i < 5; ++i) {
             const ordered_json item = generateItem();
-            html += QStringLiteral("<li><time>%1</time> %2</li>")
-                        .arg(QString::fromStdString(item["time"].get<std::string>()).toHtmlEscaped(),
-                             QString::fromStdString(item["data"]["content"].get<std::string>()));
+            // A calendar item carries its values, not a content text.
+            const ordered_json data = item.value("data", ordered_json::object());
+            QString text = corekit::jsonString(data, "content");
+            if (text.isEmpty())
+                text = (corekit::jsonString(data, "country") + corekit::jsonString(data, "name")).toHtmlEscaped();
+            html += QStringLiteral("<li><time>%1</time> %2</li>").arg(corekit::jsonString(item, "time").toHtmlEscaped(), text);
         }
         html += QStringLiteral("</ul></body></html>");
         return HttpReply::text(html.toUtf8(), 200, "text/html; charset=utf-8");
@@ -424,7 +489,7 @@ void FlashFeed::install(RouteTable& routes)
         ordered_json rows = historyRows(c.query.queryItemValue(QStringLiteral("max_time"), QUrl::FullyDecoded), 3);
         if (c.query.queryItemValue(QStringLiteral("vip")) == QLatin1String("1") && rows.size() > 1)
             rows[1]["data"]["vip_level"] = 1;
-        return historyReply(std::move(rows));
+        return historyReply(std::move(rows), &c);
     });
     // The plus member's list: generated rows with "kinds", the filter applied.
     routes.add("POST", QStringLiteral("/v2/customize/flash"), [this](const HttpCall& c) {
@@ -446,7 +511,7 @@ void FlashFeed::install(RouteTable& routes)
             else
                 ++filtered;
         }
-        return historyReply(ordered_json{{"rows", rows}, {"filtered_count", filtered}});
+        return historyReply(ordered_json{{"rows", rows}, {"filtered_count", filtered}}, &c);
     });
     // "/flash" by its query: "classify" = "[id]" the classify history; "params" with "hot" the
     // hot history; "params" without "hot" the filtered and latest-important lists.
@@ -460,7 +525,7 @@ void FlashFeed::install(RouteTable& routes)
                 row["classify"] = list.is_array() ? list : ordered_json::array();
                 row.erase("channel");
             }
-            return historyReply(std::move(rows));
+            return historyReply(std::move(rows), &c);
         }
         const ordered_json params = corekit::parseJson(c.query.queryItemValue(QStringLiteral("params"), QUrl::FullyDecoded).toUtf8());
         if (!params.is_object())
@@ -474,7 +539,7 @@ void FlashFeed::install(RouteTable& routes)
         if (!params.contains("hot")) {
             ordered_json rows = historyRows(maxTime, 3);
             for (ordered_json& row : rows) {
-                if (params.value("important", false))
+                if (corekit::jsonBool(params, "important"))
                     row["important"] = 1;
                 if (params.contains("type") && params["type"].is_number_integer())
                     row["type"] = params["type"];
@@ -485,7 +550,7 @@ void FlashFeed::install(RouteTable& routes)
                     row["channel"] = params["channel"];
                 }
             }
-            return historyReply(std::move(rows));
+            return historyReply(std::move(rows), &c);
         }
         const std::string hot = params.contains("hot") && params["hot"].is_array() && !params["hot"].empty() &&
                                         params["hot"][0].is_string()
@@ -497,6 +562,7 @@ void FlashFeed::install(RouteTable& routes)
             t = t.addSecs(-60);
             row["time"] = t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
             row["hot"] = hot;
+            remember(row);
             if (params.contains("classify")) {
                 row["classify"] = params["classify"];
                 row.erase("channel");
@@ -505,7 +571,7 @@ void FlashFeed::install(RouteTable& routes)
             }
             rows.push_back(row);
         }
-        return historyReply(std::move(rows));
+        return historyReply(std::move(rows), &c);
     });
     // Item details: an id starting with "gone" has none.
     routes.add("GET", QStringLiteral("/get_flash_detail"), [this](const HttpCall& c) {
@@ -521,7 +587,7 @@ void FlashFeed::install(RouteTable& routes)
     // Control: {"id": 1000, "item": {...}} pushes one item; without "item" a generated one.
     routes.add("POST", QStringLiteral("/__sim/flash/push"), [this](const HttpCall& c) {
         const ordered_json body = c.json();
-        const int id = body.is_object() ? body.value("id", 1000) : 1000;
+        const int id = int(corekit::jsonInt(body, "id", 1000));
         const ordered_json item = body.is_object() && body.contains("item") ? body["item"] : generateItem();
         pushItem(id, item);
         return HttpReply::envelope(item);
@@ -583,8 +649,8 @@ void FlashFeed::install(RouteTable& routes)
     // {"ms", "status"}: the two list replies are held that long and answer with that status.
     routes.add("POST", QStringLiteral("/__sim/flash/lists"), [this](const HttpCall& c) {
         const ordered_json b = c.json();
-        listDelayMs = b.is_object() ? b.value("ms", 0) : 0;
-        listStatus = b.is_object() ? b.value("status", 200) : 200;
+        listDelayMs = int(corekit::jsonInt(b, "ms"));
+        listStatus = int(corekit::jsonInt(b, "status", 200));
         return HttpReply::envelope(nullptr);
     });
     routes.add("POST", QStringLiteral("/__sim/flash/drop"), [this](const HttpCall&) {
@@ -594,7 +660,7 @@ void FlashFeed::install(RouteTable& routes)
     // {"on": true} stops answering; {"on": false} resumes.
     routes.add("POST", QStringLiteral("/__sim/flash/silence"), [this](const HttpCall& c) {
         const ordered_json body = c.json();
-        setSilent(body.is_object() && body.value("on", false));
+        setSilent(corekit::jsonBool(body, "on"));
         return HttpReply::envelope(nullptr);
     });
 }

@@ -45,13 +45,23 @@ public:
     QString articleBase = QStringLiteral("https://www.quvio.com/article/");
     // A slide file with every redirect form and badge a slide can carry (the running
     // simulator's own; tests keep the small default unless they install this).
-    [[nodiscard]] static QByteArray showcaseSlides();
+    // The topic chips; their pages are "<pagePrefix>fomc", "...oil" and "...topic/<id>".
+    [[nodiscard]] static QByteArray showcaseSlides(const QString& pagePrefix = QStringLiteral("https://example.org/"));
+    // A page of the article site for a remark's link (before start: a placeholder host).
+    [[nodiscard]] std::string pageLink(const QString& name) const;
     // Paths under "/files/" of the pictures the mix links to.
     [[nodiscard]] static QStringList picturePaths();
     // While silent nothing is answered or pushed.
     void setSilent(bool silent) { m_silent = silent; }
     // Called after each accepted login, once the reply is sent (scripts/run's live feed).
     std::function<void(FlashSession&)> afterLogin;
+    // Whether a token's account is a VIP (the user centre's tier); none: nobody is.
+    std::function<bool(const QString& token)> tokenIsVip;
+    // VIP-only items in rows (an array, or an object with "rows") as a viewer of that tier
+    // gets them: locked for everyone else, readable for a VIP.
+    static void unlockForVip(ordered_json& rows);
+    // An item this feed sent (pushed or in a history page) as it was sent; null when unknown.
+    [[nodiscard]] ordered_json sentItem(const QString& id) const;
 
     // The last login the feed accepted, unscrambled: the packet and its fields.
     QByteArray lastLoginPacket;
@@ -90,13 +100,16 @@ public:
     [[nodiscard]] static bool passesFilter(const ordered_json& filter, const ordered_json& row);
 
 private:
-    HttpReply historyReply(ordered_json data);
+    HttpReply historyReply(ordered_json data, const HttpCall* call = nullptr);
     void addKind(ordered_json& item, int id) const;
     [[nodiscard]] QString pictureUrl(int n) const;
     void sendAll(const QByteArray& packet);
     FlashSocketService& m_service;
     std::mt19937 m_rng;
     int m_nextId = 1;
+    void remember(const ordered_json& item);
+    QHash<QString, ordered_json> m_sent;
+    QStringList m_sentOrder;
     bool m_silent = false;
 };
 

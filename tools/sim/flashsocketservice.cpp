@@ -77,6 +77,11 @@ void FlashSocketService::onConnection()
         connect(socket, &QWebSocket::binaryMessageReceived, session, [this, session](const QByteArray& raw) {
             const QByteArray packet = corekit::XorCryptoUtil::decrypt(raw, session->key());
             m_received << packet;
+            // The client's keep-alive (and its answer to 1201) is an empty frame.
+            if (packet.isEmpty()) {
+                ++m_heartbeats;
+                return;
+            }
             try {
                 auto reader = corekit::ByteBufferHelper::fromBytes(packet);
                 const qint16 id = reader.readInt16();

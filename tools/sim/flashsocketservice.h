@@ -24,6 +24,8 @@ public:
     // Scrambles and sends one packet.
     void send(const QByteArray& packet);
     [[nodiscard]] QWebSocket* socket() const { return m_socket; }
+    // The login's token belongs to a VIP account: VIP items reach this client unlocked.
+    bool vip = false;
 
 private:
     QWebSocket* m_socket;
@@ -48,6 +50,8 @@ public:
     [[nodiscard]] QList<FlashSession*> sessions() const;
     // Every unscrambled packet received, oldest first (tests read it back).
     [[nodiscard]] const QList<QByteArray>& received() const { return m_received; }
+    // Empty frames received: the client's keep-alive.
+    [[nodiscard]] int heartbeats() const { return m_heartbeats; }
 
     // The key frame: bytes 0-3 free, int32 at 4 and 8 (key = "<at8>.<at4>").
     [[nodiscard]] static QByteArray keyFrame(qint32 at4, qint32 at8);
@@ -63,6 +67,7 @@ private:
     QHash<qint16, Handler> m_handlers;
     QList<QPointer<FlashSession>> m_sessions;
     QList<QByteArray> m_received;
+    int m_heartbeats = 0;
 };
 
 } // namespace sim

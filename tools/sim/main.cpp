@@ -80,6 +80,7 @@ int main(int argc, char* argv[])
     server.bookmarks().setTokenResolver([&accountService](const QByteArray& token) { return accountService.userOfToken(token); });
     server.bookmarks().seedNewAccounts = true;
     server.community().tokenResolver = [&accountService](const QByteArray& token) { return accountService.userOfToken(token); };
+    server.flashFeed().tokenIsVip = [&accountService](const QString& token) { return accountService.isVipToken(token.toUtf8()); };
     server.webPages().accountOfToken = [&accountService](const QByteArray& token) { return accountService.userOfToken(token); };
     accountService.ticketCheck = [&server](const QString& ticket, const QString& randstr) {
         return server.webPages().takeTicket(ticket, randstr);
@@ -89,6 +90,12 @@ int main(int argc, char* argv[])
         if (!accountService.loadAccounts(parser.value(accounts), &why)) {
             err << "quvio-sim: cannot read accounts: " << why << "\n";
             return 2;
+        }
+        // Beside the ports file: a restart on the same ports keeps the sessions it issued.
+        if (parser.isSet(portsFile)) {
+            accountService.setStateFile(parser.value(portsFile) + QStringLiteral(".tokens"));
+            if (!accountService.loadState(&why))
+                err << "quvio-sim: ignoring the saved tokens: " << why << "\n";
         }
         // With accounts loaded, a market login must carry one of their tokens (or none).
         server.marketFeed().tokenKnown = [&accountService](const QString& token) { return accountService.knowsToken(token); };
@@ -113,7 +120,7 @@ int main(int argc, char* argv[])
         }
     }
     server.alerts().setDrift(parser.isSet(alertDrift));
-    server.flashFeed().files.insert(QStringLiteral("json/index/slide_204.json"), sim::FlashFeed::showcaseSlides());
+    server.wallpaperStyles().withThumbnailLess = true;
     const int liveSeconds = parser.value(liveFlash).toInt();
     QTimer liveTimer;
     if (liveSeconds > 0) {
@@ -137,6 +144,9 @@ int main(int argc, char* argv[])
         err << "quvio-sim: cannot bind a port\n";
         return 1;
     }
+    // The topic chips open the article site's topic pages here.
+    server.flashFeed().files.insert(QStringLiteral("json/index/slide_204.json"),
+                                    sim::FlashFeed::showcaseSlides(server.httpBase() + QStringLiteral("/topic/")));
     out << "quvio-sim: http " << server.httpBase() << "\n"
         << "quvio-sim: flash-ws " << server.flashWsUrl() << "\n"
         << "quvio-sim: market-ws " << server.marketWsUrl() << "\n"

@@ -34,6 +34,24 @@ constexpr int kHistoryFiles = 10006;
 constexpr int kVolTickSub = 10124;
 constexpr int kTrend = 20002;
 
+
+// Where the well-known symbols trade; a code of two exchanges (spot and London gold) trades
+// at one level. 0: unknown, any level.
+double knownLevel(const QString& fullCode)
+{
+    static const QHash<QString, double> levels{
+        {QStringLiteral("XAUUSD"), 2648}, {QStringLiteral("XAGUSD"), 31.2}, {QStringLiteral("USOIL"), 70.4},
+        {QStringLiteral("UKOIL"), 73.9},  {QStringLiteral("XPTUSD"), 948}, {QStringLiteral("XPDUSD"), 1012},
+        {QStringLiteral("Gold"), 618},    {QStringLiteral("Silver"), 7820}, {QStringLiteral("GC"), 2662},
+        {QStringLiteral("rb2501"), 3320}, {QStringLiteral("SR501"), 5860}, {QStringLiteral("600519"), 1520},
+        {QStringLiteral("000001"), 11.6}, {QStringLiteral("300750"), 262}, {QStringLiteral("601857"), 8.6},
+        {QStringLiteral("EURUSD"), 1.051}, {QStringLiteral("USDX"), 106.8}, {QStringLiteral("USDJPY"), 153.4},
+        {QStringLiteral("EURJPY"), 161.2}, {QStringLiteral("GBPJPY"), 194.6}, {QStringLiteral("GBPUSD"), 1.268},
+        {QStringLiteral("AUDUSD"), 0.637}, {QStringLiteral("USDCHF"), 0.893}, {QStringLiteral("USDCAD"), 1.423},
+        {QStringLiteral("NZDUSD"), 0.581}, {QStringLiteral("AUDJPY"), 97.7},
+    };
+    return levels.value(fullCode.section(QLatin1Char('.'), 0, 0), 0);
+}
 quint64 fnv1a(const QString& text)
 {
     quint64 h = 1469598103934665603ull;
@@ -315,6 +333,15 @@ qint64 MarketFeed::barSeconds(int timeType)
     case 5: return 86400;
     case 6: return 7 * 86400;
     case 7: return 30 * 86400;
+    case 8: return 91 * 86400;  // quarter
+    case 9: return 365 * 86400; // year
+    case 13: return 600;
+    case 14: return 900;
+    case 16: return 7200;
+    case 18: return 4 * 3600;
+    case 19: return 6 * 3600;
+    case 20: return 8 * 3600;
+    case 21: return 12 * 3600;
     default: return 60;
     }
 }
@@ -336,6 +363,9 @@ MarketFeed::Walk& MarketFeed::walkOf(const QString& code)
     double level = double(1 + next(w.state) % 3000) + double(next(w.state) % 100) / 100;
     if (code == QLatin1String("USDCNH.FXCM"))
         level = 7.1 + double(next(w.state) % 200000) * 1e-6;
+    // Symbols a user knows trade near where such a symbol trades (within about 1 %).
+    else if (const double known = knownLevel(code); known > 0)
+        level = known * (0.995 + double(next(w.state) % 1000) * 1e-5);
     w.seed = walkSeedOf(m_seed, code, 1);
     const qint64 ms = serverNowMs();
     const qint64 minute = ms / 1000 / 60 * 60;
@@ -429,7 +459,9 @@ MarketFeed::Series& MarketFeed::seriesOf(Walk& w, int timeType)
         }
         KLineWalkOptions o;
         o.seed = walkSeedOf(w.seed, QString(), timeType);
-        o.count = kWalkHistoryBars + 1;
+        // Long periods reach back to 1990 at most, not thousands of years.
+        constexpr qint64 k1990 = 631152000;
+        o.count = int(std::clamp<qint64>((current - k1990) / bar, 2, kWalkHistoryBars)) + 1;
         o.newestTime = current;
         o.periodSeconds = int(bar);
         o.start = w.start;
@@ -799,7 +831,7 @@ void MarketFeed::install(RouteTable& routes)
     // {"on": true} stops answering and pushing; {"on": false} resumes.
     routes.add("POST", QStringLiteral("/__sim/market/silence"), [this](const HttpCall& c) {
         const ordered_json body = c.json();
-        setSilent(body.is_object() && body.value("on", false));
+        setSilent(corekit::jsonBool(body, "on"));
         return HttpReply::envelope(nullptr);
     });
     // The body is the 5001 JSON itself.

@@ -62,8 +62,8 @@ ordered_json MarketRestService::seedConfig()
         {"corner", nullptr},
         {"enable_varieties", {{{"orign", "XAUUSD.GOODS"}, {"target", "XAUUSD"}, {"target_code", "XAUUSD"}}}}};
     detail["dingpan_minipm"] = {{{"code", "XAUUSD.GOODS"}, {"name", "盯盘神器"}, {"corner", nullptr}, {"img", nullptr},
-                                 {"url", "https://h5.quvio.test/dingpan/index.html?symbol=XAUUSD"}}};
-    detail["qihuo"] = {{{"name", "原油期货"}, {"config", {{"tab", {{"name", "期货"}, {"url", "https://h5.quvio.test/qihuo"}}}}}}};
+                                 {"url", "@web/dingpan/index.html?symbol=XAUUSD"}}};
+    detail["qihuo"] = {{{"name", "原油期货"}, {"config", {{"tab", {{"name", "期货"}, {"url", "@web/qihuo/index.html"}}}}}}};
     ordered_json doc = ordered_json::object();
     doc["flashMarketDefault"] = {"XAUUSD.GOODS", "XAGUSD.GOODS", "USOIL.GOODS"};
     doc["market_detail_config"] = std::move(detail);
@@ -97,6 +97,7 @@ HttpReply MarketRestService::answer(const HttpCall& call, const ordered_json& da
     } else {
         reply = HttpReply::envelope(b.data ? *b.data : data);
     }
+    reply.body.replace("\"@web/", "\"" + webBase.toUtf8() + "/");
     reply.delayMs = b.waitMs;
     return reply;
 }
@@ -133,7 +134,7 @@ void MarketRestService::install(RouteTable& routes)
         ordered_json list = ordered_json::array({{{"name", "盘口"}, {"code", (code + "." + exchange).toStdString()}}});
         // Gold has a PRO page; every other symbol the mini page.
         const bool gold = code == QLatin1String("XAUUSD");
-        return answer(c, {{"type", gold ? "vip" : "mini"}, {"group_id", gold ? "gold_g1" : "g1"}, {"url", "https://h5.quvio.test/dingpan"}, {"list", list}});
+        return answer(c, {{"type", gold ? "vip" : "mini"}, {"group_id", gold ? "gold_g1" : "g1"}, {"url", "@web/dingpan/index.html"}, {"list", list}});
     });
     routes.add("GET", QStringLiteral("/symbol-historical-transaction/getLatest"), [this](const HttpCall& c) {
         return answer(c, latestBombs(c));

@@ -48,6 +48,8 @@ public:
     [[nodiscard]] QList<HttpCall> callsTo(const QString& path) const;
     // The live walk's price of a pair for the order book (0: none, a fixed one is used).
     std::function<double(const QString& pair)> livePrice;
+    // The web host: addresses in the document written "@web/..." are served as this host's.
+    QString webBase = QStringLiteral("http://127.0.0.1");
     // Order-book replies held back per pair, in ms.
     QHash<QString, int> orderBookWaitMs;
 

@@ -1,5 +1,7 @@
 #include "routetable.h"
 
+#include <QTextStream>
+
 namespace sim {
 
 QByteArray HttpCall::header(const QByteArray& name) const
@@ -45,6 +47,39 @@ HttpReply HttpReply::notFound()
     return json(j, 404);
 }
 
+HttpReply HttpReply::badRequest(const QString& why)
+{
+    ordered_json j = ordered_json::object();
+    j["status"] = 400;
+    j["message"] = why.toStdString();
+    j["data"] = nullptr;
+    return json(j, 400);
+}
+
+QList<RouteTable::Entry> RouteTable::entries() const
+{
+    QList<Entry> out;
+    for (const auto& r : m_routes)
+        out << Entry{r.method, r.path, r.prefix};
+    return out;
+}
+
+HttpReply RouteTable::guarded(const RestHandler& handler, const HttpCall& call)
+{
+    try {
+        return handler(call);
+    } catch (const std::exception& e) {
+        QTextStream(stdout) << "quvio-sim: " << call.method << ' ' << call.path << " failed: " << e.what() << "\n";
+    } catch (...) {
+        QTextStream(stdout) << "quvio-sim: " << call.method << ' ' << call.path << " failed\n";
+    }
+    ordered_json j = ordered_json::object();
+    j["status"] = 500;
+    j["message"] = "internal error";
+    j["data"] = nullptr;
+    return HttpReply::json(j, 500);
+}
+
 void RouteTable::add(const QByteArray& method, const QString& path, RestHandler handler)
 {
     m_routes.push_back({method.toUpper(), path, false, std::move(handler)});
@@ -62,14 +97,14 @@ std::optional<HttpReply> RouteTable::dispatch(HttpCall call) const
         if (r.method != call.method && r.method != "*")
             continue;
         if (!r.prefix && r.path == call.path)
-            return r.handler(call);
+            return guarded(r.handler, call);
         if (r.prefix && call.path.startsWith(r.path) && (!best || r.path.size() > best->path.size()))
             best = &r;
     }
     if (!best)
         return std::nullopt;
     call.rest = call.path.mid(best->path.size());
-    return best->handler(call);
+    return guarded(best->handler, call);
 }
 
 } // namespace sim

@@ -46,6 +46,8 @@ struct HttpReply {
     static HttpReply json(const ordered_json& body, int httpStatus = 200);
     static HttpReply text(const QByteArray& body, int httpStatus = 200, const QByteArray& type = "text/plain");
     static HttpReply notFound();
+    // A request the handler cannot read: the envelope with HTTP status 400.
+    static HttpReply badRequest(const QString& why);
 };
 
 using RestHandler = std::function<HttpReply(const HttpCall&)>;
@@ -58,8 +60,12 @@ public:
     void addPrefix(const QByteArray& method, const QString& prefix, RestHandler handler);
     [[nodiscard]] std::optional<HttpReply> dispatch(HttpCall call) const;
     [[nodiscard]] int size() const { return int(m_routes.size()); }
+    struct Entry { QByteArray method; QString path; bool prefix; };
+    [[nodiscard]] QList<Entry> entries() const;
 
 private:
+    // A handler that throws answers 500 and the process goes on.
+    static HttpReply guarded(const RestHandler& handler, const HttpCall& call);
     struct Route { QByteArray method; QString path; bool prefix; RestHandler handler; };
     std::vector<Route> m_routes;
 };

@@ -160,6 +160,10 @@ void SimServer::installServices()
                                path.contains(QLatin1String("avatar")) ? 0xFFB07A3C : 0xFF5073CC));
     m_wallpaperStyles.install(m_routes);
     m_bookmarks.install(m_routes);
+    // A bookmark keeps the item's own copy, as the feed sent it.
+    m_bookmarks.payloadFor = [this](const QString& itemId, const QString& itemType) {
+        return itemType.compare(QLatin1String("flash"), Qt::CaseInsensitive) == 0 ? m_flashFeed->sentItem(itemId) : ordered_json();
+    };
     m_webPages.install(m_routes);
     m_detail.install(m_routes);
     m_detail.livePrice = [this](const QString& code) { return double(m_marketFeed->priceOf(code)) / 1e6; };
@@ -208,6 +212,7 @@ bool SimServer::start()
     m_calendarFeed->filesBase = m_flashFeed->filesBase;
     m_bookmarks.filesBase = m_flashFeed->filesBase;
     m_detail.filesBase = m_flashFeed->filesBase;
+    m_marketRest.webBase = httpBase();
     m_detail.articleBase = m_flashFeed->articleBase;
     return m_httpPort != 0 && m_flashPort != 0 && m_marketPort != 0 && m_classifyPort != 0;
 }

@@ -101,7 +101,16 @@ HttpReply WallpaperStyleService::list(const HttpCall& call)
         return HttpReply::json(ordered_json{{"data", nullptr}});
     ordered_json styles;
     switch (mode) {
-    case Mode::Seeded: styles = seededStyles(); break;
+    case Mode::Seeded:
+        styles = seededStyles();
+        if (withThumbnailLess) {
+            ordered_json plain = ordered_json::object();
+            plain["id"] = "ws_plain";
+            plain["title"] = "素色";
+            plain["imageUrl"] = (filesBase + QStringLiteral("/wallpaper/styles/ws_harbor.jpg")).toStdString();
+            styles.push_back(plain);
+        }
+        break;
     case Mode::Empty: styles = ordered_json::array(); break;
     case Mode::Custom: styles = customStyles; break;
     case Mode::Duplicates: {
@@ -137,7 +146,7 @@ HttpReply WallpaperStyleService::control(const HttpCall& call)
     const ordered_json j = call.json();
     if (!j.is_object())
         return HttpReply::json(ordered_json{{"ok", false}}, 400);
-    const std::string m = j.value("mode", std::string("seeded"));
+    const std::string m = corekit::jsonString(j, "mode", QStringLiteral("seeded")).toStdString();
     static const std::pair<const char*, Mode> modes[] = {{"seeded", Mode::Seeded},       {"empty", Mode::Empty},
                                                          {"nonObject", Mode::NonObject}, {"noFormData", Mode::NoFormData},
                                                          {"duplicates", Mode::Duplicates}, {"custom", Mode::Custom}};
@@ -146,9 +155,9 @@ HttpReply WallpaperStyleService::control(const HttpCall& call)
             mode = value;
     if (j.contains("styles"))
         customStyles = j["styles"];
-    missingPicture = QString::fromStdString(j.value("missing", std::string()));
-    heldPicture = QString::fromStdString(j.value("hold", std::string()));
-    holdMs = j.value("holdMs", 0);
+    missingPicture = corekit::jsonString(j, "missing");
+    heldPicture = corekit::jsonString(j, "hold");
+    holdMs = int(corekit::jsonInt(j, "holdMs"));
     return HttpReply::json(ordered_json{{"ok", true}});
 }
 

@@ -33,6 +33,9 @@ public:
     QList<HttpCall> pictureCalls;
 
     [[nodiscard]] ordered_json seededStyles() const;
+    // The seeded list also holds "ws_plain", a style with a picture and no thumbnail (the
+    // settings view then draws the tile itself); the binary serves it, tests ask for it.
+    bool withThumbnailLess = false;
     // The picture served for a file name ("ws_aurora.jpg"), empty when unknown.
     [[nodiscard]] QByteArray pictureBytes(const QString& fileName) const;
     [[nodiscard]] static QStringList seededIds();

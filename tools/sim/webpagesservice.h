@@ -55,6 +55,27 @@ public:
     // The mini-program page (the path after its "#"), the important-events topic, the VIP and
     // plus payment pages, the VIP feature page and the web mini window's home page.
     static const std::vector<OpenedPage>& openedPages();
+    // The registration and licence entries of "/about/licence.html", by fragment.
+    struct LicenceEntry {
+        const char* id;
+        const char* title;
+        const char* text;
+    };
+    static const std::vector<LicenceEntry>& licenceEntries();
+    // The indicator tutorials (by "type", the first one for an unknown type) and the AI
+    // drawing tools' tutorials (by "first").
+    struct Tutorial {
+        const char* key;
+        const char* title;
+        const char* text;
+    };
+    static const std::vector<Tutorial>& tutorials();
+    static const std::vector<Tutorial>& aiTutorials();
+    static Tutorial tutorialOf(const std::vector<Tutorial>& list, const QString& key);
+    // The PRO board ("/vip_quote_board/index.html#/?symbol=..&night=..") and the browser sign-in
+    // page ("/login/index.html?clientid=..&redirect=quviodesktop&dark=.."), which posts the
+    // account to "/login/web" and follows the callback address it answers with.
+
     // The icon's bytes: a 16 x 16 icon file of one 32-bit image.
     [[nodiscard]] static QByteArray favicon();
     int faviconGets = 0;

@@ -129,8 +129,8 @@ TEST_F(ScreensSim, AfterLoginBothTabsListTheSeededGroupsAndFollowTriggersAndTheC
     const QList<GroupView> groups = groupsOf(list.priceList());
     EXPECT_EQ(groups[0].code, kSimGold);
     EXPECT_EQ(groups[0].header, QStringLiteral("现货黄金"));
-    EXPECT_EQ(groups[0].rows, (QStringList{QStringLiteral("价格大于 2600.00"), QStringLiteral("价格小于 1200.00")}));
-    EXPECT_EQ(groups[1].rows, (QStringList{QStringLiteral("价格大于 1500.00"), QStringLiteral("价格小于 600.00+已提醒")}));
+    EXPECT_EQ(groups[0].rows, (QStringList{QStringLiteral("价格大于 2700.00"), QStringLiteral("价格小于 2580.00")}));
+    EXPECT_EQ(groups[1].rows, (QStringList{QStringLiteral("价格大于 32.00"), QStringLiteral("价格小于 30.00+已提醒")}));
     EXPECT_EQ(groups[2].header, QStringLiteral("XY"));
     list.tabs()->setCurrentIndex(1);
     WAIT_UNTIL(rowsOf(list.indicatorList()) == QStringList{kSimGold + QStringLiteral(" KDJ指标(9,3,3)")});
@@ -178,6 +178,6 @@ TEST_F(ScreensSim, AKdjSaveShowsAfterTheBooksReplyAndDeleteInTheEditPanelRemoves
     auto* edit = window.findChild<PriceWarnPanel*>();
     ASSERT_NE(edit, nullptr);
     edit->remove();
-    WAIT_UNTIL(groupsOf(list.priceList()).value(0).rows == QStringList{QStringLiteral("价格小于 1200.00")});
+    WAIT_UNTIL(groupsOf(list.priceList()).value(0).rows == QStringList{QStringLiteral("价格小于 2580.00")});
     EXPECT_EQ(sim.alerts().priceAlerts().size(), 4);
 }

@@ -17,6 +17,8 @@ protected:
     void SetUp() override
     {
         CalendarTest::SetUp();
+        // The refused numeric "actual" as well, which readers skip.
+        server.calendarFeed().numericActual = true;
         ASSERT_TRUE(server.start());
         qputenv("QUVIO_CALENDAR_URL", server.httpBase().toUtf8());
         session.setToken(QStringLiteral("tk-1"));

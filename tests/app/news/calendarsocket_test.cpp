@@ -69,6 +69,8 @@ protected:
     void SetUp() override
     {
         corekit::LocalStorageUtil::init(m_dirs.supportDir());
+        // The refused numeric "actual" as well, which readers skip.
+        server.calendarFeed().numericActual = true;
         ASSERT_TRUE(server.start());
         for (auto t : {FlashSocketTier::normal, FlashSocketTier::vip, FlashSocketTier::plus, FlashSocketTier::plusVip})
             socket.setEndpoint(t, server.flashWsUrl());
