@@ -10,6 +10,9 @@
 
 int main(int argc, char* argv[])
 {
+    // The browser engine, loaded on the first page, draws through a context shared with the
+    // application's; the sharing must be asked for before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quvio"));
     QApplication::setOrganizationName(QStringLiteral("orvanta"));

@@ -25,10 +25,9 @@
 namespace webengine {
 namespace {
 
-platform::MethodChannel pluginChannel()
+platform::MethodChannel pluginChannel(platform::BinaryMessenger& pluginEnd)
 {
-    return platform::MethodChannel(platform::Platform::instance().channels().pluginEnd(),
-                                   QString::fromLatin1(webpane::WebviewManager::kChannelName));
+    return platform::MethodChannel(pluginEnd, QString::fromLatin1(webpane::WebviewManager::kChannelName));
 }
 
 const char* const kBootstrapName = "webpane-channels";
@@ -173,7 +172,14 @@ struct WebEngineHost::Browser {
 QString ChannelObject::post(const QString& text) { return m_host->post(m_browserId, m_name, text); }
 
 WebEngineHost::WebEngineHost(QObject* parent)
+    : WebEngineHost(platform::Platform::instance().channels().pluginEnd(), webpane::BrowserSurfaces::instance(), parent)
+{
+}
+
+WebEngineHost::WebEngineHost(platform::BinaryMessenger& pluginEnd, webpane::BrowserSurfaces& surfaces, QObject* parent)
     : QObject(parent)
+    , m_pluginEnd(pluginEnd)
+    , m_surfaces(surfaces)
     // No storage name: off the record, so the login cookie and page storage stay in memory.
     , m_profile(new QWebEngineProfile(this))
 {
@@ -192,22 +198,8 @@ WebEngineHost::~WebEngineHost()
 void WebEngineHost::install()
 {
     m_installed = true;
-    pluginChannel().setMethodCallHandler(
+    pluginChannel(m_pluginEnd).setMethodCallHandler(
         [this](const platform::MethodCall& call, const platform::MethodReply& reply) { handle(call, reply); });
-}
-
-void WebEngineHost::installLazily(QObject* owner)
-{
-    QPointer<QObject> guard(owner);
-    pluginChannel().setMethodCallHandler([guard](const platform::MethodCall& call, const platform::MethodReply& reply) {
-        if (!guard) {
-            reply.error(QStringLiteral("no-backend"), QStringLiteral("the browser backend is gone"));
-            return;
-        }
-        auto* host = new WebEngineHost(guard);
-        host->install();
-        host->handle(call, reply);
-    });
 }
 
 void WebEngineHost::uninstall()
@@ -215,7 +207,7 @@ void WebEngineHost::uninstall()
     if (!m_installed)
         return;
     m_installed = false;
-    pluginChannel().setMethodCallHandler({});
+    pluginChannel(m_pluginEnd).setMethodCallHandler({});
 }
 
 QWebEngineView* WebEngineHost::viewOf(qint64 browserId) const
@@ -226,7 +218,7 @@ QWebEngineView* WebEngineHost::viewOf(qint64 browserId) const
 
 void WebEngineHost::sendEvent(const QString& event, const QVariantMap& args)
 {
-    pluginChannel().invokeMethod(event, args, this);
+    pluginChannel(m_pluginEnd).invokeMethod(event, args, this);
 }
 
 qint64 WebEngineHost::create(const QString& url, qint64* surfaceId)
@@ -242,7 +234,7 @@ qint64 WebEngineHost::create(const QString& url, qint64* surfaceId)
     b->channel = new QWebChannel(page);
     page->setWebChannel(b->channel);
     b->surface = std::make_unique<EngineSurface>(view);
-    b->surfaceId = webpane::BrowserSurfaces::instance().add(b->surface.get());
+    b->surfaceId = m_surfaces.add(b->surface.get());
     const qint64 id = b->id;
     connect(page, &QWebEnginePage::loadStarted, this, [this, id, page] {
         sendEvent(QStringLiteral("onLoadStart"), {{QStringLiteral("browserId"), id}, {QStringLiteral("urlId"), page->url().toString()}});
@@ -267,7 +259,7 @@ void WebEngineHost::close(qint64 browserId)
     const auto b = m_browsers.take(browserId);
     if (!b)
         return;
-    webpane::BrowserSurfaces::instance().remove(b->surfaceId);
+    m_surfaces.remove(b->surfaceId);
     // The page goes with its view; its profile outlives both.
     delete b->view.data();
 }

@@ -10,9 +10,14 @@ class QWebEngineProfile;
 class QWebEngineView;
 
 namespace platform {
+class BinaryMessenger;
 struct MethodCall;
 class MethodReply;
 } // namespace platform
+
+namespace webpane {
+class BrowserSurfaces;
+} // namespace webpane
 
 namespace webengine {
 
@@ -23,15 +28,17 @@ namespace webengine {
 class WebEngineHost : public QObject {
     Q_OBJECT
 public:
+    // Over this process's channel end and surface table.
     explicit WebEngineHost(QObject* parent = nullptr);
+    // Over the ones the app hands the engine module.
+    WebEngineHost(platform::BinaryMessenger& pluginEnd, webpane::BrowserSurfaces& surfaces, QObject* parent = nullptr);
     ~WebEngineHost() override;
 
     // Starts or stops answering the channel.
     void install();
     void uninstall();
-    // Answers the channel without starting the engine: the first call makes the host (owned
-    // by `owner`), which answers it and every later one.
-    static void installLazily(QObject* owner);
+    // Answers one call of the channel, as the installed handler does.
+    void handle(const platform::MethodCall& call, const platform::MethodReply& reply);
 
     [[nodiscard]] QWebEngineProfile* profile() const { return m_profile; }
     [[nodiscard]] int browserCount() const { return int(m_browsers.size()); }
@@ -43,13 +50,14 @@ public:
     struct Browser;
 
 private:
-    void handle(const platform::MethodCall& call, const platform::MethodReply& reply);
     void sendEvent(const QString& event, const QVariantMap& args);
     qint64 create(const QString& url, qint64* surfaceId);
     void close(qint64 browserId);
     void setChannels(Browser& b, const QStringList& names);
     void setCookie(const QString& domain, const QString& name, const QString& value, bool remove);
 
+    platform::BinaryMessenger& m_pluginEnd;
+    webpane::BrowserSurfaces& m_surfaces;
     QWebEngineProfile* m_profile;
     QHash<qint64, std::shared_ptr<Browser>> m_browsers;
     qint64 m_nextBrowser = 1;

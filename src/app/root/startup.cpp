@@ -70,8 +70,8 @@
 #include "platform/desktop/desktopbackends.h"
 #include "platform/platform.h"
 #include "app/account/userwebauth.h"
-#include "webengine/webenginehost.h"
 #include "app/detail/probrowserpage.h"
+#include "webpane/enginemodule.h"
 #include "webpane/webauth.h"
 #include "platform/pluginhost.h"
 #include "sdl2/soundmgr.h"
@@ -455,7 +455,7 @@ void Startup::installSeams()
     m_webAuth = std::make_unique<UserWebAuth>();
     webpane::WebAuth::install(m_webAuth.get());
     m_webOwner = std::make_unique<QObject>();
-    webengine::WebEngineHost::installLazily(m_webOwner.get());
+    webpane::EngineModule::installLazily(m_webOwner.get());
     // The market detail's PRO tab shows its page in that browser.
     detail::setProWebPageFactory([](QWidget* parent) { return detail::makeBrowserProPage(parent); });
     // Pages opened in their own window become tabs of the web mini window, and say so in the
