@@ -405,7 +405,11 @@ document.getElementById('form').addEventListener('submit', function (e) {
     .then(function (j) {
       if (j.status === 200 && j.data && j.data.callback) {
         document.getElementById('error').textContent = '';
-        document.body.insertAdjacentHTML('beforeend', '<p id="done">登录成功，正在返回客户端…</p>');
+        // The browser asks before it opens the app; the link is there when it does not.
+        var done = document.createElement('p');
+        done.innerHTML = '登录成功，正在返回客户端… <a id="done">打开 Quvio 客户端</a>';
+        document.body.appendChild(done);
+        document.getElementById('done').href = j.data.callback;
         report('callback', true);
         location.href = j.data.callback;
       } else {

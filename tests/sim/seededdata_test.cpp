@@ -1,0 +1,110 @@
+// The seeded data a user reads: prices near where the symbols trade, each period its own bars,
+// events that quote the live price, calendar values in their units, times with their zone.
+#include "sim/simserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+
+TEST(SeededData, KnownSymbolsTradeNearTheirLevelsAndLondonGoldWithSpotGold)
+{
+    sim::SimServer server;
+    struct Row {
+        const char* code;
+        double level;
+    };
+    const Row rows[] = {{"XAUUSD.GOODS", 2648}, {"XAUUSD.FXCM", 2648}, {"XAGUSD.GOODS", 31.2}, {"USOIL.GOODS", 70.4},
+                        {"USDJPY.FXCM", 153.4}, {"EURUSD.FXCM", 1.051}, {"600519.SH", 1520}};
+    for (const Row& r : rows) {
+        const double price = double(server.marketFeed().priceOf(QString::fromLatin1(r.code))) / 1e6;
+        EXPECT_NEAR(price, r.level, r.level * 0.05) << r.code;
+    }
+}
+
+TEST(SeededData, QuarterAndYearHistoriesHaveTheirOwnBarsSince1990)
+{
+    sim::SimServer server;
+    struct Row {
+        int timeType;
+        qint64 seconds;
+    };
+    for (const Row r : {Row{6, 7 * 86400}, Row{7, 30 * 86400}, Row{8, 91 * 86400}, Row{9, 365 * 86400}, Row{20, 8 * 3600}}) {
+        const auto bars = server.marketFeed().barsOf(QStringLiteral("XAUUSD.GOODS"), r.timeType);
+        ASSERT_GE(bars.size(), 3) << r.timeType;
+        EXPECT_EQ(bars[1].time - bars[0].time, r.seconds) << r.timeType;
+        EXPECT_GE(bars.front().time, QDateTime(QDate(1989, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()) << r.timeType;
+        // The last bar ends in the live price.
+        EXPECT_EQ(bars.back().close, server.marketFeed().priceOf(QStringLiteral("XAUUSD.GOODS"))) << r.timeType;
+    }
+}
+
+TEST(SeededData, TheNewestFluctuationQuotesTheLivePrice)
+{
+    sim::SimServer server;
+    ASSERT_TRUE(server.start());
+    sim::HttpCall c;
+    c.method = "GET";
+    c.path = QStringLiteral("/events");
+    c.query = QUrlQuery(QStringLiteral("code=XAUUSD.GOODS&limit=1"));
+    const auto reply = server.routes().dispatch(c);
+    ASSERT_TRUE(reply.has_value());
+    const ordered_json events = corekit::parseJson(reply->body)["data"];
+    ASSERT_EQ(events.size(), 1u);
+    const QString text = QString::fromStdString(events[0]["text"].get<std::string>());
+    const double live = double(server.marketFeed().priceOf(QStringLiteral("XAUUSD.GOODS"))) / 1e6;
+    const QString quoted = text.section(QStringLiteral("报"), 1).section(QLatin1Char(' '), 0, 0);
+    EXPECT_NEAR(quoted.toDouble(), live, live * 0.01) << text.toStdString();
+}
+
+TEST(SeededData, CalendarValuesAreTextsInTheirIndicatorsUnits)
+{
+    sim::SimServer server;
+    const QDate day(2025, 1, 6);
+    int payrolls = 0, rates = 0;
+    for (const ordered_json& item : server.calendarFeed().macroDay(day)) {
+        const QString name = QString::fromStdString(item["indicator_name"].get<std::string>());
+        const std::string unit = item.value("unit", std::string());
+        if (name.contains(QStringLiteral("失业率")) || name.contains(QStringLiteral("利率决议")) || name.contains(QStringLiteral("CPI"))) {
+            EXPECT_EQ(unit, "%") << name.toStdString();
+            ++rates;
+        }
+        if (name.contains(QStringLiteral("非农"))) {
+            EXPECT_EQ(unit, "万人");
+            ++payrolls;
+        }
+        for (const char* key : {"previous", "consensus", "actual"}) {
+            if (item.contains(key)) {
+                EXPECT_TRUE(item[key].is_string()) << key << ' ' << name.toStdString();
+            }
+        }
+    }
+    EXPECT_GE(rates, 3);
+    EXPECT_GE(payrolls, 1);
+    // The refused numeric form only when asked for.
+    server.calendarFeed().numericActual = true;
+    bool numeric = false;
+    for (const ordered_json& item : server.calendarFeed().macroDay(day))
+        numeric = numeric || (item.contains("actual") && item["actual"].is_number());
+    EXPECT_TRUE(numeric);
+    for (const ordered_json& e : server.calendarFeed().eventDay(day))
+        EXPECT_FALSE(QString::fromStdString(e["event_content"].get<std::string>()).contains(QStringLiteral("。。")));
+}
+
+TEST(SeededData, CommentTimesWrittenAsTextCarryTheirZone)
+{
+    sim::SimServer server;
+    server.comments().seedItem(QStringLiteral("sim1"));
+    int texts = 0;
+    for (const auto& c : server.comments().thread(QStringLiteral("sim1"))) {
+        if (!c.createdAt.is_string())
+            continue;
+        ++texts;
+        const QDateTime at = QDateTime::fromString(QString::fromStdString(c.createdAt.get<std::string>()), Qt::ISODate);
+        ASSERT_TRUE(at.isValid());
+        EXPECT_EQ(at.offsetFromUtc(), 8 * 3600);
+        // The same instant wherever the machine is: within the seeded hours before now.
+        EXPECT_LE(at.toSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch());
+    }
+    EXPECT_GE(texts, 1);
+}
