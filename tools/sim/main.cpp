@@ -80,6 +80,7 @@ int main(int argc, char* argv[])
     server.bookmarks().setTokenResolver([&accountService](const QByteArray& token) { return accountService.userOfToken(token); });
     server.bookmarks().seedNewAccounts = true;
     server.community().tokenResolver = [&accountService](const QByteArray& token) { return accountService.userOfToken(token); };
+    server.community().nickResolver = [&accountService](const QByteArray& token) { return accountService.nickOfToken(token); };
     server.webPages().accountOfToken = [&accountService](const QByteArray& token) { return accountService.userOfToken(token); };
     accountService.ticketCheck = [&server](const QString& ticket, const QString& randstr) {
         return server.webPages().takeTicket(ticket, randstr);
@@ -114,6 +115,7 @@ int main(int argc, char* argv[])
     }
     server.alerts().setDrift(parser.isSet(alertDrift));
     server.flashFeed().files.insert(QStringLiteral("json/index/slide_204.json"), sim::FlashFeed::showcaseSlides());
+    server.flashFeed().pageSize = 20;
     const int liveSeconds = parser.value(liveFlash).toInt();
     QTimer liveTimer;
     if (liveSeconds > 0) {
