@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
@@ -81,3 +82,19 @@ TEST_F(CommunityControls, BehaviourCallsAndReset)
 }
 
 } // namespace
+
+TEST_F(CommunityControls, APostCommentIsSignedByTheWritersNickAsFlashCommentsAre)
+{
+    server.community().tokens.insert(QStringLiteral("tk"), QStringLiteral("10001"));
+    server.community().nickResolver = [](const QByteArray& token) { return token == "tk" ? QStringLiteral("钻石VIP") : QString(); };
+    const QString content = QStringLiteral("看多");
+    const QByteArray sign = QCryptographicHash::hash((QStringLiteral("dev") + content + server.community().sharedText).toUtf8(),
+                                                     QCryptographicHash::Md5).toHex();
+    const ordered_json body{{"content", content.toStdString()}, {"device_token", "dev"}, {"access_token", sign.toStdString()},
+                            {"item_id", "500045"}};
+    const CommunityReply r = call("POST", QStringLiteral("/community/?action=postComment&sid=tk"), corekit::dumpJson(body));
+    ASSERT_EQ(r.body["status"], 200) << corekit::dumpJson(r.body).toStdString();
+    const ordered_json& c = r.body["data"].is_array() ? r.body["data"][0] : r.body["data"];
+    EXPECT_EQ(c["nick"], "钻石VIP");
+    EXPECT_EQ(c["city"], "上海");
+}

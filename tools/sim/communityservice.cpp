@@ -363,14 +363,16 @@ HttpReply CommunityService::postComment(const HttpCall& call, const Behaviour& b
         return HttpReply::envelope(nullptr, 404, QStringLiteral("帖子不存在"));
     if (b.mode == QLatin1String("empty"))
         return HttpReply::envelope(ordered_json::array());
+    const QString resolved = nickResolver ? nickResolver(q(call, "sid").toUtf8()) : QString();
+    const QString nick = resolved.isEmpty() ? QStringLiteral("用户%1").arg(user) : resolved;
     ordered_json c = {{"id", s(QStringLiteral("n%1").arg(++m_commentSerial))},
-                      {"nick", s(QStringLiteral("用户%1").arg(user))},
+                      {"nick", s(nick)},
                       {"avatar", ""},
                       {"content", s(content)},
                       {"is_vip", 0},
                       {"vip_types", ordered_json::array()},
                       {"created_at", QDateTime::currentSecsSinceEpoch()},
-                      {"city", "本地"}};
+                      {"city", "上海"}}; // where the flash comments place every writer
     const QString referId = field("refer_id");
     if (!referId.isEmpty()) {
         QList<ordered_json> known = comments.value(postId);

@@ -23,6 +23,9 @@ public:
 
     // The user id behind a token, empty when unknown (the account service's logins).
     std::function<QString(const QByteArray& token)> tokenResolver;
+    // The nick behind a token (the account service's), so a user signs posts' comments as
+    // they sign flash comments; without it, "用户" and the id.
+    std::function<QString(const QByteArray& token)> nickResolver;
     // Tokens the tests hand out themselves, token -> user id.
     QHash<QString, QString> tokens;
     // Mixed into the comment's "access_token" (the app's setting of the same default).

@@ -76,6 +76,7 @@ void FlashFeed::pushItem(int messageId, const ordered_json& item)
     if (item.is_object() && item.contains("id") && item["id"].is_string())
         pushedIds.insert(QString::fromStdString(item["id"].get<std::string>()));
     remember(item);
+    record(item);
     if (m_silent)
         return;
     ordered_json unlocked = ordered_json::array({item});
@@ -118,6 +119,34 @@ void FlashFeed::unlockForVip(ordered_json& rows)
             data["vip_level"] = 1;
         }
     }
+}
+
+void FlashFeed::record(const ordered_json& item)
+{
+    // What was pushed is history from now on: an add or update takes its place by time, a
+    // delete leaves.
+    if (!item.is_object() || !item.contains("id") || !item["id"].is_string())
+        return;
+    const std::string id = item["id"].get<std::string>();
+    std::erase_if(m_timeline, [&](const ordered_json& r) { return r["id"].get<std::string>() == id; });
+    const ordered_json* action = item.contains("action") ? &item["action"] : nullptr;
+    if (action && action->is_number_integer() && action->get<int>() == 3)
+        return;
+    if (!item.contains("time") || !item["time"].is_string())
+        return;
+    const std::string t = item["time"].get<std::string>();
+    auto at = std::find_if(m_timeline.begin(), m_timeline.end(),
+                           [&](const ordered_json& r) { return r["time"].get<std::string>() < t; });
+    m_timeline.insert(at, item);
+}
+
+const ordered_json* FlashFeed::timelineItem(const QString& id) const
+{
+    const std::string key = id.toStdString();
+    for (const ordered_json& r : m_timeline)
+        if (r["id"].get<std::string>() == key)
+            return &r;
+    return nullptr;
 }
 
 ordered_json FlashFeed::pushVoice(const QString& id)
@@ -213,6 +242,10 @@ ordered_json FlashFeed::generateItem()
         item["voice_status"] = "ready";
     }
     addKind(item, id);
+    // The plus filter's kinds (1 央行, 2 数据, 3 地缘) follow what the item is about, so a
+    // filter by kind treats an item alike in the live feed and on every page.
+    const int kind = item["type"] == 1 ? 2 : a % 6 < 3 ? 1 : 3;
+    item["kinds"] = ordered_json::array({{{"id", kind}, {"cids", ordered_json::array({kind + 10})}}});
     return item;
 }
 
@@ -330,6 +363,40 @@ void FlashFeed::addKind(ordered_json& item, int id) const
 }
 
 ordered_json FlashFeed::historyRows(const QString& maxTime, int count)
+{
+    ordered_json rows = ordered_json::array();
+    const QDateTime max = QDateTime::fromString(maxTime, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!max.isValid())
+        return rows;
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const std::string bound = max.toString(format).toStdString();
+    // The first row older than the bound; the timeline grows below its oldest row (or the
+    // bound, when that lies further back) until the page is full.
+    auto first = std::find_if(m_timeline.begin(), m_timeline.end(),
+                              [&](const ordered_json& r) { return r["time"].get<std::string>() < bound; });
+    auto held = qsizetype(std::distance(first, m_timeline.end()));
+    if (held < count) {
+        QDateTime t = max;
+        if (!m_timeline.empty()) {
+            const QDateTime oldest = QDateTime::fromString(QString::fromStdString(m_timeline.back()["time"].get<std::string>()), format);
+            if (oldest.isValid() && oldest < t)
+                t = oldest;
+        }
+        for (; held < count; ++held) {
+            ordered_json row = generateItem();
+            t = t.addSecs(-60);
+            row["time"] = t.toString(format).toStdString();
+            m_timeline.push_back(std::move(row));
+        }
+        first = std::find_if(m_timeline.begin(), m_timeline.end(),
+                             [&](const ordered_json& r) { return r["time"].get<std::string>() < bound; });
+    }
+    for (auto it = first; it != m_timeline.end() && int(rows.size()) < count; ++it)
+        rows.push_back(*it);
+    return rows;
+}
+
+ordered_json FlashFeed::madeUpRows(const QString& maxTime, int count)
 {
     QDateTime t = QDateTime::fromString(maxTime, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     ordered_json rows = ordered_json::array();
@@ -486,7 +553,7 @@ void FlashFeed::install(RouteTable& routes)
     // second row is a VIP row.
     routes.add("GET", QStringLiteral("/get_flash_list"), [this](const HttpCall& c) {
         restCalls.append(c);
-        ordered_json rows = historyRows(c.query.queryItemValue(QStringLiteral("max_time"), QUrl::FullyDecoded), 3);
+        ordered_json rows = historyRows(c.query.queryItemValue(QStringLiteral("max_time"), QUrl::FullyDecoded), pageSize);
         if (c.query.queryItemValue(QStringLiteral("vip")) == QLatin1String("1") && rows.size() > 1)
             rows[1]["data"]["vip_level"] = 1;
         return historyReply(std::move(rows), &c);
@@ -500,12 +567,10 @@ void FlashFeed::install(RouteTable& routes)
         const QString maxTime = f.contains("max_time") && f["max_time"].is_string()
                                     ? QString::fromStdString(f["max_time"].get<std::string>())
                                     : QString();
-        ordered_json all = historyRows(maxTime, 6);
+        ordered_json all = historyRows(maxTime, 2 * pageSize);
         ordered_json rows = ordered_json::array();
         int filtered = 0;
-        for (size_t i = 0; i < all.size(); ++i) {
-            ordered_json& row = all[i];
-            row["kinds"] = ordered_json::array({{{"id", int(i % 3) + 1}, {"cids", ordered_json::array({int(i % 3) + 10})}}});
+        for (ordered_json& row : all) {
             if (passesFilter(f, row))
                 rows.push_back(row);
             else
@@ -520,7 +585,7 @@ void FlashFeed::install(RouteTable& routes)
         if (c.query.hasQueryItem(QStringLiteral("classify"))) {
             const QString ids = c.query.queryItemValue(QStringLiteral("classify"), QUrl::FullyDecoded);
             const ordered_json list = corekit::parseJson(ids.toUtf8());
-            ordered_json rows = historyRows(c.query.queryItemValue(QStringLiteral("max_time"), QUrl::FullyDecoded), 3);
+            ordered_json rows = historyRows(c.query.queryItemValue(QStringLiteral("max_time"), QUrl::FullyDecoded), pageSize);
             for (ordered_json& row : rows) {
                 row["classify"] = list.is_array() ? list : ordered_json::array();
                 row.erase("channel");
@@ -537,7 +602,7 @@ void FlashFeed::install(RouteTable& routes)
         if (!t.isValid())
             return HttpReply::envelope(nullptr, 400, QStringLiteral("bad max_time"));
         if (!params.contains("hot")) {
-            ordered_json rows = historyRows(maxTime, 3);
+            ordered_json rows = madeUpRows(maxTime, 3);
             for (ordered_json& row : rows) {
                 if (corekit::jsonBool(params, "important"))
                     row["important"] = 1;
@@ -579,8 +644,14 @@ void FlashFeed::install(RouteTable& routes)
         const QString id = c.query.queryItemValue(QStringLiteral("flash_id"), QUrl::FullyDecoded);
         if (id.isEmpty() || id.startsWith(QLatin1String("gone")))
             return HttpReply::envelope(nullptr, 404, QStringLiteral("not found"));
-        ordered_json item = generateItem();
-        item["id"] = id.toStdString();
+        // The detail of a row served before is that row; the others are made up.
+        ordered_json item;
+        if (const ordered_json* known = timelineItem(id))
+            item = *known;
+        else {
+            item = generateItem();
+            item["id"] = id.toStdString();
+        }
         item["vip"] = 1;
         return HttpReply::envelope(item);
     });

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <vector>
 
 namespace sim {
 
@@ -94,17 +95,29 @@ public:
     // Bodies of those files (a control route replaces them).
     QHash<QString, QByteArray> files;
 
-    // Rows older than the Beijing time text, newest first.
+    // Rows older than the Beijing time text, newest first. The feed keeps one timeline: the
+    // rows it has served and the items it pushed, so that every page, detail and cached batch
+    // agrees with the others; rows older than it are made on demand, 60 s apart.
     [[nodiscard]] ordered_json historyRows(const QString& maxTime, int count);
+    // Rows of one brand-list page; tests keep the small default, the running simulator a
+    // page of the service's size.
+    int pageSize = 3;
     // The plus filter rules on a generated row's title, content and "kinds".
     [[nodiscard]] static bool passesFilter(const ordered_json& filter, const ordered_json& row);
 
 private:
     HttpReply historyReply(ordered_json data, const HttpCall* call = nullptr);
+    // Made-up rows older than the time, 60 s apart, outside the timeline: the filtered and
+    // hot lists, whose flags are set on the rows they send.
+    [[nodiscard]] ordered_json madeUpRows(const QString& maxTime, int count);
     void addKind(ordered_json& item, int id) const;
     [[nodiscard]] QString pictureUrl(int n) const;
     void sendAll(const QByteArray& packet);
+    void record(const ordered_json& item);
+    [[nodiscard]] const ordered_json* timelineItem(const QString& id) const;
     FlashSocketService& m_service;
+    // Newest first, by the "time" text (Beijing wall clock, so text order is time order).
+    std::vector<ordered_json> m_timeline;
     std::mt19937 m_rng;
     int m_nextId = 1;
     void remember(const ordered_json& item);

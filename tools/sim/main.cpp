@@ -81,6 +81,7 @@ int main(int argc, char* argv[])
     server.bookmarks().seedNewAccounts = true;
     server.community().tokenResolver = [&accountService](const QByteArray& token) { return accountService.userOfToken(token); };
     server.flashFeed().tokenIsVip = [&accountService](const QString& token) { return accountService.isVipToken(token.toUtf8()); };
+    server.community().nickResolver = [&accountService](const QByteArray& token) { return accountService.nickOfToken(token); };
     server.webPages().accountOfToken = [&accountService](const QByteArray& token) { return accountService.userOfToken(token); };
     accountService.ticketCheck = [&server](const QString& ticket, const QString& randstr) {
         return server.webPages().takeTicket(ticket, randstr);
@@ -121,6 +122,7 @@ int main(int argc, char* argv[])
     }
     server.alerts().setDrift(parser.isSet(alertDrift));
     server.wallpaperStyles().withThumbnailLess = true;
+    server.flashFeed().pageSize = 20;
     const int liveSeconds = parser.value(liveFlash).toInt();
     QTimer liveTimer;
     if (liveSeconds > 0) {

@@ -24,6 +24,8 @@
 #include <QPointer>
 #include <QTimeZone>
 #include <QUrlQuery>
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace app {
@@ -149,8 +151,10 @@ void NewsHistoryRequest::requestOther(const QString& key, const QDateTime& reqTi
         const QString maxTime = maxTimeText(reqTime);
         const bool isMain = category->id == m_mainId();
         const bool plus = isPlusMember();
+        // The request time holds the Beijing reading; the category's items hold instants.
+        const QDateTime askedAt = reqTime.addSecs(-8 * 3600);
         auto onReply = [=, this](std::optional<ordered_json> reply) {
-            handlePage(std::move(reply), floor, category, bIsClean, isMain, plus);
+            handlePage(std::move(reply), floor, category, bIsClean, isMain, plus, askedAt);
         };
         if (isMain && plus) {
             requestCustomizeFlashHistory(maxTime, key, this, onReply);
@@ -166,7 +170,7 @@ void NewsHistoryRequest::requestOther(const QString& key, const QDateTime& reqTi
 }
 
 void NewsHistoryRequest::handlePage(std::optional<ordered_json> reply, const QDateTime& floor, NewsCategoryPtr category,
-                                    bool bIsClean, bool isMain, bool plus)
+                                    bool bIsClean, bool isMain, bool plus, const QDateTime& askedAt)
 {
     const qint64 id = category->id;
     if (!reply || !reply->is_object()) {
@@ -223,7 +227,7 @@ void NewsHistoryRequest::handlePage(std::optional<ordered_json> reply, const QDa
             return;
         }
         m_hotIdList = *hot;
-        auto merge = [=, this] { analyzeHistoryDate(rows, floor, category, bIsClean, true); };
+        auto merge = [=, this] { analyzeHistoryDate(rows, floor, category, bIsClean, true, true, askedAt); };
         if (!vip) {
             merge();
             return;
@@ -260,19 +264,28 @@ void NewsHistoryRequest::requestHot(const QString& key, const QDateTime& reqTime
                 if (const ordered_json* data = member(*reply, "data"); data && data->is_array())
                     for (const ordered_json& e : *data)
                         rows << e;
-                analyzeHistoryDate(rows, floor, category, bIsClean, false);
+                analyzeHistoryDate(rows, floor, category, bIsClean, false, true, instant);
             });
     });
 }
 
 void NewsHistoryRequest::analyzeHistoryDate(const QList<ordered_json>& rows, const QDateTime& floor,
                                             const NewsCategoryPtr& category, bool bIsClean, bool bIsHotJudge,
-                                            bool notifyUi)
+                                            bool notifyUi, const QDateTime& askedAt)
 {
     if (!category)
         return;
     if (bIsClean) {
+        // Items that came live while the page was on its way are later than its request; the
+        // page could not hold them, so they stay and the rest is replaced.
+        QList<NewsModelPtr> live;
+        if (askedAt.isValid())
+            for (const NewsModelPtr& m : std::as_const(category->newsList))
+                if (m && m->newsType != NewsType::eVDateHeader && m->sourceTime.isValid() && m->sourceTime > askedAt)
+                    live << m;
         category->clearNews();
+        for (const NewsModelPtr& m : live)
+            category->addNews(m);
         category->oldestTime = corekit::Clock::now().toUTC();
     }
     const bool vip = Session::current().isVip();
@@ -310,6 +323,10 @@ void NewsHistoryRequest::analyzeHistoryDate(const QList<ordered_json>& rows, con
             }
             if (item->sourceTime.isValid() && item->sourceTime < floorInstant)
                 break;
+            // The page was read down to here, taken or not: the next page starts below it,
+            // never at a cursor whose page is held already.
+            if (item->sourceTime.isValid() && (!category->oldestTime.isValid() || item->sourceTime < category->oldestTime))
+                category->oldestTime = item->sourceTime;
             const bool taken = !isMain || NewSettingMag::mbIsAdd(sent, *category);
             if (!taken || item->newsType == NewsType::eImageType || item->content.contains(QStringLiteral("正在直播")))
                 continue;
@@ -327,7 +344,16 @@ void NewsHistoryRequest::analyzeHistoryDate(const QList<ordered_json>& rows, con
         }
     }
     if (added > 0) {
-        const QList<NewsModelPtr> withHeaders = NewSettingMag::insertDateHeadersExceptToday(category->newsList);
+        // Pages, live items and cached batches each come in their own order; the list goes
+        // newest first whatever filled it.
+        QList<NewsModelPtr> items = category->newsList;
+        std::stable_sort(items.begin(), items.end(), [](const NewsModelPtr& a, const NewsModelPtr& b) {
+            auto key = [](const NewsModelPtr& m) {
+                return m && m->sourceTime.isValid() ? m->sourceTime.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+            };
+            return key(a) > key(b);
+        });
+        const QList<NewsModelPtr> withHeaders = NewSettingMag::insertDateHeadersExceptToday(items);
         category->clearNews();
         for (const NewsModelPtr& m : withHeaders) {
             if (m->id.isEmpty())

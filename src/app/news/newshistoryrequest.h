@@ -30,8 +30,11 @@ public:
                        QObject* parent = nullptr);
 
     void reqNewshistory(const QDateTime& time, NewsCategoryPtr category, bool bIsClean);
+    // A clean page asked at `askedAt` (an instant) keeps the category's items of later times:
+    // they came live while the page was on its way.
     void analyzeHistoryDate(const QList<ordered_json>& rows, const QDateTime& floor, const NewsCategoryPtr& category,
-                            bool bIsClean, bool bIsHotJudge = false, bool notifyUi = true);
+                            bool bIsClean, bool bIsHotJudge = false, bool notifyUi = true,
+                            const QDateTime& askedAt = QDateTime());
     // Admits (and records) the caller's request or refuses it; a refusal may first show the warning.
     void checkAndRecordFlashRequest(std::function<void(bool admitted)> done);
 
@@ -57,7 +60,7 @@ private:
     void requestHot(const QString& key, const QDateTime& reqTime, const QDateTime& floor, NewsCategoryPtr category,
                     bool bIsClean);
     void handlePage(std::optional<ordered_json> reply, const QDateTime& floor, NewsCategoryPtr category, bool bIsClean,
-                    bool isMain, bool plus);
+                    bool isMain, bool plus, const QDateTime& askedAt);
 
     std::function<QStringList()> m_hotSelected;
     std::function<qint64()> m_mainId;

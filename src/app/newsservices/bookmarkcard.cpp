@@ -8,6 +8,7 @@
 #include "app/newsservices/bookmarkactions.h"
 #include "app/newsservices/bookmarkpanels.h"
 #include "app/newsservices/bookmarkwidgets.h"
+#include "corekit/coreassert.h"
 #include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
 #include "uikit/controls/imagescalingwidget.h"
@@ -118,68 +119,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-QString cssColor(const QColor& c) { return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF()); }
-
-// The plain default of the folded text: the lines up to the limit, the last one cut for
-// "..." and the marker.
-QWidget* defaultFoldedText(const QString& text, const QFont& font, const QColor& color, int maxLines, int width,
-                           std::function<void()> onExpand, QWidget* parent)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QString shown;
-    for (int n = 0; n < maxLines; ++n) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        shown += text.mid(line.textStart(), line.textLength());
-    }
-    layout.endLayout();
-    // Make room on the last line for the ellipsis and the marker.
-    while (!shown.isEmpty()) {
-        QTextLayout probe(shown + QStringLiteral("...") + BookmarkListCard::kExpand, font);
-        probe.beginLayout();
-        int lines = 0;
-        while (true) {
-            QTextLine l = probe.createLine();
-            if (!l.isValid())
-                break;
-            l.setLineWidth(width);
-            ++lines;
-        }
-        probe.endLayout();
-        if (lines <= maxLines)
-            break;
-        shown.chop(1);
-    }
-    auto* l = new QLabel(parent);
-    l->setObjectName(QStringLiteral("foldedText"));
-    l->setFont(font);
-    l->setWordWrap(true);
-    l->setTextFormat(Qt::RichText);
-    l->setText(QStringLiteral("<span style=\"color:%1\">%2...</span><a href=\"expand\" style=\"color:%3;text-decoration:none\">%4</a>")
-                   .arg(cssColor(color), shown.toHtmlEscaped(), cssColor(SkinMgr::primary()), BookmarkListCard::kExpand.toHtmlEscaped()));
-    QObject::connect(l, &QLabel::linkActivated, l, [onExpand](const QString&) {
-        if (onExpand)
-            onExpand();
-    });
-    return l;
-}
-
-QWidget* defaultCalendar(const NewsModelPtr& model, const QColor& timeColor, const QString& timeText, QWidget* parent)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(QStringLiteral("bookmarkCalendar"));
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(4);
-    if (!timeText.isEmpty())
-        col->addWidget(cardLabel(timeText, FontTable::digitFont(13), timeColor, w));
-    col->addWidget(cardLabel(model ? model->content : QString(), FontTable::uiFont(15, 600), SkinMgr::onSurface(), w));
-    return w;
-}
-
 bool isHttpLink(const QString& link)
 {
     const QUrl url(link);
@@ -191,17 +130,11 @@ bool isHttpLink(const QString& link)
 
 BookmarkCardViews& BookmarkCardViews::current()
 {
-    static BookmarkCardViews v{defaultCalendar, defaultFoldedText, {}};
+    static BookmarkCardViews v;
     return v;
 }
 
-void BookmarkCardViews::install(BookmarkCardViews views)
-{
-    BookmarkCardViews& v = current();
-    v.calendar = views.calendar ? std::move(views.calendar) : defaultCalendar;
-    v.foldedText = views.foldedText ? std::move(views.foldedText) : defaultFoldedText;
-    v.share = std::move(views.share);
-}
+void BookmarkCardViews::install(BookmarkCardViews views) { current() = std::move(views); }
 
 QString BookmarkVipUnlockPlaceholder::vipPageUrl()
 {
@@ -469,7 +402,9 @@ QWidget* BookmarkListCard::calendarView(const NewsModelPtr& model, const QString
 {
     m_bodyKind = QStringLiteral("calendar");
     m_bodyText = model->content;
-    return BookmarkCardViews::current().calendar(model, SkinMgr::onSurfaceLow(), timeText, parent);
+    const auto& calendar = BookmarkCardViews::current().calendar;
+    CORE_ASSERT(calendar, return new QWidget(parent)); // the composition root installs the feed's view
+    return calendar(model, SkinMgr::onSurfaceLow(), timeText, parent);
 }
 
 QWidget* BookmarkListCard::rawText(const ordered_json& raw, int lines, QWidget* parent)
@@ -586,8 +521,11 @@ QWidget* BookmarkListCard::_buildIntpBlock(const IntpBookmarkPayload& p)
     col->setSpacing(8);
     if (!text.isEmpty())
         col->addWidget(_buildExpandableBodyText(text, FontTable::uiFont(15), SkinMgr::onSurface(), kIntpLines, 1.5, w));
-    if (calendar)
-        col->addWidget(BookmarkCardViews::current().calendar(calendar, SkinMgr::onSurfaceLow(), QString(), w));
+    if (calendar) {
+        const auto& view = BookmarkCardViews::current().calendar;
+        CORE_ASSERT(view, return w);
+        col->addWidget(view(calendar, SkinMgr::onSurfaceLow(), QString(), w));
+    }
     return w;
 }
 
@@ -646,7 +584,9 @@ QWidget* BookmarkListCard::_buildExpandableBodyText(const QString& text, const Q
         return box;
     }
     m_marker = kExpand;
-    QWidget* folded = BookmarkCardViews::current().foldedText(text, font, color, limit, width, [self] {
+    const auto& foldedText = BookmarkCardViews::current().foldedText;
+    CORE_ASSERT(foldedText, return new QWidget(parent));
+    QWidget* folded = foldedText(text, font, color, limit, width, [self] {
         if (self)
             self->setExpanded(true);
     }, parent);

@@ -39,7 +39,8 @@ private:
 };
 
 // The views of the flash screens a card borrows (they live a floor above); the composition
-// root installs the flash screens' own. The defaults show plain text and share nothing.
+// root installs the flash screens' own. There are no defaults: a card built before they are
+// installed logs the missing view once and leaves that part empty.
 struct BookmarkCardViews {
     // A calendar value; `timeText` is its time line (none when empty).
     std::function<QWidget*(const NewsModelPtr& model, const QColor& timeColor, const QString& timeText, QWidget* parent)> calendar;

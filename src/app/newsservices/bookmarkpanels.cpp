@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
+#include <functional>
 
 namespace app {
 
@@ -33,6 +34,13 @@ BookmarkListArea::BookmarkListArea(bool followCurrent, qint64 folderId, QWidget*
     m_column->setSpacing(0);
     connect(&controller(), &BookmarkListController::changed, this, [this] { refreshFromController(); });
     refreshFromController();
+}
+
+BookmarkListArea::~BookmarkListArea()
+{
+    // Rows hand their cards back to this area as they go: let them go while it is whole.
+    delete m_list;
+    m_list = nullptr;
 }
 
 BookmarkListState BookmarkListArea::state() const
@@ -134,21 +142,81 @@ void BookmarkListArea::show(const QString& mode)
     m_column->addWidget(box);
 }
 
+namespace {
+// The row the list holds for a card. The list lets rows go as they leave the view; the card
+// is parked, not deleted with it.
+class BookmarkCardRow : public QWidget {
+public:
+    BookmarkCardRow(BookmarkListCard* card, std::function<void(BookmarkListCard*)> release)
+        : m_card(card), m_release(std::move(release))
+    {
+    }
+    ~BookmarkCardRow() override
+    {
+        // A card that moved on to a newer row stays there.
+        if (m_card && m_card->parentWidget() == this && m_release)
+            m_release(m_card);
+    }
+
+private:
+    QPointer<BookmarkListCard> m_card;
+    std::function<void(BookmarkListCard*)> m_release;
+};
+
+bool sameEntry(const BookmarkListItemModel& a, const BookmarkListItemModel& b)
+{
+    return a.payload == b.payload && a.id == b.id && a.itemId == b.itemId && a.itemType == b.itemType
+        && a.folderId == b.folderId && a.activeTime == b.activeTime && a.offset == b.offset && a.hot == b.hot;
+}
+} // namespace
+
+BookmarkListCard* BookmarkListArea::reusableCard(const QString& key, const BookmarkListItemModel& item,
+                                                 const QString& folderLabel) const
+{
+    const auto it = m_cards.constFind(key);
+    if (it == m_cards.constEnd() || !it->card)
+        return nullptr;
+    if (it->width != cardWidth() || it->dark != SkinMgr::isDark() || it->folderLabel != folderLabel
+        || !sameEntry(it->item, item))
+        return nullptr;
+    return it->card;
+}
+
+void BookmarkListArea::forgetCard(const QString& key)
+{
+    const MadeCard made = m_cards.take(key);
+    // A card still in a row goes with that row; a parked one goes now.
+    if (made.card && made.card->parentWidget() == m_parked)
+        made.card->deleteLater();
+}
+
 QWidget* BookmarkListArea::makeCard(const QString& key)
 {
     const BookmarkListItemModel item = m_items.value(key);
-    auto* card = new BookmarkListCard(item, folderLabelFor(item), cardWidth());
-    if (m_expanded.value(key))
-        card->setExpanded(true);
+    const QString label = folderLabelFor(item);
+    if (!m_parked) {
+        m_parked = new QWidget(this);
+        m_parked->setObjectName(QStringLiteral("parkedCards"));
+        m_parked->hide();
+    }
     QPointer<BookmarkListArea> self(this);
-    // Rows start at an estimate; the first card made for a row tells its true height.
-    const int measured = card->measuredHeight() + 12;
-    m_heights.insert(key, measured);
-    if (const auto at = m_list ? m_list->rows().indexOf(key) : std::nullopt; at && m_list->rows().heightAt(*at) != measured)
-        QTimer::singleShot(0, this, [self, key, measured] {
-            if (self && self->m_list && self->m_heights.value(key) == measured)
-                self->m_list->resizeRow(key, measured);
-        });
+    BookmarkListCard* card = reusableCard(key, item, label);
+    if (!card) {
+        forgetCard(key);
+        card = new BookmarkListCard(item, label, cardWidth());
+        ++m_cardsMade;
+        if (m_expanded.value(key))
+            card->setExpanded(true);
+        m_cards.insert(key, MadeCard{card, item, label, cardWidth(), SkinMgr::isDark()});
+        // Rows start at an estimate; the first card made for a row tells its true height.
+        const int measured = card->measuredHeight() + 12;
+        m_heights.insert(key, measured);
+        if (const auto at = m_list ? m_list->rows().indexOf(key) : std::nullopt; at && m_list->rows().heightAt(*at) != measured)
+            QTimer::singleShot(0, this, [self, key, measured] {
+                if (self && self->m_list && self->m_heights.value(key) == measured)
+                    self->m_list->resizeRow(key, measured);
+            });
+    }
     card->onExpandedChanged = [self, key, card](bool expanded) {
         if (!self)
             return;
@@ -162,10 +230,17 @@ QWidget* BookmarkListArea::makeCard(const QString& key)
         });
     };
     // The card sits inside a row that keeps the list's side margins and a gap below.
-    auto* row = new QWidget;
+    auto* row = new BookmarkCardRow(card, [self, key](BookmarkListCard* c) {
+        // Parked while the area still counts on it, otherwise gone with the row.
+        if (self && self->m_parked && self->m_cards.value(key).card == c) {
+            c->hide();
+            c->setParent(self->m_parked);
+        }
+    });
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(kSideMargin, 0, kSideMargin, 12);
     h->addWidget(card);
+    card->show();
     row->setProperty("bookmarkKey", key);
     return row;
 }
@@ -183,6 +258,9 @@ void BookmarkListArea::syncRows(const BookmarkListState& s)
     }
     const QStringList current = this->keys();
     QSet<QString> keep(keys.begin(), keys.end());
+    for (const QString& k : m_cards.keys())
+        if (!keep.contains(k))
+            forgetCard(k);
     const bool sameHead = keys.mid(0, current.size()) == current;
     m_items = items;
     auto heightOf = [this](const QString& key) { return rowHeight(key); };

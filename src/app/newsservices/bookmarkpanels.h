@@ -26,6 +26,7 @@ public:
     // followCurrent: the controller's current folder (the bookmark panel); otherwise
     // `folderId` (a single-folder popup, whose cards have no folder label).
     BookmarkListArea(bool followCurrent, qint64 folderId, QWidget* parent = nullptr);
+    ~BookmarkListArea() override;
 
     void setFolderError(std::optional<QString> error);
     void setFolderNames(QHash<qint64, QString> names) { m_names = std::move(names); }
@@ -35,6 +36,8 @@ public:
     [[nodiscard]] QWidget* errorBox() const { return m_error; }
     [[nodiscard]] QStringList keys() const;
     [[nodiscard]] BookmarkListCard* card(const QString& key) const;
+    // How many cards were made since the area was built (each row's first, or after a change).
+    [[nodiscard]] int cardsMade() const { return m_cardsMade; }
     [[nodiscard]] QString folderLabelFor(const BookmarkListItemModel& item) const;
     [[nodiscard]] static QString keyOf(const BookmarkListItemModel& item);
     void refreshFromController();
@@ -66,6 +69,22 @@ private:
     QHash<QString, bool> m_expanded; // the cards' expanded flags, by entry
     QHash<QString, int> m_heights;   // measured row heights, by entry (at m_measuredWidth)
     int m_measuredWidth = 0;
+    // Cards made for the rows, kept while their rows are out of view: a row that comes back
+    // shows its card again instead of laying its text out anew. A card serves again only for
+    // the same entry, width, folder label and skin.
+    struct MadeCard {
+        QPointer<BookmarkListCard> card;
+        BookmarkListItemModel item;
+        QString folderLabel;
+        int width = 0;
+        bool dark = false;
+    };
+    [[nodiscard]] BookmarkListCard* reusableCard(const QString& key, const BookmarkListItemModel& item,
+                                                 const QString& folderLabel) const;
+    void forgetCard(const QString& key);
+    QWidget* m_parked = nullptr; // holds the cards whose rows are out of view, hidden
+    QHash<QString, MadeCard> m_cards;
+    int m_cardsMade = 0;
 };
 
 // "我的书签": the folder strip and the list of the chosen folder.

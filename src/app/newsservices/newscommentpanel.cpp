@@ -664,6 +664,7 @@ NewsCommentPopup::NewsCommentPopup(QString itemId, std::optional<QString> replyI
     ec->addWidget(m_picker);
     m_emojiBox->setFixedHeight(280);
     m_emojiBox->hide();
+    m_picker->installEventFilter(this);
     col->addWidget(m_emojiBox);
     col->addSpacing(-4); // 8 below in all
 
@@ -686,6 +687,17 @@ CommonPopupPanel* NewsCommentPopup::panel() const { return static_cast<CommonPop
 
 QString NewsCommentPopup::sendText() const { return m_isSending ? QStringLiteral("发送中") : QStringLiteral("发送"); }
 
+bool NewsCommentPopup::eventFilter(QObject* watched, QEvent* event)
+{
+    // The picker hides itself at the end of its fade-out; its box follows then.
+    if (watched == m_picker && event->type() == QEvent::Hide && !m_showEmojiPanel && m_emojiBox->isVisible()) {
+        m_emojiBox->hide();
+        if (CommonPopupPanel* p = panel())
+            p->relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void NewsCommentPopup::_toggleEmojiPanel()
 {
     m_showEmojiPanel = !m_showEmojiPanel;
@@ -695,8 +707,7 @@ void NewsCommentPopup::_toggleEmojiPanel()
         m_picker->setCurrentTab(EmojiPicker::kRecentsTab);
         m_picker->openPanel(); // takes the focus from the field
     } else {
-        m_picker->closePanel(); // gives it back
-        m_emojiBox->hide();
+        m_picker->closePanel(); // gives it back; the box goes once the picker has faded out
         m_input->setFocus();
     }
     if (CommonPopupPanel* p = panel())

@@ -105,6 +105,7 @@ public:
     [[nodiscard]] bool isSending() const { return m_isSending; }
     [[nodiscard]] bool showEmojiPanel() const { return m_showEmojiPanel; }
     [[nodiscard]] EmojiPicker* emojiPicker() const { return m_picker; }
+    [[nodiscard]] QWidget* emojiBox() const { return m_emojiBox; }
     [[nodiscard]] HoverWidget* sendButton() const { return m_send; }
     [[nodiscard]] HoverWidget* emojiToggle() const { return m_toggle; }
     [[nodiscard]] QString sendText() const;
@@ -112,6 +113,9 @@ public:
 
     void _send();
     void _toggleEmojiPanel();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString m_itemId;

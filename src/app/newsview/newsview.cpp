@@ -34,6 +34,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 namespace app {
 
 using corekit::LogUtils;
@@ -347,8 +350,12 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setOnLoadMore([this](std::function<void()> done) {
         // The list asks on every scroll step near its end; the shown tip keeps its offset.
-        if (!_showLoginTip)
+        if (m_exhaustedFrom && _pCurCategModel && *m_exhaustedFrom == _pCurCategModel->oldestTime) {
+            _autoLoadMore = false;
+            rebuild();
+        } else if (!_showLoginTip) {
             _loadMoreMessages();
+        }
         done();
     });
     col->addWidget(m_list, 1);
@@ -376,6 +383,11 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
 
     m_loginTip = new LoginTipOverlay([this] { setLoginTip(false); }, this);
     m_loginTip->hide();
+    // The tip asks a signed-out reader to sign in; however the sign-in came, it goes with it.
+    connect(&Session::current(), &Session::changed, this, [this] {
+        if (_showLoginTip && Session::current().isSignedIn())
+            setLoginTip(false);
+    });
 
     _importantOnly = _importantJustOn = storedBool("bNewsMajor");
     _articleOnly = _articleJustOn = storedBool("bNewsArticle");
@@ -452,6 +464,27 @@ QWidget* NewsView::makeRow(const QString& key)
     return new NewsItem(m, o);
 }
 
+std::optional<NewsView::Anchor> NewsView::readingAnchor() const
+{
+    const int value = m_list->verticalScrollBar()->value();
+    if (value <= 0 || m_list->rows().isEmpty())
+        return std::nullopt;
+    const ListRows& rows = m_list->rows();
+    const int index = rows.indexAt(value);
+    return Anchor{rows.keyAt(index), int(value - rows.offsetAt(index))};
+}
+
+bool NewsView::restoreAnchor(const Anchor& anchor)
+{
+    const ListRows& rows = m_list->rows();
+    const std::optional<int> index = rows.indexOf(anchor.key);
+    if (!index)
+        return false;
+    QScrollBar* bar = m_list->verticalScrollBar();
+    bar->setValue(int(std::clamp<qint64>(rows.offsetAt(*index) + anchor.above, bar->minimum(), bar->maximum())));
+    return true;
+}
+
 void NewsView::syncRows()
 {
     QList<NewsModelPtr> shown;
@@ -475,9 +508,37 @@ void NewsView::syncRows()
             m_heights.remove(m_rowModels.value(k).get());
             m_rowModels.remove(k);
         }
+    std::optional<Anchor> anchor;
+    // Rows that stay keep their widgets, so they must already stand in the wanted order; a
+    // record that moved (a page that overlaps the list) makes the rows again in order.
+    {
+        QStringList staying;
+        for (int r = 0; r < m_list->rows().count(); ++r)
+            staying << m_list->rows().keyAt(r);
+        int at = 0;
+        bool ordered = true;
+        for (const NewsModelPtr& m : shown) {
+            if (at == staying.size())
+                break;
+            const QString k = keyOf(*m);
+            if (!m_rowModels.contains(k))
+                continue;
+            if (staying.at(at) != k) {
+                ordered = false;
+                break;
+            }
+            ++at;
+        }
+        if (!ordered) {
+            anchor = readingAnchor();
+            m_list->clearRows();
+            m_rowModels.clear();
+        }
+    }
     int i = 0;
     QList<ListRow> batch;
     int batchAt = 0;
+    bool atHead = false;
     auto flush = [&] {
         if (!batch.isEmpty())
             m_list->insertRows(batchAt, batch);
@@ -489,6 +550,7 @@ void NewsView::syncRows()
         if (it == m_rowModels.end()) {
             if (batch.isEmpty())
                 batchAt = i;
+            atHead |= i == 0 && m_list->itemCount() > 0;
             m_rowModels.insert(k, m);
             batch << ListRow{k, heightOf(m)};
         } else {
@@ -501,7 +563,14 @@ void NewsView::syncRows()
         }
         ++i;
     }
+    const bool scrolled = m_list->verticalScrollBar()->value() > 0;
     flush();
+    if (anchor)
+        restoreAnchor(*anchor);
+    // Near the top a new item shows: the list keeps a reader's place, which a few pixels
+    // down would put it out of sight.
+    if (atHead && scrolled && !_awayFromTop)
+        m_list->verticalScrollBar()->setValue(0);
 }
 
 void NewsView::rebuild()
@@ -638,8 +707,14 @@ void NewsView::setLoginTip(bool shown)
 
 void NewsView::_onScrollInsertIdle(const QList<NewsModelPtr>& items)
 {
+    // A reload while they were held may have listed them already.
+    QSet<QString> listed;
+    for (const NewsModelPtr& m : std::as_const(_messages))
+        if (m && !m->id.isEmpty())
+            listed.insert(m->id);
     for (const NewsModelPtr& m : items)
-        _messages.prepend(m);
+        if (!listed.contains(m->id))
+            _messages.prepend(m);
     rebuild();
 }
 
@@ -649,6 +724,10 @@ void NewsView::_historyUpdateListItem(const NewsCategoryPtr& category)
         return;
     _pCurCategModel = category;
     _loadingMore = false;
+    // A page that brought nothing from this cursor is all there is below it: scrolling does
+    // not ask for it again (the footer still does).
+    m_exhaustedFrom = category->lastPageCount == 0 ? m_pagingFrom : std::nullopt;
+    m_pagingFrom.reset();
     if (!category->newsList.isEmpty()) {
         _autoLoadMore = true;
         _reloadData(category->name);
@@ -665,7 +744,7 @@ void NewsView::_historyUpdateListItem(const NewsCategoryPtr& category)
     QTimer::singleShot(0, this, [this] { _emptyFilterGuard->updateTimerState(); });
 }
 
-void NewsView::_reloadData(const QString& reason)
+void NewsView::_reloadData(const QString& reason, bool remakeRows)
 {
     if (!_pCurCategModel || _pCurCategModel->newsList.isEmpty()) {
         _messages.clear();
@@ -687,16 +766,30 @@ void NewsView::_reloadData(const QString& reason)
         ids.insert(m->id);
         kept << m;
     }
+    // Newest first, whichever road filled the category (a day's header shares its first
+    // item's time and stays before it).
+    std::stable_sort(kept.begin(), kept.end(), [](const NewsModelPtr& a, const NewsModelPtr& b) {
+        auto key = [](const NewsModelPtr& m) {
+            return m->sourceTime.isValid() ? m->sourceTime.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+        };
+        return key(a) > key(b);
+    });
     _messages = kept;
     _knownIds = ids;
     _settledIds = ids;
     if (kept.isEmpty())
         _autoLoadMore = false;
-    // Every row is remade: the font size or fold setting may have changed.
-    m_heights.clear();
-    m_list->clearRows();
-    m_rowModels.clear();
+    const std::optional<Anchor> anchor = readingAnchor();
+    if (remakeRows) {
+        // Every row is remade: the font size or fold setting may have changed.
+        m_heights.clear();
+        m_list->clearRows();
+        m_rowModels.clear();
+    }
     rebuild();
+    // The row read is gone (a fresh list after a filter change): such a list starts at its top.
+    if (anchor && !restoreAnchor(*anchor))
+        m_list->verticalScrollBar()->setValue(0);
     if (_messages.isEmpty())
         _emptyFilterGuard->markListEmpty();
     else
@@ -735,7 +828,7 @@ void NewsView::onSettingsChanged()
     if (majorChanged || articleChanged)
         _requestHistoryData(true);
     else
-        _reloadData(QStringLiteral("设置刷新"));
+        _reloadData(QStringLiteral("设置刷新"), true);
     QTimer::singleShot(0, this, [this] { _emptyFilterGuard->updateTimerState(); });
 }
 
@@ -754,13 +847,15 @@ void NewsView::_loadMoreMessages()
         return;
     }
     QPointer<NewsView> alive(this);
-    QTimer::singleShot(1000, this, [alive] {
+    const int generation = ++m_loadGeneration;
+    QTimer::singleShot(1000, this, [alive, generation] {
         if (!alive)
             return;
         alive->_requestHistoryData(false);
-        // A request the engine skips brings no page; let the reader try again after a while.
-        QTimer::singleShot(60 * 1000, alive, [alive] {
-            if (alive && alive->_loadingMore) {
+        // A request the engine skips brings no page; let the reader try again after a while
+        // (this request's wait only: a later one keeps its own).
+        QTimer::singleShot(60 * 1000, alive, [alive, generation] {
+            if (alive && alive->_loadingMore && alive->m_loadGeneration == generation) {
                 alive->_loadingMore = false;
                 alive->rebuild();
             }
@@ -789,6 +884,7 @@ void NewsView::_requestHistoryData(bool forceClean)
         return;
     }
     const QDateTime from = forceClean || !_pCurCategModel->oldestTime.isValid() ? now : _pCurCategModel->oldestTime;
+    m_pagingFrom = forceClean ? std::nullopt : std::optional<QDateTime>(from);
     NewsMag::instance().reqNewshistory(from, _pCurCategModel, forceClean);
 }
 

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QDateTime>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -124,7 +125,9 @@ public:
 
     void _loadMoreMessages();
     void _requestHistoryData(bool forceClean = false);
-    void _reloadData(const QString& reason);
+    // A history page or a filter change keeps the rows made; `remakeRows` makes every row
+    // again (font size, folding). Either way the row at the top of the view stays in place.
+    void _reloadData(const QString& reason, bool remakeRows = false);
     void _historyUpdateListItem(const NewsCategoryPtr& category);
     void _syncBookmarkForModels(const QList<NewsModelPtr>& items);
     void _scrollUp();
@@ -155,6 +158,14 @@ private:
     [[nodiscard]] int rowWidth() const;
     [[nodiscard]] int heightOf(const NewsModelPtr& m);
     [[nodiscard]] static QString keyOf(const NewsModel& m);
+    // The row at the top of the view and how far above the view's top it starts; none at
+    // the list's top, where new rows are meant to show.
+    struct Anchor {
+        QString key;
+        int above = 0;
+    };
+    [[nodiscard]] std::optional<Anchor> readingAnchor() const;
+    bool restoreAnchor(const Anchor& anchor);
     QWidget* makeRow(const QString& key);
 
     BaseState m_state;
@@ -196,6 +207,10 @@ private:
     QHash<const NewsModel*, int> m_heights;   // measured at m_heightWidth
     int m_heightWidth = 0;
     bool m_rebuildQueued = false;
+    int m_loadGeneration = 0;
+    // The cursor of the plain page asked last, and one whose page brought nothing.
+    std::optional<QDateTime> m_pagingFrom;
+    std::optional<QDateTime> m_exhaustedFrom;
 };
 
 } // namespace app

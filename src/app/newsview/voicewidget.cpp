@@ -54,7 +54,7 @@ void VoiceBroadcastActions::handleTokenChanged(const Setter& setShown, CustomSwi
 void VoiceBroadcastActions::applyToggle(QWidget* context, CustomSwitchAdvanced* sw, bool value, std::function<void(bool)> done)
 {
     UsageEventArgs ev;
-    ev.mn = QStringLiteral("语音播报");
+    ev.opt = QStringLiteral("语音播报");
     ev.opo = value ? QStringLiteral("open") : QStringLiteral("close");
     CollectDataMag::instance().addEventData(QStringLiteral("1"), QStringLiteral("快讯页"), ev);
     QPointer<CustomSwitchAdvanced> shown(sw);

@@ -269,7 +269,7 @@ TEST_F(History, APlusMemberPagesThroughTheCustomListAndItsCounts)
 {
     session.setMembershipCode(4);
     corekit::LocalStorageUtil::setData(PlusFilterMag::kStoreKey,
-                                       ordered_json::parse(R"({"match_mode":"all","exclude_kinds":[2]})"));
+                                       ordered_json::parse(R"({"match_mode":"all","exclude_kinds":[1]})"));
     PlusFilterBridge::syncWithAuth();
     ASSERT_TRUE(PlusFilterBridge::isFiltering());
     ASSERT_TRUE(page(main()));
@@ -277,10 +277,18 @@ TEST_F(History, APlusMemberPagesThroughTheCustomListAndItsCounts)
     ASSERT_NE(custom, nullptr);
     EXPECT_EQ(QString::fromUtf8(custom->header("x-app-id")), ServiceConfig::appId(HeaderFamily::UserServices));
     const ordered_json body = custom->json();
-    EXPECT_EQ(body["data"]["exclude_kinds"], ordered_json::parse("[2]"));
-    EXPECT_TRUE(body["data"]["max_time"].is_string());
-    EXPECT_EQ(PlusFilterMag::instance().shownCount(), std::optional<qint64>(4));
-    EXPECT_EQ(PlusFilterMag::instance().filteredCount(), std::optional<qint64>(2));
+    EXPECT_EQ(body["data"]["exclude_kinds"], ordered_json::parse("[1]"));
+    ASSERT_TRUE(body["data"]["max_time"].is_string());
+    // The page's rows are the simulator's timeline; its items carry their own kinds.
+    const ordered_json served =
+        server.flashFeed().historyRows(QString::fromStdString(body["data"]["max_time"].get<std::string>()), 6);
+    qint64 excluded = 0;
+    for (const ordered_json& r : served)
+        excluded += r["kinds"][0]["id"] == 1;
+    ASSERT_GT(excluded, 0);
+    ASSERT_LT(excluded, 6);
+    EXPECT_EQ(PlusFilterMag::instance().shownCount(), std::optional<qint64>(6 - excluded));
+    EXPECT_EQ(PlusFilterMag::instance().filteredCount(), std::optional<qint64>(excluded));
     EXPECT_FALSE(paths().contains(QStringLiteral("GET /get_flash_list")));
 }
 
@@ -404,4 +412,39 @@ TEST(ClassifySocket, TwoOpensWithinTheWaitMakeOneConnection)
     QTest::qWait(200);
     EXPECT_EQ(server.classify().paths().size(), 1);
     EXPECT_EQ(NewWebSocket2::encode(12), QByteArray(R"({"action":"subscribe","ids":["12"]})"));
+}
+
+TEST_F(History, AMergeKeepsLiveItemsNewerThanACleanPageAndPutsEveryRoadInTimeOrder)
+{
+    NewsCategoryPtr c = main();
+    // A row of the main channel `secondsAgo` old, in the service's Beijing text.
+    auto timed = [](const char* id, int secondsAgo, const char* content = "正文") {
+        ordered_json r = row(id, content);
+        r["time"] = corekit::Clock::now().toUTC().addSecs(8 * 3600 - secondsAgo).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        return r;
+    };
+    auto item = [&](const char* id, int secondsAgo) { return std::make_shared<NewsModel>(NewsModel::fromJson(timed(id, secondsAgo))); };
+    const QDateTime floor = NewsHistoryRequest::historyFloor();
+    NewsHistoryRequest& req = mag().historyRequest();
+
+    // An item that came live while a fresh page was on its way is newer than the page.
+    c->clearNews();
+    c->addNews(item("old", 1800));
+    c->addNews(item("live", 0), true);
+    // The page was asked 30 s ago.
+    req.analyzeHistoryDate({timed("p1", 120), timed("p2", 180)}, floor, c, true, false, false,
+                           corekit::Clock::now().addSecs(-30));
+    EXPECT_EQ(ids(c), (QStringList{"live", "p1", "p2"})) << "the older item goes with the clean page";
+
+    // A page that overlaps what is held (a row between two held ones) merges by time.
+    req.analyzeHistoryDate({timed("p1b", 90), timed("p4", 240)}, floor, c, false, false, false);
+    EXPECT_EQ(ids(c), (QStringList{"live", "p1b", "p1", "p2", "p4"}));
+
+    // A page whose rows the category refuses still moves the cursor below them, so the next
+    // page is not this one again.
+    const QDateTime cursor = c->oldestTime;
+    req.analyzeHistoryDate({timed("s1", 600, "正在直播"), timed("s2", 660, "正在直播")}, floor, c, false, false, false);
+    EXPECT_EQ(c->lastPageCount, 0);
+    EXPECT_LT(c->oldestTime, cursor);
+    EXPECT_NEAR(double(c->oldestTime.toSecsSinceEpoch()), double(corekit::Clock::now().toSecsSinceEpoch() - 660), 2.0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/fakesession.h"
+#include "support/plainbookmarkcardviews.h"
 #include "app/newsservices/bookmarkcachemag.h"
 #include "app/newsservices/bookmarklistcontroller.h"
 #include "corekit/localstorageutil.h"
@@ -15,6 +16,10 @@
 #include <gtest/gtest.h>
 
 namespace bookmarktest {
+
+// The card views come from the flash screens a floor above, which the app installs; these
+// programs get plain ones before any test runs.
+inline const bool kPlainCardViews = (testsupport::installPlainBookmarkCardViews(), true);
 
 // A signed-in user "ua" (token "tok-a") against a simulator on a free port, and a shown
 // window that toasts and panels open over.

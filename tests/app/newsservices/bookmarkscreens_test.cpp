@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 using namespace app;
 using bookmarktest::BookmarkSimTest;
@@ -622,4 +623,52 @@ TEST(BookmarkCard, ThePlaceholderAndTheFolderChipOpenWhatTheyShould)
     EXPECT_EQ(panel->options().title, QStringLiteral("宏观"));
     EXPECT_EQ(panel->options().fWidth, 414);
     BookmarkCacheMag::instance().clearForTests();
+}
+
+TEST_F(BookmarkSimTest, ARowThatComesBackIntoViewShowsTheCardMadeForItBefore)
+{
+    sim.bookmarks().pageOverride = [](qint64 folder, const QString& offset) -> std::optional<ordered_json> {
+        if (folder != 7)
+            return std::nullopt;
+        ordered_json list = ordered_json::array();
+        if (offset == QLatin1String("0"))
+            for (int i = 0; i < 60; ++i) {
+                const std::string id = std::to_string(20000 + i);
+                list.push_back({{"id", id}, {"item_id", id}, {"folder_id", 7}, {"item_type", "flash"},
+                                {"active_time", "2025-03-07 09:05:01"}, {"offset", std::to_string(i + 1)},
+                                {"data", {{"type", 0}, {"id", id}, {"data", {{"content", "原油库存意外下降，油价或继续走高。"}}}}}});
+            }
+        return list;
+    };
+    BookmarkFolderPopupPanel folder(7);
+    folder.resize(414, 600);
+    folder.show();
+    QTRY_VERIFY_WITH_TIMEOUT(folder.listArea()->mode() == QStringLiteral("list") && !lists().isLoading(7), 5000);
+    InfiniteListView* list = folder.listArea()->list();
+    QTRY_VERIFY(list->rowWidgetCount() > 0);
+    QScrollBar* bar = list->verticalScrollBar();
+    const QString first = folder.listArea()->keys().first();
+    BookmarkListCard* before = folder.listArea()->card(first);
+    ASSERT_NE(before, nullptr);
+
+    // Down past the first rows and back, letting the rows that left go as the loop does.
+    bar->setValue(bar->maximum());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int made = folder.listArea()->cardsMade();
+    bar->setValue(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(folder.listArea()->card(first), before) << "the card is shown again, not made again";
+    EXPECT_EQ(folder.listArea()->cardsMade(), made);
+    EXPECT_TRUE(before->isVisible());
+    EXPECT_EQ(before->entry().itemId, QStringLiteral("20000"));
+
+    // Another skin makes the cards again as they come into view.
+    {
+        ScopedSkin dark(1);
+        bar->setValue(bar->maximum());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bar->setValue(0);
+        EXPECT_GT(folder.listArea()->cardsMade(), made);
+    }
+    sim.bookmarks().pageOverride = {};
 }

@@ -16,6 +16,7 @@
 #include "uikit/widgets/popuppanel.h"
 #include "uikit/widgets/sidepanels.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -420,6 +421,11 @@ TEST_F(CommentScreensTest, OneBackspaceRemovesAFamilyOrAFlagWhole)
     }
     popup->_toggleEmojiPanel();
     EXPECT_FALSE(popup->showEmojiPanel());
+    // Closing fades the panel out as opening fades it in; its box goes when the fade ends.
+    EXPECT_TRUE(popup->emojiBox()->isVisible());
+    EXPECT_NE(qobject_cast<QGraphicsOpacityEffect*>(popup->emojiPicker()->graphicsEffect()), nullptr);
+    QTRY_VERIFY(!popup->emojiBox()->isVisible());
+    EXPECT_FALSE(popup->emojiPicker()->isVisible());
 }
 
 TEST_F(CommentScreensTest, SnapshotsOfThePanelAndTheEditorInBothSkins)

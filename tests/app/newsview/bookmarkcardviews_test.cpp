@@ -67,3 +67,18 @@ TEST_F(BookmarkCardViewsTest, ALongBodyFoldsWithTheFeedsCutAndTheCardShares)
     card._showShare();
     QTRY_VERIFY_WITH_TIMEOUT(host.findChild<NewsShareView*>() != nullptr, 2000);
 }
+
+TEST_F(BookmarkCardViewsTest, WithoutTheFeedsViewsACardLeavesThosePartsEmpty)
+{
+    // Nothing stands in for the feed's views in the app: a card made before they are
+    // installed shows no calendar block and no folded text, and does not fall over.
+    BookmarkCardViews::install({});
+    BookmarkListCard cal(entry({{"item_type", "flash"}, {"data", {{"type", 1}, {"data", kCalendar}}}}), {}, 382, &host);
+    EXPECT_EQ(cal.findChild<QWidget*>(QStringLiteral("bookmarkCalendar")), nullptr);
+    EXPECT_EQ(cal.findChild<NewsCalendarWidget*>(), nullptr);
+    const QString text = QStringLiteral("市场人士指出，近期数据波动加大，交易员对后续政策路径的分歧明显扩大。").repeated(8);
+    BookmarkListCard folded(entry({{"id", "1"}, {"item_id", "77"}, {"item_type", "flash"},
+                                   {"data", {{"type", 0}, {"id", "77"}, {"data", {{"content", text.toStdString()}}}}}}),
+                            {}, 382, &host);
+    EXPECT_EQ(folded.findChild<QLabel*>(QStringLiteral("foldedText")), nullptr);
+}

@@ -262,3 +262,35 @@ TEST_F(NewsViewSim, TheSeededMixShowsEveryKindOfRowAndPushesSlideInAtTheTop)
     }
     SkinMgr::setSkinIndex(0);
 }
+
+TEST_F(NewsViewSim, ScrollingAsksOnePageAtATimeAndNotAgainForAPageThatBroughtNothing)
+{
+    auto v = makeView(720, 260);
+    ASSERT_TRUE(nextPage(*v, true));
+    QScrollBar* bar = v->list()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    const int before = int(calls(QStringLiteral("/get_flash_list")).size());
+
+    // Many wheel steps near the end while the page is on its way: one request.
+    server.flashFeed().nextHistoryData = ordered_json::array();
+    const int posted = pages;
+    for (int i = 0; i < 10; ++i) {
+        bar->setValue(bar->maximum() - i % 2);
+        QTest::qWait(20);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(pages > posted, 5000);
+    EXPECT_EQ(int(calls(QStringLiteral("/get_flash_list")).size()), before + 1);
+
+    // That page was empty: there is nothing below the cursor, and scrolling does not ask again.
+    for (int i = 0; i < 10; ++i) {
+        bar->setValue(bar->maximum() - 1 - i % 2);
+        QTest::qWait(20);
+    }
+    // A load would have started at once (it waits its second before asking); the footer
+    // offers the manual load instead.
+    EXPECT_FALSE(v->isLoadingMore());
+    EXPECT_FALSE(v->autoLoadMore());
+    // The barrier: a fresh page, asked for on purpose, is the next call the simulator sees.
+    ASSERT_TRUE(nextPage(*v, true));
+    EXPECT_EQ(int(calls(QStringLiteral("/get_flash_list")).size()), before + 2);
+}

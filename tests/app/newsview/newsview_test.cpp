@@ -479,3 +479,74 @@ TEST_F(NewsViewTest, TheTextShadowSwitchReachesFloatingTitlesAndTextOnly)
     EXPECT_EQ(shadowOf(title), nullptr);
     EXPECT_EQ(shadowOf(text), nullptr);
 }
+
+namespace {
+// An item `minutesAgo` minutes before a fixed morning.
+NewsModelPtr timedFlash(const QString& id, int minutesAgo)
+{
+    NewsModelPtr m = flash(id);
+    m->sourceTime = QDateTime(QDate(2026, 12, 15), QTime(2, 30), QTimeZone::utc()).addSecs(-60 * minutesAgo);
+    m->time = m->sourceTime.addSecs(8 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return m;
+}
+} // namespace
+
+TEST_F(NewsViewTest, APageThatArrivesKeepsTheReadersPlaceAndTheListInTimeOrder)
+{
+    main->clearNews();
+    for (int i = 0; i < 30; ++i)
+        main->addNews(timedFlash(QStringLiteral("h%1").arg(i), 2 * i));
+    auto v = makeView();
+    v->_reloadData(QStringLiteral("test"));
+    QScrollBar* bar = v->list()->verticalScrollBar();
+    bar->setValue(1500);
+    const ListRows& rows = v->list()->rows();
+    const QString reading = rows.keyAt(rows.indexAt(1500));
+    const int readingTop = v->list()->rowRect(reading).top();
+
+    // An older page, one of whose rows lies between two rows already shown.
+    for (int i = 30; i < 40; ++i)
+        main->addNews(timedFlash(QStringLiteral("h%1").arg(i), 2 * i));
+    main->addNews(timedFlash(QStringLiteral("between"), 3));
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strHistoryNewsKey, QVariant::fromValue(main));
+
+    EXPECT_EQ(v->list()->rowRect(reading).top(), readingTop) << "the row read stays where it was";
+    EXPECT_GT(bar->value(), 0);
+    QStringList keys = v->rowKeys();
+    ASSERT_EQ(keys.size(), 41);
+    EXPECT_EQ(keys.mid(0, 4), (QStringList{"h0", "h1", "between", "h2"}));
+    EXPECT_EQ(keys.last(), QStringLiteral("h39"));
+}
+
+TEST_F(NewsViewTest, ALiveItemShowsWhenTheListIsAFewPixelsFromTheTop)
+{
+    fill(40);
+    auto v = makeView();
+    v->_reloadData(QStringLiteral("test"));
+    QScrollBar* bar = v->list()->verticalScrollBar();
+    bar->setValue(5);
+    ASSERT_FALSE(v->isAwayFromTop());
+    push(flash(QStringLiteral("n1")));
+    ASSERT_EQ(v->rowKeys().first(), QStringLiteral("n1"));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(v->list()->rowRect(QStringLiteral("n1")).top(), 0);
+}
+
+TEST_F(NewsViewTest, TheLoginTipGoesWhenTheReaderSignsInAnyWay)
+{
+    LoginPageRequest::setHandler([](QWidget*) {});
+    fill(30);
+    auto v = makeView();
+    v->_reloadData(QStringLiteral("test"));
+    v->list()->verticalScrollBar()->setValue(v->list()->verticalScrollBar()->maximum());
+    v->_loadMoreMessages();
+    ASSERT_TRUE(v->loginTip()->isVisible());
+    // Signed in from elsewhere (the avatar's card), not through the tip's own button.
+    session.setToken(QStringLiteral("tk1"));
+    QTRY_VERIFY(!v->loginTip()->isVisible());
+    // Filtering afterwards does not bring it back.
+    NewsFilterFacade::setImportantOnly(false);
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strChangeNewsSetting);
+    EXPECT_FALSE(v->loginTip()->isVisible());
+    LoginPageRequest::setHandler({});
+}

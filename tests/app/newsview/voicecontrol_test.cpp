@@ -132,8 +132,12 @@ protected:
         QStringList out;
         const ordered_json q = CollectDataMag::instance().queue();
         for (size_t i = m_events; i < q.size(); ++i)
-            if (q[i].value("mn", std::string()) == "语音播报")
+            if (q[i].value("opt", std::string()) == "语音播报") {
+                EXPECT_EQ(q[i].value("pn", std::string()), "快讯页");
+                EXPECT_EQ(q[i].value("opn", std::string()), "1");
+                EXPECT_FALSE(q[i].contains("mn"));
                 out << QString::fromStdString(q[i].value("opo", std::string()));
+            }
         return out;
     }
     static int selectedIndex(const QList<SelectableItem*>& items)
