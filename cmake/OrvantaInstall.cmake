@@ -1,10 +1,10 @@
 # What `cmake --install` puts under the prefix, and the .deb CPack makes from the same rules:
-# the app and reverto in bin/, the plug-ins in lib/orvanta (the app looks there beside
+# the app and reverto in bin/, the plug-ins and the browser module in lib/orvanta (the app looks there beside
 # its own folder, so any prefix works), the desktop entries and the icon.
 include(GNUInstallDirs)
 
 install(TARGETS orvanta_app reverto RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS backdrop_sentry soundbridge LIBRARY DESTINATION lib/orvanta)
+install(TARGETS backdrop_sentry soundbridge webengine_module LIBRARY DESTINATION lib/orvanta)
 install(FILES "${CMAKE_SOURCE_DIR}/assets/icon.svg"
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME orvanta.svg)
 

@@ -13,7 +13,7 @@ fail() { echo "install test: $*" >&2; for f in "$work"/*.log; do echo "--- $f"; 
 prefix="$work/pre fix"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 || fail "cmake --install failed"
 
-for f in bin/orvanta_app bin/reverto lib/orvanta/libbackdrop_sentry.so lib/orvanta/libsoundbridge.so \
+for f in bin/orvanta_app bin/reverto lib/orvanta/libbackdrop_sentry.so lib/orvanta/libsoundbridge.so lib/orvanta/libwebengine_module.so \
          share/applications/orvanta.desktop share/applications/orvanta-quviodesktop.desktop \
          share/icons/hicolor/scalable/apps/orvanta.svg; do
   [ -e "$prefix/$f" ] || fail "$f not installed"
