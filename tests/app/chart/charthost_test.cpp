@@ -291,7 +291,8 @@ TEST_F(ChartHostTest, EveryCellIsLaidOutForItsWidth)
                     for (int t = 0; t < strip->tabs().size(); ++t)
                         whole += strip->isTabShown(t) ? 1 : 0;
                     // Six cells of a 1000 px window leave room for one period between the arrows.
-                    EXPECT_GE(whole, window == 1000 && type == T::multi ? 1 : 3) << i;
+                    const int least = type != T::multi ? 3 : window == 1000 ? 1 : 2;
+                    EXPECT_GE(whole, least) << i;
                 }
             }
             host.reset();

@@ -198,9 +198,15 @@ ChartPanelHeader::Fold ChartPanelHeader::foldFor(const FoldWidths& w)
         return f;
     f.showPercent = false;
     need -= w.percent;
-    if (need <= w.available || w.detail == 0)
+    if (need <= w.available)
         return f;
-    f.showDetailText = false;
+    if (w.detail > 0) {
+        f.showDetailText = false;
+        need -= w.detail - w.detailArrowOnly;
+        if (need <= w.available)
+            return f;
+    }
+    f.showPrice = false;
     return f;
 }
 
@@ -215,7 +221,8 @@ void ChartPanelHeader::fit()
     if (!m_row || !m_name || !m_price || !m_percent)
         return;
     FoldWidths w;
-    w.available = width();
+    // What the cell gives the header, not what the row's pieces would push it to.
+    w.available = parentWidget() ? std::min(width(), parentWidget()->contentsRect().width()) : width();
     // The symbol button: its padding, the name, and the arrow when it has one.
     w.name = QFontMetrics(FontTable::uiFont(14, 600)).horizontalAdvance(nameText()) + 1 + (m_options.onSymbolTap ? 8 + 4 + 12 : 0);
     w.code = m_code ? QFontMetrics(FontTable::uiFont(12, 600)).horizontalAdvance(getMarketCategory()._displayCode()) + 1 + 4 : 0;
@@ -226,7 +233,7 @@ void ChartPanelHeader::fit()
     w.detailArrowOnly = m_detail ? kDetailArrowWidth + 4 : 0;
     const Fold f = foldFor(w);
     if (f == m_fold && m_code && m_code->isVisible() == f.showCode && m_percent->isVisible() == (f.showPercent && hasPercent)
-        && (!m_detailText || m_detailText->isVisible() == f.showDetailText))
+        && (!m_detailText || m_detailText->isVisible() == f.showDetailText) && m_price->isVisible() == f.showPrice)
         return;
     m_fold = f;
     if (m_detail && m_detailText) {
@@ -238,8 +245,9 @@ void ChartPanelHeader::fit()
         if (m_codeGap)
             m_codeGap->setVisible(f.showCode);
     }
-    m_percent->setVisible(f.showPercent && hasPercent);
-    const int gap = f.showPercent && hasPercent ? 8 : 0;
+    m_price->setVisible(f.showPrice);
+    m_percent->setVisible(f.showPrice && f.showPercent && hasPercent);
+    const int gap = f.showPrice && f.showPercent && hasPercent ? 8 : 0;
     if (m_quoteGap && m_quoteGap->sizeHint().width() != gap)
         m_quoteGap->changeSize(gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     m_row->layout()->invalidate();

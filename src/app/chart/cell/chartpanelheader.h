@@ -51,11 +51,12 @@ public:
     [[nodiscard]] QString fullCode() const;
 
     // What a narrow cell leaves out so the name stays whole: first the display code, then
-    // the percent, then the detail entry's text (its arrow stays). Widths in pixels; the name is cut only when nothing else is left to fold.
+    // the percent, then the detail entry's text (its arrow stays), then the price. Widths in pixels; the name is cut only when nothing else is left to fold.
     struct Fold {
         bool showCode = true;
         bool showPercent = true;
         bool showDetailText = true; // the focus cell's "详情"; its arrow stays
+        bool showPrice = true;
         bool operator==(const Fold&) const = default;
     };
     struct FoldWidths {

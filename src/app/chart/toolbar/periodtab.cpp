@@ -113,6 +113,8 @@ PeriodTabView::PeriodTabView(QList<TabMo> tabs, std::shared_ptr<PeriodTabControl
     : QScrollArea(parent), m_tabs(std::move(tabs)), m_o(std::move(options))
 {
     setFixedHeight(kHeight);
+    // A narrow cell may give it room for one tab between the arrows, no more.
+    setMinimumWidth(2 * kArrowWidth + 8);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -127,7 +129,9 @@ PeriodTabView::PeriodTabView(QList<TabMo> tabs, std::shared_ptr<PeriodTabControl
     m_prev = new PageArrow(false, [this] { pageBack(); }, this);
     m_next = new PageArrow(true, [this] { pageForward(); }, this);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncArrows(); });
-    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { syncArrows(); });
+    // A new range (the row or the strip resized) may have clamped the offset: the selected
+    // tab is brought back into sight between the arrows.
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { showSelected(); });
     relayoutRow();
     setController(std::move(controller));
     syncArrows();
@@ -175,8 +179,10 @@ void PeriodTabView::rebuild()
 void PeriodTabView::showSelected()
 {
     const int sel = selectedIndex();
-    if (sel < 0 || sel >= m_tabs.size())
+    if (sel < 0 || sel >= m_tabs.size()) {
+        syncArrows();
         return;
+    }
     // Room for the arrows on both sides, so the selected tab is never under one.
     ensureVisible(tabRect(sel).center().x(), kHeight / 2, tabWidth(sel) / 2 + kArrowWidth, 0);
     syncArrows();
