@@ -4,6 +4,8 @@
 // the first painted frame with a MACD pane as well (the pane given its share of the height,
 // as the chart widget does), over 100k and 1M bars: the time per bar should not grow with the
 // history; and the first such chart in a process, fonts and all (goal: at most 50 ms).
+// Last, the same frame with the three pattern scripts on as well, beside that frame without
+// them (goal: at most 3x).
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/holder/dataholder.h"
 #include "candlegraph/holder/styleholder.h"
@@ -16,6 +18,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -52,11 +55,14 @@ constexpr int kFirstDataHeight = 900;
 
 // One chart from nothing to its first painted frame: configured, the bars in, the MACD pane
 // given its height, one frame painted; answers the newest bar's MACD (invalid if not computed).
-double firstPaintedFrame(const CandleList& bars, QImage& image)
+double firstPaintedFrame(const CandleList& bars, QImage& image, bool patterns = false)
 {
     KLineChartController controller;
     DataHolder& h = controller.dataHolder();
     *h.mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
+    if (patterns)
+        h.mainIndicators->insert(h.mainIndicators->end(),
+                                 {&MainIndicatorEnum::pinBar, &MainIndicatorEnum::pgl, &MainIndicatorEnum::epi});
     *h.secondaryIndicators = {&SecondaryIndicatorEnum::macd};
     controller.setData(bars);
     StyleHolder& s = controller.styleHolder();
@@ -148,3 +154,27 @@ static void BM_DataInMaBollMacd(benchmark::State& state)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DataInMaBollMacd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same with the three pattern scripts (pin bar, PGL, EPI) on; its partner is the frame
+// above without them. Some bar of the walk must carry a mark (counted per script).
+static void BM_DataInMaBollMacdPatterns(benchmark::State& state)
+{
+    const CandleList bars = walk(int(state.range(0)));
+    QImage image(kFirstDataWidth, kFirstDataHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        if (firstPaintedFrame(bars, image, true) == CandleMo::invalid)
+            state.SkipWithError("the newest bar has no MACD");
+    const auto marks = [&bars](auto slot) {
+        return std::count_if(bars.begin(), bars.end(), [slot](const CandlePtr& c) {
+            const auto& m = ((*c).*slot)();
+            return m.top != CandleMo::invalid || m.bottom != CandleMo::invalid;
+        });
+    };
+    state.counters["pinBar_marks"] = double(marks(&CandleMo::pinBar));
+    state.counters["pgl_marks"] = double(marks(&CandleMo::pgl));
+    state.counters["epi_marks"] = double(marks(&CandleMo::epi));
+    if (marks(&CandleMo::pinBar) + marks(&CandleMo::pgl) + marks(&CandleMo::epi) == 0)
+        state.SkipWithError("no bar carries a pattern mark");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DataInMaBollMacdPatterns)->Arg(100000)->Unit(benchmark::kMillisecond);

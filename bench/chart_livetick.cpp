@@ -3,6 +3,9 @@
 // date (over 1k, 10k and 100k bars: the figure should not grow with the history).
 // Beside it, in the same run: the pin-bar script alone through the formula engine (what
 // formula_pinbar measures) and the non-script indicators as plain loops over the closes.
+// After the timed ticks, the 15 values of every bar (MA x4, the three bands, the two nine-turn
+// counts and the top and bottom of the three pattern marks) must equal a fresh chart's full
+// computation over the same bars.
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/holder/configholder.h"
 #include "candlegraph/holder/dataholder.h"
@@ -59,6 +62,56 @@ void selectAll(KLineChartController& c)
     c.configHolder().maConfig = ma;
 }
 
+// A fresh chart over copies of the bars computes everything from scratch; the first bar
+// whose value differs from the live chart's, or an empty text when none does.
+std::string differenceFromFullRecompute(KLineChartController& live)
+{
+    const CandleList& shown = live.dataHolder().candles;
+    CandleList copies;
+    copies.reserve(shown.size());
+    for (const CandlePtr& b : shown) {
+        auto c = std::make_shared<CandleMo>();
+        c->time = b->time;
+        c->updateTime = b->updateTime;
+        c->open = b->open;
+        c->high = b->high;
+        c->low = b->low;
+        c->close = b->close;
+        c->volume = b->volume;
+        copies.push_back(std::move(c));
+    }
+    KLineChartController fresh;
+    selectAll(fresh);
+    fresh.setData(copies);
+    const CandleList& full = fresh.dataHolder().candles;
+    if (full.size() != shown.size())
+        return "bar count " + std::to_string(shown.size()) + " against " + std::to_string(full.size());
+    auto same = [](double a, double b) { return a == b || std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); };
+    for (size_t i = 0; i < full.size(); ++i) {
+        const CandleMo& a = *shown[i];
+        const CandleMo& b = *full[i];
+        const std::pair<const char*, std::pair<double, double>> values[] = {
+            {"ma1", {a.ma1, b.ma1}}, {"ma2", {a.ma2, b.ma2}}, {"ma3", {a.ma3, b.ma3}}, {"ma4", {a.ma4, b.ma4}},
+            {"bollUp", {a.bollUp, b.bollUp}}, {"bollMb", {a.bollMb, b.bollMb}}, {"bollDn", {a.bollDn, b.bollDn}},
+            {"nineUp", {a.nineUp, b.nineUp}}, {"nineDown", {a.nineDown, b.nineDown}},
+            {"pinBar.top", {a.pinBar().top, b.pinBar().top}}, {"pinBar.bottom", {a.pinBar().bottom, b.pinBar().bottom}},
+            {"pgl.top", {a.pgl().top, b.pgl().top}}, {"pgl.bottom", {a.pgl().bottom, b.pgl().bottom}},
+            {"epi.top", {a.epi().top, b.epi().top}}, {"epi.bottom", {a.epi().bottom, b.epi().bottom}}};
+        for (const auto& [name, v] : values)
+            if (!same(v.first, v.second))
+                return std::string(name) + " of bar " + std::to_string(i) + ": " + std::to_string(v.first) + " live, "
+                       + std::to_string(v.second) + " recomputed";
+    }
+    return {};
+}
+
+void checkAgainstFullRecompute(benchmark::State& state, KLineChartController& live)
+{
+    const std::string diff = differenceFromFullRecompute(live);
+    if (!diff.empty())
+        state.SkipWithError(diff.c_str());
+}
+
 } // namespace
 
 static void BM_LiveTickAllIndicators(benchmark::State& state)
@@ -81,6 +134,7 @@ static void BM_LiveTickAllIndicators(benchmark::State& state)
         controller.addOrUpdate(live);
         benchmark::DoNotOptimize(live->ma1);
     }
+    checkAgainstFullRecompute(state, controller);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_LiveTickAllIndicators)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -107,6 +161,7 @@ static void BM_LiveAppendAllIndicators(benchmark::State& state)
         newest = next;
         benchmark::DoNotOptimize(next->ma1);
     }
+    checkAgainstFullRecompute(state, controller);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_LiveAppendAllIndicators)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

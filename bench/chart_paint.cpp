@@ -16,6 +16,7 @@
 #include <QPainterPath>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -29,17 +30,38 @@ using chartbench::kVisible;
 using chartbench::kWidth;
 
 struct Chart : chartbench::Chart {
-    explicit Chart(int bars, bool indicators = false)
-        : chartbench::Chart(bars, [indicators](KLineConfigMo& config) {
+    explicit Chart(int bars, bool indicators = false, bool macd = true)
+        : chartbench::Chart(bars, [indicators, macd](KLineConfigMo& config) {
               config.showCountdown = true;
               if (indicators) {
                   *config.mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
-                  *config.secondaryIndicators = {&SecondaryIndicatorEnum::macd};
+                  if (macd)
+                      *config.secondaryIndicators = {&SecondaryIndicatorEnum::macd};
               }
           })
     {
     }
 };
+
+QImage frameOf(Chart& chart)
+{
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    KLineChartPainter painter(&chart.controller, chart.controller.dataHolder());
+    QPainter p(&image);
+    painter.paint(p, QSizeF(kWidth, kHeight));
+    p.end();
+    return image;
+}
+
+// Whether the rows [top, bottom) of two frames differ anywhere.
+bool rowsDiffer(const QImage& a, const QImage& b, int top, int bottom)
+{
+    for (int y = top; y < bottom; ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.bytesPerLine())) != 0)
+            return true;
+    return false;
+}
 
 void BM_ChartFrame(benchmark::State& state)
 {
@@ -57,6 +79,7 @@ void BM_ChartFrame(benchmark::State& state)
 }
 
 // The same frame with MA, BOLL and a MACD pane selected (their values computed once, before).
+// The MACD pane takes the bottom fifth of the image: the frame must draw into it.
 void BM_ChartFrameMaBollMacd(benchmark::State& state)
 {
     Chart chart(int(state.range(0)), true);
@@ -69,6 +92,10 @@ void BM_ChartFrameMaBollMacd(benchmark::State& state)
         p.end();
         benchmark::DoNotOptimize(image.constBits());
     }
+    // The same chart without the pane: its bottom fifth must look different.
+    Chart withoutPane(int(state.range(0)), true, false);
+    if (!rowsDiffer(image, frameOf(withoutPane), kHeight - kHeight / 5 + 10, kHeight - 10))
+        state.SkipWithError("the MACD pane is not in the image");
     state.counters["visible"] = chart.controller.dataHolder().visibleCount;
 }
 

@@ -58,6 +58,9 @@ struct Chart {
         StyleHolder& s = controller.styleHolder();
         s.mainChartHeaderHeight = s.indicatorMainHeaderHeight() + 5 + s.extremeHeight;
         s.screenHeight = kHeight;
+        // The panes share the height as the chart widget shares it.
+        s.secondaryChartCount = int(h.secondaryIndicators->size());
+        s.secondaryChartRatio = 0.2;
         // Slots a hair under width / 200, so exactly 200 whole ones fit.
         s.candleWidth = (kWidth - 0.3) / kVisible - 1.0 - 1e-6;
         h.scrollX = double(bars / 2) * h.candleRange();

@@ -1,5 +1,7 @@
 #include "formulaoption.h"
 
+#include <QDateTime>
+
 #include <cmath>
 
 namespace formulakit {
@@ -11,11 +13,21 @@ HistoryData::HistoryData(double close, double high, double low, double open, qin
                          qint64 barNumber)
     : iTime(time), High(high), Open(open), Low(low), Close(close), Vol(volume), iTimeShareIndex(barNumber)
 {
-    dateTime = QDateTime::fromSecsSinceEpoch(time);
-    const QDate d = dateTime.date();
-    const QTime t = dateTime.time();
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(time);
+    localDate = local.date();
+    const QTime t = local.time();
     iHourMinuteTime = t.hour() * 100 + t.minute();
-    Date = qint64(d.year()) * 10000 + d.month() * 100 + d.day();
+    Date = qint64(localDate.year()) * 10000 + localDate.month() * 100 + localDate.day();
+}
+
+HistoryData::HistoryData(double close, double high, double low, double open, qint64 volume, qint64 time,
+                         qint64 barNumber, corekit::LocalOffsets& offsets)
+    : iTime(time), High(high), Open(open), Low(low), Close(close), Vol(volume), iTimeShareIndex(barNumber)
+{
+    const corekit::LocalOffsets::Clock clock = offsets.clockAt(time);
+    localDate = clock.date;
+    iHourMinuteTime = clock.hour() * 100 + clock.minute();
+    Date = qint64(localDate.year()) * 10000 + localDate.month() * 100 + localDate.day();
 }
 
 ordered_json HistoryData::toJson() const

@@ -2,7 +2,9 @@
 
 #include "value.h"
 
-#include <QDateTime>
+#include "corekit/localoffsets.h"
+
+#include <QDate>
 
 #include <functional>
 
@@ -12,6 +14,9 @@ namespace formulakit {
 struct HistoryData {
     HistoryData() = default;
     HistoryData(double close, double high, double low, double open, qint64 volume, qint64 time, qint64 barNumber);
+    // The same, reading the local clock through the run's offsets (a long run of bars).
+    HistoryData(double close, double high, double low, double open, qint64 volume, qint64 time, qint64 barNumber,
+                corekit::LocalOffsets& offsets);
 
     qint64 iTime = 0;
     double High = 0, Open = 0, Low = 0, Close = 0;
@@ -20,7 +25,7 @@ struct HistoryData {
     qint64 Turnover = 0;
     double fPercent = 0;
     qint64 iTimeShareIndex = 0;
-    QDateTime dateTime;
+    QDate localDate;
     qint64 iHourMinuteTime = 0;
     qint64 Date = 0;
 

@@ -105,10 +105,10 @@ Value FormulaSymbolData::DayBarPos() const
     List out;
     out.reserve(bars.size());
     if (bars.empty()) return Value::list();
-    QDate mark = bars.front().dateTime.date();
+    QDate mark = bars.front().localDate;
     qint64 counter = 1;
     for (const HistoryData& b : bars) {
-        const QDate d = b.dateTime.date();
+        const QDate d = b.localDate;
         if (d == mark) {
             out.emplace_back(counter++);
         } else {
@@ -166,9 +166,9 @@ Value FormulaSymbolData::read(const QString& name) const
     if (name == QLatin1String("MACHINETIME")) return Value(machineTime());
     if (name == QLatin1String("MACHINEWEEK")) return Value(qint64(corekit::Clock::now().date().dayOfWeek()));
     if (name == QLatin1String("WEEKOFYEAR"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(weekNumber(b.dateTime)); });
+        return perBar(bars, [](const HistoryData& b, size_t) { return Value(weekNumber(QDateTime::fromSecsSinceEpoch(b.iTime))); });
     if (name == QLatin1String("SEASONOFYEAR"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(qint64((b.dateTime.date().month() - 1) / 3 + 1)); });
+        return perBar(bars, [](const HistoryData& b, size_t) { return Value(qint64((b.localDate.month() - 1) / 3 + 1)); });
     if (oneOf(name, {"TR", "AUTOFILTER"})) return Value();
     if (oneOf(name, {"FROMOPEN", "SETCODE"})) return Value(qint64(c.strSymbol.contains(QLatin1String(".SH")) ? 1 : 0));
     if (name == QLatin1String("CODE")) return Value(c.strSymbol);
@@ -186,13 +186,13 @@ Value FormulaSymbolData::read(const QString& name) const
         });
     }
     if (name == QLatin1String("YEAR"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(qint64(b.dateTime.date().year())); });
+        return perBar(bars, [](const HistoryData& b, size_t) { return Value(qint64(b.localDate.year())); });
     if (name == QLatin1String("MONTH"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(qint64(b.dateTime.date().month())); });
+        return perBar(bars, [](const HistoryData& b, size_t) { return Value(qint64(b.localDate.month())); });
     if (oneOf(name, {"WEEK", "WEEKDAY"}))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(qint64(b.dateTime.date().dayOfWeek())); });
+        return perBar(bars, [](const HistoryData& b, size_t) { return Value(qint64(b.localDate.dayOfWeek())); });
     if (name == QLatin1String("DAY"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(qint64(b.dateTime.date().day())); });
+        return perBar(bars, [](const HistoryData& b, size_t) { return Value(qint64(b.localDate.day())); });
     if (name == QLatin1String("PERIOD")) return Value(PERIOD());
     if (name == QLatin1String("HOUR"))
         return perBar(bars, [](const HistoryData& b, size_t) { return Value(b.iHourMinuteTime / 100); });

@@ -2,6 +2,8 @@
 
 #include "formulaoption.h"
 
+#include <QDateTime>
+
 namespace formulakit {
 
 // Values of the reserved names, read from the run's bars and symbol.

@@ -83,17 +83,6 @@ QList<KLineMo> group(const QList<KLineMo>& newestFirst, const SameSegment& same,
     return out;
 }
 
-namespace {
-
-// Outside this range the local clock is left to the zone look-up itself.
-constexpr qint64 kFastClockFrom = 0;
-constexpr qint64 kFastClockTo = 32503680000LL; // 3000-01-01
-constexpr qint64 kJulianDayOfEpoch = 2440588;
-
-qint64 segmentFloorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
-} // namespace
-
 LocalClock localClock(qint64 seconds)
 {
     const QDateTime t = QDateTime::fromSecsSinceEpoch(seconds);
@@ -108,23 +97,8 @@ const qint64* SegmentMemo::segment(qint64 ms) const
 
 LocalClock SegmentMemo::clockAt(qint64 seconds)
 {
-    if (seconds < kFastClockFrom || seconds >= kFastClockTo)
-        return localClock(seconds);
-    const qint64 hour = segmentFloorDiv(seconds, 3600) * 3600;
-    auto it = m_offsets.find(hour);
-    if (it == m_offsets.end()) {
-        // Zones change their offset at most once within an hour: the same offset at both
-        // ends means the same offset all through it.
-        const int first = QDateTime::fromSecsSinceEpoch(hour).offsetFromUtc();
-        const int last = QDateTime::fromSecsSinceEpoch(hour + 3599).offsetFromUtc();
-        it = m_offsets.insert(hour, HourOffset{first, first == last});
-    }
-    if (!it->uniform)
-        return localClock(seconds);
-    const qint64 local = seconds + it->offset;
-    const qint64 day = segmentFloorDiv(local, 86400);
-    const qint64 inDay = local - day * 86400;
-    return {kJulianDayOfEpoch + day, int(inDay / 3600), int(inDay % 3600 / 60)};
+    const corekit::LocalOffsets::Clock c = m_offsets.clockAt(seconds);
+    return {c.date.toJulianDay(), c.hour(), c.minute()};
 }
 
 } // namespace klinesegment
@@ -515,21 +489,50 @@ klinesegment::LocalClock OnKLineSimpleCallback::localClockOf(qint64 seconds) con
     return m_segmentMemo ? m_segmentMemo->clockAt(seconds) : klinesegment::localClock(seconds);
 }
 
-qint64 OnKLineSimpleCallback::computeSegmentTime(qint64 ms, int period) const
+klinesegment::SegmentMemo::Symbol OnKLineSimpleCallback::segmentSymbol(int minutes) const
 {
+    klinesegment::SegmentMemo::Symbol out;
     const QString exchange = exchangeOf(m_fullCode);
-    const int minutes = klinesegment::periodSeconds(period) / 60;
-    if (candlegraph::MarketSymbolUtil::isDomesticFuturesExchange(exchange)
-        || candlegraph::MarketSymbolUtil::isAShare(exchange)) {
-        const qint64 second = (ms - 1) >= 0 ? (ms - 1) / 1000 : -((-(ms - 1) + 999) / 1000);
+    out.sessionTable = candlegraph::MarketSymbolUtil::isDomesticFuturesExchange(exchange)
+                       || candlegraph::MarketSymbolUtil::isAShare(exchange);
+    if (out.sessionTable) {
         // The session tables name exchanges in capitals; "sh" is "SH".
         const QString symbol = m_fullCode.left(m_fullCode.indexOf(QLatin1Char('.')) + 1) + exchange.toUpper();
-        const qint64 close = m_klineTimeUtil.getKlineTime(second, symbol, minutes).barCloseTime;
+        out.series = m_klineTimeUtil.seriesFor(symbol, minutes);
+    } else {
+        out.sessions = candlegraph::TradeTimeUtil::instance().sessionsOf(m_fullCode);
+    }
+    return out;
+}
+
+qint64 OnKLineSimpleCallback::computeSegmentTime(qint64 ms, int period) const
+{
+    const int minutes = klinesegment::periodSeconds(period) / 60;
+    // A grouping run looks the symbol up once; a lone question looks it up itself.
+    klinesegment::SegmentMemo* memo = m_segmentMemo && m_segmentMemo->period() == period ? m_segmentMemo : nullptr;
+    std::optional<klinesegment::SegmentMemo::Symbol> own;
+    std::optional<corekit::LocalOffsets> ownOffsets;
+    if (!memo) {
+        own = segmentSymbol(minutes);
+        ownOffsets.emplace();
+    } else if (!memo->symbol) {
+        memo->symbol = segmentSymbol(minutes);
+    }
+    const klinesegment::SegmentMemo::Symbol& symbol = memo ? *memo->symbol : *own;
+    if (symbol.sessionTable) {
+        const qint64 second = (ms - 1) >= 0 ? (ms - 1) / 1000 : -((-(ms - 1) + 999) / 1000);
+        corekit::LocalOffsets& offsets = memo ? memo->offsets() : *ownOffsets;
+        const qint64 close = candlegraph::KlineTimeUtil::getKlineTime(second, symbol.series, offsets).barCloseTime;
         if (close > 0)
             return close;
-    } else {
+    } else if (ms / 1000 != 0) {
         // The bar start is 0 whenever the day open is 0, so one look-up answers both.
-        const qint64 start = candlegraph::TradeTimeUtil::instance().getKlineTime(m_fullCode, ms / 1000, minutes);
+        const qint64 start = candlegraph::TradeTimeUtil::getKlineTime(symbol.sessions, ms / 1000, minutes);
+        if (start > 0)
+            return start;
+    } else {
+        // Time 0 asks about now.
+        const qint64 start = candlegraph::TradeTimeUtil::instance().getKlineTime(m_fullCode, 0, minutes);
         if (start > 0)
             return start;
     }

@@ -5,6 +5,8 @@
 #include "app/market/marketdetailconfigmo.h"
 #include "app/market/onsocketcallback.h"
 #include "candlegraph/util/klinetimeutil.h"
+#include "candlegraph/util/tradetimeutil.h"
+#include "corekit/localoffsets.h"
 #include "corekit/backgroundguard.h"
 
 #include <QHash>
@@ -16,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace app {
 
@@ -44,10 +47,10 @@ struct LocalClock {
     int minute = 0;
 };
 
-// What one grouping run works out once per bar time instead of once per comparison: the
-// segment times, and the zone offset per hour so the local clock needs no zone look-up per
-// bar. Valid only while the session tables and the zone stay as they are, so it lives for
-// one run.
+// What one grouping run works out once instead of once per comparison: the segment times,
+// the symbol's session rows, and the zone's offsets so the local clock needs no zone look-up
+// per bar. Valid only while the session tables and the zone stay as they are, so it lives
+// for one run.
 class SegmentMemo {
 public:
     explicit SegmentMemo(int period) : m_period(period) {}
@@ -56,14 +59,19 @@ public:
     void setSegment(qint64 ms, qint64 segment) { m_segments.insert(ms, segment); }
     [[nodiscard]] LocalClock clockAt(qint64 seconds);
 
-private:
-    struct HourOffset {
-        int offset = 0;
-        bool uniform = false; // one offset through the whole hour
+    // The series' symbol as the segment rules look it up, worked out by the run's first bar.
+    struct Symbol {
+        bool sessionTable = false; // domestic futures and A shares: the fixed session table
+        candlegraph::KlineTimeUtil::SymbolSeries series;
+        candlegraph::TradeTimeUtil::SymbolSessions sessions;
     };
+    std::optional<Symbol> symbol;
+    [[nodiscard]] corekit::LocalOffsets& offsets() { return m_offsets; }
+
+private:
     int m_period;
-    QHash<qint64, qint64> m_segments;   // bar time in ms -> segment start in s
-    QHash<qint64, HourOffset> m_offsets; // UTC hour start in s
+    QHash<qint64, qint64> m_segments; // bar time in ms -> segment start in s
+    corekit::LocalOffsets m_offsets;
 };
 
 // The local clock of epoch seconds as the process's zone reads it.
@@ -161,6 +169,7 @@ private:
     void offerSegmentBase(const QList<KLineMo>& group);
     static void recordError(const QString& text);
     [[nodiscard]] qint64 computeSegmentTime(qint64 ms, int period) const;
+    [[nodiscard]] klinesegment::SegmentMemo::Symbol segmentSymbol(int minutes) const;
 
     QString m_fullCode;
     int m_period;

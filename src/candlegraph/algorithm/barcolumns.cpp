@@ -47,9 +47,10 @@ std::vector<formulakit::HistoryData> formulaBars(const BarColumns& bars)
 {
     std::vector<formulakit::HistoryData> out;
     out.reserve(bars.size());
+    corekit::LocalOffsets offsets;
     for (size_t i = 0; i < bars.size(); ++i)
         out.emplace_back(bars.close[i], bars.high[i], bars.low[i], bars.open[i], bars.volume[i], bars.time[i],
-                         qint64(i) + 1);
+                         qint64(i) + 1, offsets);
     return out;
 }
 
@@ -61,12 +62,13 @@ std::vector<formulakit::HistoryData> formulaBars(const BarColumns& bars, const B
     // Bars keep their place oldest first: a live tick changes the tail, a new bar adds one.
     std::vector<formulakit::HistoryData> out;
     out.reserve(bars.size());
+    corekit::LocalOffsets offsets;
     for (size_t i = 0; i < bars.size(); ++i) {
         if (i < previous.size() && bars.sameBar(i, previousBars, i))
             out.push_back(previous[i]);
         else
             out.emplace_back(bars.close[i], bars.high[i], bars.low[i], bars.open[i], bars.volume[i], bars.time[i],
-                             qint64(i) + 1);
+                             qint64(i) + 1, offsets);
     }
     return out;
 }

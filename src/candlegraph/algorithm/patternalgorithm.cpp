@@ -164,6 +164,16 @@ PatternAlgorithm::RunInput PatternAlgorithm::runInput()
     return in;
 }
 
+std::vector<formulakit::HistoryData> PatternAlgorithm::rowsOf(const BarColumns& bars)
+{
+    if (!dataHolder)
+        return formulaBars(bars);
+    std::shared_ptr<PatternRows>& shared = dataHolder->patternRows;
+    if (!shared || !(shared->bars == bars))
+        shared = std::make_shared<PatternRows>(PatternRows{bars, formulaBars(bars)});
+    return shared->rows;
+}
+
 void PatternAlgorithm::apply(const Marks& marks)
 {
     if (!marks.ran) {
@@ -215,7 +225,7 @@ void PatternAlgorithm::handle(Done done)
         return;
     }
     std::vector<formulakit::HistoryData> history =
-        memo ? formulaBars(in.bars, memo->input.bars, memo->history) : formulaBars(in.bars);
+        memo ? formulaBars(in.bars, memo->input.bars, memo->history) : rowsOf(in.bars);
     Marks marks = run(in, slot ? history : std::move(history));
     if (slot) {
         // Only a clean run is kept: a failed one runs (and reports) again next time.

@@ -54,6 +54,8 @@ public:
     // The same over bars already converted for the engine.
     [[nodiscard]] static Marks run(const RunInput& input, std::vector<formulakit::HistoryData> history);
 
+    // The engine's rows of these bars: the chart's shared rows when they are of the same bars.
+    [[nodiscard]] std::vector<formulakit::HistoryData> rowsOf(const BarColumns& bars);
     // Takes the completed bars of `data` as `candles` and copies out what a run needs.
     [[nodiscard]] RunInput runInput();
     // Puts the marks onto `candles` (a new record each) and asks for a repaint; a failed run
@@ -92,6 +94,12 @@ struct PatternMemo {
     CandleList candles; // the bars the marks were put on
     // The script's reach with these arguments; none when it is not bounded.
     std::optional<formulakit::ScriptReach> reach;
+};
+
+// The engine's rows of one set of completed bars, shared by the chart's pattern scripts.
+struct PatternRows {
+    BarColumns bars;
+    std::vector<formulakit::HistoryData> rows;
 };
 
 } // namespace candlegraph

@@ -577,6 +577,8 @@ void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool e
     runStep(QStringLiteral("vp"), false, main(MainIndicatorEnum::vp), kind);
     runStep(QStringLiteral("pgl"), false, main(MainIndicatorEnum::pgl), kind);
     runStep(QStringLiteral("epi"), false, main(MainIndicatorEnum::epi), kind);
+    // The scripts' shared rows served this pass; each script's memo keeps what it needs.
+    h.patternRows.reset();
     // The newest bar of MACD and KDJ reads only its predecessor's stored values.
     computeMacd(tick);
     computeKdj(tick);

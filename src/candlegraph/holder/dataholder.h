@@ -29,6 +29,7 @@ namespace candlegraph {
 
 struct ConfigHolder;
 struct PatternMemo;
+struct PatternRows;
 class KLineChartController;
 class KlineTimeUtil;
 struct ResourceHolder;
@@ -104,6 +105,9 @@ public:
     // The last run of each pattern script (by script text): a live tick that leaves the
     // completed bars as they were reuses its marks and its converted bars.
     std::map<QString, std::shared_ptr<PatternMemo>> patternMemos;
+    // The pattern scripts' input rows of the last completed bars: converted once for all
+    // the scripts of the chart.
+    std::shared_ptr<PatternRows> patternRows;
 
     // Window and geometry.
     double totalWidth = 0;

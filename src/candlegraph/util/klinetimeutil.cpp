@@ -207,55 +207,90 @@ const std::vector<BarTime>* KlineTimeUtil::seriesOf(const Series& series, const 
     return byLength == byType->second.end() ? nullptr : &byLength->second;
 }
 
-BarTime KlineTimeUtil::getBarTime(int clock, const QString& symbol, int minutes, BarType type) const
+KlineTimeUtil::SymbolSeries KlineTimeUtil::seriesFor(const QString& symbol, int minutes) const
 {
     const int dot = symbol.indexOf(QLatin1Char('.'));
     const QString code = dot < 0 ? symbol : symbol.left(dot);
     const QString exchange = dot < 0 ? QString() : symbol.mid(dot + 1);
+    SymbolSeries out;
+    out.minutes = minutes;
+    const auto auctions = m_callMatchTimes.constFind(exchange);
+    if (auctions != m_callMatchTimes.cend())
+        out.auctions = &auctions.value();
+    out.exchangeBars = seriesOf(m_exchangeSeries, exchange, BarType::minute, minutes);
+    int digit = 0;
+    while (digit < code.size() && !code.at(digit).isDigit())
+        ++digit;
+    out.productBars = seriesOf(m_productSeries, code.left(digit), BarType::minute, minutes);
+    return out;
+}
 
+BarTime KlineTimeUtil::getBarTime(int clock, const SymbolSeries& series)
+{
     int t = clock;
-    const CallMatchTime auction = getCallMatchTime(clock, exchange);
-    if (auction.auctionStart != -1)
-        t = auction.auctionEnd;
-
+    if (series.auctions)
+        for (const auto& w : *series.auctions)
+            if (w.auctionStart <= clock && clock < w.auctionEnd) {
+                t = w.auctionEnd;
+                break;
+            }
     BarTime found;
-    if (const auto* bars = seriesOf(m_exchangeSeries, exchange, type, minutes)) {
+    for (const std::vector<BarTime>* bars : {series.exchangeBars, series.productBars}) {
+        if (!bars)
+            continue;
         found = findBar(*bars, t);
         if (found.isNone())
             found = findCloseBar(*bars, t);
-    }
-    if (found.isNone()) {
-        int digit = 0;
-        while (digit < code.size() && !code.at(digit).isDigit())
-            ++digit;
-        if (const auto* bars = seriesOf(m_productSeries, code.left(digit), type, minutes)) {
-            found = findBar(*bars, t);
-            if (found.isNone())
-                found = findCloseBar(*bars, t);
-        }
+        if (!found.isNone())
+            break;
     }
     return found;
 }
+
+BarTime KlineTimeUtil::getBarTime(int clock, const QString& symbol, int minutes, BarType type) const
+{
+    if (type != BarType::minute)
+        return {};
+    return getBarTime(clock, seriesFor(symbol, minutes));
+}
+
+namespace {
+
+KlineTime klineTimeOf(int minutes, const BarTime& bar, int weekday, qint64 s, qint64 m)
+{
+    const qint64 D = (qint64(minutes) * 60 / kDay) * kDay;
+    if (bar.openTime > bar.closeTime) { // over midnight
+        if (s <= bar.closeTime)
+            return {m + bar.closeTime};
+        return {m + bar.closeTime + D + (weekday == 5 ? 259200 : 86400)};
+    }
+    if (weekday == 6 && bar.closeTime > 9000)
+        return {m + bar.closeTime + 172800};
+    return {m + bar.closeTime};
+}
+
+} // namespace
 
 KlineTime KlineTimeUtil::getKlineTime(qint64 time, const QString& symbol, int minutes) const
 {
     const qint64 T = (time / 60) * 60;
     const qint64 s = floorMod(T + 28800, kDay); // Beijing clock
     const qint64 m = T - s;                     // 00:00 Beijing of that day
-    const qint64 D = (qint64(minutes) * 60 / kDay) * kDay;
-
     const BarTime bar = getBarTime(int(s), symbol, minutes, BarType::minute);
     if (bar.isNone())
         return {};
-    const int w = localWeekday(m);
-    if (bar.openTime > bar.closeTime) { // over midnight
-        if (s <= bar.closeTime)
-            return {m + bar.closeTime};
-        return {m + bar.closeTime + D + (w == 5 ? 259200 : 86400)};
-    }
-    if (w == 6 && bar.closeTime > 9000)
-        return {m + bar.closeTime + 172800};
-    return {m + bar.closeTime};
+    return klineTimeOf(minutes, bar, localWeekday(m), s, m);
+}
+
+KlineTime KlineTimeUtil::getKlineTime(qint64 time, const SymbolSeries& series, corekit::LocalOffsets& offsets)
+{
+    const qint64 T = (time / 60) * 60;
+    const qint64 s = floorMod(T + 28800, kDay);
+    const qint64 m = T - s;
+    const BarTime bar = getBarTime(int(s), series);
+    if (bar.isNone())
+        return {};
+    return klineTimeOf(series.minutes, bar, offsets.clockAt(m).date.dayOfWeek() % 7, s, m);
 }
 
 } // namespace candlegraph

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corekit/localoffsets.h"
+
 #include <QHash>
 #include <QString>
 
@@ -52,6 +54,19 @@ public:
     [[nodiscard]] KlineTime getKlineTime(qint64 time, const QString& symbol, int minutes) const;
     [[nodiscard]] BarTime getBarTime(int clock, const QString& symbol, int minutes, BarType type) const;
     [[nodiscard]] CallMatchTime getCallMatchTime(int clock, const QString& exchange) const;
+
+    // One symbol's rows for bars of `minutes`, looked up once for a run of bars (a long
+    // history asks for each). Points into the series: valid until the next init.
+    struct SymbolSeries {
+        const std::vector<CallMatchTime>* auctions = nullptr;
+        const std::vector<BarTime>* exchangeBars = nullptr;
+        const std::vector<BarTime>* productBars = nullptr;
+        int minutes = 0;
+    };
+    [[nodiscard]] SymbolSeries seriesFor(const QString& symbol, int minutes) const;
+    // The same answers over a looked-up symbol; the local weekday read through `offsets`.
+    [[nodiscard]] static BarTime getBarTime(int clock, const SymbolSeries& series);
+    [[nodiscard]] static KlineTime getKlineTime(qint64 time, const SymbolSeries& series, corekit::LocalOffsets& offsets);
 
     // "HH:MM:SS" as seconds, or -1.
     [[nodiscard]] static int stringTimeToSeconds(const QString& text);

@@ -541,18 +541,42 @@ const DstConf* TradeTimeUtil::ruleOf(const Keys& k) const
 
 bool TradeTimeUtil::isInFirstTradePeriod(const QString& symbol, qint64 time) const
 {
-    const Keys k = keysOf(symbol);
-    return tradesAt(k, timeListOf(symbol), ruleOf(k), time);
+    const SymbolSessions s = sessionsOf(symbol);
+    return tradesAt(s.kind, s.timeList, s.rule, time);
 }
 
-bool TradeTimeUtil::tradesAt(const Keys& k, const std::vector<TimePeriod>* list, const DstConf* rule, qint64 time)
+TradeTimeUtil::SymbolSessions::Kind TradeTimeUtil::kindOf(const Keys& k)
 {
+    using Kind = SymbolSessions::Kind;
+    if (k.exchange == QLatin1String("RCT") || k.exchange == QLatin1String("FX$"))
+        return Kind::AllDay;
+    if (k.symbol == QLatin1String("COPPER.GOODS") || k.symbol == QLatin1String("NGAS.GOODS")
+        || k.symbol == QLatin1String("USOIL.GOODS"))
+        return Kind::Energy;
+    if (k.exchange == QLatin1String("ABC"))
+        return Kind::Abc;
+    return Kind::Table;
+}
+
+TradeTimeUtil::SymbolSessions TradeTimeUtil::sessionsOf(const QString& symbol) const
+{
+    const Keys k = keysOf(symbol);
+    SymbolSessions s;
+    s.kind = kindOf(k);
+    s.timeList = timeListOf(symbol);
+    s.rule = ruleOf(k);
+    return s;
+}
+
+bool TradeTimeUtil::tradesAt(SymbolSessions::Kind kind, const std::vector<TimePeriod>* list, const DstConf* rule,
+                             qint64 time)
+{
+    using Kind = SymbolSessions::Kind;
     const qint64 d = floorMod(time + kBeijingOffset, kDay);
     const int w = beijingWeekday(time);
-    if (k.exchange == QLatin1String("RCT") || k.exchange == QLatin1String("FX$"))
+    if (kind == Kind::AllDay)
         return true;
-    if (k.symbol == QLatin1String("COPPER.GOODS") || k.symbol == QLatin1String("NGAS.GOODS")
-        || k.symbol == QLatin1String("USOIL.GOODS")) {
+    if (kind == Kind::Energy) {
         switch (w) {
         case 1: return d >= 25200;
         case 2: case 3: return !(24600 < d && d < 25200);
@@ -561,7 +585,7 @@ bool TradeTimeUtil::tradesAt(const Keys& k, const std::vector<TimePeriod>* list,
         default: return false;
         }
     }
-    if (k.exchange == QLatin1String("ABC")) {
+    if (kind == Kind::Abc) {
         switch (w) {
         case 1: return d >= 28800;
         case 6: return d <= 14400;
@@ -594,36 +618,50 @@ qint64 TradeTimeUtil::preFirstOpenTime(const QString& symbol, qint64 time) const
 {
     if (time == 0)
         time = nowSeconds();
-    const Keys k = keysOf(symbol);
-    static const QStringList always{QStringLiteral("RCT"), QStringLiteral("FX$"), QStringLiteral("ABC"),
-                                    QStringLiteral("ICBC")};
-    if (!always.contains(k.exchange) && !timeListOf(symbol))
+    return preFirstOpenTime(sessionsOf(symbol), time);
+}
+
+qint64 TradeTimeUtil::preFirstOpenTime(const SymbolSessions& sessions, qint64 time)
+{
+    // Without a session table there is no open to find, whatever the exchange.
+    const std::vector<TimePeriod>* timeList = sessions.timeList;
+    if (!timeList)
         return 0;
 
-    // Back to a trading moment, an hour at a time, at most 500 hours. The keys, the list and
-    // the rule are the same at every step; only the moment changes.
-    const auto* timeList = timeListOf(symbol);
-    const DstConf* rule = ruleOf(k);
+    // Back to a trading moment, an hour at a time, at most 500 hours.
     qint64 t = time;
     int steps = 0;
-    while (!tradesAt(k, timeList, rule, t) && steps < 500) {
+    while (!tradesAt(sessions.kind, timeList, sessions.rule, t) && steps < 500) {
         t -= 3600;
         ++steps;
     }
 
+    // The sessions of that moment's season, in table order.
+    const bool summer = sessions.rule && daylightSavingTime(t, *sessions.rule);
+    const auto inSeason = [summer](const TimePeriod& p) { return !p.isSeasonal || p.isDst == summer; };
+    const TimePeriod* first = nullptr;
+    const TimePeriod* last = nullptr;
+    bool seasonal = false;
+    for (const TimePeriod& p : *timeList) {
+        if (!inSeason(p))
+            continue;
+        if (!first)
+            first = &p;
+        last = &p;
+        seasonal = seasonal || p.isSeasonal;
+    }
+    if (!first)
+        return 0;
+
     const qint64 s = floorMod(t + kBeijingOffset, kDay);
     const qint64 m = t - s;
-    const auto list = getTimePeriods(symbol, t);
-    if (list.empty())
-        return 0;
-    const bool seasonal = std::any_of(list.begin(), list.end(), [](const TimePeriod& p) { return p.isSeasonal; });
-    const TimePeriod& first = list.front();
-    const TimePeriod& last = list.back();
-    for (const auto& p : list) {
-        const qint64 base = seasonal ? p.startTime : first.startTime;
+    for (const TimePeriod& p : *timeList) {
+        if (!inSeason(p))
+            continue;
+        const qint64 base = seasonal ? p.startTime : first->startTime;
         if (p.startTime < 0 || p.endTime < 0)
             continue;
-        if (p.endTime > p.startTime && (first.startTime < last.endTime || s >= first.startTime))
+        if (p.endTime > p.startTime && (first->startTime < last->endTime || s >= first->startTime))
             return m + base;
         if (s > p.endTime) {
             if (s < p.startTime)
@@ -635,15 +673,28 @@ qint64 TradeTimeUtil::preFirstOpenTime(const QString& symbol, qint64 time) const
     return 0;
 }
 
-qint64 TradeTimeUtil::getKlineTime(const QString& symbol, qint64 time, int minutes) const
+namespace {
+
+qint64 barStartAfter(qint64 open, qint64 time, int minutes)
 {
-    const qint64 open = preFirstOpenTime(symbol, time);
     if (open < 1 || minutes < 1 || minutes > 86399)
         return 0;
     if (minutes < 60)
         return open + ((time - open) / 60 / minutes) * minutes * 60;
     const qint64 h = minutes / 60;
     return open + ((time - open) / 3600 / h) * h * 3600;
+}
+
+} // namespace
+
+qint64 TradeTimeUtil::getKlineTime(const QString& symbol, qint64 time, int minutes) const
+{
+    return barStartAfter(preFirstOpenTime(symbol, time), time, minutes);
+}
+
+qint64 TradeTimeUtil::getKlineTime(const SymbolSessions& sessions, qint64 time, int minutes)
+{
+    return barStartAfter(preFirstOpenTime(sessions, time), time, minutes);
 }
 
 QString TradeTimeUtil::extraFutuLetters(const QString& symbol) const

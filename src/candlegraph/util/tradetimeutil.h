@@ -90,6 +90,19 @@ public:
     [[nodiscard]] qint64 preFirstOpenTime(const QString& symbol, qint64 time = 0) const;
     // The start of the bar of `minutes` that holds the time, or 0.
     [[nodiscard]] qint64 getKlineTime(const QString& symbol, qint64 time, int minutes) const;
+
+    // One symbol's rows of the tables, looked up once for a run of questions about it (a
+    // long history asks for every bar). Points into the tables: valid until they change.
+    struct SymbolSessions {
+        enum class Kind { Table, AllDay, Energy, Abc };
+        Kind kind = Kind::Table;
+        const std::vector<TimePeriod>* timeList = nullptr;
+        const DstConf* rule = nullptr;
+    };
+    [[nodiscard]] SymbolSessions sessionsOf(const QString& symbol) const;
+    // The same questions over a looked-up symbol; the time must be set (not 0).
+    [[nodiscard]] static qint64 preFirstOpenTime(const SymbolSessions& sessions, qint64 time);
+    [[nodiscard]] static qint64 getKlineTime(const SymbolSessions& sessions, qint64 time, int minutes);
     [[nodiscard]] QString extraFutuLetters(const QString& symbol) const;
 
     // Parsing one sessions text into a key's list (the sorted or the file-order table).
@@ -114,7 +127,8 @@ private:
     [[nodiscard]] static Keys keysOf(const QString& symbol);
     [[nodiscard]] bool isSummer(const QString& symbol, qint64 time) const;
     [[nodiscard]] const DstConf* ruleOf(const Keys& keys) const;
-    [[nodiscard]] static bool tradesAt(const Keys& keys, const std::vector<TimePeriod>* list, const DstConf* rule,
+    [[nodiscard]] static SymbolSessions::Kind kindOf(const Keys& keys);
+    [[nodiscard]] static bool tradesAt(SymbolSessions::Kind kind, const std::vector<TimePeriod>* list, const DstConf* rule,
                                        qint64 time);
     [[nodiscard]] const std::vector<TimePeriod>* timeListOf(const QString& symbol) const;
     [[nodiscard]] static std::vector<TimePeriod> seasonFiltered(const std::vector<TimePeriod>& list, bool summer);

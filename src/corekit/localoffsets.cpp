@@ -1,0 +1,53 @@
+#include "corekit/localoffsets.h"
+
+#include <QDateTime>
+
+namespace corekit {
+namespace {
+
+// Outside these instants the zone is asked every time.
+constexpr qint64 kFrom = 0;
+constexpr qint64 kTo = 32503680000LL; // 3000-01-01
+constexpr qint64 kDay = 86400;
+constexpr qint64 kJulianDayOfEpoch = 2440588;
+
+int exactOffset(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs).offsetFromUtc(); }
+
+} // namespace
+
+int LocalOffsets::spanOffset(qint64 from, qint64 length)
+{
+    const int first = exactOffset(from);
+    return first == exactOffset(from + length - 1) ? first : kExact;
+}
+
+int LocalOffsets::offsetAt(qint64 secs)
+{
+    if (secs < kFrom || secs >= kTo)
+        return exactOffset(secs);
+    const qint64 day = secs / kDay;
+    if (day == m_lastDay)
+        return m_lastOffset;
+    auto d = m_days.constFind(day);
+    if (d == m_days.cend())
+        d = m_days.insert(day, spanOffset(day * kDay, kDay));
+    if (*d != kExact) {
+        m_lastDay = day;
+        m_lastOffset = *d;
+        return *d;
+    }
+    const qint64 hour = secs / 3600;
+    auto h = m_hours.constFind(hour);
+    if (h == m_hours.cend())
+        h = m_hours.insert(hour, spanOffset(hour * 3600, 3600));
+    return *h != kExact ? *h : exactOffset(secs);
+}
+
+LocalOffsets::Clock LocalOffsets::clockAt(qint64 secs)
+{
+    const qint64 local = secs + offsetAt(secs);
+    const qint64 day = local / kDay - (local % kDay < 0 ? 1 : 0);
+    return {QDate::fromJulianDay(kJulianDayOfEpoch + day), int(local - day * kDay)};
+}
+
+} // namespace corekit
