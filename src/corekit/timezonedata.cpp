@@ -45,4 +45,12 @@ QDateTime TimeZoneData::beiJingTimeToUtc(const QString& text)
     return wall.addSecs(-8 * 3600);
 }
 
+QDateTime TimeZoneData::beijingNow() { return Clock::now().toOffsetFromUtc(8 * 3600); }
+
+QDateTime TimeZoneData::beijingWallNow()
+{
+    const QDateTime bj = beijingNow();
+    return QDateTime(bj.date(), bj.time());
+}
+
 } // namespace corekit

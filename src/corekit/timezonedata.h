@@ -28,6 +28,13 @@ public:
     // date-time with whole seconds; the current UTC time when the text does not parse.
     [[nodiscard]] static QDateTime beiJingTimeToUtc(const QString& text);
 
+    // Now (the app's clock) on the Beijing wall clock, the zone of every server time: what
+    // the screens show, whatever zone the machine is in.
+    [[nodiscard]] static QDateTime beijingNow();
+    // The same wall-clock fields as a zone-less (local) value, to compare with server texts
+    // that were read without a zone.
+    [[nodiscard]] static QDateTime beijingWallNow();
+
 private:
     int m_offsetSec = 0;
 };

@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QPixmapCache>
 #include <QRegularExpression>
@@ -22,6 +23,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+
+#include <list>
 
 namespace app {
 namespace {
@@ -65,9 +68,96 @@ void info(const QString& text) { corekit::ToastSink::show(corekit::ToastKind::In
 
 void ImageCacheUtil::configureImageCache()
 {
-    // QPixmapCache has a byte limit only; the count limit of 200 images has no equivalent.
+    // Qt's own pixmap cache (styles) keeps the byte limit; the app's decoded images go
+    // through ImageMemoryCache, which also counts them.
     QPixmapCache::setCacheLimit(kMemoryCacheBytes / 1024);
+    ImageMemoryCache::setLimits(kMemoryCacheCount, kMemoryCacheBytes);
 }
+
+namespace {
+
+struct MemoryCache {
+    struct Entry {
+        QString key;
+        QPixmap pixmap;
+        qint64 bytes = 0;
+    };
+    int maxCount = ImageCacheUtil::kMemoryCacheCount;
+    qint64 maxBytes = ImageCacheUtil::kMemoryCacheBytes;
+    std::list<Entry> lru; // most recently used first
+    QHash<QString, std::list<Entry>::iterator> index;
+    qint64 total = 0;
+
+    void remove(std::list<Entry>::iterator it)
+    {
+        total -= it->bytes;
+        index.remove(it->key);
+        lru.erase(it);
+    }
+    void trim()
+    {
+        while (!lru.empty() && (int(lru.size()) > maxCount || total > maxBytes))
+            remove(std::prev(lru.end()));
+    }
+};
+
+MemoryCache& memoryCache()
+{
+    static MemoryCache c;
+    return c;
+}
+
+qint64 pixmapBytes(const QPixmap& pm) { return qint64(pm.width()) * pm.height() * qMax(1, pm.depth() / 8); }
+
+} // namespace
+
+void ImageMemoryCache::setLimits(int maxCount, qint64 maxBytes)
+{
+    MemoryCache& c = memoryCache();
+    c.maxCount = qMax(0, maxCount);
+    c.maxBytes = qMax<qint64>(0, maxBytes);
+    c.trim();
+}
+
+int ImageMemoryCache::maxCount() { return memoryCache().maxCount; }
+qint64 ImageMemoryCache::maxBytes() { return memoryCache().maxBytes; }
+
+bool ImageMemoryCache::find(const QString& key, QPixmap* out)
+{
+    MemoryCache& c = memoryCache();
+    const auto hit = c.index.constFind(key);
+    if (hit == c.index.constEnd())
+        return false;
+    c.lru.splice(c.lru.begin(), c.lru, *hit);
+    if (out)
+        *out = c.lru.front().pixmap;
+    return true;
+}
+
+void ImageMemoryCache::insert(const QString& key, const QPixmap& pixmap)
+{
+    MemoryCache& c = memoryCache();
+    if (const auto old = c.index.constFind(key); old != c.index.constEnd())
+        c.remove(*old);
+    const qint64 size = pixmapBytes(pixmap);
+    if (size > c.maxBytes || c.maxCount == 0)
+        return; // would push out everything else and still not fit
+    c.lru.push_front({key, pixmap, size});
+    c.index.insert(key, c.lru.begin());
+    c.total += size;
+    c.trim();
+}
+
+void ImageMemoryCache::clear()
+{
+    MemoryCache& c = memoryCache();
+    c.lru.clear();
+    c.index.clear();
+    c.total = 0;
+}
+
+int ImageMemoryCache::count() { return int(memoryCache().lru.size()); }
+qint64 ImageMemoryCache::bytes() { return memoryCache().total; }
 
 QString ImageCacheUtil::diskCacheDir() { return corekit::AppPaths::cacheDir() + QStringLiteral("/image_cache"); }
 QStringList ImageCacheUtil::cacheFolders() { return {diskCacheDir()}; }
@@ -94,6 +184,7 @@ void ImageCacheUtil::autoCleanCacheIfNeeded()
 void ImageCacheUtil::clearCacheManually()
 {
     clearDiskCache();
+    ImageMemoryCache::clear();
     corekit::LocalStorageUtil::setData(QStringLiteral("lastCleanTime"), corekit::Clock::nowMs());
     for (const QString& folder : cacheFolders()) {
         QDir dir(folder);

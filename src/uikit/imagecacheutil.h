@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,6 +14,7 @@ namespace app {
 class ImageCacheUtil {
 public:
     static constexpr int kMemoryCacheBytes = 83886080;
+    static constexpr int kMemoryCacheCount = 200;
 
     static void configureImageCache();
     // Daily: empties the disk cache when "lastCleanTime" is a whole day or more ago.
@@ -31,6 +33,20 @@ public:
     [[nodiscard]] static QStringList cacheFolders(); // what is measured and cleared
     [[nodiscard]] static QString getPicturesDirectory();
     [[nodiscard]] static QString getWallpapersDirectory();
+};
+
+// The in-memory cache of decoded images, least recently used out first once it holds more
+// than its count or its bytes. The platform's pixmap cache has a byte limit only.
+class ImageMemoryCache {
+public:
+    static void setLimits(int maxCount, qint64 maxBytes);
+    [[nodiscard]] static int maxCount();
+    [[nodiscard]] static qint64 maxBytes();
+    [[nodiscard]] static bool find(const QString& key, QPixmap* out);
+    static void insert(const QString& key, const QPixmap& pixmap);
+    static void clear();
+    [[nodiscard]] static int count();
+    [[nodiscard]] static qint64 bytes();
 };
 
 // Saves an image to a file the user picks.

@@ -1,9 +1,11 @@
 #include "uikit/svgicon.h"
 
+#include "uikit/imagecacheutil.h"
+
 #include <QFile>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QPixmapCache>
+#include <QPixmap>
 #include <QSvgRenderer>
 
 namespace app {
@@ -39,7 +41,7 @@ QPixmap SvgIcon::pixmap(const QString& path, const QSize& size, qreal dpr, std::
                             .arg(dpr)
                             .arg(tint ? QString::number(tint->rgba(), 16) : QStringLiteral("-"));
     QPixmap pm;
-    if (QPixmapCache::find(key, &pm))
+    if (ImageMemoryCache::find(key, &pm))
         return pm;
     pm = QPixmap(size * dpr);
     pm.setDevicePixelRatio(dpr);
@@ -54,7 +56,7 @@ QPixmap SvgIcon::pixmap(const QString& path, const QSize& size, qreal dpr, std::
             p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), *tint);
         }
     }
-    QPixmapCache::insert(key, pm);
+    ImageMemoryCache::insert(key, pm);
     return pm;
 }
 

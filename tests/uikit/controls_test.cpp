@@ -1,6 +1,7 @@
 #include "uikit/boxshadow.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/basestate.h"
+#include "uikit/widgets/card.h"
 #include "uikit/widgets/dialogs.h"
 #include "uikit/widgets/popup.h"
 #include "uikit/widgets/popuppanel.h"
@@ -19,6 +20,9 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 #include <QVariantAnimation>
@@ -678,8 +682,53 @@ TEST(ModalOverlay, ProfileBarrierSwallowsTheOpeningClickThenCloses)
     ASSERT_NE(ModalOverlay::profile(), nullptr);
     QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600)); // arms
     QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
-    EXPECT_EQ(ModalOverlay::profile(), nullptr);
     QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
+    EXPECT_EQ(ModalOverlay::profile(), nullptr);
+    ModalOverlay::setProfileSource({});
+}
+
+TEST(ModalOverlay, TheClosingClickReachesNothingBelowAndEscapeOrAMenuCloseTheCard)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    auto* below = new QPushButton(QStringLiteral("tab"), &window);
+    below->setGeometry(760, 580, 80, 40);
+    int presses = 0, clicks = 0;
+    QObject::connect(below, &QPushButton::pressed, [&] { ++presses; });
+    QObject::connect(below, &QPushButton::clicked, [&] { ++clicks; });
+    window.show();
+    ModalOverlay::setProfileSource([] { return ModalOverlay::ProfileInfo{QStringLiteral("小明"), QStringLiteral("10086")}; });
+    auto open = [&] {
+        ModalOverlay::showProfile(&window, window.mapToGlobal(QPoint(100, 200)), QSize(28, 28));
+        // The opening click's press is swallowed; its release arms the barrier.
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
+    };
+
+    open();
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
+    auto* barrier = qobject_cast<ProfileDismissBarrier*>(ModalOverlay::profile());
+    ASSERT_TRUE(barrier);
+    EXPECT_TRUE(barrier->closing());
+    EXPECT_FALSE(barrier->card()->isVisible()) << "the card goes with the press";
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
+    EXPECT_EQ(ModalOverlay::profile(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presses, 0);
+    EXPECT_EQ(clicks, 0) << "the release of the closing click stays with the barrier";
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(800, 600));
+    EXPECT_EQ(clicks, 1) << "with the card gone the control takes clicks again";
+
+    open();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Escape);
+    EXPECT_EQ(ModalOverlay::profile(), nullptr);
+
+    open();
+    QMenu menu;
+    menu.addAction(QStringLiteral("退出"));
+    menu.popup(QPoint(10, 10));
+    QTRY_VERIFY(ModalOverlay::profile() == nullptr);
+    menu.close();
     ModalOverlay::setProfileSource({});
 }
 

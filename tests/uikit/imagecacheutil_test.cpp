@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPixmap>
 #include <QTest>
 
 using app::ImageCacheUtil;
@@ -66,6 +67,41 @@ protected:
     QStringList m_console;
     QStringList m_toasts;
 };
+
+TEST_F(ImageCache, DecodedImagesAreHeldToTwoHundredAndToTheByteLimit)
+{
+    using app::ImageMemoryCache;
+    ImageCacheUtil::configureImageCache();
+    ImageMemoryCache::clear();
+    EXPECT_EQ(ImageMemoryCache::maxCount(), 200);
+    EXPECT_EQ(ImageMemoryCache::maxBytes(), 83886080);
+    QPixmap small(4, 4);
+    small.fill(Qt::red);
+    for (int i = 0; i < 200; ++i)
+        ImageMemoryCache::insert(QStringLiteral("k%1").arg(i), small);
+    EXPECT_EQ(ImageMemoryCache::count(), 200);
+    EXPECT_TRUE(ImageMemoryCache::find(QStringLiteral("k0"), nullptr)); // now the most recent
+    ImageMemoryCache::insert(QStringLiteral("k200"), small);
+    ImageMemoryCache::insert(QStringLiteral("k201"), small);
+    EXPECT_EQ(ImageMemoryCache::count(), 200);
+    EXPECT_TRUE(ImageMemoryCache::find(QStringLiteral("k0"), nullptr)) << "a used image stays";
+    EXPECT_FALSE(ImageMemoryCache::find(QStringLiteral("k1"), nullptr)) << "the least recently used goes first";
+    EXPECT_FALSE(ImageMemoryCache::find(QStringLiteral("k2"), nullptr));
+    EXPECT_TRUE(ImageMemoryCache::find(QStringLiteral("k201"), nullptr));
+
+    // 16 MiB each: five fit under 80 MiB, the sixth pushes the oldest out.
+    ImageMemoryCache::clear();
+    QPixmap big(2048, 2048);
+    ASSERT_EQ(big.depth(), 32);
+    for (int i = 0; i < 6; ++i)
+        ImageMemoryCache::insert(QStringLiteral("big%1").arg(i), big);
+    EXPECT_EQ(ImageMemoryCache::count(), 5);
+    EXPECT_LE(ImageMemoryCache::bytes(), 83886080);
+    EXPECT_FALSE(ImageMemoryCache::find(QStringLiteral("big0"), nullptr));
+
+    ImageCacheUtil::clearCacheManually();
+    EXPECT_EQ(ImageMemoryCache::count(), 0) << "the manual clean empties memory too";
+}
 
 TEST_F(ImageCache, CacheLivesInTheAppOwnedFolderAndOnlyThatIsMeasuredAndCleared)
 {

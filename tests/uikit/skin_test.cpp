@@ -1,8 +1,16 @@
 #include "uikit/appthemecubit.h"
 #include "uikit/skinmgr.h"
+#include "uikit/skinqtpalette.h"
 #include "corekit/localstorageutil.h"
 #include "testenv.h"
 
+#include "uikit/widgets/dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -234,3 +242,68 @@ TEST_F(AppThemeCubitTest, EqualStateIsNotEmittedAgain)
 }
 
 } // namespace
+
+// What Qt's style paints (scroll bars, the remember box, the exit question's dimming) takes
+// its colours from the skin, read off the built controls in both skins.
+namespace {
+int lightness(const QColor& c) { return c.toHsl().lightness(); }
+} // namespace
+
+TEST(SkinInControls, ScrollBarsTheRememberBoxAndTheDimmingFollowTheSkin)
+{
+    const QPalette before = QApplication::palette();
+    const QString styleBefore = QApplication::style()->name();
+    struct Row { int skin; const char* name; };
+    for (const Row& row : {Row{0, "light"}, Row{1, "dark"}}) {
+        SCOPED_TRACE(row.name);
+        SkinMgr::setSkinIndex(row.skin);
+        QObject follower;
+        followSkinInApplication(&follower);
+        const bool dark = row.skin == 1;
+
+        QScrollArea area;
+        area.resize(200, 200);
+        auto* content = new QWidget;
+        content->setMinimumSize(180, 2000);
+        area.setWidget(content);
+        area.show();
+        QScrollBar* bar = area.verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        bar->setValue((bar->minimum() + bar->maximum()) / 2);
+        const QImage shot = bar->grab().toImage();
+        // The handle in the middle, the groove between it and the bottom arrow.
+        const QColor groove = shot.pixelColor(shot.width() / 2, shot.height() * 3 / 4);
+        const QColor handle = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+        EXPECT_EQ(lightness(groove) < 80, dark) << groove.name().toStdString();
+        EXPECT_GT(std::abs(lightness(handle) - lightness(groove)), 25) << "the handle stands out: " << handle.name().toStdString();
+        EXPECT_LT(std::abs(lightness(groove) - lightness(SkinMgr::surface())), 40) << groove.name().toStdString();
+
+        QWidget window;
+        window.resize(600, 400);
+        window.setAutoFillBackground(true);
+        QPalette wp = window.palette();
+        wp.setColor(QPalette::Window, Qt::white);
+        window.setPalette(wp);
+        window.show();
+        OverlayDialog* d = DialogUtils::showConfirmDialogWithRemember(QStringLiteral("退到后台"), QStringLiteral("是否退到后台运行？"),
+                                                                      &window, {});
+        ASSERT_TRUE(d);
+        QCoreApplication::processEvents();
+        const QImage whole = window.grab().toImage();
+        // White under black at 54 % and the 12 % layer: about 36 % of white.
+        EXPECT_LT(lightness(whole.pixelColor(5, 5)), 110) << whole.pixelColor(5, 5).name().toStdString();
+        QCheckBox* box = d->rememberBox();
+        ASSERT_TRUE(box);
+        const QPoint centre = box->mapTo(&window, box->rect().center());
+        const QColor inside = whole.pixelColor(centre);
+        EXPECT_EQ(lightness(inside) < 80, dark) << "an unticked box shows the card, not a white square: "
+                                                << inside.name().toStdString();
+        box->setChecked(true);
+        const QImage ticked = window.grab().toImage();
+        EXPECT_EQ(ticked.pixelColor(box->mapTo(&window, QPoint(10, 5))), SkinMgr::primary()) << "ticked fills with the accent";
+        d->close(DialogResult::dismiss);
+    }
+    SkinMgr::setSkinIndex(0);
+    QApplication::setStyle(styleBefore);
+    QApplication::setPalette(before);
+}

@@ -314,7 +314,8 @@ void AboutPage::checkUpdate()
 
 void AboutPage::onUpdateTap()
 {
-    m_checker->ensureRemoteVersionInfo(this, [this](std::optional<AppVersionModel>, const QString& error) {
+    // A build published since start-up must be found without a restart.
+    m_checker->refreshRemoteVersionInfo(this, [this](std::optional<AppVersionModel>, const QString& error) {
         // A version file that cannot be read ends the tap without a word.
         if (!error.isEmpty())
             return;

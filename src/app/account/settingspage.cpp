@@ -12,6 +12,8 @@
 #include "platform/autostart.h"
 #include "platform/platform.h"
 #include "uikit/controls/customswitchadvanced.h"
+#include "uikit/controls/smartselectabletext.h"
+#include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/dialogs.h"
 #include "uikit/widgets/hoverwidgets.h"
@@ -19,12 +21,14 @@
 #include "uikit/widgets/popuppanel.h"
 #include "uikit/widgets/sidepanels.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -115,30 +119,47 @@ SettingsBottomView::SettingsBottomView(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("SettingsBottomView"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    m_text = new accountui::LinkText(
-        [this] {
-            const QColor c = SkinMgr::onSurfaceLower();
-            const QList<Entry> es = entries();
-            auto entry = [&](int i) {
-                return QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">%3</a>")
-                    .arg(i)
-                    .arg(c.name(), es[i].text.toHtmlEscaped());
-            };
-            const QString gap = accountui::span(QStringLiteral("  "), c);
-            const QString emblem = QStringLiteral("<img src=\"emblem\" width=\"14\" height=\"14\"> ");
-            if (m_narrow)
-                return accountui::span(noticeLine(), c) + gap + entry(0) + QStringLiteral("<br>") + entry(1) + QStringLiteral("<br>")
-                    + emblem + entry(2) + gap + entry(3);
-            return accountui::span(noticeLine(), c) + gap + entry(0) + gap + entry(1) + gap + emblem + entry(2) + gap + entry(3);
-        },
-        [this](const QString& href) { openEntry(href.toInt()); }, 12, this);
+    m_text = new SmartSelectableText(QString(), true, std::nullopt, this);
+    m_text->setObjectName(QStringLiteral("settingsFooterText"));
+    m_text->setTextFormat(Qt::RichText);
+    m_text->setTextInteractionFlags(m_text->textInteractionFlags() | Qt::LinksAccessibleByMouse);
+    m_text->setOpenExternalLinks(false);
     m_text->setAlignment(Qt::AlignHCenter);
+    m_text->setFont(FontTable::uiFont(12));
+    connect(m_text, &QLabel::linkActivated, this, [this](const QString& href) { openEntry(href.toInt()); });
     col->addWidget(m_text);
-    // A blank emblem until the picture arrives.
-    QImage blank(14, 14, QImage::Format_ARGB32_Premultiplied);
-    blank.fill(Qt::transparent);
-    m_text->setImage(QStringLiteral("emblem"), blank);
+    SkinMgr::follow(this, [this] { rebuild(); });
     loadEmblem();
+}
+
+void SettingsBottomView::rebuild()
+{
+    // Text and links in the secondary text colour; the palette keeps its alpha.
+    const QColor c = SkinMgr::onSurfaceLow();
+    QPalette pal = m_text->palette();
+    pal.setColor(QPalette::WindowText, c);
+    pal.setColor(QPalette::Link, c);
+    pal.setColor(QPalette::LinkVisited, c);
+    m_text->setPalette(pal);
+    const QList<Entry> es = entries();
+    auto entry = [&](int i) {
+        return QStringLiteral("<a href=\"%1\" style=\"text-decoration:none\">%2</a>").arg(i).arg(es[i].text.toHtmlEscaped());
+    };
+    const QString gap = QStringLiteral("&nbsp;&nbsp;");
+    const QString emblem =
+        m_emblem.isEmpty() ? QString() : QStringLiteral("<img src=\"%1\" width=\"14\" height=\"14\">&nbsp;").arg(m_emblem);
+    const QString notice = noticeLine().toHtmlEscaped();
+    const QString html = m_narrow ? notice + gap + entry(0) + QStringLiteral("<br>") + entry(1) + QStringLiteral("<br>") + emblem
+                                        + entry(2) + gap + entry(3)
+                                  : notice + gap + entry(0) + gap + entry(1) + gap + emblem + entry(2) + gap + entry(3);
+    m_text->setText(html);
+}
+
+QString SettingsBottomView::plainText() const
+{
+    QTextDocument doc;
+    doc.setHtml(m_text->text());
+    return doc.toPlainText();
 }
 
 void SettingsBottomView::loadEmblem()
@@ -149,7 +170,13 @@ void SettingsBottomView::loadEmblem()
         QImage img;
         if (!self || !ok || !img.loadFromData(bytes))
             return;
-        self->m_text->setImage(QStringLiteral("emblem"), img);
+        // Inline, so the picture stays part of the selectable text.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        img.scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(&buffer, "PNG");
+        self->m_emblem = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+        self->rebuild();
     });
 }
 
@@ -158,7 +185,7 @@ void SettingsBottomView::setNarrow(bool narrow)
     if (narrow == m_narrow)
         return;
     m_narrow = narrow;
-    m_text->rebuild();
+    rebuild();
 }
 
 void SettingsBottomView::openEntry(int index)

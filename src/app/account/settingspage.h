@@ -12,6 +12,8 @@ class QVBoxLayout;
 
 namespace app {
 
+class SmartSelectableText;
+
 class CustomSwitchAdvanced;
 
 namespace accountui {
@@ -38,14 +40,18 @@ public:
     explicit SettingsBottomView(QWidget* parent = nullptr);
     void setNarrow(bool narrow);
     [[nodiscard]] bool narrow() const { return m_narrow; }
-    [[nodiscard]] accountui::LinkText* text() const { return m_text; }
+    // The footer's selectable text; its links are the entries' indexes.
+    [[nodiscard]] SmartSelectableText* text() const { return m_text; }
+    [[nodiscard]] QString plainText() const;
     [[nodiscard]] static QString noticeLine();
     [[nodiscard]] static QList<Entry> entries();
     void openEntry(int index);
 
 private:
+    void rebuild();
     void loadEmblem();
-    accountui::LinkText* m_text;
+    SmartSelectableText* m_text;
+    QString m_emblem; // the picture as a data address, empty until it arrives
     bool m_narrow = false;
 };
 

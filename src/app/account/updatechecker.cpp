@@ -125,6 +125,13 @@ void UpdateChecker::ensureRemoteVersionInfo(QObject* context, Done done)
         load();
 }
 
+void UpdateChecker::refreshRemoteVersionInfo(QObject* context, Done done)
+{
+    m_waiters.push_back({context, context != nullptr, std::move(done)});
+    if (!m_loading)
+        load();
+}
+
 void UpdateChecker::load()
 {
     m_loading = true;

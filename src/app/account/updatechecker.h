@@ -51,6 +51,10 @@ public:
     // The cached record at once, else joins the load in flight or starts one. done is
     // dropped when context dies first.
     void ensureRemoteVersionInfo(QObject* context, Done done);
+    // Asks the server again even with a record cached (a user's "检查更新"): joins the load in
+    // flight or starts one; a record that arrives replaces the cached one, a failed load
+    // keeps it.
+    void refreshRemoteVersionInfo(QObject* context, Done done);
     // Starts the fetch early; the test on what is cached now.
     bool init();
 

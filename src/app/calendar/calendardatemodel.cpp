@@ -1,6 +1,7 @@
 #include "app/calendar/calendardatemodel.h"
 
 #include "corekit/clock.h"
+#include "corekit/timezonedata.h"
 #include "corekit/jsonfields.h"
 
 #include <algorithm>
@@ -191,7 +192,8 @@ QList<CalendarGroup> CalendarDateModel::groupCalendarItems(const QList<CalendarD
     QList<CalendarGroup> groups;
     if (items.isEmpty())
         return groups;
-    const QDateTime now = corekit::Clock::now();
+    // tdTime holds the server's Beijing wall clock without a zone: compare like with like.
+    const QDateTime now = corekit::TimeZoneData::beijingWallNow();
     const QDateTime soonEnd = now.addSecs(30 * 60);
     QList<CalendarDateModel> undetermined, published, soon;
     QList<CalendarGroup> later;

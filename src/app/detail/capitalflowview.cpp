@@ -9,9 +9,11 @@
 #include "uikit/skinmgr.h"
 #include "uikit/svgicon.h"
 #include "webpane/webviewpanel.h"
+#include "corekit/timezonedata.h"
 
 #include <QDateTime>
 #include <QPainter>
+#include <QTimeZone>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,7 +22,10 @@ namespace app::detail {
 
 namespace {
 
-QString capitalClock(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss")); }
+// Shown on the Beijing clock, as every other time in the app.
+QDateTime beijingAt(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toOffsetFromUtc(8 * 3600); }
+
+QString capitalClock(qint64 ms) { return beijingAt(ms).toString(QStringLiteral("HH:mm:ss")); }
 
 } // namespace
 
@@ -106,9 +111,11 @@ QString CapitalFlowView::helpUrl()
     return AccountHosts::baseUrl(AccountHost::Web) + QStringLiteral("/activities/2025/indicator_intro/test/index.html?type=capital_flow");
 }
 
+QString CapitalFlowView::timeText(qint64 ms) { return capitalClock(ms); }
+
 QString CapitalFlowView::dateLine(qint64 dayMs, const QDate& today)
 {
-    const QDate day = QDateTime::fromMSecsSinceEpoch(dayMs).date();
+    const QDate day = beijingAt(dayMs).date();
     QString text = day.toString(QStringLiteral("MM月dd日"));
     if (day == today)
         text += QStringLiteral(" 今天");
@@ -220,7 +227,7 @@ void CapitalFlowView::paintRow(QPainter& p, const QRect& rect, int index) const
     if (e.isHeader) {
         p.setFont(FontTable::digitFont(15, 600));
         p.setPen(SkinMgr::onSurfaceHigh());
-        p.drawText(rect.adjusted(0, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, dateLine(e.day, QDate::currentDate()));
+        p.drawText(rect.adjusted(0, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, dateLine(e.day, corekit::TimeZoneData::beijingNow().date()));
         p.restore();
         return;
     }

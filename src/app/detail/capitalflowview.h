@@ -56,6 +56,8 @@ public:
 
     // "MM月dd日" with " 今天" for today.
     [[nodiscard]] static QString dateLine(qint64 dayMs, const QDate& today);
+    // A row's or the header's "HH:mm:ss".
+    [[nodiscard]] static QString timeText(qint64 ms);
 
 protected:
     void showEvent(QShowEvent* event) override;

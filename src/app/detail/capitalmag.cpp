@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QTimeZone>
 
 namespace app::detail {
 
@@ -276,8 +277,10 @@ QList<CapitalFlowListEntry> CapitalMag::buildListEntries() const
     QList<CapitalFlowListEntry> rows;
     std::optional<qint64> lastDay;
     for (const CapitalFlowItemMo& item : m_items) {
-        const QDate date = QDateTime::fromMSecsSinceEpoch(item.timeMill).date();
-        const qint64 day = QDateTime(date, QTime(0, 0)).toMSecsSinceEpoch();
+        // Days of the Beijing calendar, which the rows' times are shown in.
+        const QTimeZone beijing(8 * 3600);
+        const QDate date = QDateTime::fromMSecsSinceEpoch(item.timeMill, QTimeZone::utc()).toTimeZone(beijing).date();
+        const qint64 day = QDateTime(date, QTime(0, 0), beijing).toMSecsSinceEpoch();
         if (day != lastDay) {
             rows.push_back({true, day, std::nullopt});
             lastDay = day;

@@ -44,6 +44,11 @@ ordered_json fluctuationEnvelopeData(const ordered_json& body)
 
 namespace fluctuation {
 
+namespace {
+// Event times are Beijing texts, so "today" is the Beijing day whatever the machine's zone.
+QDate beijingDate(const QDateTime& now) { return now.toOffsetFromUtc(8 * 3600).date(); }
+} // namespace
+
 std::optional<QDateTime> parseTime(const std::optional<QString>& text, const QDateTime& now)
 {
     if (!text || text->isEmpty())
@@ -72,7 +77,7 @@ std::optional<QDateTime> parseTime(const std::optional<QString>& text, const QDa
         if (okH && okM) {
             const QTime time(h, m, 0);
             if (time.isValid())
-                return QDateTime(now.toLocalTime().date(), time);
+                return QDateTime(beijingDate(now), time);
         }
     }
     corekit::Console::debug(QStringLiteral("解析时间失败: ") + t + QStringLiteral(", error: unrecognised"));
@@ -82,7 +87,7 @@ std::optional<QDateTime> parseTime(const std::optional<QString>& text, const QDa
 QString formatDate(const QDateTime& time, const QDateTime& now)
 {
     QString out = QLocale(QStringLiteral("zh_CN")).toString(time, QStringLiteral("MM月dd日"));
-    const qint64 days = time.date().daysTo(now.toLocalTime().date());
+    const qint64 days = time.date().daysTo(beijingDate(now));
     if (days == 0)
         out += QStringLiteral(" 今天");
     else if (days == 1)

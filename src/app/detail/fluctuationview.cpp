@@ -2,6 +2,7 @@
 
 #include "app/detail/listtab.h"
 #include "app/market/chartsession.h"
+#include "corekit/clock.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 
@@ -126,7 +127,7 @@ void FluctuationView::_loadMore(std::function<void()> finished)
 
 void FluctuationView::regroup()
 {
-    m_grouping = fluctuation::groupItemsByDate(m_events, m_sticky, QDateTime::currentDateTime());
+    m_grouping = fluctuation::groupItemsByDate(m_events, m_sticky, corekit::Clock::now());
     m_sticky = m_grouping.stickyDate;
     QList<ListRow> rows;
     for (int i = 0; i < m_grouping.rows.size(); ++i)
@@ -165,7 +166,7 @@ void FluctuationView::paintRow(QPainter& p, const QRect& rect, int index) const
         return;
     }
     const FluctuationItemMo& e = *row.event;
-    const auto time = fluctuation::parseTime(e.time, QDateTime::currentDateTime());
+    const auto time = fluctuation::parseTime(e.time, corekit::Clock::now());
     const QString timeText = time ? fluctuation::formatTime(*time) : e.time.value_or(QString());
     p.setFont(FontTable::uiFont(12));
     p.setPen(SkinMgr::onSurfaceLow());

@@ -1,6 +1,7 @@
 #include "app/home/homeexitconfirmdialog.h"
 
 #include "uikit/widgets/dialogs.h"
+#include "uikit/widgets/modaloverlay.h"
 #include "app/core/neighbours.h"
 #include "app/core/trayservice.h"
 #include "corekit/localstorageutil.h"
@@ -33,6 +34,8 @@ void HomeExitConfirmDialog::show(QWidget* context)
             showing() = false;
             return;
         }
+        // The question is modal: the profile card must not stay above or beside it.
+        ModalOverlay::hideProfile();
         const bool hasNews = Neighbours::subWindows().hasWindowOfKind(QStringLiteral("news"));
         const QString confirm = hasNews ? QStringLiteral("保留浮窗") : QStringLiteral("退到后台");
         const QString message = hasNews ? QStringLiteral("是否保留浮窗？") : QStringLiteral("是否退到后台运行？");

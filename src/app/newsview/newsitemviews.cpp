@@ -27,6 +27,9 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QPainter>
+#include <QPainterPath>
+#include <QAbstractButton>
 #include <QTextLayout>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -72,6 +75,35 @@ int adaptiveTitleWeight(const QWidget* w)
 {
     return (w ? w->devicePixelRatioF() : 1.0) >= 1.5 ? 900 : 700;
 }
+// The unlock button of a locked record, drawn in the skin's membership colours (a plain
+// push button stays bright white on the dark skin).
+class UnlockButton : public QAbstractButton {
+public:
+    UnlockButton(const QString& text, bool plus, QWidget* parent) : QAbstractButton(parent), m_plus(plus)
+    {
+        setText(text);
+        SkinMgr::follow(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor fill = m_plus ? SkinMgr::onpluslight() : SkinMgr::zvip();
+        const QColor ink = m_plus ? SkinMgr::blendOver(SkinMgr::onPrimary(), fill) : SkinMgr::blendOver(SkinMgr::onzvip(), fill);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        p.fillPath(path, fill);
+        p.setPen(ink);
+        p.setFont(FontTable::uiFont(12, 600));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    bool m_plus;
+};
+
 } // namespace
 
 QString elidedLines(const QString& text, const QFont& font, int width, int lines)
@@ -634,7 +666,8 @@ NewsArticlWidget::NewsArticlWidget(const NewsModelPtr& model, const QColor& text
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("newsArticle"));
-    setFixedHeight(110 + 7);
+    // 110 beside the picture, taller when large type needs it: the text is never cut away.
+    setMinimumHeight(110 + 7);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 7, 0, 0);
     row->setSpacing(12);
@@ -644,7 +677,7 @@ NewsArticlWidget::NewsArticlWidget(const NewsModelPtr& model, const QColor& text
         if (s == MyCachedNetworkImage::State::Error)
             model->picUrl.clear(); // later builds show the error form without a new request
     });
-    row->addWidget(pic);
+    row->addWidget(pic, 0, Qt::AlignTop);
     auto* right = new QWidget(this);
     auto* col = column(right, 8);
     const QFont font = FontTable::uiFont(NewSettingMag::getFontSize(), 700);
@@ -739,7 +772,7 @@ NewsVipWidget::NewsVipWidget(const NewsModelPtr& model, const QColor& timeColor,
         title->setObjectName(QStringLiteral("lockTitle"));
         row->addWidget(title, 1);
     }
-    auto* btn = new QPushButton(m_plus ? QStringLiteral("解锁 PLUS") : QStringLiteral("解锁 VIP"), line);
+    auto* btn = new UnlockButton(m_plus ? QStringLiteral("解锁 PLUS") : QStringLiteral("解锁 VIP"), m_plus, line);
     btn->setObjectName(QStringLiteral("unlockButton"));
     btn->setFixedSize(m_plus ? 125 : 91, m_plus ? 24 : 25);
     btn->setCursor(Qt::PointingHandCursor);

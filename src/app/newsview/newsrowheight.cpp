@@ -19,7 +19,6 @@ constexpr int kBottomStrip = 20;
 constexpr int kBadge = 16;        // the plus badge and the VIP mark
 constexpr int kHotChip = 25;
 constexpr int kPicture = 120;
-constexpr int kArticle = 110 + 7;
 constexpr int kRemarkButton = 25;
 
 // Labels used only to measure, set up as the rows set up theirs.
@@ -136,8 +135,9 @@ std::optional<int> computeHeight(const NewsModel& m, NewsItemType place, int wid
     const bool floating = isFloating(place);
     const bool margins = !(floating || place == NewsItemType::eMarketNews);
     const bool plusLock = m.isPlusExclusive() && !viewerIsPlusMember();
+    // An article's box grows with large type and narrow rows; the row measures it.
     if (plusLock || m.newsType == NewsType::eVpiLock || m.newsType == NewsType::eVDateHeader
-        || m.newsType == NewsType::eDataContenType)
+        || m.newsType == NewsType::eDataContenType || m.newsType == NewsType::eArticlType)
         return std::nullopt;
     const int side = margins ? kMargin : 0;
     const int w = std::max(0, width - 2 * side - 24);
@@ -154,7 +154,6 @@ std::optional<int> computeHeight(const NewsModel& m, NewsItemType place, int wid
         // Time, picture and remarks, 4 apart.
         content = timeHeight(m, place) + 4 + kPicture + 4 + remarks(m, m.hot, NewsItemType::eNomalNews, w);
         break;
-    case NewsType::eArticlType: content = timeHeight(m, place) + kArticle + remarks(m, m.hot, place, w); break;
     case NewsType::eGroupArticlType:
         content = textBlock(m, colors, place, w) + 7 + groupCard(m, w) + remarks(m, m.hot, place, w);
         break;

@@ -12,6 +12,7 @@
 #include "app/newsview/newstopslidelist.h"
 #include "app/newsview/voicewidget.h"
 #include "corekit/clock.h"
+#include "corekit/timezonedata.h"
 #include "uikit/controls/expandablemenu.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
@@ -190,7 +191,7 @@ NewTopWidget::~NewTopWidget()
 void NewTopWidget::tick()
 {
     if (m_clock)
-        m_clock->setText(corekit::Clock::now().toString(QStringLiteral("HH:mm:ss")));
+        m_clock->setText(corekit::TimeZoneData::beijingNow().toString(QStringLiteral("HH:mm:ss")));
 }
 
 void NewTopWidget::rebuild()
@@ -208,7 +209,8 @@ void NewTopWidget::rebuild()
     QPalette bg = palette();
     bg.setColor(QPalette::Window, SkinMgr::surface());
     setPalette(bg);
-    const QDateTime now = corekit::Clock::now();
+    // Beijing time, as every flash item beside it.
+    const QDateTime now = corekit::TimeZoneData::beijingNow();
 
     // In the mini window the day alone: "· 今天" would leave the voice control no room.
     m_date = new QLabel(mini ? now.toString(QStringLiteral("MM月dd日")) : dateText(now), this);

@@ -18,6 +18,7 @@
 #include "app/calendar/calendarprotocol.h"
 #include "app/core/collectdatamag.h"
 #include "app/core/net/serviceconfig.h"
+#include "app/core/net/socketserver.h"
 #include "app/core/neighbours.h"
 #include "app/core/session.h"
 #include "app/newsview/bookmarkcardviews.h"
@@ -79,6 +80,8 @@
 #include "uikit/controls/shotwidget.h"
 #include "uikit/imagecacheutil.h"
 #include "uikit/myglobal.h"
+#include "uikit/skinqtpalette.h"
+#include "uikit/skinmgr.h"
 #include "uikit/widgets/modaloverlay.h"
 #include "uikit/widgets/statusviews.h"
 #include "webpane/webviewpanel.h"
@@ -116,6 +119,17 @@ public:
     [[nodiscard]] int paperDayCount() const override { return CalendarDaMag::instance().paperDayCount(); }
 };
 
+// App core's account seam: the user refresh and the companion's commands.
+class AccountAdapter : public AccountService {
+public:
+    void requestUserInfo(bool changeSocket) override { LoginRequestMag::instance().requestUserInfo(changeSocket); }
+    void setQuvioWebViewState(const QString& key, const QString& value) override
+    {
+        ordered_json command = ordered_json::object();
+        command[key.toStdString()] = value.toStdString();
+        OpenWebViewMag::instance().setQuvioWebViewSate(command);
+    }
+};
 
 using corekit::LogUtils;
 
@@ -304,11 +318,14 @@ void Startup::startMainWindow()
     auto& scheme = platform::Platform::instance().colorScheme();
     scheme.start();
     auto* theme = new AppThemeCubit(scheme.current() == platform::ColorScheme::Dark, nullptr, m_window);
+    // Qt's own controls (scroll bars, check boxes, menus, inputs) paint in the skin too.
+    followSkinInApplication(qApp);
     QObject::connect(&scheme, &platform::ColorSchemeSource::changed, theme,
                      [theme](platform::ColorScheme s) { theme->onSystemDarkChanged(s == platform::ColorScheme::Dark); });
     // Pages of the web mini window follow the app's dark mode.
     QObject::connect(theme, &AppThemeCubit::themeApplied, theme,
                      [](int idark) { desktopWindowBridge().syncWebMiniDarkMode(idark != 0); });
+    wireCompanion(theme);
     NewsFilterPanel::setThemeApplier([theme = QPointer<AppThemeCubit>(theme)](int index) {
         if (theme)
             theme->updateTheme(index);
@@ -404,6 +421,26 @@ void Startup::injection()
     GlobalTimer::instance().start([this] { m_tick->tick(corekit::Clock::now()); });
 
     Neighbours::wallpaper().refreshCurrentStyleForWeekIfNeeded(corekit::Clock::now());
+}
+
+void Startup::wireCompanion(AppThemeCubit* theme)
+{
+    // Whether the companion runs is told by the connection itself: nothing listening on the
+    // loopback port refuses at once and the command is dropped. The token still goes only to
+    // a companion the platform layer has verified.
+    OpenWebViewMag::instance().setCompanionProbe([] {
+        return OpenWebViewMag::CompanionState{true, SocketClient::platformCompanionVerified(SocketClient::kDefaultPort)};
+    });
+    OpenWebViewMag::instance().setCommandSender(
+        [](const ordered_json& command) { SocketClient::sendMessage(command, qApp, {}); });
+    Neighbours::setAccount(std::make_shared<AccountAdapter>());
+    if (theme) {
+        QObject::connect(theme, &AppThemeCubit::themeApplied, theme, [](int idark) {
+            ordered_json command = ordered_json::object();
+            command["idark"] = idark;
+            OpenWebViewMag::instance().setQuvioWebViewSate(command);
+        });
+    }
 }
 
 AppTickRoutine::Hooks Startup::tickHooks()

@@ -11,6 +11,7 @@ class PluginHost;
 
 namespace app {
 
+class AppThemeCubit;
 class MainWindow;
 class UserWebAuth;
 
@@ -32,6 +33,9 @@ public:
     // The calendar's requests go out on the flash socket, sign-in and clean-up redraw its
     // lists, and the wallpaper reads its week map.
     static void wireCalendar();
+    // The web-view companion hears the token, the skin ({"idark"}) and the window's close
+    // ({"close"}) over the loopback client; the account seam of app core carries the close.
+    static void wireCompanion(AppThemeCubit* theme);
 
 private:
     int runSubWindow();

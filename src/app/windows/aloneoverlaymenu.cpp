@@ -4,7 +4,10 @@
 #include "uikit/widgets/card.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
+#include <QApplication>
+#include <QGraphicsEffect>
+#include <QLayout>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
@@ -23,8 +26,10 @@ QPointer<AloneOverlayMenu>& currentSlot()
     return s;
 }
 
-// The menu's card; it takes every press so that only presses outside close the menu.
-const BoxStyle kMenuLook{.fill = SkinRole::popUpColor, .border = SkinRole::outLine, .borderWidth = 1, .radii = allCorners(kRadius)};
+// The menu's box; it takes every press so that only presses outside close the menu. Its
+// shadow is drawn by the overlay entry, around the box.
+const BoxStyle kMenuLook{.fill = SkinRole::popUpColor, .radii = allCorners(kRadius)};
+const BoxShadow kMenuShadow{QColor(0, 0, 0, 31), QPointF(0, 2), 10}; // black at 12 %
 
 // One axis of the placement: back inside the overlay, else before the anchor, else 8 in.
 int menuFallback(int want, int size, int max)
@@ -40,6 +45,38 @@ int menuFallback(int want, int size, int max)
     return want < 0 ? 8 : want;
 }
 } // namespace
+
+// Draws the panel scaled about its top-right corner and faded.
+class AloneOverlayMenu::ScaleFade : public QGraphicsEffect {
+public:
+    void set(double scale, double opacity)
+    {
+        m_scale = scale;
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap pm = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (pm.isNull())
+            return;
+        const QSizeF logical = QSizeF(pm.size()) / pm.devicePixelRatio();
+        painter->save();
+        painter->setOpacity(painter->opacity() * m_opacity);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(offset.x() + logical.width(), offset.y());
+        painter->scale(m_scale, m_scale);
+        painter->drawPixmap(QPointF(-logical.width(), 0), pm);
+        painter->restore();
+    }
+
+private:
+    double m_scale = AloneOverlayMenu::kStartScale;
+    double m_opacity = 0;
+};
 
 AloneOverlayMenu::Placement AloneOverlayMenu::calculatePosition(QSize overlay, int w, QPoint requested,
                                                                 std::optional<int> menuHeight, int childCount)
@@ -61,7 +98,7 @@ AloneOverlayMenu::AloneOverlayMenu(QWidget* host, const QList<QWidget*>& control
     , m_extra(std::move(extra))
 {
     auto* outer = new QVBoxLayout(m_panel);
-    outer->setContentsMargins(0, 4, 0, 4);
+    outer->setContentsMargins(0, 8, 0, 8);
     outer->setSpacing(0);
     QWidget* body = m_panel;
     if (m_extra.menuHeight) {
@@ -102,27 +139,34 @@ AloneOverlayMenu::AloneOverlayMenu(QWidget* host, const QList<QWidget*>& control
         if (!m_hovering)
             requestClose();
     });
-    m_fade = new QGraphicsOpacityEffect(m_panel);
-    m_fade->setOpacity(0);
-    m_panel->setGraphicsEffect(m_fade);
     m_anim = new QVariantAnimation(this);
     m_anim->setStartValue(0.0);
     m_anim->setEndValue(1.0);
     m_anim->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { m_fade->setOpacity(v.toDouble()); });
+    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setProgress(v.toDouble()); });
     connect(m_anim, &QVariantAnimation::finished, this, [this] {
-        if (m_closing)
+        if (m_closing) {
             finish();
-        else
-            m_panel->setGraphicsEffect(nullptr); // no effect once open: the controls paint as they are
+            return;
+        }
+        // Open: the controls paint as they are.
+        m_panel->setGraphicsEffect(nullptr);
+        m_effect = nullptr;
+        update();
     });
     m_anim->setDuration(kOpenMs);
+    m_effect = new ScaleFade;
+    m_panel->setGraphicsEffect(m_effect);
+    setProgress(0);
+    // Presses outside the panel go to what lies there; this sees them first.
+    qApp->installEventFilter(this);
     m_anim->start();
 }
 
 void AloneOverlayMenu::show(const QList<QWidget*>& controls, QWidget* context, QPoint anchor, int width, Extra extra)
 {
-    if (isShown()) {
+    // Also while it fades out: the press that closed it may be the one that reopens it.
+    if (isMenuShowing()) {
         // The controls were made for this call only.
         for (QWidget* c : controls)
             if (c && !c->parent())
@@ -182,14 +226,35 @@ void AloneOverlayMenu::requestClose()
     m_closing = true;
     m_closeTimer.stop();
     m_anim->stop();
-    if (!m_panel->graphicsEffect()) {
-        m_fade = new QGraphicsOpacityEffect(m_panel);
-        m_panel->setGraphicsEffect(m_fade);
+    const double from = m_progress;
+    if (!m_effect) {
+        m_effect = new ScaleFade;
+        m_panel->setGraphicsEffect(m_effect);
     }
-    m_anim->setStartValue(m_fade->opacity() > 0 ? m_fade->opacity() : 1.0);
+    setProgress(from);
+    m_anim->setStartValue(from);
     m_anim->setEndValue(0.0);
-    m_anim->setDuration(kCloseMs);
+    m_anim->setDuration(std::max(1, int(kCloseMs * from)));
     m_anim->start();
+}
+
+void AloneOverlayMenu::setProgress(double progress)
+{
+    m_progress = progress;
+    if (m_effect)
+        m_effect->set(currentScale(), m_progress);
+    update();
+}
+
+void AloneOverlayMenu::paintEvent(QPaintEvent*)
+{
+    // The shadow under the box, scaled and faded with it.
+    QPainter p(this);
+    const QRect box = m_panel->geometry();
+    const double s = currentScale();
+    const QSizeF size(box.width() * s, box.height() * s);
+    p.setOpacity(m_progress);
+    paintBoxShadow(p, QRectF(QPointF(box.x() + box.width() - size.width(), box.y()), size), kRadius * s, kMenuShadow);
 }
 
 void AloneOverlayMenu::finish()
@@ -211,16 +276,32 @@ void AloneOverlayMenu::finish()
 void AloneOverlayMenu::relayout()
 {
     OverlayEntry::relayout();
+    if (m_panel->layout())
+        m_panel->layout()->activate();
     const int natural = m_panel->sizeHint().height();
     const Placement p = calculatePosition(size(), m_width, m_anchor, m_extra.menuHeight,
                                           static_cast<int>(m_controls.size()));
-    const int height = m_extra.menuHeight ? p.maxHeight : natural;
-    m_panel->setGeometry(m_extra.menuHeight ? p.topLeft.x() : m_anchor.x(), m_extra.menuHeight ? p.topLeft.y() : m_anchor.y(),
-                         m_width, height);
+    // A column of its natural height is kept inside the window as the scrolling one is.
+    const int height = m_extra.menuHeight ? p.maxHeight : std::min(natural, std::max(0, this->height() - 16));
+    const QPoint at = m_extra.menuHeight || size().isEmpty()
+                          ? p.topLeft
+                          : calculatePosition(size(), m_width, m_anchor, height, 0).topLeft;
+    m_panel->setGeometry(QRect(at, QSize(m_width, height)));
+    // Only the box and its shadow take the pointer; elsewhere it goes to what lies below.
+    setMask(QRegion(m_panel->geometry().marginsAdded(kMenuShadow.reach())));
+    update();
 }
 
 bool AloneOverlayMenu::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && !m_closing && host()) {
+        auto* w = static_cast<QWidget*>(watched);
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const QRect box(m_panel->mapToGlobal(QPoint(0, 0)), m_panel->size());
+        // A press in this window outside the box closes the menu and carries on to its target.
+        if (w->window() == host()->window() && !box.contains(global) && w != this)
+            requestClose();
+    }
     if (watched == m_panel) {
         if (event->type() == QEvent::Enter || event->type() == QEvent::HoverEnter) {
             m_hovering = true;
@@ -251,9 +332,10 @@ bool AloneOverlayMenu::eventFilter(QObject* watched, QEvent* event)
 
 void AloneOverlayMenu::mousePressEvent(QMouseEvent* event)
 {
-    // A press outside the panel (the panel takes its own presses).
+    // Reached only on the shadow's rim around the box (the mask lets everything else through).
     event->accept();
-    requestClose();
+    if (!m_panel->geometry().contains(event->position().toPoint()))
+        requestClose();
 }
 
 } // namespace app

@@ -9,14 +9,15 @@
 #include <optional>
 
 class QVariantAnimation;
-class QGraphicsOpacityEffect;
 
 namespace app {
 
 // The one small free-standing menu of a window: a column of controls in a panel of a given
 // width at an anchor point of the window's overlay, fitted into the window. A press anywhere
-// outside the panel closes it; so does the pointer leaving the window, or staying off the
-// panel for 500 ms after having been over it. Showing it while it is open closes it instead.
+// outside the panel closes it and still reaches the control there; so does the pointer
+// leaving the window, or staying off the panel for 500 ms after having been over it. Showing
+// it while it is open (or still fading out) closes it instead. It opens fading in and
+// growing from 0.92 to full size from its top-right corner.
 class AloneOverlayMenu : public OverlayEntry {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ public:
     static constexpr int kOpenMs = 140;
     static constexpr int kCloseMs = 120;
     static constexpr int kWindowExitDelayMs = 100;
+    static constexpr double kStartScale = 0.92;
 
     struct Extra {
         std::optional<int> menuHeight;      // none: as tall as the controls; given: scrolls
@@ -57,16 +59,21 @@ public:
     [[nodiscard]] QWidget* panel() const { return m_panel; }
     [[nodiscard]] QList<QWidget*> controls() const { return m_controls; }
     [[nodiscard]] bool isClosing() const { return m_closing; }
+    // 0 closed .. 1 open: the fade, and the scale from kStartScale to 1.
+    [[nodiscard]] double progress() const { return m_progress; }
+    [[nodiscard]] double currentScale() const { return kStartScale + (1.0 - kStartScale) * m_progress; }
     void relayout() override;
     void requestClose();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     AloneOverlayMenu(QWidget* host, const QList<QWidget*>& controls, QPoint anchor, int width, Extra extra);
     void finish();
+    void setProgress(double progress);
 
     QWidget* m_panel;
     QList<QWidget*> m_controls;
@@ -78,7 +85,9 @@ private:
     bool m_exitPending = false; // the pointer left the window; runs once the menu is gone
     QTimer m_closeTimer;
     QVariantAnimation* m_anim = nullptr;
-    QGraphicsOpacityEffect* m_fade = nullptr;
+    double m_progress = 0;
+    class ScaleFade;
+    ScaleFade* m_effect = nullptr; // the panel drawn scaled and faded while it animates
 };
 
 } // namespace app

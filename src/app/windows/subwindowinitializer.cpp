@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "uikit/imagecacheutil.h"
 #include "uikit/skinmgr.h"
+#include "uikit/skinqtpalette.h"
 
 #include <QCoreApplication>
 
@@ -107,6 +108,7 @@ std::unique_ptr<SubWindowInitializer::Running> SubWindowInitializer::initialize(
 
     initTrace(QStringLiteral("准备运行子窗口应用..."));
     SkinMgr::setSkinIndex(themeIndex);
+    followSkinInApplication(qApp);
     ImageCacheUtil::configureImageCache();
 
     auto running = std::make_unique<Running>();

@@ -8,6 +8,7 @@
 #include "uikit/svgicon.h"
 #include "uikit/myglobal.h"
 #include "uikit/mytooltip.h"
+#include "uikit/widgets/hoverwidgets.h"
 #include "corekit/toastsink.h"
 
 #include <QHBoxLayout>
@@ -17,30 +18,36 @@
 
 namespace app {
 
-TintedIconItem::TintedIconItem(QString icon, QString tooltip, QWidget* parent)
-    : HoverWidget(parent), m_icon(std::move(icon)), m_tooltip(std::move(tooltip))
-{
-    setFixedSize(32, 32);
-    setToolTip(m_tooltip);
-    // Connected first, so the line comes before the owner's action.
-    takeTaps([] { corekit::Console::debug(QStringLiteral("点击了-----------------------")); });
-}
+namespace {
 
-void TintedIconItem::setDone(bool done, const QString& doneTooltip)
+// A copy or save item: the white-tinted icon of the bar with the kit's tooltip.
+HoverableSvgIcon* barItem(const QString& icon, bool done, std::function<void()> action)
 {
-    setToolTip(done ? doneTooltip : m_tooltip);
-    // In the done state taps still run; the cursor is left to what lies beneath.
-    setTapCursor(done ? std::nullopt : std::optional<Qt::CursorShape>(Qt::PointingHandCursor));
-}
-
-void TintedIconItem::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
+    HoverableSvgIcon::Options o;
+    o.imageType = ImageType::svgColor;
+    o.normalImage = o.hoverImage = icon;
+    o.size = QSize(32, 32);
+    o.direction = Qt::Vertical;
     QColor tint = Qt::white;
-    if (!m_hovered)
-        tint.setAlphaF(0.9);
-    SvgIcon::paint(p, m_icon, QRectF(rect()), tint);
+    tint.setAlphaF(0.9);
+    o.tintColor = tint;
+    o.hoverTintColor = QColor(Qt::white);
+    o.bIsDone = done;
+    if (done) {
+        o.doneImage = QStringLiteral("assets/svg/image_copy_sucess.svg");
+        o.doneLabelColor = QColor::fromRgba(0x7FFFFFFF);
+    }
+    o.onTap = [action = std::move(action)] {
+        corekit::Console::debug(QStringLiteral("点击了-----------------------"));
+        if (action)
+            action();
+    };
+    auto* item = new HoverableSvgIcon(std::move(o));
+    item->setFixedSize(32, 32);
+    return item;
 }
+
+} // namespace
 
 ZoomControlBar::ZoomControlBar(double scale, QString imageUrl, QWidget* parent)
     : QWidget(parent), m_scale(scale), m_imageUrl(std::move(imageUrl))
@@ -64,10 +71,11 @@ ZoomControlBar::ZoomControlBar(double scale, QString imageUrl, QWidget* parent)
     pal.setColor(QPalette::WindowText, QColor::fromRgba(0xB2FFFFFF));
     m_percent->setPalette(pal);
     m_percent->setText(percentText());
-    m_copy = new TintedIconItem(QStringLiteral("assets/svg/image_copy.svg"), QStringLiteral("复制图片"), this);
-    m_save = new TintedIconItem(QStringLiteral("assets/svg/image_down.svg"), QStringLiteral("保存图片"), this);
+    m_save = barItem(QStringLiteral("assets/svg/image_down.svg"), false, [this] { emit saveRequested(); });
+    m_saveTip = MyGlobal::getCommonTooltip(QStringLiteral("保存图片"), m_save);
 
     auto* row = new QHBoxLayout(this);
+    m_row = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addSpacing(5);
@@ -77,9 +85,8 @@ ZoomControlBar::ZoomControlBar(double scale, QString imageUrl, QWidget* parent)
     row->addSpacing(6);
     row->addWidget(MyGlobal::getCommonTooltip(QStringLiteral("放大"), m_in));
     row->addSpacing(44);
-    row->addWidget(m_copy);
     row->addSpacing(12);
-    row->addWidget(m_save);
+    row->addWidget(m_saveTip);
     row->addStretch(1);
 
     m_copiedTimer = new QTimer(this);
@@ -89,14 +96,30 @@ ZoomControlBar::ZoomControlBar(double scale, QString imageUrl, QWidget* parent)
 
     connect(m_out, &KitIconButton::tapped, this, &ZoomControlBar::zoomOut);
     connect(m_in, &KitIconButton::tapped, this, &ZoomControlBar::zoomIn);
-    connect(m_copy, &TintedIconItem::tapped, this, &ZoomControlBar::copyImage);
-    connect(m_save, &TintedIconItem::tapped, this, &ZoomControlBar::saveRequested);
+    buildCopyItem();
     SkinMgr::follow(this, [this] { update(); });
 }
 
 QString ZoomControlBar::percentText() const { return zoomrules::percentText(m_scale); }
 
-QString ZoomControlBar::copyToolTip() const { return m_copy->toolTip(); }
+QString ZoomControlBar::copyToolTip() const { return m_copyTip ? m_copyTip->message() : QString(); }
+
+void ZoomControlBar::buildCopyItem()
+{
+    // The item's look and tooltip are fixed when built: a change of the done state builds it anew.
+    int at = -1;
+    if (m_copyTip) {
+        at = m_row->indexOf(m_copyTip);
+        m_row->removeWidget(m_copyTip);
+        m_copyTip->hide();
+        m_copyTip->deleteLater(); // a tap on it may be running this
+    }
+    m_copy = barItem(QStringLiteral("assets/svg/image_copy.svg"), m_copied, [this] { copyImage(); });
+    m_copyTip = MyGlobal::getCommonTooltip(m_copied ? QStringLiteral("复制成功") : QStringLiteral("复制图片"), m_copy, Qt::AlignBottom | Qt::AlignHCenter, this);
+    if (at < 0)
+        at = m_row->indexOf(m_saveTip) - 1; // before the 12 gap and the save item
+    m_row->insertWidget(at, m_copyTip);
+}
 
 void ZoomControlBar::setScale(double scale)
 {
@@ -109,8 +132,10 @@ void ZoomControlBar::zoomIn() { emit scaleChangeRequested(zoomrules::barStep(m_s
 
 void ZoomControlBar::setCopied(bool copied)
 {
+    const bool changed = m_copied != copied;
     m_copied = copied;
-    m_copy->setDone(copied, QStringLiteral("复制成功"));
+    if (changed)
+        buildCopyItem();
     if (!copied)
         m_copiedTimer->stop();
 }

@@ -5,13 +5,15 @@
 #include <QWidget>
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QTimer;
 
 namespace app {
 
 class KitIconButton;
-class TintedIconItem;
+class HoverableSvgIcon;
+class MyToolTip;
 
 // The bar at the bottom of the image viewer: zoom out, percentage, zoom in, copy, save.
 class ZoomControlBar : public QWidget {
@@ -24,6 +26,11 @@ public:
     [[nodiscard]] QString percentText() const;
     [[nodiscard]] bool isCopied() const { return m_copied; }
     [[nodiscard]] QString copyToolTip() const;
+    // The copy and save items (rebuilt when the copy's done state changes) and their tooltips.
+    [[nodiscard]] HoverableSvgIcon* copyItem() const { return m_copy; }
+    [[nodiscard]] HoverableSvgIcon* saveItem() const { return m_save; }
+    [[nodiscard]] MyToolTip* copyTip() const { return m_copyTip; }
+    [[nodiscard]] MyToolTip* saveTip() const { return m_saveTip; }
 
     // The bar's actions (also what its buttons run).
     void zoomOut();
@@ -39,6 +46,7 @@ protected:
 
 private:
     void setCopied(bool copied);
+    void buildCopyItem();
 
     double m_scale;
     QString m_imageUrl;
@@ -46,23 +54,12 @@ private:
     QLabel* m_percent = nullptr;
     KitIconButton* m_out = nullptr;
     KitIconButton* m_in = nullptr;
-    TintedIconItem* m_copy = nullptr;
-    TintedIconItem* m_save = nullptr;
+    HoverableSvgIcon* m_copy = nullptr;
+    HoverableSvgIcon* m_save = nullptr;
+    MyToolTip* m_copyTip = nullptr;
+    MyToolTip* m_saveTip = nullptr;
+    QHBoxLayout* m_row = nullptr;
     QTimer* m_copiedTimer = nullptr;
-};
-
-// A tinted SVG item with a tooltip (copy and save on the zoom bar).
-class TintedIconItem : public HoverWidget {
-    Q_OBJECT
-public:
-    TintedIconItem(QString icon, QString tooltip, QWidget* parent = nullptr);
-    void setDone(bool done, const QString& doneTooltip);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString m_icon, m_tooltip;
 };
 
 } // namespace app

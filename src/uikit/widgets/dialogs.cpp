@@ -62,6 +62,38 @@ QLabel* label(const QString& text, double px, int weight, QColor color, QWidget*
 }
 
 // The remember label: a tap toggles the box.
+// The remember box drawn from the skin: an outlined square, filled with the accent and a
+// tick when ticked. The style's own box is a white square on the dark skin.
+class SkinCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
+        if (isChecked()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(SkinMgr::primary());
+            p.drawRoundedRect(box, 3, 3);
+            QPen tick(SkinMgr::blendOver(SkinMgr::onPrimary(), SkinMgr::primary()), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            p.setPen(tick);
+            p.setBrush(Qt::NoBrush);
+            const QPointF a(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
+            const QPointF b(box.left() + box.width() * 0.43, box.top() + box.height() * 0.72);
+            const QPointF c(box.left() + box.width() * 0.78, box.top() + box.height() * 0.30);
+            p.drawPolyline(QPolygonF{a, b, c});
+        } else {
+            p.setPen(QPen(SkinMgr::onSurfaceLow(), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
+        }
+    }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 class ClickLabel : public QLabel {
 public:
     ClickLabel(const QString& text, std::function<void()> onTap, QWidget* parent)
@@ -197,9 +229,11 @@ void OverlayDialog::keyPressEvent(QKeyEvent* event)
 void OverlayDialog::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (m_tintLayer)
+    if (m_tintLayer) {
+        // The route's dimming stays under the dialog's own 12 % layer.
+        p.fillRect(rect(), QColor(0, 0, 0, 138));
         p.fillRect(rect(), QColor(0, 0, 0, 31)); // black at 12 %
-    else if (m_kind == Kind::content)
+    } else if (m_kind == Kind::content)
         p.fillRect(rect(), m_barrier);
     else if (m_kind != Kind::simple)
         p.fillRect(rect(), QColor(0, 0, 0, 138)); // the route's default dimming
@@ -298,11 +332,9 @@ OverlayDialog* DialogUtils::showConfirmDialogWithRemember(const QString& confirm
     col->addSpacing(10);
     auto* remember = new QHBoxLayout;
     remember->setSpacing(6);
-    d->m_box = new QCheckBox(d->card());
+    d->m_box = new SkinCheckBox(d->card());
     d->m_box->setFixedSize(22, 22);
-    QPalette pal = d->m_box->palette();
-    pal.setColor(QPalette::Highlight, SkinMgr::primary());
-    d->m_box->setPalette(pal);
+    d->m_box->setCursor(Qt::PointingHandCursor);
     remember->addWidget(d->m_box);
     auto* text = new ClickLabel(QStringLiteral("记住我的选择"), [d] { d->tapRememberLabel(); }, d->card());
     remember->addWidget(text, 1);

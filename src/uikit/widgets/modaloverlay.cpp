@@ -7,10 +7,14 @@
 #include "uikit/widgets/card.h"
 #include "uikit/widgets/hoverwidgets.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace app {
@@ -210,10 +214,12 @@ private:
 ProfileDismissBarrier::ProfileDismissBarrier(QWidget* host)
     : OverlayEntry(host)
 {
+    setFocusPolicy(Qt::StrongFocus);
     QTimer::singleShot(500, this, [this] {
         if (isInserted())
             m_armed = true;
     });
+    qApp->installEventFilter(this);
 }
 
 void ProfileDismissBarrier::setCard(Card* card, QRect box, QWidget* pointer, QRectF pointerRect)
@@ -238,15 +244,60 @@ void ProfileDismissBarrier::relayout()
 void ProfileDismissBarrier::mousePressEvent(QMouseEvent* e)
 {
     e->accept(); // transparent, but nothing below receives the press
-    if (m_armed)
-        ModalOverlay::hideProfile();
+    if (!m_armed || m_closing)
+        return;
+    // Taken out only on the release: a barrier gone mid-press would hand the release to
+    // whatever lies below.
+    m_closing = true;
+    if (m_card)
+        m_card->hide();
+    if (m_pointer)
+        m_pointer->hide();
 }
 
 void ProfileDismissBarrier::mouseReleaseEvent(QMouseEvent* e)
 {
     e->accept();
+    if (m_closing) {
+        if (ModalOverlay::profile() == this)
+            ModalOverlay::hideProfile();
+        return;
+    }
     if (isInserted())
         m_armed = true;
+}
+
+void ProfileDismissBarrier::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        if (ModalOverlay::profile() == this)
+            ModalOverlay::hideProfile();
+        return;
+    }
+    OverlayEntry::keyPressEvent(e);
+}
+
+bool ProfileDismissBarrier::eventFilter(QObject* watched, QEvent* event)
+{
+    // Escape in this window closes the card wherever the focus is.
+    if (event->type() == QEvent::KeyPress && isInserted() && watched->isWidgetType() && host()
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && static_cast<QWidget*>(watched)->window() == host()->window() && ModalOverlay::profile() == this) {
+        ModalOverlay::hideProfile();
+        return true;
+    }
+    if (event->type() == QEvent::Show && isInserted() && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && w->windowType() == Qt::Popup && !isAncestorOf(w)) {
+            QPointer<ProfileDismissBarrier> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self && ModalOverlay::profile() == self)
+                    ModalOverlay::hideProfile();
+            });
+        }
+    }
+    return OverlayEntry::eventFilter(watched, event);
 }
 
 void ModalOverlay::setProfileSource(std::function<ProfileInfo()> source) { overlaySlots().source = std::move(source); }
@@ -300,6 +351,7 @@ void ModalOverlay::showProfile(QWidget* context, QPoint anchor, QSize anchorSize
     barrier->setCard(card, box, new ProfilePointer(pointer, mini, barrier), pointer);
     overlaySlots().profile = barrier;
     barrier->insert();
+    barrier->setFocus(Qt::PopupFocusReason); // for Escape
 }
 
 void ModalOverlay::hideProfile() { removeEntry(overlaySlots().profile); }

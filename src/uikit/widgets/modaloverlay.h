@@ -50,6 +50,8 @@ public:
 
 // The outside-tap catcher of the profile slot: the click that opened the card cannot
 // close it; it arms after 500 ms or on the first pointer-up, then a press closes the card.
+// The whole press belongs to the barrier, release included, so nothing under it reacts.
+// Escape closes the card, and so does any menu opening elsewhere (the tray's, say).
 class ProfileDismissBarrier : public OverlayEntry {
     Q_OBJECT
 public:
@@ -61,12 +63,18 @@ public:
     void setCard(Card* card, QRect box, QWidget* pointer, QRectF pointerRect);
     void relayout() override;
 
+    // Pressed while armed: the card is gone from sight, the barrier waits for the release.
+    [[nodiscard]] bool closing() const { return m_closing; }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool m_armed = false;
+    bool m_closing = false;
     Card* m_card = nullptr;
     QRect m_cardRect;
     QWidget* m_pointer = nullptr;

@@ -38,8 +38,8 @@ TEST_F(AboutSim, TheVersionFileDecidesTheUpdateButton)
 {
     struct Row { const char* name; const char* fields; const char* text; bool dialog; const char* toast; int getsAfterTap; };
     const Row rows[] = {
-        {"newer build", R"({"version":28})", "发现新版本，立即更新", true, nullptr, 1},
-        {"this build", R"({"version":27})", "检查更新", false, "已是最新版本", 1},
+        {"newer build", R"({"version":28})", "发现新版本，立即更新", true, nullptr, 2},
+        {"this build", R"({"version":27})", "检查更新", false, "已是最新版本", 2},
         {"version as text", R"({"version":"28"})", "检查更新", false, nullptr, 2},
     };
     for (const Row& r : rows) {
@@ -67,6 +67,33 @@ TEST_F(AboutSim, TheVersionFileDecidesTheUpdateButton)
         delete page;
         QTest::qWait(1);
     }
+}
+
+TEST_F(AboutSim, ATapAsksTheServerAgainForABuildPublishedSinceStart)
+{
+    accounts.setVersionFields(accounttest::js(R"({"version":27})"));
+    accounts.versionGets = 0;
+    toasts.clear();
+    auto* page = makeAbout();
+    QTRY_COMPARE(accounts.versionGets, 1);
+    QTRY_COMPARE(page->updateButton()->text(), QStringLiteral("检查更新"));
+
+    accounts.setVersionFields(accounttest::js(R"({"version":28,"title":"新版"})"));
+    page->onUpdateTap();
+    QTRY_VERIFY(updateDialog() != nullptr);
+    EXPECT_EQ(accounts.versionGets, 2);
+    EXPECT_EQ(page->updateButton()->text(), QStringLiteral("发现新版本，立即更新"));
+    EXPECT_TRUE(toasts.isEmpty());
+    updateDialog()->close(DialogResult::cancel);
+    QTRY_VERIFY(updateDialog() == nullptr);
+
+    // A version file that fails to read keeps the record already held.
+    accounts.setVersionFields(accounttest::js(R"({"version":"29"})"));
+    page->onUpdateTap();
+    QTRY_COMPARE(accounts.versionGets, 3);
+    ASSERT_TRUE(checker.cached());
+    EXPECT_EQ(checker.cached()->version, 28);
+    EXPECT_TRUE(checker.isUpdateAvailable());
 }
 
 class CacheRow : public accounttest::SimWindowFixture {

@@ -5,6 +5,7 @@
 #include "app/account/aboutpage.h"
 #include "app/account/accountui.h"
 #include "app/account/settingspage.h"
+#include "uikit/controls/smartselectabletext.h"
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
 #include "uikit/controls/customswitchadvanced.h"
@@ -13,6 +14,7 @@
 #include "uikit/widgets/sidepanels.h"
 
 #include <QFile>
+#include <QMouseEvent>
 
 using namespace app;
 using corekit::LocalStorageUtil;
@@ -139,13 +141,33 @@ TEST_F(Settings, AboutSlidesInAndTheFeedbackRowGoesThroughItsSeam)
 TEST_F(Settings, TheFooterBreaksIntoThreeLinesBelow800)
 {
     makePage();
-    auto separators = [&] { return page->footer()->text()->plainText().count(QLatin1Char('\n')); };
+    auto separators = [&] { return page->footer()->plainText().count(QLatin1Char('\n')); };
     EXPECT_FALSE(page->footer()->narrow());
     EXPECT_EQ(separators(), 0) << "one paragraph";
     window.resize(700, 800);
     QTRY_VERIFY(page->footer()->narrow());
     EXPECT_EQ(separators(), 2) << "three lines";
-    EXPECT_TRUE(page->footer()->text()->plainText().contains(SettingsBottomView::noticeLine()));
+    EXPECT_TRUE(page->footer()->plainText().contains(SettingsBottomView::noticeLine()));
+}
+
+TEST_F(Settings, TheFooterTextCanBeSelectedAndCopiedByMouse)
+{
+    makePage();
+    window.show();
+    SmartSelectableText* text = page->footer()->text();
+    ASSERT_TRUE(text);
+    QTRY_VERIFY(text->isVisible() && text->width() > 100);
+    EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    // A drag across the first line selects part of the notice.
+    const QPoint from(text->width() / 2 - 60, 8), to(text->width() / 2 + 60, 8);
+    QMouseEvent press(QEvent::MouseButtonPress, from, text->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &press);
+    QMouseEvent move(QEvent::MouseMove, to, text->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, text->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &release);
+    EXPECT_TRUE(text->hasSelectedText());
+    EXPECT_TRUE(page->footer()->plainText().contains(text->selectedText())) << text->selectedText().toStdString();
 }
 
 TEST_F(Settings, FooterEntriesOpenTheirPagesWithTheirTextAsId)
@@ -153,7 +175,7 @@ TEST_F(Settings, FooterEntriesOpenTheirPagesWithTheirTextAsId)
     makePage();
     QStringList opened;
     OpenWebViewMag::instance().setMiniWindowOpener([&](const QString& title, const QString& url) { opened << title << url; });
-    page->footer()->text()->activate(QStringLiteral("2"));
+    emit page->footer()->text()->linkActivated(QStringLiteral("2"));
     OpenWebViewMag::instance().setMiniWindowOpener({});
     const auto entry = SettingsBottomView::entries()[2];
     ASSERT_EQ(opened.size(), 2);

@@ -3,6 +3,7 @@
 #include "corekit/jsonfields.h"
 #include "testenv.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace app;
@@ -123,24 +124,29 @@ TEST(CalendarRecords, EventsHolidaysAndAShares)
     EXPECT_THROW((void)CalendarAStockModel::fromJson(ordered_json::parse(R"({"hot":"1"})")), corekit::jsonfield::FormatError);
 }
 
-TEST(CalendarRecords, MacroDayGroupsByTimeNotByState)
+TEST(CalendarRecords, MacroDayGroupsByTimeNotByStateInEveryMachineZone)
 {
-    const ClockPin pin(QDateTime(QDate(2025, 1, 6), QTime(10, 0, 0, 0)));
-    QList<CalendarDateModel> day;
-    for (const char* t : {"09:00", "10:00", "10:15", "10:30", "11:00", "00:00"}) {
-        CalendarDateModel c = CalendarDateModel::fromJson(macro({{"pub_time", std::string("2025-01-06 ") + t + ":00"}}));
-        c.iPubState = CalendarPublicState::Public; // the state does not decide the group
-        day.append(c);
+    // The item times are Beijing texts; "now" is 10:00 in Beijing whatever zone the machine is in.
+    for (const char* zone : {"Asia/Shanghai", "UTC", "America/New_York"}) {
+        const testkit::ScopedTimeZone tz(zone);
+        const ClockPin pin(QDateTime(QDate(2025, 1, 6), QTime(2, 0, 0, 0), QTimeZone::utc()));
+        QList<CalendarDateModel> day;
+        for (const char* t : {"09:00", "10:00", "10:15", "10:30", "11:00", "00:00"}) {
+            CalendarDateModel c = CalendarDateModel::fromJson(macro({{"pub_time", std::string("2025-01-06 ") + t + ":00"}}));
+            c.iPubState = CalendarPublicState::Public; // the state does not decide the group
+            day.append(c);
+        }
+        const QList<CalendarGroup> groups = CalendarDateModel::groupCalendarItems(day);
+        QStringList shape;
+        for (const CalendarGroup& g : groups) {
+            QStringList times;
+            for (const CalendarDateModel& c : g.items)
+                times << c.tdTime.toString(QStringLiteral("HH:mm"));
+            shape << g.title + u'[' + times.join(u',') + u']';
+        }
+        EXPECT_EQ(shape, (QStringList{"已公布[09:00,10:00]", "半小时内公布[10:15]", "以下未公布[10:30]", "11:00[11:00]", "待确定[00:00]"}))
+            << zone;
     }
-    const QList<CalendarGroup> groups = CalendarDateModel::groupCalendarItems(day);
-    QStringList shape;
-    for (const CalendarGroup& g : groups) {
-        QStringList times;
-        for (const CalendarDateModel& c : g.items)
-            times << c.tdTime.toString(QStringLiteral("HH:mm"));
-        shape << g.title + u'[' + times.join(u',') + u']';
-    }
-    EXPECT_EQ(shape, (QStringList{"已公布[09:00,10:00]", "半小时内公布[10:15]", "以下未公布[10:30]", "11:00[11:00]", "待确定[00:00]"}));
     EXPECT_TRUE(CalendarDateModel::groupCalendarItems({}).isEmpty());
 }
 

@@ -8,6 +8,8 @@
 #include "app/detail/listtab.h"
 #include "app/market/domains.h"
 #include "app/market/socketfactory.h"
+#include "corekit/clock.h"
+#include "corekit/timezonedata.h"
 #include "sim/simserver.h"
 #include "snapshotcheck.h"
 #include "testenv.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -188,25 +191,26 @@ TEST(CapitalMagPaging, WithoutATargetCodeNothingIsAskedAndPushesOnlyMoveTheHeade
     EXPECT_EQ(g.rooms, QStringList{QStringLiteral("XAUUSD:1")});
 }
 
-TEST(CapitalMagRows, DateLinesFollowLocalDays)
+TEST(CapitalMagRows, DaysAndTimesFollowTheBeijingClockInEveryMachineZone)
 {
-    for (const char* tz : {"Asia/Shanghai", "America/New_York"}) {
+    // 01:00 in Beijing is still the day before in UTC and New York.
+    const QTimeZone beijing(8 * 3600);
+    const QDateTime at(QDate(2026, 3, 10), QTime(1, 0), beijing);
+    for (const char* tz : {"Asia/Shanghai", "UTC", "America/New_York"}) {
         SCOPED_TRACE(tz);
         testkit::ScopedTimeZone zone(tz);
         HeldMag h;
         h.mag->initialize(capitalConfig("XAUUSD", "XAUUSD"));
-        const QDateTime noon(QDate::currentDate(), QTime(12, 0));
-        const qint64 today = noon.toSecsSinceEpoch();
-        const qint64 yesterday = noon.addDays(-1).toSecsSinceEpoch();
+        const qint64 today = at.toSecsSinceEpoch();
+        const qint64 yesterday = at.addDays(-1).toSecsSinceEpoch();
         h.asks[0].done({valueAt(today), valueAt(today - 60), valueAt(yesterday), valueAt(today - 120)});
         const auto rows = h.mag->buildListEntries();
         QStringList shape;
         for (const auto& e : rows)
-            shape << (e.isHeader ? CapitalFlowView::dateLine(e.day, QDate::currentDate()) : QStringLiteral("v"));
-        const QString t = QDate::currentDate().toString(QStringLiteral("MM月dd日")) + QStringLiteral(" 今天");
-        const QString y = QDate::currentDate().addDays(-1).toString(QStringLiteral("MM月dd日"));
-        EXPECT_EQ(shape, (QStringList{t, QStringLiteral("v"), QStringLiteral("v"), y, QStringLiteral("v"), t, QStringLiteral("v")}));
-        EXPECT_EQ(rows[0].day, QDateTime(QDate::currentDate(), QTime(0, 0)).toMSecsSinceEpoch());
+            shape << (e.isHeader ? CapitalFlowView::dateLine(e.day, QDate(2026, 3, 10)) : QStringLiteral("v"));
+        EXPECT_EQ(shape, (QStringList{"03月10日 今天", "v", "v", "03月09日", "v", "03月10日 今天", "v"}));
+        EXPECT_EQ(rows[0].day, QDateTime(QDate(2026, 3, 10), QTime(0, 0), beijing).toMSecsSinceEpoch());
+        EXPECT_EQ(CapitalFlowView::timeText(at.toMSecsSinceEpoch() + 5000), QStringLiteral("01:00:05"));
     }
 }
 
@@ -368,7 +372,7 @@ TEST_F(CapitalFlowSim, MembersSeeTheSeriesOthersTheIntroduction)
             ASSERT_TRUE(view->frame());
             EXPECT_FALSE(view->introPanel());
             EXPECT_TRUE(view->entries()[0].isHeader);
-            EXPECT_TRUE(CapitalFlowView::dateLine(view->entries()[0].day, QDate::currentDate()).endsWith(QStringLiteral(" 今天")));
+            EXPECT_TRUE(CapitalFlowView::dateLine(view->entries()[0].day, corekit::TimeZoneData::beijingNow().date()).endsWith(QStringLiteral(" 今天")));
             EXPECT_TRUE(view->frame()->list()->isVisible());
             // "刷新" stands in the top button's place at the bottom right while that is hidden.
             QToolButton* refresh = view->frame()->refreshButton();

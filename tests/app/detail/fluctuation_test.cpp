@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -72,20 +73,21 @@ TEST(FluctuationText, Highlights)
     EXPECT_TRUE(spans[1].highlighted && spans[3].highlighted && !spans[0].highlighted);
 }
 
-TEST(FluctuationTime, DatesAndClockTimesUnderTwoZones)
+TEST(FluctuationTime, DatesAndClockTimesFollowBeijingDaysInEveryZone)
 {
-    for (const char* tz : {"Asia/Shanghai", "America/New_York"}) {
+    // 02:00 on 10 March in Beijing is still 9 March in UTC and New York.
+    const QDateTime now(QDate(2026, 3, 10), QTime(2, 0), QTimeZone(8 * 3600));
+    for (const char* tz : {"Asia/Shanghai", "UTC", "America/New_York"}) {
         testkit::ScopedTimeZone zone(tz);
-        const QDateTime now(QDate(2026, 3, 10), QTime(15, 0));
-        const auto clock = parseTime(QStringLiteral("09:30"), now);
+        const auto clock = parseTime(QStringLiteral("01:30"), now);
         ASSERT_TRUE(clock) << tz;
-        EXPECT_EQ(*clock, QDateTime(QDate(2026, 3, 10), QTime(9, 30, 0))) << tz;
-        EXPECT_EQ(formatTime(*clock), QStringLiteral("09:30:00"));
+        EXPECT_EQ(*clock, QDateTime(QDate(2026, 3, 10), QTime(1, 30, 0))) << tz;
+        EXPECT_EQ(formatTime(*clock), QStringLiteral("01:30:00"));
         EXPECT_EQ(formatDate(*clock, now), QStringLiteral("03月10日 今天")) << tz;
         const auto yesterday = parseTime(QStringLiteral("2026-03-09 08:00:00"), now);
         ASSERT_TRUE(yesterday);
-        EXPECT_EQ(formatDate(*yesterday, now), QStringLiteral("03月09日 昨天"));
-        EXPECT_EQ(formatTime(*yesterday), QStringLiteral("08:00:00")) << "no zone: local wall-clock time";
+        EXPECT_EQ(formatDate(*yesterday, now), QStringLiteral("03月09日 昨天")) << tz;
+        EXPECT_EQ(formatTime(*yesterday), QStringLiteral("08:00:00")) << "no zone: the server's wall-clock time";
         const auto zoned = parseTime(QStringLiteral("2026-03-01T08:00:00+08:00"), now);
         ASSERT_TRUE(zoned);
         EXPECT_EQ(formatTime(*zoned), QStringLiteral("00:00:00")) << "a zone is shown in UTC";

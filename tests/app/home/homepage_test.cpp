@@ -21,6 +21,7 @@
 #include "corekit/localstorageutil.h"
 #include "corekit/notifycenter.h"
 #include "testenv.h"
+#include "uikit/widgets/modaloverlay.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -253,8 +254,13 @@ TEST_F(HomePageTest, CloseRequestAsksThroughTheHomePage)
 {
     makeHome();
     EXPECT_FALSE(app::HomeExitConfirmDialog::isShowing());
+    // An open profile card does not stay over or beside the question.
+    app::ModalOverlay::showProfile(home, home->mapToGlobal(QPoint(20, 300)), QSize(28, 28));
+    ASSERT_NE(app::ModalOverlay::profile(), nullptr);
     NotifyCenter::instance().postNotification(NotifyKey::strWindowDestroy);
     EXPECT_TRUE(app::HomeExitConfirmDialog::isShowing());
+    QTRY_VERIFY(window.findChild<app::OverlayDialog*>() != nullptr);
+    EXPECT_EQ(app::ModalOverlay::profile(), nullptr);
     for (auto* d : window.findChildren<app::OverlayDialog*>())
         delete d;
 }

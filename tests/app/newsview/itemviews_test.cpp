@@ -26,6 +26,7 @@
 #include <QTextLayout>
 #include <QTimeZone>
 #include <QVBoxLayout>
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 
 using namespace app;
@@ -258,6 +259,31 @@ TEST_F(ItemViews, RowColoursLocksHoverAndCopy)
     QTest::mouseClick(&row, Qt::RightButton, {}, QPoint(20, 10));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("【标题】\n正文  (QuvioAPP)"));
     EXPECT_TRUE(toasts.contains(QStringLiteral("已成功复制快讯")));
+}
+
+TEST_F(ItemViews, UnlockButtonsPaintInTheSkinsMembershipColours)
+{
+    for (int skin : {0, 1}) {
+        SkinMgr::setSkinIndex(skin);
+        for (bool plus : {true, false}) {
+            SCOPED_TRACE(std::to_string(skin) + (plus ? " plus" : " vip"));
+            auto r = record();
+            if (plus)
+                r->exclusiveEditions = {QStringLiteral("plus")};
+            else
+                r->isVip = true;
+            NewsVipWidget lock(r, SkinMgr::onSurfaceLow(), NewsItemType::eNomalNews);
+            lock.resize(600, 120);
+            lock.show();
+            auto* button = lock.findChild<QAbstractButton*>(QStringLiteral("unlockButton"));
+            ASSERT_NE(button, nullptr);
+            const QImage shot = button->grab().toImage();
+            const QColor fill = plus ? SkinMgr::onpluslight() : SkinMgr::zvip();
+            EXPECT_EQ(shot.pixelColor(shot.width() / 2, 3), fill) << shot.pixelColor(shot.width() / 2, 3).name().toStdString();
+            EXPECT_NE(shot.pixelColor(shot.width() / 2, 3), QColor(Qt::white));
+        }
+    }
+    SkinMgr::setSkinIndex(0);
 }
 
 TEST_F(ItemViews, ButtonsShowFiftyMsAfterEnteringAndSitHigherWithRemarksOrHot)
@@ -574,6 +600,33 @@ TEST_F(ItemViews, PictureRowsNeverLeaveAClosingMarkAloneOnALine)
                     lone << QStringLiteral("too many lines ") + where;
             }
     EXPECT_TRUE(lone.isEmpty()) << lone.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ItemViews, TheArticleBesideItsPictureKeepsEveryLineAtEveryOfferedFontSize)
+{
+    auto m = record(NewsType::eArticlType);
+    m->title = QStringLiteral("现货黄金短线拉升，美联储官员讲话前市场观望情绪升温");
+    m->articl = QStringLiteral("现货黄金日内上涨1.2%，报2350.45美元/盎司，白银同步走高，报29.80美元/盎司。");
+    for (double size : {13.0, 15.0, 24.0, 43.0}) {
+        SCOPED_TRACE(size);
+        corekit::LocalStorageUtil::setData(QStringLiteral("strFontSize"), size);
+        QWidget host;
+        auto* box = new QVBoxLayout(&host);
+        box->setContentsMargins(0, 0, 0, 0);
+        auto* article = new NewsArticlWidget(m, QColor(Qt::black), [] {}, 700, &host);
+        box->addWidget(article);
+        box->addStretch(1);
+        host.resize(700, 800);
+        host.show();
+        QCoreApplication::processEvents();
+        auto* summary = article->findChild<QLabel*>(QStringLiteral("articleSummary"));
+        auto* more = article->findChild<QWidget*>(QStringLiteral("articleMore"));
+        ASSERT_TRUE(summary && more);
+        EXPECT_GE(summary->height(), summary->heightForWidth(summary->width())) << "the summary is cut";
+        EXPECT_GE(labelLines(summary).size(), size >= 24 ? 2 : 1);
+        EXPECT_LE(more->mapTo(article, QPoint(0, more->height())).y(), article->height()) << "查看更多 stays inside";
+        EXPECT_GE(article->height(), 117);
+    }
 }
 
 TEST(ElidedLines, BreaksAtTheTextsOwnBreaksAndCutsTheLastLine)

@@ -122,7 +122,7 @@ std::vector<Kind> kinds()
                        m->tag = QStringLiteral("深度");
                        m->hot = QStringLiteral("热");
                        return m;
-                   }, true});
+                   }, false}); // measured: its box grows with the type size
     out.push_back({"group article", [] {
                        auto m = base("grp", NewsType::eGroupArticlType);
                        m->articl = kLong.left(120);

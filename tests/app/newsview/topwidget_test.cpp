@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QTest>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace app;
@@ -90,6 +91,19 @@ TEST_F(TopWidgetTest, ShowsTheDateAndAClockWhoseBoxKeepsItsWidth)
     corekit::Clock::advanceMs(2000);
     bar->tick();
     EXPECT_EQ(bar->clock()->text(), QStringLiteral("09:07:05"));
+}
+
+TEST_F(TopWidgetTest, TheDateAndClockReadBeijingTimeOnAMachineInAnotherZone)
+{
+    // The flash items below are Beijing texts: the bar must not show the machine's clock.
+    testkit::ScopedTimeZone utc{"UTC"};
+    corekit::Clock::setFixed(QDateTime(QDate(2026, 8, 5), QTime(20, 7, 3), QTimeZone::utc()));
+    auto* bar = build();
+    EXPECT_EQ(bar->dateLabel()->text(), QStringLiteral("08月06日 · 今天"));
+    EXPECT_EQ(bar->clock()->text(), QStringLiteral("04:07:03"));
+    corekit::Clock::advanceMs(1000);
+    bar->tick();
+    EXPECT_EQ(bar->clock()->text(), QStringLiteral("04:07:04"));
 }
 
 TEST_F(TopWidgetTest, ThreeOrMoreQuickTapsOpenTheAboutPanelOnce)

@@ -19,6 +19,7 @@
 
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -473,6 +474,50 @@ TEST(AloneOverlayMenuExit, LeavingTheWindowClosesTheMenuThenRunsItsExitOnce)
     EXPECT_EQ(exits, 1);
 }
 
+TEST(AloneOverlayMenuLook, GrowsFromItsCornerWithAShadowFitsOnScreenAndLetsTheOutsidePressThrough)
+{
+    QWidget window;
+    window.resize(380, 300);
+    auto* below = new QPushButton(QStringLiteral("below"), &window);
+    below->setGeometry(10, 250, 80, 30);
+    int clicks = 0;
+    QObject::connect(below, &QPushButton::clicked, [&] { ++clicks; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // Without a height, asked for near the right and bottom edges: moved back inside.
+    QList<QWidget*> rows;
+    for (int i = 0; i < 3; ++i) {
+        auto* row = new QLabel(QStringLiteral("entry %1").arg(i));
+        row->setFixedHeight(48);
+        rows << row;
+    }
+    app::AloneOverlayMenu::show(rows, &window, QPoint(300, 200), 180);
+    auto* menu = app::AloneOverlayMenu::current();
+    ASSERT_TRUE(menu);
+    EXPECT_LT(menu->currentScale(), 1.0);
+    EXPECT_GE(menu->currentScale(), app::AloneOverlayMenu::kStartScale);
+    const QRect box = menu->panel()->geometry();
+    EXPECT_EQ(box.height(), 3 * 48 + 16) << "8 above and below the entries";
+    EXPECT_LE(box.right(), window.width() - 8);
+    EXPECT_LE(box.bottom(), window.height() - 8);
+    QTRY_COMPARE(menu->progress(), 1.0);
+    EXPECT_DOUBLE_EQ(menu->currentScale(), 1.0);
+
+    // The shadow below the box (black at 12 %, 2 down), no outline around it.
+    const QImage shot = window.grab().toImage();
+    const QColor under = shot.pixelColor(box.center().x(), box.bottom() + 3);
+    const QColor ground = shot.pixelColor(5, 5);
+    EXPECT_LT(under.lightness(), ground.lightness()) << "a shadow under the box";
+    EXPECT_EQ(shot.pixelColor(box.center().x(), box.top()), app::SkinMgr::popUpColor()) << "no 1-px outline";
+
+    // A press outside closes the menu and still reaches the button there.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(50, 265));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(app::AloneOverlayMenu::isShown());
+    QTRY_VERIFY(!app::AloneOverlayMenu::isMenuShowing());
+}
+
 // --- pictures ---
 
 class FloatWindowSnapshots : public FloatWindowEngineTest {
@@ -555,8 +600,8 @@ TEST_F(FloatWindowSnapshots, AHighlightedRowAndTheMenuInBothSkins)
                 hub.window(1)->alwaysOnTop = true;
             page.titleBar()->showSettingsMenu();
             ASSERT_TRUE(app::AloneOverlayMenu::isShown());
-            QTest::qWait(200); // opened
             auto* menu = app::AloneOverlayMenu::current();
+            QTRY_COMPARE(menu->progress(), 1.0); // opened
             const QImage img = testkit::grabSnapshot(&page, QStringLiteral("floatwindow_menu_%1_%2").arg(height).arg(s));
             EXPECT_EQ(menu->panel()->width(), app::SubWindowTitleBar::kMenuWidth);
             EXPECT_EQ(menu->panel()->height(), std::min(480, height - 16));

@@ -12,6 +12,7 @@
 #include "uikit/controls/phoneinputfield.h"
 #include "uikit/controls/verificationcodeinputfield.h"
 #include "uikit/controls/zoomcontrolbar.h"
+#include "uikit/mytooltip.h"
 #include "uikit/skinmgr.h"
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
@@ -263,6 +264,32 @@ TEST(ZoomControlBarCopy, PutsTheDecodedImageOnTheClipboard)
     ImageBytesLoader::install(nullptr);
 }
 
+TEST(ZoomControlBarCopy, CopyAndSaveCarryTheKitsTooltipsNotQtsOwn)
+{
+    ToastRecorder toasts;
+    ScriptedLoader* fake = installFake();
+    fake->bytes = pngBytes();
+    ZoomControlBar bar(0.8, QStringLiteral("http://127.0.0.1:1/a.png"));
+    for (HoverableSvgIcon* item : {bar.copyItem(), bar.saveItem()}) {
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->toolTip().isEmpty()) << "no plain Qt tooltip";
+        EXPECT_EQ(item->currentImage().isEmpty(), false);
+    }
+    ASSERT_TRUE(bar.copyTip() && bar.saveTip());
+    EXPECT_EQ(bar.copyTip()->child(), bar.copyItem());
+    EXPECT_EQ(bar.copyTip()->message(), QStringLiteral("复制图片"));
+    EXPECT_EQ(bar.saveTip()->child(), bar.saveItem());
+    EXPECT_EQ(bar.saveTip()->message(), QStringLiteral("保存图片"));
+    QSignalSpy saves(&bar, &ZoomControlBar::saveRequested);
+    QTest::mouseClick(bar.saveItem(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(saves.count(), 1);
+    QTest::mouseClick(bar.copyItem(), Qt::LeftButton, {}, QPoint(4, 4));
+    QTRY_VERIFY(bar.isCopied());
+    EXPECT_EQ(bar.copyTip()->message(), QStringLiteral("复制成功"));
+    EXPECT_EQ(bar.copyTip()->child(), bar.copyItem());
+    ImageBytesLoader::install(nullptr);
+}
+
 TEST(ZoomControlBarCopy, AFailedCopyIsNeverReportedAsSuccess)
 {
     ToastRecorder toasts;
@@ -360,14 +387,19 @@ TEST(HoverAndTapControls, InactiveOrCountingTakesNoTapsAndDoneStillDoes)
     EXPECT_EQ(button.cursor().shape(), Qt::ArrowCursor);
 
     // The copy item in its done state: taps still run, the hand cursor goes.
-    ZoomControlBar bar(0.8, QString());
-    auto* copy = bar.findChildren<TintedIconItem*>().value(0);
+    ScriptedLoader* fake = installFake();
+    fake->bytes = pngBytes();
+    ZoomControlBar bar(0.8, QStringLiteral("http://127.0.0.1:1/a.png"));
+    EXPECT_TRUE(bar.copyItem()->testAttribute(Qt::WA_SetCursor));
+    bar.copyImage();
+    ASSERT_TRUE(bar.isCopied());
+    HoverableSvgIcon* copy = bar.copyItem();
     ASSERT_TRUE(copy);
-    copy->setDone(true, QStringLiteral("复制成功"));
     EXPECT_FALSE(copy->testAttribute(Qt::WA_SetCursor));
     QSignalSpy copyTaps(copy, &HoverWidget::tapped);
     QTest::mouseClick(copy, Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_EQ(copyTaps.count(), 1);
+    ImageBytesLoader::install(nullptr);
 
     int requests = 0;
     VerificationCodeInputField field([&](VerificationCodeInputField::Answer a) {
