@@ -4,6 +4,7 @@
 #include "sim/marketfeed.h"
 #include "sim/simserver.h"
 #include "testenv.h"
+#include "waituntil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <optional>
 
 // Fails the test when the condition does not come true on the event loop in time.
-#define WAIT_UNTIL(cond) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, 5000)) << "waited for: " #cond
 
 namespace {
 

@@ -18,6 +18,7 @@ void defaultTransport(const AccountRequest& request, QObject* context, AccountRe
     options.params = request.params;
     options.data = request.data;
     options.showResponse = request.showResponse;
+    options.failedStatus = request.failedStatus;
     for (const auto& [name, value] : request.headers)
         options.headers.set(name, value);
     const DioMethod method = request.method == QLatin1String("post") ? DioMethod::Post : DioMethod::Get;

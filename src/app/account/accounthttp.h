@@ -19,6 +19,8 @@ struct AccountRequest {
     std::optional<ordered_json> data;             // JSON body
     QList<QPair<QString, QString>> headers;
     bool showResponse = false;
+    // Told the HTTP status (0 without a reply) of a request that failed, before the empty reply.
+    std::function<void(int status)> failedStatus;
 };
 
 // The decoded reply body, or nothing when the request failed (the HTTP layer has then

@@ -2,12 +2,14 @@
 
 #include "app/account/userinfomag.h"
 #include "app/core/net/socketserver.h"
+#include "app/core/stateproviders.h"
 #include "corekit/console.h"
 #include "corekit/logutils.h"
 #include "corekit/toastsink.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QTimer>
 
 namespace app {
 namespace {
@@ -34,6 +36,10 @@ QString envelopeMessage(const ordered_json& reply)
     return m.isEmpty() ? LoginRequestMag::kMalformedReply : m;
 }
 
+// The user centre's verdicts on the token itself: unauthorised, and the expired-token code
+// that the flash feed uses too. A busy or failing service says nothing about the token.
+bool tokenRefused(qint64 status) { return status == 401 || status == 4005; }
+
 const ordered_json* envelopeData(const ordered_json& reply)
 {
     auto it = reply.find("data");
@@ -51,6 +57,12 @@ LoginRequestMag& LoginRequestMag::instance()
 LoginRequestMag::LoginRequestMag(UserInfoMag* users, QObject* parent)
     : QObject(parent), m_users(users)
 {
+    m_userInfoRetry.setSingleShot(true);
+    connect(&m_userInfoRetry, &QTimer::timeout, this, [this] {
+        // A sign-out or another sign-in in between has its own answer.
+        if (this->users().token() == m_retryToken && !this->users().hasUser())
+            requestUserInfo(m_retryChangesSockets);
+    });
 }
 
 LoginRequestMag::~LoginRequestMag() = default;
@@ -253,28 +265,74 @@ void LoginRequestMag::requestUserInfo(bool bChangeScket)
     r.url = AccountHosts::url(AccountHost::UserCentre, QStringLiteral("/userinfo"));
     r.params = ordered_json{{"mloc", "1"}};
     r.headers = authHeaders();
-    AccountHttp::send(r, this, [this, bChangeScket](std::optional<ordered_json> reply) {
-        if (!reply)
+    // An HTTP 401 is the service's verdict on the token as much as an enveloped one.
+    auto httpStatus = std::make_shared<int>(0);
+    r.failedStatus = [httpStatus](int status) { *httpStatus = status; };
+    AccountHttp::send(r, this, [this, bChangeScket, httpStatus](std::optional<ordered_json> reply) {
+        if (!reply) {
+            if (tokenRefused(*httpStatus))
+                refuseToken();
+            else
+                retryUserInfoLater(bChangeScket);
             return;
+        }
         const auto status = envelopeStatus(*reply);
         if (!status) {
             // Not the service's envelope: no verdict on the token, so nothing is cleared.
             error(kMalformedReply);
+            retryUserInfoLater(bChangeScket);
             return;
         }
         if (*status != 200) {
-            users().cleanAccount(); // the stored token was refused
+            if (tokenRefused(*status)) {
+                refuseToken();
+                return;
+            }
+            corekit::LogUtils::i(QStringLiteral("用户信息请求失败 status=") + QString::number(*status)
+                                 + QStringLiteral("，保留登录稍后重试"));
+            retryUserInfoLater(bChangeScket);
             return;
         }
         const ordered_json* data = envelopeData(*reply);
         if (!data || !UserMo::read(*data)) {
             error(kMalformedReply);
+            retryUserInfoLater(bChangeScket);
             return;
         }
+        m_userInfoRetries = 0;
+        m_userInfoRetry.stop();
         if (bChangeScket)
             info(QStringLiteral("登录成功!"));
         users().fromJson(*data, {}, bChangeScket);
     });
+}
+
+void LoginRequestMag::refuseToken()
+{
+    m_userInfoRetries = 0;
+    m_userInfoRetry.stop();
+    const bool held = !users().token().isEmpty();
+    // A user already on screen leaves through the whole sign-out; a stored token that was
+    // never confirmed only goes.
+    if (users().hasUser())
+        users().clearnUserInfo();
+    else
+        users().cleanAccount();
+    // The user believed they were signed in: say so and offer the sign-in (the banner).
+    if (held)
+        TokenStateProvider::instance().setTokenExpired(true);
+}
+
+void LoginRequestMag::retryUserInfoLater(bool bChangeScket)
+{
+    // A user already confirmed needs no second look; one retry is pending at a time.
+    if (users().token().isEmpty() || users().hasUser() || m_userInfoRetry.isActive())
+        return;
+    const int shift = qMin(m_userInfoRetries++, 16);
+    const qint64 delay = qMin(qint64(m_retryTiming.firstMs) << shift, qint64(m_retryTiming.maxMs));
+    m_retryToken = users().token();
+    m_retryChangesSockets = bChangeScket;
+    m_userInfoRetry.start(int(delay));
 }
 
 void LoginRequestMag::requestLogOut()

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 
 namespace app {
@@ -48,6 +49,15 @@ public:
     [[nodiscard]] static QList<QPair<QString, QString>> baseHeaders();
     [[nodiscard]] QList<QPair<QString, QString>> authHeaders() const;
 
+    // A user-info check that got no verdict on the token (no reply, a busy service, a reply
+    // that does not read) is asked again after firstMs, doubling up to maxMs.
+    struct RetryTiming {
+        int firstMs = 5000;
+        int maxMs = 300000;
+    };
+    void setRetryTiming(const RetryTiming& t) { m_retryTiming = t; }
+    [[nodiscard]] bool userInfoRetryPending() const { return m_userInfoRetry.isActive(); }
+
     // The text shown when a reply cannot be understood.
     static inline const QString kMalformedReply = QStringLiteral("服务器返回的数据有误，请稍后重试");
 
@@ -60,11 +70,18 @@ private:
     void postForm(const QString& path, ordered_json body, std::function<void(const ordered_json&)> handle);
     void handleLoginReply(const ordered_json& reply, const QString& phone, const QString& successText);
     UserInfoMag& users() const;
+    void retryUserInfoLater(bool bChangeScket);
+    void refuseToken();
 
     UserInfoMag* m_users;
     QString m_pendingPhone;
     QString m_pendingCountryCode;
     SocketServer* m_verifyServer = nullptr;
+    RetryTiming m_retryTiming;
+    QTimer m_userInfoRetry;
+    int m_userInfoRetries = 0;
+    QString m_retryToken;
+    bool m_retryChangesSockets = false;
 };
 
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include "app/account/accounthttp.h"
 #include "corekit/apppaths.h"
+#include "corekit/atomicfile.h"
 #include "corekit/console.h"
 #include "corekit/jsonfields.h"
 #include "corekit/localstorageutil.h"
@@ -283,11 +284,11 @@ void UpdateChecker::download(const QString& url, const QString& path)
             emit installerFailed(QStringLiteral("rename failed"));
             return;
         }
-        QFile manifest(path + QStringLiteral(".verified"));
-        if (manifest.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            ordered_json m{{"size", QFileInfo(path).size()}, {"sha256", sha256Of(path).toStdString()}};
-            manifest.write(corekit::dumpJson(m));
-        }
+        // Replaced whole: a cut write would leave a manifest that vouches for nothing.
+        const ordered_json m{{"size", QFileInfo(path).size()}, {"sha256", sha256Of(path).toStdString()}};
+        QString writeError;
+        if (!corekit::writeFileReplacing(path + QStringLiteral(".verified"), corekit::dumpJson(m), &writeError))
+            corekit::LogUtils::e(QStringLiteral("安装包校验清单写入失败: ") + writeError);
         startInstaller(path);
     });
 }

@@ -129,6 +129,9 @@ void AbsSocketManager::handleLoginMarket(ByteBuffer& r)
     try {
         const ordered_json j = parseObject(r.readString());
         MarketSocketLog::lifecycle(QStringLiteral("行情登录返回: ") + QString::fromUtf8(corekit::dumpJson(j)));
+        const auto status = j.is_object() ? j.find("status") : j.end();
+        if (j.is_object() && status != j.end() && status->is_number_integer() && status->get<qint64>() == 0)
+            onLoginRefused(corekit::jsonString(j, "message"));
     } catch (const std::exception& e) {
         MarketSocketLog::error(QStringLiteral("处理行情登录响应失败: ") + QString::fromUtf8(e.what()));
         reportMarketError(e, QStringLiteral("处理Socket登录成功响应异常"));

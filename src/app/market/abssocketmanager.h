@@ -99,6 +99,8 @@ public:
 
 protected:
     QString tag = QStringLiteral("WebSocketManager");
+    // The login answer said no (status 0).
+    virtual void onLoginRefused(const QString& /*message*/) {}
 
 private:
     using Handler = void (AbsSocketManager::*)(corekit::ByteBuffer&);

@@ -5,6 +5,7 @@
 #include "candlegraph/core/klineglobal.h"
 #include "corekit/clock.h"
 #include "corekit/net/net.h"
+#include "corekit/sputil.h"
 
 #include <QFile>
 
@@ -60,6 +61,28 @@ const AppConfigMo& ConfigUtil::saveAppConfig(AppConfigMo config)
             spread << pair.stock;
     candlegraph::KLineGlobal::fssConfigs() = spread;
     return m_config;
+}
+
+const AppConfigMo& ConfigUtil::saveFetchedAppConfig(AppConfigMo config)
+{
+    const AppConfigMo& saved = saveAppConfig(std::move(config));
+    corekit::SpUtil::init().setString(QString::fromLatin1(kStoredConfigKey), QString::fromUtf8(corekit::dumpJson(saved.toJson())));
+    return saved;
+}
+
+std::optional<AppConfigMo> ConfigUtil::storedAppConfig()
+{
+    const QString text = corekit::SpUtil::init().get<QString>(QString::fromLatin1(kStoredConfigKey), QString());
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const corekit::JsonParseResult parsed = corekit::parseJsonText(text.toUtf8());
+    if (!parsed.ok() || !parsed.value.is_object())
+        return std::nullopt;
+    try {
+        return AppConfigMo::fromJson(parsed.value);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 QString HttpRequest::configUrl()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace app {
 
@@ -28,11 +29,19 @@ private:
     ordered_json m_map = ordered_json::object();
 };
 
-// Keeps the remote app configuration for the process.
+// Keeps the remote app configuration for the process, and the last one the service gave
+// on disk, so a start while the service is down begins from it.
 class ConfigUtil {
 public:
+    static constexpr const char* kStoredConfigKey = "spMarketAppConfig";
+
     static ConfigUtil& configUtil();
     ConfigUtil() = default;
+
+    // saveAppConfig, and the record is stored for later starts.
+    const AppConfigMo& saveFetchedAppConfig(AppConfigMo config);
+    // The stored record; none when nothing was stored or it no longer reads.
+    [[nodiscard]] static std::optional<AppConfigMo> storedAppConfig();
 
     // Replaces the held record and the chart's spread symbols (the "stock" of every
     // futures-spot pair, in order; none without a market detail configuration).

@@ -12,6 +12,7 @@
 #include "corekit/net/net.h"
 #include "corekit/sputil.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
@@ -144,10 +145,23 @@ private:
         HttpRequest::getConfig(
             this,
             [this](AppConfigMo config) {
-                ConfigUtil::configUtil().saveAppConfig(std::move(config));
+                ConfigUtil::configUtil().saveFetchedAppConfig(std::move(config));
                 guarded([this] { step5(); });
             },
-            [this](const std::exception_ptr& e) { finish(e); });
+            [this](const std::exception_ptr& e) {
+                // The last good configuration carries the start; the service is asked again
+                // in the background until it answers.
+                std::optional<AppConfigMo> stored = ConfigUtil::storedAppConfig();
+                if (!stored) {
+                    finish(e);
+                    return;
+                }
+                LogUtils::i(QStringLiteral("InitializeTask: app configuration unavailable (") + describeError(e)
+                            + QStringLiteral("), starting from the stored one"));
+                ConfigUtil::configUtil().saveAppConfig(std::move(*stored));
+                InitializeTask::refreshAppConfigLater(m_options.configRetryFirstMs, m_options.configRetryMaxMs);
+                guarded([this] { step5(); });
+            });
     }
 
     void step5()
@@ -165,6 +179,28 @@ private:
 } // namespace
 
 int InitializeTask::symbolAssetReads() { return g_symbolAssetReads; }
+
+void InitializeTask::refreshAppConfigLater(int delayMs, int maxDelayMs)
+{
+    // One refresh chain at a time: a second bootstrap joins the running one.
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
+    QTimer::singleShot(delayMs, QCoreApplication::instance(), [delayMs, maxDelayMs] {
+        HttpRequest::getConfig(
+            QCoreApplication::instance(),
+            [](AppConfigMo config) {
+                running = false;
+                LogUtils::i(QStringLiteral("InitializeTask: app configuration refreshed"));
+                ConfigUtil::configUtil().saveFetchedAppConfig(std::move(config));
+            },
+            [delayMs, maxDelayMs](const std::exception_ptr&) {
+                running = false;
+                refreshAppConfigLater(qMin(qint64(delayMs) * 2, qint64(maxDelayMs)), maxDelayMs);
+            });
+    });
+}
 
 QByteArray InitializeTask::symbolListFromZip(const QByteArray& archive)
 {

@@ -14,7 +14,8 @@ namespace app {
 // The market bootstrap behind the bootstrap page, in six strict steps: the project
 // configuration, the preference store and the saved rise/fall colours, the base HTTP client
 // with its common headers and the market domains, the remote app configuration, the symbol
-// list, and the market socket's start. A failing step ends the chain.
+// list, and the market socket's start. A failing step ends the chain, except the remote
+// configuration when a stored one from an earlier answer exists.
 class InitializeTask : public MarketBootstrapTask {
 public:
     static constexpr int kBoundMs = 12000;
@@ -27,6 +28,9 @@ public:
     struct Options {
         int boundMs = kBoundMs;
         QString symbolAsset = QString::fromUtf8(kSymbolAsset);
+        // Started from the stored configuration: the first background refresh, doubling up to max.
+        int configRetryFirstMs = 5000;
+        int configRetryMaxMs = 300000;
     };
     InitializeTask() = default;
     explicit InitializeTask(Options options) : m_options(std::move(options)) {}
@@ -41,6 +45,9 @@ public:
     // The first file entry of the archive whose name ends in ".json" or names the list;
     // empty when the archive does not open or no entry qualifies.
     [[nodiscard]] static QByteArray symbolListFromZip(const QByteArray& archive);
+    // Asks the service for the app configuration after delayMs, again with a doubled delay
+    // (at most maxDelayMs) until it answers; the answer replaces the held and stored record.
+    static void refreshAppConfigLater(int delayMs, int maxDelayMs);
     // How often the symbol asset was opened in this process (tests).
     [[nodiscard]] static int symbolAssetReads();
 

@@ -24,6 +24,7 @@ MarketSeams& MarketSeams::current()
                                            + QString::number(packet.remaining()));
         },
         {},
+        {},
     };
     return s;
 }

@@ -16,6 +16,8 @@ struct MarketSeams {
     std::function<void(corekit::ByteBuffer& packet)> warnOperation;
     // After each accepted login on the market socket (the alert lists are asked for then).
     std::function<void()> marketOpened;
+    // The market refused the signed-in user's token; the user centre has the last word on it.
+    std::function<void()> tokenRefused;
 
     static MarketSeams& current();
 };

@@ -40,6 +40,8 @@ MarketWebSocket::MarketWebSocket(QString endpoint, const Timing& timing, QObject
     FeedConnection::Timing ft = m_feed.timing();
     ft.heartbeatMs = m_timing.heartbeatMs;
     ft.reconnectDelayMs = m_timing.cooldownMs;
+    ft.handshakeMs = m_timing.handshakeTimeoutMs;
+    ft.serverSpeaksFirst = true;
     m_feed.setTiming(ft);
     FeedConnection::Handlers h;
     h.onFrame = [this](const QVariant& frame) { onFrame(frame); };
@@ -52,11 +54,6 @@ MarketWebSocket::MarketWebSocket(QString endpoint, const Timing& timing, QObject
     h.onReconnectDue = [this] { onReconnectDue(); };
     m_feed.setHandlers(std::move(h));
 
-    m_openFallback.setSingleShot(true);
-    connect(&m_openFallback, &QTimer::timeout, this, [this] {
-        if (!m_destroyed && m_status == Status::connecting)
-            onOpen(QStringLiteral("timeout_500ms"));
-    });
     establishConnection(QStringLiteral("init"));
 }
 
@@ -123,30 +120,33 @@ void MarketWebSocket::establishConnection(const QString& reason)
         onError(QStringLiteral("invalid endpoint ") + m_endpoint);
         return;
     }
-    m_openFallback.start(m_timing.openFallbackMs);
 }
 
 void MarketWebSocket::onOpen(const QString& reason)
 {
     m_status = Status::open;
-    if (!m_readyLogged) {
-        m_readyLogged = true;
-        MarketSocketLog::lifecycle(tag() + QStringLiteral("] 连接就绪 reason=") + reason + QStringLiteral(" handshake=")
-                                   + boolText(!key().isEmpty()) + QStringLiteral(" loginSent=") + boolText(m_loginSent)
-                                   + QStringLiteral(" openListeners=") + QString::number(m_openCallbacks.size()));
-    }
+    m_openReason = reason;
     // An empty text frame, never scrambled.
     m_feed.startHeartbeat(QVariant(QString()));
+}
+
+void MarketWebSocket::logReady()
+{
+    // Written once the handshake frame was read and the login went out, so "ready" says so.
+    if (m_readyLogged)
+        return;
+    m_readyLogged = true;
+    MarketSocketLog::lifecycle(tag() + QStringLiteral("] 连接就绪 reason=") + m_openReason + QStringLiteral(" handshake=")
+                               + boolText(!key().isEmpty()) + QStringLiteral(" loginSent=") + boolText(m_loginSent)
+                               + QStringLiteral(" openListeners=") + QString::number(m_openCallbacks.size()));
 }
 
 void MarketWebSocket::onFrame(const QVariant& frame)
 {
     if (m_destroyed)
         return;
-    if (m_status == Status::connecting) {
-        m_openFallback.stop();
+    if (m_status == Status::connecting)
         onOpen(QStringLiteral("first_message"));
-    }
     QByteArray bytes;
     if (frame.typeId() == QMetaType::QByteArray) {
         bytes = frame.toByteArray();
@@ -177,6 +177,7 @@ void MarketWebSocket::onMessage(const QByteArray& bytes)
     m_person = Person(Person::keyFromHandshake(bytes));
     MarketSocketLog::lifecycle(tag() + QStringLiteral("] 握手完成 keyLen=") + QString::number(key().size()));
     loginMarket();
+    logReady();
 }
 
 void MarketWebSocket::loginMarket()
@@ -186,7 +187,15 @@ void MarketWebSocket::loginMarket()
                               tag() + QStringLiteral("] 跳过登录：握手 key 为空 status=") + statusText(m_status));
         return;
     }
-    const LoginIdentity id = identityProvider ? identityProvider() : sessionIdentity();
+    LoginIdentity id = identityProvider ? identityProvider() : sessionIdentity();
+    if (!m_refusedToken.isEmpty() && id.token == m_refusedToken) {
+        // Quotes go on as a guest's rather than stopping at a refused login.
+        const QString machine = id.machineId;
+        id = LoginIdentity();
+        id.machineId = machine;
+        MarketSocketLog::once(connKey(QStringLiteral("guest_login")), tag() + QStringLiteral("] 令牌已被拒，以游客身份登录"));
+    }
+    m_lastLoginToken = id.token;
     MarketSocketLog::lifecycle(tag() + QStringLiteral("] 发送行情登录 userId=") + QString::number(id.userId)
                                + QStringLiteral(" tokenLen=") + QString::number(id.token.size()) + QStringLiteral(" vip=")
                                + boolText(id.vip));
@@ -324,7 +333,6 @@ void MarketWebSocket::onReconnectDue()
 
 void MarketWebSocket::tearDownConnection(bool markTime)
 {
-    m_openFallback.stop();
     const bool hadChannel = m_feed.hasChannel();
     m_feed.close(); // new generation; drops the channel, its heartbeat and a pending reconnect
     if (markTime && hadChannel)

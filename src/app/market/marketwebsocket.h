@@ -14,7 +14,8 @@
 namespace app {
 
 // The one connection to the market feed. It connects, takes the server's first frame as
-// the handshake that gives the key, logs in with packet 10018, keeps the connection alive
+// the handshake that gives the key (ready only then; none within the handshake timeout
+// fails the attempt), logs in with packet 10018, keeps the connection alive
 // with an empty text frame every 10 s, unscrambles every later frame for its message
 // callbacks and scrambles every packet it sends. After a transport error or the end of the
 // stream, and on reConnect(), it tears the transport down and connects again once 2 s have
@@ -29,7 +30,8 @@ public:
     [[nodiscard]] static QString statusText(Status s); // "Status.open"
 
     struct Timing {
-        int openFallbackMs = 500; // open without a first frame
+        // The server's first frame (the handshake) within this, or the attempt fails.
+        int handshakeTimeoutMs = 10000;
         int heartbeatMs = 10000;
         int cooldownMs = 2000;    // from the last teardown of a live transport
     };
@@ -77,6 +79,11 @@ public:
     [[nodiscard]] int connectionNumber() const { return m_number; }
     [[nodiscard]] const QString& key() const { return m_person.key(); }
     [[nodiscard]] bool loginSent() const { return m_loginSent; }
+    // The token of the last login sent (empty for a guest).
+    [[nodiscard]] const QString& lastLoginToken() const { return m_lastLoginToken; }
+    // The server refused this token: later logins go as a guest until the identity's token
+    // changes (a sign-in, a sign-out).
+    void refuseToken(const QString& token) { m_refusedToken = token; }
     [[nodiscard]] bool isDestroyed() const { return m_destroyed; }
     [[nodiscard]] const QString& endpoint() const { return m_endpoint; }
     // Connection attempts begun, and when (clock ms) a live transport was last torn down.
@@ -89,6 +96,7 @@ public:
 private:
     void establishConnection(const QString& reason);
     void onOpen(const QString& reason);
+    void logReady();
     void onFrame(const QVariant& frame);
     void onMessage(const QByteArray& bytes);
     void loginMarket();
@@ -109,11 +117,13 @@ private:
     bool m_loginSent = false;
     bool m_readyLogged = false;
     QString m_pendingReason;
+    QString m_openReason;
     int m_attempts = 0;
     std::optional<qint64> m_lastTeardownMs;
     Person m_person;
     FeedConnection m_feed;
-    QTimer m_openFallback;
+    QString m_lastLoginToken;
+    QString m_refusedToken;
     OwnerRegistry<const void*, OpenCallback> m_openCallbacks;
     OwnerRegistry<const void*, MessageCallback> m_messageCallbacks;
 };

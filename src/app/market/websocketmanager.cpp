@@ -56,6 +56,17 @@ void WebSocketManager::reConnectMarketSocket()
         m_socket->reConnect();
 }
 
+void WebSocketManager::onLoginRefused(const QString& message)
+{
+    if (!m_socket || m_socket->lastLoginToken().isEmpty())
+        return; // a guest login refused: nothing to fall back to
+    MarketSocketLog::lifecycle(QStringLiteral("行情登录被拒 message=") + message + QStringLiteral("，以游客身份重连"));
+    m_socket->refuseToken(m_socket->lastLoginToken());
+    m_socket->reConnect();
+    if (MarketSeams::current().tokenRefused)
+        MarketSeams::current().tokenRefused();
+}
+
 void WebSocketManager::sendMsgPacket(int, const QByteArray& packet)
 {
     if (m_socket)

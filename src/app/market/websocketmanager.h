@@ -36,6 +36,10 @@ public:
     MarketWebSocket::Timing timing;
     std::function<MarketWebSocket::LoginIdentity()> identityProvider;
 
+protected:
+    // A refused token: this connection goes on as a guest, and the account is asked about it.
+    void onLoginRefused(const QString& message) override;
+
 private:
     QPointer<MarketWebSocket> m_socket;
 };

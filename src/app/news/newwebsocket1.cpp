@@ -151,7 +151,7 @@ NewWebSocket1::NewWebSocket1(QObject* parent) : QObject(parent)
 void NewWebSocket1::setTiming(const Timing& t)
 {
     m_timing = t;
-    m_feed.setTiming({t.heartbeatMs, t.livenessPeriodMs, t.silenceMs, t.reconnectDelayMs});
+    m_feed.setTiming({t.heartbeatMs, t.livenessPeriodMs, t.silenceMs, t.reconnectDelayMs, t.handshakeMs, true});
 }
 
 NewWebSocket1::~NewWebSocket1()

@@ -52,6 +52,7 @@ public:
         int silenceMs = 60000;
         int reconnectDelayMs = 1000;
         int calendarDelayMs = 1000;
+        int handshakeMs = 10000; // until the key frame; then the attempt fails and reconnects
     };
     struct LoginInfo {
         QString userId;

@@ -47,6 +47,12 @@ private:
     int m_angle = 0;
 };
 
+AppBootstrapPage::RetryTiming& retryTiming()
+{
+    static AppBootstrapPage::RetryTiming t;
+    return t;
+}
+
 QPixmap logoPixmap()
 {
     return QPixmap(QStringLiteral(":/assets/image/quvio_logo02.png")).scaledToWidth(120, Qt::SmoothTransformation);
@@ -83,8 +89,12 @@ AppBootstrapPage::AppBootstrapPage(QWidget* parent)
     col->addStretch();
 
     SkinMgr::follow(this, [this] { applySkin(); });
+    m_autoRetry.setSingleShot(true);
+    connect(&m_autoRetry, &QTimer::timeout, this, &AppBootstrapPage::runBootstrap);
     QTimer::singleShot(0, this, &AppBootstrapPage::runBootstrap);
 }
+
+void AppBootstrapPage::setRetryTiming(const RetryTiming& t) { retryTiming() = t; }
 
 void AppBootstrapPage::applySkin()
 {
@@ -124,6 +134,7 @@ void AppBootstrapPage::setPhase(Phase phase)
 
 void AppBootstrapPage::runBootstrap()
 {
+    m_autoRetry.stop(); // the button and the timer start the same run
     setPhase(Phase::Loading);
     const int run = ++m_run;
     // The page may be gone when the answer comes (the window closed, the stack replaced).
@@ -137,8 +148,12 @@ void AppBootstrapPage::runBootstrap()
                 router->pushNamedAndRemoveUntil(QStringLiteral("/homeRoute"));
             return;
         }
-        corekit::LogUtils::i(QStringLiteral("AppBootstrapPage: init failed ") + error);
+        const RetryTiming& t = retryTiming();
+        const qint64 wait = qMin(qint64(t.firstMs) << qMin(self->m_failures++, 16), qint64(t.maxMs));
+        corekit::LogUtils::i(QStringLiteral("AppBootstrapPage: init failed ") + error
+                             + QStringLiteral(", retrying in %1 ms").arg(wait));
         self->setPhase(Phase::Failed);
+        self->m_autoRetry.start(int(wait));
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -9,7 +10,7 @@ class QStackedLayout;
 namespace app {
 
 // The first screen: waits for the market bootstrap (12 s at most), then opens the home route;
-// on failure it offers a retry.
+// on failure it offers a retry and tries again by itself, waiting longer each time.
 class AppBootstrapPage : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +20,14 @@ public:
     [[nodiscard]] Phase phase() const { return m_phase; }
 
     void runBootstrap();
+
+    // The wait before the n-th automatic retry: firstMs, doubling, at most maxMs.
+    struct RetryTiming {
+        int firstMs = 2000;
+        int maxMs = 60000;
+    };
+    static void setRetryTiming(const RetryTiming& t);
+    [[nodiscard]] bool autoRetryPending() const { return m_autoRetry.isActive(); }
 
 signals:
     void bootstrapSucceeded();
@@ -37,6 +46,8 @@ private:
     QPointer<QWidget> m_failure;
     QStackedLayout* m_body = nullptr;
     int m_run = 0; // a late answer of an earlier run is dropped
+    int m_failures = 0;
+    QTimer m_autoRetry;
 };
 
 } // namespace app

@@ -21,6 +21,7 @@
 #include "app/core/net/socketserver.h"
 #include "app/core/neighbours.h"
 #include "app/core/session.h"
+#include "app/core/stateproviders.h"
 #include "app/newsview/bookmarkcardviews.h"
 #include "app/newsview/newsfilterpanel.h"
 #include "app/core/subwindowargs.h"
@@ -541,7 +542,10 @@ void Startup::wireNewsEngine()
     QObject::connect(&user, &UserInfoMag::membershipChanged, &mag, [] { PlusFilterBridge::onMembershipChanged(); });
     QObject::connect(&user, &UserInfoMag::newsHistoryClearRequested, &mag, [&mag] { mag.cleanHistData(); });
     QObject::connect(&user, &UserInfoMag::flashSocketReconnectRequested, &socket, [&socket] { socket.reConnectSocket1(); });
-    FlashMessageSinks::current().tokenExpired = [&user] { user.clearnUserInfo(); };
+    FlashMessageSinks::current().tokenExpired = [&user] {
+        user.clearnUserInfo();
+        TokenStateProvider::instance().setTokenExpired(true);
+    };
     // Back online after being offline: clear and subscribe again.
     auto wasOffline = std::make_shared<bool>(false);
     QObject::connect(&socket, &NewWebSocket1::onlineChanged, &mag, [wasOffline, &mag](bool online) {
@@ -573,6 +577,8 @@ void Startup::wireMarketFeed()
     Neighbours::setMarketBootstrap(std::make_shared<InitializeTask>());
     // The market socket's hot events keep the news page's top slides current.
     MarketSeams::current().hotEvent = [](const QString& json) { NewsTopSlideMag::instance().handleHotEvent(json); };
+    // The market refused the token: the user centre says whether the login still stands.
+    MarketSeams::current().tokenRefused = [] { LoginRequestMag::instance().requestUserInfo(false); };
     // Alert messages go to the alert managers, which ask for their lists after each login.
     AlertsSetup::install(UserInfoMag::instance());
     QObject::connect(&UserInfoMag::instance(), &UserInfoMag::marketSocketReconnectRequested, qApp,

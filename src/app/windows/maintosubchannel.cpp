@@ -43,6 +43,11 @@ MainToSubChannel::MainToSubChannel(MultiWindowMag& mag) : m_mag(mag)
     m_handoffRetry.setSingleShot(true);
     m_handoffRetry.setInterval(kHandoffRetryMs);
     connect(&m_handoffRetry, &QTimer::timeout, this, [this] { refreshNewsHandoffAndNotifySubWindows(); });
+    m_shutdownTimer.setSingleShot(true);
+    connect(&m_shutdownTimer, &QTimer::timeout, this, [this] {
+        if (m_shutdown)
+            m_shutdown();
+    });
     m_shutdown = [] { TrayService::instance().destroyWin(); };
     m_mag.engine().setMethodHandler([this](const QString& method, const QVariant& args, qint64 sender) {
         handleMessage(method, rec::fromWire(args), sender);
@@ -161,10 +166,7 @@ void MainToSubChannel::handleSubWindowClosed(qint64 id, const std::optional<orde
     corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strChangeSubWindows);
     if (TrayService::instance().isHiddenWithSubWindows() && m_mag.getAllWindowIds().isEmpty()) {
         LogUtils::e(QStringLiteral("主窗口已隐藏，延时关闭主窗口"));
-        QTimer::singleShot(kShutdownDelayMs, this, [this] {
-            if (m_shutdown)
-                m_shutdown();
-        });
+        m_shutdownTimer.start(kShutdownDelayMs);
     }
 }
 

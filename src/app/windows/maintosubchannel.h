@@ -42,6 +42,9 @@ public:
     // The program's full shutdown after the last float window of a hidden main window closed
     // (the tray's exit unless a test sets another).
     void setShutdownAction(std::function<void()> action) { m_shutdown = std::move(action); }
+    // What is still to come: the shutdown, and a handoff waiting for the first items.
+    [[nodiscard]] bool shutdownPending() const { return m_shutdownTimer.isActive(); }
+    [[nodiscard]] bool handoffRetryPending() const { return m_handoffRetry.isActive(); }
 
 private:
     void initObservers();
@@ -49,6 +52,7 @@ private:
     MultiWindowMag& m_mag;
     QSet<qint64> m_handledCloses;
     QTimer m_handoffRetry;
+    QTimer m_shutdownTimer;
     std::function<void()> m_shutdown;
     int m_loginObserver = -1;
     quint64 m_skinListener = 0;

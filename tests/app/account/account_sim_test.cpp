@@ -114,18 +114,19 @@ TEST_F(AccountSim, PasswordSignInToSignOut)
     corekit::NotifyCenter::instance().removeCallback(observer);
 }
 
-TEST_F(AccountSim, UnauthorisedAndMalformedRepliesLeaveTheStateAlone)
+TEST_F(AccountSim, AnUnknownTokenIsRefusedAndAMalformedLoginLeavesTheStateAlone)
 {
     UserInfoMag users;
     LoginRequestMag requests(&users);
     users.setToken(QStringLiteral("a-token-the-service-does-not-know"));
 
-    // HTTP 401: the HTTP layer's toast, and no verdict here.
+    // HTTP 401 is the user centre's verdict on the token: the HTTP layer's toast, and the token goes.
     requests.requestUserInfo(false);
     QTRY_COMPARE(toasts.size(), 1);
     EXPECT_EQ(toasts[0], QStringLiteral("没有权限"));
-    EXPECT_EQ(users.token(), QStringLiteral("a-token-the-service-does-not-know"));
+    QTRY_VERIFY(users.token().isEmpty());
 
+    users.setToken(QStringLiteral("a-token-the-service-does-not-know"));
     toasts.clear();
     requests.requestLogin(QStringLiteral("13800000009"), QStringLiteral("p"), QStringLiteral("86"));
     QTRY_COMPARE(toasts.size(), 1);
@@ -209,6 +210,10 @@ TEST_F(AccountSim, InstallerIsVerifiedBeforeItRunsAndRunsWithArgv)
     QSignalSpy started(&checker, &UpdateChecker::installerStarted);
     EXPECT_EQ(checker.onPressUpdate(), UpdateChecker::UpdateStart::Downloading);
     QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 10000);
+    // The manifest is written whole, through a private temporary file renamed over it.
+    EXPECT_EQ(QFileInfo(path + QStringLiteral(".verified")).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".verified.tmp")));
     ASSERT_EQ(fake.processes->calls.size(), 1);
     EXPECT_EQ(fake.processes->calls[0].program, path);
     EXPECT_EQ(fake.processes->calls[0].arguments, QStringList{QStringLiteral("-update")});

@@ -268,8 +268,7 @@ TEST_F(Settings, WithTheWallpaperOnAndNoTipsYetATapShowsTheTipsAndLeavesItOn)
     page->tapRow(kWallpaper);
     EXPECT_TRUE(overlay<CommonPopupPanel>(QStringLiteral("wallpaper_tips")));
     EXPECT_TRUE(shown(kWallpaper));
-    QTest::qWait(600);
-    EXPECT_EQ(stored("enableDesktopWallpaper"), true);
+    QTRY_COMPARE(stored("enableDesktopWallpaper"), std::optional<bool>(true));
     EXPECT_EQ(log, QStringList{QStringLiteral("createOpenTipsView")});
 }
 

@@ -125,8 +125,9 @@ TEST_F(AlertsSim, ACrossFiresOncePushesTheDialogAndMarksTheAlert)
     WAIT_UNTIL(price->findWarnByID(id) && price->findWarnByID(id)->state == 1);
     EXPECT_EQ(sim.alerts().priceAlerts()[0].state, 1);
 
+    const int steps = sim.alerts().evaluations.value(kCode);
     sim.alerts().crossNext(kCode);
-    QTest::qWait(300);
+    WAIT_UNTIL(sim.alerts().evaluations.value(kCode) >= steps + 2);
     EXPECT_EQ(sim.alerts().pricePushes, 1) << "a fired alert never fires again";
     ASSERT_EQ(price->getAllWarns().size(), 1) << "and stays listed";
 
@@ -188,7 +189,14 @@ TEST_F(AlertsSim, AnotherUsersIdIsRefused)
         refused += r.refused ? 1 : 0;
     EXPECT_EQ(refused, 3);
     EXPECT_EQ(sim.alerts().priceAlerts().size(), 1) << "neither replaced nor deleted";
-    QTest::qWait(200);
+    // A later answer on the same socket: every refusal before it has been handled.
+    sim::AlertService::IndexAlert ours;
+    ours.userId = 42;
+    ours.code = kCode;
+    ours.cmps = {{0, 0}}; // compares nothing, so it never fires
+    sim.alerts().seedIndex(ours);
+    index->requestGetWarnIndexList(42);
+    WAIT_UNTIL(index->indexWarnList().size() == 1);
     EXPECT_TRUE(price->getAllWarns().isEmpty());
 }
 
@@ -211,13 +219,15 @@ TEST_F(AlertsSim, AMovingAverageCrossingItsValueFiresOnce)
 {
     connectSocket();
     const double ma = seedMovingAverageAlert();
-    QTest::qWait(200);
+    int steps = sim.alerts().evaluations.value(kCode);
+    WAIT_UNTIL(sim.alerts().evaluations.value(kCode) >= steps + 2);
     EXPECT_EQ(sim.alerts().indexPushes, 0);
     // The live price jumps 20 %: the line moves over its value.
     sim.marketFeed().priceShift.insert(kCode, qint64(ma * 0.2 * 1e6));
     WAIT_UNTIL(sim.alerts().indexPushes == 1);
     WAIT_UNTIL(index->indexWarnList().size() == 1 && index->indexWarnList()[0].iState == 1);
-    QTest::qWait(200);
+    steps = sim.alerts().evaluations.value(kCode);
+    WAIT_UNTIL(sim.alerts().evaluations.value(kCode) >= steps + 2);
     EXPECT_EQ(sim.alerts().indexPushes, 1);
     sim.marketFeed().priceShift.remove(kCode);
 }
@@ -226,11 +236,13 @@ TEST_F(AlertsSim, TheIndexWatchOffHoldsACrossingUntilItIsBackOn)
 {
     connectSocket();
     const double ma = seedMovingAverageAlert();
-    QTest::qWait(200);
+    int steps = sim.alerts().evaluations.value(kCode);
+    WAIT_UNTIL(sim.alerts().evaluations.value(kCode) >= steps + 2);
     ASSERT_EQ(sim.alerts().indexPushes, 0);
     sim.alerts().setIndexWatch(false);
     sim.marketFeed().priceShift.insert(kCode, qint64(ma * 0.2 * 1e6));
-    QTest::qWait(400);
+    steps = sim.alerts().evaluations.value(kCode);
+    WAIT_UNTIL(sim.alerts().evaluations.value(kCode) >= steps + 4);
     EXPECT_EQ(sim.alerts().indexPushes, 0);
     EXPECT_EQ(sim.alerts().indexAlerts().value(0).state, 0);
     // Back on, the line is compared with the side it was last seen on: it crossed meanwhile.

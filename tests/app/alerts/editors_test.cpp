@@ -26,9 +26,10 @@ MarketCategoryMo symbolOf(const char* code)
 
 void deliver(const QString& code, double price, double histClose)
 {
+    markettest::HubQuoteProbe probe(code);
     SocketFactory::instance().manager().receiveMsgPacket(
         markettest::packet(10005, [&](corekit::ByteBuffer& w) { markettest::writeQuote(w, code, price, histClose); }));
-    QTest::qWait(2 * QuoteHub::kFrameMs + 10);
+    QTRY_VERIFY(probe.heard(price));
 }
 
 class Editors : public AlertsTest {

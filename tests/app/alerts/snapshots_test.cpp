@@ -45,9 +45,10 @@ protected:
     [[nodiscard]] QString name(const char* base) const { return QString::fromLatin1(base) + (GetParam() ? "_dark" : "_light"); }
     static void deliver(double price, double histClose)
     {
+        markettest::HubQuoteProbe probe(kGold.fullCode());
         SocketFactory::instance().manager().receiveMsgPacket(markettest::packet(
             10005, [&](corekit::ByteBuffer& w) { markettest::writeQuote(w, kGold.fullCode(), price, histClose); }));
-        QTest::qWait(2 * QuoteHub::kFrameMs + 10);
+        QTRY_VERIFY(probe.heard(price));
     }
     markettest::ScopedMarketState market;
 };

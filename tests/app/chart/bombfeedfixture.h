@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../market/marketfixture.h"
+#include "waituntil.h"
 
 #include "app/account/userinfomag.h"
 #include "app/chart/cell/panelbombfeed.h"
@@ -141,7 +142,5 @@ protected:
     sim::SimServer sim;
     app::UserInfoMag users;
 };
-
-#define WAIT_FOR(cond) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, 5000)) << "waited for: " #cond
 
 } // namespace bombtest

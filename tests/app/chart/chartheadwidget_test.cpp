@@ -512,9 +512,7 @@ TEST_P(HeadSnapshot, GoldInBothUnitsAndAPlainSymbol)
             w.writeString(code + exchange).writeInt8(state).writeUint32(0);
         }));
     window.resize(960, 3 * 130);
-    QTest::qWait(300);
-    EXPECT_FALSE(heads[0]->unitIsRmb());
-    EXPECT_TRUE(heads[1]->unitIsRmb());
+    QTRY_VERIFY(!heads[0]->unitIsRmb() && heads[1]->unitIsRmb());
     EXPECT_EQ(heads[1]->quoteDisplay()->view().price, QString::number(2345.67 / 31.1035 * 7.2, 'f', 2));
     EXPECT_TRUE(heads[1]->headerInfo()->hasUnitToggle());
     EXPECT_FALSE(heads[2]->headerInfo()->hasUnitToggle());

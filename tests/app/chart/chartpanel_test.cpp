@@ -277,8 +277,7 @@ TEST_P(ChartPanelSnapshot, ACellWithHeaderToolBarRowAndVolume)
     v->applyIndicatorConfigToController();
     v->chartController().changeLoadMoreStatus(candlegraph::LoadStatusEnum::complete);
     v->chartController().setData(walk(400), true);
-    QTest::qWait(200);
-    ASSERT_EQ(v->chartController().getData().size(), 400u);
+    QTRY_COMPARE(v->chartController().getData().size(), 400u);
     EXPECT_EQ(p->header()->height(), ChartPanelHeader::kHeight);
     EXPECT_EQ(p->toolBar()->height(), ChartToolBar::kHeight);
     EXPECT_GT(v->chartWidget()->height(), 300);

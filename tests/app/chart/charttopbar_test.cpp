@@ -510,8 +510,7 @@ TEST_P(TopBarSnapshot, BarAndOpenLayoutMenu)
 
     ChartLayoutMenu* menu = bar->actions()->layoutMenu()->menu();
     menu->tapTrigger();
-    QTest::qWait(400);
-    ASSERT_NE(menu->panel(), nullptr);
+    QTRY_VERIFY(menu->panel() != nullptr);
     const QString unmarked = menu->panel()->tile(ChartGridLayoutType::single)->markAsset();
     EXPECT_EQ(unmarked, GetParam() ? QStringLiteral("assets/dark/dark_rcel.svg") : QStringLiteral("assets/svg/checkbox01.svg"));
     EXPECT_EQ(menu->panel()->tile(ChartGridLayoutType::four)->markAsset(), QStringLiteral("assets/svg/checkbox03.svg"));

@@ -57,7 +57,7 @@ TEST_F(BombFeedSim, VipCellFetchesSubscribesAndTakesPushesUntilDisposed)
 {
     SocketFactory& factory = SocketFactory::instance();
     factory.init();
-    WAIT_FOR(sim.marketFeed().loginCount == 1);
+    WAIT_UNTIL(sim.marketFeed().loginCount == 1);
     signIn(true);
 
     AbsSocketManager& socket = factory.manager();
@@ -70,14 +70,14 @@ TEST_F(BombFeedSim, VipCellFetchesSubscribesAndTakesPushesUntilDisposed)
     setUpCell(*feed, kGold);
 
     // Both REST calls on the indicator service, then the tick request for the futures code.
-    WAIT_FOR(callsTo(kLatestPath) == 1 && callsTo(kHistoryPath) == 1);
+    WAIT_UNTIL(callsTo(kLatestPath) == 1 && callsTo(kHistoryPath) == 1);
     EXPECT_EQ(sim.marketRest().callsTo(kLatestPath).front().query.queryItemValue(QStringLiteral("code")),
               QStringLiteral("XAUUSD"));
     const QUrlQuery history = sim.marketRest().callsTo(kHistoryPath).front().query;
     EXPECT_TRUE(history.hasQueryItem(QStringLiteral("start")) && history.hasQueryItem(QStringLiteral("end")));
-    WAIT_FOR(sim.marketFeed().volTickRequests.contains(QStringList{QStringLiteral("GC.FFE")}));
+    WAIT_UNTIL(sim.marketFeed().volTickRequests.contains(QStringList{QStringLiteral("GC.FFE")}));
     const candlegraph::DataHolder& chart = controller.dataHolder();
-    WAIT_FOR(chart.bombs.size() == 3 && !chart.transactions.empty());
+    WAIT_UNTIL(chart.bombs.size() == 3 && !chart.transactions.empty());
     EXPECT_EQ(chart.bombs, feed->bombList());
     EXPECT_TRUE(chart.bombThresholdConfig.has_value());
     const auto& panes = *chart.secondaryIndicators;
@@ -89,7 +89,7 @@ TEST_F(BombFeedSim, VipCellFetchesSubscribesAndTakesPushesUntilDisposed)
     ASSERT_EQ(post(sim.httpBase() + QStringLiteral("/__sim/market/bomb"),
                    {{"code", "XAUUSD"}, {"data", {record(newest, 30, 10, 1500)}}}),
               200);
-    WAIT_FOR(!chart.bombs.empty() && chart.bombs.front()->time == newest);
+    WAIT_UNTIL(!chart.bombs.empty() && chart.bombs.front()->time == newest);
     EXPECT_DOUBLE_EQ(chart.bombs.front()->mulPer, 0.75);
 
     // A pushed tick two minutes ahead of the newest record lands a minute before itself.
@@ -97,13 +97,13 @@ TEST_F(BombFeedSim, VipCellFetchesSubscribesAndTakesPushesUntilDisposed)
     ASSERT_EQ(post(sim.httpBase() + QStringLiteral("/__sim/market/voltick"),
                    {{"code", "GC.FFE"}, {"timestamp", tickTime}, {"close", 2650.0}, {"volume", 77}, {"bid", 50}, {"ask", 27}}),
               200);
-    WAIT_FOR(chart.transactions.front()->time == tickTime - 60);
+    WAIT_UNTIL(chart.transactions.front()->time == tickTime - 60);
     EXPECT_EQ(chart.transactions.front()->volume, 77);
     EXPECT_NEAR(double(chart.transactions.front()->amount), 77.0 * 2650 * 100, 1.0);
 
     // The simulator's own broadcasts, of the current minute, take the same road.
     sim.marketFeed().setTiming({40, 300, 50});
-    WAIT_FOR(chart.bombs.front()->time > newest);
+    WAIT_UNTIL(chart.bombs.front()->time > newest);
     sim.marketFeed().setTiming({40, 300, 0});
     QTest::qWait(100);
 

@@ -39,7 +39,7 @@ protected:
         answer(kHistoryPath, {{"config", R"({"bomb":[]})"}, {"data", ordered_json::array({record(first, 3, 1)})}});
         setUpCell(feed, kGold);
         feed.scheduleSyncBombDataHost();
-        WAIT_FOR(sink.calls.contains(QStringLiteral("txData:1")));
+        WAIT_UNTIL(sink.calls.contains(QStringLiteral("txData:1")));
     }
 };
 
@@ -142,7 +142,7 @@ TEST_F(BombFeed, TransactionWindowFollowsTheLastBombRecord)
         RecordingSink sink;
         PanelBombFeed feed(QStringLiteral("w"), sink, users);
         setUpCell(feed, kGold);
-        WAIT_FOR(callsTo(kHistoryPath) == 1);
+        WAIT_UNTIL(callsTo(kHistoryPath) == 1);
         EXPECT_EQ(sim.marketRest().callsTo(kHistoryPath).front().query.toString(), c.query);
         const QUrlQuery latest = sim.marketRest().callsTo(kLatestPath).front().query;
         EXPECT_EQ(latest.queryItemValue(QStringLiteral("code")), QStringLiteral("XAUUSD"));
@@ -164,18 +164,18 @@ TEST_F(BombFeed, RestRoadHandsBothListsToTheChartAndAsksForTheTicks)
     corekit::ConsoleRecorder console;
     fail(kLatestPath);
     feed.syncBombDataHost();
-    WAIT_FOR(callsTo(kLatestPath) == 2 && console.lines().join(QLatin1Char('\n')).contains(QStringLiteral("capital bombs of XAUUSD failed")));
+    WAIT_UNTIL(callsTo(kLatestPath) == 2 && console.lines().join(QLatin1Char('\n')).contains(QStringLiteral("capital bombs of XAUUSD failed")));
     answer(kLatestPath, ordered_json::array({record(kBase, 3, 1)}));
     fail(kHistoryPath);
     feed.syncBombDataHost();
-    WAIT_FOR(console.lines().join(QLatin1Char('\n')).contains(QStringLiteral("transactions of XAUUSD failed")));
+    WAIT_UNTIL(console.lines().join(QLatin1Char('\n')).contains(QStringLiteral("transactions of XAUUSD failed")));
     EXPECT_EQ(timesOf(feed.bombList()), (QList<qint64>{kBase}));
     EXPECT_EQ(timesOf(feed.transactionList()), (QList<qint64>{kBase}));
 
     // Leaving the bomb symbols empties both lists and removes the pane.
     sink.calls.clear();
     feed.setSymbol(QStringLiteral("EURUSD.FXCM"));
-    WAIT_FOR(!sink.calls.isEmpty());
+    WAIT_UNTIL(!sink.calls.isEmpty());
     EXPECT_EQ(sink.calls, (QStringList{"pane:off"}));
     EXPECT_TRUE(feed.bombList().empty());
     EXPECT_TRUE(feed.transactionList().empty());
@@ -273,7 +273,7 @@ TEST_F(BombFeed, FirstSnapshotKeepsTheFiveNewestAndOnlyExtendsTheList)
     answer(kLatestPath, ordered_json::array({record(kBase, 3, 1)}));
     answer(kHistoryPath, {{"config", R"({"bomb":[]})"}, {"data", ordered_json::array()}});
     setUpCell(feed, kGold);
-    WAIT_FOR(sink.calls.contains(QStringLiteral("txData:0")));
+    WAIT_UNTIL(sink.calls.contains(QStringLiteral("txData:0")));
     ASSERT_TRUE(feed.shouldReceiveBombPush());
     deliverSnapshot({{QStringLiteral("GC.FFE"), kBase + 600}});
     EXPECT_TRUE(feed.transactionList().empty());
@@ -346,7 +346,7 @@ TEST_F(BombFeed, DisposalLeavesNoCallbackAndLateRepliesChangeNothing)
         // A slow bomb list still in flight when the cell goes.
         answer(kLatestPath, ordered_json::array({record(kBase, 1, 1)}), 300);
         setUpCell(*feed, kGold);
-        WAIT_FOR(callsTo(kLatestPath) == 1);
+        WAIT_UNTIL(callsTo(kLatestPath) == 1);
         feed->dispose();
         EXPECT_EQ(socket.broadcastCallbackCount(), broadcasts);
         EXPECT_EQ(socket.volTickCallbackCount(), ticks);
@@ -366,7 +366,7 @@ TEST_F(BombFeed, DisposalLeavesNoCallbackAndLateRepliesChangeNothing)
     PanelBombFeed feed(QStringLiteral("d2"), sink, users);
     sink.calls.clear();
     setUpCell(feed, kGold);
-    WAIT_FOR(callsTo(kLatestPath) == 1);
+    WAIT_UNTIL(callsTo(kLatestPath) == 1);
     feed.setSymbol(QStringLiteral("XAGUSD.GOODS"));
     feed.setSecondaryIndicators({});
     QTest::qWait(600);

@@ -12,6 +12,7 @@
 #include "sim/simserver.h"
 #include "snapshotcheck.h"
 #include "testenv.h"
+#include "waituntil.h"
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/hoverwidgets.h"

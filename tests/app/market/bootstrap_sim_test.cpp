@@ -160,9 +160,44 @@ TEST_F(MarketBootstrap, OnlyABrokenAssetOrAFailedConfigurationFailsTheStart)
     sim::MarketRestService::Behaviour nonObject;
     nonObject.nonObject = true;
     sim.marketRest().behaviours.insert(QString::fromLatin1(sim::MarketRestService::kConfigPath), nonObject);
+    // Only while no earlier answer is stored (the run above stored one).
+    corekit::SpUtil::init().remove(QString::fromLatin1(ConfigUtil::kStoredConfigKey));
     o = boot();
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.error.contains(QStringLiteral("not a JSON object"))) << o.error.toStdString();
+}
+
+TEST_F(MarketBootstrap, AFailedConfigurationStartsFromTheLastGoodOneAndIsRefreshedWhenTheServiceAnswers)
+{
+    const QString path = QString::fromLatin1(sim::MarketRestService::kConfigPath);
+    ASSERT_TRUE(boot().ok);
+    const QString stored = corekit::SpUtil::init().get<QString>(QString::fromLatin1(ConfigUtil::kStoredConfigKey), QString());
+    ASSERT_TRUE(stored.contains(QStringLiteral("XAUUSD.GOODS"))) << "the answer is kept for later starts";
+
+    // A later start meets a failing service: the stored record carries it.
+    for (const bool garbage : {false, true}) {
+        sim::MarketRestService::Behaviour bad;
+        bad.status = 500;
+        bad.nonObject = garbage;
+        sim.marketRest().behaviours.insert(path, bad);
+        candlegraph::KLineGlobal::fssConfigs() = QStringList();
+        const int before = int(sim.marketRest().callsTo(path).size());
+        InitializeTask::Options options;
+        options.configRetryFirstMs = 100;
+        options.configRetryMaxMs = 200;
+        const Outcome o = boot(options);
+        ASSERT_TRUE(o.ok) << o.error.toStdString();
+        EXPECT_EQ(candlegraph::KLineGlobal::fssConfigs(), (QStringList{"XAUUSD.GOODS", "XAGUSD.GOODS"}));
+
+        // The refresh asks again (and fails again), then the service answers.
+        WAIT_UNTIL(sim.marketRest().callsTo(path).size() >= before + 2);
+        const int saves = ConfigUtil::configUtil().saveCount();
+        sim.marketRest().behaviours.remove(path);
+        WAIT_UNTIL(ConfigUtil::configUtil().saveCount() > saves);
+        EXPECT_TRUE(corekit::SpUtil::init()
+                        .get<QString>(QString::fromLatin1(ConfigUtil::kStoredConfigKey), QString())
+                        .contains(QStringLiteral("XAUUSD.GOODS")));
+    }
 }
 
 TEST_F(MarketBootstrap, TheBoundFailsTheAnswerAndTheChainStillCompletes)

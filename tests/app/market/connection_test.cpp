@@ -1,4 +1,6 @@
+#include "app/market/marketseams.h"
 #include "app/market/marketwebsocket.h"
+#include "app/market/websocketmanager.h"
 #include "corekit/clock.h"
 #include "marketfixture.h"
 #include "sim/simserver.h"
@@ -171,7 +173,7 @@ TEST_F(Connection, AReconnectWhileConnectingEndsThatAttempt)
 {
     SilentServer silent;
     MarketWebSocket::Timing t = timing();
-    t.openFallbackMs = 60000; // stays connecting while the test looks
+    t.handshakeTimeoutMs = 60000; // stays connecting while the test looks
     MarketWebSocket ws(silent.url(), t);
     WAIT_UNTIL(silent.connections == 1);
     EXPECT_EQ(ws.status(), MarketWebSocket::Status::connecting);
@@ -181,6 +183,57 @@ TEST_F(Connection, AReconnectWhileConnectingEndsThatAttempt)
     corekit::Clock::advanceMs(300);
     WAIT_UNTIL(silent.connections == 2);
     EXPECT_EQ(ws.attempts(), 2);
+}
+
+TEST_F(Connection, AnUnansweredHandshakeIsGivenUpAndRetriedAfterTheCooldown)
+{
+    SilentServer silent; // accepts TCP, never answers the upgrade
+    LogTail log;
+    MarketWebSocket::Timing t = timing();
+    t.handshakeTimeoutMs = 200;
+    MarketWebSocket ws(silent.url(), t);
+    WAIT_UNTIL(silent.connections == 1);
+    WAIT_UNTIL(ws.status() == MarketWebSocket::Status::close);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("握手超时")));
+    EXPECT_FALSE(log.text().contains(QStringLiteral("连接就绪"))) << "ready means a handshake arrived";
+    EXPECT_FALSE(ws.loginSent());
+    corekit::Clock::advanceMs(300);
+    WAIT_UNTIL(silent.connections == 2);
+    EXPECT_EQ(ws.attempts(), 2);
+}
+
+TEST_F(Connection, ARefusedTokenGoesOnAsAGuestAndAsksTheAccountOnce)
+{
+    sim.marketFeed().tokenKnown = [](const QString&) { return false; };
+    int asked = 0;
+    MarketSeams::current().tokenRefused = [&] { ++asked; };
+    qputenv("QUVIO_MARKET_WS_URL", sim.marketWsUrl().toUtf8());
+    {
+        WebSocketManager manager;
+        manager.timing = timing();
+        manager.identityProvider = identity;
+        manager.initSocket();
+        WAIT_UNTIL(sim.marketFeed().refusedLogins == 1);
+        // The cooldown follows the test's clock.
+        WAIT_UNTIL((corekit::Clock::advanceMs(100), sim.marketFeed().loginCount == 1));
+        EXPECT_TRUE(sim.marketFeed().lastLogin.token.isEmpty()) << "quotes flow as a guest's";
+        EXPECT_EQ(sim.marketFeed().lastLogin.userId, -1);
+        EXPECT_EQ(sim.marketFeed().refusedLogins, 1);
+        EXPECT_EQ(asked, 1);
+        // A sign-in with another token is tried as such.
+        manager.identityProvider = [] {
+            MarketWebSocket::LoginIdentity id = identity();
+            id.token = QStringLiteral("fresh-token");
+            return id;
+        };
+        manager.socket()->identityProvider = manager.identityProvider;
+        sim.marketFeed().tokenKnown = {};
+        manager.reConnectMarketSocket();
+        WAIT_UNTIL((corekit::Clock::advanceMs(100), sim.marketFeed().loginCount == 2));
+        EXPECT_EQ(sim.marketFeed().lastLogin.token, QStringLiteral("fresh-token"));
+    }
+    qunsetenv("QUVIO_MARKET_WS_URL");
+    MarketSeams::current().tokenRefused = nullptr;
 }
 
 TEST_F(Connection, SendingWhileClosedIsDroppedWithOneLinePerConnection)

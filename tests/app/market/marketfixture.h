@@ -2,6 +2,7 @@
 
 #include "app/market/abssocketmanager.h"
 #include "app/market/marketsocketlog.h"
+#include "app/market/quotehub.h"
 #include "app/market/socketfactory.h"
 #include "app/market/symbolutil.h"
 #include "app/market/tradestatuscache.h"
@@ -9,6 +10,7 @@
 #include "corekit/logutils.h"
 #include "corekit/net/bytebuffer.h"
 #include "testenv.h"
+#include "waituntil.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,11 +18,6 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
-
-// Waits on the event loop until the condition holds, and fails the test when it does not
-// (QTRY_* only report to a QTest run, so under gtest a timeout would pass unnoticed).
-#define WAIT_UNTIL_MS(cond, ms) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, (ms))) << "waited for: " #cond
-#define WAIT_UNTIL(cond) WAIT_UNTIL_MS(cond, 5000)
 
 namespace markettest {
 
@@ -129,6 +126,23 @@ public:
     QList<app::KLineMo> firstBars;
     app::KLineMo lastBar;
     QList<app::KLineUrlMo> files;
+};
+
+// Listens to the app's quote hub for one symbol. Once it has heard a price, every earlier
+// subscriber of that symbol has too: one frame calls them all, in the order they came.
+class HubQuoteProbe {
+public:
+    explicit HubQuoteProbe(const QString& fullCode)
+        : m_sub(app::QuoteHub::instance().subscribe(fullCode, &m_owner, [this](const app::QuoteMo& q) { m_last = q.price; ++m_heard; }))
+    {
+    }
+    [[nodiscard]] bool heard(double price) const { return m_heard > 0 && qAbs(m_last - price) < 1e-6; }
+
+private:
+    QObject m_owner;
+    int m_heard = 0;
+    double m_last = 0;
+    app::QuoteHub::Subscription m_sub;
 };
 
 } // namespace markettest

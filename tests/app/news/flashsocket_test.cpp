@@ -4,6 +4,10 @@
 #include "sim/simserver.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <QWebSocketServer>
 #include <QTest>
 
 using namespace app;
@@ -123,4 +127,51 @@ TEST_F(FlashFeedIntegration, TwoDowngradesWithinTheDelayReconnectOnce)
     QTest::qWait(500);
     EXPECT_EQ(feed().loginCount, 2);
     EXPECT_EQ(socket.connectedTier(), FlashSocketTier::normal);
+}
+
+// Peers that take the connection and never finish a handshake: one never answers the
+// upgrade (plain TCP), one upgrades and never sends the key frame. Each attempt is given up
+// and the socket connects again.
+TEST(FlashSocket, AHandshakeThatNeverCompletesIsGivenUpAndRetried)
+{
+    for (const bool upgrades : {false, true}) {
+        SCOPED_TRACE(upgrades ? "upgrades, no key frame" : "no upgrade");
+        QTcpServer tcp;
+        QWebSocketServer ws(QStringLiteral("silent"), QWebSocketServer::NonSecureMode);
+        int connections = 0;
+        quint16 port = 0;
+        if (upgrades) {
+            ASSERT_TRUE(ws.listen(QHostAddress::LocalHost, 0));
+            QObject::connect(&ws, &QWebSocketServer::newConnection, &ws, [&] {
+                while (QWebSocket* s = ws.nextPendingConnection()) {
+                    s->setParent(&ws);
+                    ++connections;
+                }
+            });
+            port = ws.serverPort();
+        } else {
+            ASSERT_TRUE(tcp.listen(QHostAddress::LocalHost, 0));
+            QObject::connect(&tcp, &QTcpServer::newConnection, &tcp, [&] {
+                while (QTcpSocket* s = tcp.nextPendingConnection()) {
+                    s->setParent(&tcp);
+                    ++connections;
+                }
+            });
+            port = tcp.serverPort();
+        }
+        NewWebSocket1 socket;
+        for (auto t : {FlashSocketTier::normal, FlashSocketTier::vip, FlashSocketTier::plus, FlashSocketTier::plusVip})
+            socket.setEndpoint(t, QStringLiteral("ws://127.0.0.1:%1/").arg(port));
+        NewWebSocket1::Timing timing;
+        timing.handshakeMs = 200;
+        timing.reconnectDelayMs = 50;
+        socket.setTiming(timing);
+        QSignalSpy online(&socket, &NewWebSocket1::onlineChanged);
+        socket.connectToWebSocket1();
+        QTRY_VERIFY_WITH_TIMEOUT(connections >= 3, 5000);
+        EXPECT_FALSE(socket.isKeyed());
+        for (const auto& args : online)
+            EXPECT_FALSE(args.at(0).toBool()) << "never reported online";
+        socket.closeSocket1();
+    }
 }

@@ -307,8 +307,7 @@ TEST_F(VoiceControlTest, AFlipIsAppliedOrRefusedWithItsEvent)
     EXPECT_EQ(logins, 1);
     EXPECT_FALSE(w->enabled());
     EXPECT_FALSE(LocalStorageUtil::getBool(QStringLiteral("voiceBroadcast")).has_value());
-    QTest::qWait(400);
-    EXPECT_FALSE(w->voiceSwitch()->shownValue());
+    QTRY_VERIFY(!w->voiceSwitch()->shownValue());
 
     // A news filter on: the dialog says why, and the store keeps false.
     session.setToken(QStringLiteral("tk"));
@@ -358,8 +357,7 @@ TEST_F(VoiceControlTest, EveryControlFollowsTheStoreAndTheLogin)
     a->flip(true);
     ASSERT_TRUE(a->enabled());
     EXPECT_TRUE(b->enabled()) << "the other control heard the change";
-    QTest::qWait(400);
-    EXPECT_TRUE(b->voiceSwitch()->shownValue());
+    QTRY_VERIFY(b->voiceSwitch()->shownValue());
 
     // Ticking "只看重要" in the filter panel turns the broadcast off at once.
     NewsFilterPanel filters;

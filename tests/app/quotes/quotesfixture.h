@@ -12,6 +12,7 @@
 #include "support/fakesession.h"
 #include "testenv.h"
 #include "uikit/skinmgr.h"
+#include "waituntil.h"
 
 #include <QCoreApplication>
 #include <QPalette>
@@ -23,8 +24,6 @@
 #include <functional>
 #include <vector>
 
-#define WAIT_UNTIL_MS(cond, ms) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, (ms))) << "waited for: " #cond
-#define WAIT_UNTIL(cond) WAIT_UNTIL_MS(cond, 5000)
 
 namespace quotestest {
 

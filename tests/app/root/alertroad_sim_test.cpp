@@ -33,13 +33,13 @@
 #include "uikit/toast.h"
 #include "uikit/widgets/dialogs.h"
 #include "uikit/widgets/popuppanel.h"
+#include "waituntil.h"
 
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#define ROAD_WAIT_UNTIL(cond, ms) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, (ms))) << "waited for: " #cond
 
 using namespace app;
 
@@ -118,8 +118,8 @@ TEST_F(AlertRoad, TheBellSetsARiseAlertAndTheDriftFiresIt)
     sim.alerts().seedJson(42, ordered_json{{"code", "XAUUSD.GOODS"}, {"indexType", 3}, {"timeType", 5}, {"settings", {9, 3, 3}},
                                            {"cmps", {{{"type", 3}, {"value", -1000000000000LL}}}}});
     SocketFactory::instance().init();
-    ROAD_WAIT_UNTIL(sim.marketFeed().loginCount >= 1, 8000);
-    ROAD_WAIT_UNTIL(head->quoteController()->primaryQuote(), 5000);
+    WAIT_UNTIL_MS(sim.marketFeed().loginCount >= 1, 8000);
+    WAIT_UNTIL_MS(head->quoteController()->primaryQuote(), 5000);
 
     head->onWarnTap();
     ASSERT_NE(head->alertPopup(), nullptr);
@@ -129,17 +129,17 @@ TEST_F(AlertRoad, TheBellSetsARiseAlertAndTheDriftFiresIt)
     EXPECT_EQ(panel->tabs()->tabBar()->tabText(1), QStringLiteral("指标预警"));
     auto* view = head->alertPopup()->findChild<PriceAlertView*>();
     ASSERT_NE(view, nullptr);
-    ROAD_WAIT_UNTIL(view->form().latest > 0, 5000);
+    WAIT_UNTIL_MS(view->form().latest > 0, 5000);
     const double latest = view->form().latest;
     EXPECT_EQ(view->riseSection()->priceField()->text(), QString::number(view->form().risePrice, 'f', 2));
     EXPECT_NEAR(view->form().risePrice, latest * 1.002, 1e-9);
     EXPECT_TRUE(view->form().riseOn);
 
     view->confirm();
-    ROAD_WAIT_UNTIL(toasts().contains(QStringLiteral("添加预警成功")), 5000);
+    WAIT_UNTIL_MS(toasts().contains(QStringLiteral("添加预警成功")), 5000);
     ASSERT_EQ(sim.alerts().priceAlerts().size(), 2) << "the seeded one and the new one";
 
-    ROAD_WAIT_UNTIL(!window.findChildren<OverlayDialog*>().isEmpty(), 8000);
+    WAIT_UNTIL_MS(!window.findChildren<OverlayDialog*>().isEmpty(), 8000);
     OverlayDialog* dialog = window.findChildren<OverlayDialog*>().first();
     QStringList texts;
     for (QLabel* l : dialog->card()->findChildren<QLabel*>())
@@ -150,7 +150,7 @@ TEST_F(AlertRoad, TheBellSetsARiseAlertAndTheDriftFiresIt)
     QTest::qWait(300);
     const QString path = testkit::saveSnapshot(&window, QStringLiteral("alerts_road_1280"));
     EXPECT_FALSE(path.isEmpty());
-    ROAD_WAIT_UNTIL(PriceWarnMag::instance().findWarnByID(sim.alerts().priceAlerts().last().warnId)
+    WAIT_UNTIL_MS(PriceWarnMag::instance().findWarnByID(sim.alerts().priceAlerts().last().warnId)
                         && PriceWarnMag::instance().findWarnByID(sim.alerts().priceAlerts().last().warnId)->state == 1,
                     5000);
 

@@ -560,12 +560,11 @@ TEST_P(WallViewSnapshots, SettingsViewStates)
 
     // Downloading.
     server.wallpaperStyles().heldPicture = QStringLiteral("ws_dunes.jpg");
-    server.wallpaperStyles().holdMs = 800;
+    server.wallpaperStyles().holdMs = 3000; // answered late: the row shows for as long as the test looks
     tap(v, QStringLiteral("ws_dunes"));
-    QTest::qWait(100);
-    shot = testkit::grabSnapshot(&window, name(QStringLiteral("settings_downloading"), 414));
     auto* row = v->findChild<QWidget*>(QStringLiteral("downloadRow"));
-    ASSERT_TRUE(row->isVisible());
+    QTRY_VERIFY(row->isVisible() && v->isDownloading());
+    shot = testkit::grabSnapshot(&window, name(QStringLiteral("settings_downloading"), 414));
     EXPECT_TRUE(testkit::readsOn(shot, boxIn(&window, row)));
     ASSERT_TRUE(QTest::qWaitFor([v] { return !v->isDownloading(); }, 10000));
 
@@ -581,8 +580,7 @@ TEST_P(WallViewSnapshots, SettingsViewStates)
     EXPECT_GT(testkit::pixelsNear(shot, QColor::fromRgb(0xF58018), 6, pick), 200);
     corekit::Clock::setFixed(wallpapertest::fixtureWednesday().addSecs(5)); // past the guard after opening
     menu->pressOutside();
-    QTest::qWait(350);
-    EXPECT_FALSE(menu->isOpen());
+    QTRY_VERIFY(!menu->isOpen());
 
     // Scrolled to the switches and the footer.
     v->scrollArea()->verticalScrollBar()->setValue(v->scrollArea()->verticalScrollBar()->maximum());

@@ -351,7 +351,7 @@ TEST_F(FloatWindows, ClosingTheLastWindowOfAHiddenMainWindowShutsDownASecondLate
     app::TrayService::instance().showMainWindow();
     const auto again = create();
     mag->channel().handleMessage(QStringLiteral("onWindowClose"), nullptr, *again);
-    QTest::qWait(1200);
+    EXPECT_FALSE(mag->channel().shutdownPending());
     EXPECT_EQ(shutdowns, 1);
     mag->channel().handleMessage(QStringLiteral("onWindowClose"), 0, 0);
 }
@@ -372,15 +372,16 @@ TEST_F(FloatWindows, LoginHandOffWaitsForItemsAndBroadcastsOnce)
     const auto id = create();
     ASSERT_TRUE(id);
     corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strLoginSucces);
-    QTest::qWait(1200);
+    // The post runs its observers at once: the handoff has looked, found nothing and waits.
     EXPECT_EQ(callsOf("newsHandoffUpdated"), 0) << "the main category is still empty";
+    EXPECT_TRUE(mag->channel().handoffRetryPending());
     auto main = std::make_shared<app::NewsCategoryModel>(std::make_shared<std::vector<qint64>>(),
                                                          app::NewsMag::kInitialMainId,
                                                          QList<app::NewsModelPtr>{item("a"), item("b")},
                                                          app::NewsMag::kMainName);
     app::NewsMag::instance().setCurCategory(main);
     ASSERT_TRUE(QTest::qWaitFor([&] { return callsOf("newsHandoffUpdated") == 1; }, 2500));
-    QTest::qWait(1200);
+    EXPECT_FALSE(mag->channel().handoffRetryPending()) << "nothing more is to come";
     EXPECT_EQ(callsOf("newsHandoffUpdated"), 1);
     EXPECT_EQ(ids(app::SubWindowNewsHandoff::read()), (QStringList{"a", "b"}));
 }

@@ -329,11 +329,9 @@ TEST_F(WebMini, AViewThatIsNotRegisteredSavesNothing)
     views->raise(99, QStringLiteral("windowMoved"));
     views->raise(99, QStringLiteral("windowResized"));
     EXPECT_FALSE(LocalStorageUtil::store().contains(QString::fromUtf8(WebMiniWindowBounds::kKey)));
-    // The news mini kind has its own store with its own minimum; no window of it exists.
+    // The news mini kind has its own store; no window of it exists, so nothing is saved there.
     app::NewsMiniWindowBounds::persistNewsMiniBounds(QStringLiteral("x"));
     EXPECT_FALSE(LocalStorageUtil::store().contains(QString::fromUtf8(app::NewsMiniWindowBounds::kKey)));
-    EXPECT_EQ(app::NewsMiniWindowBounds::kMinWidth, 320);
-    EXPECT_EQ(app::NewsMiniWindowBounds::kMinHeight, 160);
 }
 
 // ---- manager

@@ -200,15 +200,18 @@ void DioHttps::request(const QString& url, DioMethod method, DioOptions options,
         corekit::NetConsole::write(QStringLiteral("*** Request *** uri: %1 headers: %2").arg(target.toString(), headers.toLogText()));
 
     const bool show = options.showResponse;
+    auto failedStatus = std::move(options.failedStatus);
     QNetworkAccessManager* nam = m_nam.get();
     if (!nam) { // the application has ended: a new manager would outlive it again
         corekit::NetConsole::write(QStringLiteral("*** Request dropped, the application has ended *** uri: ") + target.toString());
         return;
     }
     corekit::HttpTransfer::start(nam, target, verbOf(method), headers, body, m_timeouts, context,
-        [this, baseClient, show, done = std::move(done)](const TransferResult& r) {
+        [this, baseClient, show, failedStatus = std::move(failedStatus), done = std::move(done)](const TransferResult& r) {
             if (!r.ok()) {
                 reportFailure(r, baseClient);
+                if (failedStatus)
+                    failedStatus(r.hasReply ? r.status : 0);
                 if (done)
                     done(std::nullopt);
                 return;

@@ -31,6 +31,8 @@ struct DioOptions {
     std::optional<ordered_json> data;             // request body (sent as JSON)
     corekit::HeaderMap headers;                   // per-request headers (options1)
     bool showResponse = false;                    // bIsShowResponse: reply to the debug log
+    // Told the HTTP status (0 without a reply) just before a failed request's "nothing".
+    std::function<void(int status)> failedStatus;
 };
 
 // The app's shared REST client: a full URL ("http:"/"https:") goes to the full-URL client,

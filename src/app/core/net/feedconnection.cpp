@@ -14,6 +14,7 @@ FeedConnection::FeedConnection(QObject* parent) : QObject(parent)
             m_h.onReconnectDue();
     });
     QObject::connect(&m_liveness, &QTimer::timeout, this, &FeedConnection::checkLiveness);
+    m_firstFrame.setSingleShot(true);
 }
 
 FeedConnection::~FeedConnection() { close(); }
@@ -44,13 +45,29 @@ bool FeedConnection::open(const QString& url, const QVariant& param)
     auto onMessage = [this, gen](const QVariant& frame) {
         if (gen != m_generation)
             return;
+        m_firstFrame.stop();
         touchReceived();
         if (m_h.onFrame)
             m_h.onFrame(frame);
     };
+    // A feed whose server speaks first is timed up to that frame, which covers the upgrade.
+    m_channel->setHandshakeTimeoutMs(m_timing.serverSpeaksFirst ? 0 : m_timing.handshakeMs);
     if (!m_channel->connect(onError, onOpen, onMessage, url, param)) {
         dropChannel();
         return false;
+    }
+    m_firstFrame.stop();
+    QObject::disconnect(&m_firstFrame, nullptr, this, nullptr);
+    if (m_timing.serverSpeaksFirst && m_timing.handshakeMs > 0) {
+        // Upgraded but silent is as dead as not upgraded: the feed cannot log in without it.
+        QObject::connect(&m_firstFrame, &QTimer::timeout, this, [this, gen] {
+            if (gen != m_generation || !m_channel || !m_channel->isConnected())
+                return; // the channel failed first and has said so
+            m_channel->close();
+            if (m_h.onError)
+                m_h.onError(MyWebSocketChannel::handshakeTimeoutReason());
+        });
+        m_firstFrame.start(m_timing.handshakeMs);
     }
     return true;
 }
@@ -58,6 +75,7 @@ bool FeedConnection::open(const QString& url, const QVariant& param)
 void FeedConnection::close()
 {
     m_reconnect.stop();
+    m_firstFrame.stop();
     stopLivenessWatch();
     dropChannel();
     ++m_generation;

@@ -21,6 +21,10 @@ public:
         int livenessPeriodMs = 15000;
         int silenceMs = 60000;
         int reconnectDelayMs = 1000;
+        // The WebSocket upgrade must be answered within this; with serverSpeaksFirst the
+        // server's first frame too (the feed's own handshake). Then the channel fails.
+        int handshakeMs = MyWebSocketChannel::kHandshakeTimeoutMs;
+        bool serverSpeaksFirst = false;
     };
     struct Handlers {
         std::function<void()> onOpen;                   // the first frame of the channel arrived
@@ -72,6 +76,7 @@ private:
     quint64 m_generation = 0;
     QTimer m_reconnect;
     QTimer m_liveness;
+    QTimer m_firstFrame;
     std::optional<qint64> m_lastReceivedAt;
     bool m_markedOffline = false;
 };

@@ -84,6 +84,32 @@ bool MyWebSocketChannel::connect(ErrorFn onError, OpenFn onOpen, MessageFn onMes
         if (onError)
             onError(disconnectedReason());
     });
+    m_upgraded = false;
+    QObject::connect(m_socket, &QWebSocket::connected, this, [this, gen] {
+        if (gen != m_generation)
+            return;
+        m_upgraded = true;
+        if (m_handshake)
+            m_handshake->stop();
+    });
+    if (!m_handshake) {
+        m_handshake = new QTimer(this);
+        m_handshake->setSingleShot(true);
+    }
+    QObject::disconnect(m_handshake, nullptr, this, nullptr);
+    QObject::connect(m_handshake, &QTimer::timeout, this, [this, gen, reported, onError] {
+        if (gen != m_generation || *reported || m_upgraded)
+            return;
+        *reported = true;
+        m_isConnected = false;
+        corekit::Console::debug(QStringLiteral("WebSocket 握手超时 %1ms").arg(m_handshakeTimeoutMs));
+        if (m_socket)
+            m_socket->abort();
+        if (onError)
+            onError(handshakeTimeoutReason());
+    });
+    if (m_handshakeTimeoutMs > 0)
+        m_handshake->start(m_handshakeTimeoutMs);
     m_socket->open(parsed);
     return true;
 }
@@ -103,6 +129,8 @@ bool MyWebSocketChannel::sendMessage(const QVariant& message)
 
 QString MyWebSocketChannel::disconnectedReason() { return QStringLiteral("网络断开,正在重连"); }
 
+QString MyWebSocketChannel::handshakeTimeoutReason() { return QStringLiteral("握手超时"); }
+
 void MyWebSocketChannel::startHeartbeat(const QVariant& frame, int intervalMs)
 {
     if (m_heartbeat)
@@ -118,6 +146,9 @@ void MyWebSocketChannel::close()
 {
     if (m_heartbeat)
         m_heartbeat->stop();
+    if (m_handshake)
+        m_handshake->stop();
+    m_upgraded = false;
     ++m_generation;
     detach();
     m_isConnected = false;

@@ -12,12 +12,12 @@
 #include "sim/simserver.h"
 #include "support/fakesession.h"
 #include "testenv.h"
+#include "waituntil.h"
 
 #include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#define WAIT_UNTIL(cond) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, 5000)) << "waited for: " #cond
 
 using namespace app;
 using namespace app::chart;

@@ -6,14 +6,13 @@
 #include "app/market/socketfactory.h"
 #include "candlegraph/util/tradetimeutil.h"
 #include "testenv.h"
+#include "waituntil.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#define WAIT_UNTIL_MS(cond, ms) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, (ms))) << "waited for: " #cond
-#define WAIT_UNTIL(cond) WAIT_UNTIL_MS(cond, 8000)
 
 namespace klinetest {
 
