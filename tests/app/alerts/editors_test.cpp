@@ -24,11 +24,17 @@ MarketCategoryMo symbolOf(const char* code)
     return s;
 }
 
+// Returns once the hub's frame has handed the quote to the symbol's subscribers: a probe
+// subscribed last hears it after them.
 void deliver(const QString& code, double price, double histClose)
 {
+    QObject probe;
+    bool heard = false;
+    auto sub = QuoteHub::instance().subscribe(code, &probe, [&heard, price](const QuoteMo& q) { heard = heard || q.price == price; });
     SocketFactory::instance().manager().receiveMsgPacket(
         markettest::packet(10005, [&](corekit::ByteBuffer& w) { markettest::writeQuote(w, code, price, histClose); }));
-    QTest::qWait(2 * QuoteHub::kFrameMs + 10);
+    EXPECT_TRUE(QTest::qWaitFor([&heard] { return heard; }, 5000)) << "the quote reached the hub's subscribers";
+    QCoreApplication::processEvents();
 }
 
 class Editors : public AlertsTest {
