@@ -24,6 +24,8 @@ MarketCategoryMo symbolOf(const char* code)
     return s;
 }
 
+// Returns once the hub's frame has handed the quote to the symbol's subscribers: a probe
+// subscribed last hears it after them.
 void deliver(const QString& code, double price, double histClose)
 {
     markettest::HubQuoteProbe probe(code);
