@@ -134,16 +134,12 @@ SettingsBottomView::SettingsBottomView(QWidget* parent) : QWidget(parent)
 
 void SettingsBottomView::rebuild()
 {
-    // Text and links in the secondary text colour; the palette keeps its alpha.
-    const QColor c = SkinMgr::onSurfaceLow();
-    QPalette pal = m_text->palette();
-    pal.setColor(QPalette::WindowText, c);
-    pal.setColor(QPalette::Link, c);
-    pal.setColor(QPalette::LinkVisited, c);
-    m_text->setPalette(pal);
+    // Secondary text, alpha kept; on the dark ground the low role falls under 3:1, so a step up.
+    const QColor c = SkinMgr::isDark() ? SkinMgr::onSurface() : SkinMgr::onSurfaceLow();
+    const QString css = QStringLiteral("color:rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
     const QList<Entry> es = entries();
     auto entry = [&](int i) {
-        return QStringLiteral("<a href=\"%1\" style=\"text-decoration:none\">%2</a>").arg(i).arg(es[i].text.toHtmlEscaped());
+        return QStringLiteral("<a href=\"%1\" style=\"%2; text-decoration:none\">%3</a>").arg(i).arg(css, es[i].text.toHtmlEscaped());
     };
     const QString gap = QStringLiteral("&nbsp;&nbsp;");
     const QString emblem =
@@ -152,7 +148,7 @@ void SettingsBottomView::rebuild()
     const QString html = m_narrow ? notice + gap + entry(0) + QStringLiteral("<br>") + entry(1) + QStringLiteral("<br>") + emblem
                                         + entry(2) + gap + entry(3)
                                   : notice + gap + entry(0) + gap + entry(1) + gap + emblem + entry(2) + gap + entry(3);
-    m_text->setText(html);
+    m_text->setText(QStringLiteral("<span style=\"%1\">%2</span>").arg(css, html));
 }
 
 QString SettingsBottomView::plainText() const

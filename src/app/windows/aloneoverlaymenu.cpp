@@ -165,8 +165,9 @@ AloneOverlayMenu::AloneOverlayMenu(QWidget* host, const QList<QWidget*>& control
 
 void AloneOverlayMenu::show(const QList<QWidget*>& controls, QWidget* context, QPoint anchor, int width, Extra extra)
 {
-    // Also while it fades out: the press that closed it may be the one that reopens it.
-    if (isMenuShowing()) {
+    // Also while it fades out after an outside press: that press must not reopen it.
+    AloneOverlayMenu* fading = currentSlot();
+    if (isShown() || (fading && fading->isInserted() && fading->m_closedByOutsidePress)) {
         // The controls were made for this call only.
         for (QWidget* c : controls)
             if (c && !c->parent())
@@ -299,8 +300,10 @@ bool AloneOverlayMenu::eventFilter(QObject* watched, QEvent* event)
         const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
         const QRect box(m_panel->mapToGlobal(QPoint(0, 0)), m_panel->size());
         // A press in this window outside the box closes the menu and carries on to its target.
-        if (w->window() == host()->window() && !box.contains(global) && w != this)
+        if (w->window() == host()->window() && !box.contains(global) && w != this) {
+            m_closedByOutsidePress = true;
             requestClose();
+        }
     }
     if (watched == m_panel) {
         if (event->type() == QEvent::Enter || event->type() == QEvent::HoverEnter) {

@@ -81,6 +81,7 @@ private:
     int m_width;
     Extra m_extra;
     bool m_closing = false;
+    bool m_closedByOutsidePress = false;
     bool m_hovering = false;
     bool m_exitPending = false; // the pointer left the window; runs once the menu is gone
     QTimer m_closeTimer;

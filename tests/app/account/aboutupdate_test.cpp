@@ -76,6 +76,7 @@ TEST_F(AboutSim, ATapAsksTheServerAgainForABuildPublishedSinceStart)
     toasts.clear();
     auto* page = makeAbout();
     QTRY_COMPARE(accounts.versionGets, 1);
+    QTRY_VERIFY(checker.cached().has_value()); // the start-up check has ended
     QTRY_COMPARE(page->updateButton()->text(), QStringLiteral("检查更新"));
 
     accounts.setVersionFields(accounttest::js(R"({"version":28,"title":"新版"})"));

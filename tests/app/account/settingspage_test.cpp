@@ -167,7 +167,7 @@ TEST_F(Settings, TheFooterTextCanBeSelectedAndCopiedByMouse)
     QMouseEvent release(QEvent::MouseButtonRelease, to, text->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(text, &release);
     EXPECT_TRUE(text->hasSelectedText());
-    EXPECT_TRUE(page->footer()->plainText().contains(text->selectedText())) << text->selectedText().toStdString();
+    EXPECT_TRUE(page->footer()->plainText().simplified().contains(text->selectedText().simplified())) << text->selectedText().toStdString();
 }
 
 TEST_F(Settings, FooterEntriesOpenTheirPagesWithTheirTextAsId)
