@@ -391,7 +391,6 @@ std::optional<qint64> AlertService::nearestBound(const QString& code, qint64 pri
 
 void AlertService::evaluateStep(const QString& code, const MarketFeed::QuoteValues& values)
 {
-    ++evaluations[code];
     MarketFeed::QuoteValues v = values;
     if (m_cross.remove(code))
         if (const auto b = nearestBound(code, v[0]))

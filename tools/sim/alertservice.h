@@ -72,8 +72,6 @@ public:
     QList<Request> requests;
     int pricePushes = 0;
     int indexPushes = 0;
-    // Walk steps in which a code's alerts were looked at: the barrier for "nothing fired".
-    QHash<QString, int> evaluations;
 
     // Controls (also routes).
     quint32 seedPrice(PriceAlert alert);

@@ -625,6 +625,7 @@ void MarketFeed::onWalkStep()
 {
     if (m_silent)
         return;
+    ++walkSteps;
     const qint64 serverMs = serverNowMs();
     const QStringList watched = watchedCodes ? watchedCodes() : QStringList();
     for (const QString& code : watched)

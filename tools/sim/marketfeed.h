@@ -144,6 +144,8 @@ public:
     int refusedLogins = 0;
     int serverTimeAcks = 0; // 799 answers
     int quotesSent = 0;
+    // Walk steps taken: the barrier for "nothing happened on the next steps".
+    int walkSteps = 0;
 
 private:
     // One bar as the wire carries it: epoch s (Beijing time, as the service sends), prices

@@ -125,9 +125,9 @@ TEST_F(AlertsSim, ACrossFiresOncePushesTheDialogAndMarksTheAlert)
     WAIT_UNTIL(price->findWarnByID(id) && price->findWarnByID(id)->state == 1);
     EXPECT_EQ(sim.alerts().priceAlerts()[0].state, 1);
 
-    const int steps = sim.alerts().evaluations.value(kCode);
+    const int steps = sim.marketFeed().walkSteps;
     sim.alerts().crossNext(kCode);
-    WAIT_UNTIL(sim.alerts().evaluations.value(kCode) >= steps + 2);
+    WAIT_UNTIL(sim.marketFeed().walkSteps >= steps + 2);
     EXPECT_EQ(sim.alerts().pricePushes, 1) << "a fired alert never fires again";
     ASSERT_EQ(price->getAllWarns().size(), 1) << "and stays listed";
 
@@ -219,15 +219,15 @@ TEST_F(AlertsSim, AMovingAverageCrossingItsValueFiresOnce)
 {
     connectSocket();
     const double ma = seedMovingAverageAlert();
-    int steps = sim.alerts().evaluations.value(kCode);
-    WAIT_UNTIL(sim.alerts().evaluations.value(kCode) >= steps + 2);
+    int steps = sim.marketFeed().walkSteps;
+    WAIT_UNTIL(sim.marketFeed().walkSteps >= steps + 2);
     EXPECT_EQ(sim.alerts().indexPushes, 0);
     // The live price jumps 20 %: the line moves over its value.
     sim.marketFeed().priceShift.insert(kCode, qint64(ma * 0.2 * 1e6));
     WAIT_UNTIL(sim.alerts().indexPushes == 1);
     WAIT_UNTIL(index->indexWarnList().size() == 1 && index->indexWarnList()[0].iState == 1);
-    steps = sim.alerts().evaluations.value(kCode);
-    WAIT_UNTIL(sim.alerts().evaluations.value(kCode) >= steps + 2);
+    steps = sim.marketFeed().walkSteps;
+    WAIT_UNTIL(sim.marketFeed().walkSteps >= steps + 2);
     EXPECT_EQ(sim.alerts().indexPushes, 1);
     sim.marketFeed().priceShift.remove(kCode);
 }
@@ -236,13 +236,13 @@ TEST_F(AlertsSim, TheIndexWatchOffHoldsACrossingUntilItIsBackOn)
 {
     connectSocket();
     const double ma = seedMovingAverageAlert();
-    int steps = sim.alerts().evaluations.value(kCode);
-    WAIT_UNTIL(sim.alerts().evaluations.value(kCode) >= steps + 2);
+    int steps = sim.marketFeed().walkSteps;
+    WAIT_UNTIL(sim.marketFeed().walkSteps >= steps + 2);
     ASSERT_EQ(sim.alerts().indexPushes, 0);
     sim.alerts().setIndexWatch(false);
     sim.marketFeed().priceShift.insert(kCode, qint64(ma * 0.2 * 1e6));
-    steps = sim.alerts().evaluations.value(kCode);
-    WAIT_UNTIL(sim.alerts().evaluations.value(kCode) >= steps + 4);
+    steps = sim.marketFeed().walkSteps;
+    WAIT_UNTIL(sim.marketFeed().walkSteps >= steps + 4);
     EXPECT_EQ(sim.alerts().indexPushes, 0);
     EXPECT_EQ(sim.alerts().indexAlerts().value(0).state, 0);
     // Back on, the line is compared with the side it was last seen on: it crossed meanwhile.
