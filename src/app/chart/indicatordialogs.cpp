@@ -1,7 +1,5 @@
 #include "app/chart/indicatordialogs.h"
 
-#include "corekit/logutils.h"
-
 namespace app::chart {
 
 IndicatorDialogFactory& IndicatorDialogFactory::instance()
@@ -52,7 +50,8 @@ void IndicatorDialogFactory::open(const IndicatorDialogRequest& request) const
         m_opener(request);
         return;
     }
-    corekit::LogUtils::e(QStringLiteral("IndicatorDialogFactory: no dialogs installed, ") + request.row.name + QStringLiteral(" not opened"));
+    if (request.confirm && request.record)
+        request.confirm(*request.record);
 }
 
 } // namespace app::chart

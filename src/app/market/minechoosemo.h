@@ -6,8 +6,6 @@
 #include <QObject>
 #include <QString>
 
-#include <optional>
-
 namespace app {
 
 // The names a row is made with.
@@ -39,8 +37,7 @@ public:
     [[nodiscard]] const QString& priceText() const { return m_priceText; }
     [[nodiscard]] const QString& riseNumberText() const { return m_riseNumberText; }
     [[nodiscard]] const QString& risePercentText() const { return m_risePercentText; }
-    // In the scheme's colours as they are now: a scheme change needs no new quote.
-    [[nodiscard]] QColor riseFallColor() const;
+    [[nodiscard]] const QColor& riseFallColor() const { return m_riseFallColor; }
     [[nodiscard]] QString _displayCode() const;
 
     // Recomputes the texts and colour from the quote's price, change and percent.
@@ -59,8 +56,7 @@ private:
     QString m_priceText = QString::fromLatin1(kNoQuote);
     QString m_riseNumberText = QString::fromLatin1(kNoQuote);
     QString m_risePercentText = QString::fromLatin1(kNoQuote);
-    // Whether the last quote rose; none before the first.
-    std::optional<bool> m_rises;
+    QColor m_riseFallColor;
 };
 
 } // namespace app

@@ -71,9 +71,7 @@ public:
 
     // What a mouse press grabbed while drawing: an anchor or the whole line of a placed line,
     // or nothing, and then the drag scrolls the chart.
-    // place: a drag on a line whose anchors are not all placed draws it, from the press to
-    // the release.
-    enum class MouseGrab { none, begin, end, line, place };
+    enum class MouseGrab { none, begin, end, line };
     [[nodiscard]] MouseGrab mouseGrab() const { return m_mouseGrab; }
     // Whether the position lies on the line as last drawn, within the anchor radius.
     [[nodiscard]] bool isOnDrawLine(const DrawLineMo& line, QPointF position) const;
@@ -91,8 +89,6 @@ private:
     // selection when it hit the line and finishes the line anywhere else.
     void clickDrawLine(DrawLineMo& line, QPointF position);
     void dragByMouse(DrawLineMo& line, QPointF position);
-    void placeByDrag(DrawLineMo& line, QPointF position);
-    void finishPlaceByDrag(DrawLineMo& line);
     [[nodiscard]] QPointF toDrawArea(QPointF position) const;
     [[nodiscard]] bool isInMainBody(QPointF position) const;
 
@@ -105,7 +101,6 @@ private:
     double m_flingVelocity = 0;
     MouseGrab m_mouseGrab = MouseGrab::none;
     QPointF m_grabFrom;
-    QPointF m_placeAt;
     std::optional<QPointF> m_grabBegin;
     std::optional<QPointF> m_grabEnd;
     corekit::Debouncer m_crosshairDebouncer{std::chrono::milliseconds(kCrosshairRemovalMs)};
