@@ -101,7 +101,14 @@ void FlashFeed::remember(const ordered_json& item)
         m_sent.remove(m_sentOrder.takeFirst());
 }
 
-ordered_json FlashFeed::sentItem(const QString& id) const { return m_sent.value(id, ordered_json()); }
+ordered_json FlashFeed::sentItem(const QString& id) const
+{
+    if (m_sent.contains(id))
+        return m_sent.value(id);
+    // Served in a history page: the timeline holds it.
+    const ordered_json* row = timelineItem(id);
+    return row ? *row : ordered_json();
+}
 
 void FlashFeed::unlockForVip(ordered_json& rows)
 {

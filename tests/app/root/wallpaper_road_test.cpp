@@ -57,6 +57,8 @@ TEST(WallpaperRoad, TheListenerGetsTheFirstEventAndARestoreIsSeen)
     // Whatever reaches gsettings stays in memory: never this machine's desktop.
     env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // No desktop either: the restore writes the registry and says the desktop did not take it.
+    env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
 
     QProcess sim;
     const QString ports = runtime.path() + QStringLiteral("/sim.ports");
@@ -117,7 +119,7 @@ TEST(WallpaperRoad, TheListenerGetsTheFirstEventAndARestoreIsSeen)
     ASSERT_TRUE(heard) << out.toStdString() << wallpaperRoadLogs(logDir).right(3000).toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[QUVIO] InitializeWallpaperWatcher")));
     ASSERT_TRUE(savedFirst);
-    EXPECT_EQ(revertoCode, 0);
+    EXPECT_EQ(revertoCode, 2) << "found and recorded, but no desktop here to show it";
     EXPECT_TRUE(restoreSeen) << "the watcher reports the restored picture";
     EXPECT_TRUE(QFileInfo(saved).isFile()) << "the saved picture stays";
 }
