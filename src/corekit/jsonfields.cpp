@@ -1,10 +1,16 @@
 #include "corekit/jsonfields.h"
 
+#include "corekit/console.h"
 #include "corekit/jsonflat.h"
+
+#include <QSet>
+
+#include <mutex>
 
 #include <string_view>
 
 #include <cmath>
+#include <limits>
 
 namespace corekit::jsonfield {
 namespace {
@@ -216,6 +222,105 @@ CORE_JSONFIELD_RULES(FlatValue)
 
 std::optional<QString> strictText(const ordered_json& obj, const char* key) { return strictTextOf(obj, key); }
 std::optional<qint64> strictInt(const ordered_json& obj, const char* key) { return strictIntOf(obj, key); }
+
+const char* firstKey(const ordered_json& obj, std::initializer_list<const char*> keys)
+{
+    for (const char* k : keys)
+        if (present(obj, k))
+            return k;
+    return keys.size() ? *keys.begin() : "";
+}
+
+std::optional<QStringList> strictTextList(const ordered_json& obj, const char* key)
+{
+    const ordered_json* v = present(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_array())
+        throw FieldError(key, "an array of texts", *v, Problem::WrongKind);
+    QStringList out;
+    out.reserve(qsizetype(v->size()));
+    for (const ordered_json& e : *v) {
+        if (!e.is_string())
+            throw FieldError(key, "an array of texts", e, Problem::WrongKind);
+        out << stringValue(e);
+    }
+    return out;
+}
+
+std::optional<QString> stringOf(const ordered_json& obj, const char* key)
+{
+    const ordered_json* v = member(obj, key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return stringValue(*v);
+}
+
+std::optional<qint64> intOrIntText(const ordered_json& obj, const char* key)
+{
+    const ordered_json* v = member(obj, key);
+    if (v && v->is_string()) {
+        bool ok = false;
+        const qint64 n = stringValue(*v).toLongLong(&ok, 10);
+        return ok ? std::optional<qint64>(n) : std::nullopt;
+    }
+    if (v && v->is_number_unsigned() && v->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return lenientInt(v);
+}
+
+std::optional<double> numberOrText(const ordered_json& obj, const char* key)
+{
+    const ordered_json* v = member(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_number())
+        return v->get<double>();
+    if (!v->is_string())
+        return std::nullopt;
+    bool ok = false;
+    const double d = stringValue(*v).trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+std::optional<QStringList> textListOf(const ordered_json& obj, const char* key)
+{
+    const ordered_json* v = member(obj, key);
+    if (!v || !v->is_array())
+        return std::nullopt;
+    QStringList out;
+    out.reserve(qsizetype(v->size()));
+    for (const ordered_json& e : *v)
+        if (!e.is_null())
+            out << textForm(e);
+    return out;
+}
+
+namespace {
+std::mutex& reportedMutex()
+{
+    static std::mutex m;
+    return m;
+}
+QSet<QByteArray>& reported()
+{
+    static QSet<QByteArray> s;
+    return s;
+}
+} // namespace
+
+void Lenient::noteOnce(const FieldError& e) const
+{
+    const QByteArray id = QByteArray(m_record) + '.' + QByteArray::fromStdString(e.key());
+    {
+        const std::lock_guard lock(reportedMutex());
+        if (reported().contains(id))
+            return;
+        reported().insert(id);
+    }
+    Console::warning(QStringLiteral("%1: %2 (%3); kept the default")
+                         .arg(QLatin1String(m_record), QString::fromUtf8(e.what()), QLatin1String(e.foundType())));
+}
 
 // The FlatValue forms of these look the member up inline (the header) and come here with a
 // value that is there.

@@ -4,6 +4,8 @@
 #include "corekit/jsonflat.h"
 
 #include <QString>
+#include <QStringList>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +23,14 @@
 //   numberOrNumericText  truncatedInt, or a text holding a number (trimmed; an integer text,
 //                        else a real text cut toward zero)
 //   lenientInt           an integer or a real cut toward zero; none for anything else
+//   firstKey             the first of several keys that is there and not null
+//   strictTextList       an array of texts; FieldError for another kind or element
+// and the rules that never throw, a value of another kind reading as none:
+//   stringOf             a text only
+//   intOrIntText         an integer, a real cut toward zero, or a text holding an integer
+//   numberOrText         a number, or a text holding one
+//   textListOf           an array's elements in text form, nulls left out
+// Strict and Lenient below read one record by one policy.
 namespace corekit::jsonfield {
 
 // A record that is not what its reader expects; whoever asked for the record refuses it.
@@ -67,6 +77,66 @@ private:
 [[nodiscard]] std::optional<qint64> numberOrNumericText(const ordered_json& obj, const char* key);
 [[nodiscard]] std::optional<qint64> lenientInt(const ordered_json* v);
 
+// The key itself, so a reader names the field it ended up reading; the first key when none is there.
+[[nodiscard]] const char* firstKey(const ordered_json& obj, std::initializer_list<const char*> keys);
+[[nodiscard]] std::optional<QStringList> strictTextList(const ordered_json& obj, const char* key);
+
+[[nodiscard]] std::optional<QString> stringOf(const ordered_json& obj, const char* key);
+[[nodiscard]] std::optional<qint64> intOrIntText(const ordered_json& obj, const char* key);
+[[nodiscard]] std::optional<double> numberOrText(const ordered_json& obj, const char* key);
+[[nodiscard]] std::optional<QStringList> textListOf(const ordered_json& obj, const char* key);
+
+// One record's fields under one policy. Strict: a field of the wrong kind throws FieldError and
+// the record fails as a whole (reference data, stored configuration). Lenient: that field reads
+// as none, so the record keeps its default there, and the console says so once per record kind
+// and key (lists from the service, where one odd field must not drop the row).
+class Strict {
+public:
+    explicit Strict(const ordered_json& obj) : m_obj(obj) {}
+    [[nodiscard]] const ordered_json& object() const { return m_obj; }
+    [[nodiscard]] std::optional<QString> text(const char* key) const { return strictText(m_obj, key); }
+    [[nodiscard]] std::optional<QString> textForm(const char* key) const { return textFormOf(m_obj, key); }
+    [[nodiscard]] std::optional<bool> boolean(const char* key) const { return strictBool(m_obj, key); }
+    [[nodiscard]] std::optional<qint64> integer(const char* key) const { return truncatedInt(m_obj, key); }
+    [[nodiscard]] std::optional<qint64> intOrText(const char* key) const { return numberOrNumericText(m_obj, key); }
+    [[nodiscard]] std::optional<double> number(const char* key) const { return strictNumber(m_obj, key); }
+    [[nodiscard]] std::optional<QStringList> textList(const char* key) const { return strictTextList(m_obj, key); }
+    [[nodiscard]] const char* first(std::initializer_list<const char*> keys) const { return firstKey(m_obj, keys); }
+
+private:
+    const ordered_json& m_obj;
+};
+
+class Lenient {
+public:
+    // `record` names the record kind in the console line; a literal (it is kept, not copied).
+    Lenient(const ordered_json& obj, const char* record) : m_strict(obj), m_record(record) {}
+    [[nodiscard]] const ordered_json& object() const { return m_strict.object(); }
+    [[nodiscard]] std::optional<QString> text(const char* key) const { return kept([&] { return m_strict.text(key); }); }
+    [[nodiscard]] std::optional<QString> textForm(const char* key) const { return m_strict.textForm(key); }
+    [[nodiscard]] std::optional<bool> boolean(const char* key) const { return kept([&] { return m_strict.boolean(key); }); }
+    [[nodiscard]] std::optional<qint64> integer(const char* key) const { return kept([&] { return m_strict.integer(key); }); }
+    [[nodiscard]] std::optional<qint64> intOrText(const char* key) const { return kept([&] { return m_strict.intOrText(key); }); }
+    [[nodiscard]] std::optional<double> number(const char* key) const { return kept([&] { return m_strict.number(key); }); }
+    [[nodiscard]] std::optional<QStringList> textList(const char* key) const { return kept([&] { return m_strict.textList(key); }); }
+    [[nodiscard]] const char* first(std::initializer_list<const char*> keys) const { return m_strict.first(keys); }
+
+private:
+    template <class Read>
+    auto kept(Read read) const -> decltype(read())
+    {
+        try {
+            return read();
+        } catch (const FieldError& e) {
+            noteOnce(e);
+            return std::nullopt;
+        }
+    }
+    void noteOnce(const FieldError& e) const;
+
+    Strict m_strict;
+    const char* m_record;
+};
 
 // The same rules over a value of a FlatJson document (corekit/jsonflat.h).
 // A record reader asks for many keys that are not there: the lookup is inlined where the key

@@ -1,3 +1,4 @@
+#include "corekit/console.h"
 #include "corekit/jsonfields.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,34 @@ const Reader kNumberOrText = RULE(numberOrNumericText);
 const Reader kLenient = RULE([](const auto& r, const char* key) { return lenientInt(member(r, key)); });
 const Reader kTextForm = RULE(textFormOf);
 #undef RULE
+// The rules below read documents only; in place they answer as for the document.
+template <class Fn>
+Reader documentReader(Fn fn)
+{
+    return [fn](const QByteArray& text, bool) {
+        const ordered_json doc = ordered_json::parse(text.toStdString());
+        try {
+            return shown(fn(doc));
+        } catch (const FieldError& e) {
+            static const char* const kinds[] = {"kind", "not a number", "range"};
+            return QStringLiteral("error %1: %2 (%3)")
+                .arg(QLatin1String(kinds[int(e.problem())]), QString::fromUtf8(e.what()), QLatin1String(e.foundType()));
+        }
+    };
+}
+template <class T>
+std::optional<QString> joined(const std::optional<T>& list)
+{
+    return list ? std::optional<QString>(list->join(QLatin1Char('|'))) : std::nullopt;
+}
+const Reader kFirstKey = documentReader([](const ordered_json& r) {
+    return std::optional<QString>(QString::fromLatin1(firstKey(r, {"a", "b", "v"})));
+});
+const Reader kStrictTextList = documentReader([](const ordered_json& r) { return joined(strictTextList(r, "v")); });
+const Reader kString = documentReader([](const ordered_json& r) { return stringOf(r, "v"); });
+const Reader kIntOrIntText = documentReader([](const ordered_json& r) { return intOrIntText(r, "v"); });
+const Reader kNumberOrTextLenient = documentReader([](const ordered_json& r) { return numberOrText(r, "v"); });
+const Reader kTextListOf = documentReader([](const ordered_json& r) { return joined(textListOf(r, "v")); });
 
 struct Row {
     const char* name;
@@ -118,6 +147,28 @@ const Row kRows[] = {
     {"TextFormObject", R"({"v":{"a":[true,null],"b":-3,"c":"\n"}})", &kTextForm, R"('{"a":[true,null],"b":-3,"c":"\n"}')"},
     // a record that is not an object has no members
     {"NotAnObject", R"([1,2])", &kText, "none"},
+    // the first of several keys: absent and null are passed over
+    {"FirstKeyPresent", R"({"a":null,"b":1})", &kFirstKey, "'b'"},
+    {"FirstKeyNoneThere", R"({"c":1})", &kFirstKey, "'a'"},
+    // a list of texts, strictly
+    {"TextList", R"({"v":["a","b"]})", &kStrictTextList, "'a|b'"},
+    {"TextListNull", R"({"v":null})", &kStrictTextList, "none"},
+    {"TextListNotAnArray", R"({"v":"a"})", &kStrictTextList, R"(error kind: "v" is not an array of texts)"},
+    {"TextListNumberElement", R"({"v":["a",1]})", &kStrictTextList, R"(error kind: "v" is not an array of texts)"},
+    // rules that never throw
+    {"StringOfText", R"({"v":"x"})", &kString, "'x'"},
+    {"StringOfNumber", R"({"v":1})", &kString, "none"},
+    {"IntOrIntTextInt", R"({"v":12})", &kIntOrIntText, "12"},
+    {"IntOrIntTextReal", R"({"v":-12.9})", &kIntOrIntText, "-12"},
+    {"IntOrIntTextText", R"({"v":"12"})", &kIntOrIntText, "12"},
+    {"IntOrIntTextRealText", R"({"v":"12.5"})", &kIntOrIntText, "none"},
+    {"IntOrIntTextHugeUnsigned", R"({"v":18446744073709551615})", &kIntOrIntText, "none"},
+    {"IntOrIntTextBool", R"({"v":true})", &kIntOrIntText, "none"},
+    {"NumberOrTextNumber", R"({"v":1.5})", &kNumberOrTextLenient, "1.5"},
+    {"NumberOrTextText", R"({"v":" 1.5 "})", &kNumberOrTextLenient, "1.5"},
+    {"NumberOrTextWord", R"({"v":"abc"})", &kNumberOrTextLenient, "none"},
+    {"TextListOfMixed", R"({"v":["a",1,null,true]})", &kTextListOf, "'a|1|true'"},
+    {"TextListOfNotAnArray", R"({"v":{}})", &kTextListOf, "none"},
 };
 
 class JsonFieldReaders : public ::testing::TestWithParam<Row> {};
@@ -161,4 +212,24 @@ TEST(JsonFieldReaders, AFieldErrorNamesTheKeyAndWhatWasFound)
             EXPECT_STREQ(field->foundType(), "array");
         }
     }
+}
+
+TEST(JsonFieldReaders, StrictFailsTheRecordWhereLenientKeepsTheDefaultAndSaysSoOnce)
+{
+    const ordered_json row = ordered_json::parse(R"({"id":"x7","price":"high","tags":["a"],"ok":true})");
+    const Strict strict(row);
+    EXPECT_THROW((void)strict.integer("price"), FieldError);
+    EXPECT_EQ(strict.text("id"), QStringLiteral("x7"));
+
+    corekit::ConsoleRecorder console;
+    const Lenient lenient(row, "JsonFieldReadersRow");
+    EXPECT_EQ(lenient.integer("price"), std::nullopt);
+    EXPECT_EQ(lenient.integer("price"), std::nullopt);
+    EXPECT_EQ(lenient.boolean("ok"), true);
+    EXPECT_EQ(lenient.textList("tags"), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(lenient.text(lenient.first({"name", "id"})), QStringLiteral("x7"));
+    const QStringList lines = console.lines();
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("JsonFieldReadersRow"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("\"price\""))) << lines[0].toStdString();
 }
