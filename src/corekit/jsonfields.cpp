@@ -26,6 +26,12 @@ std::optional<qint64> cutTowardZero(double d)
 }
 
 template <class J>
+bool fitsInt64(const J& v)
+{
+    return !v.is_number_unsigned() || v.template get<quint64>() <= quint64(std::numeric_limits<qint64>::max());
+}
+
+template <class J>
 qint64 integerOf(const J& v)
 {
     return v.is_number_unsigned() ? qint64(v.template get<quint64>()) : v.template get<qint64>();
@@ -164,8 +170,11 @@ std::optional<qint64> truncatedIntOf(const J& obj, const char* key)
         return std::nullopt;
     if (!v->is_number())
         throw FieldError(key, "a number", v->type_name(), Problem::WrongKind);
-    if (!v->is_number_float())
+    if (!v->is_number_float()) {
+        if (!fitsInt64(*v))
+            throw FieldError(key, "a number", v->type_name(), Problem::OutOfRange);
         return integerOf(*v);
+    }
     if (const std::optional<qint64> cut = cutTowardZero(v->template get<double>()))
         return cut;
     throw FieldError(key, "a number", v->type_name(), Problem::OutOfRange);
@@ -201,6 +210,8 @@ std::optional<qint64> lenientIntOf(const J* v)
         return std::nullopt;
     if (v->is_number_float())
         return cutTowardZero(v->template get<double>());
+    if (!fitsInt64(*v))
+        return std::nullopt;
     return integerOf(*v);
 }
 
@@ -248,6 +259,28 @@ std::optional<QStringList> strictTextList(const ordered_json& obj, const char* k
     return out;
 }
 
+std::optional<int> lenientInt32(const ordered_json* v)
+{
+    const std::optional<qint64> n = lenientInt(v);
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*n);
+}
+
+QString requiredText(const ordered_json& obj, const char* key)
+{
+    if (std::optional<QString> v = strictText(obj, key))
+        return *v;
+    throw FieldError(key, "a text", "null", Problem::Missing);
+}
+
+double requiredNumber(const ordered_json& obj, const char* key)
+{
+    if (const std::optional<double> v = strictNumber(obj, key))
+        return *v;
+    throw FieldError(key, "a number", "null", Problem::Missing);
+}
+
 std::optional<QString> stringOf(const ordered_json& obj, const char* key)
 {
     const ordered_json* v = member(obj, key);
@@ -261,11 +294,9 @@ std::optional<qint64> intOrIntText(const ordered_json& obj, const char* key)
     const ordered_json* v = member(obj, key);
     if (v && v->is_string()) {
         bool ok = false;
-        const qint64 n = stringValue(*v).toLongLong(&ok, 10);
+        const qint64 n = stringValue(*v).trimmed().toLongLong(&ok, 10);
         return ok ? std::optional<qint64>(n) : std::nullopt;
     }
-    if (v && v->is_number_unsigned() && v->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
-        return std::nullopt;
     return lenientInt(v);
 }
 

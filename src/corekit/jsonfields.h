@@ -3,6 +3,7 @@
 #include "corekit/json.h"
 #include "corekit/jsonflat.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
@@ -25,6 +26,8 @@
 //   lenientInt           an integer or a real cut toward zero; none for anything else
 //   firstKey             the first of several keys that is there and not null
 //   strictTextList       an array of texts; FieldError for another kind or element
+//   requiredText / requiredNumber
+//                        strictText / strictNumber, and FieldError when absent or null
 // and the rules that never throw, a value of another kind reading as none:
 //   stringOf             a text only
 //   intOrIntText         an integer, a real cut toward zero, or a text holding an integer
@@ -46,6 +49,7 @@ public:
         WrongKind,  // the value's JSON type is not one the rule reads
         NotANumber, // a text that does not hold a number
         OutOfRange, // a number that does not fit 64 bits
+        Missing,    // a required field that is absent or null
     };
     FieldError(const char* key, const char* expected, const ordered_json& found, Problem problem);
     FieldError(const char* key, const char* expected, const char* foundType, Problem problem);
@@ -76,15 +80,67 @@ private:
 [[nodiscard]] std::optional<qint64> truncatedInt(const ordered_json& obj, const char* key);
 [[nodiscard]] std::optional<qint64> numberOrNumericText(const ordered_json& obj, const char* key);
 [[nodiscard]] std::optional<qint64> lenientInt(const ordered_json* v);
+// lenientInt within the range of int.
+[[nodiscard]] std::optional<int> lenientInt32(const ordered_json* v);
 
 // The key itself, so a reader names the field it ended up reading; the first key when none is there.
 [[nodiscard]] const char* firstKey(const ordered_json& obj, std::initializer_list<const char*> keys);
 [[nodiscard]] std::optional<QStringList> strictTextList(const ordered_json& obj, const char* key);
+// strictText and strictNumber for a field the record cannot go without: absent or null throws too.
+[[nodiscard]] QString requiredText(const ordered_json& obj, const char* key);
+[[nodiscard]] double requiredNumber(const ordered_json& obj, const char* key);
 
 [[nodiscard]] std::optional<QString> stringOf(const ordered_json& obj, const char* key);
 [[nodiscard]] std::optional<qint64> intOrIntText(const ordered_json& obj, const char* key);
 [[nodiscard]] std::optional<double> numberOrText(const ordered_json& obj, const char* key);
 [[nodiscard]] std::optional<QStringList> textListOf(const ordered_json& obj, const char* key);
+
+// A member read with T::fromJson when it is an object, and a list's object elements (others
+// left out); none when the member is not of that shape.
+template <class T>
+[[nodiscard]] std::optional<T> recordOf(const ordered_json& obj, const char* key)
+{
+    const ordered_json* v = member(obj, key);
+    if (!v || !v->is_object())
+        return std::nullopt;
+    return T::fromJson(*v);
+}
+template <class T, class List = QList<T>>
+[[nodiscard]] std::optional<List> recordsOf(const ordered_json& obj, const char* key)
+{
+    const ordered_json* v = member(obj, key);
+    if (!v || !v->is_array())
+        return std::nullopt;
+    List out;
+    for (const auto& e : *v)
+        if (e.is_object())
+            out.push_back(T::fromJson(e));
+    return out;
+}
+
+// The same strictly: absent or null gives none, a value that is not an object throws.
+template <class T>
+[[nodiscard]] std::optional<T> strictRecordOf(const ordered_json& obj, const char* key)
+{
+    const ordered_json* v = present(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_object())
+        throw FieldError(key, "an object", *v, FieldError::Problem::WrongKind);
+    return T::fromJson(*v);
+}
+
+// A record whose key, once there, must hold an object: null throws as any other kind does.
+template <class T>
+[[nodiscard]] std::optional<T> presentRecordOf(const ordered_json& obj, const char* key)
+{
+    const ordered_json* v = member(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_object())
+        throw FieldError(key, "an object", *v, FieldError::Problem::WrongKind);
+    return T::fromJson(*v);
+}
 
 // One record's fields under one policy. Strict: a field of the wrong kind throws FieldError and
 // the record fails as a whole (reference data, stored configuration). Lenient: that field reads

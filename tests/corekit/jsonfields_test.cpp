@@ -41,7 +41,7 @@ Reader reader(Fn fn)
                 return QStringLiteral("not read in place");
             return shown(fn(doc.root(), "v"));
         } catch (const FieldError& e) {
-            static const char* const kinds[] = {"kind", "not a number", "range"};
+            static const char* const kinds[] = {"kind", "not a number", "range", "missing"};
             return QStringLiteral("error %1: %2 (%3)")
                 .arg(QLatin1String(kinds[int(e.problem())]), QString::fromUtf8(e.what()), QLatin1String(e.foundType()));
         }
@@ -67,7 +67,7 @@ Reader documentReader(Fn fn)
         try {
             return shown(fn(doc));
         } catch (const FieldError& e) {
-            static const char* const kinds[] = {"kind", "not a number", "range"};
+            static const char* const kinds[] = {"kind", "not a number", "range", "missing"};
             return QStringLiteral("error %1: %2 (%3)")
                 .arg(QLatin1String(kinds[int(e.problem())]), QString::fromUtf8(e.what()), QLatin1String(e.foundType()));
         }
@@ -85,6 +85,9 @@ const Reader kStrictTextList = documentReader([](const ordered_json& r) { return
 const Reader kString = documentReader([](const ordered_json& r) { return stringOf(r, "v"); });
 const Reader kIntOrIntText = documentReader([](const ordered_json& r) { return intOrIntText(r, "v"); });
 const Reader kNumberOrTextLenient = documentReader([](const ordered_json& r) { return numberOrText(r, "v"); });
+const Reader kRequiredText = documentReader([](const ordered_json& r) { return std::optional<QString>(requiredText(r, "v")); });
+const Reader kRequiredNumber = documentReader([](const ordered_json& r) { return std::optional<double>(requiredNumber(r, "v")); });
+const Reader kInt32 = documentReader([](const ordered_json& r) { return lenientInt32(member(r, "v")); });
 const Reader kTextListOf = documentReader([](const ordered_json& r) { return joined(textListOf(r, "v")); });
 
 struct Row {
@@ -124,6 +127,7 @@ const Row kRows[] = {
     {"TruncatedNegativeReal", R"({"v":-12.7})", &kTruncated, "-12"},
     {"TruncatedBigUnsigned", R"({"v":9007199254740993})", &kTruncated, "9007199254740993"},
     {"TruncatedTooLarge", R"({"v":1e300})", &kTruncated, R"(error range: "v" is not a number)"},
+    {"TruncatedUnsignedTooLarge", R"({"v":18446744073709551615})", &kTruncated, R"(error range: "v" is not a number)"},
     {"TruncatedText", R"({"v":"12"})", &kTruncated, R"(error kind: "v" is not a number)"},
     {"TruncatedBool", R"({"v":false})", &kTruncated, R"(error kind: "v" is not a number)"},
     // number or a text holding one
@@ -138,6 +142,7 @@ const Row kRows[] = {
     {"LenientReal", R"({"v":-7.9})", &kLenient, "-7"},
     {"LenientText", R"({"v":"7"})", &kLenient, "none"},
     {"LenientTooLarge", R"({"v":-1e300})", &kLenient, "none"},
+    {"LenientUnsignedTooLarge", R"({"v":18446744073709551615})", &kLenient, "none"},
     // text form: the value as written
     {"TextFormText", R"({"v":"a b"})", &kTextForm, "'a b'"},
     {"TextFormInt", R"({"v":5})", &kTextForm, "'5'"},
@@ -155,18 +160,25 @@ const Row kRows[] = {
     {"TextListNull", R"({"v":null})", &kStrictTextList, "none"},
     {"TextListNotAnArray", R"({"v":"a"})", &kStrictTextList, R"(error kind: "v" is not an array of texts)"},
     {"TextListNumberElement", R"({"v":["a",1]})", &kStrictTextList, R"(error kind: "v" is not an array of texts)"},
+    // required fields
+    {"RequiredText", R"({"v":"a"})", &kRequiredText, "'a'"},
+    {"RequiredTextMissing", R"({})", &kRequiredText, R"(error missing: "v" is not a text)"},
+    {"RequiredNumberNull", R"({"v":null})", &kRequiredNumber, R"(error missing: "v" is not a number)"},
+    {"RequiredNumberText", R"({"v":"1"})", &kRequiredNumber, R"(error kind: "v" is not a number)"},
     // rules that never throw
     {"StringOfText", R"({"v":"x"})", &kString, "'x'"},
     {"StringOfNumber", R"({"v":1})", &kString, "none"},
     {"IntOrIntTextInt", R"({"v":12})", &kIntOrIntText, "12"},
     {"IntOrIntTextReal", R"({"v":-12.9})", &kIntOrIntText, "-12"},
-    {"IntOrIntTextText", R"({"v":"12"})", &kIntOrIntText, "12"},
+    {"IntOrIntTextText", R"({"v":" 12 "})", &kIntOrIntText, "12"},
     {"IntOrIntTextRealText", R"({"v":"12.5"})", &kIntOrIntText, "none"},
     {"IntOrIntTextHugeUnsigned", R"({"v":18446744073709551615})", &kIntOrIntText, "none"},
     {"IntOrIntTextBool", R"({"v":true})", &kIntOrIntText, "none"},
     {"NumberOrTextNumber", R"({"v":1.5})", &kNumberOrTextLenient, "1.5"},
     {"NumberOrTextText", R"({"v":" 1.5 "})", &kNumberOrTextLenient, "1.5"},
     {"NumberOrTextWord", R"({"v":"abc"})", &kNumberOrTextLenient, "none"},
+    {"Int32", R"({"v":-2147483648})", &kInt32, "-2147483648"},
+    {"Int32TooLarge", R"({"v":2147483648})", &kInt32, "none"},
     {"TextListOfMixed", R"({"v":["a",1,null,true]})", &kTextListOf, "'a|1|true'"},
     {"TextListOfNotAnArray", R"({"v":{}})", &kTextListOf, "none"},
 };

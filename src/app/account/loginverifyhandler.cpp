@@ -3,6 +3,7 @@
 #include "app/account/accounthttp.h"
 #include "app/account/loginrequestmag.h"
 #include "corekit/logutils.h"
+#include "corekit/jsonfields.h"
 #include "uikit/widgets/modaloverlay.h"
 
 #include <QPointer>
@@ -40,21 +41,13 @@ qint64 verifyRet(const ordered_json& result)
     return ok ? v : 0;
 }
 
-QString verifyText(const ordered_json& result, const char* key)
-{
-    if (!result.is_object())
-        return {};
-    const auto it = result.find(key);
-    return (it != result.end() && it->is_string()) ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 } // namespace
 
 bool LoginVerifyHandler::handleVerifyCallback(const ordered_json& result, const Action& action)
 {
     const qint64 ret = verifyRet(result);
-    const QString ticket = verifyText(result, "ticket");
-    const QString randstr = verifyText(result, "randstr");
+    const QString ticket = corekit::jsonfield::stringOf(result, "ticket").value_or(QString());
+    const QString randstr = corekit::jsonfield::stringOf(result, "randstr").value_or(QString());
     // Failed or cancelled: the page stays, the user tries again or closes it.
     if (ret != 0 || ticket.isEmpty() || randstr.isEmpty())
         return false;

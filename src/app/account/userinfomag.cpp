@@ -5,6 +5,7 @@
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
+#include "corekit/jsonfields.h"
 
 namespace app {
 namespace {
@@ -13,16 +14,6 @@ const QString kSessionKey = QStringLiteral("quvio_session_id");
 const QString kQuoteFrequencyKey = QStringLiteral("quoteFrequency");
 const QString kPhoneHistoryKey = QStringLiteral("phone_history");
 constexpr int kPhoneHistoryMax = 10;
-
-QString valueText(const ordered_json& j, const char* key)
-{
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
-}
 
 int guestQuoteMs() { return QuoteFrequencyConfig::of(QuoteFrequencyTier::guest); }
 } // namespace
@@ -68,7 +59,7 @@ QString UserInfoMag::strLocation() const
 {
     if (!m_userJson)
         return {};
-    return valueText(*m_userJson, "location").trimmed();
+    return corekit::jsonfield::textFormOf(*m_userJson, "location").value_or(QString()).trimmed();
 }
 
 FlashSocketTier UserInfoMag::flashSocketTier() const
@@ -226,12 +217,12 @@ bool UserInfoMag::fromJson(const ordered_json& userJson, const QString& phone, b
 
     m_nick = m_user.nick.value_or(QString());
     m_avatar = m_user.avatar.value_or(QString());
-    m_userId = valueText(userJson, "id");
+    m_userId = corekit::jsonfield::textFormOf(userJson, "id").value_or(QString());
 
-    const QString newToken = valueText(userJson, "token");
+    const QString newToken = corekit::jsonfield::textFormOf(userJson, "token").value_or(QString());
     if (!newToken.isEmpty())
         setToken(newToken);
-    setSessionId(valueText(userJson, "session"));
+    setSessionId(corekit::jsonfield::textFormOf(userJson, "session").value_or(QString()));
 
     if (!phone.isEmpty()) {
         savePhoneToHistory(phone);

@@ -19,15 +19,6 @@ ordered_json optText(const std::optional<QString>& v)
 
 QString hhmm(const QDateTime& t) { return t.toString(QStringLiteral("HH:mm")); }
 
-// A required text field: missing or of another kind fails the record.
-QString requiredText(const ordered_json& j, const char* key)
-{
-    const std::optional<QString> v = strictText(j, key);
-    if (!v)
-        throw FormatError(std::string("\"") + key + "\" is missing");
-    return *v;
-}
-
 QDateTime timeOrNow(const QString& text)
 {
     const QDateTime t = readCalendarDateTime(text);

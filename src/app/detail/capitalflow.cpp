@@ -1,21 +1,12 @@
 #include "app/detail/capitalflow.h"
 
+#include "corekit/jsonfields.h"
+
 #include <cmath>
 
 namespace app::detail {
 
-namespace {
-
-const ordered_json* capitalFlowFirst(const ordered_json& j, const char* a, const char* b)
-{
-    if (auto it = j.find(a); it != j.end())
-        return &*it;
-    if (auto it = j.find(b); it != j.end())
-        return &*it;
-    return nullptr;
-}
-
-} // namespace
+namespace jf = corekit::jsonfield;
 
 CapitalFlowItemMo CapitalFlowItemMo::fromJson(const ordered_json& j)
 {
@@ -23,26 +14,11 @@ CapitalFlowItemMo CapitalFlowItemMo::fromJson(const ordered_json& j)
     if (!j.is_object())
         return m;
     m.raw = j;
-    if (const ordered_json* v = capitalFlowFirst(j, "money_flow", "moneyFlow")) {
-        if (v->is_number())
-            m.moneyFlow = v->get<double>();
-        else {
-            bool ok = false;
-            const QString text = v->is_string() ? QString::fromStdString(v->get<std::string>())
-                                                : QString::fromUtf8(corekit::dumpJson(*v));
-            const double d = text.trimmed().toDouble(&ok);
-            m.moneyFlow = ok ? d : 0;
-        }
-    }
-    if (const ordered_json* v = capitalFlowFirst(j, "mkt_status", "mktStatus"); v && !v->is_null()) {
-        if (!v->is_string())
-            throw std::runtime_error("mkt_status: not a text");
-        m.mktStatus = QString::fromStdString(v->get<std::string>());
-    }
-    if (auto it = j.find("time"); it != j.end() && it->is_number())
-        m.time = qint64(it->get<double>());
-    if (const ordered_json* v = capitalFlowFirst(j, "time_mill", "timeMill"))
-        m.timeMill = v->is_number() ? qint64(v->get<double>()) : 0;
+    m.moneyFlow = jf::numberOrText(j, jf::firstKey(j, {"money_flow", "moneyFlow"})).value_or(0);
+    m.mktStatus = jf::strictText(j, jf::firstKey(j, {"mkt_status", "mktStatus"}));
+    m.time = jf::lenientInt(jf::member(j, "time"));
+    if (const char* key = jf::firstKey(j, {"time_mill", "timeMill"}); jf::present(j, key))
+        m.timeMill = jf::lenientInt(jf::member(j, key)).value_or(0);
     else
         m.timeMill = m.time.value_or(0) * 1000;
     return m;

@@ -8,6 +8,7 @@
 #include "app/news/flashvisibility.h"
 #include "app/newsview/newsitem.h"
 #include "corekit/console.h"
+#include "corekit/jsonfields.h"
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/skinmgr.h"
 
@@ -20,30 +21,7 @@ namespace app::detail {
 
 namespace {
 
-const ordered_json* flashMember(const ordered_json& j, const char* key)
-{
-    auto it = j.find(key);
-    return it == j.end() ? nullptr : &*it;
-}
-
-bool flashPresent(const ordered_json* v) { return v && !v->is_null(); }
-
-std::string flashText(const ordered_json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
-
-std::optional<qint64> flashOffsetOf(const ordered_json& v)
-{
-    if (v.is_number_integer())
-        return v.get<qint64>();
-    if (v.is_number())
-        return qint64(v.get<double>());
-    if (v.is_string()) {
-        bool ok = false;
-        const qint64 n = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok)
-            return n;
-    }
-    return std::nullopt;
-}
+namespace jf = corekit::jsonfield;
 
 corekit::HeaderMap flashHeaders()
 {
@@ -83,56 +61,56 @@ QString FlashNewsRepository::flashNewsUrl(qint64 offset, const QString& symbol)
 ordered_json FlashNewsRepository::_convertToNewsModelFormat(const ordered_json& e)
 {
     ordered_json out = ordered_json::object();
-    const ordered_json* id = flashMember(e, "id");
-    out["id"] = flashPresent(id) ? flashText(*id) : std::string();
+    const ordered_json* id = jf::member(e, "id");
+    out["id"] = !jf::isNull(id) ? corekit::toStd(jf::textForm(*id)) : std::string();
     out["time"] = "";
     for (const char* key : {"time", "display_datetime", "publish_time"}) {
-        if (const ordered_json* t = flashMember(e, key); flashPresent(t)) {
+        if (const ordered_json* t = jf::member(e, key); !jf::isNull(t)) {
             out["time"] = *t;
             break;
         }
     }
-    const ordered_json* data = flashMember(e, "data");
+    const ordered_json* data = jf::member(e, "data");
     const bool hasData = data && data->is_object();
-    const ordered_json* type = flashMember(e, "type");
-    const bool calendar = flashPresent(type) && flashText(*type) == "flash" && hasData && flashPresent(flashMember(*data, "country"));
+    const ordered_json* type = jf::member(e, "type");
+    const bool calendar = !jf::isNull(type) && corekit::toStd(jf::textForm(*type)) == "flash" && hasData && !jf::isNull(jf::member(*data, "country"));
     out["type"] = calendar ? 1 : 0;
-    if (const ordered_json* imp = flashMember(e, "important"); imp) {
+    if (const ordered_json* imp = jf::member(e, "important"); imp) {
         if (imp->is_number_integer())
             out["important"] = *imp;
         else if (imp->is_boolean())
             out["important"] = imp->get<bool>() ? 1 : 0;
     }
-    const ordered_json* action = flashMember(e, "action");
+    const ordered_json* action = jf::member(e, "action");
     out["action"] = action ? *action : ordered_json(1);
-    if (const ordered_json* hot = flashMember(e, "hot"); flashPresent(hot))
-        out["hot"] = flashText(*hot);
+    if (const ordered_json* hot = jf::member(e, "hot"); !jf::isNull(hot))
+        out["hot"] = corekit::toStd(jf::textForm(*hot));
 
     ordered_json d = ordered_json::object();
     if (hasData) {
         d = *data;
     } else {
         for (const char* key : {"content", "title"})
-            if (const ordered_json* v = flashMember(e, key); flashPresent(v))
+            if (const ordered_json* v = jf::member(e, key); !jf::isNull(v))
                 d[key] = *v;
-        const ordered_json* thumbs = flashMember(e, "mobile_thumbs");
+        const ordered_json* thumbs = jf::member(e, "mobile_thumbs");
         if (thumbs && thumbs->is_array() && !thumbs->empty())
             d["pic"] = thumbs->front();
-        else if (const ordered_json* pic = flashMember(e, "pic"); flashPresent(pic))
+        else if (const ordered_json* pic = jf::member(e, "pic"); !jf::isNull(pic))
             d["pic"] = *pic;
-        if (const ordered_json* tag = flashMember(e, "tag"); flashPresent(tag))
+        if (const ordered_json* tag = jf::member(e, "tag"); !jf::isNull(tag))
             d["tag"] = *tag;
-        if (const ordered_json* link = flashMember(e, "link"); flashPresent(link))
+        if (const ordered_json* link = jf::member(e, "link"); !jf::isNull(link))
             d["link"] = *link;
-        else if (const ordered_json* redirect = flashMember(e, "web_redirect_url"); flashPresent(redirect))
+        else if (const ordered_json* redirect = jf::member(e, "web_redirect_url"); !jf::isNull(redirect))
             d["link"] = *redirect;
     }
-    if (const ordered_json* level = flashMember(e, "vip_level"); flashPresent(level))
+    if (const ordered_json* level = jf::member(e, "vip_level"); !jf::isNull(level))
         d["vip_level"] = *level;
-    if (const ordered_json* vip = flashMember(e, "vip"); flashPresent(vip))
+    if (const ordered_json* vip = jf::member(e, "vip"); !jf::isNull(vip))
         d["vip_level"] = *vip;
     out["data"] = std::move(d);
-    if (const ordered_json* remark = flashMember(e, "remark"); remark && remark->is_array())
+    if (const ordered_json* remark = jf::member(e, "remark"); remark && remark->is_array())
         out["remark"] = *remark;
     return out;
 }
@@ -152,12 +130,12 @@ FlashNewsResponse FlashNewsRepository::readFlashNews(const std::optional<ordered
     if (!j.is_object())
         throw std::runtime_error("the reply is not a JSON object");
     const ordered_json* list = nullptr;
-    if (const ordered_json* data = flashMember(j, "data"); data && data->is_object()) {
-        if (const ordered_json* l = flashMember(*data, "list"); l && l->is_array())
+    if (const ordered_json* data = jf::member(j, "data"); data && data->is_object()) {
+        if (const ordered_json* l = jf::member(*data, "list"); l && l->is_array())
             list = l;
     }
     if (!list) {
-        if (const ordered_json* l = flashMember(j, "list"); l && l->is_array())
+        if (const ordered_json* l = jf::member(j, "list"); l && l->is_array())
             list = l;
     }
     if (!list)
@@ -166,9 +144,8 @@ FlashNewsResponse FlashNewsRepository::readFlashNews(const std::optional<ordered
         if (!e.is_object())
             continue;
         // The offset moves even when the element cannot be read.
-        if (const ordered_json* off = flashMember(e, "offset"); off)
-            if (auto n = flashOffsetOf(*off))
-                page.nextOffset = n;
+        if (auto n = jf::intOrIntText(e, "offset"))
+            page.nextOffset = n;
         try {
             NewsModelPtr item = makeNewsModel(_convertToNewsModelFormat(e));
             item->title = item->vipTitle;

@@ -8,6 +8,7 @@
 #include "app/market/chartsession.h"
 #include "app/news/modelutiles.h"
 #include "corekit/console.h"
+#include "corekit/jsonfields.h"
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
@@ -22,6 +23,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
+
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -29,51 +31,8 @@ namespace app::detail {
 
 namespace {
 
-const ordered_json* headlineMember(const ordered_json& j, const char* key)
-{
-    auto it = j.find(key);
-    return it == j.end() || it->is_null() ? nullptr : &*it;
-}
+namespace jf = corekit::jsonfield;
 
-std::optional<QString> headlineText(const ordered_json& j, const char* key)
-{
-    const ordered_json* v = headlineMember(j, key);
-    if (!v)
-        return std::nullopt;
-    return QString::fromStdString(v->is_string() ? v->get<std::string>() : v->dump());
-}
-
-QString headlineFirstText(const ordered_json& j, std::initializer_list<const char*> keys)
-{
-    for (const char* k : keys)
-        if (auto t = headlineText(j, k))
-            return *t;
-    return {};
-}
-
-// An integer directly, another number truncated, anything else absent.
-std::optional<qint64> headlineInt(const ordered_json& j, const char* key)
-{
-    const ordered_json* v = headlineMember(j, key);
-    if (!v)
-        return std::nullopt;
-    if (v->is_number_integer())
-        return v->get<qint64>();
-    if (v->is_number())
-        return qint64(v->get<double>());
-    return std::nullopt;
-}
-
-std::optional<QStringList> headlineTexts(const ordered_json& j, const char* key)
-{
-    const ordered_json* v = headlineMember(j, key);
-    if (!v || !v->is_array())
-        return std::nullopt;
-    QStringList out;
-    for (const ordered_json& e : *v)
-        out << QString::fromStdString(e.is_string() ? e.get<std::string>() : e.dump());
-    return out;
-}
 
 void headlinePut(ordered_json& j, const char* key, const std::optional<QString>& v)
 {
@@ -242,12 +201,12 @@ SearchNewsDataBean SearchNewsDataBean::fromJson(const ordered_json& j)
     SearchNewsDataBean d;
     if (!j.is_object())
         return d;
-    d.pic = headlineText(j, "pic");
-    d.content = headlineText(j, "content");
-    d.title = headlineText(j, "title");
-    d.source = headlineText(j, "source");
-    d.name = headlineText(j, "name");
-    d.vipLevel = headlineInt(j, "vip_level");
+    d.pic = jf::textFormOf(j, "pic");
+    d.content = jf::textFormOf(j, "content");
+    d.title = jf::textFormOf(j, "title");
+    d.source = jf::textFormOf(j, "source");
+    d.name = jf::textFormOf(j, "name");
+    d.vipLevel = jf::lenientInt(jf::present(j, "vip_level"));
     return d;
 }
 
@@ -283,20 +242,20 @@ QString SearchNewsItemMo::_extractTitleFromContent(const QString& text)
 SearchNewsItemMo SearchNewsItemMo::fromJson(const ordered_json& j)
 {
     SearchNewsItemMo m;
-    m.id = headlineFirstText(j, {"id", "news_id", "flash_id"});
-    if (const ordered_json* d = headlineMember(j, "data"); d && d->is_object())
+    m.id = jf::textFormOf(j, jf::firstKey(j, {"id", "news_id", "flash_id"})).value_or(QString());
+    if (const ordered_json* d = jf::present(j, "data"); d && d->is_object())
         m.data = SearchNewsDataBean::fromJson(*d);
     const QString dataTitle = m.data ? m.data->title.value_or(QString()) : QString();
-    m.title = !dataTitle.isEmpty() ? dataTitle : headlineFirstText(j, {"title", "name", "summary"});
+    m.title = !dataTitle.isEmpty() ? dataTitle : jf::textFormOf(j, jf::firstKey(j, {"title", "name", "summary"})).value_or(QString());
     const QString dataContent = m.data ? m.data->content.value_or(QString()) : QString();
-    m.content = !dataContent.isEmpty() ? dataContent : headlineFirstText(j, {"content", "description"});
-    m.time = headlineFirstText(j, {"time", "display_datetime", "publish_time", "created_at"});
-    m.source = headlineText(j, "source");
+    m.content = !dataContent.isEmpty() ? dataContent : jf::textFormOf(j, jf::firstKey(j, {"content", "description"})).value_or(QString());
+    m.time = jf::textFormOf(j, jf::firstKey(j, {"time", "display_datetime", "publish_time", "created_at"})).value_or(QString());
+    m.source = jf::textFormOf(j, "source");
     if (!m.source && m.data)
         m.source = m.data->source;
-    if (const ordered_json* o = headlineMember(j, "offset")) {
+    if (const ordered_json* o = jf::present(j, "offset")) {
         if (o->is_number())
-            m.offset = headlineInt(j, "offset");
+            m.offset = jf::lenientInt(jf::present(j, "offset"));
         else if (o->is_string()) {
             bool ok = false;
             const qint64 n = QString::fromStdString(o->get<std::string>()).trimmed().toLongLong(&ok);
@@ -304,14 +263,14 @@ SearchNewsItemMo SearchNewsItemMo::fromJson(const ordered_json& j)
                 m.offset = n;
         }
     }
-    m.vip = headlineInt(j, "vip");
-    m.eliteVip = headlineInt(j, "elite_vip");
-    if (const ordered_json* tags = headlineMember(j, "reveal_tags"); tags && tags->is_array()) {
+    m.vip = jf::lenientInt(jf::present(j, "vip"));
+    m.eliteVip = jf::lenientInt(jf::present(j, "elite_vip"));
+    if (const ordered_json* tags = jf::present(j, "reveal_tags"); tags && tags->is_array()) {
         QStringList out;
         for (const ordered_json& t : *tags) {
             QString s;
-            if (t.is_object() && headlineMember(t, "name"))
-                s = *headlineText(t, "name");
+            if (t.is_object() && jf::present(t, "name"))
+                s = *jf::textFormOf(t, "name");
             else
                 s = QString::fromStdString(t.is_string() ? t.get<std::string>() : t.dump());
             s = s.trimmed();
@@ -321,9 +280,9 @@ SearchNewsItemMo SearchNewsItemMo::fromJson(const ordered_json& j)
         if (!out.isEmpty())
             m.revealTags = out;
     }
-    m.webThumbs = headlineTexts(j, "web_thumbs");
-    m.mobileThumbs = headlineTexts(j, "mobile_thumbs");
-    m.webRedirectUrl = headlineText(j, "web_redirect_url");
+    m.webThumbs = jf::textListOf(j, "web_thumbs");
+    m.mobileThumbs = jf::textListOf(j, "mobile_thumbs");
+    m.webRedirectUrl = jf::textFormOf(j, "web_redirect_url");
     if (m.title.isEmpty() && !m.content.isEmpty())
         m.title = _extractTitleFromContent(m.content);
     m.content = _stripHtmlIfNeeded(m.content);
@@ -371,11 +330,11 @@ SearchNewsListResponse SearchNewsListResponse::fromJson(const std::optional<orde
     if (!j.is_object())
         return out;
     const ordered_json* list = nullptr;
-    if (const ordered_json* data = headlineMember(j, "data"); data && data->is_object())
-        if (const ordered_json* l = headlineMember(*data, "list"); l && l->is_array())
+    if (const ordered_json* data = jf::present(j, "data"); data && data->is_object())
+        if (const ordered_json* l = jf::present(*data, "list"); l && l->is_array())
             list = l;
     if (!list)
-        if (const ordered_json* l = headlineMember(j, "list"); l && l->is_array())
+        if (const ordered_json* l = jf::present(j, "list"); l && l->is_array())
             list = l;
     if (!list)
         return out;

@@ -3,22 +3,13 @@
 #include "app/core/net/diohttps.h"
 #include "app/detail/detailheaders.h"
 #include "app/market/domains.h"
+#include "corekit/jsonfields.h"
 
 #include <QUrlQuery>
 
 namespace app::detail {
 
 namespace {
-
-std::optional<PivotCategoryMo> pivotCategoryAt(const ordered_json& j, const char* key)
-{
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_object())
-        throw std::runtime_error(std::string(key) + ": not an object");
-    return PivotCategoryMo::fromJson(*it);
-}
 
 ordered_json pivotCategoryJson(const std::optional<PivotCategoryMo>& c) { return c ? c->toJson() : ordered_json(); }
 
@@ -59,10 +50,10 @@ PivotDataMo PivotDataMo::fromJson(const ordered_json& j)
     PivotDataMo m;
     if (auto it = j.find("code"); it != j.end() && !it->is_null())
         m.code = it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromUtf8(corekit::dumpJson(*it));
-    m.fibonacci = pivotCategoryAt(j, "fibonacci");
-    m.camarilla = pivotCategoryAt(j, "camarilla");
-    m.classicPivotPoint = pivotCategoryAt(j, "classic_pivot_point");
-    m.woodiePivotPoint = pivotCategoryAt(j, "woodie_pivot_point");
+    m.fibonacci = corekit::jsonfield::strictRecordOf<PivotCategoryMo>(j, "fibonacci");
+    m.camarilla = corekit::jsonfield::strictRecordOf<PivotCategoryMo>(j, "camarilla");
+    m.classicPivotPoint = corekit::jsonfield::strictRecordOf<PivotCategoryMo>(j, "classic_pivot_point");
+    m.woodiePivotPoint = corekit::jsonfield::strictRecordOf<PivotCategoryMo>(j, "woodie_pivot_point");
     if (auto it = j.find("k_type"); it != j.end()) {
         if (it->is_number_integer())
             m.kType = it->get<qint64>();

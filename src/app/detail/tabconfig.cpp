@@ -20,51 +20,7 @@ using namespace jsonread;
 
 namespace {
 
-std::optional<qint64> tabConfigTruncated(const ordered_json& j, const char* key)
-{
-    if (!j.is_object())
-        return std::nullopt;
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number())
-        return std::nullopt;
-    return qint64(it->get<double>());
-}
-
-std::optional<QString> tabConfigLooseText(const ordered_json& j, const char* key)
-{
-    if (!j.is_object())
-        return std::nullopt;
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_string())
-        return std::nullopt;
-    return textOf(*it);
-}
-
-QString tabConfigTextForm(const ordered_json& v)
-{
-    if (v.is_string())
-        return textOf(v);
-    if (v.is_null())
-        return QStringLiteral("null");
-    return QString::fromUtf8(corekit::dumpJson(v));
-}
-
-QStringList tabConfigPoints(const ordered_json& v)
-{
-    QStringList out;
-    const ordered_json* arr = &v;
-    if (v.is_object()) {
-        auto it = v.find("points");
-        if (it == v.end())
-            return out;
-        arr = &*it;
-    }
-    if (!arr->is_array())
-        return out;
-    for (const ordered_json& e : *arr)
-        out << tabConfigTextForm(e);
-    return out;
-}
+namespace jf = corekit::jsonfield;
 
 bool sameCode(const std::optional<QString>& code, const QString& fullCode)
 {
@@ -78,14 +34,14 @@ bool sameCode(const std::optional<QString>& code, const QString& fullCode)
 FluctuationItemMo FluctuationItemMo::fromJson(const ordered_json& j)
 {
     FluctuationItemMo m;
-    m.id = tabConfigTruncated(j, "id");
-    m.text = tabConfigLooseText(j, "text");
-    m.direction = tabConfigLooseText(j, "direction");
+    m.id = jf::lenientInt(jf::member(j, "id"));
+    m.text = jf::stringOf(j, "text");
+    m.direction = jf::stringOf(j, "direction");
     if (auto it = j.find("highlight"); it != j.end() && it->is_array())
         for (const ordered_json& e : *it)
             if (e.is_string())
                 m.highlight << textOf(e);
-    m.time = tabConfigLooseText(j, "time");
+    m.time = jf::stringOf(j, "time");
     return m;
 }
 
@@ -98,11 +54,11 @@ ordered_json FluctuationItemMo::toJson() const
 FluctuationInfoMo FluctuationInfoMo::fromJson(const ordered_json& j)
 {
     FluctuationInfoMo m;
-    m.status = tabConfigTruncated(j, "status");
+    m.status = jf::lenientInt(jf::member(j, "status"));
     if (auto it = j.find("latest_event"); it != j.end() && it->is_object())
         m.latestEvent = FluctuationItemMo::fromJson(*it);
-    m.sub = tabConfigTruncated(j, "sub");
-    m.tickerId = tabConfigTruncated(j, "ticker_id");
+    m.sub = jf::lenientInt(jf::member(j, "sub"));
+    m.tickerId = jf::lenientInt(jf::member(j, "ticker_id"));
     return m;
 }
 
@@ -137,8 +93,10 @@ TabConfigMo TabConfigMo::fromJson(const ordered_json& j)
     TabConfigMo m;
     if (!j.is_object())
         return m;
-    if (auto it = j.find("pivoting_point"); it != j.end())
-        m.pivotPoint.points = tabConfigPoints(*it);
+    // The points as a list, or inside {"points": [...]}.
+    if (const ordered_json* p = jf::member(j, "pivoting_point"))
+        m.pivotPoint.points =
+            (p->is_object() ? jf::textListOf(*p, "points") : jf::textListOf(j, "pivoting_point")).value_or(QStringList());
     if (auto it = j.find("capital_flow_direction"); it != j.end() && it->is_object()) {
         m.capitalFlow.corner = optText(*it, "corner");
         if (auto v = it->find("enable_varieties"); v != it->end() && v->is_array())

@@ -9,7 +9,7 @@ using namespace jsonread;
 
 namespace {
 
-void printRecordError(const char* record, const std::exception& e)
+void printRefusedRecord(const char* record, const std::exception& e)
 {
     corekit::LogUtil::e(QStringLiteral("%1: %2").arg(QLatin1String(record), QString::fromUtf8(e.what())),
                         QStringLiteral("AppConfig"));
@@ -91,14 +91,14 @@ AppConfigMo AppConfigMo::fromJson(const ordered_json& j)
         try {
             m.marketDetailConfig = MarketDetailConfigMo::fromJson(detail);
         } catch (const std::exception& e) {
-            printRecordError("MarketDetailConfigMo", e);
+            printRefusedRecord("MarketDetailConfigMo", e);
         }
     }
     if (const ordered_json& wx = at(j, "vip_WXService_config"); wx.is_object()) {
         try {
             m.vipWXServiceConfig = WXServiceMo::fromJson(wx);
         } catch (const std::exception& e) {
-            printRecordError("WXServiceMo", e);
+            printRefusedRecord("WXServiceMo", e);
         }
     }
     return m;

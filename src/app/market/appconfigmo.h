@@ -51,7 +51,7 @@ struct AppConfigMo {
     std::optional<MarketDetailConfigMo> marketDetailConfig;
     std::optional<WXServiceMo> vipWXServiceConfig;
 
-    // Throws jsonread::RecordError for an error outside "market_detail_config" and
+    // Throws corekit::jsonfield::FieldError for an error outside "market_detail_config" and
     // "vip_WXService_config"; errors inside those two are printed and leave them absent.
     [[nodiscard]] static AppConfigMo fromJson(const ordered_json& j);
     [[nodiscard]] ordered_json toJson() const;

@@ -9,40 +9,6 @@ namespace {
 
 using namespace jsonread;
 
-QStringList listOf(const ordered_json& j, const char* key, const QStringList& def)
-{
-    return optTextList(j, key).value_or(def);
-}
-
-bool flagOf(const ordered_json& j, const char* key, bool def)
-{
-    const ordered_json& v = at(j, key);
-    if (v.is_null())
-        return def;
-    if (!v.is_boolean())
-        fail(key, "a boolean");
-    return v.get<bool>();
-}
-
-int intOf(const ordered_json& j, const char* key, int def)
-{
-    const ordered_json& v = at(j, key);
-    if (v.is_null())
-        return def;
-    if (!v.is_number_integer())
-        fail(key, "an integer");
-    return v.get<int>();
-}
-
-template <class T>
-void recordOf(const ordered_json& j, const char* key, std::optional<T>& out)
-{
-    const ordered_json& v = at(j, key);
-    if (v.is_null())
-        return;
-    out = T::fromJson(object(v, key));
-}
-
 template <class T>
 bool sameRecord(const std::optional<T>& a, const std::optional<T>& b)
 {
@@ -78,19 +44,24 @@ void forEachRecord(F&& f, auto& c)
 ChartConfigMo ChartConfigMo::fromJson(const ordered_json& j)
 {
     ChartConfigMo c;
-    c.mainIndicators = listOf(j, "mainIndicators", c.mainIndicators);
-    c.secondaryCharts = listOf(j, "secondaryCharts", c.secondaryCharts);
-    c.aiDraws = listOf(j, "aiDraws", c.aiDraws);
-    forEachRecord([&j](const char* key, auto& field) { recordOf(j, key, field); }, c);
-    c.isShowDrawLine = flagOf(j, "isShowDrawLine", c.isShowDrawLine);
-    c.frequency = intOf(j, "frequency", c.frequency);
-    c.isOpenTodayTimeLine = flagOf(j, "isOpenTodayTimeLine", c.isOpenTodayTimeLine);
-    c.isTwinkle = flagOf(j, "isTwinkle", c.isTwinkle);
-    c.isVibrate = flagOf(j, "isVibrate", c.isVibrate);
-    c.riseFallColorType = intOf(j, "riseFallColorType", c.riseFallColorType);
-    c.showCrossInfoPanel = flagOf(j, "showCrossInfoPanel", c.showCrossInfoPanel);
-    c.periods = listOf(j, "periods", c.periods);
-    c.period = intOf(j, "period", c.period);
+    c.mainIndicators = corekit::jsonfield::strictTextList(j, "mainIndicators").value_or(c.mainIndicators);
+    c.secondaryCharts = corekit::jsonfield::strictTextList(j, "secondaryCharts").value_or(c.secondaryCharts);
+    c.aiDraws = corekit::jsonfield::strictTextList(j, "aiDraws").value_or(c.aiDraws);
+    forEachRecord(
+        [&j](const char* key, auto& field) {
+            if (auto r = corekit::jsonfield::strictRecordOf<typename std::decay_t<decltype(field)>::value_type>(j, key))
+                field = std::move(r);
+        },
+        c);
+    c.isShowDrawLine = corekit::jsonfield::strictBool(j, "isShowDrawLine").value_or(c.isShowDrawLine);
+    c.frequency = int(corekit::jsonfield::strictInt(j, "frequency").value_or(c.frequency));
+    c.isOpenTodayTimeLine = corekit::jsonfield::strictBool(j, "isOpenTodayTimeLine").value_or(c.isOpenTodayTimeLine);
+    c.isTwinkle = corekit::jsonfield::strictBool(j, "isTwinkle").value_or(c.isTwinkle);
+    c.isVibrate = corekit::jsonfield::strictBool(j, "isVibrate").value_or(c.isVibrate);
+    c.riseFallColorType = int(corekit::jsonfield::strictInt(j, "riseFallColorType").value_or(c.riseFallColorType));
+    c.showCrossInfoPanel = corekit::jsonfield::strictBool(j, "showCrossInfoPanel").value_or(c.showCrossInfoPanel);
+    c.periods = corekit::jsonfield::strictTextList(j, "periods").value_or(c.periods);
+    c.period = int(corekit::jsonfield::strictInt(j, "period").value_or(c.period));
     return c;
 }
 

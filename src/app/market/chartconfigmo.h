@@ -43,7 +43,7 @@ struct ChartConfigMo {
     QStringList periods;         // carried, unused
     int period = 22;             // the time-share chart
 
-    // The defaults, then every present non-null key. Throws jsonread::RecordError on a
+    // The defaults, then every present non-null key. Throws corekit::jsonfield::FieldError on a
     // value of the wrong kind (a text where a switch belongs, a record that is no object).
     [[nodiscard]] static ChartConfigMo fromJson(const ordered_json& j);
     // All 28 keys in declared order; an absent record is null.

@@ -15,16 +15,6 @@ using namespace jsonread;
 
 corekit::SpUtil& sp() { return corekit::SpUtil::init(); }
 
-bool flagOf(const ordered_json& j, const char* key)
-{
-    const ordered_json& v = at(j, key);
-    if (v.is_null())
-        return false;
-    if (!v.is_boolean())
-        fail(key, "a boolean");
-    return v.get<bool>();
-}
-
 QString textSetting(const QString& key, const QString& def = {}) { return sp().get<QString>(key, def); }
 
 // The stored text as JSON, or discarded.
@@ -42,11 +32,11 @@ PriIndMo PriIndMo::fromJson(const ordered_json& j)
     PriIndMo m;
     m.name = text(j, "name");
     m.alias = text(j, "alias");
-    m.isVip = flagOf(j, "isVip");
-    m.isYearVip = flagOf(j, "isYearVip");
-    m.isSelected = flagOf(j, "isSelected");
-    m.showIntroduce = flagOf(j, "showIntroduce");
-    m.showSetting = flagOf(j, "showSetting");
+    m.isVip = corekit::jsonfield::strictBool(j, "isVip").value_or(false);
+    m.isYearVip = corekit::jsonfield::strictBool(j, "isYearVip").value_or(false);
+    m.isSelected = corekit::jsonfield::strictBool(j, "isSelected").value_or(false);
+    m.showIntroduce = corekit::jsonfield::strictBool(j, "showIntroduce").value_or(false);
+    m.showSetting = corekit::jsonfield::strictBool(j, "showSetting").value_or(false);
     return m;
 }
 

@@ -23,7 +23,7 @@ struct PriIndMo {
     bool showIntroduce = false;
     bool showSetting = false;
 
-    // Throws jsonread::RecordError on a value of another kind.
+    // Throws corekit::jsonfield::FieldError on a value of another kind.
     [[nodiscard]] static PriIndMo fromJson(const ordered_json& j);
     [[nodiscard]] ordered_json toJson() const;
     bool operator==(const PriIndMo&) const = default;

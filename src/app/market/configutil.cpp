@@ -99,14 +99,14 @@ void HttpRequest::getConfig(QObject* context, std::function<void(AppConfigMo)> o
         context,
         [onDone, onFail](const corekit::NetResponse& res) {
             if (!res.data.is_object()) {
-                onFail(std::make_exception_ptr(MarketDecodeError("app configuration: the body is not a JSON object")));
+                onFail(std::make_exception_ptr(corekit::jsonfield::FormatError("app configuration: the body is not a JSON object")));
                 return;
             }
             std::optional<AppConfigMo> config;
             try {
                 config = AppConfigMo::fromJson(res.data);
             } catch (const std::exception& e) {
-                onFail(std::make_exception_ptr(MarketDecodeError(std::string("app configuration: ") + e.what())));
+                onFail(std::make_exception_ptr(corekit::jsonfield::FormatError(std::string("app configuration: ") + e.what())));
                 return;
             }
             onDone(std::move(*config));

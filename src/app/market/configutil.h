@@ -61,7 +61,7 @@ public:
     // with "?t=" and the build time.
     [[nodiscard]] static QString configUrl();
     // One GET through the base client; the body is the bare configuration object. Fails
-    // with NetError, or MarketDecodeError when the body is not an object or does not read.
+    // with NetError, or corekit::jsonfield::FormatError when the body is not an object or does not read.
     static void getConfig(QObject* context, std::function<void(AppConfigMo)> onDone, MarketFailure onFail);
 };
 

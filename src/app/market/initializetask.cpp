@@ -78,10 +78,10 @@ MarketDataMo loadSymbolList(const QString& assetPath)
     auto decode = [](const QByteArray& text) {
         const corekit::JsonParseResult parsed = corekit::parseJsonText(text);
         if (!parsed.ok() || !parsed.value.is_object())
-            throw MarketDecodeError("symbol list: not a JSON object");
+            throw corekit::jsonfield::FormatError("symbol list: not a JSON object");
         MarketDataMo data = MarketDataMo::fromJson(parsed.value);
         if (!data.allStock)
-            throw MarketDecodeError("symbol list: no \"all_stock\"");
+            throw corekit::jsonfield::FormatError("symbol list: no \"all_stock\"");
         return data;
     };
     if (!stored.trimmed().isEmpty()) {
@@ -96,10 +96,10 @@ MarketDataMo loadSymbolList(const QString& assetPath)
     ++g_symbolAssetReads;
     QFile f(assetPath);
     if (!f.open(QIODevice::ReadOnly))
-        throw MarketDecodeError("symbol list: cannot open " + assetPath.toStdString());
+        throw corekit::jsonfield::FormatError("symbol list: cannot open " + assetPath.toStdString());
     const QByteArray text = InitializeTask::symbolListFromZip(f.readAll());
     if (text.isEmpty())
-        throw MarketDecodeError("symbol list: no list in " + assetPath.toStdString());
+        throw corekit::jsonfield::FormatError("symbol list: no list in " + assetPath.toStdString());
     MarketDataMo data = decode(text);
     sp.setString(key, QString::fromUtf8(text));
     return data;
@@ -139,7 +139,7 @@ private:
     {
         QString error;
         if (!ProjectConfigUtil::_instance().init(&error))
-            throw MarketDecodeError(error.toStdString());
+            throw corekit::jsonfield::FormatError(error.toStdString());
         applyStoredColours();
         setUpNetwork();
         HttpRequest::getConfig(

@@ -1,52 +1,43 @@
 #pragma once
 
 #include "corekit/json.h"
+#include "corekit/jsonfields.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <stdexcept>
 
-// Strict field readers for the market's reference records. Unlike corekit's jsonString and
-// friends, which keep a default on a mistyped value, these throw RecordError: the symbol
-// list and the remote configuration fail as a whole on a value of the wrong kind, and the
-// callers decide where that failure stops.
+// The market's reference records (the symbol list, the remote configuration, the chart
+// preferences) read strictly: a value of the wrong kind throws corekit::jsonfield::FieldError
+// and the record fails as a whole; the callers decide where that failure stops. The rules are
+// corekit's (jsonfields.h); this adds the shapes these records share and their writers.
 namespace app::jsonread {
 
-class RecordError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using corekit::jsonfield::FieldError;
+using corekit::jsonfield::FormatError;
 
-[[noreturn]] inline void fail(const char* key, const char* expected)
+[[noreturn]] inline void fail(const char* key, const char* expected, const ordered_json& found = {})
 {
-    throw RecordError(std::string("\"") + key + "\": expected " + expected);
+    throw FieldError(key, expected, found, FieldError::Problem::WrongKind);
 }
 
-[[nodiscard]] inline bool present(const ordered_json& j, const char* key) { return j.is_object() && j.contains(key); }
+[[nodiscard]] inline bool present(const ordered_json& j, const char* key) { return corekit::jsonfield::member(j, key) != nullptr; }
 
 // Null when absent.
 [[nodiscard]] inline const ordered_json& at(const ordered_json& j, const char* key)
 {
     static const ordered_json kNull;
-    if (!j.is_object())
-        return kNull;
-    auto it = j.find(key);
-    return it == j.end() ? kNull : *it;
+    const ordered_json* v = corekit::jsonfield::member(j, key);
+    return v ? *v : kNull;
 }
 
-[[nodiscard]] inline QString textOf(const ordered_json& v) { return corekit::fromStd(v.get<std::string>()); }
+[[nodiscard]] inline QString textOf(const ordered_json& v) { return corekit::jsonfield::stringValue(v); }
 
 // Text or none: absent or null gives none, another kind throws.
 [[nodiscard]] inline std::optional<QString> optText(const ordered_json& j, const char* key)
 {
-    const ordered_json& v = at(j, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_string())
-        fail(key, "text");
-    return textOf(v);
+    return corekit::jsonfield::strictText(j, key);
 }
 
 // Text; absent or null gives "", another kind throws.
@@ -55,38 +46,21 @@ public:
 // A number truncated toward zero, or none; another kind throws.
 [[nodiscard]] inline std::optional<qint64> optInt(const ordered_json& j, const char* key)
 {
-    const ordered_json& v = at(j, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_number())
-        fail(key, "a number");
-    return corekit::jsonInt(j, key);
+    return corekit::jsonfield::truncatedInt(j, key);
 }
 
 // An array of texts; absent or null gives none; anything else, or an element that is not
 // text, throws.
 [[nodiscard]] inline std::optional<QStringList> optTextList(const ordered_json& j, const char* key)
 {
-    const ordered_json& v = at(j, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_array())
-        fail(key, "an array of texts");
-    QStringList out;
-    out.reserve(qsizetype(v.size()));
-    for (const ordered_json& e : v) {
-        if (!e.is_string())
-            fail(key, "an array of texts");
-        out << textOf(e);
-    }
-    return out;
+    return corekit::jsonfield::strictTextList(j, key);
 }
 
 // The same when the key is present: then null throws as any other non-array does.
 [[nodiscard]] inline QStringList presentTextList(const ordered_json& j, const char* key)
 {
     if (!at(j, key).is_array())
-        fail(key, "an array of texts");
+        fail(key, "an array of texts", at(j, key));
     return *optTextList(j, key);
 }
 
@@ -98,12 +72,12 @@ template <class T, class Read>
     if (v.is_null())
         return std::nullopt;
     if (!v.is_array())
-        fail(key, "an array of objects");
+        fail(key, "an array of objects", v);
     QList<T> out;
     out.reserve(qsizetype(v.size()));
     for (const ordered_json& e : v) {
         if (!e.is_object())
-            fail(key, "an array of objects");
+            fail(key, "an array of objects", e);
         out.push_back(read(e));
     }
     return out;
@@ -113,7 +87,7 @@ template <class T, class Read>
 inline const ordered_json& object(const ordered_json& v, const char* key)
 {
     if (!v.is_object())
-        fail(key, "an object");
+        fail(key, "an object", v);
     return v;
 }
 

@@ -8,33 +8,18 @@ namespace app {
 
 using namespace jsonread;
 
-namespace {
-
-QString lenientText(const ordered_json& j, const char* key) { return corekit::jsonString(j, key); }
-
-int lenientInt(const ordered_json& j, const char* key, int def)
-{
-    const ordered_json& v = at(j, key);
-    if (!v.is_number())
-        return def;
-    const qint64 n = corekit::jsonInt(j, key, def);
-    return n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max() ? def : int(n);
-}
-
-} // namespace
-
 MarketCategoryMo MarketCategoryMo::fromJson(const ordered_json& j)
 {
     MarketCategoryMo m;
     if (!j.is_object())
         return m;
-    m.cn = lenientText(j, "cn");
-    m.code = lenientText(j, "code");
-    m.currency = lenientText(j, "currency");
-    m.decimal = lenientInt(j, "decimal", 2);
-    m.exchange = lenientText(j, "exchange");
-    m.isTrade = lenientInt(j, "is_trade", 0);
-    m.ntype = lenientText(j, "ntype");
+    m.cn = corekit::jsonfield::stringOf(j, "cn").value_or(QString());
+    m.code = corekit::jsonfield::stringOf(j, "code").value_or(QString());
+    m.currency = corekit::jsonfield::stringOf(j, "currency").value_or(QString());
+    m.decimal = corekit::jsonfield::lenientInt32(corekit::jsonfield::member(j, "decimal")).value_or(2);
+    m.exchange = corekit::jsonfield::stringOf(j, "exchange").value_or(QString());
+    m.isTrade = corekit::jsonfield::lenientInt32(corekit::jsonfield::member(j, "is_trade")).value_or(0);
+    m.ntype = corekit::jsonfield::stringOf(j, "ntype").value_or(QString());
     if (const ordered_json& sub = at(j, "subclass"); sub.is_array()) {
         for (const ordered_json& e : sub) {
             if (e.is_number_unsigned()) {
@@ -47,9 +32,9 @@ MarketCategoryMo MarketCategoryMo::fromJson(const ordered_json& j)
             }
         }
     }
-    m.effect = lenientInt(j, "effect", 0);
+    m.effect = corekit::jsonfield::lenientInt32(corekit::jsonfield::member(j, "effect")).value_or(0);
     m.isA = corekit::jsonBool(j, "isA", false);
-    m.DN = lenientText(j, "DN");
+    m.DN = corekit::jsonfield::stringOf(j, "DN").value_or(QString());
     return m;
 }
 

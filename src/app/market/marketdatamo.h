@@ -51,7 +51,7 @@ struct MarketCategoryMo {
 struct MarketExchangeMo {
     std::optional<QString> cn;
     std::optional<QString> name;
-    // Throws jsonread::RecordError on a key of the wrong kind.
+    // Throws corekit::jsonfield::FieldError on a key of the wrong kind.
     [[nodiscard]] static MarketExchangeMo fromJson(const ordered_json& j);
     [[nodiscard]] ordered_json toJson() const;
 };
@@ -82,7 +82,7 @@ struct MarketDataMo {
     std::optional<QList<MarketTypeMo>> allType;         // "all_type"
     std::optional<QString> version;
 
-    // Throws jsonread::RecordError when a list element is not an object, a text key holds
+    // Throws corekit::jsonfield::FieldError when a list element is not an object, a text key holds
     // another kind, or a type lacks "recommand" or a child "exchange".
     [[nodiscard]] static MarketDataMo fromJson(const ordered_json& j);
     [[nodiscard]] ordered_json toJson() const;

@@ -9,34 +9,6 @@ using namespace jsonread;
 
 namespace {
 
-// "When present": the key's presence, even with a null value, reads it.
-template <class T>
-std::optional<T> whenPresent(const ordered_json& j, const char* key)
-{
-    if (!present(j, key))
-        return std::nullopt;
-    return T::fromJson(object(at(j, key), key));
-}
-
-// "When not null": absent and null skip the read.
-template <class T>
-std::optional<T> whenNotNull(const ordered_json& j, const char* key)
-{
-    const ordered_json& v = at(j, key);
-    if (v.is_null())
-        return std::nullopt;
-    return T::fromJson(object(v, key));
-}
-
-QString textFormOf(const ordered_json& v)
-{
-    if (v.is_null())
-        return {};
-    if (v.is_string())
-        return textOf(v);
-    return QString::fromUtf8(corekit::dumpJson(v));
-}
-
 // Errors inside the market detail never fail the document: a console line names the key.
 void printDetailError(const char* key, const std::exception& e)
 {
@@ -79,13 +51,13 @@ ordered_json MarketQihuoTabMo::toJson() const { return {{"name", jsonOf(name)}, 
 
 MarketQihuoConfigMo MarketQihuoConfigMo::fromJson(const ordered_json& j)
 {
-    return {whenNotNull<MarketQihuoAdvMo>(j, "adv"), whenNotNull<MarketQihuoTabMo>(j, "tab")};
+    return {corekit::jsonfield::strictRecordOf<MarketQihuoAdvMo>(j, "adv"), corekit::jsonfield::strictRecordOf<MarketQihuoTabMo>(j, "tab")};
 }
 ordered_json MarketQihuoConfigMo::toJson() const { return {{"adv", jsonOfRecord(adv)}, {"tab", jsonOfRecord(tab)}}; }
 
 MarketQihuoMo MarketQihuoMo::fromJson(const ordered_json& j)
 {
-    return {optText(j, "name"), whenNotNull<MarketQihuoConfigMo>(j, "config")};
+    return {optText(j, "name"), corekit::jsonfield::strictRecordOf<MarketQihuoConfigMo>(j, "config")};
 }
 ordered_json MarketQihuoMo::toJson() const { return {{"name", jsonOf(name)}, {"config", jsonOfRecord(config)}}; }
 
@@ -94,7 +66,7 @@ ordered_json ImgUrlItemMo::toJson() const { return {{"light", jsonOf(light)}, {"
 
 ImgUrlMo ImgUrlMo::fromJson(const ordered_json& j)
 {
-    return {whenPresent<ImgUrlItemMo>(j, "android"), whenPresent<ImgUrlItemMo>(j, "ios")};
+    return {corekit::jsonfield::presentRecordOf<ImgUrlItemMo>(j, "android"), corekit::jsonfield::presentRecordOf<ImgUrlItemMo>(j, "ios")};
 }
 ordered_json ImgUrlMo::toJson() const
 {
@@ -104,7 +76,7 @@ ordered_json ImgUrlMo::toJson() const
     return j;
 }
 
-MoneyBombMo MoneyBombMo::fromJson(const ordered_json& j) { return {whenPresent<ImgUrlMo>(j, "img_url")}; }
+MoneyBombMo MoneyBombMo::fromJson(const ordered_json& j) { return {corekit::jsonfield::presentRecordOf<ImgUrlMo>(j, "img_url")}; }
 ordered_json MoneyBombMo::toJson() const
 {
     ordered_json j = ordered_json::object();
@@ -170,8 +142,8 @@ FuturesStockDifMo FuturesStockDifMo::fromJson(const ordered_json& j)
             fail("enable_varieties", "an array of objects");
         m.enableVarieties = *optObjectList<StockFuturesMo>(j, "enable_varieties", StockFuturesMo::fromJson);
     }
-    m.imgUrl = whenPresent<ImgUrlMo>(j, "img_url");
-    m.imgUrlHor = whenPresent<ImgUrlMo>(j, "img_url_hor");
+    m.imgUrl = corekit::jsonfield::presentRecordOf<ImgUrlMo>(j, "img_url");
+    m.imgUrlHor = corekit::jsonfield::presentRecordOf<ImgUrlMo>(j, "img_url_hor");
     return m;
 }
 ordered_json FuturesStockDifMo::toJson() const
@@ -210,13 +182,13 @@ ordered_json MarketHeaderExpandConfigMo::toJson() const { return {{"enable_varie
 MenuConfigMo MenuConfigMo::fromJson(const ordered_json& j)
 {
     MenuConfigMo m;
-    m.name = textFormOf(at(j, "name"));
+    m.name = corekit::jsonfield::textForm(at(j, "name"));
     const ordered_json& hide = at(j, "hide");
     if (hide.is_number_integer()) {
         m.hide = corekit::jsonInt(j, "hide");
     } else if (!hide.is_null()) {
         bool ok = false;
-        const qint64 v = textFormOf(hide).toLongLong(&ok, 10);
+        const qint64 v = corekit::jsonfield::textForm(hide).toLongLong(&ok, 10);
         m.hide = ok ? v : 0;
     }
     return m;
@@ -228,19 +200,19 @@ MarketDetailConfigMo MarketDetailConfigMo::fromJson(const ordered_json& j)
     MarketDetailConfigMo m;
     // Errors in these four are the caller's: the whole market detail is then absent.
     m.qihuo = optObjectList<MarketQihuoMo>(j, "qihuo", MarketQihuoMo::fromJson).value_or(QList<MarketQihuoMo>());
-    m.moneyBomb = whenPresent<MoneyBombMo>(j, "money_bomb");
+    m.moneyBomb = corekit::jsonfield::presentRecordOf<MoneyBombMo>(j, "money_bomb");
     m.mainChartIndicators = optObjectList<ChartIndicatorMo>(j, "main_chart_indicators", ChartIndicatorMo::fromJson)
                                 .value_or(QList<ChartIndicatorMo>());
-    if (auto vip = whenNotNull<VipIndicatorMo>(j, "vip_indicator"))
+    if (auto vip = corekit::jsonfield::strictRecordOf<VipIndicatorMo>(j, "vip_indicator"))
         m.vipIndicator = *vip;
 
-    guarded("expand_configs", [&] { m.expandConfigs = whenNotNull<MarketHeaderExpandConfigMo>(j, "expand_configs"); });
+    guarded("expand_configs", [&] { m.expandConfigs = corekit::jsonfield::strictRecordOf<MarketHeaderExpandConfigMo>(j, "expand_configs"); });
     guarded("whale_tracking", [&] {
-        if (auto w = whenNotNull<WhaleTrackingMo>(j, "whale_tracking"))
+        if (auto w = corekit::jsonfield::strictRecordOf<WhaleTrackingMo>(j, "whale_tracking"))
             m.whaleTracking = *w;
     });
     guarded("futures_stock_dif", [&] {
-        if (auto f = whenNotNull<FuturesStockDifMo>(j, "futures_stock_dif"))
+        if (auto f = corekit::jsonfield::strictRecordOf<FuturesStockDifMo>(j, "futures_stock_dif"))
             m.futuresStockDif = *f;
     });
     guarded("dingpan_minipm", [&] {
@@ -253,7 +225,7 @@ MarketDetailConfigMo MarketDetailConfigMo::fromJson(const ordered_json& j)
         for (const ordered_json& e : v)
             m.dingpanMinipm << DingpanMiniMo::fromJson(object(e, "dingpan_minipm"));
     });
-    guarded("orderbook", [&] { m.orderbook = whenNotNull<OrderbookMo>(j, "orderbook"); });
+    guarded("orderbook", [&] { m.orderbook = corekit::jsonfield::strictRecordOf<OrderbookMo>(j, "orderbook"); });
     guarded("capital_flow_direction", [&] {
         const ordered_json& v = at(j, "capital_flow_direction");
         if (!v.is_null())
@@ -272,7 +244,7 @@ MarketDetailConfigMo MarketDetailConfigMo::fromJson(const ordered_json& j)
     });
     if (const ordered_json& v = at(j, "pivoting_point"); v.is_array())
         for (const ordered_json& e : v)
-            m.pivotingPoint << textFormOf(e);
+            m.pivotingPoint << corekit::jsonfield::textForm(e);
     return m;
 }
 

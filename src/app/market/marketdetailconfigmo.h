@@ -8,7 +8,7 @@
 #include <optional>
 
 // The market detail part of the remote app configuration and its sub-records. Readers throw
-// jsonread::RecordError where a value of the wrong kind fails the record; which failures
+// corekit::jsonfield::FieldError where a value of the wrong kind fails the record; which failures
 // stay inside a key is decided in MarketDetailConfigMo::fromJson.
 namespace app {
 

@@ -6,31 +6,9 @@ namespace app {
 
 using namespace jsonread;
 
-namespace {
-
-double realOrZero(const ordered_json& j, const char* key)
-{
-    const ordered_json& v = at(j, key);
-    if (v.is_null())
-        return 0;
-    if (!v.is_number())
-        fail(key, "a number");
-    return v.get<double>();
-}
-
-double requiredReal(const ordered_json& j, const char* key)
-{
-    const ordered_json& v = at(j, key);
-    if (!v.is_number())
-        fail(key, "a number");
-    return v.get<double>();
-}
-
-} // namespace
-
 LevelMo LevelMo::fromJson(const ordered_json& j)
 {
-    return {realOrZero(j, "ol"), realOrZero(j, "os"), realOrZero(j, "pl"), realOrZero(j, "ps"), realOrZero(j, "price")};
+    return {corekit::jsonfield::strictNumber(j, "ol").value_or(0), corekit::jsonfield::strictNumber(j, "os").value_or(0), corekit::jsonfield::strictNumber(j, "pl").value_or(0), corekit::jsonfield::strictNumber(j, "ps").value_or(0), corekit::jsonfield::strictNumber(j, "price").value_or(0)};
 }
 
 ordered_json LevelMo::toJson() const { return {{"ol", ol}, {"os", os}, {"pl", pl}, {"ps", ps}, {"price", price}}; }
@@ -46,10 +24,10 @@ MarketOrderMo MarketOrderMo::fromJson(const ordered_json& j)
             fail("time", "an integer");
         m.time = corekit::jsonInt(j, "time");
     }
-    m.price = requiredReal(j, "price");
-    m.min = requiredReal(j, "min");
-    m.max = requiredReal(j, "max");
-    m.step = requiredReal(j, "step");
+    m.price = corekit::jsonfield::requiredNumber(j, "price");
+    m.min = corekit::jsonfield::requiredNumber(j, "min");
+    m.max = corekit::jsonfield::requiredNumber(j, "max");
+    m.step = corekit::jsonfield::requiredNumber(j, "step");
     m.view = optText(j, "view");
     m.source = optText(j, "source");
     m.levels = optObjectList<LevelMo>(j, "levels", LevelMo::fromJson);

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-// Reply records of the market REST services. Readers throw jsonread::RecordError on a
+// Reply records of the market REST services. Readers throw corekit::jsonfield::FieldError on a
 // payload of the wrong shape.
 namespace app {
 

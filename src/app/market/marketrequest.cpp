@@ -11,7 +11,7 @@ namespace app {
 ResponseData ResponseData::fromJson(const ordered_json& body)
 {
     if (!body.is_object())
-        throw MarketDecodeError("market reply: the body is not a JSON object");
+        throw corekit::jsonfield::FormatError("market reply: the body is not a JSON object");
     ResponseData r;
     r.data = corekit::ApiError::checkEnvelope(body);
     r.status = 200;
@@ -76,8 +76,8 @@ std::function<void(const ordered_json&)> reader(Read readRecord, MarketRequest::
         std::optional<T> record;
         try {
             record = readRecord(data);
-        } catch (const jsonread::RecordError& e) {
-            fail(std::make_exception_ptr(MarketDecodeError(e.what())));
+        } catch (const corekit::jsonfield::FormatError&) {
+            fail(std::current_exception());
             return;
         }
         done(std::move(*record));
@@ -119,7 +119,7 @@ void MarketRequest::getBombList(const QString& code, QObject* context, Done<cand
             QString why;
             auto bomb = e.is_object() ? candlegraph::BombMo::fromJson(e, &why) : std::nullopt;
             if (!bomb)
-                throw jsonread::RecordError("capital bomb: " + (why.isEmpty() ? std::string("not an object") : why.toStdString()));
+                throw corekit::jsonfield::FormatError("capital bomb: " + (why.isEmpty() ? std::string("not an object") : why.toStdString()));
             list.push_back(std::make_shared<candlegraph::BombMo>(*bomb));
         }
         return list;
@@ -140,7 +140,7 @@ void MarketRequest::getTransactionList(const QString& code, std::optional<qint64
         QString why;
         auto list = data.is_object() ? candlegraph::TransactionListDataMo::fromJson(data, &why) : std::nullopt;
         if (!list)
-            throw jsonread::RecordError("transaction list: " + (why.isEmpty() ? std::string("not an object") : why.toStdString()));
+            throw corekit::jsonfield::FormatError("transaction list: " + (why.isEmpty() ? std::string("not an object") : why.toStdString()));
         return *list;
     };
     run(std::move(r), context, reader<candlegraph::TransactionListDataMo>(read, std::move(done), fail), fail);

@@ -19,7 +19,7 @@ struct ResponseData {
     std::optional<QString> message;
     ordered_json data;
     // Throws corekit::ApiError when "status" is not 200 (code -1 without one, message ""
-    // without one), MarketDecodeError when the body is not an object.
+    // without one), corekit::jsonfield::FormatError when the body is not an object.
     [[nodiscard]] static ResponseData fromJson(const ordered_json& body);
 };
 

@@ -3,7 +3,7 @@
 #include "corekit/jsonquick.h"
 
 #include "app/news/calendarsocket.h"
-#include "app/news/newsjson.h"
+#include "corekit/jsonfields.h"
 #include "app/news/newsmag.h"
 #include "corekit/logutils.h"
 
@@ -84,7 +84,7 @@ void WebSocket1FlashHandlers::handleFlashNews(FlashBodyReader& body)
     const QByteArrayView text = FlashBodyReader::checkedUtf8(bytes);
     ordered_json item = decode(text);
     if (!item.is_object())
-        throw NewsFormatError("flash item is not an object");
+        throw corekit::jsonfield::FormatError("flash item is not an object");
     mag.receiveMsg(std::move(item), mag.mainId(), true, text);
 }
 
@@ -97,7 +97,7 @@ void WebSocket1FlashHandlers::handleTopFlashNews(FlashBodyReader& body)
 {
     const ordered_json actions = decode(body.readString());
     if (!actions.is_array())
-        throw NewsFormatError("top flash actions are not an array");
+        throw corekit::jsonfield::FormatError("top flash actions are not an array");
     NewsMag::instance().receFlasshAction(actions);
     const QString plus = body.readString();
     if (const auto& sink = FlashMessageSinks::current().plusTopFlashUpdate)
@@ -108,10 +108,10 @@ void WebSocket1FlashHandlers::handleFlashNewsHeat(FlashBodyReader& body)
 {
     const ordered_json obj = decode(body.readString());
     if (!obj.is_object())
-        throw NewsFormatError("hot update is not an object");
+        throw corekit::jsonfield::FormatError("hot update is not an object");
     const ordered_json* data = corekit::jsonfield::member(obj, "data");
     if (!data || !data->is_array())
-        throw NewsFormatError("hot update without a \"data\" array");
+        throw corekit::jsonfield::FormatError("hot update without a \"data\" array");
     for (const ordered_json& e : *data)
         if (e.is_object())
             NewsMag::instance().receiveMsg(e, -1, false);

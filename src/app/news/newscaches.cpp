@@ -1,7 +1,7 @@
 #include "app/news/newscaches.h"
 
 #include "app/news/modelutiles.h"
-#include "app/news/newsjson.h"
+#include "corekit/jsonfields.h"
 #include "corekit/coreassert.h"
 #include "corekit/jsonflat.h"
 
@@ -199,7 +199,7 @@ void NewsModelCache::add(const NewsModelPtr& item)
 FlashActionModel FlashActionModel::fromJson(const ordered_json& j)
 {
     if (!j.is_object())
-        throw NewsFormatError("top flash action is not an object");
+        throw corekit::jsonfield::FormatError("top flash action is not an object");
     FlashActionModel m;
     if (const ordered_json* a = member(j, "action"); a && a->is_number_integer())
         m.action = a->get<qint64>();

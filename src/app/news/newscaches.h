@@ -307,7 +307,7 @@ struct FlashActionModel {
     QString flashId;
     QString title;
 
-    // Throws NewsFormatError when the element is not an object.
+    // Throws corekit::jsonfield::FormatError when the element is not an object.
     [[nodiscard]] static FlashActionModel fromJson(const ordered_json& j);
     // Times as Beijing texts with milliseconds ("yyyy-MM-dd HH:mm:ss.zzz").
     [[nodiscard]] ordered_json toJson() const;

@@ -1,6 +1,6 @@
 #include "app/news/newscategory.h"
 
-#include "app/news/newsjson.h"
+#include "corekit/jsonfields.h"
 #include "app/news/newsmag.h"
 #include "corekit/clock.h"
 #include "corekit/coreassert.h"
@@ -112,20 +112,20 @@ qint64 idOf(const ordered_json& j)
 NewsClassifyModel NewsClassifyModel::fromJson(const ordered_json& j)
 {
     if (!j.is_object())
-        throw NewsFormatError("classify entry is not an object");
+        throw corekit::jsonfield::FormatError("classify entry is not an object");
     NewsClassifyModel m;
     m.name = nameOf(j);
     m.id = idOf(j);
     const ordered_json* isNew = member(j, "isNew");
     if (!isNew || !isNew->is_boolean())
-        throw NewsFormatError("\"isNew\" is not a boolean");
+        throw corekit::jsonfield::FormatError("\"isNew\" is not a boolean");
     m.categories.append(std::make_shared<NewsCategoryModel>(nullptr, m.id, QList<NewsModelPtr>{}, QStringLiteral("全部")));
     if (const ordered_json* child = member(j, "child"); child) {
         if (!child->is_array())
-            throw NewsFormatError("\"child\" is not an array");
+            throw corekit::jsonfield::FormatError("\"child\" is not an array");
         for (const ordered_json& c : *child) {
             if (!c.is_object())
-                throw NewsFormatError("a classify child is not an object");
+                throw corekit::jsonfield::FormatError("a classify child is not an object");
             m.categories.append(std::make_shared<NewsCategoryModel>(nullptr, idOf(c), QList<NewsModelPtr>{}, nameOf(c)));
         }
     }

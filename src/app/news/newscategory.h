@@ -58,7 +58,7 @@ struct NewsClassifyModel {
     qint64 id = 0;
     QList<NewsCategoryPtr> categories;
 
-    // Throws NewsFormatError for a mistyped "id", "name", "isNew" or "child".
+    // Throws corekit::jsonfield::FormatError for a mistyped "id", "name", "isNew" or "child".
     [[nodiscard]] static NewsClassifyModel fromJson(const ordered_json& j);
 };
 

@@ -1,7 +1,7 @@
 #include "app/news/newsettingmag.h"
 
 #include "app/news/newscaches.h"
-#include "app/news/newsjson.h"
+#include "corekit/jsonfields.h"
 #include "app/news/newsmag.h"
 #include "corekit/clock.h"
 #include "corekit/jsonflat.h"

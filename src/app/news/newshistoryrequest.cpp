@@ -8,7 +8,7 @@
 #include "app/news/newscaches.h"
 #include "app/news/newsettingmag.h"
 #include "app/news/newsflashapi.h"
-#include "app/news/newsjson.h"
+#include "corekit/jsonfields.h"
 #include "app/news/newssupport.h"
 #include "app/news/plusfilter.h"
 #include "app/news/voicemag.h"
@@ -298,7 +298,7 @@ void NewsHistoryRequest::analyzeHistoryDate(const QList<ordered_json>& rows, con
         try {
             const std::optional<QString> rid = rowId(sent);
             if (!rid)
-                throw NewsFormatError("row without a text \"id\"");
+                throw corekit::jsonfield::FormatError("row without a text \"id\"");
             const ordered_json* read = &sent;
             if (vip)
                 for (const ordered_json& d : m_vipDetails)
@@ -315,7 +315,7 @@ void NewsHistoryRequest::analyzeHistoryDate(const QList<ordered_json>& rows, con
                         continue;
                     const ordered_json* label = member(h, "hot");
                     if (!label || !label->is_string())
-                        throw NewsFormatError("hot label is not text");
+                        throw corekit::jsonfield::FormatError("hot label is not text");
                     hot = QString::fromStdString(label->get<std::string>());
                 }
                 if (hot)

@@ -3,7 +3,7 @@
 #include "app/news/newrechandle.h"
 #include "app/news/newsflashapi.h"
 #include "app/news/newsettingmag.h"
-#include "app/news/newsjson.h"
+#include "corekit/jsonfields.h"
 #include "app/news/plusfilter.h"
 #include "app/news/voicemag.h"
 #include "corekit/clock.h"
@@ -112,12 +112,12 @@ void NewsMag::requestNewsNavBar(std::function<void(const ordered_json&)> callbac
             if (status && status->is_number_integer() && status->get<qint64>() == 200) {
                 const ordered_json* data = member(*reply, "data");
                 if (!data || !data->is_array())
-                    throw NewsFormatError("channel list without a \"data\" array");
+                    throw corekit::jsonfield::FormatError("channel list without a \"data\" array");
                 if (!data->empty()) {
                     const ordered_json& first = data->at(0);
                     const ordered_json* id = member(first, "id");
                     if (!id || !id->is_number_integer())
-                        throw NewsFormatError("channel without an integer \"id\"");
+                        throw corekit::jsonfield::FormatError("channel without an integer \"id\"");
                     m_mainId = id->get<qint64>();
                     if (const ordered_json* real = member(first, "real_channels"); real && real->is_array()) {
                         m_mainChannelIds->clear();
@@ -173,7 +173,7 @@ void NewsMag::reqNewsClassify(std::function<void(const ordered_json&)> callback)
             QList<NewsClassifyModel> groups;
             if (const ordered_json* data = member(*reply, "data"); !isNull(data)) {
                 if (!data->is_array())
-                    throw NewsFormatError("classify \"data\" is not an array");
+                    throw corekit::jsonfield::FormatError("classify \"data\" is not an array");
                 for (const ordered_json& g : *data)
                     groups.append(NewsClassifyModel::fromJson(g));
             }

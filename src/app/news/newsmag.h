@@ -51,7 +51,7 @@ public:
     void requestNewsNavBar(std::function<void(const ordered_json&)> callback = {});
     void reconnectToNetwork();
     void cleanHistData();
-    // Live intake; id -1 marks a hot update. A mistyped item throws NewsFormatError.
+    // Live intake; id -1 marks a hot update. A mistyped item throws corekit::jsonfield::FormatError.
     // `itemText` is the text the item was parsed from, when the caller has it: the log line
     // then uses it instead of writing the item out again, where it is the same text, and the
     // cache keeps it instead of the document.

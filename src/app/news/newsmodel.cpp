@@ -1,7 +1,7 @@
 #include "app/news/newsmodel.h"
 
 #include "app/news/modelutiles.h"
-#include "app/news/newsjson.h"
+#include "corekit/jsonfields.h"
 #include "corekit/console.h"
 #include "corekit/jsonflat.h"
 #include "corekit/textscan.h"
@@ -103,12 +103,12 @@ void readRemarks(const J& outer, NewsModel& m, bool& hasQuotes)
     if (isNull(remarks))
         return;
     if (!remarks->is_array())
-        throw NewsFormatError("\"remark\" is not an array");
+        throw corekit::jsonfield::FormatError("\"remark\" is not an array");
     QList<RemarkModel> list;
     list.reserve(qsizetype(remarks->size()));
     for (const J& r : *remarks) {
         if (!r.is_object())
-            throw NewsFormatError("a remark is not an object");
+            throw corekit::jsonfield::FormatError("a remark is not an object");
         list.append(RemarkModel::fromServer(r));
     }
     std::reverse(list.begin(), list.end());
@@ -150,7 +150,7 @@ void readCalendarValue(const J& data, NewsModel& m)
             actualNumber = actualJ->template get<double>();
             actualText = textForm(*actualJ);
         } else {
-            throw NewsFormatError("\"actual\" is not a text or number");
+            throw corekit::jsonfield::FormatError("\"actual\" is not a text or number");
         }
         actualValue = toOrdered(*actualJ);
     }
@@ -340,7 +340,7 @@ void applyVipLock(const J& data, NewsModel& m)
     const J* vd = member(data, "vip_desc");
     if (vd && m.vipTitle.isEmpty() && m.newsType != NewsType::eVpiLock) {
         if (!vd->is_string())
-            throw NewsFormatError("\"vip_desc\" is not a text");
+            throw corekit::jsonfield::FormatError("\"vip_desc\" is not a text");
         m.vipTitle = stringValue(*vd);
         m.newsType = NewsType::eVpiLock;
     }
@@ -404,7 +404,7 @@ template <class J>
 NewsModel readModel(const J& outer, const QString& knownId)
 {
     if (!outer.is_object())
-        throw NewsFormatError("item is not an object");
+        throw corekit::jsonfield::FormatError("item is not an object");
     NewsModel m;
 
     // A text "1" is not a calendar item.
@@ -431,13 +431,13 @@ NewsModel readModel(const J& outer, const QString& knownId)
     const J* itemPtr = &outer;
     if (const J* origin = member(outer, "_origin"); origin && isNull(outerData)) {
         if (!origin->is_object())
-            throw NewsFormatError("\"_origin\" is not an object");
+            throw corekit::jsonfield::FormatError("\"_origin\" is not an object");
         itemPtr = origin;
     }
     const J& item = *itemPtr;
     const J* dataPtr = member(item, "data");
     if (!isNull(dataPtr) && !dataPtr->is_object())
-        throw NewsFormatError("\"data\" is not an object");
+        throw corekit::jsonfield::FormatError("\"data\" is not an object");
     const bool hasData = !isNull(dataPtr);
     const J& data = hasData ? *dataPtr : emptyObject(dataPtr);
 
@@ -454,7 +454,7 @@ NewsModel readModel(const J& outer, const QString& knownId)
 
     if (m.type == 1) {
         if (!hasData)
-            throw NewsFormatError("calendar item without \"data\"");
+            throw corekit::jsonfield::FormatError("calendar item without \"data\"");
         readCalendarValue(data, m);
     } else {
         readFlashItem(item, data, hasQuotes, m);
@@ -583,7 +583,7 @@ std::optional<NewsModel> NewsModel::fromJsonForBroadcast(const ordered_json& j)
 {
     try {
         if (!j.is_object())
-            throw NewsFormatError("not an object");
+            throw corekit::jsonfield::FormatError("not an object");
         ordered_json feed = ordered_json::object();
         auto copyOr = [&](const char* key, ordered_json def) {
             const ordered_json* v = member(j, key);

@@ -71,7 +71,7 @@ struct NewsModel {
     QString hot;
     std::optional<NewsFlashVoiceModel> flashVoice;
 
-    // Reads the feed form; a wrong-typed value throws NewsFormatError for the whole item.
+    // Reads the feed form; a wrong-typed value throws corekit::jsonfield::FormatError for the whole item.
     [[nodiscard]] static NewsModel fromJson(const ordered_json& feed);
     // The same, for a caller that has read the item's text "id" already (non-empty): the
     // record shares that text instead of reading it again.

@@ -4,7 +4,7 @@
 #include "app/core/session.h"
 #include "app/news/flashbodyreader.h"
 #include "app/news/flashdispatcher.h"
-#include "app/news/newsjson.h"
+#include "corekit/jsonfields.h"
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"

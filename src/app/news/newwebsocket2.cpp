@@ -2,7 +2,7 @@
 
 #include "app/core/net/serviceconfig.h"
 #include "app/core/stateproviders.h"
-#include "app/news/newsjson.h"
+#include "corekit/jsonfields.h"
 #include "app/news/newsmag.h"
 #include "corekit/clock.h"
 #include "corekit/console.h"
@@ -133,12 +133,12 @@ void NewWebSocket2::onFrame(const QVariant& frame)
     // A frame that is not a JSON object text is abandoned; the connection stays.
     try {
         if (frame.typeId() != QMetaType::QString)
-            throw NewsFormatError("classify frame is not text");
+            throw corekit::jsonfield::FormatError("classify frame is not text");
         const QByteArray text = frame.toString().toUtf8();
         corekit::Console::debug(QStringLiteral("Received event: ") + frame.toString());
         ordered_json item = corekit::parseJson(text, corekit::JsonLimits::network());
         if (item.is_discarded() || !item.is_object())
-            throw NewsFormatError("classify frame is not a JSON object");
+            throw corekit::jsonfield::FormatError("classify frame is not a JSON object");
         NewsMag::instance().receiveMsg(std::move(item), m_id.value_or(0), false, QByteArrayView(text));
     } catch (const std::exception& e) {
         LogUtils::e(QStringLiteral("[WebSocket2] frame abandoned: ") + QString::fromUtf8(e.what()));

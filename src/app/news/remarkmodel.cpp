@@ -1,7 +1,7 @@
 #include "app/news/remarkmodel.h"
 
 #include "app/news/modelutiles.h"
-#include "app/news/newsjson.h"
+#include "corekit/jsonfields.h"
 #include "corekit/jsonflat.h"
 
 #include <QRegularExpression>
@@ -111,7 +111,7 @@ RemarkModel readRemark(Get get)
     r.strTitle = textOf(kStrTitle);
     if (const J* v = get(kPics); !isNull(v)) {
         if (!v->is_array())
-            throw NewsFormatError("remark \"pics\" is not an array");
+            throw corekit::jsonfield::FormatError("remark \"pics\" is not an array");
         for (const J& p : *v)
             r.pics << textForm(p);
     }

@@ -10,14 +10,6 @@ namespace app {
 using namespace corekit::jsonfield;
 using corekit::LogUtils;
 
-namespace {
-QString text(const ordered_json& obj, const char* key)
-{
-    const ordered_json* v = member(obj, key);
-    return isNull(v) ? QString() : textForm(*v);
-}
-} // namespace
-
 NewsTopSlideModel NewsTopSlideModel::fromJson(const ordered_json& j)
 {
     NewsTopSlideModel m;
@@ -27,10 +19,10 @@ NewsTopSlideModel NewsTopSlideModel::fromJson(const ordered_json& j)
         else
             m.id = textForm(*id).toLongLong(); // 0 when it does not parse
     }
-    m.title = text(j, "title");
-    m.webRedirectUrl = text(j, "web_redirect_url");
+    m.title = textFormOf(j, "title").value_or(QString());
+    m.webRedirectUrl = textFormOf(j, "web_redirect_url").value_or(QString());
     if (const ordered_json* nd = member(j, "ndata"); nd && nd->is_object())
-        m.badge = text(*nd, "badge");
+        m.badge = textFormOf(*nd, "badge").value_or(QString());
     return m;
 }
 

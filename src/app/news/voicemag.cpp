@@ -3,7 +3,7 @@
 #include "app/core/session.h"
 #include "app/news/flashvisibility.h"
 #include "app/news/newscaches.h"
-#include "app/news/newsjson.h"
+#include "corekit/jsonfields.h"
 #include "app/news/newsmag.h"
 #include "app/news/newsmodel.h"
 #include "app/news/newssupport.h"
@@ -97,7 +97,7 @@ void VoiceMag::parseServerVoiceData(const QString& text)
         return;
     const ordered_json j = corekit::parseJson(text.toUtf8(), corekit::JsonLimits::network());
     if (j.is_discarded() || !j.is_object())
-        throw NewsFormatError("voice message is not a JSON object");
+        throw corekit::jsonfield::FormatError("voice message is not a JSON object");
     LogUtils::i(QStringLiteral("语音播报socket数据: ") + QString::fromUtf8(corekit::dumpJson(j)));
     const ServerVoiceModel voice = ServerVoiceModel::fromJson(j);
     if (voice.skip) {

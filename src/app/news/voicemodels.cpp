@@ -1,6 +1,6 @@
 #include "app/news/voicemodels.h"
 
-#include "app/news/newsjson.h"
+#include "corekit/jsonfields.h"
 #include "app/news/newsmodel.h"
 #include "corekit/jsonflat.h"
 #include "corekit/localstorageutil.h"

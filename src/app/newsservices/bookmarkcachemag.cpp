@@ -296,8 +296,8 @@ QHash<QString, QString> BookmarkHotLookupMag::parseReply(const std::optional<ord
     for (const ordered_json& e : *data) {
         if (!e.is_object())
             continue;
-        const QString id = bookmarkjson::text(e, "id").trimmed();
-        const QString hot = bookmarkjson::text(e, "hot").trimmed();
+        const QString id = corekit::jsonfield::textFormOf(e, "id").value_or(QString()).trimmed();
+        const QString hot = corekit::jsonfield::textFormOf(e, "hot").value_or(QString()).trimmed();
         if (!id.isEmpty() && !hot.isEmpty())
             out.insert(id, hot);
     }

@@ -9,26 +9,13 @@ namespace app {
 
 namespace jf = corekit::jsonfield;
 
-namespace bookmarkjson {
-QString text(const ordered_json& obj, const char* key) { return jf::textFormOf(obj, key).value_or(QString()); }
-qint64 integer(const ordered_json& obj, const char* key) { return jf::truncatedInt(obj, key).value_or(0); }
-} // namespace bookmarkjson
-
 namespace {
-using bookmarkjson::integer;
-using bookmarkjson::text;
 
 const ordered_json& objectOr(const ordered_json& obj, const char* key)
 {
     static const ordered_json empty = ordered_json::object();
     const ordered_json* v = jf::member(obj, key);
     return v && v->is_object() ? *v : empty;
-}
-
-bool isTrue(const ordered_json& obj, const char* key)
-{
-    const ordered_json* v = jf::member(obj, key);
-    return v && v->is_boolean() && v->get<bool>();
 }
 
 std::string std8(const QString& s) { return s.toStdString(); }
@@ -61,7 +48,7 @@ BookmarkItemType BookmarkItemTypeX::fromRaw(const QString& raw)
 
 BookmarkFolderModel BookmarkFolderModel::fromJson(const ordered_json& j)
 {
-    return {integer(j, "id"), text(j, "name"), integer(j, "sort_order")};
+    return {jf::truncatedInt(j, "id").value_or(0), jf::textFormOf(j, "name").value_or(QString()), jf::truncatedInt(j, "sort_order").value_or(0)};
 }
 
 ordered_json BookmarkFolderModel::toJson() const { return {{"id", id}, {"name", std8(name)}, {"sort_order", sortOrder}}; }
@@ -69,13 +56,13 @@ ordered_json BookmarkFolderModel::toJson() const { return {{"id", id}, {"name", 
 FlashBookmarkRemark FlashBookmarkRemark::fromJson(const ordered_json& j)
 {
     FlashBookmarkRemark r;
-    r.content = text(j, "content");
-    r.symbol = text(j, "symbol");
-    r.title = text(j, "title");
-    r.type = text(j, "type");
-    r.link = text(j, "link");
-    r.id = integer(j, "id");
-    r.lock = isTrue(j, "lock");
+    r.content = jf::textFormOf(j, "content").value_or(QString());
+    r.symbol = jf::textFormOf(j, "symbol").value_or(QString());
+    r.title = jf::textFormOf(j, "title").value_or(QString());
+    r.type = jf::textFormOf(j, "type").value_or(QString());
+    r.link = jf::textFormOf(j, "link").value_or(QString());
+    r.id = jf::truncatedInt(j, "id").value_or(0);
+    r.lock = jf::Lenient(j, "FlashBookmarkRemark").boolean("lock").value_or(false);
     return r;
 }
 
@@ -94,15 +81,15 @@ QString FlashBookmarkRemark::normalizedLink() const { return _normalizeBookmarkR
 FlashBookmarkContent FlashBookmarkContent::fromJson(const ordered_json& j)
 {
     FlashBookmarkContent c;
-    c.title = text(j, "title");
-    c.content = text(j, "content");
-    c.pic = text(j, "pic");
-    c.source = text(j, "source");
-    c.sourceLink = text(j, "source_link");
-    c.vipTitle = text(j, "vip_title");
-    c.vipDesc = text(j, "vip_desc");
-    c.lock = isTrue(j, "lock");
-    c.vipLevel = integer(j, "vip_level");
+    c.title = jf::textFormOf(j, "title").value_or(QString());
+    c.content = jf::textFormOf(j, "content").value_or(QString());
+    c.pic = jf::textFormOf(j, "pic").value_or(QString());
+    c.source = jf::textFormOf(j, "source").value_or(QString());
+    c.sourceLink = jf::textFormOf(j, "source_link").value_or(QString());
+    c.vipTitle = jf::textFormOf(j, "vip_title").value_or(QString());
+    c.vipDesc = jf::textFormOf(j, "vip_desc").value_or(QString());
+    c.lock = jf::Lenient(j, "FlashBookmarkContent").boolean("lock").value_or(false);
+    c.vipLevel = jf::truncatedInt(j, "vip_level").value_or(0);
     if (c.title.trimmed().isEmpty() && !c.content.isEmpty()) {
         static const QRegularExpression head(QStringLiteral("^【([^】]+)】"));
         QString body = c.content;
@@ -137,17 +124,17 @@ FlashBookmarkPayload FlashBookmarkPayload::fromJson(const ordered_json& j)
             if (e.is_number())
                 p.channel << (e.is_number_float() ? qint64(e.get<double>()) : e.get<qint64>());
     p.data = FlashBookmarkContent::fromJson(objectOr(j, "data"));
-    p.id = text(j, "id");
-    p.important = integer(j, "important");
-    p.time = text(j, "time");
-    p.type = integer(j, "type");
+    p.id = jf::textFormOf(j, "id").value_or(QString());
+    p.important = jf::truncatedInt(j, "important").value_or(0);
+    p.time = jf::textFormOf(j, "time").value_or(QString());
+    p.type = jf::truncatedInt(j, "type").value_or(0);
     if (const ordered_json* rs = jf::member(j, "remark"); rs && rs->is_array())
         for (const ordered_json& e : *rs)
             if (e.is_object())
                 p.remark << FlashBookmarkRemark::fromJson(e);
     if (const ordered_json* t = jf::member(j, "tags"); t && t->is_array())
         p.tags = *t;
-    p.hot = text(j, "hot").trimmed();
+    p.hot = jf::textFormOf(j, "hot").value_or(QString()).trimmed();
     p.raw = j.is_object() ? j : ordered_json::object();
     return p;
 }
@@ -212,7 +199,7 @@ NewsModelPtr CalendarBookmarkPayload::toCalendarNewsModel(const QString& fallbac
         const ordered_json* t = jf::member(raw, "time");
         const QString time = t ? _bookmarkNormalizeTimeString(jf::textForm(*t)) : fallback;
         if (auto m = newsFrom(ordered_json{{"id", std8(itemId)}, {"type", 1}, {"time", std8(time)},
-                                           {"important", integer(raw, "important")}, {"data", *d}},
+                                           {"important", jf::truncatedInt(raw, "important").value_or(0)}, {"data", *d}},
                               hotText))
             return m;
     }
@@ -222,7 +209,7 @@ NewsModelPtr CalendarBookmarkPayload::toCalendarNewsModel(const QString& fallbac
 
 InterpBookmarkPayload InterpBookmarkPayload::fromJson(const ordered_json& j)
 {
-    return {integer(j, "id"), text(j, "interpretation"), text(j, "item_id"), text(j, "item_type")};
+    return {jf::truncatedInt(j, "id").value_or(0), jf::textFormOf(j, "interpretation").value_or(QString()), jf::textFormOf(j, "item_id").value_or(QString()), jf::textFormOf(j, "item_type").value_or(QString())};
 }
 
 ordered_json InterpBookmarkPayload::toJson() const
@@ -253,14 +240,14 @@ ordered_json bookmarkPayloadToJson(const BookmarkItemPayload& p)
 BookmarkListItemModel BookmarkListItemModel::fromJson(const ordered_json& j)
 {
     BookmarkListItemModel m;
-    m.id = text(j, "id");
-    m.uid = integer(j, "uid");
-    m.itemId = text(j, "item_id");
-    m.itemType = text(j, "item_type");
-    m.folderId = integer(j, "folder_id");
-    m.activeTime = text(j, "active_time");
-    m.offset = text(j, "offset");
-    m.hot = text(j, "hot").trimmed();
+    m.id = jf::textFormOf(j, "id").value_or(QString());
+    m.uid = jf::truncatedInt(j, "uid").value_or(0);
+    m.itemId = jf::textFormOf(j, "item_id").value_or(QString());
+    m.itemType = jf::textFormOf(j, "item_type").value_or(QString());
+    m.folderId = jf::truncatedInt(j, "folder_id").value_or(0);
+    m.activeTime = jf::textFormOf(j, "active_time").value_or(QString());
+    m.offset = jf::textFormOf(j, "offset").value_or(QString());
+    m.hot = jf::textFormOf(j, "hot").value_or(QString()).trimmed();
     auto payload = std::make_shared<const BookmarkItemPayload>(bookmarkPayloadFromJson(m.itemType, objectOr(j, "data")));
     if (m.hot.isEmpty())
         if (const auto* f = std::get_if<FlashBookmarkPayload>(payload.get()); f && !f->hot.isEmpty())
@@ -311,8 +298,8 @@ template <typename Resp, typename Item>
 Resp readFrame(const ordered_json& j)
 {
     Resp r;
-    r.status = integer(j, "status");
-    r.message = text(j, "message");
+    r.status = jf::truncatedInt(j, "status").value_or(0);
+    r.message = jf::textFormOf(j, "message").value_or(QString());
     const ordered_json& d = objectOr(j, "data");
     if (const ordered_json* list = jf::member(d, "list"); list && list->is_array())
         for (const ordered_json& e : *list)

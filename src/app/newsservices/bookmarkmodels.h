@@ -13,13 +13,6 @@ namespace app {
 struct NewsModel;
 using NewsModelPtr = std::shared_ptr<NewsModel>;
 
-// Integer keys of the bookmark records fail the whole reply on a non-number (FieldError);
-// text keys take any value's text form.
-namespace bookmarkjson {
-[[nodiscard]] QString text(const ordered_json& obj, const char* key);
-[[nodiscard]] qint64 integer(const ordered_json& obj, const char* key);
-} // namespace bookmarkjson
-
 enum class BookmarkItemType { flash, interp, intp, calendar, unknown };
 struct BookmarkItemTypeX {
     [[nodiscard]] static BookmarkItemType fromRaw(const QString& raw);

@@ -5,6 +5,7 @@
 #include "app/core/session.h"
 #include "app/newsservices/bookmarkmodels.h"
 #include "corekit/console.h"
+#include "corekit/jsonfields.h"
 
 namespace app {
 
@@ -21,7 +22,7 @@ BookmarkWriteOutcome BookmarkWriteOutcome::of(const std::optional<ordered_json>&
     const ordered_json* status = obj.contains("status") ? &obj["status"] : nullptr;
     if (status && status->is_number() && status->get<double>() == 200)
         return {true, false, {}};
-    QString message = bookmarkjson::text(obj, "message").trimmed();
+    QString message = corekit::jsonfield::textFormOf(obj, "message").value_or(QString()).trimmed();
     if (message.isEmpty())
         message = QStringLiteral("status ") + (status ? QString::fromStdString(status->dump()) : QStringLiteral("missing"));
     return {false, false, message};

@@ -62,17 +62,6 @@ ordered_json NewsCommentCountModel::toJson() const { return {{"total", total}, {
 
 namespace {
 
-// "As text": a present, non-null value in its text form.
-std::optional<QString> commentTextOf(const ordered_json& j, const char* key)
-{
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return std::nullopt;
-    return corekit::jsonfield::textForm(*it);
-}
-
-QString commentText(const ordered_json& j, const char* key) { return commentTextOf(j, key).value_or(QString()); }
-
 qint64 commentInt(const ordered_json& j, const char* key)
 {
     auto it = j.find(key);
@@ -103,8 +92,8 @@ NewsCommentIpLocationModel NewsCommentIpLocationModel::fromJson(const ordered_js
     NewsCommentIpLocationModel m;
     if (!j.is_object())
         return m;
-    m.province = commentTextOf(j, "province");
-    m.country = commentTextOf(j, "country");
+    m.province = corekit::jsonfield::textFormOf(j, "province");
+    m.country = corekit::jsonfield::textFormOf(j, "country");
     return m;
 }
 
@@ -129,13 +118,13 @@ NewsCommentModel NewsCommentModel::fromJson(const ordered_json& j)
     NewsCommentModel m;
     if (!j.is_object())
         return m;
-    m.id = commentText(j, "id");
-    m.itemId = commentText(j, "item_id");
-    m.type = commentTextOf(j, "type").value_or(QStringLiteral("flash"));
-    m.nick = commentText(j, "nick");
-    m.avatar = commentTextOf(j, "avatar");
-    m.text = commentText(j, "text");
-    m.createdAt = commentTextOf(j, "created_at");
+    m.id = corekit::jsonfield::textFormOf(j, "id").value_or(QString());
+    m.itemId = corekit::jsonfield::textFormOf(j, "item_id").value_or(QString());
+    m.type = corekit::jsonfield::textFormOf(j, "type").value_or(QStringLiteral("flash"));
+    m.nick = corekit::jsonfield::textFormOf(j, "nick").value_or(QString());
+    m.avatar = corekit::jsonfield::textFormOf(j, "avatar");
+    m.text = corekit::jsonfield::textFormOf(j, "text").value_or(QString());
+    m.createdAt = corekit::jsonfield::textFormOf(j, "created_at");
     if (auto it = j.find("ip_location"); it != j.end() && it->is_object())
         m.ipLocation = NewsCommentIpLocationModel::fromJson(*it);
     m.up = commentInt(j, "up");
@@ -144,8 +133,8 @@ NewsCommentModel NewsCommentModel::fromJson(const ordered_json& j)
     m.subCount = commentInt(j, "sub_count");
     if (auto it = j.find("sub_item"); it != j.end())
         m.subItems = _parseSubItems(*it);
-    m.parentNick = commentTextOf(j, "parent_nick");
-    m.uid = commentText(j, "uid");
+    m.parentNick = corekit::jsonfield::textFormOf(j, "parent_nick");
+    m.uid = corekit::jsonfield::textFormOf(j, "uid").value_or(QString());
     m.isVip = commentInt(j, "is_vip");
     if (auto it = j.find("vip_types"); it != j.end())
         m.vipTypes = _toStringList(*it);
@@ -371,7 +360,7 @@ void NewsCommentRequestMag::postComment(const QString& itemId, const std::option
                     if (!_isOk(reply)) {
                         QString message;
                         if (reply->is_object())
-                            if (auto m = commentTextOf(*reply, "message"))
+                            if (auto m = corekit::jsonfield::textFormOf(*reply, "message"))
                                 message = m->trimmed();
                         return done(std::nullopt,
                                     NewsCommentError{message.isEmpty() ? QStringLiteral("发评论失败") : message});

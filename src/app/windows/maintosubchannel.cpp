@@ -8,8 +8,8 @@
 #include "app/windows/multiwindowmag.h"
 #include "app/windows/subwindownewshandoff.h"
 #include "corekit/clock.h"
-#include "app/windows/subwindowjsonread.h"
 #include "corekit/console.h"
+#include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
 #include "platform/multiwindowengine.h"
@@ -20,21 +20,10 @@ namespace {
 
 using corekit::LogUtils;
 namespace rec = subwindowrecords;
-using swjson::intAt;
-using swjson::boolAt;
-using swjson::numberAt;
+// Call arguments from the other process: a field of another kind reads as absent.
+corekit::jsonfield::Lenient subCallArgs(const ordered_json& args) { return {args, "sub-window call"}; }
 
 const QString kNewsKind = QStringLiteral("news");
-
-QString textAt(const ordered_json& j, const char* key)
-{
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return {};
-    if (!it->is_string())
-        throw std::runtime_error(std::string(key) + " is not a text");
-    return QString::fromStdString(it->get<std::string>());
-}
 
 } // namespace
 
@@ -95,7 +84,7 @@ void MainToSubChannel::handleMessage(const QString& method, const ordered_json& 
         }
     } else if (method == QLatin1String("onSubWindowClose")) {
         try {
-            if (const auto id = intAt(args, "windowId")) {
+            if (const auto id = subCallArgs(args).integer("windowId")) {
                 std::optional<ordered_json> state;
                 if (auto it = args.find("windowState"); it != args.end() && it->is_object())
                     state = *it;
@@ -106,7 +95,7 @@ void MainToSubChannel::handleMessage(const QString& method, const ordered_json& 
         }
     } else if (method == QLatin1String("onSubWindowPositionUpdate")) {
         try {
-            if (intAt(args, "windowId"))
+            if (subCallArgs(args).integer("windowId"))
                 m_mag.updateSubWindowPosition(parseWindowState(args.value("windowState", ordered_json())));
         } catch (const std::exception& e) {
             LogUtils::e(QStringLiteral("处理子窗口位置更新通知失败: ") + QString::fromUtf8(e.what()));
@@ -114,10 +103,11 @@ void MainToSubChannel::handleMessage(const QString& method, const ordered_json& 
     } else if (method == QLatin1String("launchQuvioWebView")) {
         try {
             if (args.is_object()) {
-                const QString id = textAt(args, "strId");
-                const QString url = textAt(args, "strUrl");
-                const QString title = textAt(args, "strTitle");
-                (void)textAt(args, "strPicUrl");
+                const corekit::jsonfield::Strict call(args);
+                const QString id = call.text("strId").value_or(QString());
+                const QString url = call.text("strUrl").value_or(QString());
+                const QString title = call.text("strTitle").value_or(QString());
+                (void)call.text("strPicUrl");
                 if (!url.isEmpty())
                     OpenWebViewMag::instance().launchQuvioWebView(id, url, title);
             }
@@ -128,7 +118,7 @@ void MainToSubChannel::handleMessage(const QString& method, const ordered_json& 
         std::optional<qint64> id;
         if (args.is_number_integer())
             id = args.get<qint64>();
-        else if (const auto inMap = intAt(args, "windowId"))
+        else if (const auto inMap = subCallArgs(args).integer("windowId"))
             id = inMap;
         else
             id = senderId;

@@ -5,8 +5,8 @@
 #include "app/windows/subwindowgeometry.h"
 #include "app/windows/subwindownewshandoff.h"
 #include "app/windows/subwindowrecords.h"
-#include "app/windows/subwindowjsonread.h"
 #include "corekit/console.h"
+#include "corekit/jsonfields.h"
 #include "platform/platform.h"
 #include "uikit/skinmgr.h"
 
@@ -16,9 +16,8 @@ namespace app {
 namespace {
 
 namespace rec = subwindowrecords;
-using swjson::intAt;
-using swjson::boolAt;
-using swjson::numberAt;
+// Call arguments from the other process: a field of another kind reads as absent.
+corekit::jsonfield::Lenient mainCallArgs(const ordered_json& args) { return {args, "main-window call"}; }
 SubToMainChannel* g_sub = nullptr;
 
 void subTrace(const QString& line) { corekit::Console::info(line); }
@@ -58,15 +57,15 @@ void SubToMainChannel::handleMessage(const QString& method, const ordered_json& 
 {
     try {
         if (method == QLatin1String("setAlwaysOnTop")) {
-            const auto id = intAt(args, "windowId");
-            const bool on = boolAt(args, "isAlwaysOnTop");
+            const auto id = mainCallArgs(args).integer("windowId");
+            const bool on = mainCallArgs(args).boolean("isAlwaysOnTop").value_or(false);
             subTrace(QStringLiteral("子窗口收到设置置顶状态消息: windowId=%1, isAlwaysOnTop=%2").arg(id.value_or(0)).arg(flagText(on)));
             if (id) {
                 m_engine->setAlwaysOnTop(*id, on);
                 subTrace(QStringLiteral("Windows 子窗口置顶状态已设置: ") + flagText(on));
             }
         } else if (method == QLatin1String("bringToFront")) {
-            if (const auto id = intAt(args, "windowId")) {
+            if (const auto id = mainCallArgs(args).integer("windowId")) {
                 subTrace(QStringLiteral("子窗口收到前置消息: windowId=%1").arg(*id));
                 WindowsWindowPlatformService service;
                 service.initialize();
@@ -74,8 +73,8 @@ void SubToMainChannel::handleMessage(const QString& method, const ordered_json& 
                 subTrace(QStringLiteral("子窗口已前置，窗口ID: %1").arg(*id));
             }
         } else if (method == QLatin1String("setSkipTaskbar")) {
-            if (const auto id = intAt(args, "windowId")) {
-                const bool skip = boolAt(args, "skip");
+            if (const auto id = mainCallArgs(args).integer("windowId")) {
+                const bool skip = mainCallArgs(args).boolean("skip").value_or(false);
                 if (!m_engine->setSkipTaskbar(*id, skip))
                     subTrace(QStringLiteral("Windows 设置子窗口任务栏显示失败: window %1").arg(*id));
                 subTrace(QStringLiteral("子窗口任务栏显示已设置: skip=%1, 窗口ID: %2").arg(flagText(skip)).arg(*id));
@@ -130,9 +129,9 @@ void SubToMainChannel::handleMessage(const QString& method, const ordered_json& 
             subTrace(QStringLiteral("子窗口已同步皮肤: themeIndex=") + QString::number(index));
         } else if (method == QLatin1String("onWindowFrameChanged")) {
             if (senderId > 0 && args.is_object())
-                scheduleDebouncedFrameReport(boolAt(args, "isAlwaysOnTop"),
-                                             QPointF(numberAt(args, "left"), numberAt(args, "top")),
-                                             QSizeF(numberAt(args, "width"), numberAt(args, "height")), senderId);
+                scheduleDebouncedFrameReport(mainCallArgs(args).boolean("isAlwaysOnTop").value_or(false),
+                                             QPointF(mainCallArgs(args).number("left").value_or(0.0), mainCallArgs(args).number("top").value_or(0.0)),
+                                             QSizeF(mainCallArgs(args).number("width").value_or(0.0), mainCallArgs(args).number("height").value_or(0.0)), senderId);
         }
     } catch (const std::exception& e) {
         subTrace(QStringLiteral("处理 ") + method + QStringLiteral(" 消息失败: ") + QString::fromUtf8(e.what()));

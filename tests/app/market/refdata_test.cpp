@@ -108,7 +108,7 @@ TEST(SymbolRecords, TheListFailsAsAWholeOnItsRequiredShape)
         {{"version", 2}},
     };
     for (const ordered_json& j : bad)
-        EXPECT_THROW((void)MarketDataMo::fromJson(j), jsonread::RecordError) << j.dump();
+        EXPECT_THROW((void)MarketDataMo::fromJson(j), corekit::jsonfield::FieldError) << j.dump();
 }
 
 TEST(QuoteRows, TextsColoursAndOneNoticePerChange)
@@ -257,7 +257,7 @@ TEST(ChartConfigRecord, DefaultsStoredFormAndStrictReading)
     EXPECT_EQ(ChartConfigMo::fromJson(c.toJson()), c);
     EXPECT_NE(ChartConfigMo::fromJson(c.toJson()), ChartConfigMo{});
 
-    EXPECT_THROW((void)ChartConfigMo::fromJson({{"isShowDrawLine", "yes"}}), jsonread::RecordError);
-    EXPECT_THROW((void)ChartConfigMo::fromJson({{"rsiConfig", 3}}), jsonread::RecordError);
+    EXPECT_THROW((void)ChartConfigMo::fromJson({{"isShowDrawLine", "yes"}}), corekit::jsonfield::FieldError);
+    EXPECT_THROW((void)ChartConfigMo::fromJson({{"rsiConfig", 3}}), corekit::jsonfield::FieldError);
     EXPECT_EQ(ChartConfigMo::fromJson({{"period", nullptr}}).period, 22);
 }

@@ -2,7 +2,7 @@
 #include "app/news/modelutiles.h"
 #include "app/news/newrechandle.h"
 #include "app/news/newscaches.h"
-#include "app/news/newsjson.h"
+#include "corekit/jsonfields.h"
 #include "corekit/clock.h"
 #include "corekit/logutils.h"
 #include "corekit/net/bytebufferhelper.h"
@@ -122,7 +122,7 @@ TEST_F(NewsHubFixture, APushReadsAsTheGeneralParserReadsIt)
                 if (!r.ok())
                     throw std::runtime_error(r.errorText.toStdString());
                 if (!r.value.is_object())
-                    throw NewsFormatError("flash item is not an object");
+                    throw corekit::jsonfield::FormatError("flash item is not an object");
                 mag().receiveMsg(std::move(r.value), mag().mainId(), true, text);
             }
         } catch (const std::exception& e) {

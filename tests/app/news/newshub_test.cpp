@@ -1,5 +1,5 @@
 #include "app/news/newscaches.h"
-#include "app/news/newsjson.h"
+#include "corekit/jsonfields.h"
 #include "app/news/newsettingmag.h"
 #include "corekit/clock.h"
 #include "newsfixture.h"
@@ -365,7 +365,7 @@ TEST(FlashActions, BeijingTimesSortAndExpireAsInstants)
     EXPECT_EQ(mag.flashActions().first().flashId, QStringLiteral("c"));
     corekit::Clock::setSource({});
 
-    EXPECT_THROW(mag.receFlasshAction(ordered_json::parse(R"([{"flash_id":"x"}, 5])")), NewsFormatError);
+    EXPECT_THROW(mag.receFlasshAction(ordered_json::parse(R"([{"flash_id":"x"}, 5])")), corekit::jsonfield::FormatError);
     EXPECT_EQ(mag.flashActions().size(), 1);
     mag.resetForTests();
 }
@@ -437,8 +437,8 @@ TEST(NewsClassify, FromJson)
     const auto h = NewsClassifyModel::fromJson(ordered_json::parse(R"({"name":null,"id":null,"isNew":true,"child":[{"name":"c"}]})"));
     EXPECT_EQ(h.id, 0);
     EXPECT_EQ(h.categories.last()->id, 0);
-    EXPECT_THROW((void)NewsClassifyModel::fromJson(ordered_json::parse(R"({"id":1})")), NewsFormatError);
-    EXPECT_THROW((void)NewsClassifyModel::fromJson(ordered_json::parse(R"({"id":"1","isNew":true})")), NewsFormatError);
+    EXPECT_THROW((void)NewsClassifyModel::fromJson(ordered_json::parse(R"({"id":1})")), corekit::jsonfield::FormatError);
+    EXPECT_THROW((void)NewsClassifyModel::fromJson(ordered_json::parse(R"({"id":"1","isNew":true})")), corekit::jsonfield::FormatError);
 }
 
 struct AddCase {

@@ -1,5 +1,5 @@
 #include "app/news/modelutiles.h"
-#include "app/news/newsjson.h"
+#include "corekit/jsonfields.h"
 #include "app/news/newsmodel.h"
 #include "corekit/jsonflat.h"
 
@@ -134,7 +134,7 @@ TEST(NewsModelFromJson, WrongTypesFailTheItem)
     for (const char* bad : {R"({"id":5})", R"({"action":"1"})", R"({"remark":{}})", R"({"remark":[1]})",
                             R"({"data":[]})", R"({"type":1})", R"({"data":{"title":3}})", R"({"hot":1})",
                             R"({"type":1,"data":{"star":"3"}})", R"({"_origin":5})"}) {
-        EXPECT_THROW((void)NewsModel::fromJson(J(bad)), NewsFormatError) << bad;
+        EXPECT_THROW((void)NewsModel::fromJson(J(bad)), corekit::jsonfield::FormatError) << bad;
     }
 }
 

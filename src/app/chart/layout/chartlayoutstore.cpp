@@ -2,6 +2,7 @@
 
 #include "app/market/chartperiodswitchlog.h"
 #include "corekit/sputil.h"
+#include "corekit/jsonfields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,17 +34,6 @@ const TypeRow& rowOf(ChartGridLayoutType t)
         if (r.type == t)
             return r;
     return kTypes[0];
-}
-
-// A string member, or empty text when null or missing; anything else is unreadable.
-QString textMember(const ordered_json& o, const char* key)
-{
-    const auto it = o.find(key);
-    if (it == o.end() || it->is_null())
-        return {};
-    if (!it->is_string())
-        throw std::runtime_error(std::string("\"") + key + "\" is not a string");
-    return corekit::fromStd(it->get<std::string>());
 }
 
 void traceStore(const QString& message, const QString& tag, const QString& label)
@@ -137,8 +127,8 @@ ChartColumnPool ChartMultiLayoutStore::_parseColumnPool(const ordered_json& valu
         const ordered_json& e = value[size_t(i)];
         if (!e.is_object())
             continue;
-        const QString id = textMember(e, "sessionId");
-        const QString symbol = textMember(e, "symbol");
+        const QString id = corekit::jsonfield::strictText(e, "sessionId").value_or(QString());
+        const QString symbol = corekit::jsonfield::strictText(e, "symbol").value_or(QString());
         if (id.isEmpty() || symbol.isEmpty())
             continue;
         pool.insert(i, ChartColumnConfig{id, symbol});
@@ -163,8 +153,8 @@ std::optional<ChartMultiLayoutSnapshot> ChartMultiLayoutStore::decode(const QStr
         return fail(QStringLiteral("WARN parse failed: not an object"));
     try {
         ChartMultiLayoutSnapshot s;
-        s.mode = ChartLayoutModeCodec::fromStorage(textMember(o, "layoutMode"));
-        s.layoutType = ChartGridLayoutTypeX::fromStorage(textMember(o, "layoutType"));
+        s.mode = ChartLayoutModeCodec::fromStorage(corekit::jsonfield::strictText(o, "layoutMode").value_or(QString()));
+        s.layoutType = ChartGridLayoutTypeX::fromStorage(corekit::jsonfield::strictText(o, "layoutType").value_or(QString()));
         const auto focusIt = o.find("focusColumnIndex");
         if (focusIt != o.end() && !focusIt->is_null()) {
             if (!focusIt->is_number())

@@ -8,86 +8,9 @@ namespace app::detail {
 
 namespace jf = corekit::jsonfield;
 
-namespace postconv {
-
-namespace {
-OptInt truncated(double d)
-{
-    if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18)
-        return std::nullopt;
-    return qint64(std::trunc(d));
-}
-} // namespace
-
-OptText text(const ordered_json& obj, const char* key)
-{
-    return jf::textFormOf(obj, key);
-}
-
-OptInt numberOnly(const ordered_json& obj, const char* key)
-{
-    const ordered_json* v = jf::member(obj, key);
-    if (!v)
-        return std::nullopt;
-    if (v->is_number_integer())
-        return v->is_number_unsigned() && v->get<quint64>() > quint64(std::numeric_limits<qint64>::max())
-                   ? std::nullopt
-                   : OptInt(v->get<qint64>());
-    if (v->is_number_float())
-        return truncated(v->get<double>());
-    return std::nullopt;
-}
-
-OptInt integer(const ordered_json& obj, const char* key)
-{
-    const ordered_json* v = jf::member(obj, key);
-    if (v && v->is_string()) {
-        bool ok = false;
-        const qint64 n = QString::fromStdString(v->get<std::string>()).toLongLong(&ok, 10);
-        return ok ? OptInt(n) : std::nullopt;
-    }
-    return numberOnly(obj, key);
-}
-
-std::optional<QStringList> textList(const ordered_json& obj, const char* key)
-{
-    const ordered_json* v = jf::member(obj, key);
-    if (!v || !v->is_array())
-        return std::nullopt;
-    QStringList out;
-    for (const auto& e : *v)
-        if (!e.is_null())
-            out << jf::textForm(e);
-    return out;
-}
-
-} // namespace postconv
 
 namespace {
 
-using namespace postconv;
-
-template <typename T>
-std::optional<QList<T>> recordList(const ordered_json& obj, const char* key)
-{
-    const ordered_json* v = jf::member(obj, key);
-    if (!v || !v->is_array())
-        return std::nullopt;
-    QList<T> out;
-    for (const auto& e : *v)
-        if (e.is_object())
-            out << T::fromJson(e);
-    return out;
-}
-
-template <typename T>
-std::optional<T> object(const ordered_json& obj, const char* key)
-{
-    const ordered_json* v = jf::member(obj, key);
-    if (!v || !v->is_object())
-        return std::nullopt;
-    return T::fromJson(*v);
-}
 
 void put(ordered_json& j, const char* key, const OptText& v)
 {
@@ -119,17 +42,13 @@ void putList(ordered_json& j, const char* key, const std::optional<QList<T>>& v)
     j[key] = std::move(a);
 }
 
-QString trimmedText(const ordered_json& obj, const char* key)
-{
-    return text(obj, key).value_or(QString()).trimmed();
-}
 
 } // namespace
 
 CounterModel CounterModel::fromJson(const ordered_json& j)
 {
-    return {integer(j, "id"), integer(j, "refer_count"), integer(j, "refered_count"), integer(j, "comment_count"),
-            integer(j, "like_count"), integer(j, "collect_count")};
+    return {jf::intOrIntText(j, "id"), jf::intOrIntText(j, "refer_count"), jf::intOrIntText(j, "refered_count"), jf::intOrIntText(j, "comment_count"),
+            jf::intOrIntText(j, "like_count"), jf::intOrIntText(j, "collect_count")};
 }
 
 ordered_json CounterModel::toJson() const
@@ -156,8 +75,8 @@ CounterModel CounterModel::copyWith(OptInt comments, OptInt likes) const
 
 VoteOptionModel VoteOptionModel::fromJson(const ordered_json& j)
 {
-    return {integer(j, "id"), integer(j, "vote_id"), text(j, "name"), integer(j, "num"), text(j, "created_at"),
-            integer(j, "isVote")};
+    return {jf::intOrIntText(j, "id"), jf::intOrIntText(j, "vote_id"), jf::textFormOf(j, "name"), jf::intOrIntText(j, "num"), jf::textFormOf(j, "created_at"),
+            jf::intOrIntText(j, "isVote")};
 }
 
 ordered_json VoteOptionModel::toJson() const
@@ -175,16 +94,16 @@ ordered_json VoteOptionModel::toJson() const
 VoteModel VoteModel::fromJson(const ordered_json& j)
 {
     VoteModel v;
-    v.id = integer(j, "id");
-    v.type = integer(j, "type");
-    v.title = text(j, "title");
-    v.uid = text(j, "uid");
-    v.startTime = integer(j, "startTime");
-    v.endTime = integer(j, "endTime");
-    v.isMultiSelect = integer(j, "isMultiSelect");
-    v.createdAt = integer(j, "created_at");
-    v.options = recordList<VoteOptionModel>(j, "options").value_or(QList<VoteOptionModel>());
-    v.isVote = integer(j, "isVote");
+    v.id = jf::intOrIntText(j, "id");
+    v.type = jf::intOrIntText(j, "type");
+    v.title = jf::textFormOf(j, "title");
+    v.uid = jf::textFormOf(j, "uid");
+    v.startTime = jf::intOrIntText(j, "startTime");
+    v.endTime = jf::intOrIntText(j, "endTime");
+    v.isMultiSelect = jf::intOrIntText(j, "isMultiSelect");
+    v.createdAt = jf::intOrIntText(j, "created_at");
+    v.options = jf::recordsOf<VoteOptionModel>(j, "options").value_or(QList<VoteOptionModel>());
+    v.isVote = jf::intOrIntText(j, "isVote");
     return v;
 }
 
@@ -213,7 +132,7 @@ ordered_json VoteModel::toJson() const
 
 IpLocationBean IpLocationBean::fromJson(const ordered_json& j)
 {
-    return {text(j, "province"), text(j, "country")};
+    return {jf::textFormOf(j, "province"), jf::textFormOf(j, "country")};
 }
 
 ordered_json IpLocationBean::toJson() const
@@ -226,7 +145,7 @@ ordered_json IpLocationBean::toJson() const
 
 SymbolBean SymbolBean::fromJson(const ordered_json& j)
 {
-    return {integer(j, "id"), text(j, "feed_id"), text(j, "symbol"), text(j, "c_name")};
+    return {jf::intOrIntText(j, "id"), jf::textFormOf(j, "feed_id"), jf::textFormOf(j, "symbol"), jf::textFormOf(j, "c_name")};
 }
 
 ordered_json SymbolBean::toJson() const
@@ -241,21 +160,15 @@ ordered_json SymbolBean::toJson() const
 
 ChannelModel ChannelModel::fromJson(const ordered_json& j)
 {
+    const jf::Strict f(j);
     auto requiredNumber = [&](const char* key) {
-        const ordered_json* v = jf::member(j, key);
-        if (!v || !v->is_number())
-            throw PostDecodeError(std::string("channel \"") + key + "\" is not a number");
-        const OptInt n = numberOnly(j, key);
-        if (!n)
-            throw PostDecodeError(std::string("channel \"") + key + "\" is out of range");
-        return *n;
+        if (const OptInt n = f.integer(key))
+            return *n;
+        throw jf::FieldError(key, "a number", "null", jf::FieldError::Problem::WrongKind);
     };
     ChannelModel c;
     c.id = requiredNumber("id");
-    const ordered_json* name = jf::member(j, "name");
-    if (name && !name->is_null() && !name->is_string())
-        throw PostDecodeError("channel \"name\" is not a text");
-    c.name = name && name->is_string() ? QString::fromStdString(name->get<std::string>()) : QString();
+    c.name = f.text("name").value_or(QString());
     c.feedId = requiredNumber("feed_id");
     return c;
 }
@@ -267,7 +180,7 @@ ordered_json ChannelModel::toJson() const
 
 MedalModel MedalModel::fromJson(const ordered_json& j)
 {
-    return {integer(j, "value"), text(j, "code"), text(j, "uid")};
+    return {jf::intOrIntText(j, "value"), jf::textFormOf(j, "code"), jf::textFormOf(j, "uid")};
 }
 
 ordered_json MedalModel::toJson() const
@@ -282,28 +195,28 @@ ordered_json MedalModel::toJson() const
 PostCommentModel PostCommentModel::fromJson(const ordered_json& j)
 {
     PostCommentModel c;
-    c.id = text(j, "id");
+    c.id = jf::textFormOf(j, "id");
     if (c.id && c.id->isEmpty())
         c.id.reset();
-    c.nick = text(j, "nick").value_or(QString());
-    c.content = text(j, "content").value_or(QString());
-    c.avatar = text(j, "avatar");
-    c.referUid = numberOnly(j, "refer_uid");
-    c.referNick = text(j, "refer_nick");
-    c.isVip = numberOnly(j, "is_vip");
+    c.nick = jf::textFormOf(j, "nick").value_or(QString());
+    c.content = jf::textFormOf(j, "content").value_or(QString());
+    c.avatar = jf::textFormOf(j, "avatar");
+    c.referUid = jf::lenientInt(jf::member(j, "refer_uid"));
+    c.referNick = jf::textFormOf(j, "refer_nick");
+    c.isVip = jf::lenientInt(jf::member(j, "is_vip"));
     if (const ordered_json* v = jf::member(j, "vip_types"); v && v->is_array()) {
         QStringList tags;
         for (const auto& e : *v)
             tags << (e.is_null() ? QStringLiteral("null") : jf::textForm(e));
         c.vipTypes = tags;
     }
-    c.vipLevel = numberOnly(j, "vip_level");
-    c.createdAt = numberOnly(j, "created_at");
+    c.vipLevel = jf::lenientInt(jf::member(j, "vip_level"));
+    c.createdAt = jf::lenientInt(jf::member(j, "created_at"));
     QString region;
     if (const ordered_json* loc = jf::member(j, "ip_location"); loc && loc->is_object())
-        region = trimmedText(*loc, "province");
+        region = jf::textFormOf(*loc, "province").value_or(QString()).trimmed();
     if (region.isEmpty())
-        region = trimmedText(j, "city");
+        region = jf::textFormOf(j, "city").value_or(QString()).trimmed();
     if (!region.isEmpty())
         c.region = region;
     return c;
@@ -330,52 +243,52 @@ ordered_json PostCommentModel::toJson() const
 PostModel PostModel::fromJson(const ordered_json& j)
 {
     PostModel p;
-    p.id = text(j, "id");
-    p.cover = text(j, "cover");
-    p.title = text(j, "title");
-    p.content = text(j, "content");
-    p.data = textList(j, "data");
-    p.images = textList(j, "images");
-    p.media = text(j, "media");
-    p.uid = text(j, "uid");
-    p.nick = text(j, "nick");
-    p.avatar = text(j, "avatar");
-    p.type = integer(j, "type");
-    p.referId = text(j, "refer_id");
-    p.baseId = integer(j, "base_id");
-    p.device = text(j, "device");
-    p.status = integer(j, "status");
-    p.ip = text(j, "ip");
-    p.isFriend = integer(j, "is_friend");
-    p.msg = text(j, "msg");
-    p.updateAt = text(j, "update_at");
-    p.top = integer(j, "top");
-    p.permission = integer(j, "permission");
-    p.category = integer(j, "category");
-    p.wordsNum = integer(j, "words_num");
-    p.good = integer(j, "good");
-    p.readNum = integer(j, "read_num");
-    p.city = text(j, "city");
-    p.official = integer(j, "official");
-    p.isVip = integer(j, "is_vip");
-    p.isElite = integer(j, "is_elite");
-    p.vipTypes = textList(j, "vip_types");
-    p.vipLevel = integer(j, "vip_level");
-    p.notifyStatus = integer(j, "notify_status");
-    p.notifyLevel = integer(j, "notify_level");
-    p.createdAt = integer(j, "created_at");
-    p.followed = integer(j, "followed");
-    p.shareUrl = text(j, "shareUrl");
-    p.counter = object<CounterModel>(j, "counter");
-    p.collected = integer(j, "collected");
-    p.liked = integer(j, "liked");
-    p.comments = recordList<PostCommentModel>(j, "comments");
-    p.medals = recordList<MedalModel>(j, "medals");
-    p.channels = recordList<ChannelModel>(j, "channels");
-    p.symbols = recordList<SymbolBean>(j, "symbols");
+    p.id = jf::textFormOf(j, "id");
+    p.cover = jf::textFormOf(j, "cover");
+    p.title = jf::textFormOf(j, "title");
+    p.content = jf::textFormOf(j, "content");
+    p.data = jf::textListOf(j, "data");
+    p.images = jf::textListOf(j, "images");
+    p.media = jf::textFormOf(j, "media");
+    p.uid = jf::textFormOf(j, "uid");
+    p.nick = jf::textFormOf(j, "nick");
+    p.avatar = jf::textFormOf(j, "avatar");
+    p.type = jf::intOrIntText(j, "type");
+    p.referId = jf::textFormOf(j, "refer_id");
+    p.baseId = jf::intOrIntText(j, "base_id");
+    p.device = jf::textFormOf(j, "device");
+    p.status = jf::intOrIntText(j, "status");
+    p.ip = jf::textFormOf(j, "ip");
+    p.isFriend = jf::intOrIntText(j, "is_friend");
+    p.msg = jf::textFormOf(j, "msg");
+    p.updateAt = jf::textFormOf(j, "update_at");
+    p.top = jf::intOrIntText(j, "top");
+    p.permission = jf::intOrIntText(j, "permission");
+    p.category = jf::intOrIntText(j, "category");
+    p.wordsNum = jf::intOrIntText(j, "words_num");
+    p.good = jf::intOrIntText(j, "good");
+    p.readNum = jf::intOrIntText(j, "read_num");
+    p.city = jf::textFormOf(j, "city");
+    p.official = jf::intOrIntText(j, "official");
+    p.isVip = jf::intOrIntText(j, "is_vip");
+    p.isElite = jf::intOrIntText(j, "is_elite");
+    p.vipTypes = jf::textListOf(j, "vip_types");
+    p.vipLevel = jf::intOrIntText(j, "vip_level");
+    p.notifyStatus = jf::intOrIntText(j, "notify_status");
+    p.notifyLevel = jf::intOrIntText(j, "notify_level");
+    p.createdAt = jf::intOrIntText(j, "created_at");
+    p.followed = jf::intOrIntText(j, "followed");
+    p.shareUrl = jf::textFormOf(j, "shareUrl");
+    p.counter = jf::recordOf<CounterModel>(j, "counter");
+    p.collected = jf::intOrIntText(j, "collected");
+    p.liked = jf::intOrIntText(j, "liked");
+    p.comments = jf::recordsOf<PostCommentModel>(j, "comments");
+    p.medals = jf::recordsOf<MedalModel>(j, "medals");
+    p.channels = jf::recordsOf<ChannelModel>(j, "channels");
+    p.symbols = jf::recordsOf<SymbolBean>(j, "symbols");
     if (const ordered_json* t = jf::member(j, "tags"); t && !t->is_null())
         p.tags = *t;
-    p.ipLocation = object<IpLocationBean>(j, "ip_location");
+    p.ipLocation = jf::recordOf<IpLocationBean>(j, "ip_location");
     if (const ordered_json* v = jf::member(j, "votes"))
         p.votes = VoteModel::fromDynamic(*v);
     if (const ordered_json* b = jf::member(j, "base"); b && b->is_object())
@@ -452,7 +365,7 @@ PostModel PostModel::copyWith(const CounterModel& newCounter, OptInt newLiked) c
 
 PostStatus PostStatus::fromJson(const ordered_json& j)
 {
-    return {integer(j, "status"), integer(j, "status_code"), text(j, "message")};
+    return {jf::intOrIntText(j, "status"), jf::intOrIntText(j, "status_code"), jf::textFormOf(j, "message")};
 }
 
 QString PostApiException::toString() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corekit/json.h"
+#include "corekit/jsonfields.h"
 
 #include <QList>
 #include <QString>
@@ -16,23 +17,6 @@ namespace app::detail {
 
 using OptText = std::optional<QString>;
 using OptInt = std::optional<qint64>;
-
-// A post that cannot be read (a channel with a non-numeric id); the page it came in fails.
-class PostDecodeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The conversions of the community records, one rule each.
-namespace postconv {
-[[nodiscard]] OptText text(const ordered_json& obj, const char* key);
-// Integers stay, reals are cut toward zero, texts are parsed as decimal integers.
-[[nodiscard]] OptInt integer(const ordered_json& obj, const char* key);
-// As integer, but texts are absent too.
-[[nodiscard]] OptInt numberOnly(const ordered_json& obj, const char* key);
-// The text form of every element that is not null; absent when not a list.
-[[nodiscard]] std::optional<QStringList> textList(const ordered_json& obj, const char* key);
-} // namespace postconv
 
 struct CounterModel {
     OptInt id, referCount, referedCount, commentCount, likeCount, collectCount;
@@ -83,7 +67,8 @@ struct ChannelModel {
     qint64 id = 0;
     QString name;
     qint64 feedId = 0;
-    // Throws PostDecodeError when "id" or "feed_id" is not a number, or "name" not a text.
+    // Throws corekit::jsonfield::FieldError when "id" or "feed_id" is not a number, or "name" not a text:
+    // the page it came in fails.
     static ChannelModel fromJson(const ordered_json& j);
     [[nodiscard]] ordered_json toJson() const;
 };
@@ -141,7 +126,7 @@ struct PostModel {
     std::optional<VoteModel> votes;
     std::shared_ptr<const PostModel> base; // shared by the copies
 
-    // Throws PostDecodeError for a channel it cannot read.
+    // Throws corekit::jsonfield::FieldError for a channel it cannot read.
     static PostModel fromJson(const ordered_json& j);
     [[nodiscard]] ordered_json toJson() const;
     [[nodiscard]] PostModel copyWith(const CounterModel& counter, OptInt liked = std::nullopt) const;

@@ -134,7 +134,7 @@ QList<PostModel> PostRepository::readPostList(const ordered_json& body)
         for (const auto& e : *it)
             if (e.is_object())
                 out << PostModel::fromJson(e);
-    } catch (const PostDecodeError& e) {
+    } catch (const corekit::jsonfield::FormatError& e) {
         throw PostError{std::nullopt, QStringLiteral("FormatException: ") + QString::fromUtf8(e.what())};
     }
     check(map, QStringLiteral("帖子接口失败"));

@@ -108,7 +108,7 @@ TEST(PostRecords, ChannelsNeedNumbers)
         SCOPED_TRACE(c.name);
         const ordered_json post = {{"id", "1"}, {"channels", ordered_json::array({ordered_json::parse(c.channel)})}};
         if (c.fails)
-            EXPECT_THROW((void)PostModel::fromJson(post), PostDecodeError);
+            EXPECT_THROW((void)PostModel::fromJson(post), corekit::jsonfield::FieldError);
         else
             EXPECT_NO_THROW((void)PostModel::fromJson(post));
     }
