@@ -6,6 +6,7 @@
 #include "corekit/console.h"
 #include "corekit/eventbus.h"
 #include "corekit/localstorageutil.h"
+#include "corekit/jsonfields.h"
 
 #include <utility>
 
@@ -437,14 +438,14 @@ void FavoriteMag::requestMarketChooseConfig(ConfigDone done)
             return failConfig(done, QStringLiteral("[FavoriteMag] config/list 响应缺少 data(List)"));
         const ordered_json* entry = nullptr;
         for (const ordered_json& e : (*body)["data"])
-            if (e.is_object() && quoterows::textOf(e, "name") == QLatin1String(QuotationDao::kMarketChoose)) {
+            if (e.is_object() && corekit::jsonfield::textFormOf(e, "name").value_or(QString()) == QLatin1String(QuotationDao::kMarketChoose)) {
                 entry = &e;
                 break;
             }
         // No entry: the account has no copy yet, and its first upload creates one.
         if (!entry)
             return failConfig(done, QStringLiteral("[FavoriteMag] config/list 未找到 name=marketChoose"), true);
-        const QString url = quoterows::textOf(*entry, "url");
+        const QString url = corekit::jsonfield::textFormOf(*entry, "url").value_or(QString());
         if (url.isEmpty())
             return failConfig(done, QStringLiteral("[FavoriteMag] marketChoose.url 为空"));
         m_dao->requestConfigUrl(url, this, [this, gen, done](std::optional<ordered_json> config) {

@@ -2,10 +2,13 @@
 
 #include "app/market/marketdatamo.h"
 #include "app/market/symbolutil.h"
+#include "corekit/jsonfields.h"
 
 #include <cmath>
 
 namespace app {
+
+namespace jf = corekit::jsonfield;
 
 MineChooseRef makeRow(MineChooseFields f) { return std::make_shared<MineChooseMo>(std::move(f)); }
 
@@ -50,18 +53,6 @@ int decimalsOf(const ordered_json& v)
     return 2;
 }
 
-QString textOf(const ordered_json& object, const char* key)
-{
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return corekit::fromStd(it->get<std::string>());
-    return corekit::fromStd(it->dump());
-}
-
 QString kindOf(const std::optional<ordered_json>& v)
 {
     if (!v || v->is_null())
@@ -89,10 +80,10 @@ MineChooseList readStored(const ordered_json& list, int limit)
             break;
         if (!e.is_object())
             continue;
-        const QString full = textOf(e, "codeWithEx");
+        const QString full = jf::textFormOf(e, "codeWithEx").value_or(QString());
         if (full.isEmpty())
             continue;
-        rows << makeRow({textOf(e, "name"), textOf(e, "code"), full, textOf(e, "dn"),
+        rows << makeRow({jf::textFormOf(e, "name").value_or(QString()), jf::textFormOf(e, "code").value_or(QString()), full, jf::textFormOf(e, "dn").value_or(QString()),
                          decimalsOf(e.contains("d") ? e["d"] : ordered_json())});
     }
     return rows;
@@ -141,11 +132,11 @@ MineChooseList readServer(const ordered_json& list)
         if (!e.is_object())
             continue;
         const bool hasUpper = e.contains("codeWithEX") && !e["codeWithEX"].is_null();
-        const QString full = textOf(e, hasUpper ? "codeWithEX" : "codeWithEx");
+        const QString full = jf::textFormOf(e, hasUpper ? "codeWithEX" : "codeWithEx").value_or(QString());
         if (full.isEmpty())
             continue;
         const auto symbol = SymbolUtil::symbolUtil().findMarketCategory(full);
-        rows << makeRow({textOf(e, "name"), textOf(e, "code"), full, symbol ? symbol->DN : QString(),
+        rows << makeRow({jf::textFormOf(e, "name").value_or(QString()), jf::textFormOf(e, "code").value_or(QString()), full, symbol ? symbol->DN : QString(),
                          decimalsOf(e.contains("d") ? e["d"] : ordered_json())});
     }
     return rows;
@@ -155,13 +146,13 @@ MineChooseRef readHotItem(const ordered_json& item)
 {
     if (!item.is_object())
         return nullptr;
-    const QString code = textOf(item, "code");
-    const QString exchange = textOf(item, "exchange");
+    const QString code = jf::textFormOf(item, "code").value_or(QString());
+    const QString exchange = jf::textFormOf(item, "exchange").value_or(QString());
     if (code.isEmpty() || exchange.isEmpty())
         return nullptr;
     const QString full = code + QLatin1Char('.') + exchange;
     const auto symbol = SymbolUtil::symbolUtil().findMarketCategory(full);
-    return makeRow({textOf(item, "name"), code, full, symbol ? symbol->DN : QString(),
+    return makeRow({jf::textFormOf(item, "name").value_or(QString()), code, full, symbol ? symbol->DN : QString(),
                     decimalsOf(item.contains("d") ? item["d"] : ordered_json())});
 }
 

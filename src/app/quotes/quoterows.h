@@ -26,7 +26,6 @@ namespace quoterows {
 
 // A number cut to its integer part, anything else 2.
 [[nodiscard]] int decimalsOf(const ordered_json& v);
-[[nodiscard]] QString textOf(const ordered_json& object, const char* key);
 // "JSON kind" names of the console lines: Null, bool, int, double, String, List, Map.
 [[nodiscard]] QString kindOf(const std::optional<ordered_json>& v);
 
