@@ -272,14 +272,11 @@ void FlashNewsView::_refresh()
     if (m_code.isEmpty())
         return;
     // A page still under way belongs to the list being replaced.
-    ++m_generation;
+    m_pager.restart(0);
     m_items.clear();
     list()->clearRows();
-    m_offset = 0;
-    m_hasMore = true;
     m_error.reset();
     m_firstLoading = true;
-    m_loading = false;
     _loadMore();
 }
 
@@ -297,44 +294,40 @@ void FlashNewsView::append(const QList<NewsModelPtr>& items)
 
 void FlashNewsView::_loadMore(std::function<void()> finished)
 {
-    if (m_loading || !m_hasMore || m_code.isEmpty()) {
+    const auto ticket = m_code.isEmpty() ? std::nullopt : m_pager.begin();
+    if (!ticket) {
         if (finished)
             finished();
         return;
     }
-    m_loading = true;
     m_error.reset();
-    const quint64 generation = m_generation;
     QPointer<FlashNewsView> self(this);
     const auto end = [self, finished] {
         if (!self)
             return;
-        self->m_loading = false;
         self->m_firstLoading = false;
-        self->list()->setHasMore(self->m_hasMore);
+        self->list()->setHasMore(self->m_pager.hasMore());
         self->showState();
         if (finished)
             finished();
     };
     m_fetch(
-        m_offset, m_code, this,
-        [self, generation, end](FlashNewsResponse page) {
-            if (!self || generation != self->m_generation)
+        m_pager.next(), m_code, this,
+        [self, ticket = *ticket, end](FlashNewsResponse page) {
+            if (!self || !self->m_pager.holds(ticket))
                 return;
             if (page.items.isEmpty()) {
-                self->m_hasMore = false;
+                self->m_pager.arrivedLast();
             } else {
                 self->append(page.items);
-                if (page.nextOffset && *page.nextOffset != self->m_offset)
-                    self->m_offset = *page.nextOffset;
-                else
-                    self->m_hasMore = false;
+                self->m_pager.arrived(page.nextOffset);
             }
             end();
         },
-        [self, generation, end](const QString& why) {
-            if (!self || generation != self->m_generation)
+        [self, ticket = *ticket, end](const QString& why) {
+            if (!self || !self->m_pager.holds(ticket))
                 return;
+            self->m_pager.failed();
             corekit::Console::debug(QStringLiteral("[FlashNewsView] ") + why);
             self->m_error = QStringLiteral("加载快讯失败，请稍后重试");
             end();

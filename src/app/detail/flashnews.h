@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/pager.h"
 #include "app/news/newsmodel.h"
 #include "corekit/json.h"
 
@@ -51,8 +52,8 @@ public:
     explicit FlashNewsView(QWidget* parent = nullptr, Fetch fetch = {});
 
     [[nodiscard]] const QList<NewsModelPtr>& items() const { return m_items; }
-    [[nodiscard]] qint64 offset() const { return m_offset; }
-    [[nodiscard]] bool hasMore() const { return m_hasMore; }
+    [[nodiscard]] qint64 offset() const { return m_pager.next(); }
+    [[nodiscard]] bool hasMore() const { return m_pager.hasMore(); }
     [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
     [[nodiscard]] InfiniteListView* list() const;
     [[nodiscard]] QToolButton* topButton() const;
@@ -76,12 +77,9 @@ private:
     Fetch m_fetch;
     QString m_code;
     QList<NewsModelPtr> m_items;
-    qint64 m_offset = 0;
-    bool m_hasMore = true;
+    Pager<qint64> m_pager;
     bool m_firstLoading = false;
-    bool m_loading = false;
     std::optional<QString> m_error;
-    quint64 m_generation = 0;
     int m_measuredWidth = 0;
 
     ListTabScaffold* m_frame = nullptr;

@@ -66,13 +66,10 @@ void FluctuationView::_refresh()
     if (m_code.isEmpty())
         return;
     // A page still under way belongs to the list being replaced.
-    ++m_generation;
+    m_pager.restart(0);
     m_events.clear();
-    m_lastId = 0;
-    m_hasMore = true;
     m_error.reset();
-    m_loading = true;
-    m_loadingMore = false;
+    m_firstLoading = true;
     regroup();
     _loadMore();
     FluctuationRepository::fetchFluctuationInfo(m_code, this, [](std::optional<FluctuationInfoMo>) {});
@@ -80,45 +77,43 @@ void FluctuationView::_refresh()
 
 void FluctuationView::_loadMore(std::function<void()> finished)
 {
-    if (m_loadingMore || !m_hasMore || m_code.isEmpty()) {
+    const auto ticket = m_code.isEmpty() ? std::nullopt : m_pager.begin();
+    if (!ticket) {
         if (finished)
             finished();
         return;
     }
-    m_loadingMore = true;
     m_error.reset();
-    const quint64 generation = m_generation;
     QPointer<FluctuationView> self(this);
     const auto end = [self, finished] {
         if (!self)
             return;
-        self->m_loadingMore = false;
-        self->m_loading = false;
-        self->list()->setHasMore(self->m_hasMore);
+        self->m_firstLoading = false;
+        self->list()->setHasMore(self->m_pager.hasMore());
         self->showState();
         if (finished)
             finished();
     };
     m_fetch(
-        m_code, m_lastId, this,
-        [self, generation, end](FluctuationEventResponse page) {
-            if (!self || generation != self->m_generation)
+        m_code, m_pager.next(), this,
+        [self, ticket = *ticket, end](FluctuationEventResponse page) {
+            if (!self || !self->m_pager.holds(ticket))
                 return;
             if (page.events.isEmpty()) {
-                self->m_hasMore = false;
+                self->m_pager.arrivedLast();
             } else {
                 self->m_events << page.events;
-                if (page.events.last().id)
-                    self->m_lastId = *page.events.last().id;
-                if (!page.hasMore)
-                    self->m_hasMore = false;
+                // A page whose last event has no id, or the one asked from, would be asked
+                // for again and again: it ends the list.
+                self->m_pager.arrived(page.events.last().id, page.hasMore);
                 self->regroup();
             }
             end();
         },
-        [self, generation, end](const QString&) {
-            if (!self || generation != self->m_generation)
+        [self, ticket = *ticket, end](const QString&) {
+            if (!self || !self->m_pager.holds(ticket))
                 return;
+            self->m_pager.failed();
             self->m_error = QStringLiteral("加载异动数据失败，请稍后重试");
             end();
         });
@@ -148,7 +143,7 @@ void FluctuationView::_handleScroll()
 
 void FluctuationView::showState()
 {
-    m_frame->showState(m_loading, m_error, int(m_grouping.rows.size()));
+    m_frame->showState(m_firstLoading, m_error, int(m_grouping.rows.size()));
     _handleScroll();
 }
 

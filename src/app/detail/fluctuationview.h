@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/pager.h"
 #include "app/detail/fluctuation.h"
 
 #include <QWidget>
@@ -30,8 +31,8 @@ public:
     [[nodiscard]] const FluctuationGrouping& grouping() const { return m_grouping; }
     [[nodiscard]] const std::optional<QString>& stickyDate() const { return m_sticky; }
     [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
-    [[nodiscard]] bool hasMore() const { return m_hasMore; }
-    [[nodiscard]] qint64 lastId() const { return m_lastId; }
+    [[nodiscard]] bool hasMore() const { return m_pager.hasMore(); }
+    [[nodiscard]] qint64 lastId() const { return m_pager.next(); }
     [[nodiscard]] InfiniteListView* list() const;
     [[nodiscard]] QToolButton* topButton() const;
     [[nodiscard]] QToolButton* refreshButton() const;
@@ -53,12 +54,10 @@ private:
     QList<FluctuationItemMo> m_events;
     FluctuationGrouping m_grouping;
     std::optional<QString> m_sticky;
-    qint64 m_lastId = 0;
-    bool m_hasMore = true;
-    bool m_loading = false;
-    bool m_loadingMore = false;
+    // Paged by the last event's id.
+    Pager<qint64> m_pager;
+    bool m_firstLoading = false;
     std::optional<QString> m_error;
-    quint64 m_generation = 0;
 
     ListTabScaffold* m_frame = nullptr;
     QLabel* m_dateBar = nullptr;

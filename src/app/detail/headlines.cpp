@@ -498,44 +498,39 @@ void HeadlinesView::_refresh(std::function<void()> finished)
         return;
     }
     // A page still under way belongs to the list being replaced.
-    ++m_generation;
+    m_pager.restart();
     m_items.clear();
     list()->clearRows();
-    m_hasMore = true;
     m_error.reset();
     m_firstLoading = true;
-    m_loading = false;
     _loadMore(std::move(finished));
 }
 
 void HeadlinesView::_loadMore(std::function<void()> finished)
 {
-    if (m_loading || !m_hasMore || m_code.isEmpty()) {
+    const auto ticket = m_code.isEmpty() ? std::nullopt : m_pager.begin();
+    if (!ticket) {
         if (finished)
             finished();
         return;
     }
-    m_loading = true;
     m_error.reset();
-    const quint64 generation = m_generation;
     QPointer<HeadlinesView> self(this);
     const auto end = [self, finished] {
         if (!self)
             return;
-        self->m_loading = false;
         self->m_firstLoading = false;
-        self->list()->setHasMore(self->m_hasMore);
+        self->list()->setHasMore(self->m_pager.hasMore());
         self->showState();
         if (finished)
             finished();
     };
     m_fetch(
         m_code, this,
-        [self, generation, end](HeadlinesResponse page) {
-            if (!self || generation != self->m_generation)
+        [self, ticket = *ticket, end](HeadlinesResponse page) {
+            if (!self || !self->m_pager.holds(ticket))
                 return;
-            // The tab holds one page.
-            self->m_hasMore = false;
+            self->m_pager.arrivedLast();
             const int first = int(self->m_items.size());
             self->m_items << page.items;
             self->m_measuredWidth = self->rowWidth();
@@ -545,11 +540,11 @@ void HeadlinesView::_loadMore(std::function<void()> finished)
             self->list()->insertRows(self->list()->itemCount(), rows);
             end();
         },
-        [self, generation, end](const QString& why) {
-            if (!self || generation != self->m_generation)
+        [self, ticket = *ticket, end](const QString& why) {
+            if (!self || !self->m_pager.holds(ticket))
                 return;
             corekit::Console::debug(QStringLiteral("[HeadlinesView] ") + why);
-            self->m_hasMore = false;
+            self->m_pager.arrivedLast();
             self->m_error = QStringLiteral("加载头条失败，请稍后重试");
             end();
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/pager.h"
 #include "corekit/json.h"
 
 #include <QList>
@@ -96,7 +97,7 @@ public:
     explicit HeadlinesView(QWidget* parent = nullptr, Fetch fetch = {});
 
     [[nodiscard]] const QList<SearchNewsItemMo>& items() const { return m_items; }
-    [[nodiscard]] bool hasMore() const { return m_hasMore; }
+    [[nodiscard]] bool hasMore() const { return m_pager.hasMore(); }
     [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
     [[nodiscard]] InfiniteListView* list() const;
     [[nodiscard]] ListTabScaffold* frame() const { return m_frame; }
@@ -115,11 +116,10 @@ private:
     Fetch m_fetch;
     QString m_code;
     QList<SearchNewsItemMo> m_items;
-    bool m_hasMore = true;
+    // The tab holds one page: no cursor.
+    Pager<bool> m_pager;
     bool m_firstLoading = false;
-    bool m_loading = false;
     std::optional<QString> m_error;
-    quint64 m_generation = 0;
     int m_measuredWidth = 0;
 
     ListTabScaffold* m_frame = nullptr;
