@@ -49,6 +49,12 @@ PageCover::PageCover(QWidget* page) : QWidget(page)
     col->addStretch(1);
     stack->addWidget(m_failedPane);
 
+    m_reveal.setSingleShot(true);
+    m_reveal.setInterval(kRevealMs);
+    connect(&m_reveal, &QTimer::timeout, this, [this] {
+        if (m_face == Face::Loading && !m_failedNow)
+            setFace(Face::None);
+    });
     page->installEventFilter(this);
     setGeometry(page->rect());
     app::SkinMgr::follow(this, [this] { applySkin(); });
@@ -69,6 +75,8 @@ void PageCover::applySkin()
 void PageCover::setFace(Face face)
 {
     m_face = face;
+    if (face != Face::Loading)
+        m_reveal.stop();
     if (face == Face::None) {
         hide();
         return;
@@ -79,7 +87,12 @@ void PageCover::setFace(Face face)
     raise();
 }
 
-void PageCover::loadStarted() { m_failedNow = false; }
+void PageCover::loadStarted()
+{
+    m_failedNow = false;
+    if (m_face == Face::Loading)
+        m_reveal.start();
+}
 
 void PageCover::loadFailed(const QString& url)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -20,6 +21,9 @@ public:
     static constexpr const char* kFailedText = "页面加载失败";
     static constexpr const char* kFailedHint = "请检查网络连接后重试";
     static constexpr const char* kRetryText = "重试";
+    // A page whose last parts are slow (an image from a far host) shows after this long
+    // into its load rather than staying hidden until all of it has come.
+    static constexpr int kRevealMs = 3000;
 
     explicit PageCover(QWidget* page);
 
@@ -29,7 +33,8 @@ public:
     [[nodiscard]] QString failedUrl() const { return m_failedUrl; }
     void setFace(Face face);
 
-    // The page's load events: a failure shows the failed state until a later load succeeds.
+    // The page's load events: a failure shows the failed state until a later load succeeds;
+    // the spinner lifts when the load ends or kRevealMs after it started.
     void loadStarted();
     void loadFailed(const QString& url);
     void loadEnded();
@@ -48,6 +53,7 @@ private:
     Face m_face = Face::None;
     bool m_failedNow = false;
     QString m_failedUrl;
+    QTimer m_reveal;
     PageSpinner* m_spinner = nullptr;
     QWidget* m_failedPane = nullptr;
     QLabel* m_text = nullptr;

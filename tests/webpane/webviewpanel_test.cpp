@@ -312,3 +312,15 @@ TEST_F(PanelTest, FailedStateFollowsTheSkin)
     app::SkinMgr::setSkinIndex(0);
     EXPECT_EQ(panel->cover()->grab().toImage().pixelColor(4, 4), app::SkinMgr::palette().surface);
 }
+
+TEST_F(PanelTest, APageWhoseLoadDoesNotEndStillShowsOnceTheRevealTimeHasPassed)
+{
+    open({});
+    waitCreated();
+    raiseFromPage(QStringLiteral("onLoadStart"), {{"urlId", kVip}});
+    // No end: a slow image of the page keeps the load open.
+    QTRY_COMPARE_WITH_TIMEOUT(panel->cover()->face(), PageCover::Face::None, PageCover::kRevealMs * 3);
+    // A failure after that still shows the failed state.
+    raiseFromPage(QStringLiteral("onLoadEnd"), {{"urlId", kVip}, {"failedUrl", kVip}, {"errorCode", -118}});
+    QTRY_COMPARE(panel->cover()->face(), PageCover::Face::Failed);
+}
