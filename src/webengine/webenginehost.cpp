@@ -17,10 +17,13 @@
 #include <QWebChannel>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <optional>
 
 namespace webengine {
 namespace {
@@ -61,6 +64,23 @@ QString bootstrapScript(const QStringList& names)
 })();
 )JS")
         .arg(list);
+}
+
+struct LoadFailure {
+    int code = 0;
+    QString description;
+};
+
+// A load that ended without the page: no answer, or an HTTP error status (whose body, often
+// a bare JSON error, is not the page). A load replaced by the next navigation is no failure.
+std::optional<LoadFailure> loadFailure(const QWebEngineLoadingInfo& info)
+{
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+        return std::nullopt;
+    constexpr int kAborted = -3; // the network layer's ERR_ABORTED
+    if (info.errorCode() == kAborted && info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return std::nullopt;
+    return LoadFailure{info.errorCode(), info.errorString()};
 }
 
 class EnginePage : public QWebEnginePage {
@@ -236,11 +256,20 @@ qint64 WebEngineHost::create(const QString& url, qint64* surfaceId)
     b->surface = std::make_unique<EngineSurface>(view);
     b->surfaceId = m_surfaces.add(b->surface.get());
     const qint64 id = b->id;
-    connect(page, &QWebEnginePage::loadStarted, this, [this, id, page] {
-        sendEvent(QStringLiteral("onLoadStart"), {{QStringLiteral("browserId"), id}, {QStringLiteral("urlId"), page->url().toString()}});
-    });
-    connect(page, &QWebEnginePage::loadFinished, this, [this, id, page](bool) {
-        sendEvent(QStringLiteral("onLoadEnd"), {{QStringLiteral("browserId"), id}, {QStringLiteral("urlId"), page->url().toString()}});
+    // The app draws its own failed state; the engine's page would be English and unskinned.
+    page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    connect(page, &QWebEnginePage::loadingChanged, this, [this, id, page](const QWebEngineLoadingInfo& info) {
+        QVariantMap args{{QStringLiteral("browserId"), id}, {QStringLiteral("urlId"), page->url().toString()}};
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            sendEvent(QStringLiteral("onLoadStart"), args);
+            return;
+        }
+        if (const auto failure = loadFailure(info)) {
+            args.insert(QStringLiteral("errorCode"), failure->code);
+            args.insert(QStringLiteral("errorDescription"), failure->description);
+            args.insert(QStringLiteral("failedUrl"), info.url().toString());
+        }
+        sendEvent(QStringLiteral("onLoadEnd"), args);
     });
     connect(page, &QWebEnginePage::urlChanged, this, [this, id](const QUrl& u) {
         sendEvent(QStringLiteral("urlChanged"), {{QStringLiteral("browserId"), id}, {QStringLiteral("url"), u.toString()}});

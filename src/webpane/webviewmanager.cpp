@@ -194,6 +194,17 @@ void WebviewManager::handleEvent(const platform::MethodCall& call, const platfor
                                                     args.value(QStringLiteral("callbackId")).toString(),
                                                     args.value(QStringLiteral("frameId")).toString()});
     } else if (m == QLatin1String("onLoadStart") || m == QLatin1String("onLoadEnd")) {
+        if (m == QLatin1String("onLoadEnd") && args.contains(QStringLiteral("errorCode"))) {
+            const LoadError e{args.value(QStringLiteral("failedUrl")).toString(), args.value(QStringLiteral("errorCode")).toInt(),
+                              args.value(QStringLiteral("errorDescription")).toString()};
+            corekit::Console::debug(QStringLiteral("[webpane] load failed (%1 %2): %3").arg(e.code).arg(e.description, e.url));
+            if (l.onLoadError)
+                l.onLoadError(c, e);
+            if (!guard) {
+                reply.success();
+                return;
+            }
+        }
         runLoadEvent(c, m == QLatin1String("onLoadStart"), args.value(QStringLiteral("urlId")).toString());
     }
     // The view's tooltip, cursor, focus and composition events belong to the engine's own

@@ -35,12 +35,21 @@ struct InjectUserScripts {
     [[nodiscard]] QList<UserScript> retrieveLoadEndInjectScripts() const;
 };
 
+// A load that ended without its page: no answer from the host, or an HTTP error status.
+struct LoadError {
+    QString url;
+    int code = 0;
+    QString description;
+};
+
 // The callbacks of one browser, set by the page that owns it; unset ones are skipped.
 struct WebviewEventsListener {
     std::function<void(const QString& title)> onTitleChanged;
     std::function<void(const QString& url)> onUrlChanged;
     std::function<void(WebViewController*, const QString& url)> onLoadStart;
     std::function<void(WebViewController*, const QString& url)> onLoadEnd;
+    // Just before the onLoadEnd of a failed load.
+    std::function<void(WebViewController*, const LoadError&)> onLoadError;
 };
 
 struct JavascriptMessage {

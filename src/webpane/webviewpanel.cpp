@@ -1,7 +1,9 @@
 #include "webpane/webviewpanel.h"
 
 #include "corekit/console.h"
+#include "corekit/logutils.h"
 #include "uikit/skinmgr.h"
+#include "webpane/pagecover.h"
 #include "webpane/vipwebauth.h"
 #include "webpane/webauth.h"
 #include "webpane/webview.h"
@@ -71,10 +73,17 @@ WebViewPanel::WebViewPanel(Options options, QWidget* parent)
     , m_o(std::move(options))
     , m_currentUrl(m_o.url)
 {
+    m_since.start();
     auto* stack = new QStackedLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     m_placeholder = new PageSpinner(this);
     stack->addWidget(m_placeholder);
+    m_cover = new PageCover(this);
+    m_cover->setFace(PageCover::Face::Loading);
+    connect(m_cover, &PageCover::retryRequested, this, [this](const QString& failed) {
+        if (m_controller && m_controller->isCreated())
+            m_controller->loadUrl(failed.isEmpty() ? m_currentUrl : failed);
+    });
     m_controller = WebviewManager::instance().createWebView(m_placeholder, this);
     if (m_o.onWebViewCreated)
         m_o.onWebViewCreated(m_controller);
@@ -111,6 +120,7 @@ void WebViewPanel::initPlatformState()
             corekit::Console::debug(QStringLiteral("[webpane] init failed: ") + error);
             return;
         }
+        m_engineMs = m_since.elapsed();
         WebviewEventsListener l;
         l.onTitleChanged = [this](const QString& title) {
             if (m_o.onTitleChanged)
@@ -118,8 +128,17 @@ void WebViewPanel::initPlatformState()
             update();
         };
         l.onUrlChanged = [this](const QString& url) { m_currentUrl = url; };
-        l.onLoadStart = [](WebViewController* c, const QString&) { c->executeJavaScript(markerScript()); };
+        l.onLoadStart = [this](WebViewController* c, const QString&) {
+            m_cover->loadStarted();
+            c->executeJavaScript(markerScript());
+        };
+        l.onLoadError = [this](WebViewController*, const LoadError& e) {
+            m_cover->loadFailed(e.url);
+            logFirstLoad(true);
+        };
         l.onLoadEnd = [this](WebViewController* c, const QString&) {
+            m_cover->loadEnded();
+            logFirstLoad(false);
             c->executeJavaScript(markerScript());
             // The push right after creation runs before the page defines its bridge.
             syncDarkModeToWeb(app::SkinMgr::isDark());
@@ -139,8 +158,27 @@ void WebViewPanel::initPlatformState()
     });
 }
 
+void WebViewPanel::logFirstLoad(bool failed)
+{
+    if (m_firstLoadLogged)
+        return;
+    m_firstLoadLogged = true;
+    const qint64 total = m_since.elapsed();
+    const qint64 browser = m_browserMs >= 0 ? m_browserMs : total;
+    // Address without its query: a page's query may carry the login token.
+    const QUrl url(m_o.url);
+    corekit::LogUtils::i(QStringLiteral("[webpane] 首次加载%1 %2 ms (引擎 %3 ms, 浏览器 %4 ms, 页面 %5 ms): %6")
+                             .arg(failed ? QStringLiteral("失败") : QString())
+                             .arg(total)
+                             .arg(m_engineMs)
+                             .arg(browser - qMax<qint64>(m_engineMs, 0))
+                             .arg(total - browser)
+                             .arg(url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)));
+}
+
 void WebViewPanel::afterCreated()
 {
+    m_browserMs = m_since.elapsed();
     if (!m_controller)
         return;
     if (WebView* view = m_controller->view()) {

@@ -2,6 +2,7 @@
 
 #include "corekit/json.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -9,6 +10,7 @@
 
 namespace webpane {
 
+class PageCover;
 class WebViewController;
 struct JavascriptMessage;
 
@@ -60,6 +62,8 @@ public:
     [[nodiscard]] QString currentUrl() const { return m_currentUrl; }
     // The placeholder shows until the browser exists.
     [[nodiscard]] bool showingPlaceholder() const;
+    // Over the page until its first load ends, and while a load has failed.
+    [[nodiscard]] PageCover* cover() const { return m_cover; }
 
     // Parameter changes: a new address loads; a new visibility reaches the browser.
     void setUrl(const QString& url);
@@ -79,12 +83,19 @@ private:
     void onTokenChanged(const QString& token);
     void registerVerifyChannel();
     void onVerifyMessage(const JavascriptMessage& message);
+    void logFirstLoad(bool failed);
     [[nodiscard]] bool onOpeningHost() const;
 
     Options m_o;
     QString m_currentUrl;
     QPointer<WebViewController> m_controller;
     QWidget* m_placeholder = nullptr;
+    PageCover* m_cover = nullptr;
+    // From the panel's making to its first page: engine start, browser, load (ms).
+    QElapsedTimer m_since;
+    qint64 m_engineMs = -1;
+    qint64 m_browserMs = -1;
+    bool m_firstLoadLogged = false;
     quint64 m_darkListener = 0;
     QMetaObject::Connection m_tokenConnection;
 };

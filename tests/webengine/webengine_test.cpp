@@ -3,6 +3,7 @@
 
 #include "sim/simserver.h"
 #include "webengine/webenginehost.h"
+#include "webpane/pagecover.h"
 #include "webpane/webview.h"
 #include "webpane/webviewcontroller.h"
 #include "webpane/webviewmanager.h"
@@ -10,7 +11,9 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QShortcut>
+#include <QTcpServer>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -88,6 +91,7 @@ TEST_F(WebEngineSim, PageGetsTheMarkerAndTheDarkModePush)
     QTRY_VERIFY_WITH_TIMEOUT(report("vip", "marker") == "object", kPageWait);
     QTRY_VERIFY_WITH_TIMEOUT(report("vip", "dark") == false, kPageWait);
     EXPECT_FALSE(panel->showingPlaceholder());
+    QTRY_COMPARE_WITH_TIMEOUT(panel->cover()->face(), webpane::PageCover::Face::None, kPageWait);
     EXPECT_EQ(host->browserCount(), 1);
     // The login cookie and page storage stay in memory.
     EXPECT_TRUE(host->profile()->isOffTheRecord());
@@ -155,4 +159,38 @@ TEST_F(WebEngineSim, SignedInCookieReachesThePageAndLeavesWithTheLogout)
     EXPECT_EQ(report("vip", "load")["u_token"], nullptr);
     EXPECT_FALSE(evaluate(panel->controller(), QStringLiteral("document.cookie")).toString().contains(QStringLiteral("x-token")));
     EXPECT_TRUE(evaluate(panel->controller(), QStringLiteral("localStorage.getItem('x-token') === null")).toBool());
+}
+
+TEST_F(WebEngineSim, PageThatCannotLoadShowsTheAppsFailedStateAndRetryLoadsItAgain)
+{
+    // A port nobody listens on.
+    quint16 refusedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        refusedPort = probe.serverPort();
+    }
+    const struct {
+        const char* name;
+        QString url;
+    } cases[] = {
+        {"an HTTP error whose body is bare JSON", server.httpBase() + QStringLiteral("/pro/no-such-page")},
+        {"no answer", QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebViewPanel::Options o;
+        o.url = c.url;
+        auto* panel = new WebViewPanel(std::move(o), &window);
+        window.layout()->addWidget(panel);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->cover()->face(), webpane::PageCover::Face::Failed, kPageWait);
+        EXPECT_TRUE(panel->cover()->isVisible());
+        EXPECT_EQ(panel->cover()->geometry(), panel->rect());
+        EXPECT_EQ(panel->cover()->failedUrl(), c.url);
+        // "重试" asks for the same address again, which fails again.
+        panel->cover()->retryButton()->click();
+        EXPECT_EQ(panel->cover()->face(), webpane::PageCover::Face::Loading);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->cover()->face(), webpane::PageCover::Face::Failed, kPageWait);
+        delete panel;
+    }
 }

@@ -1,13 +1,17 @@
 #include "support/recordingwebbackend.h"
 
 #include "uikit/skinmgr.h"
+#include "webpane/pagecover.h"
 #include "webpane/vipwebauth.h"
 #include "webpane/webviewcontroller.h"
 #include "webpane/webviewmanager.h"
 #include "webpane/webviewpanel.h"
 
+#include <QPushButton>
+
 using testsupport::FakeWebAuth;
 using testsupport::RecordingWebBackend;
+using webpane::PageCover;
 using webpane::WebViewPanel;
 
 namespace {
@@ -264,4 +268,59 @@ TEST_F(PanelTest, RemovingThePanelClosesItsBrowserOnce)
     QTest::qWait(30);
     EXPECT_EQ(backend.argsOf(QStringLiteral("close")), QList<QVariant>{1});
     EXPECT_EQ(webpane::WebviewManager::instance().browserCount(), 0);
+}
+
+TEST_F(PanelTest, CoverHidesTheBlankPageUntilTheFirstLoadEndsAndShowsTheFailedStateOnAFailedLoad)
+{
+    open({});
+    waitCreated();
+    // The view is in place, but the engine's empty page stays under the skin's ground.
+    EXPECT_FALSE(panel->showingPlaceholder());
+    EXPECT_EQ(panel->cover()->face(), PageCover::Face::Loading);
+    raiseFromPage(QStringLiteral("onLoadStart"), {{"urlId", kVip}});
+    raiseFromPage(QStringLiteral("onLoadEnd"), {{"urlId", kVip}});
+    QTRY_COMPARE(panel->cover()->face(), PageCover::Face::None);
+
+    // A later load that gets no page (here an HTTP 404 whose body is a bare JSON error).
+    const QString missing = QStringLiteral("https://vip.quvio.com/pro/missing");
+    raiseFromPage(QStringLiteral("onLoadStart"), {{"urlId", missing}});
+    raiseFromPage(QStringLiteral("onLoadEnd"),
+                  {{"urlId", missing}, {"failedUrl", missing}, {"errorCode", 404}, {"errorDescription", "Not Found"}});
+    QTRY_COMPARE(panel->cover()->face(), PageCover::Face::Failed);
+    EXPECT_FALSE(panel->cover()->isHidden());
+
+    // "重试" loads the failed address again behind the spinner; the page shows once it loads.
+    backend.calls.clear();
+    panel->cover()->retryButton()->click();
+    EXPECT_EQ(panel->cover()->face(), PageCover::Face::Loading);
+    QTRY_COMPARE(backend.argsOf(QStringLiteral("loadUrl")), (QList<QVariant>{QVariantList{id(), missing}}));
+    raiseFromPage(QStringLiteral("onLoadStart"), {{"urlId", missing}});
+    raiseFromPage(QStringLiteral("onLoadEnd"), {{"urlId", missing}});
+    QTRY_COMPARE(panel->cover()->face(), PageCover::Face::None);
+}
+
+TEST_F(PanelTest, FailedStateFollowsTheSkin)
+{
+    open({});
+    waitCreated();
+    raiseFromPage(QStringLiteral("onLoadEnd"), {{"urlId", kVip}, {"failedUrl", kVip}, {"errorCode", -102}});
+    QTRY_COMPARE(panel->cover()->face(), PageCover::Face::Failed);
+    panel->resize(400, 300);
+    app::SkinMgr::setSkinIndex(1);
+    const QImage dark = panel->cover()->grab().toImage();
+    EXPECT_EQ(dark.pixelColor(4, 4), app::SkinMgr::palette().surface);
+    app::SkinMgr::setSkinIndex(0);
+    EXPECT_EQ(panel->cover()->grab().toImage().pixelColor(4, 4), app::SkinMgr::palette().surface);
+}
+
+TEST_F(PanelTest, APageWhoseLoadDoesNotEndStillShowsOnceTheRevealTimeHasPassed)
+{
+    open({});
+    waitCreated();
+    raiseFromPage(QStringLiteral("onLoadStart"), {{"urlId", kVip}});
+    // No end: a slow image of the page keeps the load open.
+    QTRY_COMPARE_WITH_TIMEOUT(panel->cover()->face(), PageCover::Face::None, PageCover::kRevealMs * 3);
+    // A failure after that still shows the failed state.
+    raiseFromPage(QStringLiteral("onLoadEnd"), {{"urlId", kVip}, {"failedUrl", kVip}, {"errorCode", -118}});
+    QTRY_COMPARE(panel->cover()->face(), PageCover::Face::Failed);
 }

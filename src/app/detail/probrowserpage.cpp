@@ -1,6 +1,7 @@
 #include "app/detail/probrowserpage.h"
 
 #include "corekit/console.h"
+#include "webpane/pagecover.h"
 #include "webpane/webview.h"
 #include "webpane/webviewcontroller.h"
 #include "webpane/webviewmanager.h"
@@ -34,6 +35,8 @@ BrowserProPage::BrowserProPage(QWidget* parent)
     m_placeholder = new webpane::PageSpinner(box);
     stack->addWidget(m_placeholder);
     m_box = box;
+    m_cover = new webpane::PageCover(box);
+    m_cover->setFace(webpane::PageCover::Face::Loading);
     // Owned by the box, so the browser closes with the view even without dispose().
     m_controller = webpane::WebviewManager::instance().createWebView(m_placeholder, box);
 }
@@ -56,7 +59,12 @@ void BrowserProPage::initialize(const QString& url, Events events)
     // Bound to the box and holding no pointer to this page, so a late reply finds nothing gone.
     QPointer<webpane::WebViewController> controller = m_controller;
     QPointer<QWidget> box = m_box;
-    webpane::WebviewManager::instance().initialize()->then(m_box, [box, controller, url, events](bool ok, const QString& error) {
+    QPointer<webpane::PageCover> cover = m_cover;
+    QObject::connect(m_cover, &webpane::PageCover::retryRequested, m_box, [controller, url](const QString& failed) {
+        if (controller && controller->isCreated())
+            controller->loadUrl(failed.isEmpty() ? url : failed);
+    });
+    webpane::WebviewManager::instance().initialize()->then(m_box, [box, controller, cover, url, events](bool ok, const QString& error) {
         if (!controller || controller->isDisposed())
             return;
         if (!ok) {
@@ -64,11 +72,19 @@ void BrowserProPage::initialize(const QString& url, Events events)
             return;
         }
         webpane::WebviewEventsListener l;
-        l.onLoadStart = [events](webpane::WebViewController*, const QString& u) {
+        l.onLoadStart = [events, cover](webpane::WebViewController*, const QString& u) {
+            if (cover)
+                cover->loadStarted();
             if (events.loadStart)
                 events.loadStart(u);
         };
-        l.onLoadEnd = [events](webpane::WebViewController*, const QString&) {
+        l.onLoadError = [cover](webpane::WebViewController*, const webpane::LoadError& e) {
+            if (cover)
+                cover->loadFailed(e.url);
+        };
+        l.onLoadEnd = [events, cover](webpane::WebViewController*, const QString&) {
+            if (cover)
+                cover->loadEnded();
             if (events.loadEnd)
                 events.loadEnd();
         };

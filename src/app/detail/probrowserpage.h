@@ -5,12 +5,14 @@
 #include <QPointer>
 
 namespace webpane {
+class PageCover;
 class WebViewController;
-}
+} // namespace webpane
 
 namespace app::detail {
 
-// The PRO page in the embedded browser: a spinner until the browser exists, then its view.
+// The PRO page in the embedded browser: a spinner until the browser exists, then its view,
+// covered until its first load ends and while a load has failed.
 // Ready once created; load events, channels, scripts and replies go through its controller.
 class BrowserProPage : public ProWebPage {
 public:
@@ -28,10 +30,12 @@ public:
 
     [[nodiscard]] webpane::WebViewController* controller() const;
     [[nodiscard]] bool showingPlaceholder() const;
+    [[nodiscard]] webpane::PageCover* cover() const { return m_cover; }
 
 private:
     QPointer<QWidget> m_box;
     QWidget* m_placeholder = nullptr;
+    webpane::PageCover* m_cover = nullptr;
     QPointer<webpane::WebViewController> m_controller;
 };
 

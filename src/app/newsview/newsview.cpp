@@ -63,14 +63,18 @@ LoginTipOverlay::LoginTipOverlay(std::function<void()> onClose, QWidget* parent)
     setObjectName(QStringLiteral("loginTip"));
     setFixedHeight(148);
     auto* row = new QHBoxLayout(this);
+    // The row keeps to the band's upper part: the bottom is where the window's toasts appear
+    // ("已退出登录！" right after signing out), and they would hide the text.
+    row->setContentsMargins(0, 0, 0, kToastRoom);
     row->addStretch(1);
     m_pic = new QLabel(this);
     m_pic->setFixedSize(100, 100);
     row->addWidget(m_pic);
     row->addSpacing(24);
     m_text = new QLabel(QStringLiteral("登录后查看更多快讯"), this);
+    m_text->setObjectName(QStringLiteral("loginTipText"));
     m_text->setFont(FontTable::uiFont(16, 600));
-    row->addWidget(m_text);
+    row->addWidget(m_text, 0, Qt::AlignVCenter);
     row->addSpacing(24);
     auto* btn = new QPushButton(QStringLiteral("立即登录"), this);
     btn->setObjectName(QStringLiteral("loginButton"));

@@ -75,6 +75,9 @@ class NewTopWidget;
 class LoginTipOverlay : public QWidget {
     Q_OBJECT
 public:
+    // Kept free at the band's bottom for the window's toasts.
+    static constexpr int kToastRoom = 48;
+
     explicit LoginTipOverlay(std::function<void()> onClose, QWidget* parent = nullptr);
     void login();
 

@@ -10,8 +10,10 @@
 #include "corekit/localstorageutil.h"
 #include "testenv.h"
 #include "uikit/skinmgr.h"
+#include "webpane/pagecover.h"
 #include "webpane/webviewcontroller.h"
 
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace app;
@@ -233,4 +235,27 @@ TEST_F(BrowserProTest, ATabClosedWhileTheBrowserIsMadeClosesItWhenItArrives)
     WAIT_UNTIL(backend.count(QStringLiteral("close")) == 1);
     QTest::qWait(30);
     EXPECT_EQ(backend.count(QStringLiteral("executeJavaScript")), 0);
+}
+
+TEST_F(BrowserProTest, AProPageThatCannotLoadShowsTheFailedStateUnderTheRefreshButton)
+{
+    make();
+    waitCreated();
+    webpane::PageCover* cover = page()->cover();
+    EXPECT_EQ(cover->face(), webpane::PageCover::Face::Loading);
+    const QString loaded = view->loadedUrl();
+    raise(QStringLiteral("onLoadStart"), {{"urlId", loaded}});
+    // The service answered 404 with a JSON body: that text is no page to show.
+    raise(QStringLiteral("onLoadEnd"), {{"urlId", loaded}, {"failedUrl", loaded}, {"errorCode", 404}});
+    QTRY_COMPARE(cover->face(), webpane::PageCover::Face::Failed);
+    EXPECT_TRUE(cover->isVisible());
+    EXPECT_EQ(cover->geometry(), page()->widget()->rect());
+    EXPECT_TRUE(view->refreshButton()->isVisible());
+
+    cover->retryButton()->click();
+    QTRY_COMPARE(backend.argsOf(QStringLiteral("loadUrl")), (QList<QVariant>{QVariantList{id(), loaded}}));
+    raise(QStringLiteral("onLoadStart"), {{"urlId", loaded}});
+    raise(QStringLiteral("onLoadEnd"), {{"urlId", loaded}});
+    QTRY_COMPARE(cover->face(), webpane::PageCover::Face::None);
+    EXPECT_FALSE(cover->isVisible());
 }

@@ -19,6 +19,7 @@
 #include "sim/simserver.h"
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/skinmgr.h"
+#include "uikit/toast.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -549,4 +550,26 @@ TEST_F(NewsViewTest, TheLoginTipGoesWhenTheReaderSignsInAnyWay)
     corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strChangeNewsSetting);
     EXPECT_FALSE(v->loginTip()->isVisible());
     LoginPageRequest::setHandler({});
+}
+
+TEST(LoginTipOverlayTest, TheSignOutToastLeavesTheTipsTextAndButtonReadable)
+{
+    for (const QSize window : {QSize(1000, 700), QSize(414, 800), QSize(1920, 1040)}) {
+        SCOPED_TRACE(window.width());
+        QWidget host;
+        host.resize(window);
+        app::LoginTipOverlay tip({}, &host);
+        tip.setGeometry(0, host.height() - tip.height(), host.width(), tip.height());
+        host.show();
+        QTRY_VERIFY(tip.isVisible());
+        tip.layout()->activate();
+        app::Toast toast(&host, QStringLiteral("已退出登录！"), {});
+        toast.relayout();
+        for (const char* name : {"loginTipText", "loginButton"}) {
+            auto* w = tip.findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_TRUE(w) << name;
+            const QRect inHost(w->mapTo(&host, QPoint(0, 0)), w->size());
+            EXPECT_FALSE(toast.boxRect().intersects(inHost)) << name;
+        }
+    }
 }
