@@ -147,7 +147,7 @@ MarketFeed::MarketFeed(MarketSocketService& service, quint32 seed, QObject* pare
         QString refusal;
         if (platform != QLatin1String("win") || fixed != 3)
             refusal = QStringLiteral("bad platform or version");
-        else if (tokenKnown && !login.token.isEmpty() && !tokenKnown(login.token))
+        else if (identity && identity->marketLoginNeedsKnownToken && !login.token.isEmpty() && !identity->knows(login.token.toUtf8()))
             refusal = QStringLiteral("unknown token");
         if (!refusal.isEmpty()) {
             ++refusedLogins;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "identity.h"
 #include "corekit/json.h"
 #include "klinewalk.h"
 #include "routetable.h"
@@ -76,9 +77,9 @@ public:
     // Walks the bars of a period to serverMs (the step moves only minutes and days).
     void stepSeries(const QString& fullCode, int timeType);
 
-    // With accounts loaded: whether a token belongs to one (a guest's empty token always
-    // passes). Unset: every token passes.
-    std::function<bool(const QString& token)> tokenKnown;
+    // Who holds a token (the server's). When it asks for known tokens, a login's token must
+    // be one (a guest's empty token always passes); otherwise every token passes.
+    const Identity* identity = nullptr;
 
     void dropConnections();
     void setSilent(bool silent);
