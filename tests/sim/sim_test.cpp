@@ -216,8 +216,9 @@ TEST(QuvioSim, RouteTableKeepsCallsFaultsAndDelaysByRoute)
     for (const Row& r : rows) {
         const sim::HttpReply got = send(r.method, r.path);
         EXPECT_EQ(got.status, r.status) << r.path;
-        if (!r.body.isEmpty())
+        if (!r.body.isEmpty()) {
             EXPECT_EQ(got.body, r.body) << r.path;
+        }
         EXPECT_EQ(got.delayMs, r.delayMs) << r.path;
     }
     // A faulted call is a call all the same; a prefix route's calls carry their rest.
