@@ -234,6 +234,11 @@ TEST(QuvioSim, RouteTableKeepsCallsFaultsAndDelaysByRoute)
     t.clearCalls(QStringLiteral("/x"));
     EXPECT_TRUE(t.calls(QStringLiteral("/x")).isEmpty());
     EXPECT_EQ(t.calls(QStringLiteral("/p/")).size(), 3);
+
+    // A test scripting a route a service serves replaces it.
+    t.add("post", QStringLiteral("/x"), [](const sim::HttpCall&) { return sim::HttpReply::text("scripted"); });
+    EXPECT_EQ(send("POST", "/x").body, "scripted");
+    EXPECT_EQ(t.size(), 2);
 }
 
 } // namespace

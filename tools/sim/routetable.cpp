@@ -117,14 +117,31 @@ HttpReply RouteTable::answer(const Route& route, const HttpCall& call)
     return reply;
 }
 
+namespace {
+
+// A route added again replaces the first: a test scripts a route a service serves.
+template <class Routes>
+void putRoute(Routes& routes, const QByteArray& method, const QString& path, bool prefix, RestHandler handler)
+{
+    const QByteArray verb = method.toUpper();
+    for (auto& r : routes)
+        if (r.method == verb && r.path == path && r.prefix == prefix) {
+            r.handler = std::move(handler);
+            return;
+        }
+    routes.push_back({verb, path, prefix, std::move(handler)});
+}
+
+} // namespace
+
 void RouteTable::add(const QByteArray& method, const QString& path, RestHandler handler)
 {
-    m_routes.push_back({method.toUpper(), path, false, std::move(handler)});
+    putRoute(m_routes, method, path, false, std::move(handler));
 }
 
 void RouteTable::addPrefix(const QByteArray& method, const QString& prefix, RestHandler handler)
 {
-    m_routes.push_back({method.toUpper(), prefix, true, std::move(handler)});
+    putRoute(m_routes, method, prefix, true, std::move(handler));
 }
 
 std::optional<HttpReply> RouteTable::dispatch(HttpCall call)
