@@ -38,7 +38,7 @@ protected:
         corekit::Clock::setSource({});
     }
     DataHolder& h() { return controller.dataHolder(); }
-    int requests() { return server.delta().requestCount(); }
+    int requests() { return int(server.routes().calls(QString::fromLatin1(sim::DeltaService::kRoute)).size()); }
     // Runs the delta step and waits until its reply has been taken (applied or dropped).
     void fetchAndWait(const std::function<void()>& meanwhile = {})
     {
@@ -84,7 +84,7 @@ TEST_F(Delta, FetchOnceThenRepaintFromTheStoredAlertsUntilAskedAgain)
     controller.setData(algotest::walk(30, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !h().deltaItems.empty(); }, 10000));
     ASSERT_EQ(requests(), 1);
-    const sim::HttpCall& call = server.delta().calls[0];
+    const sim::HttpCall call = server.routes().calls(QString::fromLatin1(sim::DeltaService::kRoute))[0];
     EXPECT_EQ(call.method, "POST");
     EXPECT_EQ(call.path, QStringLiteral("/historyData/getDelta"));
     EXPECT_EQ(call.header("x-version"), "1.0.0");
@@ -145,7 +145,7 @@ TEST_F(Delta, AFailedFetchKeepsTheAlertsAndIsRecordedOnce)
     const auto items = h().deltaItems;
     struct Row { const char* name; std::function<void()> arrange; };
     const Row rows[] = {
-        {"HTTP 500", [&] { server.delta().failNext = true; }},
+        {"HTTP 500", [&] { server.routes().failNext(QString::fromLatin1(sim::DeltaService::kRoute)); }},
         {"an item of the wrong type", [&] { server.delta().mistypeNext = true; }},
         {"a refused application id", [&] { appId = QStringLiteral("SomebodyElse0000"); }},
     };
@@ -178,7 +178,7 @@ TEST_F(Delta, ALateReplyForAChartThatMovedOnIsDropped)
     for (const Row& r : rows) {
         h().fullCode = QStringLiteral("XAUUSD.GOODS");
         h().setPeriod(14);
-        server.delta().nextDelayMs = 200;
+        server.routes().delayNext(QString::fromLatin1(sim::DeltaService::kRoute), 200);
         const int repaints = view.klineRebuilds;
         fetchAndWait([&] {
             r.moveOn();
@@ -195,7 +195,7 @@ TEST_F(Delta, ALateReplyForAChartThatMovedOnIsDropped)
     h().setPeriod(14);
     const qint64 t = 1'717'465'500;
     server.delta().items = ordered_json::array({item("TOP", t)});
-    server.delta().nextDelayMs = 300;
+    server.routes().delayNext(QString::fromLatin1(sim::DeltaService::kRoute), 300);
     bool first = false;
     h().isDeltaRequested = true;
     DeltaAlgorithm(&controller, &h()).calculate([&] { first = true; });

@@ -21,7 +21,6 @@ class AccountControls : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        accounts.install(server.routes());
         ASSERT_TRUE(server.start());
     }
     AccountReply call(const QByteArray& method, const QString& path, const QByteArray& body = {})
@@ -36,7 +35,7 @@ protected:
     }
 
     sim::SimServer server;
-    sim::AccountService accounts;
+    sim::AccountService& accounts = server.accounts();
     QNetworkAccessManager nam;
 };
 

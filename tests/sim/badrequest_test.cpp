@@ -74,7 +74,7 @@ QList<QUrlQuery> badQueries()
 
 struct RouteSim {
     sim::SimServer server;
-    sim::AccountService accounts;
+    sim::AccountService& accounts = server.accounts();
     RouteSim()
     {
         sim::SimAccount a;
@@ -82,11 +82,6 @@ struct RouteSim {
         a.password = QStringLiteral("pw");
         a.user = ordered_json{{"nick", "测试"}, {"vip_level", 3}};
         accounts.addAccount(a);
-        accounts.install(server.routes());
-        server.webPages().accountOfToken = [this](const QByteArray& t) { return accounts.userOfToken(t); };
-        server.bookmarks().setTokenResolver([this](const QByteArray& t) { return accounts.userOfToken(t); });
-        server.community().tokenResolver = [this](const QByteArray& t) { return accounts.userOfToken(t); };
-        server.userConfig().setTokenResolver([this](const QByteArray& t) { return accounts.userOfToken(t); });
     }
 };
 

@@ -86,7 +86,7 @@ TEST_F(CommunityControls, BehaviourCallsAndReset)
 TEST_F(CommunityControls, APostCommentIsSignedByTheWritersNickAsFlashCommentsAre)
 {
     server.community().tokens.insert(QStringLiteral("tk"), QStringLiteral("10001"));
-    server.community().nickResolver = [](const QByteArray& token) { return token == "tk" ? QStringLiteral("钻石VIP") : QString(); };
+    server.identity().grant("tk", QString(), QStringLiteral("钻石VIP"));
     const QString content = QStringLiteral("看多");
     const QByteArray sign = QCryptographicHash::hash((QStringLiteral("dev") + content + server.community().sharedText).toUtf8(),
                                                      QCryptographicHash::Md5).toHex();

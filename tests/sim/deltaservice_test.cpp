@@ -81,7 +81,7 @@ TEST_F(DeltaRoute, RefusesMissingHeadersAndLimits)
         EXPECT_EQ(got.body["status"], r.status) << r.name;
         EXPECT_TRUE(got.body["data"].is_null()) << r.name;
     }
-    EXPECT_EQ(server.delta().requestCount(), 5);
+    EXPECT_EQ(server.routes().calls(QString::fromLatin1(sim::DeltaService::kRoute)).size(), 5);
 }
 
 TEST_F(DeltaRoute, ControlRoutesShapeTheNextReplyOnly)

@@ -76,7 +76,7 @@ ordered_json vipItem()
 TEST(FlashTiers, VipItemsReachAVipUnlockedAndEveryoneElseLocked)
 {
     sim::SimServer server;
-    server.flashFeed().tokenIsVip = [](const QString& token) { return token == QLatin1String("vip-token"); };
+    server.identity().grant("vip-token", QString(), QString(), true);
     ASSERT_TRUE(server.start());
 
     struct Viewer {
@@ -124,7 +124,7 @@ TEST(FlashTiers, VipItemsReachAVipUnlockedAndEveryoneElseLocked)
 TEST(FlashTiers, ABookmarkKeepsTheItemsOwnTextAndTime)
 {
     sim::SimServer server;
-    server.bookmarks().setTokenResolver([](const QByteArray& t) { return t == "tok" ? QStringLiteral("u1") : QString(); });
+    server.identity().grant("tok", QStringLiteral("u1"));
     ASSERT_TRUE(server.start());
     const QList<QPair<QByteArray, QByteArray>> headers{{"x-token", "tok"}, {"x-version", "1.0"}, {"x-app-id", "t"}};
     const ordered_json page = callFlash(server.httpBase() + QStringLiteral("/get_flash_list?max_time=2025-03-07%2012:00:00"));

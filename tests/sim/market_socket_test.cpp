@@ -184,7 +184,8 @@ TEST(QuvioSimMarket, RefusesAWrongPlatformAndUnknownTokens)
 {
     sim::SimServer server;
     ASSERT_TRUE(server.start());
-    server.marketFeed().tokenKnown = [](const QString& t) { return t == QLatin1String("good"); };
+    server.identity().marketLoginNeedsKnownToken = true;
+    server.identity().grant("good", QString());
     auto login = [](const QByteArray& token, const QByteArray& platform, int fixed) {
         return le16(10018) + le32(7) + str(token) + str("m") + le32(0) + str(platform) + le16(fixed);
     };

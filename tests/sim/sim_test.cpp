@@ -182,4 +182,63 @@ TEST(QuvioSim, RouteTablePrefersExactThenLongestPrefix)
     EXPECT_EQ(body("/a/x", "POST"), "none");
 }
 
+// Faults, delays and the call log live in the table, by the path a route was added with.
+TEST(QuvioSim, RouteTableKeepsCallsFaultsAndDelaysByRoute)
+{
+    sim::RouteTable t;
+    t.add("POST", QStringLiteral("/x"), [](const sim::HttpCall&) { return sim::HttpReply::text("x"); });
+    t.addPrefix("GET", QStringLiteral("/p/"), [](const sim::HttpCall& c) { return sim::HttpReply::text(c.rest.toUtf8()); });
+    auto send = [&](const QByteArray& method, const char* path) {
+        sim::HttpCall c;
+        c.method = method;
+        c.path = QString::fromUtf8(path);
+        return *t.dispatch(c);
+    };
+    t.failNext(QStringLiteral("/x"), 2);
+    t.failNext(QStringLiteral("/p/"), 1, sim::HttpReply::text("gone", 404));
+    t.delayNext(QStringLiteral("/x"), 300);
+    t.setDelay(QStringLiteral("/p/"), 50);
+
+    struct Row {
+        QByteArray method;
+        const char* path;
+        int status;
+        QByteArray body;
+        int delayMs;
+    };
+    const Row rows[] = {
+        {"POST", "/x", 500, {}, 300},   // failed, and late once
+        {"POST", "/x", 500, {}, 0},
+        {"POST", "/x", 200, "x", 0},    // the faults are used up
+        {"GET", "/p/a", 404, "gone", 50}, // the prefix route's own fault
+        {"GET", "/p/b", 200, "b", 50},  // late on every reply
+    };
+    for (const Row& r : rows) {
+        const sim::HttpReply got = send(r.method, r.path);
+        EXPECT_EQ(got.status, r.status) << r.path;
+        if (!r.body.isEmpty()) {
+            EXPECT_EQ(got.body, r.body) << r.path;
+        }
+        EXPECT_EQ(got.delayMs, r.delayMs) << r.path;
+    }
+    // A faulted call is a call all the same; a prefix route's calls carry their rest.
+    EXPECT_EQ(t.calls(QStringLiteral("/x")).size(), 3);
+    const QList<sim::HttpCall> under = t.calls(QStringLiteral("/p/"));
+    ASSERT_EQ(under.size(), 2);
+    EXPECT_EQ(under[0].rest, QStringLiteral("a"));
+    EXPECT_EQ(under[1].path, QStringLiteral("/p/b"));
+    EXPECT_TRUE(t.calls(QStringLiteral("/p/a")).isEmpty()) << "kept by route, not by path";
+
+    t.clearFaults(QStringLiteral("/p/"));
+    EXPECT_EQ(send("GET", "/p/c").delayMs, 0);
+    t.clearCalls(QStringLiteral("/x"));
+    EXPECT_TRUE(t.calls(QStringLiteral("/x")).isEmpty());
+    EXPECT_EQ(t.calls(QStringLiteral("/p/")).size(), 3);
+
+    // A test scripting a route a service serves replaces it.
+    t.add("post", QStringLiteral("/x"), [](const sim::HttpCall&) { return sim::HttpReply::text("scripted"); });
+    EXPECT_EQ(send("POST", "/x").body, "scripted");
+    EXPECT_EQ(t.size(), 2);
+}
+
 } // namespace

@@ -32,7 +32,9 @@ TEST(WebPagesService, VipPageNamesTheAccountOfItsCookieAndRecordsEachRequest)
     sim::WebPagesService pages;
     sim::RouteTable routes;
     pages.install(routes);
-    pages.accountOfToken = [](const QByteArray& t) { return t == "tok" ? QStringLiteral("u9") : QString(); };
+    sim::Identity identity;
+    identity.grant("tok", QStringLiteral("u9"));
+    pages.identity = &identity;
     const auto signedIn = routes.dispatch(webCall("GET", QStringLiteral("/"), {}, {{"Cookie", "a=1; x-token=tok"}}));
     const auto guest = routes.dispatch(webCall("GET", QStringLiteral("/")));
     ASSERT_TRUE(signedIn && guest);

@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
-        server.webPages().accountOfToken = [](const QByteArray& t) { return t == "tok-1" ? QStringLiteral("u1") : QString(); };
+        server.identity().grant("tok-1", QStringLiteral("u1"));
         hadDomain = qEnvironmentVariableIsSet("QUVIO_COOKIE_DOMAIN");
         savedDomain = qgetenv("QUVIO_COOKIE_DOMAIN");
         qputenv("QUVIO_COOKIE_DOMAIN", "127.0.0.1");

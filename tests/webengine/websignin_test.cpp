@@ -65,7 +65,7 @@ public slots:
 class WebSignIn : public ::testing::Test {
 protected:
     sim::SimServer server;
-    sim::AccountService accounts;
+    sim::AccountService& accounts = server.accounts();
     std::unique_ptr<QWebEngineView> view;
     SignInBrowserPage* page = nullptr;
     bool loaded = false;
@@ -79,7 +79,6 @@ protected:
         a.password = QStringLiteral("sim-pass-2");
         a.user = ordered_json{{"nick", "钻石VIP"}, {"vip_level", 3}};
         accounts.addAccount(a);
-        accounts.install(server.routes());
         ASSERT_TRUE(server.start());
         view = std::make_unique<QWebEngineView>();
         page = new SignInBrowserPage(view.get());

@@ -161,7 +161,7 @@ QString BookmarkService::userOf(const HttpCall& call) const
     const QString direct = m_tokens.value(QString::fromUtf8(token));
     if (!direct.isEmpty())
         return direct;
-    return m_resolver ? m_resolver(token) : QString();
+    return identity ? identity->userOf(token) : QString();
 }
 
 void BookmarkService::route(RouteTable& routes, const QByteArray& method, const QString& path, Handler h)

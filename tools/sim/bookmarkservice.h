@@ -1,5 +1,6 @@
 #pragma once
 
+#include "identity.h"
 #include "routetable.h"
 
 #include <QHash>
@@ -39,8 +40,8 @@ public:
 
     void install(RouteTable& routes);
 
-    using TokenResolver = std::function<QString(const QByteArray& token)>;
-    void setTokenResolver(TokenResolver r) { m_resolver = std::move(r); }
+    // Who holds a token (the server's); none: nobody.
+    const Identity* identity = nullptr;
     void addToken(const QString& token, const QString& user) { m_tokens.insert(token, user); }
 
     [[nodiscard]] Store& store(const QString& user);
@@ -80,7 +81,6 @@ private:
 
     QHash<QString, Store> m_stores;
     QHash<QString, QString> m_tokens;
-    TokenResolver m_resolver;
 };
 
 } // namespace sim

@@ -22,9 +22,12 @@ std::optional<CommentService::Author> CommentService::author(const HttpCall& cal
         return std::nullopt;
     if (auto it = m_tokens.constFind(QString::fromUtf8(token)); it != m_tokens.constEnd())
         return *it;
-    if (authorOfToken)
-        return authorOfToken(token);
-    return std::nullopt;
+    if (!identity)
+        return std::nullopt;
+    const QString uid = identity->userOf(token);
+    if (uid.isEmpty())
+        return std::nullopt;
+    return Author{uid, identity->nickOf(token)};
 }
 
 std::optional<HttpReply> CommentService::refused(const HttpCall& call)

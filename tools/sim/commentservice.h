@@ -1,5 +1,6 @@
 #pragma once
 
+#include "identity.h"
 #include "routetable.h"
 
 #include <QHash>
@@ -69,8 +70,8 @@ public:
     // The accounts whose comments every seeded thread carries (uid, nick).
     QList<Author> seedAuthors;
 
-    // Who holds a token; tests add tokens, the program asks the user centre.
-    std::function<std::optional<Author>(const QByteArray& token)> authorOfToken;
+    // Who holds a token (the server's), besides the tokens added here.
+    const Identity* identity = nullptr;
     void addToken(const QString& token, Author author) { m_tokens.insert(token, std::move(author)); }
 
     // A seeded thread of `topLevel` comments, newest first, some with replies.

@@ -173,7 +173,7 @@ QString CommunityService::userOf(const QByteArray& token) const
     const QString t = QString::fromUtf8(token);
     if (tokens.contains(t))
         return tokens.value(t);
-    return tokenResolver ? tokenResolver(token) : QString();
+    return identity ? identity->userOf(token) : QString();
 }
 
 ordered_json* CommunityService::findPost(const QString& id)
@@ -363,7 +363,7 @@ HttpReply CommunityService::postComment(const HttpCall& call, const Behaviour& b
         return HttpReply::envelope(nullptr, 404, QStringLiteral("帖子不存在"));
     if (b.mode == QLatin1String("empty"))
         return HttpReply::envelope(ordered_json::array());
-    const QString resolved = nickResolver ? nickResolver(q(call, "sid").toUtf8()) : QString();
+    const QString resolved = identity ? identity->nickOf(q(call, "sid").toUtf8()) : QString();
     const QString nick = resolved.isEmpty() ? QStringLiteral("用户%1").arg(user) : resolved;
     ordered_json c = {{"id", s(QStringLiteral("n%1").arg(++m_commentSerial))},
                       {"nick", s(nick)},

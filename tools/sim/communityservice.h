@@ -1,5 +1,6 @@
 #pragma once
 
+#include "identity.h"
 #include "routetable.h"
 
 #include <QHash>
@@ -21,11 +22,9 @@ public:
     CommunityService();
     void install(RouteTable& routes);
 
-    // The user id behind a token, empty when unknown (the account service's logins).
-    std::function<QString(const QByteArray& token)> tokenResolver;
-    // The nick behind a token (the account service's), so a user signs posts' comments as
-    // they sign flash comments; without it, "用户" and the id.
-    std::function<QString(const QByteArray& token)> nickResolver;
+    // Who holds a token (the server's); none: nobody. Its nick signs posts' comments as
+    // flash comments are signed; without one, "用户" and the id.
+    const Identity* identity = nullptr;
     // Tokens the tests hand out themselves, token -> user id.
     QHash<QString, QString> tokens;
     // Mixed into the comment's "access_token" (the app's setting of the same default).

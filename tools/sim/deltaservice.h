@@ -14,10 +14,12 @@ namespace sim {
 // the market "x-app-id" and {"limit": "20"} answers an envelope with {"start_time",
 // "end_time", "last_time", "data": [{"alert_type", "kline_time"}]}: seeded "TOP" and
 // "BOTTOM" alerts on 15-minute bar times before the clock's current bar. Control routes
-// under "/__sim/delta/" shape the next reply.
+// under "/__sim/delta/" shape the next reply. The route table keeps the calls of kRoute
+// and its faults and delays.
 class DeltaService {
 public:
     static constexpr qint64 kBarSeconds = 900;
+    static constexpr const char* kRoute = "/historyData/getDelta";
 
     explicit DeltaService(quint32 seed) : m_rng(seed) {}
     void install(RouteTable& routes);
@@ -26,14 +28,7 @@ public:
     QString appId;
     // The alert list to answer with; none = the seeded list.
     std::optional<ordered_json> items;
-    // Every getDelta request, oldest first, answered or refused.
-    QList<HttpCall> calls;
-    [[nodiscard]] int requestCount() const { return int(calls.size()); }
-
-    // The next reply only: sent that many ms late, failed with HTTP 500, without the "data"
-    // list, or with an item whose "kline_time" is a text.
-    int nextDelayMs = 0;
-    bool failNext = false;
+    // The next reply only: without the "data" list, or with an item whose "kline_time" is a text.
     bool omitListNext = false;
     bool mistypeNext = false;
 
@@ -42,6 +37,11 @@ public:
 
 private:
     HttpReply answer(const HttpCall& call);
+    HttpReply setDelay(RouteTable& routes, const HttpCall& call);
+    HttpReply setFailure(RouteTable& routes);
+    HttpReply omitList();
+    HttpReply mistype();
+    HttpReply count(const RouteTable& routes) const;
     std::mt19937 m_rng;
 };
 

@@ -44,7 +44,7 @@ FlashFeed::FlashFeed(FlashSocketService& service, quint32 seed, QObject* parent)
         lastLoginPacket = r.bytes().left(r.position());
         lastToken = token;
         ++loginCount;
-        session.vip = !token.isEmpty() && tokenIsVip && tokenIsVip(token);
+        session.vip = !token.isEmpty() && identity && identity->isVip(token.toUtf8());
         // Membership code to user level: plus 4, VIP 1, lite (elite) 3, otherwise 0.
         const int level = code == 4 ? 4 : code == 1 ? 1 : code == 3 ? 3 : 0;
         const bool wellFormed = platform == QLatin1String("win") && language == QLatin1String("0") && !machine.isEmpty();
@@ -424,7 +424,7 @@ HttpReply FlashFeed::historyReply(ordered_json data, const HttpCall* call)
     const int status = nextHistoryStatus.value_or(200);
     if (nextHistoryData)
         data = *nextHistoryData;
-    else if (call && tokenIsVip && tokenIsVip(QString::fromUtf8(call->header("x-token"))))
+    else if (call && identity && identity->isVip(call->header("x-token")))
         unlockForVip(data);
     nextHistoryStatus.reset();
     nextHistoryData.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "identity.h"
 #include "corekit/json.h"
 #include "routetable.h"
 
@@ -56,8 +57,8 @@ public:
     void setSilent(bool silent) { m_silent = silent; }
     // Called after each accepted login, once the reply is sent (scripts/run's live feed).
     std::function<void(FlashSession&)> afterLogin;
-    // Whether a token's account is a VIP (the user centre's tier); none: nobody is.
-    std::function<bool(const QString& token)> tokenIsVip;
+    // Who holds a token (the server's); its VIPs read VIP items. None: nobody is one.
+    const Identity* identity = nullptr;
     // VIP-only items in rows (an array, or an object with "rows") as a viewer of that tier
     // gets them: locked for everyone else, readable for a VIP.
     static void unlockForVip(ordered_json& rows);

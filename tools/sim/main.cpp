@@ -1,5 +1,4 @@
 // quvio-sim: serves the service families on loopback for scripts/run and the tests.
-#include "accountservice.h"
 #include "flashfeed.h"
 #include "flashsocketservice.h"
 #include "simserver.h"
@@ -67,8 +66,7 @@ int main(int argc, char* argv[])
 
     sim::SimServer server(options);
     server.marketFeed().historyPageBars = pageBars;
-    sim::AccountService accountService;
-    accountService.install(server.routes());
+    sim::AccountService& accountService = server.accounts();
     if (parser.isSet(versionFile)) {
         QString why;
         if (!accountService.loadVersionFile(parser.value(versionFile), &why)) {
@@ -76,19 +74,10 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
-    server.userConfig().setTokenResolver([&accountService](const QByteArray& token) { return accountService.userOfToken(token); });
-    server.bookmarks().setTokenResolver([&accountService](const QByteArray& token) { return accountService.userOfToken(token); });
     server.bookmarks().seedNewAccounts = true;
-    server.community().tokenResolver = [&accountService](const QByteArray& token) { return accountService.userOfToken(token); };
-    server.flashFeed().tokenIsVip = [&accountService](const QString& token) { return accountService.isVipToken(token.toUtf8()); };
-    server.community().nickResolver = [&accountService](const QByteArray& token) { return accountService.nickOfToken(token); };
-    server.webPages().accountOfToken = [&accountService](const QByteArray& token) { return accountService.userOfToken(token); };
-    accountService.ticketCheck = [&server](const QString& ticket, const QString& randstr) {
-        return server.webPages().takeTicket(ticket, randstr);
-    };
     if (parser.isSet(accounts)) {
         QString why;
-        if (!accountService.loadAccounts(parser.value(accounts), &why)) {
+        if (!server.loadAccounts(parser.value(accounts), &why)) {
             err << "quvio-sim: cannot read accounts: " << why << "\n";
             return 2;
         }
@@ -98,24 +87,12 @@ int main(int argc, char* argv[])
             if (!accountService.loadState(&why))
                 err << "quvio-sim: ignoring the saved tokens: " << why << "\n";
         }
-        // With accounts loaded, a market login must carry one of their tokens (or none).
-        server.marketFeed().tokenKnown = [&accountService](const QString& token) { return accountService.knowsToken(token); };
     }
     // Every item has a discussion; each account has said something in it.
     server.comments().seedEveryItem = true;
-    for (const auto& [uid, nick] : accountService.users())
-        server.comments().seedAuthors.append({uid, nick});
-    server.comments().authorOfToken = [&accountService](const QByteArray& token) -> std::optional<sim::CommentService::Author> {
-        const QString uid = accountService.userOfToken(token);
-        if (uid.isEmpty())
-            return std::nullopt;
-        return sim::CommentService::Author{uid, accountService.nickOfToken(token)};
-    };
     if (parser.isSet(alerts)) {
         QString why;
-        const bool read = server.alerts().loadSeedFile(parser.value(alerts),
-                                                       [&accountService](const QString& mobile) { return accountService.userId(mobile); }, &why);
-        if (!read) {
+        if (!server.loadAlertSeeds(parser.value(alerts), &why)) {
             err << "quvio-sim: cannot read alerts: " << why << "\n";
             return 2;
         }

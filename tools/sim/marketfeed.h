@@ -1,5 +1,6 @@
 #pragma once
 
+#include "identity.h"
 #include "corekit/json.h"
 #include "klinewalk.h"
 #include "routetable.h"
@@ -17,6 +18,10 @@
 #include <optional>
 #include <vector>
 
+namespace corekit {
+class ByteBuffer;
+}
+
 namespace sim {
 
 class MarketSession;
@@ -31,6 +36,10 @@ class MarketSocketService;
 // through them as time passes, and the series of every other period end in that live price, so
 // a symbol's last bar and its last quote always agree (the rate "USDCNH.FXCM" stays near 7.2).
 // Prices travel as int64 times 1e6. Control routes under "/__sim/market/" for tests.
+// The socket's handlers live in files by topic: marketfeed.cpp (login, clock, connections),
+// marketfeedwalk.cpp (the walks and the live step), marketfeedquotes.cpp (quotes, trend),
+// marketfeedbars.cpp (K-lines, history lists and files), marketfeedticks.cpp (volume
+// ticks), marketfeedrooms.cpp (rooms, capital flow, bombs), marketfeedcontrols.cpp (routes).
 class MarketFeed : public QObject {
     Q_OBJECT
 public:
@@ -76,9 +85,9 @@ public:
     // Walks the bars of a period to serverMs (the step moves only minutes and days).
     void stepSeries(const QString& fullCode, int timeType);
 
-    // With accounts loaded: whether a token belongs to one (a guest's empty token always
-    // passes). Unset: every token passes.
-    std::function<bool(const QString& token)> tokenKnown;
+    // Who holds a token (the server's). When it asks for known tokens, a login's token must
+    // be one (a guest's empty token always passes); otherwise every token passes.
+    const Identity* identity = nullptr;
 
     void dropConnections();
     void setSilent(bool silent);
@@ -180,8 +189,19 @@ private:
     [[nodiscard]] const WalkBar& minuteAt(Walk& w, qint64 time);
     Series& seriesOf(Walk& w, int timeType);
     [[nodiscard]] Bar liveBarOf(Walk& w, int timeType);
-    void onWalkStep();
+    // The socket's messages and the timers, by topic.
+    void onLogin(MarketSession& s, corekit::ByteBuffer& r);
+    void onClockTick();
     void sendServerTime(MarketSession& s);
+    void onQuoteSubscribe(MarketSession& s, corekit::ByteBuffer& r);
+    void onTrend(MarketSession& s, corekit::ByteBuffer& r);
+    void onKLineSubscribe(MarketSession& s, corekit::ByteBuffer& r);
+    void onHistoryFiles(MarketSession& s, corekit::ByteBuffer& r);
+    void onVolTickSubscribe(MarketSession& s, corekit::ByteBuffer& r);
+    void onRoomCommand(MarketSession& s, corekit::ByteBuffer& r);
+    void onCapitalFlowTick();
+    void onBombTick();
+    void onWalkStep();
     [[nodiscard]] QByteArray quotePacket(const QString& code);
     [[nodiscard]] QByteArray firstKLines(const QString& code, int timeType);
     [[nodiscard]] QByteArray liveBar(const QString& code, int timeType);
@@ -189,6 +209,19 @@ private:
     [[nodiscard]] QByteArray volTickUpdate(const QString& code);
     [[nodiscard]] static qint64 barSeconds(int timeType);
     HttpReply serveHistoryFile(const HttpCall& call);
+    // The control routes under "/__sim/market/".
+    HttpReply controlCorrupt(const HttpCall& c);
+    HttpReply controlFailDownloads(const HttpCall& c);
+    HttpReply controlHistoryFirst();
+    HttpReply controlDrop();
+    HttpReply controlSend(const HttpCall& c);
+    HttpReply controlSilence(const HttpCall& c);
+    HttpReply controlHot(const HttpCall& c);
+    HttpReply controlBomb(const HttpCall& c);
+    HttpReply controlCapitalFlow(const HttpCall& c);
+    [[nodiscard]] HttpReply controlRooms() const;
+    HttpReply controlVolTick(const HttpCall& c);
+    [[nodiscard]] HttpReply controlVolTickRequests() const;
     [[nodiscard]] static qint64 serverNow();
     [[nodiscard]] static qint64 serverNowMs();
 

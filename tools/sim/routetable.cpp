@@ -1,6 +1,7 @@
 #include "routetable.h"
 
 #include <QTextStream>
+#include <algorithm>
 
 namespace sim {
 
@@ -64,6 +65,15 @@ QList<RouteTable::Entry> RouteTable::entries() const
     return out;
 }
 
+HttpReply RouteTable::serverError()
+{
+    ordered_json j = ordered_json::object();
+    j["status"] = 500;
+    j["message"] = "internal error";
+    j["data"] = nullptr;
+    return HttpReply::json(j, 500);
+}
+
 HttpReply RouteTable::guarded(const RestHandler& handler, const HttpCall& call)
 {
     try {
@@ -73,38 +83,82 @@ HttpReply RouteTable::guarded(const RestHandler& handler, const HttpCall& call)
     } catch (...) {
         QTextStream(stdout) << "quvio-sim: " << call.method << ' ' << call.path << " failed\n";
     }
-    ordered_json j = ordered_json::object();
-    j["status"] = 500;
-    j["message"] = "internal error";
-    j["data"] = nullptr;
-    return HttpReply::json(j, 500);
+    return serverError();
 }
+
+void RouteTable::failNext(const QString& route, int count, HttpReply reply)
+{
+    for (int i = 0; i < count; ++i)
+        m_faults[route].failures << reply;
+}
+
+void RouteTable::delayNext(const QString& route, int ms, int count)
+{
+    for (int i = 0; i < count; ++i)
+        m_faults[route].delays << ms;
+}
+
+void RouteTable::setDelay(const QString& route, int ms) { m_faults[route].delayMs = ms; }
+
+void RouteTable::clearFaults(const QString& route) { m_faults.remove(route); }
+
+HttpReply RouteTable::answer(const Route& route, const HttpCall& call)
+{
+    m_calls[route.path] << call;
+    const auto it = m_faults.find(route.path);
+    if (it == m_faults.end())
+        return guarded(route.handler, call);
+    // Taken before the handler runs: a handler may set the route's next fault itself.
+    const std::optional<HttpReply> failure = it->failures.isEmpty() ? std::nullopt : std::optional(it->failures.takeFirst());
+    const int once = it->delays.isEmpty() ? 0 : it->delays.takeFirst();
+    const int always = it->delayMs;
+    HttpReply reply = failure ? *failure : guarded(route.handler, call);
+    reply.delayMs = std::max({reply.delayMs, once, always});
+    return reply;
+}
+
+namespace {
+
+// A route added again replaces the first: a test scripts a route a service serves.
+template <class Routes>
+void putRoute(Routes& routes, const QByteArray& method, const QString& path, bool prefix, RestHandler handler)
+{
+    const QByteArray verb = method.toUpper();
+    for (auto& r : routes)
+        if (r.method == verb && r.path == path && r.prefix == prefix) {
+            r.handler = std::move(handler);
+            return;
+        }
+    routes.push_back({verb, path, prefix, std::move(handler)});
+}
+
+} // namespace
 
 void RouteTable::add(const QByteArray& method, const QString& path, RestHandler handler)
 {
-    m_routes.push_back({method.toUpper(), path, false, std::move(handler)});
+    putRoute(m_routes, method, path, false, std::move(handler));
 }
 
 void RouteTable::addPrefix(const QByteArray& method, const QString& prefix, RestHandler handler)
 {
-    m_routes.push_back({method.toUpper(), prefix, true, std::move(handler)});
+    putRoute(m_routes, method, prefix, true, std::move(handler));
 }
 
-std::optional<HttpReply> RouteTable::dispatch(HttpCall call) const
+std::optional<HttpReply> RouteTable::dispatch(HttpCall call)
 {
     const Route* best = nullptr;
     for (const auto& r : m_routes) {
         if (r.method != call.method && r.method != "*")
             continue;
         if (!r.prefix && r.path == call.path)
-            return guarded(r.handler, call);
+            return answer(r, call);
         if (r.prefix && call.path.startsWith(r.path) && (!best || r.path.size() > best->path.size()))
             best = &r;
     }
     if (!best)
         return std::nullopt;
     call.rest = call.path.mid(best->path.size());
-    return guarded(best->handler, call);
+    return answer(*best, call);
 }
 
 } // namespace sim

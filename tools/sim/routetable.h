@@ -3,6 +3,7 @@
 #include "corekit/json.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -52,22 +53,46 @@ struct HttpReply {
 
 using RestHandler = std::function<HttpReply(const HttpCall&)>;
 
-// Exact routes win over prefix routes; the longest prefix wins among those. Later work
-// adds its service's routes here.
+// Exact routes win over prefix routes; the longest prefix wins among those. Every service
+// adds its routes here. The table also keeps, by route (the path a route was added with,
+// whatever its method), the calls it dispatched and the faults and delays tests set.
 class RouteTable {
 public:
     void add(const QByteArray& method, const QString& path, RestHandler handler);
     void addPrefix(const QByteArray& method, const QString& prefix, RestHandler handler);
-    [[nodiscard]] std::optional<HttpReply> dispatch(HttpCall call) const;
+    [[nodiscard]] std::optional<HttpReply> dispatch(HttpCall call);
     [[nodiscard]] int size() const { return int(m_routes.size()); }
     struct Entry { QByteArray method; QString path; bool prefix; };
     [[nodiscard]] QList<Entry> entries() const;
+
+    // The calls the route took, oldest first (a prefix route's carry their "rest").
+    [[nodiscard]] QList<HttpCall> calls(const QString& route) const { return m_calls.value(route); }
+    void clearCalls(const QString& route) { m_calls.remove(route); }
+    // The route's next `count` calls get `reply` (by default HTTP 500) instead of its handler's.
+    void failNext(const QString& route, int count = 1, HttpReply reply = serverError());
+    // The route's next `count` replies are sent `ms` late.
+    void delayNext(const QString& route, int ms, int count = 1);
+    // Every reply of the route is sent at least `ms` late (0: on time).
+    void setDelay(const QString& route, int ms);
+    // The route's faults and delays, none left (the calls stay).
+    void clearFaults(const QString& route);
+
+    // {"status": 500, "message": "internal error"} with HTTP status 500.
+    static HttpReply serverError();
 
 private:
     // A handler that throws answers 500 and the process goes on.
     static HttpReply guarded(const RestHandler& handler, const HttpCall& call);
     struct Route { QByteArray method; QString path; bool prefix; RestHandler handler; };
+    struct Faults {
+        QList<HttpReply> failures; // one per call to come
+        QList<int> delays;         // one per reply to come
+        int delayMs = 0;
+    };
+    HttpReply answer(const Route& route, const HttpCall& call);
     std::vector<Route> m_routes;
+    QHash<QString, QList<HttpCall>> m_calls;
+    QHash<QString, Faults> m_faults;
 };
 
 } // namespace sim

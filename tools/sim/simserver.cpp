@@ -136,35 +136,45 @@ SimServer::~SimServer() = default;
 
 void SimServer::installServices()
 {
+    m_accounts.install(m_routes);
+    // The captcha page's passes count at the sms route too.
+    m_accounts.ticketCheck = [this](const QString& ticket, const QString& randstr) { return m_webPages.takeTicket(ticket, randstr); };
     m_log.install(m_routes);
     m_flashFeed = new FlashFeed(*m_flash, m_options.seed, this);
     m_flashFeed->install(m_routes);
+    m_flashFeed->identity = &m_identity;
     m_calendarFeed = new CalendarFeed(*m_flash, this);
     m_calendarFeed->install(m_routes);
     m_calendarFeed->pushFlash = [this](const ordered_json& item) { m_flashFeed->pushItem(1000, item); };
     m_marketFeed = new MarketFeed(*m_market, m_options.seed, this);
     m_marketFeed->install(m_routes);
+    m_marketFeed->identity = &m_identity;
     m_alerts = new AlertService(*m_market, *m_marketFeed, this);
     m_alerts->install(m_routes);
     m_marketRest.install(m_routes);
     m_marketRest.livePrice = [this](const QString& pair) { return double(m_marketFeed->priceOf(pair + QStringLiteral(".GOODS"))) / 1e6; };
     m_delta.install(m_routes);
     m_userConfig.install(m_routes);
+    m_userConfig.identity = &m_identity;
     m_hotStocks.install(m_routes);
     m_classify->install(m_routes);
     m_comments.install(m_routes);
+    m_comments.identity = &m_identity;
     m_community.install(m_routes);
+    m_community.identity = &m_identity;
     m_community.filesBase = [this] { return httpBase() + QStringLiteral("/files"); };
     for (const QString& path : CommunityService::picturePaths())
         addFile(path, solidPng(path.contains(QLatin1String("avatar")) ? 48 : 240, path.contains(QLatin1String("avatar")) ? 48 : 180,
                                path.contains(QLatin1String("avatar")) ? 0xFFB07A3C : 0xFF5073CC));
     m_wallpaperStyles.install(m_routes);
     m_bookmarks.install(m_routes);
+    m_bookmarks.identity = &m_identity;
     // A bookmark keeps the item's own copy, as the feed sent it.
     m_bookmarks.payloadFor = [this](const QString& itemId, const QString& itemType) {
         return itemType.compare(QLatin1String("flash"), Qt::CaseInsensitive) == 0 ? m_flashFeed->sentItem(itemId) : ordered_json();
     };
     m_webPages.install(m_routes);
+    m_webPages.identity = &m_identity;
     m_detail.install(m_routes);
     m_detail.livePrice = [this](const QString& code) { return double(m_marketFeed->priceOf(code)) / 1e6; };
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
@@ -200,8 +210,25 @@ void SimServer::installServices()
         addFile(path, solidPng(22, 14, 0xFF000000u | quint32(0x2040A0 + 0x0B1907 * flag++)));
 }
 
+bool SimServer::loadAccounts(const QString& path, QString* error)
+{
+    if (!m_accounts.loadAccounts(path, error))
+        return false;
+    m_identity.marketLoginNeedsKnownToken = true;
+    return true;
+}
+
+bool SimServer::loadAlertSeeds(const QString& path, QString* error)
+{
+    return m_alerts->loadSeedFile(path, [this](const QString& mobile) { return m_accounts.userId(mobile); }, error);
+}
+
 bool SimServer::start()
 {
+    // Every seeded discussion carries something each account has said.
+    if (m_comments.seedEveryItem)
+        for (const auto& [uid, nick] : m_accounts.users())
+            m_comments.seedAuthors.append({uid, nick});
     m_httpPort = m_http->listen(QHostAddress::LocalHost, m_options.httpPort);
     m_flashPort = m_flash->listen(m_options.flashWsPort);
     m_marketPort = m_market->listen(m_options.marketWsPort);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accountservice.h"
 #include "alertservice.h"
 #include "calendarfeed.h"
 #include "bookmarkservice.h"
@@ -11,6 +12,7 @@
 #include "deltaservice.h"
 #include "flashfeed.h"
 #include "flashsocketservice.h"
+#include "identity.h"
 #include "marketfeed.h"
 #include "marketrestservice.h"
 #include "marketsocketservice.h"
@@ -74,6 +76,9 @@ public:
     [[nodiscard]] QString classifyWsUrl() const;
 
     [[nodiscard]] RouteTable& routes() { return m_routes; }
+    // Who holds a token: every service that checks one asks this.
+    [[nodiscard]] Identity& identity() { return m_identity; }
+    [[nodiscard]] AccountService& accounts() { return m_accounts; }
     [[nodiscard]] LogService& log() { return m_log; }
     [[nodiscard]] FlashSocketService& flash() { return *m_flash; }
     [[nodiscard]] FlashFeed& flashFeed() { return *m_flashFeed; }
@@ -93,6 +98,11 @@ public:
     [[nodiscard]] WebPagesService& webPages() { return m_webPages; }
     [[nodiscard]] DetailService& detail() { return m_detail; }
 
+    // The user centre's accounts from a file; a market login then needs one of their tokens.
+    bool loadAccounts(const QString& path, QString* error = nullptr);
+    // Price alerts to seed, keyed by the accounts' mobile numbers.
+    bool loadAlertSeeds(const QString& path, QString* error = nullptr);
+
     // A file served at "/files/<path>" in addition to the files folder.
     void addFile(const QString& path, const QByteArray& bytes);
 
@@ -109,6 +119,8 @@ private:
     SimOptions m_options;
     std::unique_ptr<QHttpServer> m_http;
     RouteTable m_routes;
+    AccountService m_accounts;
+    Identity m_identity{&m_accounts};
     LogService m_log;
     FlashSocketService* m_flash;
     FlashFeed* m_flashFeed = nullptr;

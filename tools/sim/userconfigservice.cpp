@@ -48,7 +48,7 @@ QString UserConfigService::userOf(const HttpCall& call) const
     const QString direct = m_tokens.value(QString::fromUtf8(token));
     if (!direct.isEmpty())
         return direct;
-    return m_resolver ? m_resolver(token) : QString();
+    return identity ? identity->userOf(token) : QString();
 }
 
 bool UserConfigService::headersOk(const HttpCall& call) const

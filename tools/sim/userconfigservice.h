@@ -1,5 +1,6 @@
 #pragma once
 
+#include "identity.h"
 #include "routetable.h"
 
 #include <QHash>
@@ -15,12 +16,10 @@ namespace sim {
 // "/__sim/userconfig/..." fails or holds the list or a save and shows what was saved.
 class UserConfigService {
 public:
-    // The user a token belongs to, empty when it is no valid token.
-    using TokenResolver = std::function<QString(const QByteArray& token)>;
-
     void install(RouteTable& routes);
-    void setTokenResolver(TokenResolver resolver) { m_resolver = std::move(resolver); }
-    // A token of one user, accepted besides the resolver's (tests, accounts file).
+    // Who holds a token (the server's); none: nobody.
+    const Identity* identity = nullptr;
+    // A token of one user, accepted besides the identity's (tests).
     void addToken(const QString& token, const QString& user) { m_tokens.insert(token, user); }
     // Seeds a stored configuration text.
     void setStored(const QString& user, const QString& name, const QString& text);
@@ -40,7 +39,6 @@ private:
     [[nodiscard]] bool headersOk(const HttpCall& call) const;
     QString addressKey(const QString& user, const QString& name);
 
-    TokenResolver m_resolver;
     QHash<QString, QString> m_tokens;                  // token -> user
     QHash<QString, QHash<QString, QString>> m_stored;  // user -> name -> text
     QHash<QString, QPair<QString, QString>> m_address; // key -> (user, name)

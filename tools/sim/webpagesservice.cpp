@@ -248,7 +248,7 @@ void WebPagesService::install(RouteTable& routes)
 {
     routes.add("GET", QStringLiteral("/"), [this](const HttpCall& c) {
         const QByteArray token = tokenOfCookie(c.header("Cookie"));
-        const QString account = token.isEmpty() || !accountOfToken ? QString() : accountOfToken(token);
+        const QString account = token.isEmpty() || !identity ? QString() : identity->userOf(token);
         const QString line = account.isEmpty() ? QStringLiteral("未登录") : QStringLiteral("已登录：") + account;
         return page(c, QStringLiteral("vip"), QStringLiteral("VIP专区"),
                     QStringLiteral("<h1>VIP专区</h1><p id=\"account\">%1</p>"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "identity.h"
 #include "routetable.h"
 
 #include <QHash>
@@ -41,8 +42,8 @@ public:
         bool automatic = true;
     };
 
-    // The account (user id) a token names, empty when none; set by whoever holds the accounts.
-    std::function<QString(const QByteArray& token)> accountOfToken;
+    // Who holds a token (the server's): the account (user id) a cookie's token names.
+    const Identity* identity = nullptr;
     CaptchaPlan captcha;
     QList<PageGet> gets;
     QList<Report> reports;

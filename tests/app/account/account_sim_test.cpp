@@ -23,13 +23,12 @@ class AccountSim : public ::testing::Test {
 protected:
     accounttest::StoreFixture store;
     sim::SimServer server;
-    sim::AccountService accounts;
+    sim::AccountService& accounts = server.accounts();
     QStringList toasts;
     std::vector<std::pair<QByteArray, QByteArray>> savedEnv;
 
     void SetUp() override
     {
-        accounts.install(server.routes());
         ASSERT_TRUE(server.start());
         sim::SimAccount vip;
         vip.mobile = QStringLiteral("13800000002");

@@ -21,14 +21,13 @@ class SimWindowFixture : public ::testing::Test {
 protected:
     StoreFixture store;
     sim::SimServer server;
-    sim::AccountService accounts;
+    sim::AccountService& accounts = server.accounts();
     QWidget window;
     QStringList toasts;
     std::vector<std::pair<QByteArray, QByteArray>> savedEnv;
 
     void SetUp() override
     {
-        accounts.install(server.routes());
         ASSERT_TRUE(server.start());
         for (const QString& line : (server.portsFileText() + sim::AccountService::portsFileLines(server.httpBase()))
                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {

@@ -204,7 +204,7 @@ TEST_F(Connection, AnUnansweredHandshakeIsGivenUpAndRetriedAfterTheCooldown)
 
 TEST_F(Connection, ARefusedTokenGoesOnAsAGuestAndAsksTheAccountOnce)
 {
-    sim.marketFeed().tokenKnown = [](const QString&) { return false; };
+    sim.identity().marketLoginNeedsKnownToken = true;
     int asked = 0;
     MarketSeams::current().tokenRefused = [&] { ++asked; };
     qputenv("QUVIO_MARKET_WS_URL", sim.marketWsUrl().toUtf8());
@@ -227,7 +227,7 @@ TEST_F(Connection, ARefusedTokenGoesOnAsAGuestAndAsksTheAccountOnce)
             return id;
         };
         manager.socket()->identityProvider = manager.identityProvider;
-        sim.marketFeed().tokenKnown = {};
+        sim.identity().marketLoginNeedsKnownToken = false;
         manager.reConnectMarketSocket();
         WAIT_UNTIL((corekit::Clock::advanceMs(100), sim.marketFeed().loginCount == 2));
         EXPECT_EQ(sim.marketFeed().lastLogin.token, QStringLiteral("fresh-token"));

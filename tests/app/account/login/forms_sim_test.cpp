@@ -23,12 +23,11 @@ namespace {
 class LoginFormsSim : public logintest::LoginFixture {
 protected:
     sim::SimServer server;
-    sim::AccountService accounts;
+    sim::AccountService& accounts = server.accounts();
     std::vector<std::pair<QByteArray, QByteArray>> savedEnv;
 
     void SetUp() override
     {
-        accounts.install(server.routes());
         ASSERT_TRUE(server.start());
         sim::SimAccount a;
         a.mobile = QStringLiteral("13800000001");
