@@ -2,6 +2,7 @@
 #include "app/core/collectdatamag.h"
 #include "app/news/flashvisibility.h"
 #include "app/news/newsmag.h"
+#include "app/calendar/calendarabview.h"
 #include "app/newsview/newsfilterpanel.h"
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
@@ -244,6 +245,10 @@ TEST_F(FilterPanelTest, InItsScrollingDropDownTheRightColumnKeepsItsMargin)
         ASSERT_TRUE(w) << name;
         QTRY_COMPARE(w->mapTo(viewport, QPoint(w->width(), 0)).x(), viewport->width() - 16);
     }
+    // The long/short options wrap to the narrower width, and the panel grows to hold them.
+    CalendarABView* ab = shown->calendarABView();
+    QTRY_COMPARE(ab->height(), ab->heightForWidth(ab->width()));
+    EXPECT_LE(ab->mapTo(shown, QPoint(0, ab->height())).y(), shown->height());
 }
 
 TEST_F(FilterPanelTest, Snapshots)
