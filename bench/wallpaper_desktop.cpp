@@ -5,7 +5,7 @@
 // Partner: decode the same background, stretch it to the screen, encode PNG and write it.
 // Mark: the own-image reader on the composed file, beside a plain QImage load of it.
 #include "app/core/windowplacement.h"
-#include "app/wallpaper/simplewatermark.h"
+#include "platform/wallpapermark.h"
 #include "app/wallpaper/wallpapergenerator.h"
 #include "app/wallpaper/wallpaperlayoutmag.h"
 #include "app/wallpaper/wallpapersettings.h"
@@ -126,7 +126,7 @@ void BM_MarkReader4K(benchmark::State& state)
 {
     (void)composedFile();
     for (auto _ : state)
-        benchmark::DoNotOptimize(app::SimpleWatermark::containsSimpleWatermark(composedFile()));
+        benchmark::DoNotOptimize(platform::SimpleWatermark::containsSimpleWatermark(composedFile()));
 }
 
 void BM_PlainImageLoad4K(benchmark::State& state)

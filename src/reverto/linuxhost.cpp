@@ -1,11 +1,16 @@
 #include "reverto/linuxhost.h"
 
 #include "corekit/apppaths.h"
+#include "platform/desktop/desktoppicture.h"
 #include "platform/platform.h"
+#include "platform/savedwallpaper.h"
+#include "platform/wallpapermark.h"
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace reverto {
@@ -53,22 +58,65 @@ void LinuxRestoreHost::setDesktopValue(const std::string& name, const std::strin
     m_platform.registry().setValue(QString::fromLatin1(platform::kDesktopKey), toQt(name), platform::RegValue::string(toQt(value)));
 }
 
-bool LinuxRestoreHost::applyWallpaper(const fs::path& picture)
+std::optional<fs::path> LinuxRestoreHost::pictureToShow(const fs::path& saved)
 {
-    platform::Wallpaper& wallpaper = m_platform.wallpaper();
+    const platform::SavedWallpaperChoice choice =
+        platform::pictureForSavedCopy(toQt(utf8Path(saved)), false, [](const QString& p) {
+            try {
+                return platform::SimpleWatermark::checkBinaryTagInLeftBottom(p);
+            } catch (const std::exception&) {
+                return false; // unreadable as a picture: the size alone decides
+            }
+        });
+    if (choice.kind == platform::SavedWallpaperChoice::Kind::SystemDefault)
+        return std::nullopt;
+    return fromQt(choice.path);
+}
+
+namespace {
+// Runs ask with a done callback and waits for it at most ms; no answer is a failure.
+bool awaitAnswer(int ms, const std::function<void(QObject*, std::function<void(bool)>)>& ask)
+{
     QEventLoop loop;
-    QTimer::singleShot(kSettleMs, &loop, &QEventLoop::quit);
-    // Only the desktop's own answer counts: a timeout is a failure.
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     std::optional<bool> answer;
-    wallpaper.setWallpaper(toQt(utf8Path(picture)), &loop, [&](bool ok) {
+    ask(&loop, [&](bool ok) {
         answer = ok;
         loop.quit();
     });
     if (!answer)
         loop.exec();
-    if (!answer.value_or(false))
-        err("[Fail] The desktop did not take the wallpaper: " + utf8Path(picture));
     return answer.value_or(false);
+}
+} // namespace
+
+bool LinuxRestoreHost::applyWallpaper(const fs::path& picture)
+{
+    platform::Wallpaper& wallpaper = m_platform.wallpaper();
+    const bool ok = awaitAnswer(kSettleMs, [&](QObject* context, std::function<void(bool)> done) {
+        wallpaper.setWallpaper(toQt(utf8Path(picture)), context, std::move(done));
+    });
+    if (!ok)
+        err("[Fail] The desktop did not take the wallpaper: " + utf8Path(picture));
+    return ok;
+}
+
+bool LinuxRestoreHost::applyDefaultWallpaper()
+{
+    platform::desktop::DesktopPictureResult result;
+    const bool ok = awaitAnswer(kSettleMs, [&](QObject* context, std::function<void(bool)> done) {
+        QPointer<QObject> alive(context);
+        platform::desktop::applyDesktopPicture(m_platform.processes(), platform::desktop::currentDesktopKind(), QString(),
+                                               [&result, alive, done](const platform::desktop::DesktopPictureResult& r) {
+                                                   if (!alive)
+                                                       return;
+                                                   result = r;
+                                                   done(r.ok);
+                                               });
+    });
+    if (!ok)
+        err("[Fail] The desktop did not go back to its default wallpaper: " + result.detail.toStdString());
+    return ok;
 }
 
 void LinuxRestoreHost::out(const std::string& line) { writeLine(stdout, line); }

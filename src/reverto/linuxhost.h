@@ -20,8 +20,12 @@ public:
     // The desktop keeps no cached copies here.
     [[nodiscard]] std::optional<std::filesystem::path> themesFolder(const std::filesystem::path&) const override { return {}; }
     void setDesktopValue(const std::string& name, const std::string& value) override;
-    // Waits at most kSettleMs for the desktop to answer; false unless it took the picture.
+    // The rule the app follows: the file the app recorded beside its copy while it still
+    // holds the saved picture, none when the copy was the black stand-in.
+    [[nodiscard]] std::optional<std::filesystem::path> pictureToShow(const std::filesystem::path& saved) override;
+    // Both wait at most kSettleMs for the desktop to answer; false unless it took the picture.
     bool applyWallpaper(const std::filesystem::path& picture) override;
+    bool applyDefaultWallpaper() override;
     void out(const std::string& line) override;
     void err(const std::string& line) override;
 

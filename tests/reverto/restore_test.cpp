@@ -25,6 +25,8 @@ public:
     std::optional<fs::path> themes;
     bool copiesFail = false;
     bool applies = true;
+    // Set: what the host shows instead of the saved picture (none: the desktop's default).
+    std::optional<std::optional<fs::path>> instead;
     std::vector<std::string> calls, outLines, errLines;
 
     std::optional<fs::path> appData() override
@@ -44,9 +46,15 @@ public:
         std::error_code ec;
         return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     }
+    std::optional<fs::path> pictureToShow(const fs::path& saved) override { return instead ? *instead : saved; }
     bool applyWallpaper(const fs::path& p) override
     {
         calls.push_back("apply " + p.filename().string());
+        return applies;
+    }
+    bool applyDefaultWallpaper() override
+    {
+        calls.push_back("apply default");
         return applies;
     }
     void out(const std::string& line) override { outLines.push_back(line); }
@@ -98,6 +106,38 @@ TEST(Restore, TheCacheCopiesAreBothTriedAndOnlyABothFailedRunSaysFail)
             EXPECT_TRUE(host.errLines.empty());
             EXPECT_TRUE(fs::is_regular_file(*host.themes / "TranscodedWallpaper.jpg"));
         }
+    }
+}
+
+// The host may know that the saved picture stands for another file, or for none at all.
+TEST(Restore, WhatTheHostShowsInsteadIsRecordedAndApplied)
+{
+    testkit::ScopedTestDirs dirs;
+    const fs::path user = fsPath(dirs.root()) / "mine" / "beach.jpg";
+    struct Row {
+        const char* name;
+        std::optional<fs::path> shown;
+        bool applies;
+        std::vector<std::string> tail;
+        int code;
+    };
+    const Row rows[] = {
+        {"the user's file", user, true, {"Wallpaper=" + user.string(), "apply beach.jpg"}, reverto::kExitRestored},
+        {"the default", std::nullopt, true, {"Wallpaper=", "apply default"}, reverto::kExitRestored},
+        {"a default not taken", std::nullopt, false, {"Wallpaper=", "apply default"}, reverto::kExitNotApplied},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        RecordingHost host;
+        host.root = fsPath(dirs.root());
+        host.instead = r.shown;
+        host.applies = r.applies;
+        touch(*host.root / "own" / "TranscodedWallpaper.png");
+        EXPECT_EQ(reverto::restoreWallpaper(host), r.code);
+        std::vector<std::string> expected{"appData", "WallpaperStyle=10", "TileWallpaper=0"};
+        expected.insert(expected.end(), r.tail.begin(), r.tail.end());
+        EXPECT_EQ(host.calls, expected);
+        EXPECT_EQ(host.outLines.size(), 1u) << "says what it shows";
     }
 }
 

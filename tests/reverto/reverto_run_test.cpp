@@ -150,6 +150,60 @@ TEST_F(RevertoRun, ACandidateBelowTheSupportFolderIsFoundAndNamed)
     }
 }
 
+// As the app does when the calendar is turned off: the user's own file comes back while it
+// still holds the picture that was saved, the desktop's default where the saved one was the
+// black stand-in, else the saved copy.
+TEST_F(RevertoRun, TheUsersOwnFileComesBackWhileItStillHoldsTheSavedPicture)
+{
+    const QString own = support + QLatin1Char('/') + kOwn;
+    const QString user = home + QStringLiteral("/Pictures/beach.png");
+    const QString record = support + QStringLiteral("/Pictures/Wallpapers/original/TranscodedWallpaper.source");
+    struct Row {
+        const char* name;
+        std::optional<QByteArray> userBytes; // none: no such file
+        std::optional<QString> recorded;     // none: no record
+        QString expected;                    // "" for the desktop's default
+    };
+    const Row rows[] = {
+        {"the same picture", QByteArray("\x89PNG"), user, user},
+        {"changed since", QByteArray("\x89PNG, since redrawn"), user, own},
+        {"gone", std::nullopt, user, own},
+        {"no record", QByteArray("\x89PNG"), std::nullopt, own},
+        {"the stand-in", std::nullopt, QString(), QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(support).removeRecursively();
+        QDir(home + QStringLiteral("/.config")).removeRecursively();
+        QFile::remove(user);
+        QFile::remove(stubLog);
+        QFile::remove(stubLog + QStringLiteral(".kept"));
+        file(kOwn);
+        if (row.userBytes) {
+            QDir().mkpath(QFileInfo(user).absolutePath());
+            QFile f(user);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*row.userBytes);
+        }
+        if (row.recorded) {
+            QFile f(record);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(row.recorded->toUtf8());
+        }
+        run();
+        EXPECT_EQ(exitCode, 0) << err.toStdString();
+        if (row.expected.isEmpty()) {
+            const auto values = desktopValues();
+            ASSERT_TRUE(values.is_object());
+            EXPECT_EQ(values["Wallpaper"]["data"], "");
+            EXPECT_TRUE(stubCalls().contains(QStringLiteral("reset org.gnome.desktop.background picture-uri")))
+                << stubCalls().join(QLatin1Char('\n')).toStdString();
+        } else {
+            expectRestored(row.expected);
+        }
+    }
+}
+
 TEST_F(RevertoRun, NothingToRestoreChangesNothing)
 {
     QDir().mkpath(support + QStringLiteral("/empty"));

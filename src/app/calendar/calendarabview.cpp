@@ -236,11 +236,17 @@ int CalendarABView::heightForWidth(int width) const { return placementFor(width)
 QSize CalendarABView::sizeHint() const
 {
     const int w = 3 * kOptionWidth + 2 * kGap;
-    return {w, heightForWidth(w)};
+    // Layouts cap a fixed height at the hint: once laid out, the hint is the height at the
+    // width given, so a narrower host that wraps into more rows still shows the last ones.
+    return {w, heightForWidth(m_laidWidth > 0 ? m_laidWidth : w)};
 }
 
 void CalendarABView::resizeEvent(QResizeEvent*)
 {
+    const int hinted = sizeHint().height();
+    m_laidWidth = width();
+    if (heightForWidth(m_laidWidth) != hinted)
+        updateGeometry();
     const Placement p = placementFor(width());
     m_headA->setGeometry(p.headA);
     m_headB->setGeometry(p.headB);

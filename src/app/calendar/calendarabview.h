@@ -68,6 +68,7 @@ private:
     QLabel* m_headB = nullptr;
     QList<SelectableItem*> m_a, m_b;
     bool m_popup = false;
+    int m_laidWidth = 0; // the width of the last layout, 0 before the first
     QPushButton* m_cancel = nullptr;
     QPushButton* m_ok = nullptr;
     qint64 m_opening = 1;     // the variety selected when the view opened

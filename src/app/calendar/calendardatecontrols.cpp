@@ -63,6 +63,8 @@ void CalendarWidget::setDates(const QDateTime& selected, const QDateTime& focuse
 
 QDate CalendarWidget::weekStart(const QDate& d) { return d.addDays(-(d.dayOfWeek() % 7)); }
 
+QDate CalendarWidget::today() { return corekit::TimeZoneData::beijingNow().date(); }
+
 QList<QDate> CalendarWidget::weekDays() const
 {
     // A day outside the range shows the week at the nearer end.
@@ -116,7 +118,7 @@ void CalendarWidget::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), SkinMgr::surface());
-    const QDate today = corekit::Clock::now().toLocalTime().date();
+    const QDate today = CalendarWidget::today();
     const QList<QDate> days = weekDays();
     for (int i = 0; i < 7; ++i) {
         const QRect col = dayRect(i);

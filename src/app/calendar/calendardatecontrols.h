@@ -27,6 +27,8 @@ public:
     // The day drawn as selected, none when the selected day is not in the week on show.
     [[nodiscard]] bool marksSelected(const QDate& d) const;
     [[nodiscard]] static QDate weekStart(const QDate& d);
+    // The day drawn as today: Beijing's, the day of every server time on the screen.
+    [[nodiscard]] static QDate today();
     [[nodiscard]] QRect dayRect(int column) const;
     void tapColumn(int column);
     // One step to the previous (-1) or next (+1) week.

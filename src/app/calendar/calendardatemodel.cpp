@@ -235,7 +235,8 @@ CalendarEventModel CalendarEventModel::fromJson(const ordered_json& j)
     return e;
 }
 
-bool CalendarEventModel::_isToday(const QDateTime& t) { return t.date() == corekit::Clock::now().date(); }
+// Event days are Beijing days.
+bool CalendarEventModel::_isToday(const QDateTime& t) { return t.date() == corekit::TimeZoneData::beijingNow().date(); }
 
 QList<CalendarEventGroup> CalendarEventModel::groupCalendarEventItems(QList<CalendarEventModel>& items)
 {

@@ -7,6 +7,7 @@
 #include "app/calendar/calendarlists.h"
 #include "app/core/collectdatamag.h"
 #include "corekit/clock.h"
+#include "corekit/timezonedata.h"
 #include "corekit/notifycenter.h"
 #include "uikit/controls/customtabbarwidget.h"
 #include "uikit/controls/expandablemenu.h"
@@ -70,7 +71,7 @@ const QStringList& CalendarHomePage::kindTitles()
 }
 
 CalendarHomePage::CalendarHomePage(bool narrow, QWidget* parent)
-    : QWidget(parent), m_narrow(narrow), m_selected(corekit::Clock::now()), m_focused(m_selected)
+    : QWidget(parent), m_narrow(narrow), m_selected(corekit::TimeZoneData::beijingWallNow()), m_focused(m_selected)
 {
     setObjectName(QStringLiteral("CalendarHomePage"));
     _strDateTime = m_selected.date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -125,7 +126,7 @@ void CalendarHomePage::_jumpToToday()
 {
     if (!signedInOrToast())
         return;
-    m_selected = m_focused = corekit::Clock::now();
+    m_selected = m_focused = corekit::TimeZoneData::beijingWallNow();
     redrawDateBar();
     corekit::NotifyCenter::instance().postNotification(NotifyKey::ON_DATE_CHANGE, m_selected);
 }
@@ -154,7 +155,7 @@ void CalendarHomePage::_onPressJumpTime()
     const QPoint at = m_jumpButton->mapTo(host, QPoint(0, 0));
     QDate d = QDate::fromString(_strDateTime, QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
-        d = corekit::Clock::now().date();
+        d = corekit::TimeZoneData::beijingNow().date();
     const qint64 secs = QDateTime(d, QTime(0, 0)).toSecsSinceEpoch();
     QPointer<CalendarHomePage> self(this);
     auto* panel = new ChartJumpTime(

@@ -11,6 +11,7 @@
 #include "app/calendar/calendarstockmags.h"
 #include "app/core/windowutil.h"
 #include "corekit/clock.h"
+#include "corekit/timezonedata.h"
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
 #include "uikit/controls/infinitelistview.h"
@@ -407,7 +408,7 @@ CalendarDayList::CalendarDayList(CalendarListKind kind, bool narrow, QString dat
     if (kind == CalendarListKind::Holiday) {
         QDate d = QDate::fromString(m_date, QStringLiteral("yyyy-MM-dd"));
         if (!d.isValid())
-            d = corekit::Clock::now().date();
+            d = corekit::TimeZoneData::beijingNow().date();
         m_date = d.toString(QStringLiteral("yyyy-MM-dd"));
         if (m_report)
             m_report(m_date);
@@ -415,7 +416,7 @@ CalendarDayList::CalendarDayList(CalendarListKind kind, bool narrow, QString dat
     } else if (kind == CalendarListKind::Futures || kind == CalendarListKind::AStock ||
                kind == CalendarListKind::HKStock || kind == CalendarListKind::USStock) {
         QDate d = QDate::fromString(m_date, QStringLiteral("yyyy-MM-dd"));
-        _getRequestDate(QDateTime(d.isValid() ? d : corekit::Clock::now().date(), QTime(0, 0)));
+        _getRequestDate(QDateTime(d.isValid() ? d : corekit::TimeZoneData::beijingNow().date(), QTime(0, 0)));
         return;
     } else if (kind == CalendarListKind::Event && isHeld(m_date)) {
         m_loading = false;

@@ -249,7 +249,9 @@ QColor NewsFilterPanel::hotColor(const QString& level)
 NewsFilterPanel::NewsFilterPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("newsFilterPanel"));
-    setFixedWidth(kWidth);
+    // kWidth where it stands alone; a drop-down that scrolls has less beside its scroll bar,
+    // and the panel takes that, so both sides keep their margin.
+    setMinimumWidth(kMinWidth);
     setAutoFillBackground(true);
     m_major = stored("bNewsMajor", false);
     m_article = stored("bNewsArticle", false);
@@ -453,6 +455,8 @@ void NewsFilterPanel::rebuild()
 
     m_col->addLayout(heading(QStringLiteral("外观")));
     auto* cards = new QHBoxLayout;
+    // Only the stretches part the cards, so the three fit beside a scroll bar too.
+    cards->setSpacing(0);
     const QString chosen = selectedTheme();
     const QList<QPair<QString, QString>> themes{{QStringLiteral("浅色"), QStringLiteral("assets/image/color_win_ligth.png")},
                                                 {QStringLiteral("深色"), QStringLiteral("assets/image/color_win_dark.png")},
@@ -485,7 +489,12 @@ void NewsFilterPanel::rebuild()
     m_col->addLayout(heading(QStringLiteral("多空")));
     m_ab = new CalendarABView(this);
     m_col->addWidget(m_ab);
-    adjustSize();
+    if (isWindow())
+        adjustSize();
+    else
+        updateGeometry();
 }
+
+QSize NewsFilterPanel::sizeHint() const { return {kWidth, QWidget::sizeHint().height()}; }
 
 } // namespace app

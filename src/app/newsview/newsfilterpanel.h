@@ -70,6 +70,7 @@ class NewsFilterPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 414;
+    static constexpr int kMinWidth = 360;
     static constexpr int kThemeGuardMs = 200;
     static constexpr int kFontMin = 13, kFontMax = 43, kFontDefault = 15;
     static inline const QStringList kHotLevels{QStringLiteral("火"), QStringLiteral("热"), QStringLiteral("沸"),
@@ -77,6 +78,7 @@ public:
 
     explicit NewsFilterPanel(QWidget* parent = nullptr);
     ~NewsFilterPanel() override;
+    QSize sizeHint() const override;
 
     // The app's theme switch (the composition root installs AppThemeCubit::updateTheme).
     static void setThemeApplier(std::function<void(int index)> apply);

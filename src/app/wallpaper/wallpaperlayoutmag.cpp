@@ -2,7 +2,7 @@
 
 #include "app/core/windowplacement.h"
 #include "app/wallpaper/papercanvas.h"
-#include "app/wallpaper/simplewatermark.h"
+#include "platform/wallpapermark.h"
 #include "app/wallpaper/wallpapersettings.h"
 
 #include <QPainter>
@@ -248,7 +248,7 @@ void WallpaperLayoutMag::drawBinaryTagOnCanvas(PaperCanvasData& canvas, int y)
     // Exact pixels: no blending with what lies below.
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QString bits = SimpleWatermark::textToBinary();
+    const QString bits = platform::SimpleWatermark::textToBinary();
     for (int i = 0; i < bits.size(); ++i)
         p.fillRect(QRect(i, y, 1, 1), bits[i] == QLatin1Char('1') ? QColor(255, 255, 255, 255) : QColor(0, 0, 0, 255));
     p.restore();

@@ -337,36 +337,62 @@ double WeekendGroupPainter::drawWeekendGroup(PaperCanvasData& canvas, const Pape
     const double contentHeight =
         heading.height + 8 + ColumnMeasurer::stackHeight(groups, inner, fonts, false, groupGap, itemGap);
 
-    QPainter& p = canvas.painter();
-    p.save();
-    p.setClipRect(clip);
-    const QRectF box(x, y, width, contentHeight + 24);
-    const QColor fill = paperColourAt(fonts.bodyStyle.color, 0.08);
-    p.fillPath(roundedPaperPath(box, 8), fill);
-    recordPaperShape(canvas, QStringLiteral("box"), box, 8, fill, clip);
-
-    TextRenderer::paintTextAt(canvas, heading, QPointF(x + 12, y + 12));
-    double c = y + 12 + heading.height + 8;
+    // Whole lines only: what would reach past the clip's bottom is left out, as in a column,
+    // and the box ends below the last line it holds.
+    const double limit = clip.bottom() - 12;
+    struct Placed {
+        PaperTextPainter text;
+        QPointF at;
+    };
+    std::vector<Placed> placed;
     const QColor timeColour = paperColourAt(fonts.timeStyle.color, opacity);
     const QColor bodyColour = paperColourAt(fonts.bodyStyle.color, opacity);
+    double c = y + 12 + heading.height + 8;
+    double last = c - 8; // below the heading
+    bool cut = false;
     for (int g = 0; g < groups.size(); ++g) {
         if (g > 0)
             c += groupGap;
         const PaperTextPainter time = TextRenderer::createHighQualityTextPainter(
             groups[g].timeText,
             ColumnMeasurer::timeTextStyle(groups[g].timeText, fonts.timeStyle).withColour(timeColour), inner);
-        TextRenderer::paintTextAt(canvas, time, QPointF(x + 12, c));
-        c += time.height;
+        double e = c + time.height;
         const PaperEntryList& list = groups[g].entries;
         for (int i = 0; i < list.size(); ++i) {
             const PaperTextPainter body =
                 TextRenderer::createHighQualityTextPainter(list[i]->text, fonts.bodyStyle.withColour(bodyColour), inner);
-            TextRenderer::paintTextAt(canvas, body, QPointF(x + 12, c));
-            c += body.height;
+            if (e + body.height > limit) {
+                cut = true;
+                break;
+            }
+            if (i == 0)
+                placed.push_back({time, QPointF(x + 12, c)});
+            placed.push_back({body, QPointF(x + 12, e)});
+            e += body.height;
+            last = e;
             if (i + 1 < list.size())
-                c += itemGap;
+                e += itemGap;
         }
+        c = e;
     }
+    // Not even one entry fits: no box at all.
+    if (cut && placed.empty())
+        return y;
+    const double bottom = cut ? last + 12 : y + contentHeight + 24;
+
+    QPainter& p = canvas.painter();
+    p.save();
+    p.setClipRect(clip);
+    const QRectF box(x, y, width, bottom - y);
+    const QColor fill = paperColourAt(fonts.bodyStyle.color, 0.08);
+    p.fillPath(roundedPaperPath(box, 8), fill);
+    recordPaperShape(canvas, QStringLiteral("box"), box, 8, fill, clip);
+
+    TextRenderer::paintTextAt(canvas, heading, QPointF(x + 12, y + 12));
+    for (const Placed& t : placed)
+        TextRenderer::paintTextAt(canvas, t.text, t.at);
+    if (cut)
+        c = last;
     p.restore();
     return c;
 }

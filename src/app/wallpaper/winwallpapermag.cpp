@@ -1,11 +1,12 @@
 #include "app/wallpaper/winwallpapermag.h"
 
 #include "app/core/windowplacement.h"
-#include "app/wallpaper/simplewatermark.h"
+#include "platform/wallpapermark.h"
 #include "corekit/atomicfile.h"
 #include "corekit/clock.h"
 #include "corekit/logutils.h"
 #include "platform/platform.h"
+#include "platform/savedwallpaper.h"
 #include "uikit/imagecacheutil.h"
 
 #include <QBuffer>
@@ -200,8 +201,7 @@ QString WinWallpaperMag::getTargetPath() const
         QDir().mkpath(folder);
         LogUtils::i(QStringLiteral("创建 original 目录: ") + folder);
     }
-    return folder + (Win7Wallpaper::isWindows7OrLater() ? QStringLiteral("/TranscodedWallpaper.jpg")
-                                                        : QStringLiteral("/TranscodedWallpaper.png"));
+    return savedCopyPath();
 }
 
 QString WinWallpaperMag::getOriginalWallpaperPath() const
@@ -223,7 +223,7 @@ bool WinWallpaperMag::checkIfQuvioWallpaper(const QString& path) const
 {
     // The reader of containsSimpleWatermark, with its failure logged.
     try {
-        const bool r = SimpleWatermark::checkBinaryTagInLeftBottom(path);
+        const bool r = platform::SimpleWatermark::checkBinaryTagInLeftBottom(path);
         LogUtils::i(QStringLiteral("检测Quvio壁纸 result: ") + (r ? QStringLiteral("true") : QStringLiteral("false")));
         return r;
     } catch (const std::exception& e) {
@@ -253,7 +253,7 @@ void WinWallpaperMag::checkIfQuvioWallpaperOffThread(const QString& path, QObjec
     watcher->setFuture(QtConcurrent::run([path] {
         Answer a;
         try {
-            a.marked = SimpleWatermark::checkBinaryTagInLeftBottom(path);
+            a.marked = platform::SimpleWatermark::checkBinaryTagInLeftBottom(path);
         } catch (const std::exception& e) {
             a.error = QString::fromUtf8(e.what());
         }
@@ -430,7 +430,13 @@ void WinWallpaperMag::clearWallpapersDirectory() const
         LogUtils::i(QStringLiteral("清理壁纸缓存目录时出错: ") + dir);
 }
 
-QString WinWallpaperMag::sourceRecordPath() { return originalDirectory() + QStringLiteral("/TranscodedWallpaper.source"); }
+QString WinWallpaperMag::savedCopyPath()
+{
+    return originalDirectory() + (Win7Wallpaper::isWindows7OrLater() ? QStringLiteral("/TranscodedWallpaper.jpg")
+                                                                     : QStringLiteral("/TranscodedWallpaper.png"));
+}
+
+QString WinWallpaperMag::sourceRecordPath() { return platform::savedSourceRecordPath(savedCopyPath()); }
 
 void WinWallpaperMag::recordOwnSource(const QString& source) const
 {
@@ -442,24 +448,13 @@ void WinWallpaperMag::recordOwnSource(const QString& source) const
 
 QString WinWallpaperMag::desktopPictureFor(const QString& path) const
 {
-    const QFileInfo given(path);
-    const QString saved = originalDirectory() + (Win7Wallpaper::isWindows7OrLater() ? QStringLiteral("/TranscodedWallpaper.jpg")
-                                                                                    : QStringLiteral("/TranscodedWallpaper.png"));
-    if (given.absoluteFilePath() != QFileInfo(saved).absoluteFilePath())
+    const QString saved = savedCopyPath();
+    if (QFileInfo(path).absoluteFilePath() != QFileInfo(saved).absoluteFilePath())
         return path;
-    QFile record(sourceRecordPath());
-    if (!record.open(QIODevice::ReadOnly))
-        return path; // saved before sources were recorded
-    const QString source = QString::fromUtf8(record.readAll()).trimmed();
-    if (source.isEmpty())
-        return {};
-    const QFileInfo original(source);
-    // Only while it is still the picture that was saved: the same bytes count, or a
-    // transcoded copy on Windows 7.
-    if (!original.isFile() || (!Win7Wallpaper::isWindows7OrLater() && original.size() != given.size())
-        || checkIfQuvioWallpaper(source))
-        return path;
-    return original.absoluteFilePath();
+    // Windows 7 keeps a transcoded copy, whose size tells nothing.
+    const platform::SavedWallpaperChoice choice = platform::pictureForSavedCopy(
+        path, Win7Wallpaper::isWindows7OrLater(), [this](const QString& p) { return checkIfQuvioWallpaper(p); });
+    return choice.path;
 }
 
 // ---- setting and restoring ----

@@ -73,6 +73,7 @@ public:
     // Where the saved own picture was copied from, beside it in "original/": the path, or ""
     // for the black fallback. Desktops here show a file by its path, so putting the saved
     // picture back means showing that file again, not our copy of it.
+    [[nodiscard]] static QString savedCopyPath();
     [[nodiscard]] static QString sourceRecordPath();
     void recordOwnSource(const QString& source) const;
     // What the desktop is given for path: the recorded source while path is the saved own

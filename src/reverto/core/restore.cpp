@@ -131,8 +131,19 @@ int restoreWallpaper(RestoreHost& host)
         host.out("[OK] Found candidate: " + utf8Path(picture));
     }
 
+    const auto shown = host.pictureToShow(picture);
     host.setDesktopValue("WallpaperStyle", "10");
     host.setDesktopValue("TileWallpaper", "0");
+    // The saved picture stood in for none at all.
+    if (!shown) {
+        host.setDesktopValue("Wallpaper", "");
+        host.out("[OK] No picture of the user's was saved: back to the desktop's default");
+        return host.applyDefaultWallpaper() ? kExitRestored : kExitNotApplied;
+    }
+    if (*shown != picture) {
+        picture = *shown;
+        host.out("[OK] The user's own picture: " + utf8Path(picture));
+    }
     host.setDesktopValue("Wallpaper", utf8Path(picture));
 
     if (host.themesFolder(*appData)) {

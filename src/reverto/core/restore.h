@@ -51,8 +51,13 @@ public:
 
     // A text value under "Control Panel\Desktop".
     virtual void setDesktopValue(const std::string& name, const std::string& value) = 0;
+    // What putting the saved picture back shows: the picture itself, unless the host knows
+    // better (the user's own file the app copied it from; none for the desktop's default).
+    [[nodiscard]] virtual std::optional<std::filesystem::path> pictureToShow(const std::filesystem::path& saved) { return saved; }
     // False when the desktop could not be given the picture.
     virtual bool applyWallpaper(const std::filesystem::path& picture) = 0;
+    // The desktop's own default picture; false when it did not take it.
+    virtual bool applyDefaultWallpaper() { return false; }
     // One UTF-8 line each.
     virtual void out(const std::string& line) = 0;
     virtual void err(const std::string& line) = 0;

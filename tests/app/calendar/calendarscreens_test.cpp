@@ -147,19 +147,14 @@ TEST(CalendarDateControls, MonthArrowsWrapTheYearAndAGreyDayIsPickedAtOnce)
     EXPECT_EQ(panel.selectedDay(), QDate(2025, 2, 9));
 }
 
-TEST(CalendarDateControls, ThePanelsTodayIsBeijingsAndTheStripsIsLocal)
+TEST(CalendarDateControls, TheStripsSundayIsFirstAndItsSelectedDayMarked)
 {
-    testkit::ScopedTimeZone utc("UTC");
-    // 2025-01-06 02:00 in Beijing is 2025-01-05 18:00 UTC.
-    corekit::Clock::setFixed(QDateTime(QDate(2025, 1, 5), QTime(18, 0), Qt::UTC));
-    DateSelectPanel panel(corekit::Clock::now(), {});
-    EXPECT_EQ(panel.today(), QDate(2025, 1, 6));
-    CalendarWidget strip(corekit::Clock::now(), corekit::Clock::now(), {}, {});
+    const QDateTime sunday(QDate(2025, 1, 5), QTime(0, 0));
+    CalendarWidget strip(sunday, sunday, {}, {});
     const QList<QDate> week = strip.weekDays();
     EXPECT_EQ(week.first(), QDate(2025, 1, 5));
-    EXPECT_EQ(week.first().dayOfWeek(), 7); // Sunday first
+    EXPECT_EQ(week.first().dayOfWeek(), 7);
     EXPECT_TRUE(strip.marksSelected(QDate(2025, 1, 5)));
-    corekit::Clock::setSource({});
 }
 
 TEST(CalendarDateControls, TheStripHoldsItsWeekInsideTheRangeAndPagesByWeeks)
@@ -333,6 +328,33 @@ TEST_F(CalendarScreens, TheEmbeddedSelectorAnnouncesEachTap)
 }
 
 // --- home page and kind bar ---
+
+TEST_F(CalendarScreens, TodayIsTheBeijingDayInEveryMachineZone)
+{
+    // 02:00 on Monday 6 January in Beijing: still Sunday on a UTC or New York machine.
+    ScopedToken token(QStringLiteral("tk"));
+    const QDateTime instant(QDate(2025, 1, 5), QTime(18, 0), QTimeZone::utc());
+    for (const char* zone : {"Asia/Shanghai", "UTC", "America/New_York"}) {
+        const testkit::ScopedTimeZone tz(zone);
+        corekit::Clock::setFixed(instant);
+        const QDate monday(2025, 1, 6);
+        EXPECT_EQ(CalendarWidget::today(), monday) << zone;
+        EXPECT_EQ(DateSelectPanel(corekit::Clock::now(), {}).today(), monday) << zone;
+
+        CalendarHomePage page(false);
+        EXPECT_EQ(page.selectedDate().date(), monday) << zone;
+        EXPECT_EQ(page.strDateTime(), QStringLiteral("2025-01-06")) << zone;
+        EXPECT_EQ(page.weekStrip()->weekDays().first(), QDate(2025, 1, 5)) << zone;
+        EXPECT_TRUE(page.weekStrip()->marksSelected(monday)) << zone;
+        page.tapDay(QDateTime(QDate(2025, 1, 9), QTime(0, 0)), QDateTime(QDate(2025, 1, 9), QTime(0, 0)));
+        page._jumpToToday();
+        EXPECT_EQ(page.selectedDate().date(), monday) << zone;
+        EXPECT_EQ(page.listView()->selectedDate(), QStringLiteral("2025-01-06")) << zone;
+
+        EXPECT_EQ(calendarDayTitle(QDateTime(monday, QTime(0, 0))), QStringLiteral("2025-01-06 星期一（今天）")) << zone;
+        EXPECT_EQ(calendarDayTitle(QDateTime(QDate(2025, 1, 5), QTime(0, 0))), QStringLiteral("2025-01-05 星期日")) << zone;
+    }
+}
 
 TEST_F(CalendarScreens, SignedOutTheDateControlsChangeNothingButTheMiniStrip)
 {

@@ -2,6 +2,7 @@
 #include "app/core/collectdatamag.h"
 #include "app/news/flashvisibility.h"
 #include "app/news/newsmag.h"
+#include "app/calendar/calendarabview.h"
 #include "app/newsview/newsfilterpanel.h"
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
@@ -9,9 +10,13 @@
 #include "snapshotcheck.h"
 #include "testenv.h"
 #include "uikit/controls/customslider.h"
+#include "uikit/controls/expandablemenu.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/selection.h"
 
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
@@ -208,6 +213,42 @@ TEST_F(FilterPanelTest, TheFontSliderStoresItsValueAndResetStoresFifteen)
     EXPECT_EQ(LocalStorageUtil::getDouble(QStringLiteral("strFontSize")), 15.0);
     EXPECT_EQ(panel->fontSlider()->value(), 15);
     EXPECT_EQ(events("字体大小").back(), "恢复默认");
+}
+
+// In its drop-down the panel scrolls: it takes the width left beside the scroll bar, so the
+// right column keeps the same 16 of margin as the left one.
+TEST_F(FilterPanelTest, InItsScrollingDropDownTheRightColumnKeepsItsMargin)
+{
+    QWidget window;
+    window.resize(1000, 500);
+    ExpandableMenu::Options o;
+    o.menuWidth = NewsFilterPanel::kWidth;
+    o.maxMenuHeightShare = 0.7;
+    auto* menu = new ExpandableMenu(QStringLiteral("设置"), [](ExpandableMenu::SelectItem) -> QWidget* { return new NewsFilterPanel; },
+                                    o, &window);
+    menu->setGeometry(900, 10, 24, 24);
+    window.show();
+    menu->tapTitle();
+    QTRY_VERIFY(menu->panel() != nullptr);
+    auto* shown = menu->panel()->findChild<NewsFilterPanel*>();
+    auto* scroll = menu->panel()->findChild<QScrollArea*>();
+    ASSERT_TRUE(shown && scroll);
+    QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+    QWidget* viewport = scroll->viewport();
+    const QList<QPair<const char*, QWidget*>> right{{"折叠快讯", shown->checkItem(QStringLiteral("折叠快讯"))},
+                                                    {"自动", shown->themeCard(QStringLiteral("自动"))},
+                                                    {"hotReset", shown->findChild<QPushButton*>(QStringLiteral("hotReset"))},
+                                                    {"fontReset", shown->findChild<QPushButton*>(QStringLiteral("fontReset"))}};
+    const int left = shown->checkItem(QStringLiteral("只看重要"))->mapTo(viewport, QPoint(0, 0)).x();
+    EXPECT_EQ(left, 16);
+    for (const auto& [name, w] : right) {
+        ASSERT_TRUE(w) << name;
+        QTRY_COMPARE(w->mapTo(viewport, QPoint(w->width(), 0)).x(), viewport->width() - 16);
+    }
+    // The long/short options wrap to the narrower width, and the panel grows to hold them.
+    CalendarABView* ab = shown->calendarABView();
+    QTRY_COMPARE(ab->height(), ab->heightForWidth(ab->width()));
+    EXPECT_LE(ab->mapTo(shown, QPoint(0, ab->height())).y(), shown->height());
 }
 
 TEST_F(FilterPanelTest, Snapshots)

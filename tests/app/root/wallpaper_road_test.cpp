@@ -2,6 +2,7 @@
 // change listener's subscription gets the first event, and the restore program run beside
 // the app is seen as a change.
 #include "procinfo.h"
+#include "platform/savedwallpaper.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -98,13 +99,16 @@ TEST(WallpaperRoad, TheListenerGetsTheFirstEventAndARestoreIsSeen)
     bool restoreSeen = false;
     if (savedFirst) {
         QTest::qWait(1500); // the composition's own change has passed
+        // What the saved copy stands for: the user's own file while it still holds the
+        // picture, "" (the desktop's default) for the black stand-in.
+        const QString shown = platform::pictureForSavedCopy(saved, false, {}).path;
         QProcess reverto;
         reverto.setProcessEnvironment(env);
         reverto.start(QStringLiteral(ORVANTA_REVERTO_BINARY), {});
         if (reverto.waitForFinished(20000))
             revertoCode = reverto.exitCode();
         restoreSeen = QTest::qWaitFor([&] {
-            return wallpaperRoadLogs(logDir).contains(QStringLiteral("\"path\":\"") + saved + QLatin1Char('"'));
+            return wallpaperRoadLogs(logDir).contains(QStringLiteral("\"path\":\"") + shown + QLatin1Char('"'));
         }, 10000);
     }
     out += QString::fromUtf8(app.readAllStandardOutput());

@@ -153,6 +153,38 @@ TEST_F(PaperDrawingTest, AFullWeeksSundayIsShownBesideItsSaturday)
     }
 }
 
+// Every weekday long, so no column has room for a whole weekend box: a box holds the whole
+// lines that fit and ends below them, never a line cut at the panel's bottom.
+TEST_F(PaperDrawingTest, AWeekendBoxUnderALongColumnHoldsWholeLinesOnly)
+{
+    for (const int weekday : {14, 17}) {
+        SCOPED_TRACE(weekday);
+        std::vector<std::vector<PaperCalendarModel>> days(7);
+        for (int d = 0; d < 5; ++d)
+            days[d] = drawingGroups(weekday, QStringLiteral("日%1_").arg(d));
+        days[5] = drawingGroups(9, QStringLiteral("周六"));
+        days[6] = drawingGroups(9, QStringLiteral("周日"));
+        draw(days);
+        const double bottom = layout.contentRect.bottom();
+        const auto boxes = record.shapesOf(QStringLiteral("box"));
+        for (const auto* box : boxes)
+            EXPECT_LE(box->rect.bottom(), bottom + 0.01);
+        for (const PaperDrawRecord::Text& t : record.texts) {
+            const QRectF r(t.pos, t.size);
+            EXPECT_LE(r.bottom(), bottom + 0.01) << t.text.toStdString() << " runs off the panel";
+            if (!t.text.startsWith(QStringLiteral("周")))
+                continue;
+            bool inside = false;
+            for (const auto* box : boxes)
+                inside = inside || box->rect.adjusted(-0.01, -0.01, 0.01, 0.01).contains(r);
+            EXPECT_TRUE(inside) << t.text.toStdString() << " is not inside its box";
+        }
+        // Both days still show, each from its first entry.
+        EXPECT_TRUE(record.findText(QStringLiteral("周六0")));
+        EXPECT_TRUE(record.findText(QStringLiteral("周日0")));
+    }
+}
+
 TEST_F(PaperDrawingTest, TodayIsSetOffByCardAndFullOpacity)
 {
     std::vector<std::vector<PaperCalendarModel>> days(7);

@@ -1,6 +1,6 @@
 // The calendar wallpaper on the desktop: the own-image mark, the saved own picture, setting
 // and restoring, the generator and the change listener, on the fake platform in test folders.
-#include "app/wallpaper/simplewatermark.h"
+#include "platform/wallpapermark.h"
 #include "app/wallpaper/walllistenmag.h"
 #include "app/wallpaper/wallpapergenerator.h"
 #include "app/wallpaper/wallpaperstyles.h"
@@ -122,9 +122,9 @@ protected:
 
 TEST_F(DesktopWallpaperTest, MarkBitsAreTheTextMostSignificantFirst)
 {
-    const QString bits = SimpleWatermark::textToBinary();
+    const QString bits = platform::SimpleWatermark::textToBinary();
     ASSERT_EQ(bits.size(), 80);
-    EXPECT_EQ(bits.left(8), QStringLiteral("%1").arg(int(SimpleWatermark::kMarkText[0]), 8, 2, QLatin1Char('0')));
+    EXPECT_EQ(bits.left(8), QStringLiteral("%1").arg(int(platform::SimpleWatermark::kMarkText[0]), 8, 2, QLatin1Char('0')));
 }
 
 TEST_F(DesktopWallpaperTest, ComposedPictureReadsAsOwnAndItsAlterationsDoNot)
@@ -133,7 +133,7 @@ TEST_F(DesktopWallpaperTest, ComposedPictureReadsAsOwnAndItsAlterationsDoNot)
     writeBytes(bg, pictureBytes(400, 300, QColor(40, 90, 160), "PNG"));
     const auto path = compose(bg);
     ASSERT_TRUE(path);
-    EXPECT_TRUE(SimpleWatermark::containsSimpleWatermark(*path));
+    EXPECT_TRUE(platform::SimpleWatermark::containsSimpleWatermark(*path));
     EXPECT_TRUE(manager.checkIfQuvioWallpaper(*path));
 
     const QImage image(*path);
@@ -146,19 +146,19 @@ TEST_F(DesktopWallpaperTest, ComposedPictureReadsAsOwnAndItsAlterationsDoNot)
     for (const Row& r : rows) {
         const QString p = m_dirs.root() + QStringLiteral("/altered.png");
         r.altered.save(p);
-        EXPECT_FALSE(SimpleWatermark::containsSimpleWatermark(p)) << r.name;
+        EXPECT_FALSE(platform::SimpleWatermark::containsSimpleWatermark(p)) << r.name;
     }
 }
 
 TEST_F(DesktopWallpaperTest, MarkThresholdIsEachChannelAbove200)
 {
-    const QString bits = SimpleWatermark::textToBinary();
+    const QString bits = platform::SimpleWatermark::textToBinary();
     auto marked = [&](QColor one) {
         QImage image(100, 4, QImage::Format_ARGB32);
         image.fill(Qt::black);
         for (int i = 0; i < 80; ++i)
             image.setPixelColor(i, 3, bits[i] == QLatin1Char('1') ? one : QColor(0, 0, 0));
-        return SimpleWatermark::imageCarriesMark(image);
+        return platform::SimpleWatermark::imageCarriesMark(image);
     };
     EXPECT_TRUE(marked(QColor(201, 201, 201)));
     EXPECT_FALSE(marked(QColor(255, 255, 200)));
@@ -168,7 +168,7 @@ TEST_F(DesktopWallpaperTest, MarkThresholdIsEachChannelAbove200)
 // before, is read again.
 TEST_F(DesktopWallpaperTest, TheMarkIsReadAgainWhenTheFileChanges)
 {
-    const QString bits = SimpleWatermark::textToBinary();
+    const QString bits = platform::SimpleWatermark::textToBinary();
     auto bmp = [&](bool mark) {
         QImage image(120, 40, QImage::Format_RGB32);
         image.fill(QColor(20, 60, 120));
@@ -183,7 +183,7 @@ TEST_F(DesktopWallpaperTest, TheMarkIsReadAgainWhenTheFileChanges)
     };
     const QString p = m_dirs.root() + QStringLiteral("/same-size.png"); // a BMP under another name
     writeBytes(p, bmp(true));
-    EXPECT_TRUE(SimpleWatermark::checkBinaryTagInLeftBottom(p));
+    EXPECT_TRUE(platform::SimpleWatermark::checkBinaryTagInLeftBottom(p));
     const QDateTime when = QFileInfo(p).lastModified();
     writeBytes(p, bmp(false));
     {
@@ -192,18 +192,18 @@ TEST_F(DesktopWallpaperTest, TheMarkIsReadAgainWhenTheFileChanges)
         ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
     }
     ASSERT_EQ(QFileInfo(p).size(), qint64(bmp(true).size()));
-    EXPECT_FALSE(SimpleWatermark::checkBinaryTagInLeftBottom(p));
+    EXPECT_FALSE(platform::SimpleWatermark::checkBinaryTagInLeftBottom(p));
     writeBytes(p, bmp(true));
-    EXPECT_TRUE(SimpleWatermark::checkBinaryTagInLeftBottom(p));
+    EXPECT_TRUE(platform::SimpleWatermark::checkBinaryTagInLeftBottom(p));
 }
 
 TEST_F(DesktopWallpaperTest, MissingFileIsNotOwnAndOnlyTheManagerLogs)
 {
     const QString missing = m_dirs.root() + QStringLiteral("/none.png");
     QString before = corekit::LogUtils::pendingText();
-    EXPECT_FALSE(SimpleWatermark::containsSimpleWatermark(missing));
+    EXPECT_FALSE(platform::SimpleWatermark::containsSimpleWatermark(missing));
     EXPECT_FALSE(loggedSince(before).contains(QStringLiteral("检测Quvio壁纸")));
-    EXPECT_THROW((void)SimpleWatermark::checkBinaryTagInLeftBottom(missing), std::exception);
+    EXPECT_THROW((void)platform::SimpleWatermark::checkBinaryTagInLeftBottom(missing), std::exception);
     before = corekit::LogUtils::pendingText();
     EXPECT_FALSE(manager.checkIfQuvioWallpaper(missing));
     EXPECT_TRUE(loggedSince(before).contains(QStringLiteral("检测Quvio壁纸失败: ")));
@@ -487,7 +487,7 @@ TEST_F(DesktopWallpaperTest, FourByThreeIsStretchedToTheScreenAndMarked)
     EXPECT_EQ(reader.format(), QByteArray("png"));
     const QImage image = reader.read();
     EXPECT_EQ(image.size(), QSize(1920, 1080));
-    EXPECT_TRUE(SimpleWatermark::imageCarriesMark(image));
+    EXPECT_TRUE(platform::SimpleWatermark::imageCarriesMark(image));
     EXPECT_EQ(fake->wallpaper->history, QStringList{*path});
     EXPECT_FALSE(generator->isSettingWallpaper);
     EXPECT_EQ(toasts, QStringList{QStringLiteral("正在更新壁纸...")});

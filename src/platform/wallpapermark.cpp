@@ -1,4 +1,4 @@
-#include "app/wallpaper/simplewatermark.h"
+#include "platform/wallpapermark.h"
 
 #include "corekit/logutils.h"
 
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace app {
+namespace platform {
 
 QString SimpleWatermark::textToBinary()
 {
@@ -121,4 +121,4 @@ bool SimpleWatermark::containsSimpleWatermark(const QString& path)
     }
 }
 
-} // namespace app
+} // namespace platform

@@ -4,11 +4,11 @@
 
 class QImage;
 
-namespace app {
+namespace platform {
 
 // The row of black and white pixels that marks a picture as one of our compositions: the
 // bits of a fixed 10-character text, most significant first, in columns 0-79 of the bottom
-// row (white is 1).
+// row (white is 1). Here rather than in the app, as the restore program reads it too.
 class SimpleWatermark {
 public:
     static constexpr const char* kMarkText = "QuvioPaper";
@@ -27,4 +27,4 @@ public:
     [[nodiscard]] static bool imageCarriesMark(const QImage& image);
 };
 
-} // namespace app
+} // namespace platform
