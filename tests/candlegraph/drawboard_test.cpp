@@ -8,7 +8,11 @@
 #include "candlegraph/widget/drawboardwidget.h"
 #include "candlegraph/widget/klinechartwidget.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QTouchEvent>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -196,4 +200,48 @@ TEST(DrawBoard, AHandleHeldStillFor350MsDoesNotDragTheBoard)
     d.pointerMove(1, {9, 0}, {1, 0});
     EXPECT_EQ(moves, 1);
     EXPECT_EQ(d.state(), GestureState::moveUpdate);
+}
+
+// Touch points as the platform delivers them to the board: local positions in the board.
+bool sendTouch(DrawBoardWidget& b, QEvent::Type type, const QList<std::tuple<int, QEventPoint::State, QPoint>>& points)
+{
+    static QPointingDevice* screen = QTest::createTouchDevice();
+    QList<QEventPoint> list;
+    for (const auto& [id, state, local] : points)
+        list << QEventPoint(id, state, b.window()->mapFromGlobal(b.mapToGlobal(QPointF(local))), b.mapToGlobal(QPointF(local)));
+    QTouchEvent e(type, screen, Qt::NoModifier, list);
+    e.setAccepted(false);
+    QApplication::sendEvent(&b, &e);
+    return e.isAccepted();
+}
+
+// A finger on the handle drags the board as the mouse does, and two fingers make it a scale
+// that moves nothing; a touch elsewhere is left to become a mouse tap on the button.
+TEST(DrawBoard, FingersOnTheHandleDragTheBoardAndOtherTouchesAreLeftToTheButtons)
+{
+    BoardChart chart;
+    DrawBoardWidget& b = *chart.board();
+    b.move(100, 100);
+    const QPoint handle = b.controlRect(DrawBoardWidget::Control::drag).center().toPoint();
+    const QPoint start = b.pos();
+    using S = QEventPoint::State;
+    ASSERT_TRUE(sendTouch(b, QEvent::TouchBegin, {{0, S::Pressed, handle}}));
+    sendTouch(b, QEvent::TouchUpdate, {{0, S::Updated, handle + QPoint(40, 30)}});
+    EXPECT_EQ(b.dragDetector().state(), GestureState::moveUpdate);
+    EXPECT_GT(b.pos().x(), start.x());
+    EXPECT_GT(b.pos().y(), start.y());
+    sendTouch(b, QEvent::TouchEnd, {{0, S::Released, handle + QPoint(40, 30)}});
+    EXPECT_EQ(b.dragDetector().state(), GestureState::idle);
+
+    // Two fingers: a scale, the board stays.
+    const QPoint moved = b.pos();
+    ASSERT_TRUE(sendTouch(b, QEvent::TouchBegin, {{0, S::Pressed, handle}, {1, S::Pressed, handle + QPoint(2, 2)}}));
+    sendTouch(b, QEvent::TouchUpdate, {{0, S::Updated, handle + QPoint(30, 0)}, {1, S::Updated, handle + QPoint(40, 10)}});
+    EXPECT_EQ(b.pos(), moved);
+    sendTouch(b, QEvent::TouchEnd, {{0, S::Released, handle + QPoint(30, 0)}, {1, S::Released, handle + QPoint(40, 10)}});
+    EXPECT_EQ(b.dragDetector().state(), GestureState::idle);
+
+    // A touch on the eye is not taken: Qt hands it on as a mouse click.
+    const QPoint eye = b.controlRect(DrawBoardWidget::Control::eye).center().toPoint();
+    EXPECT_FALSE(sendTouch(b, QEvent::TouchBegin, {{0, S::Pressed, eye}}));
 }

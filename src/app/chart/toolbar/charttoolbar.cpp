@@ -31,7 +31,20 @@ public:
         takeTaps(std::move(onTap));
         SkinMgr::follow(this, [this] { update(); });
     }
-    [[nodiscard]] QSize sizeHint() const override { return {8 + 16 + 4 + textWidth() + 8, 28}; }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        return m_compact ? QSize(8 + 16 + 8, 28) : QSize(8 + 16 + 4 + textWidth() + 8, 28);
+    }
+    // The pen without its label (the drawing entry of a narrow bar).
+    void setCompact(bool compact)
+    {
+        if (m_kind != Kind::drawLine || compact == m_compact)
+            return;
+        m_compact = compact;
+        setToolTip(compact ? text() : QString());
+        updateGeometry();
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -51,6 +64,8 @@ protected:
         // The pen, then the label.
         const QString pen = SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_chart_draw_01.svg") : QStringLiteral("assets/svg/chart_draw_01.svg");
         paintIcon(p, pen, QRectF(8, (height() - 16) / 2.0, 16, 16));
+        if (m_compact)
+            return;
         p.setPen(low);
         p.drawText(QRect(8 + 16 + 4, 0, textWidth() + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
@@ -59,6 +74,7 @@ private:
     [[nodiscard]] QString text() const { return m_kind == Kind::indicator ? QStringLiteral("指标") : QStringLiteral("画线"); }
     [[nodiscard]] int textWidth() const { return QFontMetrics(uiFont(14)).horizontalAdvance(text()); }
     Kind m_kind;
+    bool m_compact = false;
 };
 
 class Divider : public QWidget {
@@ -142,6 +158,12 @@ ChartToolBar::ChartToolBar(ChartToolBarInputs inputs, QWidget* parent, Deps deps
 }
 
 ChartToolBar::~ChartToolBar() { ChartToolBar::dispose(); }
+
+void ChartToolBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    static_cast<EntryButton*>(m_drawEntry)->setCompact(width() < kCompactWidth);
+}
 
 void ChartToolBar::dispose()
 {

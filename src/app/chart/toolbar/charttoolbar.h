@@ -45,6 +45,8 @@ class ChartToolBar : public QWidget, public BaseState, public ChartParamsMixin {
 public:
     static constexpr int kHeight = 44;
     static constexpr int kPopupWidth = 414;
+    // Below this width "画线" shows its pen alone, leaving the periods more room.
+    static constexpr int kCompactWidth = 360;
 
     // What the bar reaches outside itself; the app's services unless a test gives its own.
     struct Deps {
@@ -82,6 +84,9 @@ public:
     [[nodiscard]] CommonPopupPanel* indicatorPopup() const;
 
     void dispose() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void syncPeriodTabs(int period);
