@@ -222,7 +222,8 @@ void ChartPanelHeader::fit()
         return;
     FoldWidths w;
     // What the cell gives the header, not what the row's pieces would push it to.
-    w.available = parentWidget() ? std::min(width(), parentWidget()->contentsRect().width()) : width();
+    const QWidget* cell = parentWidget();
+    w.available = cell && cell->isVisible() && cell->width() > 0 ? std::min(width(), cell->contentsRect().width()) : width();
     // The symbol button: its padding, the name, and the arrow when it has one.
     w.name = QFontMetrics(FontTable::uiFont(14, 600)).horizontalAdvance(nameText()) + 1 + (m_options.onSymbolTap ? 8 + 4 + 12 : 0);
     w.code = m_code ? QFontMetrics(FontTable::uiFont(12, 600)).horizontalAdvance(getMarketCategory()._displayCode()) + 1 + 4 : 0;
