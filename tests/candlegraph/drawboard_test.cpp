@@ -2,6 +2,7 @@
 // choices and buttons acting on the selected line only and reporting at once, and its drag
 // detector that a held press keeps from dragging.
 #include "chartfixture.h"
+#include "qtrywait.h"
 
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/holder/resourceholder.h"
@@ -10,9 +11,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QTouchEvent>
-
-#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -202,46 +200,44 @@ TEST(DrawBoard, AHandleHeldStillFor350MsDoesNotDragTheBoard)
     EXPECT_EQ(d.state(), GestureState::moveUpdate);
 }
 
-// Touch points as the platform delivers them to the board: local positions in the board.
-bool sendTouch(DrawBoardWidget& b, QEvent::Type type, const QList<std::tuple<int, QEventPoint::State, QPoint>>& points)
-{
-    static QPointingDevice* screen = QTest::createTouchDevice();
-    QList<QEventPoint> list;
-    for (const auto& [id, state, local] : points)
-        list << QEventPoint(id, state, b.window()->mapFromGlobal(b.mapToGlobal(QPointF(local))), b.mapToGlobal(QPointF(local)));
-    QTouchEvent e(type, screen, Qt::NoModifier, list);
-    e.setAccepted(false);
-    QApplication::sendEvent(&b, &e);
-    return e.isAccepted();
-}
-
 // A finger on the handle drags the board as the mouse does, and two fingers make it a scale
-// that moves nothing; a touch elsewhere is left to become a mouse tap on the button.
+// that moves nothing; a touch elsewhere is left to become a mouse tap on the button. The
+// touches go through the platform's own road, which places each point in the board.
 TEST(DrawBoard, FingersOnTheHandleDragTheBoardAndOtherTouchesAreLeftToTheButtons)
 {
+    static QPointingDevice* screen = QTest::createTouchDevice();
     BoardChart chart;
+    // Touches reach only a window the platform shows.
+    chart.widget->hide();
+    chart.widget->setAttribute(Qt::WA_DontShowOnScreen, false);
+    chart.widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.widget.get()));
     DrawBoardWidget& b = *chart.board();
-    b.move(100, 100);
+    b.onDragMove({100, 100}); // room on every side
     const QPoint handle = b.controlRect(DrawBoardWidget::Control::drag).center().toPoint();
     const QPoint start = b.pos();
-    using S = QEventPoint::State;
-    ASSERT_TRUE(sendTouch(b, QEvent::TouchBegin, {{0, S::Pressed, handle}}));
-    sendTouch(b, QEvent::TouchUpdate, {{0, S::Updated, handle + QPoint(40, 30)}});
+    QTest::touchEvent(&b, screen).press(0, handle, &b);
+    QTest::touchEvent(&b, screen).move(0, handle + QPoint(40, 30), &b);
     EXPECT_EQ(b.dragDetector().state(), GestureState::moveUpdate);
     EXPECT_GT(b.pos().x(), start.x());
     EXPECT_GT(b.pos().y(), start.y());
-    sendTouch(b, QEvent::TouchEnd, {{0, S::Released, handle + QPoint(40, 30)}});
+    // The board moved under the finger: the release lands where the finger is now.
+    const QPoint held = handle + QPoint(40, 30) - (b.pos() - start);
+    QTest::touchEvent(&b, screen).release(0, held, &b);
     EXPECT_EQ(b.dragDetector().state(), GestureState::idle);
 
     // Two fingers: a scale, the board stays.
     const QPoint moved = b.pos();
-    ASSERT_TRUE(sendTouch(b, QEvent::TouchBegin, {{0, S::Pressed, handle}, {1, S::Pressed, handle + QPoint(2, 2)}}));
-    sendTouch(b, QEvent::TouchUpdate, {{0, S::Updated, handle + QPoint(30, 0)}, {1, S::Updated, handle + QPoint(40, 10)}});
+    QTest::touchEvent(&b, screen).press(0, handle, &b).press(1, handle + QPoint(2, 2), &b);
+    QTest::touchEvent(&b, screen).move(0, handle + QPoint(30, 0), &b).move(1, handle + QPoint(40, 10), &b);
     EXPECT_EQ(b.pos(), moved);
-    sendTouch(b, QEvent::TouchEnd, {{0, S::Released, handle + QPoint(30, 0)}, {1, S::Released, handle + QPoint(40, 10)}});
+    QTest::touchEvent(&b, screen).release(0, handle + QPoint(30, 0), &b).release(1, handle + QPoint(40, 10), &b);
     EXPECT_EQ(b.dragDetector().state(), GestureState::idle);
 
-    // A touch on the eye is not taken: Qt hands it on as a mouse click.
+    // A tap on the eye is not taken as a touch: Qt hands it on as a mouse click.
     const QPoint eye = b.controlRect(DrawBoardWidget::Control::eye).center().toPoint();
-    EXPECT_FALSE(sendTouch(b, QEvent::TouchBegin, {{0, S::Pressed, eye}}));
+    ASSERT_FALSE(chart.selected->isHidden);
+    QTest::touchEvent(&b, screen).press(0, eye, &b);
+    QTest::touchEvent(&b, screen).release(0, eye, &b);
+    QTRY_VERIFY(chart.selected->isHidden);
 }

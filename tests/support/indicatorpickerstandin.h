@@ -131,6 +131,16 @@ public:
         };
     }
 
+    // The picker somewhere under root, or null. The class has no meta-object of its own (no
+    // moc runs over this header), so findChild<> would take any widget for it.
+    [[nodiscard]] static IndicatorPickerStandIn* in(const QObject* root)
+    {
+        for (QWidget* w : root->findChildren<QWidget*>())
+            if (auto* picker = dynamic_cast<IndicatorPickerStandIn*>(w))
+                return picker;
+        return nullptr;
+    }
+
     [[nodiscard]] const IndicatorPickerRequest& request() const { return m_request; }
     [[nodiscard]] QStringList names() const;
     // A tap on a row: the row's list is stored in the session's preference scope, then the

@@ -16,6 +16,7 @@
 #include "app/chart/toolbar/indicatorpicker.h"
 #include "app/chart/view/klineview.h"
 #include "app/market/symbolutil.h"
+#include "app/market/quotecachemanager.h"
 #include "candlegraph/enum/indicatorenums.h"
 #include "candlegraph/holder/dataholder.h"
 #include "corekit/sputil.h"
@@ -264,6 +265,16 @@ TEST_F(ChartHostTest, ASymbolPickChangesThatCellOnly)
 // selected one among them; nothing of a cell reaches into the next.
 TEST_F(ChartHostTest, EveryCellIsLaidOutForItsWidth)
 {
+    // Each cell has a last known price to show, as in the running app: the header folds
+    // against a full row of name, code, price and percent.
+    QuoteCacheManager::instance().clear();
+    for (const auto& [code, price] : {std::pair{"XAUUSD.GOODS", 2345.67}, {"XAGUSD.GOODS", 31.456}, {"USOIL.GOODS", 71.23}}) {
+        QuoteMo q;
+        q.price = price;
+        q.change = price / 100;
+        q.changePercent = 1;
+        QuoteCacheManager::instance().updateCache(QString::fromLatin1(code), q);
+    }
     for (const int window : {1000, 1280, 1600}) {
         for (T type : {T::double_, T::four, T::multi}) {
             const QSize size(window - 446, 700 - 90);
@@ -298,6 +309,7 @@ TEST_F(ChartHostTest, EveryCellIsLaidOutForItsWidth)
             host.reset();
         }
     }
+    QuoteCacheManager::instance().clear();
 }
 
 TEST_F(ChartHostTest, GridSnapshotsInBothSkins)
@@ -461,7 +473,7 @@ TEST_F(ChartHostTest, DetailIndicatorsStayWithTheChartThroughSymbolSwitchesAndAR
     body->toolBar()->tapIndicator();
     QPointer<CommonPopupPanel> popup = body->toolBar()->indicatorPopup();
     ASSERT_TRUE(popup);
-    auto* picker = popup->findChild<IndicatorPickerStandIn*>();
+    auto* picker = IndicatorPickerStandIn::in(popup);
     ASSERT_TRUE(picker);
     picker->tapRow(macd);
     picker->tapRow(boll);

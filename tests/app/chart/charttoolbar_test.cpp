@@ -325,7 +325,7 @@ TEST_F(ToolBarTest, ThePickerWorksOnTheBarsSession)
     o.config.mainIndicators = {candlegraph::MainIndicatorEnum::boll.name};
     ChartToolBar* bar = make(o);
     bar->tapIndicator();
-    auto* picker = bar->indicatorPopup()->findChild<IndicatorPickerStandIn*>();
+    auto* picker = IndicatorPickerStandIn::in(bar->indicatorPopup());
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->request().codeWithEx, QStringLiteral("XAUUSD.GOODS"));
     EXPECT_FALSE(picker->request().fromDetail);
@@ -509,7 +509,15 @@ TEST_F(ToolBarTest, ArrowsReachEveryPeriodAndOnlyWholeTabsAreDrawn)
             page->resize(width, 120);
             page->show();
             PeriodTabView* strip = bar->periodStrip();
-            QTRY_VERIFY(strip->viewport()->width() > 0 && strip->viewport()->width() < strip->widget()->width());
+            QTRY_VERIFY(strip->viewport()->width() > 0);
+            if (strip->horizontalScrollBar()->maximum() == 0) {
+                // Room for every period: no arrows, every tab whole.
+                EXPECT_FALSE(strip->pageArrow(false)->isVisible());
+                EXPECT_FALSE(strip->pageArrow(true)->isVisible());
+                for (int i = 0; i < strip->tabs().size(); ++i)
+                    EXPECT_TRUE(strip->isTabShown(i)) << i;
+                continue;
+            }
             QSet<int> seen;
             auto look = [&] {
                 const int v = strip->horizontalScrollBar()->value();

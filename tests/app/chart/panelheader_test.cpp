@@ -267,7 +267,8 @@ TEST_F(PanelHeaderTest, TwoHeadersOnOneCodeBothHearAndANewHolderKeyReplacesTheCo
     hb->setQuoteHolderKey(QStringLiteral("panel_quote_layout_col_5"));
     EXPECT_EQ(hb->controller()->holderKey(), "panel_quote_layout_col_5");
     EXPECT_EQ(QuoteSubscriptionManager::instance().holderCount(), holders) << "the old holder went";
-    EXPECT_EQ(text(hb, "price"), "--");
+    // The new controller starts from the code's last known quote, then hears the pushes.
+    EXPECT_EQ(text(hb, "price"), "2010.00");
     deliverQuote(QStringLiteral("XAUUSD.GOODS"), 2011, 2000);
     EXPECT_EQ(text(hb, "price"), "2011.00");
 

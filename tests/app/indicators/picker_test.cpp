@@ -328,8 +328,12 @@ TEST_F(PickerTest, ATabSwitchAnimatesTheHeightFromTheTop)
 {
     IndicatorPopPanel* p = make(QStringLiteral("XAUUSD.GOODS"), PickerMembership{true, true, true, true});
     window->layout()->setAlignment(p, Qt::AlignTop);
+    // The new alignment takes effect on the layout's next pass (asked for here): the picker
+    // at the top first.
+    p->updateGeometry();
+    const int top = window->layout()->contentsMargins().top();
+    QTRY_COMPARE(p->mapTo(window.get(), QPoint(0, 0)).y(), top);
     QTRY_COMPARE(p->height(), p->layout()->sizeHint().height());
-    const int top = p->mapTo(window.get(), QPoint(0, 0)).y();
     const int before = p->height();
     p->selectTab(true);
     const int target = p->layout()->sizeHint().height();

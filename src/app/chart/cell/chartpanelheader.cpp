@@ -53,6 +53,10 @@ ChartPanelHeader::ChartPanelHeader(Options options, QWidget* parent)
     initState();
     initQuoteController();
     SkinMgr::follow(this, [this] { rebuild(); });
+    // The fold reads the cell's width: a cell shown or resized later folds the row again,
+    // even where the header's own size stays the same.
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 ChartPanelHeader::~ChartPanelHeader()
@@ -233,8 +237,11 @@ void ChartPanelHeader::fit()
     w.detail = m_detail ? kDetailWidth + 4 : 0;
     w.detailArrowOnly = m_detail ? kDetailArrowWidth + 4 : 0;
     const Fold f = foldFor(w);
-    if (f == m_fold && m_code && m_code->isVisible() == f.showCode && m_percent->isVisible() == (f.showPercent && hasPercent)
-        && (!m_detailText || m_detailText->isVisible() == f.showDetailText) && m_price->isVisible() == f.showPrice)
+    // Whether each piece is set to show, not whether it is on screen: a row rebuilt while the
+    // cell is hidden has every piece off screen, and would otherwise keep them all once shown.
+    const auto shown = [](const QWidget* w) { return !w->isHidden(); };
+    if (f == m_fold && m_code && shown(m_code) == f.showCode && shown(m_percent) == (f.showPrice && f.showPercent && hasPercent)
+        && (!m_detailText || shown(m_detailText) == f.showDetailText) && shown(m_price) == f.showPrice)
         return;
     m_fold = f;
     if (m_detail && m_detailText) {
@@ -372,6 +379,11 @@ void ChartPanelHeader::watchTaps(QWidget* root)
 
 bool ChartPanelHeader::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
     // The header's tap does not take the press from the controls inside it.
     if (event->type() == QEvent::MouseButtonRelease && m_options.onHeaderTap && watched->isWidgetType()) {
         auto* me = static_cast<QMouseEvent*>(event);
