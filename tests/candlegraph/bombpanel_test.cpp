@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <functional>
@@ -264,4 +265,50 @@ TEST(BombPanel, SnapshotsScrolledPastTheFourthRow)
         EXPECT_EQ(shot.pixelColor(trackTop), panelColour);
     }
     KLineGlobal::setDarkMode(wasDark);
+}
+
+// Shown over a chart, the panel fades in and lays a layer over the whole chart beneath it:
+// a tap there closes it, a tap on the panel does not. Its help and close pictures are drawn.
+TEST(BombPanel, ATapOutsideClosesItAndItFadesInOverTheChart)
+{
+    Panel panel;
+    panel.controller.styleHolder().candleWidth = 1;
+    QWidget chart;
+    chart.resize(800, 500);
+    auto* widget = new BombPanelWidget(panel.h(), &chart);
+    chart.show();
+    widget->updateData();
+    ASSERT_TRUE(widget->isVisible());
+    QWidget* layer = widget->outsideLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_EQ(layer->geometry(), chart.rect());
+    EXPECT_LT(widget->opacity(), 1.0) << "invisible until placed";
+    QTRY_COMPARE(widget->opacity(), 1.0);
+    chart.resize(900, 600);
+    QTRY_COMPARE(layer->geometry(), chart.rect());
+    // The pictures stand where the title row's icons go.
+    const QImage shot = widget->grab().toImage();
+    for (const QRectF& r : {widget->helpIconRect(), widget->closeIconRect()}) {
+        int inked = 0;
+        const QColor ground = shot.pixelColor(r.toRect().topLeft() + QPoint(0, 0));
+        for (int y = int(r.top()); y < int(r.bottom()); ++y)
+            for (int x = int(r.left()); x < int(r.right()); ++x)
+                if (shot.pixelColor(x, y) != ground)
+                    ++inked;
+        EXPECT_GT(inked, 4) << r.x();
+    }
+
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() / 2, widget->height() - 4));
+    EXPECT_TRUE(widget->isVisible()) << "a tap on the panel keeps it";
+    QPoint outside;
+    for (const QPoint& corner : {QPoint(5, 5), QPoint(chart.width() - 5, 5), QPoint(5, chart.height() - 5),
+                                 QPoint(chart.width() - 5, chart.height() - 5)})
+        if (!widget->geometry().contains(corner))
+            outside = corner;
+    ASSERT_FALSE(outside.isNull());
+    QTest::mouseClick(layer, Qt::LeftButton, {}, outside);
+    EXPECT_FALSE(panel.h().bombPanelOpen);
+    EXPECT_FALSE(widget->isVisible());
+    EXPECT_FALSE(layer->isVisible());
 }

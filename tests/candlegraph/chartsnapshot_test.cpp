@@ -195,3 +195,24 @@ TEST_F(Snapshots, ThePriceAxisOutsideTheBars)
         chart.snap(QStringLiteral("chart_axis_outside_") + QLatin1String(look.name));
     }
 }
+
+// With the price axis outside, the bars and their time labels sit left of it: at narrow
+// widths the first label must still start inside the chart, not be cut at its left edge.
+TEST_F(Snapshots, TheFirstTimeLabelIsWholeWithTheAxisOutside)
+{
+    for (const int width : {456, 600, 960}) {
+        SCOPED_TRACE(width);
+        auto c = shownChartConfig(false);
+        c->priceAxisInside = false;
+        const CandleList bars = charttest::walk(600);
+        KLineGlobal::setServerTime(bars.front()->time + 15);
+        ShownChart chart(c, bars, {width, 420});
+        const QImage shot = QImage(chart.snap(QStringLiteral("chart_axis_outside_at_%1").arg(width)))
+                                .convertToFormat(QImage::Format_ARGB32);
+        // The label band is the bottom 24 px; its first two columns hold nothing but ground.
+        const QRgb ground = shot.pixel(0, shot.height() - 24);
+        for (int y = shot.height() - 24; y < shot.height(); ++y)
+            for (int x = 0; x < 2; ++x)
+                ASSERT_EQ(shot.pixel(x, y), ground) << x << "," << y;
+    }
+}

@@ -2,12 +2,14 @@
 // choices and buttons acting on the selected line only and reporting at once, and its drag
 // detector that a held press keeps from dragging.
 #include "chartfixture.h"
+#include "qtrywait.h"
 
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/holder/resourceholder.h"
 #include "candlegraph/widget/drawboardwidget.h"
 #include "candlegraph/widget/klinechartwidget.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -196,4 +198,46 @@ TEST(DrawBoard, AHandleHeldStillFor350MsDoesNotDragTheBoard)
     d.pointerMove(1, {9, 0}, {1, 0});
     EXPECT_EQ(moves, 1);
     EXPECT_EQ(d.state(), GestureState::moveUpdate);
+}
+
+// A finger on the handle drags the board as the mouse does, and two fingers make it a scale
+// that moves nothing; a touch elsewhere is left to become a mouse tap on the button. The
+// touches go through the platform's own road, which places each point in the board.
+TEST(DrawBoard, FingersOnTheHandleDragTheBoardAndOtherTouchesAreLeftToTheButtons)
+{
+    static QPointingDevice* screen = QTest::createTouchDevice();
+    BoardChart chart;
+    // Touches reach only a window the platform shows.
+    chart.widget->hide();
+    chart.widget->setAttribute(Qt::WA_DontShowOnScreen, false);
+    chart.widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.widget.get()));
+    DrawBoardWidget& b = *chart.board();
+    b.onDragMove({100, 100}); // room on every side
+    const QPoint handle = b.controlRect(DrawBoardWidget::Control::drag).center().toPoint();
+    const QPoint start = b.pos();
+    QTest::touchEvent(&b, screen).press(0, handle, &b);
+    QTest::touchEvent(&b, screen).move(0, handle + QPoint(40, 30), &b);
+    EXPECT_EQ(b.dragDetector().state(), GestureState::moveUpdate);
+    EXPECT_GT(b.pos().x(), start.x());
+    EXPECT_GT(b.pos().y(), start.y());
+    // The board moved under the finger: the release lands where the finger is now.
+    const QPoint held = handle + QPoint(40, 30) - (b.pos() - start);
+    QTest::touchEvent(&b, screen).release(0, held, &b);
+    EXPECT_EQ(b.dragDetector().state(), GestureState::idle);
+
+    // Two fingers: a scale, the board stays.
+    const QPoint moved = b.pos();
+    QTest::touchEvent(&b, screen).press(0, handle, &b).press(1, handle + QPoint(2, 2), &b);
+    QTest::touchEvent(&b, screen).move(0, handle + QPoint(30, 0), &b).move(1, handle + QPoint(40, 10), &b);
+    EXPECT_EQ(b.pos(), moved);
+    QTest::touchEvent(&b, screen).release(0, handle + QPoint(30, 0), &b).release(1, handle + QPoint(40, 10), &b);
+    EXPECT_EQ(b.dragDetector().state(), GestureState::idle);
+
+    // A tap on the eye is not taken as a touch: Qt hands it on as a mouse click.
+    const QPoint eye = b.controlRect(DrawBoardWidget::Control::eye).center().toPoint();
+    ASSERT_FALSE(chart.selected->isHidden);
+    QTest::touchEvent(&b, screen).press(0, eye, &b);
+    QTest::touchEvent(&b, screen).release(0, eye, &b);
+    QTRY_VERIFY(chart.selected->isHidden);
 }

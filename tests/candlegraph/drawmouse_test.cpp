@@ -158,7 +158,7 @@ void expectAt(const BarPrice& actual, const BarPrice& expected, double tolerance
 
 } // namespace
 
-TEST(MouseDrawing, ChoosingAToolPlacesNoPointAndNeitherDoHoverNorADrag)
+TEST(MouseDrawing, ChoosingAToolPlacesNoPointAndNeitherDoesAHover)
 {
     MouseChart chart;
     const auto line = chart.choose(DrawLineEnum::trendLine);
@@ -173,10 +173,36 @@ TEST(MouseDrawing, ChoosingAToolPlacesNoPointAndNeitherDoHoverNorADrag)
     nothingPlaced("choosing the tool");
     chart.hover(chart.onBar(20, 0.5));
     nothingPlaced("a hover");
-    const double scroll = chart.h().scrollX;
-    chart.drag(chart.onBar(10, 0.5), chart.onBar(10, 0.5) + QPoint(90, 20));
-    nothingPlaced("a drag");
-    EXPECT_NE(chart.h().scrollX, scroll) << "the drag scrolls the chart instead";
+}
+
+// A drag draws the line being placed: the press is its first anchor, the release its second,
+// and the chart stays where it is. After one click, a drag places the second anchor.
+TEST(MouseDrawing, ADragDrawsTheLineFromThePressToTheRelease)
+{
+    for (const bool clickFirst : {false, true}) {
+        SCOPED_TRACE(clickFirst ? "click, then drag" : "one drag");
+        MouseChart chart;
+        const auto line = chart.choose(DrawLineEnum::trendLine);
+        const QPoint from = chart.onBar(30, 0.3);
+        const QPoint to = chart.onBar(10, 0.7);
+        const QPointF bodyOrigin(0, chart.h().mainBodyTop);
+        const BarPrice wantBegin = chart.under(from, bodyOrigin);
+        const BarPrice wantEnd = chart.under(to, bodyOrigin);
+        const double scroll = chart.h().scrollX;
+        if (clickFirst) {
+            chart.click(from);
+            ASSERT_EQ(line->status, 1);
+            QTest::qWait(300); // past the double-click interval: the press starts a drag
+            chart.drag(chart.onBar(20, 0.5), to);
+        } else {
+            chart.drag(from, to);
+        }
+        EXPECT_EQ(chart.h().scrollX, scroll) << "a drag while placing never scrolls";
+        ASSERT_EQ(line->status, 2) << "placed and selected";
+        chart.settle();
+        expectAt(beginOf(*line), wantBegin, chart.pixelPrice(), "begin");
+        expectAt(endOf(*line), wantEnd, chart.pixelPrice(), "end");
+    }
 }
 
 TEST(MouseDrawing, EachClickPlacesTheNextAnchorWhereItIs)

@@ -5,12 +5,13 @@
 #include "corekit/eventbus.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTimer>
 
 namespace testsupport {
 
 // A chart board that keeps favourites (full codes) and the full-screen flag in memory and
-// shows the base's named labels for its panels; install it for the test's lifetime.
+// shows named labels for its panels; install it for the test's lifetime.
 class MemoryChartBoard : public app::chart::ChartBoard {
 public:
     void ensureFavoritesLoaded(QObject* context, Done done) override { later(context, std::move(done)); }
@@ -33,9 +34,27 @@ public:
     [[nodiscard]] bool isFullscreen() const override { return m_fullscreen; }
     void setFullscreen(bool on) override { m_fullscreen = on; }
 
+    void addRecentBrowse(const app::MarketCategoryMo&) override {}
+    QWidget* favoriteList(const FavoriteListOptions&, QWidget* parent) override { return label(QStringLiteral("自选"), parent); }
+    QWidget* symbolSearch(const SearchOptions&, QWidget* parent) override { return label(QStringLiteral("搜索"), parent); }
+    QWidget* warnAlertPanel(const app::MarketCategoryMo&, bool, QWidget* parent) override
+    {
+        return label(QStringLiteral("预警"), parent);
+    }
+    QWidget* warnList(QWidget* parent) override { return label(QStringLiteral("预警列表"), parent); }
+    [[nodiscard]] int warnListTabIndex(const QWidget*) const override { return 0; }
+    void deleteInvalidWarns(int) override {}
+
     [[nodiscard]] const QStringList& favorites() const { return m_favorites; }
 
 private:
+    static QWidget* label(const QString& name, QWidget* parent)
+    {
+        auto* l = new QLabel(name, parent);
+        l->setObjectName(QStringLiteral("chartBoardPlaceholder"));
+        l->setAlignment(Qt::AlignCenter);
+        return l;
+    }
     static void later(QObject* context, Done done)
     {
         if (done)

@@ -23,13 +23,51 @@ void later(QObject* context, ChartBoard::Done done)
     QTimer::singleShot(0, context ? context : qApp, std::move(done));
 }
 
-QWidget* placeholder(const QString& name, QWidget* parent)
+void missing(const char* what)
 {
-    auto* label = new QLabel(name, parent);
-    label->setObjectName(QStringLiteral("chartBoardPlaceholder"));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+    corekit::LogUtils::e(QStringLiteral("ChartBoard: no board installed (") + QString::fromLatin1(what) + QLatin1Char(')'));
 }
+
+// What answers while the composition root has installed nothing: it keeps nothing, reports
+// every call, and its panels say so where the user looks.
+class MissingChartBoard final : public ChartBoard {
+public:
+    void ensureFavoritesLoaded(QObject* context, Done done) override
+    {
+        missing("favourites");
+        later(context, std::move(done));
+    }
+    [[nodiscard]] bool isFavorite(const QString&) const override { return false; }
+    void addFavorite(const MarketCategoryMo&, QObject* context, Done done) override
+    {
+        missing("add favourite");
+        later(context, std::move(done));
+    }
+    void removeFavorite(const QString&, QObject* context, Done done) override
+    {
+        missing("remove favourite");
+        later(context, std::move(done));
+    }
+    [[nodiscard]] bool isFullscreen() const override { return false; }
+    void setFullscreen(bool) override { missing("full screen"); }
+    void addRecentBrowse(const MarketCategoryMo&) override {}
+    QWidget* favoriteList(const FavoriteListOptions&, QWidget* parent) override { return panel("favourites", parent); }
+    QWidget* symbolSearch(const SearchOptions&, QWidget* parent) override { return panel("search", parent); }
+    QWidget* warnAlertPanel(const MarketCategoryMo&, bool, QWidget* parent) override { return panel("alert", parent); }
+    QWidget* warnList(QWidget* parent) override { return panel("alert list", parent); }
+    [[nodiscard]] int warnListTabIndex(const QWidget*) const override { return 0; }
+    void deleteInvalidWarns(int) override { missing("clean alerts"); }
+
+private:
+    static QWidget* panel(const char* what, QWidget* parent)
+    {
+        missing(what);
+        auto* label = new QLabel(QStringLiteral("行情面板未接入"), parent);
+        label->setObjectName(QStringLiteral("chartBoardMissing"));
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    }
+};
 
 } // namespace
 
@@ -37,50 +75,10 @@ ChartBoard& ChartBoard::current()
 {
     if (installedBoard())
         return *installedBoard();
-    static ChartBoard none;
-    static bool told = false;
-    if (!told) {
-        told = true;
-        corekit::LogUtils::i(QStringLiteral("ChartBoard: no board installed, favourites and full screen do nothing"));
-    }
+    static MissingChartBoard none;
     return none;
 }
 
 void ChartBoard::install(std::shared_ptr<ChartBoard> board) { installedBoard() = std::move(board); }
-
-void ChartBoard::ensureFavoritesLoaded(QObject* context, Done done) { later(context, std::move(done)); }
-
-bool ChartBoard::isFavorite(const QString&) const { return false; }
-
-void ChartBoard::addFavorite(const MarketCategoryMo&, QObject* context, Done done) { later(context, std::move(done)); }
-
-void ChartBoard::removeFavorite(const QString&, QObject* context, Done done) { later(context, std::move(done)); }
-
-bool ChartBoard::isFullscreen() const { return false; }
-
-void ChartBoard::setFullscreen(bool) {}
-
-void ChartBoard::addRecentBrowse(const MarketCategoryMo&) {}
-
-QWidget* ChartBoard::favoriteList(const FavoriteListOptions&, QWidget* parent)
-{
-    return placeholder(QStringLiteral("自选"), parent);
-}
-
-QWidget* ChartBoard::symbolSearch(const SearchOptions&, QWidget* parent)
-{
-    return placeholder(QStringLiteral("搜索"), parent);
-}
-
-QWidget* ChartBoard::warnAlertPanel(const MarketCategoryMo&, bool, QWidget* parent)
-{
-    return placeholder(QStringLiteral("预警"), parent);
-}
-
-QWidget* ChartBoard::warnList(QWidget* parent) { return placeholder(QStringLiteral("预警列表"), parent); }
-
-int ChartBoard::warnListTabIndex(const QWidget*) const { return 0; }
-
-void ChartBoard::deleteInvalidWarns(int) {}
 
 } // namespace app::chart

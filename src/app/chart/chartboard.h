@@ -14,9 +14,8 @@ namespace app::chart {
 
 // What the chart screens use of the quotes board and the alerts, which the chart floor may
 // not link: the favourites, the market page's full-screen flag, the recently browsed symbols
-// and the board's panels. The composition root installs the real board. Without one, nothing
-// is remembered: no favourites, never full screen, and the panels are plain named labels
-// (the alert list stays such a label in the app until it is built).
+// and the board's panels. The composition root installs the real board; without one every
+// call is logged as an error and the panels say that the board is missing.
 class ChartBoard {
 public:
     using Done = std::function<void()>;
@@ -41,30 +40,30 @@ public:
     virtual ~ChartBoard() = default;
 
     // Favourites. done runs once, bound to context.
-    virtual void ensureFavoritesLoaded(QObject* context, Done done);
-    [[nodiscard]] virtual bool isFavorite(const QString& fullCode) const;
-    virtual void addFavorite(const MarketCategoryMo& symbol, QObject* context, Done done);
-    virtual void removeFavorite(const QString& fullCode, QObject* context, Done done);
+    virtual void ensureFavoritesLoaded(QObject* context, Done done) = 0;
+    [[nodiscard]] virtual bool isFavorite(const QString& fullCode) const = 0;
+    virtual void addFavorite(const MarketCategoryMo& symbol, QObject* context, Done done) = 0;
+    virtual void removeFavorite(const QString& fullCode, QObject* context, Done done) = 0;
 
     // The market page's full-screen flag, shared by the chart head and the multi-chart top bar.
-    [[nodiscard]] virtual bool isFullscreen() const;
-    virtual void setFullscreen(bool on);
+    [[nodiscard]] virtual bool isFullscreen() const = 0;
+    virtual void setFullscreen(bool on) = 0;
 
-    virtual void addRecentBrowse(const MarketCategoryMo& symbol);
+    virtual void addRecentBrowse(const MarketCategoryMo& symbol) = 0;
 
     // The board's views; each returns a new widget owned by parent.
-    virtual QWidget* favoriteList(const FavoriteListOptions& options, QWidget* parent);
-    virtual QWidget* symbolSearch(const SearchOptions& options, QWidget* parent);
+    virtual QWidget* favoriteList(const FavoriteListOptions& options, QWidget* parent) = 0;
+    virtual QWidget* symbolSearch(const SearchOptions& options, QWidget* parent) = 0;
     // The alert editor for one symbol, and the alert list with its price / indicator tabs.
-    virtual QWidget* warnAlertPanel(const MarketCategoryMo& symbol, bool fillHeight, QWidget* parent);
-    virtual QWidget* warnList(QWidget* parent);
+    virtual QWidget* warnAlertPanel(const MarketCategoryMo& symbol, bool fillHeight, QWidget* parent) = 0;
+    virtual QWidget* warnList(QWidget* parent) = 0;
     // The list's current tab, 0 (price alerts) when it is not one of ours.
-    [[nodiscard]] virtual int warnListTabIndex(const QWidget* list) const;
+    [[nodiscard]] virtual int warnListTabIndex(const QWidget* list) const = 0;
     // Removes the alerts that have fired: tab 0 price alerts, else indicator alerts.
-    virtual void deleteInvalidWarns(int tabIndex);
+    virtual void deleteInvalidWarns(int tabIndex) = 0;
 
     [[nodiscard]] static ChartBoard& current();
-    // nullptr removes the installed board; current() then answers with the do-nothing base.
+    // nullptr removes the installed board; current() then answers with the missing board.
     static void install(std::shared_ptr<ChartBoard> board);
 };
 

@@ -1,6 +1,7 @@
 #include "app/chart/focusquotecontroller.h"
 
 #include "app/market/chartperiodswitchlog.h"
+#include "app/market/quotecachemanager.h"
 #include "app/market/socketfactory.h"
 #include "app/market/tradestatuscache.h"
 
@@ -69,15 +70,16 @@ void FocusQuoteController::sync(const QString& primaryCode, const QString& secon
         return;
     }
     if (primaryChanged) {
-        // The old code's quote must not show under the new name.
-        setPrimaryQuote(std::nullopt);
+        // The old code's quote must not show under the new name; the new code's last known
+        // quote shows at once instead of dashes until the next push.
+        setPrimaryQuote(QuoteCacheManager::instance().getCache(primary));
         if (m_trackTradeStatus) {
             setTradeState(kUnknownTradeState);
             restoreTradeStateFromCache(primary);
         }
     }
     if (secondaryChanged)
-        setSecondaryQuote(std::nullopt);
+        setSecondaryQuote(secondary.isEmpty() ? std::optional<QuoteMo>{} : QuoteCacheManager::instance().getCache(secondary));
     m_subscriptions.updateHolder(m_holderKey, wanted);
     m_primary = primary;
     m_secondary = secondary.isEmpty() ? std::nullopt : std::optional<QString>(secondary);

@@ -1,5 +1,7 @@
 #include "app/chart/indicatordialogs.h"
 
+#include "corekit/logutils.h"
+
 namespace app::chart {
 
 IndicatorDialogFactory& IndicatorDialogFactory::instance()
@@ -50,8 +52,7 @@ void IndicatorDialogFactory::open(const IndicatorDialogRequest& request) const
         m_opener(request);
         return;
     }
-    if (request.confirm && request.record)
-        request.confirm(*request.record);
+    corekit::LogUtils::e(QStringLiteral("IndicatorDialogFactory: no dialogs installed, ") + request.row.name + QStringLiteral(" not opened"));
 }
 
 } // namespace app::chart

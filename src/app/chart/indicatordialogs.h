@@ -35,8 +35,8 @@ struct IndicatorDialogRequest {
     QPointer<QWidget> context;
 };
 
-// Opens the indicator settings dialogs. The dialogs themselves live in their own subsystem;
-// until they are installed the stand-in confirms the record as it came.
+// Opens the indicator settings dialogs. The dialogs themselves live in their own subsystem,
+// which the composition root installs; without it a request is logged and nothing opens.
 class IndicatorDialogFactory {
 public:
     using Opener = std::function<void(const IndicatorDialogRequest& request)>;
@@ -48,7 +48,7 @@ public:
     // Exact name, first match; none for a name not in the table.
     [[nodiscard]] static std::optional<IndicatorDialogRow> find(const QString& name);
 
-    // An empty opener restores the stand-in.
+    // An empty opener removes the installed one.
     void setOpener(Opener opener) { m_opener = std::move(opener); }
     void open(const IndicatorDialogRequest& request) const;
 

@@ -8,6 +8,7 @@
 #include "app/market/chartperiodswitchlog.h"
 #include "app/market/chartsession.h"
 #include "uikit/skinmgr.h"
+#include "uikit/widgets/animatedheight.h"
 #include "uikit/widgets/hoverwidgets.h"
 #include "uikit/widgets/popup.h"
 #include "uikit/widgets/popuppanel.h"
@@ -337,6 +338,9 @@ IndicatorPopPanel::IndicatorPopPanel(QString symbol, bool showVipIndicators, Ent
       m_onSetting(std::move(onSettingTap)), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("indicatorPopPanel"));
+    // Size changes run over 200 ms from the top; the popup around follows every step.
+    m_heightAnim = new AnimatedHeight(this, AnimatedHeight::kDefaultMs, AnimatedHeight::Anchor::top);
+    m_heightAnim->setOnStep([this] { relayoutPopup(); });
     if (!m_deps.membership)
         m_deps.membership = [] {
             const UserInfoMag& u = UserInfoMag::instance();
@@ -472,8 +476,16 @@ void IndicatorPopPanel::fitMainList()
 
 void IndicatorPopPanel::relayoutPanel()
 {
-    if (QLayout* l = layout())
-        l->activate();
+    QLayout* l = layout();
+    if (!l)
+        return;
+    l->invalidate();
+    l->activate();
+    m_heightAnim->animateTo(l->sizeHint().height());
+}
+
+void IndicatorPopPanel::relayoutPopup()
+{
     // The panel around the picker follows its new height.
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
         if (auto* panel = qobject_cast<CommonPopupPanel*>(w)) {

@@ -3,6 +3,8 @@
 #include "app/core/collectdatamag.h"
 #include "app/indicators/indicatorlists.h"
 
+#include "uikit/widgets/animatedheight.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -90,7 +92,9 @@ private:
     void getData();
     void buildLists();
     void fitMainList();
+    // The picker's height follows its rows (animated); the popup follows the picker.
     void relayoutPanel();
+    void relayoutPopup();
     void save(bool secondary);
     [[nodiscard]] PriIndMo* entry(const QString& name);
     [[nodiscard]] PickerMembership who() const;
@@ -107,6 +111,7 @@ private:
     QWidget* m_mainColumn = nullptr;
     QScrollArea* m_mainScroll = nullptr;
     QWidget* m_secondaryColumn = nullptr;
+    AnimatedHeight* m_heightAnim = nullptr;
     QList<PickerEntryRow*> m_mainRows, m_secondaryRows;
 };
 

@@ -18,7 +18,7 @@ namespace app::indicators {
 CommonPopupPanel* openIndicatorDialog(const chart::IndicatorDialogRequest& request);
 [[nodiscard]] QWidget* buildIndicatorPicker(const chart::IndicatorPickerRequest& request, QWidget* parent);
 
-// Puts the picker and the dialogs in place of the chart's stand-ins.
+// Installs the picker and the dialogs into the chart's factories.
 void installIndicatorSeams();
 
 } // namespace app::indicators

@@ -8,4 +8,19 @@ MarketColorUtil& MarketColorUtil::marketColorUtil()
     return s;
 }
 
+RiseFallColorNotifier& MarketColorUtil::notifier()
+{
+    static RiseFallColorNotifier n;
+    return n;
+}
+
+void MarketColorUtil::updateColorType(int type)
+{
+    const bool red = !(type == 1 || type == 3);
+    if (red == m_redRises)
+        return;
+    m_redRises = red;
+    emit notifier().changed();
+}
+
 } // namespace app

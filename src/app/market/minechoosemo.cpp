@@ -18,8 +18,16 @@ double unsignedZero(double v) { return v == 0 ? 0.0 : v; }
 } // namespace
 
 MineChooseMo::MineChooseMo(Fields f, QObject* parent)
-    : QObject(parent), m_f(std::move(f)), m_riseFallColor(SkinMgr::onSurfaceHigh())
+    : QObject(parent), m_f(std::move(f))
 {
+}
+
+QColor MineChooseMo::riseFallColor() const
+{
+    if (!m_rises)
+        return SkinMgr::onSurfaceHigh();
+    const MarketColorUtil& colors = MarketColorUtil::marketColorUtil();
+    return *m_rises ? colors.getRiseColor() : colors.getFallColor();
 }
 
 QString MineChooseMo::_displayCode() const { return MarketCategoryMo::displayCodeOf(m_f.dn, m_f.code); }
@@ -44,11 +52,10 @@ QString MineChooseMo::percentTextOf(double change, double percent)
 
 void MineChooseMo::updateFromQuote(const QuoteMo& quote)
 {
-    const MarketColorUtil& colors = MarketColorUtil::marketColorUtil();
     QString price = priceTextOf(quote.price, m_f.d);
     QString change = changeTextOf(quote.change, m_f.d);
     QString percent = percentTextOf(quote.change, quote.changePercent);
-    const QColor color = rises(quote.change) ? colors.getRiseColor() : colors.getFallColor();
+    const bool up = rises(quote.change);
 
     bool dirty = false;
     auto take = [&dirty](QString& field, QString& value) {
@@ -60,8 +67,8 @@ void MineChooseMo::updateFromQuote(const QuoteMo& quote)
     take(m_priceText, price);
     take(m_riseNumberText, change);
     take(m_risePercentText, percent);
-    if (m_riseFallColor.rgba() != color.rgba()) {
-        m_riseFallColor = color;
+    if (m_rises != up) {
+        m_rises = up;
         dirty = true;
     }
     if (dirty)

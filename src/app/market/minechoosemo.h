@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace app {
 
 // The names a row is made with.
@@ -37,7 +39,8 @@ public:
     [[nodiscard]] const QString& priceText() const { return m_priceText; }
     [[nodiscard]] const QString& riseNumberText() const { return m_riseNumberText; }
     [[nodiscard]] const QString& risePercentText() const { return m_risePercentText; }
-    [[nodiscard]] const QColor& riseFallColor() const { return m_riseFallColor; }
+    // In the scheme's colours as they are now: a scheme change needs no new quote.
+    [[nodiscard]] QColor riseFallColor() const;
     [[nodiscard]] QString _displayCode() const;
 
     // Recomputes the texts and colour from the quote's price, change and percent.
@@ -56,7 +59,8 @@ private:
     QString m_priceText = QString::fromLatin1(kNoQuote);
     QString m_riseNumberText = QString::fromLatin1(kNoQuote);
     QString m_risePercentText = QString::fromLatin1(kNoQuote);
-    QColor m_riseFallColor;
+    // Whether the last quote rose; none before the first.
+    std::optional<bool> m_rises;
 };
 
 } // namespace app

@@ -1,5 +1,7 @@
 #include "app/quotes/searchstockswidget.h"
 
+#include "app/market/marketcolorutil.h"
+
 #include "app/core/searchwidget.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/market/symbolutil.h"
@@ -71,6 +73,7 @@ public:
     {
         for (int i = 0; i < m_rows.size(); ++i)
             connect(m_rows[i].get(), &MineChooseMo::changed, this, [this, i] { update(rowRect(i)); });
+        connect(&MarketColorUtil::notifier(), &RiseFallColorNotifier::changed, this, qOverload<>(&QWidget::update));
         setMinimumHeight(sizeHint().height());
     }
     QSize sizeHint() const override { return {400, 36 + int(m_rows.size()) * SearchStocksWidget::kPopularRowHeight}; }
@@ -196,7 +199,8 @@ void SearchResultsWidget::paintEvent(QPaintEvent* e)
             p.drawText(QRect(button.left() - 60, r.top(), 52, r.height()), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("已添加"));
             drawResourceIcon(p, button, QStringLiteral("assets/svg/svg_close.svg"), QStringLiteral("assets/dark/dark_close.svg"));
         } else {
-            drawResourceIcon(p, button, QStringLiteral("assets/svg/add.svg"), QStringLiteral("assets/dark/dark_add.svg"));
+            // The kit's plus; the zoom bar's add.svg is white, made for the image viewer's dark ground.
+            drawResourceIcon(p, button, QStringLiteral("assets/svg/add_icon.svg"), QStringLiteral("assets/dark/dark_add_icon.svg"));
         }
         p.setPen(QPen(SkinMgr::outLine(), 0.5));
         p.drawLine(QPointF(16, r.bottom() + 0.75), QPointF(r.right() - 16, r.bottom() + 0.75));

@@ -90,6 +90,7 @@ StocksItemList::StocksItemList(std::shared_ptr<const MineChooseList> items, Opti
             m_o.onItemTap(m_items->at(i));
     });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleRefresh(); });
+    connect(&MarketColorUtil::notifier(), &RiseFallColorNotifier::changed, this, [this] { m_view->viewport()->update(); });
     rebuild();
 }
 
@@ -368,6 +369,7 @@ StocksGridList::StocksGridList(MineChooseList items, Options options, QWidget* p
                 r->updateFromQuote(q);
         }));
     }
+    connect(&MarketColorUtil::notifier(), &RiseFallColorNotifier::changed, this, qOverload<>(&QWidget::update));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 

@@ -205,8 +205,16 @@ void KLineGestureHandler::onDoubleTap(const TapEvent& e)
 void KLineGestureHandler::grabForMouse(QPointF position)
 {
     const auto line = m_dataHolder->findDrawEditLine();
-    // Only a placed line is dragged; before that a drag looks for the place by scrolling.
-    if (!line || line->status != 2)
+    if (!line)
+        return;
+    // A line still being placed is drawn by the drag: press and release are its anchors.
+    if ((line->status == 0 || line->status == 1) && isInMainBody(position)) {
+        m_mouseGrab = MouseGrab::place;
+        m_grabFrom = position;
+        m_placeAt = position;
+        return;
+    }
+    if (line->status != 2)
         return;
     m_grabFrom = position;
     m_grabBegin = line->beginPoint;
@@ -239,6 +247,37 @@ void KLineGestureHandler::clickDrawLine(DrawLineMo& line, QPointF position)
         line.nextStatus(h);
     } else if (line.status == 2 && m_mouseGrab == MouseGrab::none) {
         line.nextStatus(h);
+    }
+}
+
+void KLineGestureHandler::placeByDrag(DrawLineMo& line, QPointF position)
+{
+    if (!isInMainBody(position))
+        return;
+    m_placeAt = position;
+    const bool twoAnchors = line.lineEnum == DrawLineEnum::trendLine || line.lineEnum == DrawLineEnum::fibonacciLine;
+    if (line.status == 0 && twoAnchors)
+        clickDrawLine(line, m_grabFrom); // the press is the first anchor
+    // The anchor being placed follows the pointer; the next frame puts it on its bar.
+    const QPointF at = toDrawArea(position);
+    if (line.status == 0) {
+        line.beginPoint = at;
+        line.beginYValue.reset();
+        line.beginTime.reset();
+    } else if (line.status == 1) {
+        line.endPoint = at;
+        line.endYValue.reset();
+        line.endTime.reset();
+    }
+}
+
+void KLineGestureHandler::finishPlaceByDrag(DrawLineMo& line)
+{
+    // The release places the last anchor; the line is then selected, as after a second click.
+    if (line.status == 0 || line.status == 1) {
+        clickDrawLine(line, m_placeAt);
+        if (line.status == 2)
+            callDrawLineUpdate();
     }
 }
 
@@ -289,7 +328,9 @@ void KLineGestureHandler::onMoveUpdate(const MoveEvent& e)
     DataHolder& h = *m_dataHolder;
     if (h.isDrawMode && e.kind == PointerKind::mouse) {
         const auto line = h.findDrawEditLine();
-        if (line && m_mouseGrab != MouseGrab::none) {
+        if (line && m_mouseGrab == MouseGrab::place) {
+            placeByDrag(*line, e.position);
+        } else if (line && m_mouseGrab != MouseGrab::none) {
             dragByMouse(*line, e.position);
             callDrawLineUpdate();
         } else if (!h.isViewTimeshare) {
@@ -353,6 +394,13 @@ void KLineGestureHandler::callDrawLineUpdate()
 void KLineGestureHandler::onMoveEnd(const MoveEvent& e)
 {
     stopScroll();
+    if (m_dataHolder->isDrawMode && e.kind == PointerKind::mouse && m_mouseGrab == MouseGrab::place) {
+        if (const auto line = m_dataHolder->findDrawEditLine())
+            finishPlaceByDrag(*line);
+        m_mouseGrab = MouseGrab::none;
+        repaint(RepaintLevel::body);
+        return;
+    }
     // A mouse drag that scrolled while drawing flings as any scroll does.
     if (m_dataHolder->isDrawMode && (e.kind != PointerKind::mouse || m_mouseGrab != MouseGrab::none))
         return;

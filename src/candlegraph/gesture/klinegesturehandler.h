@@ -71,7 +71,9 @@ public:
 
     // What a mouse press grabbed while drawing: an anchor or the whole line of a placed line,
     // or nothing, and then the drag scrolls the chart.
-    enum class MouseGrab { none, begin, end, line };
+    // place: a drag on a line whose anchors are not all placed draws it, from the press to
+    // the release.
+    enum class MouseGrab { none, begin, end, line, place };
     [[nodiscard]] MouseGrab mouseGrab() const { return m_mouseGrab; }
     // Whether the position lies on the line as last drawn, within the anchor radius.
     [[nodiscard]] bool isOnDrawLine(const DrawLineMo& line, QPointF position) const;
@@ -89,6 +91,8 @@ private:
     // selection when it hit the line and finishes the line anywhere else.
     void clickDrawLine(DrawLineMo& line, QPointF position);
     void dragByMouse(DrawLineMo& line, QPointF position);
+    void placeByDrag(DrawLineMo& line, QPointF position);
+    void finishPlaceByDrag(DrawLineMo& line);
     [[nodiscard]] QPointF toDrawArea(QPointF position) const;
     [[nodiscard]] bool isInMainBody(QPointF position) const;
 
@@ -101,6 +105,7 @@ private:
     double m_flingVelocity = 0;
     MouseGrab m_mouseGrab = MouseGrab::none;
     QPointF m_grabFrom;
+    QPointF m_placeAt;
     std::optional<QPointF> m_grabBegin;
     std::optional<QPointF> m_grabEnd;
     corekit::Debouncer m_crosshairDebouncer{std::chrono::milliseconds(kCrosshairRemovalMs)};

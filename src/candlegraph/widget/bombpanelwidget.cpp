@@ -6,13 +6,18 @@
 #include "candlegraph/holder/dataholder.h"
 #include "candlegraph/holder/styleholder.h"
 
+#include "candlegraph/widget/imageutil.h"
+
 #include <QDateTime>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QPainter>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace candlegraph {
 namespace {
@@ -25,6 +30,29 @@ constexpr double kBarHeight = 16;
 constexpr double kTitleHeight = 36;
 constexpr double kColumnHeaderHeight = 20;
 const QColor kBrown = QColor::fromRgba(0xFF8A5D26u);
+
+// The chart-wide layer under the open panel: a press on it closes the panel and goes no
+// further, so the chart does not also take it for a pan or a marker tap.
+class OutsideLayer : public QWidget {
+public:
+    OutsideLayer(std::function<void()> onTap, QWidget* parent) : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("bombPanelOutside"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        e->accept();
+        if (m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
 
 } // namespace
 
@@ -250,7 +278,65 @@ BombPanelWidget::BombPanelWidget(DataHolder& holder, QWidget* parent)
     : QWidget(parent), m_holder(holder), m_model(holder)
 {
     setAttribute(Qt::WA_TranslucentBackground, true);
+    m_helpImage = ImageUtil::loadUiImageByFileName(QStringLiteral("ic_kline_bomb_help.png"), false, true);
+    m_closeImage = ImageUtil::loadUiImageByFileName(QStringLiteral("ic_kline_bomb_panel_close.png"), false, true);
+    m_closeNightImage = ImageUtil::loadUiImageByFileName(QStringLiteral("ic_kline_bomb_panel_close.png"), true, false);
+    // Only on while fading in: the panel paints straight afterwards.
+    m_fade = new QGraphicsOpacityEffect(this);
+    m_fade->setEnabled(false);
+    setGraphicsEffect(m_fade);
     updateData();
+}
+
+BombPanelWidget::~BombPanelWidget() { delete m_layer; }
+
+qreal BombPanelWidget::opacity() const { return m_fade && m_fade->isEnabled() ? m_fade->opacity() : (isVisible() ? 1 : 0); }
+
+void BombPanelWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (QWidget* host = parentWidget()) {
+        if (!m_layer || m_layer->parentWidget() != host) {
+            delete m_layer;
+            m_layer = new OutsideLayer([this] { close(); }, host);
+            host->installEventFilter(this);
+        }
+        m_layer->setGeometry(host->rect());
+        m_layer->show();
+        m_layer->stackUnder(this);
+    }
+    // Invisible until placed, then in over 50 ms (a panel on its own has nothing to fade over).
+    if (!parentWidget())
+        return;
+    if (m_fadeIn)
+        m_fadeIn->stop();
+    m_fade->setOpacity(0);
+    m_fade->setEnabled(true);
+    auto* anim = new QPropertyAnimation(m_fade, "opacity", this);
+    anim->setDuration(kFadeInMs);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    connect(anim, &QPropertyAnimation::finished, this, [this] { m_fade->setEnabled(false); });
+    m_fadeIn = anim;
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void BombPanelWidget::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_fadeIn)
+        m_fadeIn->stop();
+    m_fade->setEnabled(false);
+    if (m_layer)
+        m_layer->hide();
+}
+
+bool BombPanelWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // The layer covers the whole chart however it is resized.
+    if (m_layer && watched == m_layer->parentWidget() && event->type() == QEvent::Resize)
+        m_layer->setGeometry(m_layer->parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 QRectF BombPanelWidget::listRect() const
@@ -362,15 +448,9 @@ void BombPanelWidget::paintEvent(QPaintEvent*)
     CanvasExtension::drawTextExt(p, Anchor::center, badge.center().x() - 1, badge.center().y(), m_model.num(), badgeText);
     TextStyle title{kBrown, 12, 1.0, {}, true};
     CanvasExtension::drawTextExt(p, Anchor::centerLeft, badge.right() + 2, kTitleHeight / 2, QStringLiteral("资金炸弹"), title);
-    const QRectF help = helpRect();
-    p.setPen(QPen(s.textColor, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(help.adjusted(0.5, 0.5, -0.5, -0.5));
-    CanvasExtension::drawTextExt(p, Anchor::center, help.center().x(), help.center().y(), QStringLiteral("?"),
-                                 TextStyle{s.textColor, 9, 1.0, {}});
-    const QRectF x = closeRect().adjusted(6, 6, -6, -6);
-    p.drawLine(x.topLeft(), x.bottomRight());
-    p.drawLine(x.topRight(), x.bottomLeft());
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(helpRect(), m_helpImage);
+    p.drawImage(closeRect(), dark && !m_closeNightImage.isNull() ? m_closeNightImage : m_closeImage);
 
     // Column header and divider.
     const TextStyle small{s.textColor, 10, 1.0, {}};

@@ -5,10 +5,15 @@
 
 #include <QColor>
 #include <QPainterPath>
+#include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 #include <utility>
+
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
 
 namespace candlegraph {
 
@@ -84,21 +89,33 @@ struct BombRowsScroll {
     [[nodiscard]] static double wheelPixels(QPoint pixelDelta, QPoint angleDelta);
 };
 
-// The floating panel itself: title row, column header and the rows with their gauges.
+// The floating panel itself: title row, column header and the rows with their gauges. While
+// it shows, a transparent layer over the whole chart beneath it closes it on a tap outside;
+// it fades in once placed.
 class BombPanelWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kScrollbarThickness = 3;
+    static constexpr int kFadeInMs = 50;
 
     explicit BombPanelWidget(DataHolder& holder, QWidget* parent = nullptr);
+    ~BombPanelWidget() override;
     void updateData();
     void close();
     [[nodiscard]] const BombPanelModel& model() const { return m_model; }
     [[nodiscard]] const BombRowsScroll& scroll() const { return m_scroll; }
     // Where the rows list sits in the panel.
     [[nodiscard]] QRectF listRect() const;
+    // The layer that takes a tap outside the panel; none before the panel first shows.
+    [[nodiscard]] QWidget* outsideLayer() const { return m_layer; }
+    [[nodiscard]] qreal opacity() const;
+    [[nodiscard]] QRectF helpIconRect() const { return helpRect(); }
+    [[nodiscard]] QRectF closeIconRect() const { return closeRect(); }
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -116,6 +133,12 @@ private:
     // A drag on the rows: where it started and the offset then.
     std::optional<double> m_dragFromY;
     double m_dragFromOffset = 0;
+    QPointer<QWidget> m_layer;
+    QGraphicsOpacityEffect* m_fade = nullptr;
+    QPointer<QPropertyAnimation> m_fadeIn;
+    QImage m_helpImage;
+    QImage m_closeImage;
+    QImage m_closeNightImage;
 };
 
 } // namespace candlegraph

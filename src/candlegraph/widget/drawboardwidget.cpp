@@ -11,6 +11,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTouchEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -288,6 +289,7 @@ DrawBoardWidget::DrawBoardWidget(DataHolder* dataHolder, KLineChartController* c
       m_drag([this](const MoveEvent& e) { onDragMove(e.delta); }, this)
 {
     setObjectName(QStringLiteral("DrawBoardWidget"));
+    setAttribute(Qt::WA_AcceptTouchEvents);
     setFixedSize(panelSize());
     m_pos = dataHolder->drawBoardOffset ? *dataHolder->drawBoardOffset : defaultPosition();
     move(m_pos.toPoint());
@@ -502,6 +504,60 @@ void DrawBoardWidget::mouseMoveEvent(QMouseEvent* e)
     m_lastGlobal = e->globalPosition();
     if (m_pressed == Control::drag)
         m_drag.pointerMove(0, e->globalPosition(), delta);
+}
+
+bool DrawBoardWidget::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: break;
+    default: return QWidget::event(event);
+    }
+    auto* e = static_cast<QTouchEvent*>(event);
+    // Touches away from the handle are left to the mouse events Qt makes of them, so the
+    // choosers, the eye and delete take a finger's tap as they take a click.
+    if (event->type() == QEvent::TouchBegin) {
+        bool onHandle = false;
+        for (const QEventPoint& pt : e->points())
+            onHandle = onHandle || controlAt(pt.position()) == Control::drag;
+        if (!onHandle) {
+            event->ignore();
+            return false;
+        }
+    }
+    event->accept();
+    // Pointer 0 is the mouse's; fingers follow it.
+    for (const QEventPoint& pt : e->points()) {
+        const qint64 id = qint64(pt.id()) + 1;
+        switch (pt.state()) {
+        case QEventPoint::Pressed:
+            if (controlAt(pt.position()) == Control::drag) {
+                m_touchGlobal.insert(id, pt.globalPosition());
+                m_drag.pointerDown(id, pt.globalPosition());
+            }
+            break;
+        case QEventPoint::Updated:
+            if (auto it = m_touchGlobal.find(id); it != m_touchGlobal.end()) {
+                const QPointF delta = pt.globalPosition() - *it;
+                *it = pt.globalPosition();
+                m_drag.pointerMove(id, pt.globalPosition(), delta);
+            }
+            break;
+        case QEventPoint::Released:
+            if (m_touchGlobal.remove(id))
+                m_drag.pointerUp(id);
+            break;
+        default: break;
+        }
+    }
+    if (event->type() == QEvent::TouchCancel) {
+        for (auto it = m_touchGlobal.cbegin(); it != m_touchGlobal.cend(); ++it)
+            m_drag.pointerCancel(it.key());
+        m_touchGlobal.clear();
+    }
+    return true;
 }
 
 void DrawBoardWidget::mouseReleaseEvent(QMouseEvent* e)

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -163,6 +164,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Fingers on the drag handle drag the board; a touch elsewhere comes back as a mouse tap.
+    bool event(QEvent* event) override;
 
 private:
     void openChooser(QWidget* chooser, QWidget* anchor);
@@ -178,6 +181,8 @@ private:
     QWidget* m_styleKey;
     QPointer<app::Popup> m_popup;
     DragGestureDetector m_drag;
+    // Each finger's last global position, by its pointer id in the detector.
+    QHash<qint64, QPointF> m_touchGlobal;
     std::optional<Control> m_pressed;
     QPointF m_lastGlobal;
     QImage m_dragImage;

@@ -16,12 +16,15 @@
 #include "app/chart/toolbar/indicatorpicker.h"
 #include "app/chart/view/klineview.h"
 #include "app/market/symbolutil.h"
+#include "app/market/quotecachemanager.h"
 #include "candlegraph/enum/indicatorenums.h"
 #include "candlegraph/holder/dataholder.h"
 #include "corekit/sputil.h"
+#include "uikit/widgets/onelinetext.h"
 #include "uikit/widgets/popuppanel.h"
 #include "support/chartheadstandin.h"
 #include "support/fakesession.h"
+#include "support/indicatorpickerstandin.h"
 #include "testenv.h"
 #include "uikit/skinmgr.h"
 #include "support/memorychartboard.h"
@@ -30,6 +33,7 @@
 
 using namespace app;
 using namespace app::chart;
+using testsupport::IndicatorPickerStandIn;
 using T = ChartGridLayoutType;
 
 namespace {
@@ -69,12 +73,14 @@ protected:
         corekit::SpUtil::resetForTests();
         installHostSymbols();
         ChartBoard::install(board);
+        IndicatorPickerFactory::instance().setBuilder(IndicatorPickerStandIn::builder());
     }
     void TearDown() override
     {
         host.reset();
         body.reset();
         ChartBoard::install(nullptr);
+        IndicatorPickerFactory::instance().setBuilder({});
         SkinMgr::setSkinIndex(0);
         corekit::SpUtil::resetForTests();
     }
@@ -254,6 +260,58 @@ TEST_F(ChartHostTest, ASymbolPickChangesThatCellOnly)
     EXPECT_EQ(pickerOpens, 1);
 }
 
+// The chart area of a 1000, 1280 and 1600 px window (the quote list keeps 446 of them): in
+// every grid each cell's name is whole and each period strip draws only whole tabs, with the
+// selected one among them; nothing of a cell reaches into the next.
+TEST_F(ChartHostTest, EveryCellIsLaidOutForItsWidth)
+{
+    // Each cell has a last known price to show, as in the running app: the header folds
+    // against a full row of name, code, price and percent.
+    QuoteCacheManager::instance().clear();
+    for (const auto& [code, price] : {std::pair{"XAUUSD.GOODS", 2345.67}, {"XAGUSD.GOODS", 31.456}, {"USOIL.GOODS", 71.23}}) {
+        QuoteMo q;
+        q.price = price;
+        q.change = price / 100;
+        q.changePercent = 1;
+        QuoteCacheManager::instance().updateCache(QString::fromLatin1(code), q);
+    }
+    for (const int window : {1000, 1280, 1600}) {
+        for (T type : {T::double_, T::four, T::multi}) {
+            const QSize size(window - 446, 700 - 90);
+            openHost(type, size);
+            settleGrid();
+            QTest::qWait(50);
+            const QString name = QStringLiteral("chart_host_cells_%1_at_%2").arg(ChartGridLayoutTypeX::count(type)).arg(window);
+            testkit::grabSnapshot(host.get(), name);
+            SCOPED_TRACE(name.toStdString());
+            for (int i = 0; i < ChartGridLayoutTypeX::count(type); ++i) {
+                ChartPanelWidget* cell = host->panelAt(i);
+                ASSERT_NE(cell, nullptr) << i;
+                auto* symbol = cell->header()->findChild<OneLineText*>(QStringLiteral("symbolName"));
+                ASSERT_NE(symbol, nullptr) << i;
+                QTRY_COMPARE(symbol->shownText(), symbol->text());
+                const QRect cellRect = testkit::areaOf(host.get(), cell);
+                for (QWidget* part : cell->header()->findChildren<QWidget*>()) {
+                    if (!part->isVisibleTo(host.get()) || part->width() == 0)
+                        continue;
+                    EXPECT_TRUE(cellRect.contains(testkit::areaOf(host.get(), part))) << i << " " << part->objectName().toStdString();
+                }
+                for (auto* strip : cell->findChildren<PeriodTabView*>()) {
+                    EXPECT_TRUE(strip->isTabShown(strip->selectedIndex())) << i;
+                    int whole = 0;
+                    for (int t = 0; t < strip->tabs().size(); ++t)
+                        whole += strip->isTabShown(t) ? 1 : 0;
+                    // Six cells of a 1000 px window leave room for one period between the arrows.
+                    const int least = type != T::multi ? 3 : window == 1000 ? 1 : 2;
+                    EXPECT_GE(whole, least) << i;
+                }
+            }
+            host.reset();
+        }
+    }
+    QuoteCacheManager::instance().clear();
+}
+
 TEST_F(ChartHostTest, GridSnapshotsInBothSkins)
 {
     for (int skin : {0, 1}) {
@@ -415,7 +473,7 @@ TEST_F(ChartHostTest, DetailIndicatorsStayWithTheChartThroughSymbolSwitchesAndAR
     body->toolBar()->tapIndicator();
     QPointer<CommonPopupPanel> popup = body->toolBar()->indicatorPopup();
     ASSERT_TRUE(popup);
-    auto* picker = popup->findChild<IndicatorPickerStandIn*>();
+    auto* picker = IndicatorPickerStandIn::in(popup);
     ASSERT_TRUE(picker);
     picker->tapRow(macd);
     picker->tapRow(boll);

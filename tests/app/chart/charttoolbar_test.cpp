@@ -15,6 +15,7 @@
 #include "candlegraph/holder/dataholder.h"
 #include "corekit/sputil.h"
 #include "support/fakesession.h"
+#include "support/indicatorpickerstandin.h"
 #include "uikit/controls/customswitchadvanced.h"
 #include "uikit/controls/expandablemenu.h"
 #include "uikit/skinmgr.h"
@@ -23,6 +24,7 @@
 
 #include <QLabel>
 #include <QScrollBar>
+#include <QSet>
 #include <QWheelEvent>
 #include <QTest>
 #include <QVBoxLayout>
@@ -30,6 +32,7 @@
 
 using namespace app;
 using namespace app::chart;
+using testsupport::IndicatorPickerStandIn;
 
 namespace {
 
@@ -54,9 +57,11 @@ protected:
         // The picker stores its selection: in this test's folder, and gone with it.
         corekit::SpUtil::resetForTests();
         MarketColorUtil::marketColorUtil().updateColorType(0);
+        IndicatorPickerFactory::instance().setBuilder(IndicatorPickerStandIn::builder());
     }
     void TearDown() override
     {
+        IndicatorPickerFactory::instance().setBuilder({});
         page.reset();
         MarketColorUtil::marketColorUtil().updateColorType(0);
         SkinMgr::setSkinIndex(0);
@@ -320,7 +325,7 @@ TEST_F(ToolBarTest, ThePickerWorksOnTheBarsSession)
     o.config.mainIndicators = {candlegraph::MainIndicatorEnum::boll.name};
     ChartToolBar* bar = make(o);
     bar->tapIndicator();
-    auto* picker = bar->indicatorPopup()->findChild<IndicatorPickerStandIn*>();
+    auto* picker = IndicatorPickerStandIn::in(bar->indicatorPopup());
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->request().codeWithEx, QStringLiteral("XAUUSD.GOODS"));
     EXPECT_FALSE(picker->request().fromDetail);
@@ -486,6 +491,70 @@ TEST_F(ToolBarTest, NarrowWidthsKeepTheEntriesWholeAndScrollThePeriods)
             const QRect end = strip->tabRect(last).translated(-strip->horizontalScrollBar()->value(), 0);
             EXPECT_LE(end.right(), shown - 1);
             EXPECT_GE(end.left(), 0);
+        }
+    }
+}
+
+// Where the strip is narrower than its tabs, an arrow pages to the hidden ones: every period
+// is reached by clicks alone, and no label is ever drawn cut or under an arrow.
+TEST_F(ToolBarTest, ArrowsReachEveryPeriodAndOnlyWholeTabsAreDrawn)
+{
+    for (const int width : {300, 414, 640, 1280}) {
+        for (const int period : {22, 9}) {
+            SCOPED_TRACE(testing::Message() << width << " px, period " << period);
+            Options o;
+            o.showSettings = true;
+            o.config.period = period;
+            ChartToolBar* bar = make(o);
+            page->resize(width, 120);
+            page->show();
+            PeriodTabView* strip = bar->periodStrip();
+            QTRY_VERIFY(strip->viewport()->width() > 0);
+            if (strip->horizontalScrollBar()->maximum() == 0) {
+                // Room for every period: no arrows, every tab whole.
+                EXPECT_FALSE(strip->pageArrow(false)->isVisible());
+                EXPECT_FALSE(strip->pageArrow(true)->isVisible());
+                for (int i = 0; i < strip->tabs().size(); ++i)
+                    EXPECT_TRUE(strip->isTabShown(i)) << i;
+                continue;
+            }
+            QSet<int> seen;
+            auto look = [&] {
+                const int v = strip->horizontalScrollBar()->value();
+                const int shown = strip->viewport()->width();
+                for (int i = 0; i < strip->tabs().size(); ++i) {
+                    if (!strip->isTabShown(i))
+                        continue;
+                    seen << i;
+                    const QRect r = strip->tabRect(i).translated(-v, 0);
+                    EXPECT_GE(r.left(), 0) << i;
+                    EXPECT_LE(r.right(), shown - 1) << i;
+                    for (const bool fwd : {false, true}) {
+                        QWidget* a = strip->pageArrow(fwd);
+                        if (a->isVisible()) {
+                            EXPECT_FALSE(QRect(a->pos() - strip->viewport()->pos(), a->size()).intersects(r)) << i;
+                        }
+                    }
+                }
+            };
+            // Back to the start, then forward page by page to the end.
+            for (int n = 0; n < 20 && strip->pageArrow(false)->isVisible(); ++n)
+                QTest::mouseClick(strip->pageArrow(false), Qt::LeftButton);
+            EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
+            EXPECT_FALSE(strip->pageArrow(false)->isVisible());
+            EXPECT_TRUE(strip->pageArrow(true)->isVisible());
+            look();
+            for (int n = 0; n < 20 && strip->pageArrow(true)->isVisible(); ++n) {
+                QTest::mouseClick(strip->pageArrow(true), Qt::LeftButton);
+                look();
+            }
+            EXPECT_FALSE(strip->pageArrow(true)->isVisible());
+            EXPECT_EQ(seen.size(), strip->tabs().size());
+            // Each tab drawn whole can be tapped, and it is the period that reaches the owner.
+            const int last = int(strip->tabs().size()) - 1;
+            ASSERT_TRUE(strip->isTabShown(last));
+            QTest::mouseClick(strip->widget(), Qt::LeftButton, {}, strip->tabRect(last).center());
+            QTRY_COMPARE(strip->selectedIndex(), last);
         }
     }
 }

@@ -288,17 +288,12 @@ TEST_F(KLineViewTest, IndicatorSettingsTableOpensTheNamedPanelAndSavesUnderItsKe
     }
     EXPECT_EQ(IndicatorDialogFactory::table().size(), 16u);
 
-    // The stand-in confirms the record as it came.
+    // With no dialogs installed a request opens nothing and stores nothing.
     IndicatorDialogFactory::instance().setOpener({});
-    const ordered_json maBefore = v->chartController().configHolder().maConfig->toJson();
     v->openIndicatorSetting(QStringLiteral("MA"));
     const ordered_json after = ChartPreferenceStore::instance().loadKLineIndicatorConfigs(
         PreferenceScope::column, QStringLiteral("layout_col_4"));
-    ASSERT_TRUE(after.contains("maConfig"));
-    ordered_json a = after["maConfig"], b = maBefore;
-    a.erase("id");
-    b.erase("id");
-    EXPECT_EQ(a, b);
+    EXPECT_FALSE(after.contains("maConfig"));
 }
 
 TEST_F(KLineViewTest, DrawingCommands)

@@ -4,6 +4,7 @@
 #include "app/chart/cell/chartpanelheader.h"
 #include "app/chart/focusquotecontroller.h"
 #include "app/market/chartsession.h"
+#include "app/market/quotecachemanager.h"
 #include "app/market/socketfactory.h"
 #include "app/market/tradestatuscache.h"
 #include "uikit/skinmgr.h"
@@ -73,15 +74,21 @@ TEST_F(FocusQuote, SyncSubscribesFollowsCodesAndSkipsTheSame)
     deliverTradeState(QStringLiteral("USDCNH.FX"), 0);
     EXPECT_EQ(c.tradeState(), 3);
 
-    // A new primary drops the old quote at once; the secondary it keeps.
+    // A new primary drops the old quote at once and shows its own last known quote in the
+    // same change; the secondary it keeps.
     int primaryChanges = 0;
     QObject::connect(&c, &FocusQuoteController::primaryQuoteChanged, [&] { ++primaryChanges; });
     TradeStatusCache::instance().put(QStringLiteral("XAGUSD.GOODS"), 1);
     c.sync(QStringLiteral("XAGUSD.GOODS"), QStringLiteral("USDCNH.FX"));
-    EXPECT_FALSE(c.primaryQuote());
+    ASSERT_TRUE(c.primaryQuote());
+    EXPECT_DOUBLE_EQ(c.primaryQuote()->price, 30);
     EXPECT_TRUE(c.secondaryQuote());
     EXPECT_EQ(primaryChanges, 1);
     EXPECT_EQ(c.tradeState(), 1);
+    // A code never quoted yet has nothing to show until its first push.
+    c.sync(QStringLiteral("NEVERQUOTED.TEST"), QStringLiteral("USDCNH.FX"));
+    EXPECT_FALSE(c.primaryQuote());
+    EXPECT_EQ(primaryChanges, 2);
 
     // An empty primary removes the holder.
     c.sync(QStringLiteral("  "));
@@ -118,6 +125,8 @@ class PanelHeaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A header shows the last known quote of its code at once: none from other tests.
+        QuoteCacheManager::instance().clear();
         QuoteSubscriptionManager::instance().setQuotationTabActive(true);
         window.resize(420, 40);
         new QVBoxLayout(&window);
@@ -200,6 +209,47 @@ TEST_F(PanelHeaderTest, ShowsTheQuoteOfItsSymbolWithFixedColours)
     }
 }
 
+// A narrow cell folds the code away first, then the percent; the name stays whole at every
+// width a grid cell has (six cells of a 1000 px window are about 250 px wide).
+TEST_F(PanelHeaderTest, ANarrowCellFoldsTheCodeThenThePercentAndKeepsTheNameWhole)
+{
+    struct Row { int width; bool code; bool percent; };
+    const Row rows[] = {{520, true, true}, {300, false, true}, {240, false, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.width);
+        QWidget win;
+        new QVBoxLayout(&win);
+        win.layout()->setContentsMargins(0, 0, 0, 0);
+        auto* box = cell(&win, QStringLiteral("XAUUSD"), QStringLiteral("现货黄金"));
+        ChartPanelHeader::Options o = key(ChartPanelHeader::holderKeyFor(QStringLiteral("layout_col_0")));
+        o.showDetailEntry = true;
+        o.onSymbolTap = [] {};
+        auto* h = header(box, o);
+        win.layout()->addWidget(box);
+        win.resize(r.width, 40);
+        win.show();
+        deliverQuote(QStringLiteral("XAUUSD.GOODS"), 2345.67, 2330);
+        QTRY_COMPARE(text(h, "price"), QStringLiteral("2345.67"));
+        QTRY_COMPARE(h->fold().showCode, r.code);
+        EXPECT_EQ(h->fold().showPercent, r.percent);
+        auto* name = h->findChild<OneLineText*>(QStringLiteral("symbolName"));
+        ASSERT_NE(name, nullptr);
+        QTRY_COMPARE(name->shownText(), QStringLiteral("现货黄金"));
+        // Nothing overlaps and nothing leaves the row.
+        int right = -1;
+        for (const char* part : {"symbolButton", "price", "percent", "detailButton"}) {
+            auto* w = h->findChild<QWidget*>(part);
+            ASSERT_NE(w, nullptr) << part;
+            if (!w->isVisibleTo(h))
+                continue;
+            const QRect g(w->mapTo(h, QPoint(0, 0)), w->size());
+            EXPECT_GT(g.left(), right) << part;
+            EXPECT_LE(g.right(), h->width() - 1) << part;
+            right = g.right();
+        }
+    }
+}
+
 TEST_F(PanelHeaderTest, TwoHeadersOnOneCodeBothHearAndANewHolderKeyReplacesTheController)
 {
     auto* a = cell(&window, QStringLiteral("XAUUSD"), QStringLiteral("现货黄金"));
@@ -217,7 +267,8 @@ TEST_F(PanelHeaderTest, TwoHeadersOnOneCodeBothHearAndANewHolderKeyReplacesTheCo
     hb->setQuoteHolderKey(QStringLiteral("panel_quote_layout_col_5"));
     EXPECT_EQ(hb->controller()->holderKey(), "panel_quote_layout_col_5");
     EXPECT_EQ(QuoteSubscriptionManager::instance().holderCount(), holders) << "the old holder went";
-    EXPECT_EQ(text(hb, "price"), "--");
+    // The new controller starts from the code's last known quote, then hears the pushes.
+    EXPECT_EQ(text(hb, "price"), "2010.00");
     deliverQuote(QStringLiteral("XAUUSD.GOODS"), 2011, 2000);
     EXPECT_EQ(text(hb, "price"), "2011.00");
 

@@ -321,3 +321,27 @@ TEST_F(PickerTest, HelpOpensTheIntroductionAtTheIcon)
     EXPECT_EQ(introBox.top(), iconBox.bottom() + 1 + 5);
     EXPECT_TRUE(pages.isEmpty());
 }
+
+// A tab switch changes the picker's height over 200 ms, from the top: the top edge stays put,
+// the bottom edge travels to the new list's height and stops there.
+TEST_F(PickerTest, ATabSwitchAnimatesTheHeightFromTheTop)
+{
+    IndicatorPopPanel* p = make(QStringLiteral("XAUUSD.GOODS"), PickerMembership{true, true, true, true});
+    window->layout()->setAlignment(p, Qt::AlignTop);
+    // The new alignment takes effect on the layout's next pass (asked for here): the picker
+    // at the top first.
+    p->updateGeometry();
+    const int top = window->layout()->contentsMargins().top();
+    QTRY_COMPARE(p->mapTo(window.get(), QPoint(0, 0)).y(), top);
+    QTRY_COMPARE(p->height(), p->layout()->sizeHint().height());
+    const int before = p->height();
+    p->selectTab(true);
+    const int target = p->layout()->sizeHint().height();
+    ASSERT_NE(target, before) << "the two lists differ in height";
+    EXPECT_NE(p->height(), target) << "not at once";
+    QTRY_COMPARE(p->height(), target);
+    EXPECT_EQ(p->mapTo(window.get(), QPoint(0, 0)).y(), top);
+    p->selectTab(false);
+    QTRY_COMPARE(p->height(), p->layout()->sizeHint().height());
+    EXPECT_EQ(p->mapTo(window.get(), QPoint(0, 0)).y(), top);
+}

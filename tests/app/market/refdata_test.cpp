@@ -146,16 +146,22 @@ TEST(QuoteRows, TextsColoursAndOneNoticePerChange)
     row.updateFromQuote(q);
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(row.priceText(), QStringLiteral("2651"));
-    // Only the colour changes after a scheme switch: one notice.
+    // A scheme switch that swaps the colours is one notice to every list, and the row reads
+    // the new colour at once, with no new quote and no notice of its own.
+    QSignalSpy swaps(&MarketColorUtil::notifier(), &RiseFallColorNotifier::changed);
     colours.updateColorType(2);
     EXPECT_TRUE(colours.isRedRise());
+    EXPECT_EQ(swaps.count(), 0) << "red still rises";
     colours.updateColorType(3);
-    row.updateFromQuote(q);
-    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(swaps.count(), 1);
     EXPECT_EQ(row.riseFallColor().rgba(), green.rgba());
     EXPECT_EQ(colours.getFallColor().rgba(), red.rgba());
+    row.updateFromQuote(q);
+    EXPECT_EQ(spy.count(), 1);
     colours.updateColorType(7);
     EXPECT_TRUE(colours.isRedRise());
+    EXPECT_EQ(swaps.count(), 2);
+    EXPECT_EQ(row.riseFallColor().rgba(), red.rgba());
     colours.updateColorType(0);
 }
 

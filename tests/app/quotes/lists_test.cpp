@@ -158,6 +158,43 @@ TEST_F(ListsTest, GridShowsTwelveAndCardColours)
     colours.updateColorType(0);
 }
 
+// A new colour scheme repaints the shown rows in its colours at once, with no quote between.
+TEST_F(ListsTest, ASchemeChangeRepaintsTheRowsWithoutANewQuote)
+{
+    auto& colours = MarketColorUtil::marketColorUtil();
+    colours.updateColorType(0);
+    auto items = rowsOf(2);
+    StocksItemList list(items, options());
+    list.resize(400, 200);
+    list.show();
+    hub.publish(quote(QStringLiteral("S0.EX"), 10, 1));
+    WAIT_UNTIL(items->at(0)->priceText() == QStringLiteral("10.00"));
+    pump();
+    // How many pixels of the first row are near a colour.
+    auto count = [&](QRgb target) {
+        const QImage shot = list.grab().toImage();
+        int n = 0;
+        for (int y = 0; y < std::min(shot.height(), 70); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                const QColor t = QColor::fromRgba(target);
+                if (std::abs(c.red() - t.red()) < 24 && std::abs(c.green() - t.green()) < 24 && std::abs(c.blue() - t.blue()) < 24)
+                    ++n;
+            }
+        return n;
+    };
+    EXPECT_GT(count(MarketColorUtil::kRed), 20);
+    int repaints = 0;
+    QObject listening;
+    QObject::connect(&MarketColorUtil::notifier(), &RiseFallColorNotifier::changed, &listening, [&] { ++repaints; });
+    colours.updateColorType(1);
+    colours.updateColorType(3); // the same colours: no second notice
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(items->at(0)->riseFallColor(), QColor::fromRgba(MarketColorUtil::kGreen));
+    QTRY_VERIFY(count(MarketColorUtil::kGreen) > 20 && count(MarketColorUtil::kRed) < 5);
+    colours.updateColorType(0);
+}
+
 namespace {
 
 TabLabelRef tabWith(int highlights, int sectionRows, bool grid = false)

@@ -215,6 +215,17 @@ TEST_F(SearchWidgetTest, SnapshotsOfResultsInBothSkins)
             testsupport::readArea(w.grab().toImage(), QRect(list->mapTo(&w, QPoint(plain, 12)), QSize(list->width() / 2, 20)));
         EXPECT_EQ(name.darkGround(), SkinMgr::isDark()) << "ground " << name.ground.name().toStdString();
         EXPECT_GE(name.contrast, 4.5) << name.ink.name().toStdString() << " on " << name.ground.name().toStdString();
+        // The row's button reads on the skin's ground whether it removes or adds.
+        for (const bool added : {true, false}) {
+            if (!added)
+                fav.removeFavorite(QStringLiteral("GC.COMEX"));
+            pump();
+            const testsupport::AreaReading button =
+                testsupport::readArea(w.grab().toImage(), QRect(list->mapTo(&w, list->toggleRect(0).topLeft()), list->toggleRect(0).size()));
+            EXPECT_GE(button.contrast, 3.0) << (added ? "remove" : "add") << " button: " << button.ink.name().toStdString()
+                                            << " on " << button.ground.name().toStdString();
+        }
+        fav.addFavorite(row(QStringLiteral("Gold"), QStringLiteral("GC.COMEX")));
         w._onSearchChanged(QString());
         testkit::saveSnapshot(&w, QStringLiteral("quotes_search_popular_%1").arg(SkinMgr::isDark() ? "dark" : "light"));
     }

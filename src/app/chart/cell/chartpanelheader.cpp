@@ -53,6 +53,10 @@ ChartPanelHeader::ChartPanelHeader(Options options, QWidget* parent)
     initState();
     initQuoteController();
     SkinMgr::follow(this, [this] { rebuild(); });
+    // The fold reads the cell's width: a cell shown or resized later folds the row again,
+    // even where the header's own size stays the same.
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 ChartPanelHeader::~ChartPanelHeader()
@@ -177,12 +181,84 @@ void ChartPanelHeader::showQuote()
         label->setPalette(pal);
     }
     m_percent->setText(none ? QString() : percentText());
-    m_percent->setVisible(!none);
-    const int gap = none ? 0 : 8;
+    m_percent->setVisible(!none && m_fold.showPercent);
+    const int gap = none || !m_fold.showPercent ? 0 : 8;
     if (m_quoteGap->sizeHint().width() != gap) {
         m_quoteGap->changeSize(gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
         m_row->layout()->invalidate();
     }
+    fit();
+}
+
+ChartPanelHeader::Fold ChartPanelHeader::foldFor(const FoldWidths& w)
+{
+    Fold f;
+    int need = w.name + w.code + w.price + w.percent + w.detail;
+    if (need <= w.available)
+        return f;
+    f.showCode = false;
+    need -= w.code;
+    if (need <= w.available)
+        return f;
+    f.showPercent = false;
+    need -= w.percent;
+    if (need <= w.available)
+        return f;
+    if (w.detail > 0) {
+        f.showDetailText = false;
+        need -= w.detail - w.detailArrowOnly;
+        if (need <= w.available)
+            return f;
+    }
+    f.showPrice = false;
+    return f;
+}
+
+void ChartPanelHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fit();
+}
+
+void ChartPanelHeader::fit()
+{
+    if (!m_row || !m_name || !m_price || !m_percent)
+        return;
+    FoldWidths w;
+    // What the cell gives the header, not what the row's pieces would push it to.
+    const QWidget* cell = parentWidget();
+    w.available = cell && cell->isVisible() && cell->width() > 0 ? std::min(width(), cell->contentsRect().width()) : width();
+    // The symbol button: its padding, the name, and the arrow when it has one.
+    w.name = QFontMetrics(FontTable::uiFont(14, 600)).horizontalAdvance(nameText()) + 1 + (m_options.onSymbolTap ? 8 + 4 + 12 : 0);
+    w.code = m_code ? QFontMetrics(FontTable::uiFont(12, 600)).horizontalAdvance(getMarketCategory()._displayCode()) + 1 + 4 : 0;
+    w.price = QFontMetrics(m_price->font()).horizontalAdvance(m_price->text()) + 2;
+    const bool hasPercent = !m_percent->text().isEmpty();
+    w.percent = hasPercent ? QFontMetrics(m_percent->font()).horizontalAdvance(m_percent->text()) + 2 + 8 : 0;
+    w.detail = m_detail ? kDetailWidth + 4 : 0;
+    w.detailArrowOnly = m_detail ? kDetailArrowWidth + 4 : 0;
+    const Fold f = foldFor(w);
+    // Whether each piece is set to show, not whether it is on screen: a row rebuilt while the
+    // cell is hidden has every piece off screen, and would otherwise keep them all once shown.
+    const auto shown = [](const QWidget* w) { return !w->isHidden(); };
+    if (f == m_fold && m_code && shown(m_code) == f.showCode && shown(m_percent) == (f.showPrice && f.showPercent && hasPercent)
+        && (!m_detailText || shown(m_detailText) == f.showDetailText) && shown(m_price) == f.showPrice)
+        return;
+    m_fold = f;
+    if (m_detail && m_detailText) {
+        m_detailText->setVisible(f.showDetailText);
+        m_detail->setFixedWidth(f.showDetailText ? kDetailWidth : kDetailArrowWidth);
+    }
+    if (m_code) {
+        m_code->setVisible(f.showCode);
+        if (m_codeGap)
+            m_codeGap->setVisible(f.showCode);
+    }
+    m_price->setVisible(f.showPrice);
+    m_percent->setVisible(f.showPrice && f.showPercent && hasPercent);
+    const int gap = f.showPrice && f.showPercent && hasPercent ? 8 : 0;
+    if (m_quoteGap && m_quoteGap->sizeHint().width() != gap)
+        m_quoteGap->changeSize(gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_row->layout()->invalidate();
 }
 
 void ChartPanelHeader::rebuild()
@@ -192,6 +268,11 @@ void ChartPanelHeader::rebuild()
     m_price = nullptr;
     m_percent = nullptr;
     m_quoteGap = nullptr;
+    m_name = nullptr;
+    m_code = nullptr;
+    m_codeGap = nullptr;
+    m_detail = nullptr;
+    m_detailText = nullptr;
     if (m_row) {
         // A tap inside the old row may be what rebuilds it; it goes on the next turn.
         layout()->removeWidget(m_row);
@@ -217,11 +298,17 @@ void ChartPanelHeader::rebuild()
     name->setObjectName(QStringLiteral("symbolName"));
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     symbolLine->addWidget(name);
-    symbolLine->addSpacing(4);
+    m_name = name;
+    // A fixed-width box, not a layout spacing, so the gap folds away with the code.
+    auto* codeGap = new QWidget(symbolBox);
+    codeGap->setFixedWidth(4);
+    symbolLine->addWidget(codeGap);
+    m_codeGap = codeGap;
     auto* shownCode = new OneLineText(symbol._displayCode(), MyTextStyle{12, 600, std::nullopt}, [] { return SkinMgr::onSurfaceLow(); }, symbolBox);
     shownCode->setObjectName(QStringLiteral("symbolCode"));
     shownCode->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     symbolLine->addWidget(shownCode);
+    m_code = shownCode;
     if (m_options.onSymbolTap) {
         symbolLine->addSpacing(4);
         symbolLine->addWidget(new TintedSvgIcon(QStringLiteral("assets/mono_svg/down_03.svg"), SkinMgr::onSurfaceLow(), QSize(12, 12)));
@@ -261,8 +348,9 @@ void ChartPanelHeader::rebuild()
         text->setPalette(pal);
         innerLine->addWidget(text);
         innerLine->addWidget(new RightArrow(inner));
+        m_detailText = text;
         HoverLightContainer::Options o;
-        o.width = 48;
+        o.width = kDetailWidth;
         o.height = 25;
         o.padding = {6, 0, 2, 0};
         o.borderRadius = 2;
@@ -275,9 +363,11 @@ void ChartPanelHeader::rebuild()
         auto* detail = new HoverLightContainer(inner, o);
         detail->setObjectName(QStringLiteral("detailButton"));
         line->addWidget(detail);
+        m_detail = detail;
     }
     if (m_options.onHeaderTap)
         watchTaps(this);
+    fit();
 }
 
 void ChartPanelHeader::watchTaps(QWidget* root)
@@ -289,6 +379,11 @@ void ChartPanelHeader::watchTaps(QWidget* root)
 
 bool ChartPanelHeader::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
     // The header's tap does not take the press from the controls inside it.
     if (event->type() == QEvent::MouseButtonRelease && m_options.onHeaderTap && watched->isWidgetType()) {
         auto* me = static_cast<QMouseEvent*>(event);

@@ -50,8 +50,32 @@ public:
     // The symbol's full code, empty without a symbol.
     [[nodiscard]] QString fullCode() const;
 
+    // What a narrow cell leaves out so the name stays whole: first the display code, then
+    // the percent, then the detail entry's text (its arrow stays), then the price. Widths in pixels; the name is cut only when nothing else is left to fold.
+    struct Fold {
+        bool showCode = true;
+        bool showPercent = true;
+        bool showDetailText = true; // the focus cell's "详情"; its arrow stays
+        bool showPrice = true;
+        bool operator==(const Fold&) const = default;
+    };
+    struct FoldWidths {
+        int available = 0;
+        int name = 0;    // the symbol button with the name, without the code
+        int code = 0;    // the code with its gap
+        int price = 0;
+        int percent = 0; // the percent with its gap
+        int detail = 0;  // the detail entry with its gap, 0 without one
+        int detailArrowOnly = 0;
+    };
+    static constexpr int kDetailWidth = 48;
+    static constexpr int kDetailArrowWidth = 22;
+    [[nodiscard]] static Fold foldFor(const FoldWidths& w);
+    [[nodiscard]] Fold fold() const { return m_fold; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void initQuoteController();
@@ -62,6 +86,8 @@ private:
     void showQuote();
     void queueSyncIfSymbolMoved();
     void watchTaps(QWidget* root);
+    // Folds the row for its width (after a resize, a rebuild or a new price).
+    void fit();
 
     Options m_options;
     std::unique_ptr<FocusQuoteController> m_controller;
@@ -69,6 +95,12 @@ private:
     QPointer<QLabel> m_price;
     QPointer<QLabel> m_percent;
     QSpacerItem* m_quoteGap = nullptr; // owned by the row's layout
+    QPointer<QWidget> m_name;
+    QPointer<QWidget> m_code;
+    QPointer<QWidget> m_codeGap;
+    QPointer<QWidget> m_detail;
+    QPointer<QWidget> m_detailText;
+    Fold m_fold;
     bool m_syncQueued = false;
     quint64 m_lastTapStamp = 0;
 };

@@ -18,7 +18,8 @@ struct ChartHeadActionOptions {
     QList<int> layoutTypes;
     std::function<void()> onAlert;
     std::function<void()> onSearch;
-    // The top bar's buttons; our own icon buttons until those land.
+    // The top bar's buttons; none given: the top bar's own (ChartTopBarFavoriteButton and
+    // the others).
     std::function<QWidget*(QWidget* parent, const MarketCategoryMo& symbol)> favoriteButton;
     std::function<QWidget*(QWidget* parent)> fullscreenButton;
     std::function<QWidget*(QWidget* parent, int layoutType, std::function<void(int)> onLayout, QList<int> types)> layoutMenu;

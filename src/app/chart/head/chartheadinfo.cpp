@@ -301,23 +301,18 @@ ChartHeadActions::ChartHeadActions(MarketCategoryMo symbol, Options o, QWidget* 
     m_search->setObjectName(QStringLiteral("headSearch"));
     row->addWidget(m_alert);
     row->addWidget(m_search);
-    m_favorite = o.favoriteButton ? o.favoriteButton(this, symbol)
-                                  : new IconButton(QStringLiteral("assets/mono_svg/add_01.svg"), QStringLiteral("自选"), {}, this);
+    m_favorite = o.favoriteButton(this, symbol);
     m_favorite->setObjectName(QStringLiteral("headFavorite_") + symbol.fullCode());
     row->addWidget(m_favorite);
     const bool mini = o.isMiniWindow ? o.isMiniWindow() : WindowUtil::instance().isMiniWindow();
     if (!mini) {
-        m_fullscreen = o.fullscreenButton ? o.fullscreenButton(this)
-                                          : new IconButton(QStringLiteral("assets/mono_svg/full_01.svg"), QStringLiteral("全屏"), {}, this);
+        m_fullscreen = o.fullscreenButton(this);
         m_fullscreen->setObjectName(QStringLiteral("headFullscreen"));
         row->addWidget(m_fullscreen);
     }
     if (o.onLayout) {
         const QList<int> types = o.layoutTypes.isEmpty() ? QList<int>{0, 1, 2, 3} : o.layoutTypes;
-        if (o.layoutMenu)
-            m_layout = o.layoutMenu(this, o.layoutType, o.onLayout, types);
-        else
-            m_layout = new IconButton(QStringLiteral("assets/mono_svg/four_column.svg"), QStringLiteral("布局"), {}, this);
+        m_layout = o.layoutMenu(this, o.layoutType, o.onLayout, types);
         m_layout->setObjectName(QStringLiteral("headLayoutMenu"));
         row->addWidget(m_layout);
     }

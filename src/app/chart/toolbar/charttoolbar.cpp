@@ -31,7 +31,25 @@ public:
         takeTaps(std::move(onTap));
         SkinMgr::follow(this, [this] { update(); });
     }
-    [[nodiscard]] QSize sizeHint() const override { return {8 + 16 + 4 + textWidth() + 8, 28}; }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        if (!m_compact)
+            return {8 + 16 + 4 + textWidth() + 8, 28};
+        return m_kind == Kind::indicator ? QSize(8 + textWidth() + 8, 28) : QSize(8 + 16 + 8, 28);
+    }
+    // A narrow bar's forms, leaving the periods more room: "指标" without its arrow, the pen
+    // without its label. Returns whether the form changed.
+    bool setCompact(bool compact)
+    {
+        if (compact == m_compact)
+            return false;
+        m_compact = compact;
+        if (m_kind == Kind::drawLine)
+            setToolTip(compact ? text() : QString());
+        updateGeometry();
+        update();
+        return true;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -45,12 +63,16 @@ protected:
             // The label, 4 px, the down arrow.
             p.setPen(low);
             p.drawText(QRect(8, 0, textWidth() + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+            if (m_compact)
+                return;
             paintIcon(p, QStringLiteral("assets/mono_svg/down_03.svg"), QRectF(8 + textWidth() + 4, (height() - 16) / 2.0, 16, 16), low);
             return;
         }
         // The pen, then the label.
         const QString pen = SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_chart_draw_01.svg") : QStringLiteral("assets/svg/chart_draw_01.svg");
         paintIcon(p, pen, QRectF(8, (height() - 16) / 2.0, 16, 16));
+        if (m_compact)
+            return;
         p.setPen(low);
         p.drawText(QRect(8 + 16 + 4, 0, textWidth() + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
@@ -59,6 +81,7 @@ private:
     [[nodiscard]] QString text() const { return m_kind == Kind::indicator ? QStringLiteral("指标") : QStringLiteral("画线"); }
     [[nodiscard]] int textWidth() const { return QFontMetrics(uiFont(14)).horizontalAdvance(text()); }
     Kind m_kind;
+    bool m_compact = false;
 };
 
 class Divider : public QWidget {
@@ -105,7 +128,8 @@ ChartToolBar::ChartToolBar(ChartToolBarInputs inputs, QWidget* parent, Deps deps
     }, this);
     m_indicatorEntry->setObjectName(QStringLiteral("toolBarIndicator"));
     row->addWidget(m_indicatorEntry, 0, Qt::AlignVCenter);
-    row->addSpacing(6);
+    m_stripGapBefore = new QSpacerItem(kGapBeforeStrip, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->addSpacerItem(m_stripGapBefore);
 
     PeriodTabView::Options po;
     po.indicatorColor = SkinMgr::surfaceLight();
@@ -117,7 +141,8 @@ ChartToolBar::ChartToolBar(ChartToolBarInputs inputs, QWidget* parent, Deps deps
     m_strip = new PeriodTabView(m_tabs, m_controller, std::move(po), this);
     m_strip->setObjectName(QStringLiteral("toolBarPeriods"));
     row->addWidget(m_strip, 1);
-    row->addSpacing(12);
+    m_stripGapAfter = new QSpacerItem(kGapAfterStrip, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->addSpacerItem(m_stripGapAfter);
 
     m_drawEntry = new EntryButton(EntryButton::Kind::drawLine, [self] {
         if (self)
@@ -142,6 +167,28 @@ ChartToolBar::ChartToolBar(ChartToolBarInputs inputs, QWidget* parent, Deps deps
 }
 
 ChartToolBar::~ChartToolBar() { ChartToolBar::dispose(); }
+
+void ChartToolBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool compact = width() < kCompactWidth;
+    bool changed = static_cast<EntryButton*>(m_indicatorEntry)->setCompact(compact);
+    changed = static_cast<EntryButton*>(m_drawEntry)->setCompact(compact) || changed;
+    // The gaps around the strip narrow with the entries.
+    const int before = compact ? kCompactGap : kGapBeforeStrip;
+    const int after = compact ? kCompactGap : kGapAfterStrip;
+    if (m_stripGapBefore->sizeHint().width() != before || m_stripGapAfter->sizeHint().width() != after) {
+        m_stripGapBefore->changeSize(before, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        m_stripGapAfter->changeSize(after, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        changed = true;
+    }
+    // The layout has already placed the row for the old forms; the strip takes the freed
+    // width now, not a turn later (its page arrows and whole tabs read that width).
+    if (changed && layout()) {
+        layout()->invalidate();
+        layout()->activate();
+    }
+}
 
 void ChartToolBar::dispose()
 {

@@ -18,6 +18,8 @@ namespace app {
 class CommonPopupPanel;
 }
 
+class QSpacerItem;
+
 namespace app::chart {
 
 class PeriodTabController;
@@ -45,6 +47,12 @@ class ChartToolBar : public QWidget, public BaseState, public ChartParamsMixin {
 public:
     static constexpr int kHeight = 44;
     static constexpr int kPopupWidth = 414;
+    // Below this width "指标" drops its arrow and "画线" shows its pen alone, leaving the
+    // periods more room.
+    static constexpr int kCompactWidth = 360;
+    static constexpr int kGapBeforeStrip = 6;
+    static constexpr int kGapAfterStrip = 12;
+    static constexpr int kCompactGap = 2;
 
     // What the bar reaches outside itself; the app's services unless a test gives its own.
     struct Deps {
@@ -83,6 +91,9 @@ public:
 
     void dispose() override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void syncPeriodTabs(int period);
     void ensureController();
@@ -100,6 +111,8 @@ private:
     PeriodTabView* m_strip = nullptr;
     QWidget* m_indicatorEntry = nullptr;
     QWidget* m_drawEntry = nullptr;
+    QSpacerItem* m_stripGapBefore = nullptr;
+    QSpacerItem* m_stripGapAfter = nullptr;
     QWidget* m_divider = nullptr;
     ChartSettingsMenu* m_settings = nullptr;
     QPointer<CommonPopupPanel> m_drawPopup;

@@ -39,12 +39,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const int sel = m_owner->selectedIndex();
-        if (sel >= 0 && sel < m_owner->m_tabs.size()) {
+        if (sel >= 0 && sel < m_owner->m_tabs.size() && m_owner->isTabShown(sel)) {
             p.setPen(Qt::NoPen);
             p.setBrush(m_owner->m_o.indicatorColor);
             p.drawRoundedRect(m_owner->indicatorRect(sel), m_owner->m_o.indicatorRadius, m_owner->m_o.indicatorRadius);
         }
         for (int i = 0; i < m_owner->m_tabs.size(); ++i) {
+            if (!m_owner->isTabShown(i))
+                continue;
             p.setFont(m_owner->fontOf(i));
             p.setPen(m_owner->labelColorOf(i));
             p.drawText(m_owner->tabRect(i), Qt::AlignCenter | Qt::TextSingleLine, m_owner->m_tabs[i].name);
@@ -65,17 +67,54 @@ private:
     int indexAt(QPoint pt) const
     {
         for (int i = 0; i < m_owner->m_tabs.size(); ++i)
-            if (m_owner->tabRect(i).adjusted(0, -2, 0, 0).contains(pt))
+            if (m_owner->isTabShown(i) && m_owner->tabRect(i).adjusted(0, -2, 0, 0).contains(pt))
                 return i;
         return -1;
     }
     PeriodTabView* m_owner;
 };
 
+namespace {
+
+// The page arrow at one end of the strip: a chevron on the strip's own background.
+class PageArrow : public HoverWidget {
+public:
+    PageArrow(bool forward, std::function<void()> onTap, QWidget* parent) : HoverWidget(parent), m_forward(forward)
+    {
+        setObjectName(forward ? QStringLiteral("periodsNext") : QStringLiteral("periodsPrev"));
+        setFixedSize(PeriodTabView::kArrowWidth, PeriodTabView::kHeight);
+        setToolTip(forward ? QStringLiteral("更多周期") : QStringLiteral("上一页周期"));
+        takeTaps(std::move(onTap));
+        SkinMgr::follow(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen pen(isHovered() ? SkinMgr::onSurface() : SkinMgr::onSurfaceLow(), 1.6);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        const qreal cx = width() / 2.0;
+        const qreal cy = height() / 2.0 + 1;
+        const qreal dx = m_forward ? 2.5 : -2.5;
+        p.drawPolyline(QPolygonF{QPointF(cx - dx, cy - 5), QPointF(cx + dx, cy), QPointF(cx - dx, cy + 5)});
+    }
+
+private:
+    bool m_forward;
+};
+
+} // namespace
+
 PeriodTabView::PeriodTabView(QList<TabMo> tabs, std::shared_ptr<PeriodTabController> controller, Options options, QWidget* parent)
     : QScrollArea(parent), m_tabs(std::move(tabs)), m_o(std::move(options))
 {
     setFixedHeight(kHeight);
+    // A narrow cell may give it room for one tab between the arrows, no more.
+    setMinimumWidth(2 * kArrowWidth + 8);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -87,8 +126,15 @@ PeriodTabView::PeriodTabView(QList<TabMo> tabs, std::shared_ptr<PeriodTabControl
     setWidget(m_row);
     // The scroll area fills what it holds; the strip shows what lies beneath.
     m_row->setAutoFillBackground(false);
+    m_prev = new PageArrow(false, [this] { pageBack(); }, this);
+    m_next = new PageArrow(true, [this] { pageForward(); }, this);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncArrows(); });
+    // A new range (the row or the strip resized) may have clamped the offset: the selected
+    // tab is brought back into sight between the arrows.
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { showSelected(); });
     relayoutRow();
     setController(std::move(controller));
+    syncArrows();
     SkinMgr::follow(this, [this] { m_row->update(); });
 }
 
@@ -133,15 +179,84 @@ void PeriodTabView::rebuild()
 void PeriodTabView::showSelected()
 {
     const int sel = selectedIndex();
-    if (sel < 0 || sel >= m_tabs.size())
+    if (sel < 0 || sel >= m_tabs.size()) {
+        syncArrows();
         return;
-    ensureVisible(tabRect(sel).center().x(), kHeight / 2, tabWidth(sel) / 2 + 8, 0);
+    }
+    // Room for the arrows on both sides, so the selected tab is never under one.
+    ensureVisible(tabRect(sel).center().x(), kHeight / 2, tabWidth(sel) / 2 + kArrowWidth, 0);
+    syncArrows();
 }
 
 void PeriodTabView::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     showSelected();
+    syncArrows();
+}
+
+std::pair<int, int> PeriodTabView::shownSpan() const
+{
+    const QScrollBar* bar = horizontalScrollBar();
+    const int v = bar->value();
+    const int left = v + (v > bar->minimum() ? kArrowWidth : 0);
+    const int right = v + viewport()->width() - (v < bar->maximum() ? kArrowWidth : 0);
+    return {left, right};
+}
+
+bool PeriodTabView::isTabShown(int index) const
+{
+    if (index < 0 || index >= m_tabs.size())
+        return false;
+    const auto [left, right] = shownSpan();
+    const QRect r = tabRect(index);
+    return r.left() >= left && r.left() + r.width() <= right;
+}
+
+void PeriodTabView::syncArrows()
+{
+    if (!m_prev || !m_next)
+        return;
+    const QScrollBar* bar = horizontalScrollBar();
+    const QRect vp = viewport()->geometry();
+    m_prev->move(vp.left(), vp.top() + (vp.height() - kHeight) / 2);
+    m_next->move(vp.right() + 1 - kArrowWidth, vp.top() + (vp.height() - kHeight) / 2);
+    m_prev->setVisible(bar->value() > bar->minimum());
+    m_next->setVisible(bar->value() < bar->maximum());
+    m_prev->raise();
+    m_next->raise();
+    m_row->update();
+}
+
+void PeriodTabView::pageForward()
+{
+    QScrollBar* bar = horizontalScrollBar();
+    const int right = shownSpan().second;
+    // The first tab cut at the right end starts the next page, just past the back arrow.
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        const QRect r = tabRect(i);
+        if (r.left() + r.width() > right) {
+            bar->setValue(std::min(bar->maximum(), r.left() - kArrowWidth));
+            return;
+        }
+    }
+}
+
+void PeriodTabView::pageBack()
+{
+    QScrollBar* bar = horizontalScrollBar();
+    const int left = shownSpan().first;
+    // The tabs before the first whole one fill the page back, ending at the forward arrow.
+    const int room = viewport()->width() - 2 * kArrowWidth;
+    int start = 0;
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        const QRect r = tabRect(i);
+        if (r.left() >= left - room) {
+            start = i;
+            break;
+        }
+    }
+    bar->setValue(start == 0 ? 0 : std::max(0, tabRect(start).left() - kArrowWidth));
 }
 
 void PeriodTabView::wheelEvent(QWheelEvent* event)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace app::chart {
 
@@ -37,13 +38,16 @@ private:
 
 // The horizontal, scrollable strip of period tabs: the selected one on a highlight box, a
 // hovered label lit, taps reported by index. The strip follows whichever controller it is
-// given last and lets go of the one before.
+// given last and lets go of the one before. When the tabs do not fit, an arrow at each end
+// with tabs beyond it pages there, and only whole tabs are drawn, so a cut label never
+// passes for the last period.
 class PeriodTabView : public QScrollArea {
     Q_OBJECT
 public:
     static constexpr int kHeight = 44;
     static constexpr int kLabelPadding = 6;
     static constexpr int kIndicatorPadding = -3;
+    static constexpr int kArrowWidth = 20;
     struct Options {
         QColor indicatorColor;
         qreal indicatorRadius = 2;
@@ -70,6 +74,12 @@ public:
     [[nodiscard]] QColor labelColorOf(int index) const;
     void tapTab(int index);
     void hoverTab(int index);
+    // Whether the tab is drawn whole in the strip's shown part (clear of the arrows).
+    [[nodiscard]] bool isTabShown(int index) const;
+    // The page arrow of the end that has tabs beyond it; hidden while there are none.
+    [[nodiscard]] QWidget* pageArrow(bool forward) const { return forward ? m_next : m_prev; }
+    void pageForward();
+    void pageBack();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -83,6 +93,9 @@ private:
     void showSelected();
     void relayoutRow();
     void rebuild();
+    void syncArrows();
+    // The row's span, in row coordinates, that is neither scrolled away nor under an arrow.
+    [[nodiscard]] std::pair<int, int> shownSpan() const;
     [[nodiscard]] QFont fontOf(int index) const;
     [[nodiscard]] int tabWidth(int index) const;
 
@@ -91,6 +104,8 @@ private:
     QMetaObject::Connection m_listening;
     Options m_o;
     Row* m_row = nullptr;
+    QWidget* m_prev = nullptr;
+    QWidget* m_next = nullptr;
     int m_hovered = -1;
     int m_builds = 0;
 };

@@ -334,6 +334,11 @@ MultiTopBarActions::MultiTopBarActions(ChartLayoutController* controller, ChartL
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addStretch(1);
+    // The settings stand left of the symbol's actions, so the buttons the single chart's head
+    // also has (alert to layout) keep their places when the layout switches; a click aimed
+    // at 布局 never lands on 设置.
+    m_settings = new ChartSettingsMenu({}, this);
+    row->addWidget(m_settings);
     m_symbolActions = new MultiTopBarSymbolActions(controller, this);
     row->addWidget(m_symbolActions);
     if (!WindowUtil::instance().isMiniWindow()) {
@@ -343,8 +348,6 @@ MultiTopBarActions::MultiTopBarActions(ChartLayoutController* controller, ChartL
     }
     m_layout = new MultiTopBarLayoutMenu(controller, std::move(onLayoutSelected), std::move(types), this);
     row->addWidget(m_layout);
-    m_settings = new ChartSettingsMenu({}, this);
-    row->addWidget(m_settings);
     syncSettings();
     if (m_visual)
         connect(m_visual, &MultiChartVisualSettingsHost::changed, this, [this] { syncSettings(); });

@@ -161,7 +161,9 @@ void BaseMainChartRenderer::drawTimeAndLine(QPainter& p, QSizeF pane)
         return;
 
     TimeAxisInput in;
-    in.scrollRemainder = dataHolder.scrollRemainder;
+    // Where a label lands on screen: the bars are drawn shifted by the scroll and, with the
+    // price axis outside, left of that axis.
+    in.scrollRemainder = dataHolder.scrollRemainder - (styleHolder.priceAxisInside ? 0.0 : styleHolder.priceAxisWidth);
     in.paneWidth = pane.width();
     in.patternWidth = ViewUtil::measureTextWidth(dataHolder.timeFormat, styleHolder.verticalScaleTextStyle);
     in.portrait = dataHolder.orientation == Orientation::portrait;
