@@ -59,8 +59,8 @@ public:
     [[nodiscard]] virtual int paperDayCount() const { return 0; }
 };
 
-// The calendar wallpaper, for callers on floors below it (the settings page). The stand-ins
-// do nothing and answer none or false.
+// The calendar wallpaper, for callers on floors below it (the settings page). The base
+// does nothing and answers none or false.
 class WallpaperService {
 public:
     using PathReply = std::function<void(std::optional<QString> path)>;
@@ -122,7 +122,7 @@ public:
     virtual void setSubWindowSkipTaskbar(qint64) {}
 
     // The replies come later, on the event loop, and only while the context lives. The
-    // stand-ins answer "no window" and a default frame.
+    // base answers "no window" and a default frame (nothing installed).
     virtual void restoreSubWindow(const std::optional<ordered_json>& news, QObject* context, WindowIdReply reply);
     virtual void calculateTopRightWindowPosition(QObject* context, FrameReply reply);
     virtual void createSubWindow(const std::optional<ordered_json>& news, QPointF position, QSizeF size,
