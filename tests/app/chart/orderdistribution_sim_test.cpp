@@ -102,7 +102,7 @@ TEST_F(OrderPanelSim, NonMemberSeesTheOfferAndSendsNothing)
     ScopedMember plain(false);
     support->checkMarketOrderExist();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel() != nullptr; }, 5000));
-    QTest::qWait(300);
+    QTRY_VERIFY(panel()->showsPlaceholder());
     EXPECT_TRUE(panel()->showsPlaceholder());
     EXPECT_EQ(orderCalls(), 0);
     panel()->refreshSymbol();

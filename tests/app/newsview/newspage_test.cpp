@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "app/core/collectdatamag.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/core/windowutil.h"
@@ -288,7 +289,7 @@ TEST_F(NavbarTest, TheMainHeadKeepsItsItemsAnyOtherChoiceClearsFirst)
     EXPECT_EQ(bar->dropDown()->names(), (QStringList{QStringLiteral("全部"), QStringLiteral("欧元")}));
     EXPECT_EQ(history.size(), 2u) << "opening the drop-down changes nothing";
     EXPECT_EQ(bar->highlightedGroup(), 0);
-    QTest::qWait(250);
+    QTRY_COMPARE(bar->dropDown()->panel()->x(), bar->head(1)->mapTo(&window, QPoint()).x());
     EXPECT_EQ(bar->dropDown()->panel()->x(), bar->head(1)->mapTo(&window, QPoint()).x()) << "under its head";
     testkit::saveSnapshot(&window, QStringLiteral("navbar_dropdown_") + (SkinMgr::isDark() ? "dark" : "light"));
 
