@@ -49,7 +49,7 @@ protected:
     {
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(testkit::animationsSettled(&window));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return testkit::animationsSettled(&window); }, 5000)) << "the window's animations end";
         return testkit::grabSnapshot(&window, name(what));
     }
     // Where a child of the window is in its picture, optionally only its left part (the text

@@ -461,7 +461,7 @@ TEST_F(CommentScreensTest, SnapshotsOfThePanelAndTheEditorInBothSkins)
 
             if (height == 800) {
                 body->list()->verticalScrollBar()->setValue(body->list()->verticalScrollBar()->maximum());
-                QTest::qWait(100);
+                QTRY_COMPARE(body->list()->footerState(), QStringLiteral("noMore")); // the last page has come
                 shot = testkit::grabSnapshot(&host, QStringLiteral("comment_panel_backtotop_") + tag);
                 EXPECT_TRUE(body->backToTopButton()->isVisible());
                 EXPECT_EQ(body->list()->footerState(), QStringLiteral("noMore"));
