@@ -125,6 +125,7 @@ TEST_F(NewsPageTest, AgainstTheSimulatorAFailedListTurnsIntoTheRetryAndTheRetryI
     qputenv("QUVIO_FLASH_URL", server.httpBase().toUtf8());
     qputenv("QUVIO_FLASH_EXTRAS_URL", server.httpBase().toUtf8());
     mag().resetForTests(); // the engine's own REST calls
+    mag().setNavRetryTiming(60000, 60000); // the button's road, not the hub's own retry
     int connects = 0;
     mag().connectFlashSocket = [&] { ++connects; };
     server.flashFeed().listStatus = 500;

@@ -96,7 +96,7 @@ TEST_F(NewsViewTest, LiveItemsSlideInAtTheTopOrWaitWhileTheReaderIsDown)
 
     v->list()->verticalScrollBar()->setValue(800);
     ASSERT_TRUE(v->isAwayFromTop());
-    QTRY_VERIFY(testkit::animationsSettled(v)); // the scroll itself has settled
+    QTRY_VERIFY(testkit::animationsSettled(v.get())); // the scroll itself has settled
     for (const char* id : {"A", "B", "C"})
         push(flash(QString::fromLatin1(id)));
     EXPECT_EQ(v->rowKeys().first(), QStringLiteral("n1"));

@@ -8,6 +8,7 @@
 #include "app/news/flashvisibility.h"
 #include "app/news/newscaches.h"
 #include "app/news/newsfixture.h"
+#include "uikit/controls/controlrules.h"
 #include "app/news/newwebsocket1.h"
 #include "app/news/voicemag.h"
 #include "app/newsview/newsfilterpanel.h"
@@ -405,6 +406,7 @@ TEST_F(VoiceControlTest, TheDropDownOpensAt434WideShiftedLeftOfItsTitle)
         EXPECT_LE(box.height(), int(host->height() * VoiceWidget::kMaxMenuShare) + 1);
         // The panel is taller than the cap, so it takes the whole 70 % of the window it opens in.
         EXPECT_GE(box.height(), int(host->height() * VoiceWidget::kMaxMenuShare) - 8);
+        PASS_TIMERS_OF(menurules::kCloseGuardMs); // a press this soon after the opening tap is part of it
         w->menu()->pressOutside();
         QTRY_VERIFY(!w->menu()->isOpen());
     }
@@ -457,7 +459,8 @@ TEST_F(VoiceControlTest, Snapshots)
             for (bool on : {false, true}) {
                 set("voiceBroadcast", on);
                 corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strVoiceBroadcastChanged);
-                QTRY_VERIFY(bar->voiceWidget() != nullptr && testkit::animationsSettled(bar));
+                QTRY_VERIFY(bar->voiceWidget() != nullptr && bar->voiceWidget()->voiceSwitch()->shownValue() == on
+                            && testkit::animationsSettled(bar));
                 VoiceWidget* v = bar->voiceWidget();
                 ASSERT_NE(v, nullptr);
                 const QImage shot = testkit::grabSnapshot(

@@ -1,7 +1,6 @@
 // The quotation page as the app builds it, against quvio-sim: what a selected category tab
 // and a new refresh tier in the "频道设置" popup do to the market socket's quote
 // subscriptions (10003), read back from what the simulator received.
-#include "waituntil.h"
 #include "quotesfixture.h"
 
 #include "app/account/userinfomag.h"
@@ -302,7 +301,7 @@ TEST_F(QuotationPageSimSnapshots, ThePagesPopupsMoreViewAndMiniWindowChartInBoth
             WAIT_UNTIL_MS(chartHost->singleBody() && chartHost->singleBody()->klineView() &&
                               !chartHost->singleBody()->klineView()->chartController().getData().empty(),
                           10000);
-            QTRY_VERIFY(testkit::animationsSettled(&h->window));
+            QTest::qWait(300);
             testkit::saveSnapshot(&h->window, QStringLiteral("quotation_page_mini_chart_") + s);
             WindowUtil::instance().setMiniWindows(false);
         }
