@@ -104,8 +104,8 @@ void NewsMag::resetForTests()
 void NewsMag::setRestSource(NewsRestSource* source) { m_rest = source; }
 
 namespace {
-const QString kStoredChannelList = QStringLiteral("storedNewsChannelList");
-const QString kStoredClassify = QStringLiteral("storedNewsClassify");
+const QString kStoredChannelList = QString::fromLatin1(NewsMag::kStoredChannelListKey);
+const QString kStoredClassify = QString::fromLatin1(NewsMag::kStoredClassifyKey);
 
 bool answered(const std::optional<ordered_json>& reply)
 {

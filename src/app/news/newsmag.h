@@ -53,6 +53,8 @@ public:
     // waiting longer each time (firstMs doubling to maxMs). Built from stored replies, the
     // stored ones are fetched again in the background.
     void requestNewsNavBar(std::function<void(const ordered_json&)> callback = {});
+    static constexpr const char* kStoredChannelListKey = "storedNewsChannelList";
+    static constexpr const char* kStoredClassifyKey = "storedNewsClassify";
     static constexpr int kNavRetryFirstMs = 2000;
     static constexpr int kNavRetryMaxMs = 60000;
     void setNavRetryTiming(int firstMs, int maxMs);

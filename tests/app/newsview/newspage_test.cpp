@@ -126,6 +126,9 @@ TEST_F(NewsPageTest, AgainstTheSimulatorAFailedListTurnsIntoTheRetryAndTheRetryI
     qputenv("QUVIO_FLASH_EXTRAS_URL", server.httpBase().toUtf8());
     mag().resetForTests(); // the engine's own REST calls
     mag().setNavRetryTiming(60000, 60000); // the button's road, not the hub's own retry
+    // A start with nothing stored from an earlier good build (the fixture's own made one).
+    for (const char* key : {NewsMag::kStoredChannelListKey, NewsMag::kStoredClassifyKey})
+        corekit::LocalStorageUtil::remove(QString::fromLatin1(key));
     int connects = 0;
     mag().connectFlashSocket = [&] { ++connects; };
     server.flashFeed().listStatus = 500;

@@ -28,6 +28,7 @@
 #include "testenv.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -477,16 +478,17 @@ TEST_F(FloatWindows, FrameNoticesGiveOneReportAfterTheBurst)
     ASSERT_TRUE(id);
     app::SubToMainChannel& sub = attachSub(*id);
     const int before = callsOf("onSubWindowPositionUpdate");
+    QElapsedTimer sinceLast;
     for (int i = 0; i < 10; ++i) {
         sub.handleMessage(QStringLiteral("onWindowFrameChanged"),
                           {{"left", 100 + i}, {"top", 50}, {"width", 380}, {"height", 160}}, *id);
+        sinceLast.start();
         QTest::qWait(100);
         EXPECT_EQ(callsOf("onSubWindowPositionUpdate"), before) << "still moving at " << i;
     }
-    int early = -1;
-    ASSERT_TRUE(testkit::passTimersOf(300, [&] { early = callsOf("onSubWindowPositionUpdate"); }));
-    EXPECT_EQ(early, before);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return callsOf("onSubWindowPositionUpdate") == before + 1; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callsOf("onSubWindowPositionUpdate") == before + 1; }, 2000));
+    // However slow the loop, the report waits out the quiet time after the last notice.
+    EXPECT_GE(sinceLast.elapsed(), app::SubToMainChannel::kFrameReportDebounceMs - 20);
     ASSERT_TRUE(QTest::qWaitFor([] { return state().contains("position"); }, 1000));
     EXPECT_EQ(state()["position"], ordered_json::parse(R"({"x":109.0,"y":50.0})"));
 
