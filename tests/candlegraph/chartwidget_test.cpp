@@ -1,5 +1,6 @@
 // The chart element: width capture, builds, the fixed height, orientation, repaint merging,
 // the overlay layer, image loading, GIF playback and the bullet.
+#include "waituntil.h"
 #include "chartfixture.h"
 
 #include "candlegraph/core/klinechartcontroller.h"
@@ -130,7 +131,7 @@ TEST(ChartWidget, ALandscapeTurnOnATimeLineRecomputesOnce100MsLaterAndResets)
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.scrollX != 42; }, 1000));
     EXPECT_DOUBLE_EQ(h.scrollX, controller.styleHolder().klineChartDefaultOffset);
     h.scrollX = 42;
-    QTest::qWait(250);
+    PASS_TIMERS_OF(250);
     EXPECT_DOUBLE_EQ(h.scrollX, 42); // once
 
     KLineChartController candles;
@@ -140,7 +141,7 @@ TEST(ChartWidget, ALandscapeTurnOnATimeLineRecomputesOnce100MsLaterAndResets)
     c.prepareBuild();
     c.resize(900, 300);
     c.prepareBuild();
-    QTest::qWait(200);
+    QTRY_VERIFY(candles.dataHolder().orientation == Orientation::landscape);
     EXPECT_EQ(candles.dataHolder().orientation, Orientation::landscape);
     EXPECT_DOUBLE_EQ(candles.dataHolder().scrollX, 42);
 }
@@ -260,7 +261,7 @@ TEST(Gif, TwoTagChangesWithin100MsLoadOnce)
     gif.setImage(GifImage{{}, fixture("ten_frames.gif")}, QStringLiteral("b"));
     QTest::qWait(30);
     gif.setImage(GifImage{{}, fixture("ten_frames.gif")}, QStringLiteral("c"));
-    QTest::qWait(250);
+    QTRY_COMPARE(gif.loadCount(), 2);
     EXPECT_EQ(gif.loadCount(), 2);
     EXPECT_EQ(ctrl.state(), QAbstractAnimation::Running); // once: forward from 0
 }

@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "chartfixture.h"
 
 #include "candlegraph/algorithm/absalgorithm.h"
@@ -188,13 +189,14 @@ TEST_F(CommandsTest, BulletFollowsANewerSignalAfterAnInsert)
     EXPECT_EQ(view.bulletsDown + view.bulletsUp, 0); // not after an insert
 
     controller.addOrUpdate(charttest::bar(h().candles.front()->time + 60));
-    QTest::qWait(200);
-    EXPECT_EQ(view.bulletsDown, 0); // 500 ms after the answer
+    int early = -1;
+    ASSERT_TRUE(testkit::passTimersOf(200, [&] { early = view.bulletsDown; }));
+    EXPECT_EQ(early, 0); // 500 ms after the answer
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.bulletsDown == 1; }, 1500));
 
     // A same-time update skips the supertrend: no bullet.
     ast->type = 0;
     controller.addOrUpdate(charttest::bar(h().candles.front()->time));
-    QTest::qWait(700);
+    PASS_TIMERS_OF(700);
     EXPECT_EQ(view.bulletsUp, 0);
 }

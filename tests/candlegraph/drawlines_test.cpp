@@ -1,6 +1,7 @@
 // Drawn lines on the chart: the bar/time geometry they are placed with, the editing gestures
 // (synthetic handler calls over painted frames), the commands that start, finish and remove
 // lines, and the renderers' choices, levels and tap regions.
+#include "waituntil.h"
 #include "paintedchart.h"
 
 #include "candlegraph/gesture/klinegesturehandler.h"
@@ -300,7 +301,7 @@ TEST(DrawLineEditing, ABurstOfDragsReportsOnceHalfASecondAfterTheLast)
     EXPECT_EQ(d.reports, 1);
     EXPECT_TRUE(d.handler.drawLineUpdateDebouncer().isPending());
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.reports == 2; }, 1500));
-    QTest::qWait(600);
+    PASS_TIMERS_OF(600);
     EXPECT_EQ(d.reports, 2);
 }
 

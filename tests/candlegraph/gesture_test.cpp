@@ -1,5 +1,6 @@
 // The gesture detector on synthetic Qt events and the handler on the data holder. Tap times
 // come from the fixed clock; the long press, hover exit and crosshair removal use real timers.
+#include "waituntil.h"
 #include "paintedchart.h"
 
 #include "candlegraph/gesture/klinegesturehandler.h"
@@ -324,8 +325,9 @@ TEST_F(Handler, AReleaseLeavesTheCrosshairForFiveSecondsUnlessAPressComes)
     handler.onTapDown(TapEvent{{300, 50}}); // a press keeps it
     EXPECT_FALSE(handler.crosshairDebouncer().isPending());
     handler.onTapUp(TapEvent{{300, 50}});
-    QTest::qWait(4500);
-    EXPECT_TRUE(h.isLongPressIng());
+    bool held = false;
+    ASSERT_TRUE(testkit::passTimersOf(4500, [&] { held = h.isLongPressIng(); }));
+    EXPECT_TRUE(held);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !h.isLongPressIng(); }, 2000));
 }
 

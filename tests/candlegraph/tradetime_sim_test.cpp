@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "chartfixture.h"
 
 #include "candlegraph/util/tradetimeutil.h"
@@ -90,7 +91,7 @@ TEST_F(TradeTimeRefresh, AnUnusableReplyKeepsTheStoredCopy)
     QSignalSpy stored(&util, &TradeTimeUtil::tableStored);
     util.init(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored.size() == 1; }, 10000));
-    QTest::qWait(200);
+    PASS_TIMERS_OF(200);
     EXPECT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.front().front().toString(), QStringLiteral("spDstRule"));
     EXPECT_EQ(prefs.get<QString>(QStringLiteral("spTradeTime"), {}), QString::fromLatin1(sim::simTradeTimeCsv()));
@@ -105,7 +106,7 @@ TEST_F(TradeTimeRefresh, AnUnusableReplyKeepsTheStoredCopy)
     QSignalSpy lostStored(&lost, &TradeTimeUtil::tableStored);
     lost.init(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return nam2.urls.size() == 2; }, 2000));
-    QTest::qWait(300);
+    PASS_TIMERS_OF(300);
     EXPECT_EQ(lostStored.size(), 0);
     EXPECT_EQ(prefs2.get<QString>(QStringLiteral("spDstRule"), QStringLiteral("none")), QStringLiteral("none"));
 

@@ -1,5 +1,6 @@
 // The desktop wallpaper reader: monitors() from the emulated registry, its watch, and the
 // desktop's own setting recorded in the registry.
+#include "waituntil.h"
 #include "platform/desktop/desktopbackground.h"
 #include "platform/desktop/desktopbasics.h"
 #include "platform/desktop/jsonfileregistry.h"
@@ -174,7 +175,7 @@ TEST(DesktopWallpaperWatch, ThePortalsSettingIsRecordedOnceAsWindowsWouldRecordI
         wallpaper.setWallpaper(own, nullptr, {});
         ASSERT_EQ(wallpaper.currentWallpaper(), own);
         portal->set(QStringLiteral("picture-uri"), QUrl::fromLocalFile(own).toString());
-        QTest::qWait(300);
+        PASS_TIMERS_OF(300);
         const int writes = fakes.registry->writeCount;
         QTest::qWait(2 * 1000 + 200); // two looks at the desktop's setting
         EXPECT_EQ(fakes.registry->writeCount, writes);

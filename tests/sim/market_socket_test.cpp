@@ -174,7 +174,7 @@ TEST(QuvioSimMarket, HandshakeLoginAndSubscriptionsByTheByteTables)
     EXPECT_EQ(post(server.httpBase() + QStringLiteral("/__sim/market/silence"), R"({"on":true})"), 200);
     QTest::qWait(100);
     const qsizetype quiet = c.packets.size();
-    QTest::qWait(200);
+    PASS_TIMERS_OF(200);
     EXPECT_EQ(c.packets.size(), quiet);
     EXPECT_EQ(post(server.httpBase() + QStringLiteral("/__sim/market/drop"), "{}"), 200);
     WAIT_UNTIL(c.socket.state() == QAbstractSocket::UnconnectedState);

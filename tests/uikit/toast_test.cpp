@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "uikit/myglobal.h"
 #include "uikit/skinmgr.h"
 #include "uikit/toast.h"
@@ -99,9 +100,9 @@ TEST_F(ToastTest, StaysForItsDurationThenGoes)
     Toast* info = MyGlobal::showInfo(QStringLiteral("a"));
     QPointer<Toast> guard(info);
     // The fade-out timer cannot fire before duration - 250 ms.
-    QTest::qWait(1500);
-    EXPECT_TRUE(guard);
-    EXPECT_TRUE(guard && guard->isVisible());
+    bool early = false;
+    ASSERT_TRUE(testkit::passTimersOf(1500, [&] { early = guard && guard->isVisible(); }));
+    EXPECT_TRUE(early);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !guard; }, 4000));
     EXPECT_TRUE(toasts().isEmpty());
 }

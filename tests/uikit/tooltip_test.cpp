@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "uikit/myglobal.h"
 #include "uikit/mytooltip.h"
 #include "testenv.h"
@@ -97,7 +98,9 @@ TEST_F(TooltipTest, MovingOntoTheBoxKeepsItAndLeavingTheBoxRemovesIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isBoxVisible(); }, 5000));
     const QPoint onBox = tip->boxGeometry().center();
     moveTo(onBox);
-    QTest::qWait(300);
+    bool stays = false;
+    ASSERT_TRUE(testkit::passTimersOf(300, [&] { stays = tip->isBoxVisible() && tip->pendingDismissMs() == -1; }));
+    EXPECT_TRUE(stays);
     EXPECT_TRUE(tip->isBoxVisible());
     EXPECT_EQ(tip->pendingDismissMs(), -1);
     moveTo(QPoint(380, 20));

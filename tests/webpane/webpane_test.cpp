@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "support/recordingwebbackend.h"
 
 #include "corekit/console.h"
@@ -169,7 +170,7 @@ TEST(WebViewController, DisposedBeforeInitializeCreatesNothing)
     c->dispose();
     const webpane::ReadyPtr r = c->initialize(QStringLiteral("https://x.quvio.com/"));
     EXPECT_TRUE(r->isFailed());
-    QTest::qWait(400);
+    PASS_TIMERS_OF(400);
     EXPECT_EQ(backend.count(QStringLiteral("create")), 0);
     EXPECT_EQ(backend.count(QStringLiteral("close")), 0);
 }

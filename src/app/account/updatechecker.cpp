@@ -106,7 +106,14 @@ UpdateChecker& UpdateChecker::instance()
     return s;
 }
 
-UpdateChecker::UpdateChecker(QObject* parent) : QObject(parent) {}
+UpdateChecker::UpdateChecker(QObject* parent) : QObject(parent)
+{
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        if (!m_loading)
+            load();
+    });
+}
 UpdateChecker::~UpdateChecker() = default;
 
 bool UpdateChecker::init()
@@ -135,13 +142,14 @@ void UpdateChecker::refreshRemoteVersionInfo(QObject* context, Done done)
 
 void UpdateChecker::load()
 {
+    m_retry.stop(); // a caller's load and the timer's are the same fetch
     m_loading = true;
     AccountRequest r;
     r.url = AccountHosts::url(AccountHost::Files, kVersionPath);
     r.showResponse = true;
     AccountHttp::send(r, this, [this](std::optional<ordered_json> body) {
         if (!body) {
-            finishLoad(std::nullopt, {});
+            failLoad({});
             return;
         }
         ordered_json value = *body;
@@ -150,7 +158,7 @@ void UpdateChecker::load()
             value = corekit::parseJson(QByteArray(raw.data(), qsizetype(raw.size())), corekit::JsonLimits::network());
             if (value.is_discarded()) {
                 corekit::Console::out(QStringLiteral("请求失败: version file is not JSON"));
-                finishLoad(std::nullopt, {});
+                failLoad({});
                 return;
             }
         }
@@ -158,12 +166,35 @@ void UpdateChecker::load()
         auto record = AppVersionModel::read(value, &error);
         if (!record) {
             corekit::LogUtils::e(QStringLiteral("版本文件无法解析: ") + error);
-            finishLoad(std::nullopt, error);
+            failLoad(error);
             return;
         }
         m_cached = std::move(record);
+        m_cachedIsStored = false;
+        m_failures = 0;
+        // The file as given, so every key reads back as it came.
+        corekit::LocalStorageUtil::setData(kStoredKey, value);
         finishLoad(m_cached, {});
     });
+}
+
+void UpdateChecker::failLoad(const QString& error)
+{
+    if (!m_cached) {
+        if (const std::optional<ordered_json> stored = corekit::LocalStorageUtil::getMap(kStoredKey)) {
+            if (auto record = AppVersionModel::read(*stored)) {
+                corekit::LogUtils::i(QStringLiteral("UpdateChecker: version file unavailable, starting from the stored one"));
+                m_cached = std::move(record);
+                m_cachedIsStored = true;
+            }
+        }
+    }
+    // Until the service has given a record in this run, it is asked again by itself.
+    if (!m_cached || m_cachedIsStored) {
+        const qint64 wait = qMin(qint64(m_retryTiming.firstMs) << qMin(m_failures++, 16), qint64(m_retryTiming.maxMs));
+        m_retry.start(int(wait));
+    }
+    finishLoad(m_cachedIsStored ? m_cached : std::nullopt, error);
 }
 
 void UpdateChecker::finishLoad(std::optional<AppVersionModel> record, const QString& error)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -36,12 +37,15 @@ struct AppVersionModel {
 };
 
 // Fetches the version file once per run and keeps the one record; downloads and starts the
-// installer where the platform has one.
+// installer where the platform has one. A failed fetch is tried again by itself, waiting
+// longer each time, until a record arrives; meanwhile the last record the service gave
+// (stored on disk) stands in, and the fresh one replaces it.
 class UpdateChecker : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kBuildNumber = 27;
     static inline const QString kVersionPath = QStringLiteral("/quvioclient/version_windows.txt");
+    static inline const QString kStoredKey = QStringLiteral("storedVersionFile");
 
     static UpdateChecker& instance();
     explicit UpdateChecker(QObject* parent = nullptr);
@@ -61,6 +65,15 @@ public:
     [[nodiscard]] const std::optional<AppVersionModel>& cached() const { return m_cached; }
     void setCachedForTests(std::optional<AppVersionModel> record) { m_cached = std::move(record); }
     [[nodiscard]] bool isUpdateAvailable() const { return m_cached && m_cached->version > kBuildNumber; }
+    // The wait before the n-th automatic fetch after a failure: firstMs, doubling, at most maxMs.
+    struct RetryTiming {
+        int firstMs = 5000;
+        int maxMs = 300000;
+    };
+    void setRetryTiming(const RetryTiming& t) { m_retryTiming = t; }
+    [[nodiscard]] bool retryPending() const { return m_retry.isActive(); }
+    // Whether the cached record is the stored one, not yet confirmed by the service.
+    [[nodiscard]] bool cachedIsStored() const { return m_cachedIsStored; }
 
     // --- the installer
     enum class UpdateStart { Started, Downloading, NoInstaller, NoRecord, Failed };
@@ -79,6 +92,7 @@ signals:
 private:
     void load();
     void finishLoad(std::optional<AppVersionModel> record, const QString& error);
+    void failLoad(const QString& error);
     void download(const QString& url, const QString& path);
     bool startInstaller(const QString& path);
     [[nodiscard]] bool isVerified(const QString& path) const;
@@ -86,6 +100,10 @@ private:
     struct Waiter { QPointer<QObject> context; bool hadContext; Done done; };
     std::optional<AppVersionModel> m_cached;
     bool m_loading = false;
+    bool m_cachedIsStored = false;
+    int m_failures = 0;
+    RetryTiming m_retryTiming;
+    QTimer m_retry;
     std::vector<Waiter> m_waiters;
     corekit::AppNetworkManager m_downloads; // the checker is process-wide: this ends with the application
 };

@@ -61,6 +61,8 @@ NewsMag::NewsMag()
                 m_hotLevelSet << s;
         }
     PlusFilterBridge::init();
+    m_navRetry.setSingleShot(true);
+    connect(&m_navRetry, &QTimer::timeout, this, &NewsMag::onNavRetry);
 }
 
 void NewsMag::reqNewshistory(const QDateTime& time, NewsCategoryPtr category, bool bIsClean)
@@ -87,6 +89,13 @@ void NewsMag::resetForTests()
     connectFlashSocket = {};
     subscribeClassify = {};
     m_historyRequest->resetForTests();
+    m_navRetry.stop();
+    m_navFailures = 0;
+    m_navFromStored = false;
+    m_navRetryRefreshOnly = false;
+    m_channelListReply.reset();
+    m_navRetryFirstMs = kNavRetryFirstMs;
+    m_navRetryMaxMs = kNavRetryMaxMs;
     m_historyRequest->afterMainMerged = [](const NewsCategoryPtr& c) { VoiceMag::instance().tryPlayLatestHistoryVoice(c); };
     NewsJsonCache::instance().clear();
     NewsModelCache::instance().clear();
@@ -94,14 +103,97 @@ void NewsMag::resetForTests()
 
 void NewsMag::setRestSource(NewsRestSource* source) { m_rest = source; }
 
+namespace {
+const QString kStoredChannelList = QString::fromLatin1(NewsMag::kStoredChannelListKey);
+const QString kStoredClassify = QString::fromLatin1(NewsMag::kStoredClassifyKey);
+
+bool answered(const std::optional<ordered_json>& reply)
+{
+    if (!reply || !reply->is_object())
+        return false;
+    const ordered_json* status = member(*reply, "status");
+    return status && status->is_number_integer() && status->get<qint64>() == 200;
+}
+
+// The last good reply, while nothing is built yet: it carries a start the service fails.
+std::optional<ordered_json> storedReply(const QString& key)
+{
+    std::optional<ordered_json> stored = corekit::LocalStorageUtil::getMap(key);
+    if (!answered(stored))
+        return std::nullopt;
+    LogUtils::i(QStringLiteral("[NewsMag] service reply unavailable, starting from the stored ") + key);
+    return stored;
+}
+} // namespace
+
+void NewsMag::setNavRetryTiming(int firstMs, int maxMs)
+{
+    m_navRetryFirstMs = firstMs;
+    m_navRetryMaxMs = maxMs;
+}
+
+void NewsMag::scheduleNavRetry(bool refreshOnly)
+{
+    const qint64 wait = qMin(qint64(m_navRetryFirstMs) << qMin(m_navFailures++, 16), qint64(m_navRetryMaxMs));
+    m_navRetryRefreshOnly = refreshOnly;
+    m_navRetry.start(int(wait));
+}
+
+void NewsMag::onNavRetry()
+{
+    if (!m_navRetryRefreshOnly) {
+        requestNewsNavBar();
+        return;
+    }
+    // Built from stored replies: fetch both again and keep them for the next start; the
+    // categories on screen stay as built.
+    NewsRestSource& rest = m_rest ? *m_rest : defaultRest();
+    rest.requestNewsChannelList(this, [this](std::optional<ordered_json> channels) {
+        if (!answered(channels)) {
+            scheduleNavRetry(true);
+            return;
+        }
+        NewsRestSource& rest = m_rest ? *m_rest : defaultRest();
+        rest.requestNewsClassify(this, [this, channels = std::move(channels)](std::optional<ordered_json> classify) {
+            if (!answered(classify)) {
+                scheduleNavRetry(true);
+                return;
+            }
+            corekit::LocalStorageUtil::setData(kStoredChannelList, *channels);
+            corekit::LocalStorageUtil::setData(kStoredClassify, *classify);
+            m_navFailures = 0;
+            m_navFromStored = false;
+            LogUtils::i(QStringLiteral("[NewsMag] stored channel list refreshed"));
+        });
+    });
+}
+
 void NewsMag::requestNewsNavBar(std::function<void(const ordered_json&)> callback)
 {
-    auto done = [callback](const ordered_json& r) {
+    if (!m_navRetryRefreshOnly)
+        m_navRetry.stop(); // the page's button and the timer start the same build
+    auto done = [this, callback](const ordered_json& r) {
+        // Nothing built: ask again by itself, waiting longer each time; built from a stored
+        // reply: refresh the stored ones in the background.
+        if (m_categoryList.isEmpty())
+            scheduleNavRetry(false);
+        else if (m_navFromStored && !m_navRetry.isActive())
+            scheduleNavRetry(true);
+        else
+            m_navFailures = 0;
         if (callback)
             callback(r);
     };
     NewsRestSource& rest = m_rest ? *m_rest : defaultRest();
     rest.requestNewsChannelList(this, [this, done, callback](std::optional<ordered_json> reply) {
+        const bool starting = m_categoryList.isEmpty();
+        if (answered(reply)) {
+            m_channelListReply = *reply;
+        } else if (std::optional<ordered_json> stored = starting ? storedReply(kStoredChannelList) : std::nullopt) {
+            reply = std::move(stored);
+            m_channelListReply.reset();
+            m_navFromStored = true;
+        }
         if (!reply || !reply->is_object()) {
             LogUtils::e(QStringLiteral("requestNewsNavBar 返回为空响应"));
             done(reason("nav", "null_response"));
@@ -126,7 +218,7 @@ void NewsMag::requestNewsNavBar(std::function<void(const ordered_json&)> callbac
                                 m_mainChannelIds->push_back(c.get<qint64>());
                     }
                 }
-                reqNewsClassify(callback);
+                reqNewsClassify(done);
             } else {
                 corekit::ToastSink::show(corekit::ToastKind::Error, QStringLiteral("超时...."));
                 ordered_json r = reason("nav", "http_status");
@@ -135,6 +227,7 @@ void NewsMag::requestNewsNavBar(std::function<void(const ordered_json&)> callbac
             }
         } catch (const std::exception& e) {
             LogUtils::e(QStringLiteral("requestNewsNavBar 处理响应异常: ") + QString::fromUtf8(e.what()));
+            m_channelListReply.reset();
             ordered_json r = reason("nav", "exception");
             r["error"] = e.what();
             done(r);
@@ -155,6 +248,13 @@ void NewsMag::reqNewsClassify(std::function<void(const ordered_json&)> callback)
     }
     NewsRestSource& rest = m_rest ? *m_rest : defaultRest();
     rest.requestNewsClassify(this, [this, done](std::optional<ordered_json> reply) {
+        const bool live = answered(reply);
+        if (!live) {
+            if (std::optional<ordered_json> stored = storedReply(kStoredClassify)) {
+                reply = std::move(stored);
+                m_navFromStored = true;
+            }
+        }
         if (!reply || !reply->is_object()) {
             LogUtils::e(QStringLiteral("reqNewsClasssify 返回为空响应"));
             done(reason("classify", "null_response"));
@@ -199,6 +299,12 @@ void NewsMag::reqNewsClassify(std::function<void(const ordered_json&)> callback)
             LogUtils::i(QStringLiteral("[NewsMag] classify ok count=%1 sel=%2").arg(m_categoryList.size()).arg(m_curCategory->id));
             emit navBarReady(m_curCategory);
             corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strNewsNaBarKey, QVariant::fromValue(m_curCategory));
+            // Both replies of a good build are kept for a later start the service fails.
+            if (live)
+                corekit::LocalStorageUtil::setData(kStoredClassify, *reply);
+            if (m_channelListReply)
+                corekit::LocalStorageUtil::setData(kStoredChannelList, *m_channelListReply);
+            m_channelListReply.reset();
             newRequestNewsData();
             done(true);
         } catch (const std::exception& e) {

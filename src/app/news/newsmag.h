@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -47,8 +48,18 @@ public:
     [[nodiscard]] const QList<FlashActionModel>& flashActions() const { return m_flashActions; }
 
     // Builds the categories once, later calls only refresh; the callback gets true or a
-    // reason map {"stage", "reason", ...}.
+    // reason map {"stage", "reason", ...}. While nothing is built, a failed reply is taken
+    // from the last good build's stored one, or else the build is tried again by itself,
+    // waiting longer each time (firstMs doubling to maxMs). Built from stored replies, the
+    // stored ones are fetched again in the background.
     void requestNewsNavBar(std::function<void(const ordered_json&)> callback = {});
+    static constexpr const char* kStoredChannelListKey = "storedNewsChannelList";
+    static constexpr const char* kStoredClassifyKey = "storedNewsClassify";
+    static constexpr int kNavRetryFirstMs = 2000;
+    static constexpr int kNavRetryMaxMs = 60000;
+    void setNavRetryTiming(int firstMs, int maxMs);
+    [[nodiscard]] bool navRetryPending() const { return m_navRetry.isActive(); }
+    [[nodiscard]] bool builtFromStored() const { return m_navFromStored; }
     void reconnectToNetwork();
     void cleanHistData();
     // Live intake; id -1 marks a hot update. A mistyped item throws corekit::jsonfield::FormatError.
@@ -90,6 +101,8 @@ signals:
 
 private:
     void reqNewsClassify(std::function<void(const ordered_json&)> callback);
+    void scheduleNavRetry(bool refreshOnly);
+    void onNavRetry();
     void newRequestNewsData();
     // The live intake past the cache: a hot update's merge, or the record and categories.
     template <class J>
@@ -115,6 +128,13 @@ private:
     QList<FlashActionModel> m_flashActions;
     NewsRestSource* m_rest = nullptr;
     NewsHistoryRequest* m_historyRequest = nullptr;
+    QTimer m_navRetry;
+    int m_navFailures = 0;
+    int m_navRetryFirstMs = kNavRetryFirstMs;
+    int m_navRetryMaxMs = kNavRetryMaxMs;
+    bool m_navRetryRefreshOnly = false;
+    bool m_navFromStored = false;
+    std::optional<ordered_json> m_channelListReply; // the live reply of the build in flight
 };
 
 } // namespace app

@@ -50,8 +50,11 @@ TEST_F(AboutSim, TheVersionFileDecidesTheUpdateButton)
         toasts.clear();
         auto* page = new AboutPage(&fresh, &users, &window);
         window.layout()->addWidget(page);
-        QTRY_COMPARE(accounts.versionGets, 1);
-        QTest::qWait(200); // the page's own check has ended
+        // A later caller joins the page's load and hears after it: the page's check has ended.
+        bool joined = false;
+        fresh.ensureRemoteVersionInfo(page, [&](std::optional<AppVersionModel>, const QString&) { joined = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(joined, 10000);
+        EXPECT_EQ(accounts.versionGets, 1);
         QTRY_COMPARE(page->updateButton()->text(), QString::fromUtf8(r.text));
         page->onUpdateTap();
         QTRY_COMPARE(accounts.versionGets, r.getsAfterTap);

@@ -182,6 +182,66 @@ TEST_F(AccountSim, WrongTypedVersionFileCachesNothingAndTheNextCallRetries)
     EXPECT_FALSE(checker.isUpdateAvailable()) << "build 27 is this build";
 }
 
+TEST_F(AccountSim, AFailedVersionFileIsFetchedAgainByItselfAndALaterRunStartsFromTheStoredOne)
+{
+    // A 500, then a page that is no JSON, then the file; "/scripted/..." forwards to the
+    // simulator's own file.
+    int gets = 0;
+    bool down = false;
+    server.routes().add("GET", QStringLiteral("/scripted/quvioclient/version_windows.txt"), [&](const sim::HttpCall&) {
+        ++gets;
+        if (down || gets == 1)
+            return sim::HttpReply::json(ordered_json{{"error", "busy"}}, 500);
+        if (gets == 2)
+            return sim::HttpReply::text("<html>maintenance</html>", 200, "text/html");
+        return sim::HttpReply::text(accounts.versionFile, 200, "text/plain");
+    });
+    const QByteArray filesBefore = qgetenv("QUVIO_FILES_URL");
+    qputenv("QUVIO_FILES_URL", (server.httpBase() + QStringLiteral("/scripted")).toUtf8());
+    accounts.versionFile = R"({"version":28,"show_a":true,"policy_id":7})";
+    {
+        UpdateChecker checker;
+        checker.setRetryTiming({50, 200});
+        bool answered = false;
+        checker.ensureRemoteVersionInfo(&checker, [&](std::optional<AppVersionModel> r, const QString&) {
+            EXPECT_FALSE(r.has_value()) << "nothing stored yet";
+            answered = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+        EXPECT_TRUE(checker.retryPending());
+        QTRY_VERIFY_WITH_TIMEOUT(checker.cached().has_value(), 10000);
+        EXPECT_EQ(gets, 3);
+        EXPECT_FALSE(checker.retryPending());
+        EXPECT_FALSE(checker.cachedIsStored());
+    }
+
+    // The next run meets a failing service: the stored file stands in, every key as it came,
+    // until the service answers again.
+    down = true;
+    accounts.versionFile = R"({"version":29,"show_a":false,"policy_id":8})";
+    UpdateChecker checker;
+    checker.setRetryTiming({50, 200});
+    std::optional<AppVersionModel> got;
+    checker.ensureRemoteVersionInfo(&checker, [&](std::optional<AppVersionModel> r, const QString&) { got = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 10000);
+    EXPECT_EQ(got->version, 28);
+    EXPECT_TRUE(got->show_a);
+    EXPECT_EQ(got->policy_id, QStringLiteral("7"));
+    EXPECT_TRUE(checker.cachedIsStored());
+    const int failed = gets;
+    QTRY_VERIFY_WITH_TIMEOUT(gets >= failed + 2, 10000);
+    EXPECT_EQ(checker.cached()->version, 28);
+    down = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!checker.cachedIsStored(), 10000);
+    EXPECT_EQ(checker.cached()->version, 29);
+    EXPECT_FALSE(checker.cached()->show_a);
+    EXPECT_FALSE(checker.retryPending());
+    if (filesBefore.isEmpty())
+        qunsetenv("QUVIO_FILES_URL");
+    else
+        qputenv("QUVIO_FILES_URL", filesBefore);
+}
+
 TEST_F(AccountSim, InstallerIsVerifiedBeforeItRunsAndRunsWithArgv)
 {
     platform::fake::FakePlatform fake(store.dirs.root());

@@ -88,14 +88,15 @@ TEST_P(SettingsSnapshots, AboutPanelWithAndWithoutAnUpdate)
         ASSERT_TRUE(panel);
         QTRY_COMPARE(about->updateButton()->text(), version > 27 ? QStringLiteral("发现新版本，立即更新") : QStringLiteral("检查更新"));
         QTRY_VERIFY(!about->cacheRow()->busy());
-        QTest::qWait(350); // the slide
+        QTRY_COMPARE(panel->panelRect().x(), panel->width() - 414); // the slide has ended
         const QImage img = shot(&window, QString::fromLatin1(name));
         const QRect box = panel->panelRect();
         EXPECT_EQ(box.width(), 414);
         EXPECT_TRUE(testkit::readsOn(img, testkit::areaOf(&window, about->updateButton())));
         EXPECT_TRUE(testkit::readsOn(img, testkit::areaOf(&window, about->footer())));
+        const QPointer<RightSlidePopupPanel> closing(panel);
         panel->close();
-        QTest::qWait(300);
+        QTRY_VERIFY(!closing);
         ClearCacheWidget::setCacheOps({});
     }
 }

@@ -1,6 +1,7 @@
 // The settings tab: its switches and the keys they write, the rows that open something, the
 // desktop-calendar section against recording stand-ins, and the footer's two shapes.
 #include "settingstestutil.h"
+#include "waituntil.h"
 
 #include "app/account/aboutpage.h"
 #include "app/account/accountui.h"
@@ -100,7 +101,7 @@ TEST_F(Settings, AFailingAutoStartTurnsTheSwitchBackAndStoresNothing)
     page->tapRow(QStringLiteral("开机自启动"));
     EXPECT_FALSE(stored("strWinAutoStart").has_value());
     QTRY_VERIFY(!shown(QStringLiteral("开机自启动")));
-    QTest::qWait(350);
+    PASS_TIMERS_OF(350);
     EXPECT_FALSE(shown(QStringLiteral("开机自启动"))) << "it stays at what the platform holds";
 }
 
@@ -209,8 +210,9 @@ TEST_F(Settings, FirstTapsAskForTheWeekThenShowTheTipsThenTurnOn)
     page->tapRow(kWallpaper);
     EXPECT_TRUE(shown(kWallpaper)) << "shown on at once";
     EXPECT_FALSE(stored("enableDesktopWallpaper").has_value());
-    QTest::qWait(400);
-    EXPECT_FALSE(stored("enableDesktopWallpaper").has_value()) << "stored 500 ms later";
+    bool storedEarly = true;
+    ASSERT_TRUE(testkit::passTimersOf(400, [&] { storedEarly = stored("enableDesktopWallpaper").has_value(); }));
+    EXPECT_FALSE(storedEarly) << "stored 500 ms later";
     QTRY_COMPARE(stored("enableDesktopWallpaper"), std::optional<bool>(true));
     QTRY_COMPARE(log.size(), 4);
     EXPECT_EQ(log, (QStringList{QStringLiteral("setBusy(1)"), QStringLiteral("ensureNonQuvioWallpaper"), QStringLiteral("setBusy(0)"),

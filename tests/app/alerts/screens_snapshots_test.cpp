@@ -185,7 +185,7 @@ TEST_P(ScreenShots, TheFiveIndicatorEditors)
         for (bool edit : {false, true}) {
             CommonPopupPanel* popup = openIndicatorAlertPanel(&window, name, kShotGold, edit, edit ? std::optional<qint64>(8) : std::nullopt);
             ASSERT_NE(popup, nullptr);
-            QTest::qWait(300);
+            QCoreApplication::processEvents(); // laid out before the picture
             const QImage shot = testkit::grabSnapshot(
                 &window, shotName(QStringLiteral("alerts_editor_%1_%2").arg(name.toLower(), edit ? "edit" : "new")));
             auto* panel = popup->findChild<IndicatorAlertPanel*>();

@@ -67,7 +67,8 @@ TEST_P(AlertSnapshots, TheAlertPopupOverTheWidthsPeopleUse)
         CommonPopupPanel* popup = CommonPopupPanel::push(&window, content, o);
         ASSERT_NE(popup, nullptr);
         deliver(2345.67, 2330);
-        QTest::qWait(350);
+        QTRY_COMPARE(content->findChild<AssetHeaderWidget*>()->priceText(), QStringLiteral("2345.67"));
+        QTRY_COMPARE(content->findChild<PriceAlertView*>()->riseSection()->priceField()->text(), QString::number(2345.67 * 1.002, 'f', 2));
         const QImage shot = testkit::grabSnapshot(&window, QStringLiteral("alerts_popup_%1_%2").arg(size.width()).arg(GetParam() ? "dark" : "light"));
         auto* header = content->findChild<AssetHeaderWidget*>();
         auto* view = content->findChild<PriceAlertView*>();
@@ -98,7 +99,7 @@ TEST_P(AlertSnapshots, TheEditPanelInANarrowPopup)
     CommonPopupPanel* popup = CommonPopupPanel::push(&window, panel, o);
     ASSERT_NE(popup, nullptr);
     deliver(2345.67, 2360);
-    QTest::qWait(350);
+    QTRY_COMPARE(panel->fallSection()->priceField()->text(), QStringLiteral("2300.00"));
     const QImage shot = testkit::grabSnapshot(&window, name("alerts_edit_panel_414"));
     EXPECT_LE(panel->height(), PriceWarnPanel::kMaxHeight);
     EXPECT_TRUE(panel->form().fallOn);
@@ -134,7 +135,7 @@ TEST_P(AlertSnapshots, BothTriggerDialogs)
     for (corekit::ByteBuffer* message : {&fired, &firedIndex}) {
         const bool isPrice = message == &fired;
         price.handleWarnOperationMessage(*message);
-        QTest::qWait(300);
+        QTRY_COMPARE(dialogs().size(), 1);
         const QList<OverlayDialog*> shown = dialogs();
         ASSERT_EQ(shown.size(), 1);
         const QImage shot = testkit::grabSnapshot(&window, name(isPrice ? "alerts_price_dialog" : "alerts_index_dialog"));

@@ -2,6 +2,7 @@
 // rolling contract that continues in last year's contract, the client-built period that
 // fetches a second after the switch, drawn lines across a restart, and nothing left behind
 // once the cell is gone.
+#include "waituntil.h"
 #include "../market/marketfixture.h"
 
 #include "app/account/userinfomag.h"
@@ -155,7 +156,7 @@ TEST_F(ChartCellSim, ARollingContractContinuesInLastYearsContractOnce)
     chart.changeLoadMoreStatus(LoadStatusEnum::complete);
     view()->onLoadMore(current, 14, oldest);
     WAIT_UNTIL(chart.dataHolder().loadMoreStatus == LoadStatusEnum::end);
-    QTest::qWait(200);
+    PASS_TIMERS_OF(200);
     EXPECT_EQ(requests(previous), 0);
     EXPECT_EQ(chart.dataHolder().loadMoreStatus, LoadStatusEnum::end);
 
@@ -175,7 +176,7 @@ TEST_F(ChartCellSim, ARollingContractContinuesInLastYearsContractOnce)
     view()->onLoadMoreStatusChanged(LoadStatusEnum::end, LoadStatusEnum::complete);
     const qint64 nowOldest = chart.getData().back()->time;
     EXPECT_LT(nowOldest, oldest);
-    QTest::qWait(200);
+    QTRY_COMPARE(requests(previous), 1);
     const int afterFirst = requests(previous);
     EXPECT_EQ(afterFirst, 1);
 }
@@ -188,9 +189,14 @@ TEST_F(ChartCellSim, AClientBuiltPeriodFetchesASecondAfterTheSwitch)
     QElapsedTimer clock;
     clock.start();
     view()->changedPeriod(13);
-    QTest::qWait(700);
-    EXPECT_EQ(newestRequests(gold), before);
-    EXPECT_TRUE(view()->chartController().getData().empty());
+    int early = -1;
+    bool emptyEarly = false;
+    ASSERT_TRUE(testkit::passTimersOf(700, [&] {
+        early = newestRequests(gold);
+        emptyEarly = view()->chartController().getData().empty();
+    }));
+    EXPECT_EQ(early, before);
+    EXPECT_TRUE(emptyEarly);
     WAIT_UNTIL(newestRequests(gold) > before);
     EXPECT_GE(clock.elapsed(), 950);
     EXPECT_EQ(sim.marketFeed().historyRequests.last().timeType, 2);
@@ -263,7 +269,7 @@ TEST_F(ChartCellSim, NothingOfTheCellIsLeftAfterItGoes)
         EXPECT_TRUE(mainHandle->isInvalidated());
     }
     // A few seconds of the feed reach nothing.
-    QTest::qWait(300);
+    PASS_TIMERS_OF(300);
 }
 
 TEST_F(ChartCellSim, AnEmptyPreviousContractIsAskedOnlyOnce)
@@ -277,7 +283,7 @@ TEST_F(ChartCellSim, AnEmptyPreviousContractIsAskedOnlyOnce)
     view()->onLoadMore(QStringLiteral("rb2501.DCE"), 14, oldest);
     WAIT_UNTIL(requests(QStringLiteral("rb2401.DCE")) == 1);
     WAIT_UNTIL(chart.dataHolder().loadMoreStatus == LoadStatusEnum::end);
-    QTest::qWait(300);
+    PASS_TIMERS_OF(300);
     EXPECT_EQ(requests(QStringLiteral("rb2401.DCE")), 1);
     EXPECT_EQ(chart.dataHolder().loadMoreStatus, LoadStatusEnum::end);
     EXPECT_FALSE(view()->loadMoreStatusMap()->value(QStringLiteral("rb2401.DCE_14"), true));

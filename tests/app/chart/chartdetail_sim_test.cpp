@@ -132,7 +132,7 @@ TEST_F(ChartDetailSim, PlainMemberSeesTheOfferAndNothingIsAsked)
 {
     ordertest::ScopedMember plain(false);
     open();
-    QTest::qWait(300);
+    QTRY_VERIFY(panel()->showsPlaceholder());
     EXPECT_TRUE(panel()->showsPlaceholder());
     EXPECT_EQ(orderCalls(), 0);
     for (int skin : {0, 1}) {

@@ -414,7 +414,7 @@ TEST_P(ToolBarSnapshot, TheBarWithSettings)
     page->resize(900, 120);
     // The offscreen pointer rests at the corner: move it off the entries.
     QTest::mouseMove(page.get(), QPoint(880, 110));
-    QTest::qWait(200);
+    QTRY_COMPARE(bar->height(), 44);
     EXPECT_EQ(bar->height(), 44);
     const QString path = testkit::saveSnapshot(page.get(), QStringLiteral("chart_toolbar_") + (GetParam() ? "dark" : "light"));
     EXPECT_FALSE(path.isEmpty());

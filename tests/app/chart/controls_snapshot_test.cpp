@@ -1,4 +1,5 @@
 // Offscreen pictures of the chart controls in both skins.
+#include "waituntil.h"
 #include "../market/marketfixture.h"
 #include "charttestsupport.h"
 
@@ -48,7 +49,7 @@ protected:
     {
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return testkit::animationsSettled(&window); }, 5000)) << "the window's animations end";
         return testkit::grabSnapshot(&window, name(what));
     }
     // Where a child of the window is in its picture, optionally only its left part (the text

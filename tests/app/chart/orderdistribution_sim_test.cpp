@@ -1,5 +1,6 @@
 // The order panel beside the single chart against quvio-sim: the member's data and lines,
 // the non-member's offer, and a late reply for the symbol the user has left.
+#include "waituntil.h"
 #include "app/chart/orderdistribution/orderdistributionsupport.h"
 #include "app/market/appconfigmo.h"
 #include "app/market/configutil.h"
@@ -102,7 +103,7 @@ TEST_F(OrderPanelSim, NonMemberSeesTheOfferAndSendsNothing)
     ScopedMember plain(false);
     support->checkMarketOrderExist();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel() != nullptr; }, 5000));
-    QTest::qWait(300);
+    QTRY_VERIFY(panel()->showsPlaceholder());
     EXPECT_TRUE(panel()->showsPlaceholder());
     EXPECT_EQ(orderCalls(), 0);
     panel()->refreshSymbol();
@@ -122,7 +123,7 @@ TEST_F(OrderPanelSim, LateReplyForThePreviousPairIsDropped)
     panel()->refreshSymbol();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel()->marketOrder().has_value(); }, 5000));
     EXPECT_EQ(panel()->marketOrder()->pair, QStringLiteral("XAGUSD"));
-    QTest::qWait(1000); // gold's reply arrives now
+    PASS_TIMERS_OF(1000); // gold's held reply is let go by then
     ASSERT_TRUE(panel()->marketOrder());
     EXPECT_EQ(panel()->marketOrder()->pair, QStringLiteral("XAGUSD"));
 }

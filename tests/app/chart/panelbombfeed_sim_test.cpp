@@ -1,6 +1,7 @@
 // A chart cell's capital-bomb feed against quvio-sim: both REST calls and the volume-tick
 // request for a VIP with "资金炸弹", pushed bombs and ticks reaching the chart controller,
 // and nothing left behind after disposal.
+#include "waituntil.h"
 #include "bombfeedfixture.h"
 
 #include "app/market/servertimeutil.h"
@@ -119,7 +120,7 @@ TEST_F(BombFeedSim, VipCellFetchesSubscribesAndTakesPushesUntilDisposed)
               200);
     ASSERT_EQ(post(sim.httpBase() + QStringLiteral("/__sim/market/voltick"), {{"code", "GC.FFE"}, {"timestamp", tickTime + 600}}),
               200);
-    QTest::qWait(300);
+    PASS_TIMERS_OF(300);
     EXPECT_EQ(chart.bombs.size(), bombs);
     EXPECT_EQ(chart.transactions.size(), transactions);
     feed.reset();

@@ -1,5 +1,6 @@
 // The capital-bomb feed of one chart cell: the push gate, the REST road with its transaction
 // window, the merge of pushed bombs, the volume-tick road and disposal.
+#include "waituntil.h"
 #include "bombfeedfixture.h"
 
 #include "corekit/console.h"
@@ -350,7 +351,7 @@ TEST_F(BombFeed, DisposalLeavesNoCallbackAndLateRepliesChangeNothing)
         feed->dispose();
         EXPECT_EQ(socket.broadcastCallbackCount(), broadcasts);
         EXPECT_EQ(socket.volTickCallbackCount(), ticks);
-        QTest::qWait(600);
+        PASS_TIMERS_OF(600);
         EXPECT_EQ(sink.calls, (QStringList{"pane:on"}));
         EXPECT_TRUE(feed->bombList().empty());
         EXPECT_EQ(callsTo(kHistoryPath), 0);
@@ -369,7 +370,7 @@ TEST_F(BombFeed, DisposalLeavesNoCallbackAndLateRepliesChangeNothing)
     WAIT_UNTIL(callsTo(kLatestPath) == 1);
     feed.setSymbol(QStringLiteral("XAGUSD.GOODS"));
     feed.setSecondaryIndicators({});
-    QTest::qWait(600);
+    PASS_TIMERS_OF(600);
     EXPECT_TRUE(feed.bombList().empty());
     EXPECT_FALSE(sink.calls.contains(QStringLiteral("bombs:1")));
 }

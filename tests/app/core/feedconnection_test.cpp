@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "app/core/net/feedconnection.h"
 #include "testenv.h"
 
@@ -137,11 +138,11 @@ TEST(FeedConnection, SilenceWhileWatchedThenARevivingFrame)
     feed.setHandlers(h);
     ASSERT_TRUE(feed.open(server.url()));
     QTRY_COMPARE(server.connections, 1);
-    QTest::qWait(400);
+    PASS_TIMERS_OF(400);
     EXPECT_EQ(silences, 0) << "not watched yet";
     watched = true;
     QTRY_COMPARE(silences, 1);
-    QTest::qWait(300);
+    PASS_TIMERS_OF(300);
     EXPECT_EQ(silences, 1) << "reported once per silence";
     EXPECT_EQ(revivals, 0);
 }

@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "detailfixture.h"
 
 #include "app/detail/marketcharttabview.h"
@@ -200,7 +201,7 @@ TEST_F(StripTest, SnapshotsInBothSkins)
             source->calls[0].done(every ? everyKindShuffled() : baseOnly());
             if (every)
                 s->selectTab(5);
-            QTest::qWait(260); // the bar's 200 ms
+            QTRY_VERIFY(testkit::animationsSettled(&host)); // the bar's 200 ms
             const QString name = QStringLiteral("detail_strip_%1_%2").arg(every ? "every" : "fixed", skin ? "dark" : "light");
             const QImage img = testkit::grabSnapshot(&host, name);
             EXPECT_TRUE(testkit::hasGround(img, SkinMgr::surface())) << name.toStdString();

@@ -21,6 +21,7 @@
 #include "corekit/localstorageutil.h"
 #include "corekit/notifycenter.h"
 #include "testenv.h"
+#include "waituntil.h"
 #include "uikit/widgets/modaloverlay.h"
 
 #include <QTest>
@@ -56,6 +57,8 @@ std::vector<std::pair<std::string, std::string>> homeEvents()
 
 class HomePageTest : public ::testing::Test {
 protected:
+    static constexpr int kChoreDelayMs = 20;
+    static constexpr int kUnlockDelayMs = 1000; // the home's wait after "unlocked"
     void SetUp() override
     {
         LocalStorageUtil::init(m_dirs.supportDir());
@@ -72,7 +75,7 @@ protected:
         app::NewsMag::instance().resetForTests();
         app::NewsMag::instance().setRestSource(&silentNews);
         app::UpdateChecker::instance().setCachedForTests(std::nullopt);
-        app::HomePage::setChoreDelaysForTests(20, 20);
+        app::HomePage::setChoreDelaysForTests(kChoreDelayMs, kChoreDelayMs);
         window.resize(1280, 720);
     }
     void TearDown() override
@@ -244,10 +247,9 @@ TEST_F(HomePageTest, UnlockReconnectsBothFeedsASecondLater)
     app::ScreenUnlockListener::instance().post(QStringLiteral("locked"));
     app::ScreenUnlockListener::instance().post(QStringLiteral("unlocked"));
     EXPECT_EQ(news->reconnects, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return news->reconnects == 1; }, 3000));
-    EXPECT_EQ(market->reconnects, 1);
-    QTest::qWait(1200);
+    PASS_TIMERS_OF(kUnlockDelayMs); // what the two events started has run
     EXPECT_EQ(news->reconnects, 1) << "only \"unlocked\" reconnects";
+    EXPECT_EQ(market->reconnects, 1);
 }
 
 TEST_F(HomePageTest, CloseRequestAsksThroughTheHomePage)
@@ -293,7 +295,7 @@ TEST_P(UpdatePrompt, ComparesWithTheBuildNumber)
     record.version = GetParam().first;
     app::UpdateChecker::instance().setCachedForTests(record);
     makeHome();
-    QTest::qWait(150);
+    PASS_TIMERS_OF(kChoreDelayMs); // the check set off as the home was made has run
     EXPECT_EQ(window.findChild<app::OverlayDialog*>(QStringLiteral("update_dialog")) != nullptr, GetParam().second);
     app::UpdateChecker::instance().setCachedForTests(std::nullopt);
 }

@@ -132,11 +132,11 @@ TEST_F(Connection, TwoReconnectsWithinTheCooldownMakeOneAttempt)
     ws->reConnect();
     EXPECT_EQ(ws->cooldownRemaining(), 200);
     // The timer fires on time, but by the clock the cooldown is not over yet.
-    QTest::qWait(700);
+    PASS_TIMERS_OF(700);
     EXPECT_EQ(ws->attempts(), 1);
     corekit::Clock::advanceMs(200);
     WAIT_UNTIL(sim.marketFeed().loginCount == 2);
-    QTest::qWait(400);
+    PASS_TIMERS_OF(400);
     EXPECT_EQ(ws->attempts(), 2);
     EXPECT_EQ(sim.market().connectionCount(), 2);
 }
@@ -271,7 +271,7 @@ TEST_F(Connection, NothingFiresAfterDestroy)
     ws->reConnect();
     ws->open();
     corekit::Clock::advanceMs(5000);
-    QTest::qWait(700);
+    PASS_TIMERS_OF(700);
     EXPECT_EQ(packets, heard);
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(ws->attempts(), 1);
@@ -283,7 +283,7 @@ TEST_F(Connection, AnUnusableAddressWaitsForTheCooldownToo)
 {
     MarketWebSocket ws(QStringLiteral("http://not-a-socket"), timing());
     EXPECT_EQ(ws.status(), MarketWebSocket::Status::close);
-    QTest::qWait(200);
+    PASS_TIMERS_OF(200);
     EXPECT_EQ(ws.attempts(), 1) << "no retry on every turn of the event loop";
     corekit::Clock::advanceMs(300);
     WAIT_UNTIL(ws.attempts() == 2);

@@ -219,3 +219,54 @@ TEST_F(FlashRest, HotLabelsPairEveryIdAndNoReplyGivesAnEmptyList)
     ASSERT_TRUE(got->has_value());
     EXPECT_TRUE((*got)->isEmpty());
 }
+
+TEST_F(FlashRest, AFailedStartIsBuiltAgainByItselfAndALaterOneStartsFromTheLastGoodReplies)
+{
+    // The channel list fails twice (a 500, then a page that is no JSON), then answers;
+    // "/scripted/..." forwards to the simulator's own routes.
+    int channelCalls = 0;
+    bool down = false;
+    const auto forward = [this](sim::HttpCall c) {
+        c.path = c.path.mid(QStringLiteral("/scripted").size());
+        return server.routes().dispatch(c).value_or(sim::HttpReply::json(ordered_json{{"error", "none"}}, 404));
+    };
+    server.routes().add("GET", QStringLiteral("/scripted/get_channel_list"), [&](const sim::HttpCall& c) {
+        ++channelCalls;
+        if (down || channelCalls == 1)
+            return sim::HttpReply::json(ordered_json{{"error", "busy"}}, 500);
+        if (channelCalls == 2)
+            return sim::HttpReply::text("<html>maintenance</html>", 200, "text/html");
+        return forward(c);
+    });
+    server.routes().add("GET", QStringLiteral("/scripted/classify"), [&](const sim::HttpCall& c) {
+        if (down)
+            return sim::HttpReply::text("not json", 200, "text/plain");
+        return forward(c);
+    });
+    pointAt(server.httpBase() + QStringLiteral("/scripted"));
+    mag().setNavRetryTiming(50, 200);
+
+    EXPECT_EQ(build()["reason"], "null_response");
+    EXPECT_TRUE(mag().navRetryPending()) << "a failed start is tried again without the button";
+    QTRY_VERIFY_WITH_TIMEOUT(!mag().categoryList().isEmpty(), 10000);
+    EXPECT_EQ(channelCalls, 3);
+    EXPECT_FALSE(mag().navRetryPending());
+    EXPECT_FALSE(mag().builtFromStored());
+    const QStringList built = categoryIds();
+
+    // A later start while the service fails: the stored replies build the same categories,
+    // and the service is asked again in the background until it answers.
+    mag().resetForTests();
+    mag().setNavRetryTiming(50, 200);
+    down = true;
+    ASSERT_EQ(build(), ordered_json(true));
+    EXPECT_EQ(categoryIds(), built);
+    EXPECT_TRUE(mag().builtFromStored());
+    const int failedCalls = channelCalls;
+    QTRY_VERIFY_WITH_TIMEOUT(channelCalls >= failedCalls + 2, 10000);
+    EXPECT_TRUE(mag().builtFromStored());
+    down = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!mag().builtFromStored(), 10000);
+    EXPECT_FALSE(mag().navRetryPending());
+    EXPECT_EQ(categoryIds(), built);
+}

@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "support/fakesession.h"
 #include "app/news/newwebsocket1.h"
 #include "newsfixture.h"
@@ -124,7 +125,7 @@ TEST_F(FlashFeedIntegration, TwoDowngradesWithinTheDelayReconnectOnce)
     EXPECT_EQ(session.downgrades, 2);
     QTRY_COMPARE_WITH_TIMEOUT(feed().loginCount, 2, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(socket.isKeyed(), 5000);
-    QTest::qWait(500);
+    PASS_TIMERS_OF(500);
     EXPECT_EQ(feed().loginCount, 2);
     EXPECT_EQ(socket.connectedTier(), FlashSocketTier::normal);
 }

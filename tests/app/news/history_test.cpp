@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "support/fakesession.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/news/flashvisibility.h"
@@ -367,8 +368,9 @@ TEST_F(History, TheClassifySocketFollowsTheCategoryOnScreen)
     server.flashFeed().restCalls.clear();
 
     ws.setSubcribeID(7);
-    QTest::qWait(800);
-    EXPECT_TRUE(sim.received().isEmpty()) << "the subscribe follows the open by 1 s";
+    bool early = true;
+    ASSERT_TRUE(testkit::passTimersOf(800, [&] { early = !sim.received().isEmpty(); }));
+    EXPECT_FALSE(early) << "the subscribe follows the open by 1 s";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.received().isEmpty(); }, 10000));
     EXPECT_EQ(sim.received(), QStringList{QStringLiteral(R"({"action":"subscribe","ids":["7"]})")});
     EXPECT_EQ(sim.paths(), QStringList{QStringLiteral("/flash_ws")});
@@ -409,7 +411,10 @@ TEST(ClassifySocket, TwoOpensWithinTheWaitMakeOneConnection)
     ws.connectToWebSocket2(3);
     ws.connectToWebSocket2(4);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.classify().received().isEmpty(); }, 10000));
-    QTest::qWait(200);
+    // A later message on the open connection: a second connection would have come before it.
+    const qsizetype heard = server.classify().received().size();
+    ws.setSubcribeID(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.classify().received().size() > heard; }, 10000));
     EXPECT_EQ(server.classify().paths().size(), 1);
     EXPECT_EQ(NewWebSocket2::encode(12), QByteArray(R"({"action":"subscribe","ids":["12"]})"));
 }

@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "support/fakemusicoutput.h"
 #include "support/fakesession.h"
 #include "app/news/newscaches.h"
@@ -150,7 +151,7 @@ TEST_F(Voice, PauseInATitleAndResumeGoesOnWithTheSameVoice)
     vm.pausePlayback();
     EXPECT_FALSE(vm.isPlayingShown());
     vm.parseServerVoiceData(voiceText(QStringLiteral("a2")));
-    QTest::qWait(400);
+    PASS_TIMERS_OF(400);
     EXPECT_EQ(out.played, QStringList{"a1_t.wav"}) << "nothing starts while paused";
     vm.resumeCurrentPlayback();
     EXPECT_TRUE(vm.isPlayingShown());

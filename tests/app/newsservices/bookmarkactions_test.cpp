@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "bookmarkfixture.h"
 
 #include "app/account/loginpagerequest.h"
@@ -176,7 +177,7 @@ TEST_F(BookmarkActionsTest, AReplyAfterTheButtonWentChangesNothing)
     actions().activateDefault();
     delete button;
     button = nullptr;
-    QTest::qWait(400);
+    PASS_TIMERS_OF(400);
     EXPECT_FALSE(cache().isBookmarked(QStringLiteral("flash:501")));
     EXPECT_TRUE(toasts().isEmpty()) << toasts().join(QLatin1Char('|')).toStdString();
 }

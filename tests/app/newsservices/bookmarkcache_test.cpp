@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "bookmarkfixture.h"
 
 #include "app/account/userinfomag.h"
@@ -167,7 +168,7 @@ TEST_F(BookmarkSimTest, ARequestOfThePreviousUserAnsweredAfterSignOutIsDropped)
     cache().getFolderList(&host, {});
     lists().refresh();
     cache().forgetUser();
-    QTest::qWait(400);
+    PASS_TIMERS_OF(400);
     EXPECT_FALSE(cache().cachedFolderList().has_value());
     EXPECT_TRUE(lists().state().items.isEmpty());
 }

@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "bookmarkfixture.h"
 
 #include "app/account/openwebviewmag.h"
@@ -423,7 +424,7 @@ TEST_F(BookmarkSimTest, SnapshotsOfTheBookmarkScreensInBothSkins)
             auto* slide = FlashBookmarkPopupPanel::open(&host);
             auto* panel = host.findChild<FlashBookmarkPopupPanel*>();
             QTRY_VERIFY_WITH_TIMEOUT(panel->listArea()->mode() == QStringLiteral("list") && !lists().isLoading(0), 5000);
-            QTest::qWait(400);
+            QTRY_VERIFY(testkit::animationsSettled(&host));
             const QImage shot = testkit::grabSnapshot(&host, QStringLiteral("bookmarks_panel_%1_%2").arg(width).arg(QLatin1String(tag)));
             const QRect area = testkit::areaOf(&host, panel);
             EXPECT_EQ(slide->panelWidth(), 414);
@@ -478,7 +479,7 @@ TEST_F(BookmarkSimTest, SnapshotsOfTheBookmarkScreensInBothSkins)
             FlashBookmarkFolderRow grid(cache().cachedFolderList().value_or(QList<BookmarkFolderModel>{}) + named({{3, "美股"}, {4, "原油"}, {5, "黄金"}, {6, "外汇二"}, {7, "数据"}, {8, "央行"}}), false, 4, {}, &page);
             col->addWidget(&grid);
             grid.setExpanded(true);
-            QTest::qWait(300);
+            QTRY_VERIFY(testkit::animationsSettled(&host));
             auto* error = new BookmarkErrorBox(QStringLiteral("Unsupported response type: null"), {}, &page);
             col->addWidget(error);
             auto* spinner = new BookmarkSpinnerBox(120, &page);
@@ -510,7 +511,7 @@ TEST_F(BookmarkSimTest, SnapshotsOfTheBookmarkScreensInBothSkins)
             EXPECT_TRUE(testkit::readsOn(shot, testkit::areaOf(&host, host.findChild<QLabel*>(QStringLiteral("emptyText")))));
             popup->hidePanel();
             sim.bookmarks().pageOverride = {};
-            QTest::qWait(300);
+            QTRY_VERIFY(testkit::animationsSettled(&host));
 
             BookmarkActions(&host, QStringLiteral("90002"), QStringLiteral("flash"), {}, {}).showBookmarkFolderPicker();
             QTRY_VERIFY_WITH_TIMEOUT(host.findChild<BookmarkFolderPickerPanel*>() && !host.findChild<BookmarkFolderPickerPanel*>()->isLoading(), 5000);
@@ -521,7 +522,7 @@ TEST_F(BookmarkSimTest, SnapshotsOfTheBookmarkScreensInBothSkins)
             EXPECT_TRUE(testkit::readsOn(pick, testkit::areaOf(&host, picker->rowWidget(0))));
             for (auto* p : host.findChildren<CommonPopupPanel*>())
                 p->hidePanel();
-            QTest::qWait(300);
+            QTRY_VERIFY(testkit::animationsSettled(&host));
 
             auto* bar = new FlashBookmarkFolderActionBar(true, &host);
             bar->show();
@@ -536,7 +537,7 @@ TEST_F(BookmarkSimTest, SnapshotsOfTheBookmarkScreensInBothSkins)
             for (auto* p : host.findChildren<CommonPopupPanel*>())
                 p->hidePanel();
             delete bar;
-            QTest::qWait(300);
+            QTRY_VERIFY(testkit::animationsSettled(&host));
         }
 
         // The four dialogs.

@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "commentfixture.h"
 
 #include "app/account/loginpagerequest.h"
@@ -97,7 +98,7 @@ protected:
     void settle(NewsCommentPanelBody* body)
     {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !body->listMag()->isLoading(); }, 5000));
-        QTest::qWait(300); // the slide
+        QTRY_VERIFY(testkit::animationsSettled(&host)); // the slide
     }
     [[nodiscard]] NewsCommentPopup* editor() const { return host.findChildren<NewsCommentPopup*>().value(0); }
     [[nodiscard]] QStringList toasts() const
@@ -460,7 +461,7 @@ TEST_F(CommentScreensTest, SnapshotsOfThePanelAndTheEditorInBothSkins)
 
             if (height == 800) {
                 body->list()->verticalScrollBar()->setValue(body->list()->verticalScrollBar()->maximum());
-                QTest::qWait(100);
+                QTRY_COMPARE(body->list()->footerState(), QStringLiteral("noMore")); // the last page has come
                 shot = testkit::grabSnapshot(&host, QStringLiteral("comment_panel_backtotop_") + tag);
                 EXPECT_TRUE(body->backToTopButton()->isVisible());
                 EXPECT_EQ(body->list()->footerState(), QStringLiteral("noMore"));
@@ -475,7 +476,7 @@ TEST_F(CommentScreensTest, SnapshotsOfThePanelAndTheEditorInBothSkins)
                 // The accent text of "发送" (the palette's accent on the box).
                 EXPECT_TRUE(testkit::readsOn(shot, testkit::areaOf(&host, popup->sendButton()), 2.5));
                 popup->_toggleEmojiPanel();
-                QTest::qWait(300);
+                QTRY_VERIFY(testkit::animationsSettled(&host));
                 shot = testkit::grabSnapshot(&host, QStringLiteral("comment_editor_emoji_") + tag);
                 EXPECT_LE(popup->height(), 520);
                 EXPECT_TRUE(testkit::readsOn(shot, testkit::areaOf(&host, popup->emojiPicker())));

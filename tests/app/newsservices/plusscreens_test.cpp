@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "support/fakesession.h"
 #include "app/account/accounthttp.h"
 #include "app/account/openwebviewmag.h"
@@ -255,14 +256,15 @@ TEST_F(PlusScreensTest, TheDialogOpensThePaymentPageAndStays)
     opened.clear();
     int closed = 0;
     tap(card->closeButton());
-    QTest::qWait(400);
+    QTRY_VERIFY(testkit::animationsSettled(&window));
     PlusMemberDialog::show(&window, {}, [&] { ++closed; });
     tap(dialogs().last()->cancelButton());
-    QTest::qWait(400);
+    QTRY_COMPARE(closed, 1);
     PlusMemberDialog::show(&window, {}, [&] { ++closed; });
     auto* d = window.findChildren<OverlayDialog*>().last();
     QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(400);
+    QTRY_COMPARE(closed, 2);
+    QTRY_VERIFY(testkit::animationsSettled(&window));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(closed, 2);
 }
@@ -311,7 +313,7 @@ TEST_F(PlusScreensTest, SnapshotsOfThePlusScreensInBothSkins)
         // The dialog.
         becomePlus(false);
         PlusMemberDialog::show(&window);
-        QTest::qWait(300);
+        QTRY_VERIFY(!dialogs().isEmpty() && testkit::animationsSettled(&window));
         PlusMemberCard* card = dialogs().last();
         QImage shot = testkit::grabSnapshot(card, QStringLiteral("plus_dialog_") + tag);
         const QRect box = card->boxRect();
@@ -381,7 +383,7 @@ TEST_F(PlusScreensTest, SnapshotsOfThePlusScreensInBothSkins)
         for (PlusFilterPanelTab t : {PlusFilterPanelTab::quick, PlusFilterPanelTab::advanced}) {
             PlusFilterMag::instance().lastTab = t;
             PlusFilterActions::openPlusFilterPanel(&window);
-            QTest::qWait(320);
+            QTRY_VERIFY(slide() != nullptr && testkit::animationsSettled(&window));
             RightSlidePopupPanel* s = slide();
             ASSERT_NE(s, nullptr);
             shot = testkit::grabSnapshot(&window, QStringLiteral("plus_filter_") +

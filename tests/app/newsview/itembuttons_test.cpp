@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "support/fakesession.h"
 #include "app/account/loginpagerequest.h"
 #include "app/newsservices/bookmarkcachemag.h"
@@ -103,8 +104,9 @@ TEST_F(ItemButtonsTest, ARowThatStaysNotLiveNeverAsks)
 TEST_F(ItemButtonsTest, StayingASecondAsksOnceAndLaterHoversAskNothing)
 {
     make(QStringLiteral("3"), true);
-    QTest::qWait(500);
-    EXPECT_EQ(requests(), 0);
+    int early = -1;
+    ASSERT_TRUE(testkit::passTimersOf(500, [&] { early = requests(); }));
+    EXPECT_EQ(early, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->badge() != nullptr; }, 3000));
     EXPECT_EQ(requests(), 1);
     EXPECT_EQ(bar->badge()->text(), QStringLiteral("99+"));

@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "app/news/flashvisibility.h"
 #include "app/newsview/newslistmutation.h"
 #include "corekit/clock.h"
@@ -89,7 +90,7 @@ TEST_F(ListMutation, AddAtTopSlidesInWhileHeldItemsInsertNewestFirstAfterScrollS
     EXPECT_TRUE(settledIds.contains(QStringLiteral("B")));
 
     // Held at rest: nothing until the list moves, then 200 ms after it stops.
-    QTest::qWait(300);
+    PASS_TIMERS_OF(300);
     EXPECT_EQ(flushes, 0);
     buffer.onScrollActivity();
     EXPECT_TRUE(buffer.isScrolling());

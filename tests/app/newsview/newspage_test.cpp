@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "app/core/collectdatamag.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/core/windowutil.h"
@@ -124,6 +125,10 @@ TEST_F(NewsPageTest, AgainstTheSimulatorAFailedListTurnsIntoTheRetryAndTheRetryI
     qputenv("QUVIO_FLASH_URL", server.httpBase().toUtf8());
     qputenv("QUVIO_FLASH_EXTRAS_URL", server.httpBase().toUtf8());
     mag().resetForTests(); // the engine's own REST calls
+    mag().setNavRetryTiming(60000, 60000); // the button's road, not the hub's own retry
+    // A start with nothing stored from an earlier good build (the fixture's own made one).
+    for (const char* key : {NewsMag::kStoredChannelListKey, NewsMag::kStoredClassifyKey})
+        corekit::LocalStorageUtil::remove(QString::fromLatin1(key));
     int connects = 0;
     mag().connectFlashSocket = [&] { ++connects; };
     server.flashFeed().listStatus = 500;
@@ -288,7 +293,7 @@ TEST_F(NavbarTest, TheMainHeadKeepsItsItemsAnyOtherChoiceClearsFirst)
     EXPECT_EQ(bar->dropDown()->names(), (QStringList{QStringLiteral("全部"), QStringLiteral("欧元")}));
     EXPECT_EQ(history.size(), 2u) << "opening the drop-down changes nothing";
     EXPECT_EQ(bar->highlightedGroup(), 0);
-    QTest::qWait(250);
+    QTRY_COMPARE(bar->dropDown()->panel()->x(), bar->head(1)->mapTo(&window, QPoint()).x());
     EXPECT_EQ(bar->dropDown()->panel()->x(), bar->head(1)->mapTo(&window, QPoint()).x()) << "under its head";
     testkit::saveSnapshot(&window, QStringLiteral("navbar_dropdown_") + (SkinMgr::isDark() ? "dark" : "light"));
 

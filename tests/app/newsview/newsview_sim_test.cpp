@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "support/fakesession.h"
 #include "app/news/flashvisibility.h"
 #include "app/news/newsfixture.h"
@@ -9,11 +10,13 @@
 #include "sim/simserver.h"
 #include "uikit/controls/imagescalingwidget.h"
 #include "uikit/controls/infinitelistview.h"
+#include "uikit/widgets/images.h"
 #include "uikit/skinmgr.h"
 
 #include <QLabel>
 #include <QScrollBar>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <QTest>
 
@@ -116,7 +119,7 @@ TEST_F(NewsViewSim, ReachingEightyPercentPagesBackThroughTheHistoryRoute)
 
     // Short of 80 % nothing is asked.
     bar->setValue(int(bar->maximum() * 0.5));
-    QTest::qWait(1200);
+    PASS_TIMERS_OF(1200);
     EXPECT_EQ(calls(QStringLiteral("/get_flash_list")).size(), before);
     // At 80 % the list asks; the page comes after the 1 s wait.
     bar->setValue(int(std::ceil(bar->maximum() * 0.8)));
@@ -253,7 +256,10 @@ TEST_F(NewsViewSim, TheSeededMixShowsEveryKindOfRowAndPushesSlideInAtTheTop)
         p.setColor(QPalette::Window, SkinMgr::palette().background);
         s->setPalette(p);
         s->_reloadData(QStringLiteral("snapshot"));
-        QTest::qWait(400); // the pictures arrive from the simulator
+        // The pictures have come from the simulator.
+        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::none_of(s->findChildren<MyCachedNetworkImage*>(),
+                                                     [](const MyCachedNetworkImage* i) { return i->state() == MyCachedNetworkImage::State::Loading; }),
+                                 10000);
         s->_loadMoreMessages();
         ASSERT_TRUE(s->loginTip()->isVisible());
         EXPECT_FALSE(testkit::saveSnapshot(s.get(), skin ? QStringLiteral("newsview_sim_mix_dark")

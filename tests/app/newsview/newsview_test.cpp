@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "support/fakesession.h"
 #include "app/account/loginpagerequest.h"
 #include "app/news/flashvisibility.h"
@@ -96,7 +97,7 @@ TEST_F(NewsViewTest, LiveItemsSlideInAtTheTopOrWaitWhileTheReaderIsDown)
 
     v->list()->verticalScrollBar()->setValue(800);
     ASSERT_TRUE(v->isAwayFromTop());
-    QTest::qWait(250); // the scroll itself has settled
+    QTRY_VERIFY(testkit::animationsSettled(v.get())); // the scroll itself has settled
     for (const char* id : {"A", "B", "C"})
         push(flash(QString::fromLatin1(id)));
     EXPECT_EQ(v->rowKeys().first(), QStringLiteral("n1"));
@@ -369,7 +370,7 @@ TEST_F(NewsViewTest, PageButtonsAndKeysPageByAViewportAndBackToTopGoesHome)
         QTRY_COMPARE(bar->value(), c.to);
     }
     QTest::keyClick(v->list(), Qt::Key_A);
-    QTest::qWait(350);
+    PASS_TIMERS_OF(350);
     EXPECT_EQ(bar->value(), 1000);
 
     // Not below 0, not past the end.
@@ -381,10 +382,13 @@ TEST_F(NewsViewTest, PageButtonsAndKeysPageByAViewportAndBackToTopGoesHome)
     QTRY_COMPARE(bar->value(), bar->maximum());
 
     // Back to top takes 500 ms.
+    const int top = bar->maximum();
+    bool between = false; // a step on the way: the way up is not one jump
+    const auto watch = QObject::connect(bar, &QScrollBar::valueChanged, [&](int value) { between |= value > 0 && value < top; });
     v->backToTopButton()->click();
-    QTest::qWait(250);
-    EXPECT_GT(bar->value(), 0);
     QTRY_COMPARE(bar->value(), 0);
+    QObject::disconnect(watch);
+    EXPECT_TRUE(between);
     EXPECT_FALSE(v->backToTopButton()->isVisible());
 }
 

@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "support/fakesession.h"
 #include "support/skincontrast.h"
 #include "app/core/collectdatamag.h"
@@ -322,7 +323,7 @@ TEST_F(SkinSwitchNewsTest, TheCategoryDropDownsOptionsReadOnItsPanel)
     for (int skin : {0, 1}) {
         switchSkin(skin);
         auto* drop = new app::NavGroupDropDown(&host, QRect(20, 20, 60, 30), {QStringLiteral("外汇"), QStringLiteral("商品")}, 0, {});
-        QTest::qWait(300); // the drop-down has opened
+        QTRY_VERIFY(testkit::animationsSettled(drop)); // the drop-down has opened
         QWidget* panel = drop->panel();
         // The second option (the first is the chosen one, in the accent colour): rows of 42 under a 6 margin.
         const QRect option(panel->mapTo(&host, QPoint(8, 6 + 42 + 4)), QSize(panel->width() - 16, 34));

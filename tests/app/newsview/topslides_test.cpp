@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "app/account/openwebviewmag.h"
 #include "app/core/collectdatamag.h"
 #include "app/core/net/serviceconfig.h"
@@ -138,7 +139,7 @@ TEST_F(TopSlidesTest, EmptyTakesNoSpaceAndHotEventsMoveOrReplaceSlides)
     {
         NewsTopSlideList strip;
         strip.resize(600, 48);
-        QTest::qWait(200);
+        PASS_TIMERS_OF(200);
         EXPECT_EQ(strip.height(), 0) << "no list: no space";
         EXPECT_EQ(strip.gridMenu(), nullptr);
     }
@@ -262,7 +263,7 @@ TEST_F(TopSlidesTest, Snapshots)
                 ASSERT_NE(strip->gridMenu(), nullptr);
                 EXPECT_EQ(strip->height(), NewsTopSlideList::kMiniHeight);
                 strip->gridMenu()->tapTitle();
-                QTest::qWait(260);
+                QTRY_VERIFY(strip->isOpen());
                 EXPECT_TRUE(strip->isOpen());
                 EXPECT_NE(window.findChild<_HotSlideGridPanel*>(), nullptr);
             }

@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "support/fakesession.h"
 #include "app/account/loginpagerequest.h"
 #include "app/core/windowutil.h"
@@ -202,7 +203,7 @@ TEST_F(TopWidgetTest, TheSettingsDropDownHoldsTheFilterPanelEndingAtTheButton)
     auto* bar = build();
     bar->settingsMenu()->tapTitle();
     QTRY_VERIFY(bar->settingsMenu()->panel() != nullptr);
-    QTest::qWait(350);
+    QTRY_VERIFY(testkit::animationsSettled(&window));
     auto* panel = window.findChild<NewsFilterPanel*>();
     ASSERT_NE(panel, nullptr);
     const QRect p = bar->settingsMenu()->panel()->geometry();

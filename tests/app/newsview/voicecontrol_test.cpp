@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "support/fakemusicoutput.h"
 #include "support/fakesession.h"
 #include "app/account/loginpagerequest.h"
@@ -7,6 +8,7 @@
 #include "app/news/flashvisibility.h"
 #include "app/news/newscaches.h"
 #include "app/news/newsfixture.h"
+#include "uikit/controls/controlrules.h"
 #include "app/news/newwebsocket1.h"
 #include "app/news/voicemag.h"
 #include "app/newsview/newsfilterpanel.h"
@@ -343,7 +345,7 @@ TEST_F(VoiceControlTest, AFlipIsAppliedOrRefusedWithItsEvent)
     EXPECT_TRUE(out.playing) << "the current audio is not stopped";
     const qsizetype played = out.played.size();
     out.playing = false;
-    QTest::qWait(600);
+    PASS_TIMERS_OF(600);
     EXPECT_EQ(out.played.size(), played);
 
     EXPECT_EQ(switchEvents(), (QStringList{"open", "open", "open", "close"}));
@@ -388,7 +390,7 @@ TEST_F(VoiceControlTest, TheDropDownOpensAt434WideShiftedLeftOfItsTitle)
         EXPECT_EQ(w->icon()->size(), QSize(24, 24));
         EXPECT_EQ(w->voiceSwitch()->size(), QSize(38, 20));
         w->menu()->tapTitle();
-        QTest::qWait(260);
+        QTRY_VERIFY(w->menu()->panel() != nullptr && testkit::animationsSettled(w));
         QWidget* panel = w->menu()->panel();
         ASSERT_NE(panel, nullptr);
         auto* content = panel->findChild<VoiceBroadPanel*>();
@@ -404,8 +406,9 @@ TEST_F(VoiceControlTest, TheDropDownOpensAt434WideShiftedLeftOfItsTitle)
         EXPECT_LE(box.height(), int(host->height() * VoiceWidget::kMaxMenuShare) + 1);
         // The panel is taller than the cap, so it takes the whole 70 % of the window it opens in.
         EXPECT_GE(box.height(), int(host->height() * VoiceWidget::kMaxMenuShare) - 8);
+        PASS_TIMERS_OF(menurules::kCloseGuardMs); // a press this soon after the opening tap is part of it
         w->menu()->pressOutside();
-        QTest::qWait(260);
+        QTRY_VERIFY(!w->menu()->isOpen());
     }
 }
 
@@ -456,7 +459,8 @@ TEST_F(VoiceControlTest, Snapshots)
             for (bool on : {false, true}) {
                 set("voiceBroadcast", on);
                 corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strVoiceBroadcastChanged);
-                QTest::qWait(360);
+                QTRY_VERIFY(bar->voiceWidget() != nullptr && bar->voiceWidget()->voiceSwitch()->shownValue() == on
+                            && testkit::animationsSettled(bar));
                 VoiceWidget* v = bar->voiceWidget();
                 ASSERT_NE(v, nullptr);
                 const QImage shot = testkit::grabSnapshot(

@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "quotesfixture.h"
 
 #include "app/quotes/favoritemag.h"
@@ -75,7 +76,7 @@ TEST_F(FavoritesSimTest, ServerCopyRoundTripsAndNeverCrossesAccounts)
         EXPECT_FALSE(mag->isFavorite(QStringLiteral("AU.SHFE")));
         EXPECT_EQ(codes(mag->userFavorites()), mag->hotStocksQuoteCodes());
         mag->addFavorite(row(QStringLiteral("B"), QStringLiteral("B.X")));
-        QTest::qWait(200);
+        PASS_TIMERS_OF(200);
         EXPECT_EQ(sim.userConfig().saveCount(QStringLiteral("userB")), 0);
     }
 

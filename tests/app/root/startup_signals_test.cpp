@@ -95,7 +95,10 @@ TEST(StartupSignals, TermIntAndHupQuitInOrderWithTheFloatWindowAndTheRunEndBlock
             FAIL() << "no float window came up\n" << readAllIn(support + QStringLiteral("/log"), QStringLiteral("log_*.txt")).toStdString();
         }
 
-        QTest::qWait(500); // the app has taken note of its started child by then
+        // The app has taken note of its started child.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return readAllIn(support + QStringLiteral("/log"), QStringLiteral("log_*.txt")).contains(QStringLiteral("子窗口，windowId: "));
+        }, 15000));
         ::kill(pid_t(app.processId()), sig);
         const bool ended = app.waitForFinished(10000);
         if (!ended)

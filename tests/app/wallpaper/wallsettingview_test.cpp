@@ -1,5 +1,6 @@
 // The wallpaper settings view and the two tip panels against quvio-sim: what they show,
 // what they store and when they compose, on the fake platform in test folders.
+#include "waituntil.h"
 #include "app/wallpaper/papertipsview.h"
 #include "app/wallpaper/wallpapergenerator.h"
 #include "app/wallpaper/wallpaperstyles.h"
@@ -553,7 +554,7 @@ TEST_P(WallViewSnapshots, SettingsViewStates)
     // A picture style selected, with its frame.
     tap(v, QStringLiteral("ws_harbor"));
     ASSERT_TRUE(QTest::qWaitFor([v] { return !v->isDownloading(); }, 10000));
-    QTest::qWait(200);
+    QTRY_VERIFY(isSelectedTile(v, "ws_harbor") && testkit::animationsSettled(&window));
     QImage shot = testkit::grabSnapshot(&window, name(QStringLiteral("settings_style"), 414));
     EXPECT_TRUE(isSelectedTile(v, "ws_harbor"));
     EXPECT_GT(testkit::pixelsNear(shot, SkinMgr::primary(), 40, boxIn(&window, tile(v, "ws_harbor"))), 40);
@@ -571,7 +572,7 @@ TEST_P(WallViewSnapshots, SettingsViewStates)
     // A colour dropdown open on the picker.
     auto* menu = v->findChild<ExpandableMenu*>(QStringLiteral("时间颜色"));
     menu->tapTitle();
-    QTest::qWait(350);
+    QTRY_VERIFY(menu->panel() != nullptr && testkit::animationsSettled(&window));
     shot = testkit::grabSnapshot(&window, name(QStringLiteral("settings_picker"), 414));
     auto* picker = menu->panel()->findChild<ColorPicker*>();
     ASSERT_TRUE(picker);

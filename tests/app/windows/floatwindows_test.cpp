@@ -1,5 +1,6 @@
 // The floating news windows: records, the main window's registry and channel end over the
 // in-process engine pair, the float window's channel end, news list, geometry and view.
+#include "waituntil.h"
 #include "app/account/openwebviewmag.h"
 #include "app/account/userinfomag.h"
 #include "app/calendar/calendardatemodel.h"
@@ -27,6 +28,7 @@
 #include "testenv.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -343,8 +345,9 @@ TEST_F(FloatWindows, ClosingTheLastWindowOfAHiddenMainWindowShutsDownASecondLate
     app::TrayService::instance().hideMainWinToTray();
     mag->channel().handleMessage(QStringLiteral("onWindowClose"), *id, *id);
     EXPECT_EQ(shutdowns, 0);
-    QTest::qWait(500);
-    EXPECT_EQ(shutdowns, 0);
+    int early = -1;
+    ASSERT_TRUE(testkit::passTimersOf(500, [&] { early = shutdowns; }));
+    EXPECT_EQ(early, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shutdowns == 1; }, 1500));
 
     // With the main window shown nothing else happens.
@@ -475,20 +478,22 @@ TEST_F(FloatWindows, FrameNoticesGiveOneReportAfterTheBurst)
     ASSERT_TRUE(id);
     app::SubToMainChannel& sub = attachSub(*id);
     const int before = callsOf("onSubWindowPositionUpdate");
+    QElapsedTimer sinceLast;
     for (int i = 0; i < 10; ++i) {
         sub.handleMessage(QStringLiteral("onWindowFrameChanged"),
                           {{"left", 100 + i}, {"top", 50}, {"width", 380}, {"height", 160}}, *id);
+        sinceLast.start();
         QTest::qWait(100);
         EXPECT_EQ(callsOf("onSubWindowPositionUpdate"), before) << "still moving at " << i;
     }
-    QTest::qWait(300);
-    EXPECT_EQ(callsOf("onSubWindowPositionUpdate"), before);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return callsOf("onSubWindowPositionUpdate") == before + 1; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callsOf("onSubWindowPositionUpdate") == before + 1; }, 2000));
+    // However slow the loop, the report waits out the quiet time after the last notice.
+    EXPECT_GE(sinceLast.elapsed(), app::SubToMainChannel::kFrameReportDebounceMs - 20);
     ASSERT_TRUE(QTest::qWaitFor([] { return state().contains("position"); }, 1000));
     EXPECT_EQ(state()["position"], ordered_json::parse(R"({"x":109.0,"y":50.0})"));
 
     sub.handleMessage(QStringLiteral("onWindowFrameChanged"), {{"left", 1}}, 0);
-    QTest::qWait(700);
+    PASS_TIMERS_OF(700);
     EXPECT_EQ(callsOf("onSubWindowPositionUpdate"), before + 1) << "sender 0 gives none";
 }
 

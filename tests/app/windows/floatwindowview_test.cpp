@@ -1,5 +1,6 @@
 // The float window's edge collapse, resize handles, news view, gradients, menu and its
 // pictures in both skins.
+#include "waituntil.h"
 #include "app/newsview/newsitemviews.h"
 #include "app/windows/aloneoverlaymenu.h"
 #include "app/windows/subnewsmag.h"
@@ -108,11 +109,11 @@ TEST(SubWindowCollapse, TheSharedEdgeOfTwoMonitorsNeverCollapses)
     const QList<QRectF> two{kMonitor, QRectF(1920, 0, 1920, 1080)};
     CollapseRig inner(two, QRectF(1540, 100, 380, 160));
     inner.controller->handleMouseExit();
-    QTest::qWait(500);
+    PASS_TIMERS_OF(500); // the exit check has run
     EXPECT_FALSE(inner.controller->isCollapsed());
     CollapseRig outer(two, QRectF(3460, 100, 380, 160));
     outer.controller->handleMouseExit();
-    QTest::qWait(200);
+    QTRY_VERIFY(outer.controller->isCollapsed());
     ASSERT_TRUE(outer.settle());
     EXPECT_EQ(outer.frame.x(), 3830);
 }
@@ -122,7 +123,7 @@ TEST(SubWindowCollapse, AnOpenMenuKeepsTheWindowOut)
     CollapseRig rig({kMonitor}, QRectF(1540, 100, 380, 160));
     rig.menuShowing = true;
     rig.controller->handleMouseExit();
-    QTest::qWait(400);
+    PASS_TIMERS_OF(400); // the exit check has run
     EXPECT_FALSE(rig.controller->isCollapsed());
 }
 
@@ -130,7 +131,7 @@ TEST(SubWindowCollapse, TheStripComesBackUnderThePointerAndGoesWhenItLeaves)
 {
     CollapseRig rig({kMonitor}, QRectF(1540, 100, 380, 160));
     rig.controller->handleMouseExit();
-    QTest::qWait(200);
+    QTRY_VERIFY(rig.controller->isCollapsed());
     ASSERT_TRUE(rig.settle());
     ASSERT_EQ(rig.frame.x(), 1910);
     rig.cursor = QPointF(1915, 150); // over the strip
@@ -470,7 +471,7 @@ TEST(AloneOverlayMenuExit, LeavingTheWindowClosesTheMenuThenRunsItsExitOnce)
     EXPECT_TRUE(app::AloneOverlayMenu::isMenuShowing()) << "until it has faded out";
     ASSERT_TRUE(QTest::qWaitFor([&] { return exits == 1; }, 1000));
     EXPECT_FALSE(showingAtExit) << "the collapse check that follows is not held off by the fading menu";
-    QTest::qWait(200);
+    PASS_TIMERS_OF(200);
     EXPECT_EQ(exits, 1);
 }
 

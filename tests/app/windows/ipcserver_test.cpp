@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using app::MultiIpcMessage;
@@ -138,7 +139,8 @@ TEST_F(IpcServer, ClientsAreCapped)
         more.back()->connectToHost(QHostAddress::LocalHost, server.port());
         ASSERT_TRUE(more.back()->waitForConnected(3000));
     }
-    QTest::qWait(200);
+    // The server has handled every connection once those over the cap are dropped.
+    QTRY_VERIFY(std::count_if(more.begin(), more.end(), [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; }) >= 2);
     EXPECT_EQ(server.clientCount(), MultiMainIpcServer::kMaxClients);
 }
 

@@ -1,5 +1,6 @@
 // The web mini window: its tabs, icon addresses, saved frame, the manager over the recording
 // view facility, the bar and tab strip, the dark-mode push, and snapshots in both skins.
+#include "waituntil.h"
 #include "app/core/windowutil.h"
 #include "app/windows/desktopwindowbridgeimpl.h"
 #include "app/windows/miniwindowbounds.h"
@@ -767,7 +768,7 @@ TEST(LocalMultiViews, MovesSettleIntoOneMovedEventAndACloseIsReportedOnce)
     QWidget* view = views->view(1);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->windowTitle(), QStringLiteral("web迷你窗"));
-    QTest::qWait(300);
+    PASS_TIMERS_OF(300); // the new view's own move reports have passed
     events.clear();
     view->move(40, 40);
     view->move(60, 60);
@@ -775,7 +776,7 @@ TEST(LocalMultiViews, MovesSettleIntoOneMovedEventAndACloseIsReportedOnce)
     EXPECT_EQ(events.count(QStringLiteral("1 windowMove")), 2);
     EXPECT_EQ(events.count(QStringLiteral("1 windowMoved")), 0);
     QTRY_COMPARE(events.count(QStringLiteral("1 windowMoved")), 1);
-    QTest::qWait(250);
+    PASS_TIMERS_OF(250);
     EXPECT_EQ(events.count(QStringLiteral("1 windowMoved")), 1);
     EXPECT_TRUE(views->close(1));
     EXPECT_EQ(events.count(QStringLiteral("1 close")), 1);

@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "uikit/controls/btn/customtabbar.h"
 #include "uikit/controls/customdropdownselect.h"
 #include "uikit/controls/customslider.h"
@@ -192,7 +193,7 @@ TEST_P(Skinned, SelectorsAndText)
     QTRY_VERIFY(marquee->isScrolling());
     select->showMenu();
     menu->tapTitle();
-    QTest::qWait(260);
+    QTRY_VERIFY(select->isMenuOpen() && menu->isOpen());
     EXPECT_TRUE(select->isMenuOpen());
     EXPECT_TRUE(menu->isOpen());
     testkit::saveSnapshot(w.get(), name("controls_selectors"));

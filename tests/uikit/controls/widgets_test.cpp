@@ -1,3 +1,4 @@
+#include "waituntil.h"
 #include "uikit/controls/customdropdownselect.h"
 #include "uikit/controls/customslider.h"
 #include "uikit/controls/customswitchadvanced.h"
@@ -565,7 +566,7 @@ TEST(Switch, AutoRefreshAndOwnerDecides)
     auto* gone = new CustomSwitchAdvanced(true);
     gone->updateState(false);
     delete gone; // the late update is bound to the switch
-    QTest::qWait(350);
+    PASS_TIMERS_OF(350);
 }
 
 TEST(Marquee, ScrollsOnlyWhenWiderThanItsBox)

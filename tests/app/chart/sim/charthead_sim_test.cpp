@@ -102,7 +102,7 @@ TEST_F(ChartHeadSim, ATickingSymbolIsTradingWhateverIsSubscribedBesideIt)
     }
     QuoteSubscriptionManager::instance().removeHolder(QStringLiteral("board"));
     WAIT_UNTIL(int(sim.market().receivedWithCode(10003).size()) >= asked + 3);
-    QTest::qWait(200);
+    QTRY_VERIFY(prices.size() >= 3);
 
     EXPECT_GE(prices.size(), 3) << "the price ticks";
     EXPECT_EQ(states, QList<int>{0}) << "one state, trading, and no other";

@@ -1,5 +1,6 @@
 // The posts tab, the post detail and the comment composer, against quvio-sim's community
 // service, with snapshots in both skins.
+#include "waituntil.h"
 #include "app/account/loginpagerequest.h"
 #include "app/account/userinfomag.h"
 #include "app/core/collectdatamag.h"
@@ -707,7 +708,7 @@ TEST_P(PostSnapshots, TheDetailAndTheComposer)
         EXPECT_TRUE(body->commentField()->isVisible());
         EXPECT_EQ(body->thumbnails().size(), s.index == 1 ? 1 : 9);
         p->hidePanel();
-        QTest::qWait(300);
+        QTRY_VERIFY(testkit::animationsSettled(root.get()));
     }
     sim.community().behaviours.insert(QStringLiteral("comments/v1"), {QStringLiteral("empty"), {}, 0});
     auto* none = new PostDetailBody(postJson(R"({"id":"500040","nick":"无评论","content":"没有评论的帖子"})"));
@@ -722,7 +723,7 @@ TEST_P(PostSnapshots, TheDetailAndTheComposer)
     EXPECT_TRUE(testkit::readsOn(empty, QRect(none->endLabel()->mapTo(root.get(), QPoint(0, 0)), none->endLabel()->size()), 2.0));
     EXPECT_TRUE(none->likeButton()->isVisible());
     p->hidePanel();
-    QTest::qWait(300);
+    QTRY_VERIFY(testkit::animationsSettled(root.get()));
 
     PostCommentPopup::open(root.get(), QStringLiteral("500045"), {}, QStringLiteral("c1"), QStringLiteral("老王"));
     auto* composer = root->findChild<PostCommentPopupBody*>();
@@ -732,7 +733,7 @@ TEST_P(PostSnapshots, TheDetailAndTheComposer)
     const QImage reply = testkit::grabSnapshot(root.get(), QStringLiteral("post_composer_reply_%1").arg(QLatin1String(GetParam().name)));
     EXPECT_TRUE(testkit::readsOn(reply, QRect(composer->field()->mapTo(root.get(), QPoint(0, 0)), composer->field()->size())));
     composer->_toggleEmojiPanel();
-    QTest::qWait(400);
+    QTRY_VERIFY(composer->emojiPanel()->isVisible() && testkit::animationsSettled(root.get()));
     const QImage emoji = testkit::grabSnapshot(root.get(), QStringLiteral("post_composer_emoji_%1").arg(QLatin1String(GetParam().name)));
     EXPECT_TRUE(composer->emojiPanel()->isVisible());
     EXPECT_EQ(composer->emojiPanel()->height(), 280);
@@ -749,7 +750,7 @@ TEST_P(PostSnapshots, TheDetailAndTheComposer)
     sim.community().behaviours.insert(QStringLiteral("postComment"), {QString(), {}, 1500});
     composer->_toggleEmojiPanel();
     composer->_send();
-    QTest::qWait(250);
+    QTRY_COMPARE(composer->sendButton()->text(), QStringLiteral("发送中"));
     const QImage sending = testkit::grabSnapshot(root.get(), QStringLiteral("post_composer_sending_%1").arg(QLatin1String(GetParam().name)));
     EXPECT_EQ(composer->sendButton()->text(), QStringLiteral("发送中"));
     EXPECT_FALSE(sending.isNull());

@@ -164,8 +164,9 @@ TEST_F(ChartViewFixture, ClientSidePeriodsWaitASecondAndQuickSwitchesMakeOneRequ
     EXPECT_EQ(chart.count(QStringLiteral("clearData")), 1); // at once
     EXPECT_TRUE(core->isPeriodSwitching());
     EXPECT_EQ(persisted, 14);
-    QTest::qWait(900);
-    EXPECT_TRUE(requests.isEmpty());
+    bool early = true;
+    ASSERT_TRUE(testkit::passTimersOf(900, [&] { early = !requests.isEmpty(); }));
+    EXPECT_FALSE(early);
     WAIT_UNTIL_MS(!requests.isEmpty(), 1000);
     EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_EQ(requests, QStringList{QStringLiteral("XAUUSD.GOODS-14")});
@@ -183,7 +184,8 @@ TEST_F(ChartViewFixture, ClientSidePeriodsWaitASecondAndQuickSwitchesMakeOneRequ
         syncFromCore();
         QTest::qWait(200);
     }
-    QTest::qWait(1300);
+    // One restarted wait: once it has asked, nothing else is due.
+    WAIT_UNTIL_MS(!requests.isEmpty(), 3000);
     EXPECT_EQ(requests, QStringList{QStringLiteral("XAUUSD.GOODS-16")});
 
     // The current period again: only the drawn lines are saved.

@@ -2,6 +2,7 @@
 // base bars) gets its newest page aggregated, an older page, live bars folded into the newest
 // segment; a history list before the first series; the futures-spot pair of a VIP; and the
 // retries of a failing newest page.
+#include "waituntil.h"
 #include "app/market/klinecorecontroller.h"
 #include "app/market/klinedatabridge.h"
 #include "app/market/klinesubscriptionmanager.h"
@@ -237,7 +238,7 @@ TEST_F(KLineRoad, AFailingNewestPageIsRetriedFourTimesTwoSecondsApart)
     WAIT_UNTIL_MS(newestRequests(kGold) >= 2, 4000);
     EXPECT_GE(clock.elapsed(), 2000);
     WAIT_UNTIL_MS(newestRequests(kGold) >= 5, 12000);
-    QTest::qWait(2600);
+    PASS_TIMERS_OF(2600);
     EXPECT_EQ(newestRequests(kGold), 5); // at most four in a row
     EXPECT_FALSE(bridge->mainCallback()->retryPending());
     EXPECT_EQ(chart.count(QStringLiteral("setData")), 0);
@@ -252,7 +253,7 @@ TEST_F(KLineRoad, AFailingNewestPageIsRetriedFourTimesTwoSecondsApart)
     const int requests = int(sim.marketFeed().historyRequests.size());
     SocketFactory::instance().getKLineHistoryFile(kGold, kTimeType, chart.candles.back()->time);
     WAIT_UNTIL(int(sim.marketFeed().historyRequests.size()) == requests + 1);
-    QTest::qWait(2500);
+    PASS_TIMERS_OF(2500);
     EXPECT_EQ(int(sim.marketFeed().historyRequests.size()), requests + 1);
     EXPECT_FALSE(bridge->mainCallback()->retryPending());
 }

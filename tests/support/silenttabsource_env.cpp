@@ -1,4 +1,5 @@
-// Every test here runs with a tab source that answers with nothing, so a shown chart head
+// Linked into the test programs that show a chart head (tests/CMakeLists.txt names them):
+// every test there runs with a tab source that answers with nothing, so a shown chart head
 // never asks a configured host for its side tabs.
 #include "app/detail/marketcharttabview.h"
 
