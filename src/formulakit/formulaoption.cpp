@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace formulakit {
 
@@ -68,12 +70,19 @@ namespace {
 template <typename F>
 Value barColumn(const std::vector<HistoryData>& bars, F f)
 {
-    SeriesPtr out = Series::make(bars.size());
-    for (size_t i = 0; i < bars.size(); ++i) {
-        const auto v = f(bars[i]);
-        if constexpr (std::is_floating_point_v<decltype(v)>) out->setReal(i, v);
-        else out->setInt(i, qint64(v));
+    const size_t n = bars.size();
+    SeriesPtr out = Series::make(n);
+    // Words first, tags in one fill after: a tag store (a byte) would otherwise make each
+    // step reload the series' pointers.
+    using Item = decltype(f(bars.front()));
+    constexpr bool real = std::is_floating_point_v<Item>;
+    quint64* words = out->words();
+    const HistoryData* bar = bars.data();
+    for (size_t i = 0; i < n; ++i) {
+        if constexpr (real) words[i] = std::bit_cast<quint64>(double(f(bar[i])));
+        else words[i] = quint64(qint64(f(bar[i])));
     }
+    if (n > 0) std::memset(out->tags(), real ? Series::Real : Series::Int, n);
     return Value(std::move(out));
 }
 } // namespace

@@ -152,7 +152,15 @@ std::shared_ptr<Series> Series::numbersOf(const List& items)
 
 bool Series::allReal(size_t from) const
 {
-    for (size_t i = from; i < m_size; ++i)
+    // Eight tags a step: a bar column is a hundred thousand of them.
+    constexpr quint64 allRealTags = 0x0101010101010101ULL * Real;
+    size_t i = from;
+    for (; i + 8 <= m_size; i += 8) {
+        quint64 eight;
+        std::memcpy(&eight, m_tags + i, sizeof eight);
+        if (eight != allRealTags) return false;
+    }
+    for (; i < m_size; ++i)
         if (m_tags[i] != Real) return false;
     return true;
 }

@@ -187,36 +187,39 @@ private:
 
 // The sum of the p values ending at each i from f + p - 1 on, divided by div, written as
 // reals; y(j) reads value j. Only for values all finite and small enough that no window sum
-// can overflow (false, nothing written, otherwise). The window moves by one exact
-// difference a step, and what rounding drops is carried apart, so the sum does not drift
-// over a million bars.
+// can overflow: otherwise false, and the items from f + p - 1 on hold nothing usable (the
+// caller writes each of them again). The window moves by one exact difference a step, and
+// what rounding drops is carried apart, so the sum does not drift over a million bars. The
+// values are checked as the window takes them: a long column is read once, not twice.
 template <typename Read>
 bool slideFiniteSum(size_t f, size_t p, size_t len, Read y, Series& out, double div)
 {
     const double limit = 1e300 / double(p);
     bool plain = true;
-    for (size_t j = f; j < len; ++j) plain &= std::fabs(y(j)) < limit;
-    if (!plain) return false;
     quint64* ow = out.words();
     quint8* ot = out.tags();
     double s = 0, c = 0, e = 0, dl = 0;
-    for (size_t j = f; j + 1 < f + p; ++j) {
-        s = twoSum(s, y(j), e);
+    for (size_t j = f; j + 1 < f + p && j < len; ++j) {
+        const double v = y(j);
+        plain &= std::fabs(v) < limit;
+        s = twoSum(s, v, e);
         c += e;
     }
     for (size_t i = f + p - 1; i < len; ++i) {
+        const double v = y(i);
+        plain &= std::fabs(v) < limit;
         if (i == f + p - 1) {
-            s = twoSum(s, y(i), e);
+            s = twoSum(s, v, e);
             c += e;
         } else {
-            const double d = twoSum(y(i), -y(i - p), dl);
+            const double d = twoSum(v, -y(i - p), dl);
             s = twoSum(s, d, e);
             c += e + dl;
         }
         ow[i] = std::bit_cast<quint64>((s + c) / div);
         ot[i] = Series::Real;
     }
-    return true;
+    return plain;
 }
 
 // Doubles read in place from the words of a series whose items are all reals, so a kernel

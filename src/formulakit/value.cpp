@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace formulakit {
 
@@ -100,15 +101,22 @@ ordered_json seriesJson(const Series& s)
     // Straight from the words and tags: no value per item on the way.
     ordered_json arr = ordered_json::array();
     auto& a = arr.get_ref<ordered_json::array_t&>();
-    a = jsonarrays::take(s.size());
+    const size_t n = s.size();
+    a = jsonarrays::take(n);
+    if (a.size() > n) a.resize(n);
     const quint8* tags = s.tags();
-    for (size_t i = 0, n = s.size(); i < n; ++i) {
+    auto item = [&s, tags](size_t i) {
         switch (tags[i]) {
-        case Series::Real: a.emplace_back(s.real(i)); break;
-        case Series::Int: a.emplace_back(s.integer(i)); break;
-        default: a.emplace_back(nullptr); break;
+        case Series::Real: return ordered_json(s.real(i));
+        case Series::Int: return ordered_json(s.integer(i));
+        default: return ordered_json(nullptr);
         }
-    }
+    };
+    // A kept array's items are numbers and nulls, which own nothing: each is written over
+    // in place rather than destroyed and built again.
+    const size_t reused = a.size();
+    for (size_t i = 0; i < reused; ++i) new (&a[i]) ordered_json(item(i));
+    for (size_t i = reused; i < n; ++i) a.emplace_back(item(i));
     return arr;
 }
 
@@ -390,9 +398,9 @@ void recycle(ordered_json& tree)
             continue;
         }
         if (t_kept.arrays.size() >= kMaxKept || t_kept.items + a.capacity() > kMaxKeptItems) continue;
+        // Kept with its items: they own nothing, and take()'s caller writes over them.
         ordered_json::array_t out = std::move(a);
         a = {};
-        out.clear();
         t_kept.items += out.capacity();
         t_kept.arrays.push_back(std::move(out));
     }

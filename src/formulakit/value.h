@@ -138,7 +138,8 @@ private:
 // next run neither faults in a fresh multi-megabyte vector nor tears one down item by item.
 // The tree's form is untouched; only the memory under large arrays of plain items is kept.
 namespace jsonarrays {
-// An empty item vector with room for at least n items.
+// An item vector with room for at least n items. Its items, if any, are numbers and nulls
+// (they own nothing), for the caller to write over in place.
 [[nodiscard]] ordered_json::array_t take(size_t n);
 // Takes back the large arrays of numbers and nulls anywhere in the tree (leaving them
 // empty); the rest of the tree is left for its owner to destroy.

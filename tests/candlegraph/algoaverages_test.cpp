@@ -140,6 +140,66 @@ TEST_F(Averages, MovingAveragesAndBandsMatchAPlainComputation)
     }
 }
 
+// A full run through the controller writes every slot without a reset first: bars that
+// carry the values of other settings end up as fresh bars computed with the new ones.
+TEST_F(Averages, AFullRunOverOldValuesEqualsAFreshRun)
+{
+    struct Row {
+        const char* name;
+        double ma1, ma3, boll; // before, the settings of ma1 and ma3 and the band period
+        bool ma4;
+        double ma1After, ma3After, bollAfter;
+        bool ma4After;
+    };
+    const Row rows[] = {
+        {"a line switched off", 5, 20, 20, true, 5, 20, 20, false},
+        {"longer periods", 5, 20, 20, false, 30, 61, 40, false},
+        {"shorter periods", 30, 61, 40, true, 2, 3, 2, true},
+        {"periods longer than the bars", 5, 20, 20, true, 90, 200, 81, false},
+    };
+    const auto apply = [this](double ma1, double ma3, double boll, bool ma4) {
+        auto m = std::make_shared<MaConfigMo>();
+        m->ma1.value = ma1;
+        m->ma3.value = ma3;
+        m->ma4.enable = ma4;
+        controller.configHolder().maConfig = m;
+        auto b = std::make_shared<BollConfigMo>();
+        b->period.value = boll;
+        controller.configHolder().bollConfig = b;
+    };
+    double CandleMo::* const resultSlots[] = {&CandleMo::ma1, &CandleMo::ma2, &CandleMo::ma3, &CandleMo::ma4,
+                                        &CandleMo::bollUp, &CandleMo::bollMb, &CandleMo::bollDn};
+    for (const Row& r : rows) {
+        *h().mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
+        apply(r.ma1, r.ma3, r.boll, r.ma4);
+        controller.setData(algotest::walk(81, 4));
+        apply(r.ma1After, r.ma3After, r.bollAfter, r.ma4After);
+        controller.computeData();
+        const CandleList reused = h().candles;
+
+        controller.setData(algotest::walk(81, 4)); // new bars, never computed before
+        const CandleList fresh = h().candles;
+        ASSERT_EQ(reused.size(), fresh.size());
+        for (size_t i = 0; i < fresh.size(); ++i)
+            for (double CandleMo::*slot : resultSlots)
+                ASSERT_EQ((*reused[i]).*slot, (*fresh[i]).*slot) << r.name << ", bar " << i;
+    }
+}
+
+// A chart handed its own list keeps it.
+TEST_F(Averages, DataInFromTheChartsOwnList)
+{
+    *h().mainIndicators = {&MainIndicatorEnum::ma};
+    controller.setData(algotest::walk(30, 2));
+    const CandleList before = h().candles;
+    controller.setData(h().candles);
+    EXPECT_EQ(h().candles, before);
+    EXPECT_EQ(h().allCandles, before);
+    controller.setData(h().allCandles);
+    EXPECT_EQ(h().candles, before);
+    EXPECT_NE(h().candles.front()->ma1, I);
+}
+
 TEST_F(Averages, BandCases)
 {
     // 20 bars, period 20: one set, on the newest bar.

@@ -230,4 +230,30 @@ TEST(SeriesRuns, ASecondRunTakesItsBuffersBack)
     EXPECT_EQ(jsonarrays::keptItems(), kept);
 }
 
+// A kept array is written over in place: shorter, longer and of other kinds than what it
+// held, the JSON is what a fresh list of the same values gives.
+TEST(SeriesRuns, AKeptJsonArrayIsWrittenOverExactly)
+{
+    const auto mixed = [](size_t n, int shift) {
+        SeriesPtr s = Series::make(n);
+        List items(n);
+        for (size_t i = 0; i < n; ++i) {
+            switch ((i + size_t(shift)) % 3) {
+            case 0: s->setReal(i, double(i) + 0.25); items[i] = Value(double(i) + 0.25); break;
+            case 1: s->setInt(i, qint64(i) * 2); items[i] = Value(qint64(i) * 2); break;
+            default: break; // absent: null
+            }
+        }
+        return std::pair{Value(std::move(s)), Value::list(std::move(items))};
+    };
+    for (const auto& [first, second] : {std::pair<size_t, size_t>{3000, 2000}, {2000, 4000}, {4000, 4000}}) {
+        ordered_json kept = mixed(first, 0).first.toJson();
+        jsonarrays::recycle(kept);
+        const auto [series, list] = mixed(second, 1);
+        ordered_json written = series.toJson();
+        EXPECT_EQ(written.dump(), list.toJson().dump()) << first << " -> " << second;
+        jsonarrays::recycle(written);
+    }
+}
+
 } // namespace

@@ -89,16 +89,16 @@ LocalClock localClock(qint64 seconds)
     return {t.date().toJulianDay(), t.time().hour(), t.time().minute()};
 }
 
-const qint64* SegmentMemo::segment(qint64 ms) const
-{
-    const auto it = m_segments.constFind(ms);
-    return it == m_segments.cend() ? nullptr : &*it;
-}
+const qint64* SegmentMemo::segment(qint64 ms) const { return m_segments.find(ms); }
 
 LocalClock SegmentMemo::clockAt(qint64 seconds)
 {
+    if (const LocalClock* known = m_clocks.find(seconds))
+        return *known;
     const corekit::LocalOffsets::Clock c = m_offsets.clockAt(seconds);
-    return {c.date.toJulianDay(), c.hour(), c.minute()};
+    const LocalClock clock{c.date.toJulianDay(), c.hour(), c.minute()};
+    m_clocks.put(seconds, clock);
+    return clock;
 }
 
 } // namespace klinesegment

@@ -56,7 +56,7 @@ public:
     explicit SegmentMemo(int period) : m_period(period) {}
     [[nodiscard]] int period() const { return m_period; }
     [[nodiscard]] const qint64* segment(qint64 ms) const;
-    void setSegment(qint64 ms, qint64 segment) { m_segments.insert(ms, segment); }
+    void setSegment(qint64 ms, qint64 segment) { m_segments.put(ms, segment); }
     [[nodiscard]] LocalClock clockAt(qint64 seconds);
 
     // The series' symbol as the segment rules look it up, worked out by the run's first bar.
@@ -69,8 +69,36 @@ public:
     [[nodiscard]] corekit::LocalOffsets& offsets() { return m_offsets; }
 
 private:
+    // The last few answers: a grouping walk asks about its group's newest bar and the bar
+    // beside it, over and over, and about no bar again once it has passed.
+    template <class Key, class Value>
+    class Recent {
+    public:
+        [[nodiscard]] const Value* find(Key key) const
+        {
+            for (size_t i = 0; i < m_used; ++i)
+                if (m_keys[i] == key)
+                    return &m_values[i];
+            return nullptr;
+        }
+        void put(Key key, Value value)
+        {
+            m_keys[m_next] = key;
+            m_values[m_next] = value;
+            m_next = (m_next + 1) % kSize;
+            m_used = std::max(m_used, m_next == 0 ? kSize : m_next);
+        }
+
+    private:
+        static constexpr size_t kSize = 4;
+        std::array<Key, kSize> m_keys{};
+        std::array<Value, kSize> m_values{};
+        size_t m_next = 0, m_used = 0;
+    };
+
     int m_period;
-    QHash<qint64, qint64> m_segments; // bar time in ms -> segment start in s
+    Recent<qint64, qint64> m_segments; // bar time in ms -> segment start in s
+    Recent<qint64, LocalClock> m_clocks; // epoch s -> local clock
     corekit::LocalOffsets m_offsets;
 };
 

@@ -40,6 +40,9 @@ public:
     // The same after a live tick of an unselected computation: the older bars were cleared
     // when it was last reset, so only the newest may hold anything.
     virtual void resetNewest() { reset(); }
+    // True when a full run writes every slot reset() clears, and clears them itself when it
+    // fails: the reset before such a run is left out (one pass less over a long history).
+    [[nodiscard]] virtual bool runCoversReset() const { return false; }
 
 protected:
     virtual void handle(Done done) = 0;

@@ -35,14 +35,6 @@ BarColumns BarColumns::closesOf(const CandleList& list)
     return b;
 }
 
-std::vector<double> BarColumns::closesOldestFirst(const CandleList& newestFirst)
-{
-    std::vector<double> out(newestFirst.size());
-    for (size_t i = 0, n = newestFirst.size(); i < n; ++i)
-        out[i] = newestFirst[n - 1 - i]->close;
-    return out;
-}
-
 std::vector<formulakit::HistoryData> formulaBars(const BarColumns& bars)
 {
     std::vector<formulakit::HistoryData> out;

@@ -28,8 +28,6 @@ struct BarColumns {
     // Only the closes, for the computations that read nothing else: a long chart's columns
     // are megabytes, and each fresh block costs its page faults.
     [[nodiscard]] static BarColumns closesOf(const CandleList& list);
-    // The closes of a newest-first list, oldest first.
-    [[nodiscard]] static std::vector<double> closesOldestFirst(const CandleList& newestFirst);
 
     // Bar i holds the same numbers in both.
     [[nodiscard]] bool sameBar(size_t i, const BarColumns& other, size_t j) const

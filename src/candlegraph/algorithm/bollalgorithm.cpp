@@ -86,9 +86,22 @@ void BollAlgorithm::handle(Done done)
 {
     const CandleList& shown = dataHolder->candles;
     const size_t n = shown.size();
-    const std::vector<double> close = BarColumns::closesOldestFirst(shown);
-    bollBands(configHolder->bollConfig->period.value, n, 0, [&](size_t k) { return close[k]; },
-              [&](size_t j) -> CandleMo& { return *shown[n - 1 - j]; });
+    std::shared_ptr<const std::vector<double>> closes;
+    try {
+        closes = dataHolder->closesOldestFirst();
+    } catch (...) {
+        reset(); // the run left the reset out
+        throw;
+    }
+    const std::vector<double>& close = *closes;
+    const double value = configHolder->bollConfig->period.value;
+    // The bars before the first band get none, as a reset leaves them.
+    const size_t first = value >= 1 && value < double(n) + 1 ? size_t(value) - 1 : n;
+    for (size_t j = 0; j < first; ++j) {
+        CandleMo& c = *shown[n - 1 - j];
+        c.bollUp = c.bollMb = c.bollDn = CandleMo::invalid;
+    }
+    bollBands(value, n, 0, [&](size_t k) { return close[k]; }, [&](size_t j) -> CandleMo& { return *shown[n - 1 - j]; });
     done();
 }
 

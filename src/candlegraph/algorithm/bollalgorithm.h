@@ -25,6 +25,7 @@ protected:
     void handle(Done done) override;
     bool handleTick(bool appended) override;
     [[nodiscard]] bool copiesBars() const override { return false; }
+    [[nodiscard]] bool runCoversReset() const override { return true; }
 };
 
 } // namespace candlegraph

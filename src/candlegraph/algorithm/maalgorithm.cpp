@@ -64,15 +64,66 @@ void maLines(const MaConfigMo& config, size_t n, size_t from, CloseAt closeAt, B
     }
 }
 
+// Every bar's four slots in one pass over the bars (oldest first through barAt): each
+// selected line's value, summed window by window exactly as maLines sums it, and invalid
+// where a slot has none; so a full run needs no reset before it.
+template <class CloseAt, class BarAt>
+void maAllSlots(const MaConfigMo& config, size_t n, CloseAt closeAt, BarAt barAt)
+{
+    const std::array<const IndicatorConfigItemMo*, 4> lines{&config.ma1, &config.ma2, &config.ma3, &config.ma4};
+    std::array<size_t, 4> period{}; // 0: the slot gets no line
+    for (const IndicatorConfigItemMo* line : lines) {
+        if (!(double(n) > line->value) || !line->enable || !(line->value >= 1))
+            continue;
+        size_t slot = 0;
+        while (!(*lines[slot] == *line))
+            ++slot;
+        period[slot] = size_t(line->value);
+    }
+    const auto window = [&](size_t j, size_t p) {
+        double sum = 0;
+        for (size_t k = j + 1 - p; k <= j; ++k)
+            sum += closeAt(k);
+        return sum / double(p);
+    };
+    for (size_t j = 0; j < n; j += 4) {
+        const size_t width = std::min<size_t>(4, n - j);
+        std::array<CandleMo*, 4> bar{};
+        for (size_t w = 0; w < width; ++w)
+            bar[w] = &barAt(j + w);
+        for (size_t slot = 0; slot < 4; ++slot) {
+            const size_t p = period[slot];
+            if (p != 0 && width == 4 && j >= p) {
+                std::array<double, 4> sum{};
+                for (size_t k = 0; k < p; ++k)
+                    for (size_t w = 0; w < 4; ++w)
+                        sum[w] += closeAt(j + w + 1 - p + k);
+                for (size_t w = 0; w < 4; ++w)
+                    (*bar[w]).*kSlots[slot] = sum[w] / double(p);
+                continue;
+            }
+            for (size_t w = 0; w < width; ++w)
+                (*bar[w]).*kSlots[slot] = p != 0 && j + w >= p ? window(j + w, p) : CandleMo::invalid;
+        }
+    }
+}
+
 } // namespace
 
 void MaAlgorithm::handle(Done done)
 {
     const CandleList& shown = dataHolder->candles;
     const size_t n = shown.size();
-    const std::vector<double> close = BarColumns::closesOldestFirst(shown);
-    maLines(*configHolder->maConfig, n, 0, [&](size_t k) { return close[k]; },
-            [&](size_t j) -> CandleMo& { return *shown[n - 1 - j]; });
+    std::shared_ptr<const std::vector<double>> closes;
+    try {
+        closes = dataHolder->closesOldestFirst();
+    } catch (...) {
+        reset(); // the run left the reset out
+        throw;
+    }
+    const std::vector<double>& close = *closes;
+    maAllSlots(*configHolder->maConfig, n, [&](size_t k) { return close[k]; },
+               [&](size_t j) -> CandleMo& { return *shown[n - 1 - j]; });
     done();
 }
 

@@ -129,8 +129,11 @@ void KLineChartController::updateBombPanel()
 bool KLineChartController::setData(const CandleList& list, bool isResetScroll)
 {
     DataHolder& h = *m_dataHolder;
-    h.allCandles = list;
-    h.candles = list;
+    if (&list == &h.candles || &list == &h.allCandles) {
+        const CandleList copy = list;
+        return setData(copy, isResetScroll);
+    }
+    h.setBars(list);
     h.timePointByTime.clear();
     h.changeLoadMoreStatus(list.empty() ? LoadStatusEnum::idle : LoadStatusEnum::complete);
     stopScroll();
@@ -376,7 +379,7 @@ void KLineChartController::runStep(const QString& step, bool resetFirst, bool ru
         guarded([&] { algo->resetNewest(); });
         return;
     }
-    if (resetFirst)
+    if (resetFirst && !(run && algo->runCoversReset()))
         guarded([&] { algo->reset(); });
     if (run)
         algo->calculate();
@@ -556,6 +559,7 @@ void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool e
 {
     Q_UNUSED(execPlayback);
     DataHolder& h = *m_dataHolder;
+    const DataHolder::ComputePass pass(h);
     const bool any = !h.candles.empty();
     const auto main = [&](const MainIndicatorEnum& e) { return any && mainSelected(&e); };
 

@@ -33,7 +33,45 @@ DataHolder::DataHolder(KLineChartController* owner)
     });
 }
 
-DataHolder::~DataHolder() = default;
+namespace {
+
+void releaseTogether(CandleList& a, CandleList& b)
+{
+    for (size_t i = 0, n = std::min(a.size(), b.size()); i < n; ++i) {
+        a[i].reset();
+        b[i].reset();
+    }
+    a.clear();
+    b.clear();
+}
+
+} // namespace
+
+DataHolder::~DataHolder() { releaseTogether(allCandles, candles); }
+
+void DataHolder::setBars(const CandleList& list)
+{
+    releaseTogether(allCandles, candles);
+    m_passCloses.reset();
+    allCandles.reserve(list.size());
+    candles.reserve(list.size());
+    for (const CandlePtr& c : list) {
+        allCandles.push_back(c);
+        candles.push_back(c);
+    }
+}
+
+std::shared_ptr<const std::vector<double>> DataHolder::closesOldestFirst()
+{
+    if (m_inPass && m_passCloses && m_passCloses->size() == candles.size())
+        return m_passCloses;
+    auto out = std::make_shared<std::vector<double>>(candles.size());
+    for (size_t i = 0, n = candles.size(); i < n; ++i)
+        (*out)[i] = candles[n - 1 - i]->close;
+    if (m_inPass)
+        m_passCloses = out;
+    return out;
+}
 
 bool DataHolder::isTodayTimeLine() const { return styleHolder->mainChartType == MainChartTypeEnum::todayTimeLine; }
 

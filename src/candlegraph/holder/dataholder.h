@@ -93,6 +93,31 @@ public:
     // drops the bars of earlier trading days.
     CandleList allCandles;
     CandleList candles;
+    // Both lists become `list`, filled side by side: each bar's count is reached once (a long
+    // history's bars lie far apart); the old bars are let go the same way.
+    void setBars(const CandleList& list);
+
+    // While one lives, the shown bars do not change: the computations of the pass share one
+    // column of their closes (oldest first) instead of each reading every bar again.
+    class ComputePass {
+    public:
+        explicit ComputePass(DataHolder& h) : m_h(h), m_outer(h.m_inPass) { h.m_inPass = true; }
+        ~ComputePass()
+        {
+            m_h.m_inPass = m_outer;
+            if (!m_outer)
+                m_h.m_passCloses.reset();
+        }
+        ComputePass(const ComputePass&) = delete;
+        ComputePass& operator=(const ComputePass&) = delete;
+
+    private:
+        DataHolder& m_h;
+        bool m_outer;
+    };
+    // The shown bars' closes, oldest first: the pass's column inside a ComputePass, read
+    // afresh outside one.
+    [[nodiscard]] std::shared_ptr<const std::vector<double>> closesOldestFirst();
     CandleList lpCandles;
     CandleList fssCandles;
     // The chart's bar of `time` (of every trading day), or null; found by its place in time.
@@ -290,6 +315,8 @@ private:
     void rebuildChart();
 
     QTimer m_loadMoreTimer;
+    bool m_inPass = false;
+    std::shared_ptr<const std::vector<double>> m_passCloses;
 };
 
 } // namespace candlegraph
