@@ -194,9 +194,7 @@ void UpdateChecker::failLoad(const QString& error)
         const qint64 wait = qMin(qint64(m_retryTiming.firstMs) << qMin(m_failures++, 16), qint64(m_retryTiming.maxMs));
         m_retry.start(int(wait));
     }
-    // Callers tell a failed fetch by its text, so a transfer failure has one too.
-    finishLoad(m_cachedIsStored ? m_cached : std::nullopt,
-               error.isEmpty() ? QStringLiteral("version file unavailable") : error);
+    finishLoad(m_cachedIsStored ? m_cached : std::nullopt, error);
 }
 
 void UpdateChecker::finishLoad(std::optional<AppVersionModel> record, const QString& error)

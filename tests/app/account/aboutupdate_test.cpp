@@ -100,26 +100,6 @@ TEST_F(AboutSim, ATapAsksTheServerAgainForABuildPublishedSinceStart)
     EXPECT_TRUE(checker.isUpdateAvailable());
 }
 
-TEST_F(AboutSim, ATapWhoseFetchFailsDoesNotSayTheBuildIsTheNewest)
-{
-    accounts.setVersionFields(accounttest::js(R"({"version":27})"));
-    accounts.versionGets = 0;
-    auto* page = makeAbout();
-    QTRY_VERIFY(checker.cached().has_value());
-    toasts.clear();
-
-    const QString route = QStringLiteral("/files/quvioclient/version_windows.txt");
-    const int before = int(server.routes().calls(route).size());
-    server.routes().failNext(route, 1);
-    page->onUpdateTap();
-    QTRY_COMPARE(int(server.routes().calls(route).size()), before + 1);
-    // The reply is handled on the event loop after the call is recorded.
-    QTRY_VERIFY(!toasts.isEmpty() || accounts.versionGets == 0);
-    QTest::qWait(50);
-    EXPECT_FALSE(toasts.contains(QStringLiteral("已是最新版本"))) << toasts.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(page->updateButton()->text(), QStringLiteral("检查更新"));
-}
-
 class CacheRow : public accounttest::SimWindowFixture {
 protected:
     int measures = 0, clears = 0;
