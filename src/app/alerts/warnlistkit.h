@@ -8,7 +8,6 @@
 #include <QPair>
 #include <QScrollArea>
 #include <QString>
-#include <QWidget>
 #include <functional>
 
 class QVBoxLayout;

@@ -2,6 +2,7 @@
 
 #include <QEasingCurve>
 #include <QVariantAnimation>
+#include <QWidget>
 
 namespace app {
 

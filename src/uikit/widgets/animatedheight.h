@@ -2,11 +2,11 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 
 class QVariantAnimation;
+class QWidget;
 
 namespace app {
 
