@@ -243,7 +243,9 @@ protected:
         SocketFactory::instance().init();
         WAIT_UNTIL_MS(sim.marketFeed().loginCount > logins, 8000);
     }
-    // A controller on the real request and socket that counts its own room commands.
+    // A controller on the real request and socket that counts its own room commands and
+    // notes, in the order it made them, what it sent: the socket and the page request go out
+    // on two connections, so the server may read them in either order.
     void makeMag()
     {
         CapitalMag::Socket s;
@@ -253,11 +255,16 @@ protected:
         };
         s.requestRoom = [this](const QString& t, int flag) {
             ++magRoomCommands;
+            sent << QStringLiteral("room %1 %2").arg(t).arg(flag);
             SocketFactory::instance().requestDanmakuStockRoom(t, flag);
         };
         s.removeOnOpen = [](const void* o) { SocketFactory::instance().removeOnMarketOpenCallback(o); };
         s.removeOnBroadcast = [](const void* o) { SocketFactory::instance().removeOnBroadcastEventCallback(o); };
-        mag = std::make_unique<CapitalMag>(CapitalMag::Fetch{}, std::move(s));
+        auto fetch = [this](const QString& symbol, qint64 time, QObject* context, auto done, auto fail) {
+            sent << QStringLiteral("page ") + symbol;
+            CapitalFlowRepository::fetchCapitalFlowList(symbol, time, context, std::move(done), std::move(fail));
+        };
+        mag = std::make_unique<CapitalMag>(fetch, std::move(s));
     }
     QList<sim::HttpCall> vpmCalls() { return sim.marketRest().callsTo(QStringLiteral("/qry_vpm_data")); }
     void signInVip(bool vip)
@@ -272,6 +279,7 @@ protected:
     sim::SimServer sim;
     std::unique_ptr<CapitalMag> mag;
     int magRoomCommands = 0;
+    QStringList sent;
 };
 
 } // namespace
@@ -313,15 +321,17 @@ TEST_F(CapitalFlowSim, ASymbolChangeLeavesThenLoadsThenJoinsAndADropRejoinsByIts
     WAIT_UNTIL(sim.marketFeed().joinedRooms() == QStringList{QStringLiteral("XAUUSD")});
     sim.marketFeed().roomCommands.clear();
     sim.marketRest().vpmStamps.clear();
+    sent.clear();
 
     mag->initialize(capitalConfig("XAGUSD", "XAGUSD"));
     WAIT_UNTIL(sim.marketFeed().joinedRooms() == QStringList{QStringLiteral("XAGUSD")});
+    EXPECT_EQ(sent, (QStringList{"room XAUUSD 0", "page XAGUSD", "room XAGUSD 1"}))
+        << "the leave before the new first page, the join after it";
     const auto& commands = sim.marketFeed().roomCommands;
     ASSERT_EQ(commands.size(), 2);
     ASSERT_EQ(sim.marketRest().vpmStamps.size(), 1);
     EXPECT_EQ(commands[0].target, QStringLiteral("XAUUSD"));
     EXPECT_EQ(commands[0].flag, 0);
-    EXPECT_LT(commands[0].stamp, sim.marketRest().vpmStamps[0]) << "the leave before the new first page";
     EXPECT_EQ(commands[1].target, QStringLiteral("XAGUSD"));
     EXPECT_EQ(commands[1].flag, 1);
     EXPECT_GT(commands[1].stamp, sim.marketRest().vpmStamps[0]) << "the join after it";
