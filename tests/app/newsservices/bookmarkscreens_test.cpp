@@ -103,6 +103,20 @@ TEST(BookmarkCard, TheBodyFoldsAtItsLimitAndTheFlagFollowsTheEntry)
     EXPECT_FALSE(card.isExpanded()) << "another entry resets it";
 }
 
+TEST(BookmarkCard, ATapOnTheCollapseMarkerFoldsTheBodyAgain)
+{
+    const QString six = QStringList(6, QStringLiteral("短")).join(QLatin1Char('\n'));
+    BookmarkListCard card(item(flashEntry(six)), {}, kCardWidth);
+    card.show();
+    card.setExpanded(true);
+    QWidget* marker = card.findChild<QWidget*>(QStringLiteral("collapseMarker"));
+    ASSERT_NE(marker, nullptr);
+    QTRY_VERIFY(marker->isVisible() && !marker->size().isEmpty());
+    QTest::mouseClick(marker, Qt::LeftButton, {}, marker->rect().center());
+    QTRY_VERIFY(!card.isExpanded());
+    EXPECT_EQ(card.marker(), BookmarkListCard::kExpand);
+}
+
 TEST(BookmarkCard, EachKindOfEntryHasItsBody)
 {
     const ordered_json cal{{"country", "美国"}, {"name", "CPI"}, {"previous", "3.2"}, {"star", 3}};
