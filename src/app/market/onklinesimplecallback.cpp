@@ -79,7 +79,11 @@ QList<KLineMo> group(const QList<KLineMo>& newestFirst, const SameSegment& same,
     if (offer && offerLast)
         offer(current);
     out << merge(current);
-    std::stable_sort(out.begin(), out.end(), [](const KLineMo& a, const KLineMo& b) { return a.time > b.time; });
+    // Groups of a newest-first run mostly come out newest first already: a stable sort of
+    // sorted items leaves them as they are, so it is skipped then.
+    const auto newer = [](const KLineMo& a, const KLineMo& b) { return a.time > b.time; };
+    if (!std::is_sorted(out.cbegin(), out.cend(), newer))
+        std::stable_sort(out.begin(), out.end(), newer);
     return out;
 }
 
