@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 using namespace app;
 using namespace app::detail;
 
@@ -154,6 +156,40 @@ TEST(CapitalMagPaging, PagesOfAnOlderStartAreDropped)
     EXPECT_EQ(h.rooms.last(), QStringLiteral("XAGUSD:1"));
 }
 
+TEST(CapitalMagPaging, NoFurtherPageGoesOutWhileARefreshIsUnderWay)
+{
+    HeldMag h;
+    h.mag->initialize(capitalConfig("XAUUSD", "XAUUSD"));
+    h.asks[0].done(HeldMag::page(20, 1'760'000'000));
+    h.mag->loadFirstPage();
+    ASSERT_EQ(h.asks.size(), 2u);
+    bool refused = false;
+    h.mag->loadMore([&] { refused = true; });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(h.asks.size(), 2u) << "a page after the old list's oldest would land under the new first page";
+    EXPECT_FALSE(h.mag->loadingMore());
+
+    h.asks[1].done(HeldMag::page(20, 1'770'000'000));
+    h.mag->loadMore();
+    ASSERT_EQ(h.asks.size(), 3u);
+    EXPECT_EQ(h.asks[2].time, 1'770'000'000 - 300 * 19 - 1) << "after the refreshed list's oldest";
+    EXPECT_TRUE(h.mag->loadingMore());
+}
+
+TEST(CapitalMagPaging, AFailedRefreshKeepsTheListAndItsPlace)
+{
+    HeldMag h;
+    h.mag->initialize(capitalConfig("XAUUSD", "XAUUSD"));
+    h.asks[0].done(HeldMag::page(20, 1'760'000'000));
+    h.mag->loadFirstPage();
+    h.asks[1].fail(std::make_exception_ptr(std::runtime_error("boom")));
+    EXPECT_EQ(h.mag->items().size(), 20);
+    EXPECT_TRUE(h.mag->hasMore());
+    h.mag->loadMore();
+    ASSERT_EQ(h.asks.size(), 3u);
+    EXPECT_EQ(h.asks[2].time, 1'760'000'000 - 300 * 19 - 1);
+}
+
 TEST(CapitalMagPaging, WithoutATargetCodeNothingIsAskedAndPushesOnlyMoveTheHeader)
 {
     HeldMag h;
@@ -243,7 +279,9 @@ protected:
         SocketFactory::instance().init();
         WAIT_UNTIL_MS(sim.marketFeed().loginCount > logins, 8000);
     }
-    // A controller on the real request and socket that counts its own room commands.
+    // A controller on the real request and socket that counts its own room commands and
+    // notes, in the order it made them, what it sent: the socket and the page request go out
+    // on two connections, so the server may read them in either order.
     void makeMag()
     {
         CapitalMag::Socket s;
@@ -253,11 +291,16 @@ protected:
         };
         s.requestRoom = [this](const QString& t, int flag) {
             ++magRoomCommands;
+            sent << QStringLiteral("room %1 %2").arg(t).arg(flag);
             SocketFactory::instance().requestDanmakuStockRoom(t, flag);
         };
         s.removeOnOpen = [](const void* o) { SocketFactory::instance().removeOnMarketOpenCallback(o); };
         s.removeOnBroadcast = [](const void* o) { SocketFactory::instance().removeOnBroadcastEventCallback(o); };
-        mag = std::make_unique<CapitalMag>(CapitalMag::Fetch{}, std::move(s));
+        auto fetch = [this](const QString& symbol, qint64 time, QObject* context, auto done, auto fail) {
+            sent << QStringLiteral("page ") + symbol;
+            CapitalFlowRepository::fetchCapitalFlowList(symbol, time, context, std::move(done), std::move(fail));
+        };
+        mag = std::make_unique<CapitalMag>(fetch, std::move(s));
     }
     QList<sim::HttpCall> vpmCalls() { return sim.marketRest().callsTo(QStringLiteral("/qry_vpm_data")); }
     void signInVip(bool vip)
@@ -272,6 +315,7 @@ protected:
     sim::SimServer sim;
     std::unique_ptr<CapitalMag> mag;
     int magRoomCommands = 0;
+    QStringList sent;
 };
 
 } // namespace
@@ -313,15 +357,17 @@ TEST_F(CapitalFlowSim, ASymbolChangeLeavesThenLoadsThenJoinsAndADropRejoinsByIts
     WAIT_UNTIL(sim.marketFeed().joinedRooms() == QStringList{QStringLiteral("XAUUSD")});
     sim.marketFeed().roomCommands.clear();
     sim.marketRest().vpmStamps.clear();
+    sent.clear();
 
     mag->initialize(capitalConfig("XAGUSD", "XAGUSD"));
     WAIT_UNTIL(sim.marketFeed().joinedRooms() == QStringList{QStringLiteral("XAGUSD")});
+    EXPECT_EQ(sent, (QStringList{"room XAUUSD 0", "page XAGUSD", "room XAGUSD 1"}))
+        << "the leave before the new first page, the join after it";
     const auto& commands = sim.marketFeed().roomCommands;
     ASSERT_EQ(commands.size(), 2);
     ASSERT_EQ(sim.marketRest().vpmStamps.size(), 1);
     EXPECT_EQ(commands[0].target, QStringLiteral("XAUUSD"));
     EXPECT_EQ(commands[0].flag, 0);
-    EXPECT_LT(commands[0].stamp, sim.marketRest().vpmStamps[0]) << "the leave before the new first page";
     EXPECT_EQ(commands[1].target, QStringLiteral("XAGUSD"));
     EXPECT_EQ(commands[1].flag, 1);
     EXPECT_GT(commands[1].stamp, sim.marketRest().vpmStamps[0]) << "the join after it";
