@@ -1,40 +1,16 @@
 #include "app/newsview/newscalendarview.h"
 
-#include "app/account/accounthttp.h"
-#include "app/account/openwebviewmag.h"
 #include "app/calendar/calendarmoreless.h"
-#include "app/core/collectdatamag.h"
-#include "app/core/session.h"
 #include "app/core/windowutil.h"
 #include "app/news/newsettingmag.h"
-#include "app/news/plusedition.h"
-#include "app/news/voicemag.h"
-#include "app/newsservices/plusmemberdialog.h"
-#include "app/newsservices/pluswidgets.h"
-#include "app/newsview/newsfold.h"
 #include "app/newsview/newsrowlooks.h"
 #include "app/newsview/newsrowparts.h"
-#include "app/newsview/subwindowappearance.h"
-#include "corekit/localstorageutil.h"
-#include "corekit/logutils.h"
-#include "corekit/timezonedata.h"
-#include "uikit/controls/imagescalingwidget.h"
-#include "uikit/controls/shotwidget.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/images.h"
 
 #include <algorithm>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QIcon>
-#include <QMouseEvent>
-#include <QPushButton>
-#include <QPainter>
-#include <QPainterPath>
-#include <QAbstractButton>
-#include <QTextLayout>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace app {
