@@ -1,0 +1,198 @@
+#include "app/newsview/newstextviews.h"
+
+#include "app/news/newsettingmag.h"
+#include "app/news/voicemag.h"
+#include "app/newsservices/pluswidgets.h"
+#include "app/newsview/newsfold.h"
+#include "app/newsview/newsrowlooks.h"
+#include "app/newsview/newsrowparts.h"
+#include "app/newsview/subwindowappearance.h"
+#include "corekit/localstorageutil.h"
+#include "uikit/fonttable.h"
+#include "uikit/skinmgr.h"
+
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPushButton>
+
+namespace app {
+
+NewsTimeWidget::NewsTimeWidget(const NewsModel& model, const QColor& timeColor, NewsItemType place, QWidget* parent)
+    : NewsTimeWidget(model, timeColor, place, false, parent)
+{
+}
+
+NewsTimeWidget::NewsTimeWidget(const NewsModel& model, const QColor& timeColor, NewsItemType place, bool isVoicing,
+                               QWidget* parent)
+    : QLabel(newsTimeText(model), parent)
+{
+    setObjectName(QStringLiteral("newsTime"));
+    setFont(newsTimeFont(place));
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, model.isVip ? SkinMgr::palette().onzviplight : timeColor);
+    setPalette(p);
+    if (!isVoicing)
+        return;
+    auto* voice = new QPushButton(this);
+    voice->setObjectName(QStringLiteral("voiceButton"));
+    voice->setFixedSize(16, 16);
+    voice->setFlat(true);
+    voice->setCursor(Qt::PointingHandCursor);
+    voice->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
+    voice->setIconSize(QSize(16, 16));
+    auto show = [voice](bool playing) {
+        voice->setIcon(QIcon(playing ? SkinMgr::assetPath(QStringLiteral(":/assets/svg/pause01.svg"),
+                                                          QStringLiteral(":/assets/dark/dark_pause01.svg"))
+                                     : SkinMgr::assetPath(QStringLiteral(":/assets/svg/pause02.svg"),
+                                                          QStringLiteral(":/assets/dark/dark_pause02.svg"))));
+        voice->setProperty("playing", playing);
+    };
+    show(VoiceMag::instance().isPlayingShown());
+    connect(&VoiceMag::instance(), &VoiceMag::playingShownChanged, voice, show);
+    connect(voice, &QPushButton::clicked, voice, [] {
+        if (VoiceMag::instance().isPlayingShown())
+            VoiceMag::instance().pausePlayback();
+        else
+            VoiceMag::instance().resumeCurrentPlayback();
+    });
+    m_voice = voice;
+    // The text, a gap of 6, then the control.
+    setContentsMargins(0, 0, 6 + 16, 0);
+    setSizePolicy(QSizePolicy::Fixed, sizePolicy().verticalPolicy());
+}
+
+void NewsTimeWidget::resizeEvent(QResizeEvent* e)
+{
+    QLabel::resizeEvent(e);
+    if (m_voice)
+        m_voice->move(width() - 16, (height() - 16) / 2);
+}
+
+NewsTitleWidget* NewsTitleWidget::make(const NewsModel& model, NewsItemType place, QWidget* parent)
+{
+    return model.title.isEmpty() ? nullptr : new NewsTitleWidget(model, place, parent);
+}
+
+NewsTitleWidget::NewsTitleWidget(const NewsModel& model, NewsItemType place, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("newsTitle"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 3);
+    row->setSpacing(4);
+    if (model.isVip) {
+        auto* vip = newsrow::textLabel(QStringLiteral("VIP"), FontTable::uiFont(10, 700), SkinMgr::palette().onzviplight, this, false);
+        vip->setFixedSize(32, 16);
+        vip->setAlignment(Qt::AlignCenter);
+        row->addWidget(vip, 0, Qt::AlignTop);
+    }
+    if (model.isPlusExclusive())
+        row->addWidget(new NewsPlusWidget(this), 0, Qt::AlignTop);
+    QFont f = newsTitleFont(place);
+    f.setWeight(QFont::Weight(newsrow::adaptiveTitleWeight(parent)));
+    m_label = newsrow::textLabel(model.title.trimmed(), f, newsTitleColor(model), this);
+    m_label->setTextInteractionFlags(isFloating(place) ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
+    followFontShadow(m_label, place);
+    row->addWidget(m_label, 1);
+}
+
+QString HideText::html(const QString& text, const QFont& font, const QColor& color, int maxLines, qreal maxWidth,
+                       qreal reservedWidth, bool* foldedOut, int* shownOut)
+{
+    const qreal measure = std::clamp(maxWidth - reservedWidth, 0.0, maxWidth);
+    QFont linkFont = font;
+    linkFont.setWeight(QFont::Normal);
+    const QString link = newsrow::css(SkinMgr::palette().primary);
+    const bool folded = newsfold::overflows(text, font, measure, maxLines);
+    const int shown = folded ? newsfold::fontNum(text, font, newsfold::kExpandLabel, linkFont, maxLines, measure) : int(text.size());
+    QString out = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(newsrow::css(color), newsrow::richEscape(text.left(shown)));
+    if (folded)
+        out += QStringLiteral("<span style=\"color:%1\">...</span><a href=\"expand\" style=\"color:%2;text-decoration:none\">%3</a>")
+                   .arg(newsrow::css(color), link, newsfold::kExpandLabel.toHtmlEscaped());
+    if (foldedOut)
+        *foldedOut = folded;
+    if (shownOut)
+        *shownOut = shown;
+    return out;
+}
+
+HideText::HideText(QString text, QFont font, QColor color, int maxLines, qreal maxWidth, qreal reservedWidth,
+                   std::function<void()> onExpand, QWidget* parent)
+    : QLabel(parent)
+{
+    setObjectName(QStringLiteral("hideText"));
+    setFont(font);
+    setWordWrap(true);
+    setTextFormat(Qt::RichText);
+    setText(html(text, font, color, maxLines, maxWidth, reservedWidth, &m_folded, &m_shown));
+    connect(this, &QLabel::linkActivated, this, [cb = std::move(onExpand)](const QString&) {
+        if (cb)
+            cb();
+    });
+}
+
+NewsContentTextWidget::Form NewsContentTextWidget::form(const NewsModel& model, const QColor& textColor, int width)
+{
+    Form f;
+    f.badge = model.isPlusExclusive() && model.title.isEmpty();
+    const QString content = model.content.trimmed();
+    f.font = newsContentFont(model);
+    const QColor color = newsContentColor(model, textColor);
+    const bool stack = corekit::LocalStorageUtil::getBool(QStringLiteral("bNewsStack")).value_or(true);
+    const qreal measure = std::max<qreal>(0, width - (f.badge ? newsfold::kBadgeReserve : 0));
+    const bool isLong = stack && newsfold::isLongContent(content, f.font, measure);
+    if (isLong && !NewSettingMag::getStackIDFlag(model.id)) {
+        f.mode = Mode::Folded;
+        f.html = HideText::html(content, f.font, color, newsfold::kFoldedLines, width, f.badge ? newsfold::kBadgeReserve : 0);
+        return f;
+    }
+    f.html = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(newsrow::css(color), newsrow::richEscape(content));
+    if (isLong) {
+        f.mode = Mode::Unfolded;
+        f.html += QStringLiteral("<a href=\"fold\" style=\"color:%1;text-decoration:none\">%2</a>")
+                      .arg(newsrow::css(SkinMgr::palette().primary), newsfold::kCollapseLabel.toHtmlEscaped());
+    }
+    return f;
+}
+
+NewsContentTextWidget::NewsContentTextWidget(const NewsModelPtr& model, const QColor& textColor, NewsItemType place,
+                                             int width, std::function<void()> onChanged, QWidget* parent)
+    : QWidget(parent), m_model(model), m_onChanged(std::move(onChanged))
+{
+    setObjectName(QStringLiteral("newsContent"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    const Form f = form(*model, textColor, width);
+    if (f.badge)
+        row->addWidget(new NewsPlusWidget(this), 0, Qt::AlignTop);
+    m_mode = f.mode;
+    if (f.mode == Mode::Folded) {
+        m_label = new HideText(model->content.trimmed(), f.font, newsContentColor(*model, textColor), newsfold::kFoldedLines,
+                               width, f.badge ? newsfold::kBadgeReserve : 0, [this] { toggle(); }, this);
+    } else {
+        m_label = new QLabel(this);
+        m_label->setFont(f.font);
+        m_label->setWordWrap(true);
+        m_label->setTextFormat(Qt::RichText);
+        if (f.mode == Mode::Unfolded)
+            connect(m_label, &QLabel::linkActivated, this, [this](const QString&) { toggle(); });
+        m_label->setText(f.html);
+    }
+    m_label->setTextInteractionFlags(isFloating(place) ? Qt::LinksAccessibleByMouse
+                                                        : Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    followFontShadow(m_label, place);
+    row->addWidget(m_label, 1);
+}
+
+void NewsContentTextWidget::toggle()
+{
+    if (NewSettingMag::getStackIDFlag(m_model->id))
+        NewSettingMag::removeStackID(m_model->id);
+    else
+        NewSettingMag::addStackID(m_model->id);
+    if (m_onChanged)
+        m_onChanged();
+}
+
+} // namespace app
