@@ -75,10 +75,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         paintHoverFill(p);
         const QFontMetrics nm(focusNameFont());
-        const int nameW = std::max(0, nameWidth() - (sizeHint().width() - width()));
+        // Cut short, the name ends where its ellipsis does and the code follows it.
+        const QString shown = nm.elidedText(name(), Qt::ElideRight, std::max(0, nameWidth() - (sizeHint().width() - width())));
+        const int nameW = std::min(nameWidth(), nm.horizontalAdvance(shown));
         p.setFont(focusNameFont());
         p.setPen(SkinMgr::onSurface());
-        p.drawText(QRect(4, 0, nameW, height()), Qt::AlignVCenter | Qt::AlignLeft, nm.elidedText(name(), Qt::ElideRight, nameW));
+        p.drawText(QRect(4, 0, nameW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
         const QColor low = SkinMgr::onSurfaceLow();
         p.setFont(focusCodeFont());
         p.setPen(low);
