@@ -177,6 +177,28 @@ TEST(TimeAxis, BudgetAndSpacingByOrientation)
     EXPECT_GE(in.xs[size_t(portrait[1])] - in.xs[size_t(portrait[0])], 1400.0 / 4);
 }
 
+// Landscape panes too narrow for seven labels' room: the labels keep 10 px between them
+// rather than a seventh of the width (a 456 px cell of date labels had them touching).
+TEST(TimeAxis, LandscapeLabelsNeverTouch)
+{
+    for (const double width : {240.0, 300.0, 456.0, 520.0, 700.0}) {
+        SCOPED_TRACE(testing::Message() << width << " px");
+        TimeAxisInput in;
+        in.paneWidth = width;
+        in.patternWidth = 60;
+        in.portrait = false;
+        // Thin bars, a slot for every pixel: the spacing is met to the pixel.
+        for (int i = 0; i < width; ++i) {
+            in.xs.push_back(width - i - 0.5);
+            in.textWidths.push_back(60);
+        }
+        const std::vector<int> picked = pickTimeLabels(in);
+        ASSERT_GE(picked.size(), 2u);
+        for (size_t k = 1; k < picked.size(); ++k)
+            EXPECT_GE(in.xs[size_t(picked[k])] - in.xs[size_t(picked[k - 1])], 60.0 + 10);
+    }
+}
+
 TEST(TimeAxis, ALabelThatWouldCrossTheLeftEdgeIsLeftOut)
 {
     TimeAxisInput in;

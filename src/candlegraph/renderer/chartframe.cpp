@@ -170,6 +170,8 @@ std::vector<int> pickTimeLabels(const TimeAxisInput& in)
     } else {
         budget = 2 * m;
         spacing = 2 * m + 1 != 0 ? in.paneWidth / (2 * m + 1) : in.paneWidth;
+        // A pane under seven labels' width would have its labels run into each other.
+        spacing = std::max(spacing, in.patternWidth + 10);
     }
     double last = 0;
     for (int i = int(in.xs.size()) - 1; i >= 0 && int(picked.size()) < budget; --i) {

@@ -413,7 +413,8 @@ TEST_F(HeadTest, NothingOverlapsOrIsCutFromTheMiniWindowToAWidePage)
 {
     const MarketCategoryMo gold = headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA");
     window.layout()->setContentsMargins(12, 0, 12, 0);
-    const HeadWidthCase cases[] = {{414, true}, {414, false}, {600, false}, {800, false}, {1280, false}};
+    // 376: the market page of the narrowest main window; 448: that of a 1000 px window.
+    const HeadWidthCase cases[] = {{414, true}, {376, false}, {414, false}, {448, false}, {600, false}, {800, false}, {1280, false}};
     for (const HeadWidthCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.page << " px" << (c.mini ? ", mini window" : ""));
         mini = c.mini;
@@ -437,9 +438,45 @@ TEST_F(HeadTest, NothingOverlapsOrIsCutFromTheMiniWindowToAWidePage)
         QWidget* header = head->headerInfo()->parentWidget();
         ASSERT_EQ(header->width(), head->width());
         expectApartAndWhole(headerRects(head), QRect(header->mapTo(head, QPoint(0, 0)), header->size()));
+        // Every button at its own size, the layout menu among them.
+        ASSERT_TRUE(head->actions()->layoutMenu());
+        for (QWidget* w : head->actions()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+            EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+        }
+        // The buttons give up their texts, then the badge goes, before the name or date give way.
+        if (c.page >= 414) {
+            EXPECT_EQ(head->headerInfo()->shownNameText(), gold.cn);
+        }
+        if (c.page >= 600) {
+            EXPECT_EQ(head->headerInfo()->shownQuoteTimeText(), head->headerInfo()->quoteTimeText());
+        }
+        if (c.page >= 800) {
+            EXPECT_FALSE(head->actions()->isCompact()) << "room for the buttons' texts";
+        }
         // The quote row: whole in its line, and what lies past the edge is scrolled to by the wheel.
         ChartHeadQuoteDisplay* d = head->quoteDisplay();
         expectApartAndWhole(quoteRects(head), shownRect(d->widget(), head));
+        // From 448 px on every field fits without scrolling; narrower, a field at the edge is
+        // left out whole rather than drawn cut.
+        if (c.page >= 448) {
+            EXPECT_LE(d->rowLayout().width, d->viewport()->width());
+        }
+        const auto expectDrawnWhole = [&] {
+            const int offset = d->horizontalScrollBar()->value();
+            const ChartHeadQuoteLayout& l = d->rowLayout();
+            for (int i = 0; i < l.labels.size(); ++i) {
+                const QRect field = l.labels[i].united(l.values[i]);
+                if (d->isPieceShown(field)) {
+                    EXPECT_GE(field.left() - offset, 0) << i;
+                    EXPECT_LE(field.right() - offset, d->viewport()->width() - 1) << i;
+                } else {
+                    EXPECT_TRUE(field.left() < offset || field.right() - offset > d->viewport()->width() - 1) << i;
+                }
+            }
+            EXPECT_TRUE(d->isPieceShown(l.price) || offset > 0);
+        };
+        expectDrawnWhole();
         const int over = d->rowLayout().width - d->viewport()->width();
         EXPECT_EQ(d->horizontalScrollBar()->maximum(), std::max(0, over));
         for (int i = 0; i < 10 && over > 0; ++i) {
@@ -447,6 +484,7 @@ TEST_F(HeadTest, NothingOverlapsOrIsCutFromTheMiniWindowToAWidePage)
             QWheelEvent wheel(mid, d->viewport()->mapToGlobal(mid), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(d->viewport(), &wheel);
         }
+        expectDrawnWhole();
         const QList<NamedRect> quote = quoteRects(head);
         const QRect shown = shownRect(d->viewport(), head);
         for (const NamedRect& r : quote) {

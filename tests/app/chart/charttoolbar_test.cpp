@@ -558,3 +558,36 @@ TEST_F(ToolBarTest, ArrowsReachEveryPeriodAndOnlyWholeTabsAreDrawn)
         }
     }
 }
+
+// Whatever the strip's width (from one tab between the arrows up to all of them) and whichever
+// period is chosen, the chosen tab is drawn whole; a strip just made and one resized alike.
+TEST(PeriodStrip, TheSelectedTabIsShownAtEveryWidth)
+{
+    const QList<TabMo> tabs = PeriodEnum::toTabs();
+    const QFontMetrics fm(uiFont(16, 600));
+    int widest = 0;
+    int row = 0;
+    for (const TabMo& t : tabs) {
+        const int w = fm.horizontalAdvance(t.name) + 2 * PeriodTabView::kLabelPadding;
+        widest = std::max(widest, w);
+        row += w;
+    }
+    QWidget window;
+    window.resize(row + 40, PeriodTabView::kHeight);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (int sel = 0; sel < tabs.size(); ++sel) {
+        auto controller = std::make_shared<PeriodTabController>(int(tabs.size()), nullptr, sel);
+        PeriodTabView strip(tabs, controller, {}, &window);
+        strip.show();
+        for (int width = 2 * PeriodTabView::kArrowWidth + widest; width <= row + 1; ++width) {
+            strip.resize(width, PeriodTabView::kHeight);
+            ASSERT_TRUE(strip.isTabShown(sel)) << "period " << tabs[sel].name.toStdString() << " at " << width << " px";
+        }
+        // Chosen while the strip stands at the far end.
+        strip.resize(2 * PeriodTabView::kArrowWidth + widest + 7, PeriodTabView::kHeight);
+        controller->animateTo(int(tabs.size()) - 1);
+        controller->animateTo(sel);
+        EXPECT_TRUE(strip.isTabShown(sel)) << tabs[sel].name.toStdString();
+    }
+}

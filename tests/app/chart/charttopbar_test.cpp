@@ -20,6 +20,7 @@
 #include "app/market/marketevents.h"
 #include "app/market/socketfactory.h"
 #include "app/market/symbolutil.h"
+#include "charttestsupport.h"
 #include "corekit/eventbus.h"
 #include "corekit/sputil.h"
 #include "uikit/controls/expandablemenu.h"
@@ -423,6 +424,52 @@ TEST_F(TopBarTest, BarFollowsTheFocusedCell)
     WindowUtil::instance().setMiniWindows(true);
     MultiChartLayoutTopBar mini(&controller, {}, &visual);
     EXPECT_EQ(mini.actions()->fullscreenButton(), nullptr);
+}
+
+// The bar over the grid in the chart area of a 1000, 1280 and 1600 px window: every button at
+// its own size inside the bar (布局 and 设置 among them), the focused symbol's time and badge
+// drawn whole or left out; the buttons drop their texts only where room is short.
+TEST_F(TopBarTest, TheBarFitsTheChartAreaOfEachWindow)
+{
+    ChartBoard::install(std::make_shared<testsupport::MemoryChartBoard>());
+    ChartLayoutController controller(false);
+    controller.setLayoutType(ChartGridLayoutType::multi);
+    MultiChartVisualSettingsHost visual;
+    auto* bar = place(new MultiChartLayoutTopBar(&controller, {}, &visual));
+    charttest::deliverQuote(QStringLiteral("XAUUSD.GOODS"), 2345.67, 2330);
+    charttest::deliverTradeState(QStringLiteral("XAUUSD.GOODS"), 0);
+    MultiTopBarQuoteStrip* strip = bar->focusSymbol()->quoteStrip();
+    QTRY_VERIFY(!strip->timeText().isEmpty() && !strip->badgeText().isEmpty());
+    for (const int area : {448, 728, 1048}) {
+        SCOPED_TRACE(testing::Message() << area << " px");
+        window.resize(area, 700);
+        QTRY_COMPARE(bar->width(), area);
+        QTest::qWait(20);
+        const QRect inside = bar->contentsRect().marginsRemoved(bar->layout()->contentsMargins());
+        QList<QWidget*> pieces{bar->actions()->settingsMenu(), bar->actions()->layoutMenu()};
+        for (QWidget* w : bar->actions()->symbolActions()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            pieces << w;
+        if (bar->actions()->fullscreenButton())
+            pieces << bar->actions()->fullscreenButton();
+        for (QWidget* w : pieces) {
+            const QRect r(w->mapTo(bar, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+            EXPECT_GE(r.width(), w->sizeHint().width()) << w->objectName().toStdString();
+            EXPECT_TRUE(inside.contains(r)) << w->objectName().toStdString();
+        }
+        // The name is cut short (with an ellipsis) only where nothing else is left to give.
+        QWidget* name = bar->focusSymbol()->findChild<QWidget*>(QStringLiteral("multiTopBarName"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->width() >= name->sizeHint().width(), area >= 728);
+        EXPECT_TRUE(inside.contains(QRect(name->mapTo(bar, QPoint(0, 0)), name->size())));
+        const QRect stripRect(strip->mapTo(bar, QPoint(0, 0)), strip->size());
+        EXPECT_LE(stripRect.right(), bar->actions()->mapTo(bar, QPoint(0, 0)).x() + bar->actions()->width());
+        if (strip->showsTime()) {
+            EXPECT_GE(strip->width(), strip->sizeHint().width());
+        }
+        EXPECT_EQ(strip->showsTime(), area >= 728);
+        EXPECT_EQ(bar->actions()->isCompact(), area < 728);
+    }
 }
 
 // The quote time: empty for no quote or a time below 1, else local "MM/dd HH:mm:ss".

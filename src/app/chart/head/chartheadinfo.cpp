@@ -119,11 +119,15 @@ ChartHeadHeaderInfo::Layout ChartHeadHeaderInfo::layoutFor(Fold fold, int nameWi
         l.right = l.badge.right();
         return l;
     }
-    x += 4;
-    const int bw = QFontMetrics(headBadgeFont()).horizontalAdvance(badge) + 8;
-    l.badge = QRect(x, (height() - 18) / 2, bw, 18);
-    x += bw;
-    l.right = l.badge.right();
+    if (fold < Fold::noBadge) {
+        x += 4;
+        const int bw = QFontMetrics(headBadgeFont()).horizontalAdvance(badge) + 8;
+        l.badge = QRect(x, (height() - 18) / 2, bw, 18);
+        x += bw;
+        l.right = l.badge.right();
+    } else {
+        l.right = x;
+    }
     if (hasUnitToggle()) {
         x += 4;
         const int uw = 4 + 12 + 2 + QFontMetrics(unitFont()).horizontalAdvance(unitText()) + 4;
@@ -137,7 +141,7 @@ ChartHeadHeaderInfo::Layout ChartHeadHeaderInfo::layout() const
 {
     const int available = width() - 2;
     Layout l;
-    for (Fold f : {Fold::none, Fold::closeGap, Fold::shortTime, Fold::noCode, Fold::noTime}) {
+    for (Fold f : {Fold::none, Fold::closeGap, Fold::noBadge, Fold::shortTime, Fold::noCode, Fold::noTime}) {
         l = layoutFor(f);
         if (l.right <= available)
             return l;
@@ -147,6 +151,7 @@ ChartHeadHeaderInfo::Layout ChartHeadHeaderInfo::layout() const
 }
 
 QString ChartHeadHeaderInfo::shownQuoteTimeText() const { return layout().timeText; }
+QString ChartHeadHeaderInfo::shownNameText() const { return layout().nameText; }
 
 QRect ChartHeadHeaderInfo::nameRect() const { return layout().name; }
 QRect ChartHeadHeaderInfo::unitRect() const { return layout().unit; }
@@ -154,6 +159,8 @@ QRect ChartHeadHeaderInfo::timeRect() const { return layout().time; }
 QRect ChartHeadHeaderInfo::badgeRect() const { return layout().badge; }
 
 QSize ChartHeadHeaderInfo::sizeHint() const { return {layoutFor(Fold::none).right + 2, 44}; }
+
+int ChartHeadHeaderInfo::widthWithDate() const { return layoutFor(Fold::closeGap).right + 2; }
 
 QSize ChartHeadHeaderInfo::minimumSizeHint() const
 {
@@ -233,13 +240,15 @@ void ChartHeadHeaderInfo::paintEvent(QPaintEvent*)
     const QString badge = badgeText();
     if (badge.isEmpty())
         return;
-    const bool trading = badge == QStringLiteral("交易中");
-    p.setPen(Qt::NoPen);
-    p.setBrush(trading ? SkinMgr::primaryLight() : SkinMgr::surfaceLight());
-    p.drawRoundedRect(QRectF(l.badge), 2, 2);
-    p.setFont(headBadgeFont());
-    p.setPen(trading ? SkinMgr::primary() : SkinMgr::onSurfaceLow());
-    p.drawText(l.badge, Qt::AlignCenter, badge);
+    if (!l.badge.isNull()) {
+        const bool trading = badge == QStringLiteral("交易中");
+        p.setPen(Qt::NoPen);
+        p.setBrush(trading ? SkinMgr::primaryLight() : SkinMgr::surfaceLight());
+        p.drawRoundedRect(QRectF(l.badge), 2, 2);
+        p.setFont(headBadgeFont());
+        p.setPen(trading ? SkinMgr::primary() : SkinMgr::onSurfaceLow());
+        p.drawText(l.badge, Qt::AlignCenter, badge);
+    }
     if (l.unit.isNull())
         return;
     if (l.unit.contains(m_mouse)) {
@@ -316,6 +325,36 @@ ChartHeadActions::ChartHeadActions(MarketCategoryMo symbol, Options o, QWidget* 
         m_layout->setObjectName(QStringLiteral("headLayoutMenu"));
         row->addWidget(m_layout);
     }
+    // A narrow head folds its left half; the buttons keep their size (a squeezed layout menu
+    // shrank to nothing and was gone).
+    for (QWidget* w : {m_alert, m_search, m_favorite, m_fullscreen, m_layout})
+        if (w)
+            w->setSizePolicy(QSizePolicy::Fixed, w->sizePolicy().verticalPolicy());
+}
+
+void ChartHeadActions::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    for (QWidget* w : {m_favorite, m_fullscreen})
+        if (auto* b = qobject_cast<ChartTopBarTextButton*>(w))
+            b->setCompact(compact);
+    updateGeometry();
+}
+
+int ChartHeadActions::widthFor(bool compact) const
+{
+    int w = 0;
+    int n = 0;
+    for (QWidget* b : {m_alert, m_search, m_favorite, m_fullscreen, m_layout}) {
+        if (!b)
+            continue;
+        const auto* text = qobject_cast<ChartTopBarTextButton*>(b);
+        w += text ? (compact ? 28 : text->fullWidth()) : std::max(b->sizeHint().width(), b->minimumWidth());
+        ++n;
+    }
+    return w + std::max(0, n - 1) * 8;
 }
 
 } // namespace app::chart

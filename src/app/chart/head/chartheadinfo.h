@@ -30,6 +30,8 @@ public:
     [[nodiscard]] QString quoteTimeText() const;
     // The time as the row shows it in its width: shortened or left out when space is short.
     [[nodiscard]] QString shownQuoteTimeText() const;
+    // The name as the row shows it: whole, or cut short with an ellipsis when space is short.
+    [[nodiscard]] QString shownNameText() const;
     // "交易中", "休市", or empty while no trading state has come.
     [[nodiscard]] QString badgeText() const;
     [[nodiscard]] bool hasUnitToggle() const;
@@ -40,8 +42,10 @@ public:
     [[nodiscard]] QRect timeRect() const;
     [[nodiscard]] QRect badgeRect() const;
     [[nodiscard]] QSize sizeHint() const override;
-    // The row folded as far as it goes: the name cut short, no code, no time.
+    // The row folded as far as it goes: the name cut short, no code, time or badge.
     [[nodiscard]] QSize minimumSizeHint() const override;
+    // The least the row needs while it still shows every piece whole.
+    [[nodiscard]] int widthWithDate() const;
     void tapName();
     void tapUnit();
 
@@ -59,7 +63,7 @@ private:
         int right = 0; // what the row needs
     };
     // How far the row folds to fit a narrow head, one step after the other.
-    enum class Fold { none, closeGap, shortTime, noCode, noTime };
+    enum class Fold { none, closeGap, noBadge, shortTime, noCode, noTime };
     [[nodiscard]] Layout layoutFor(Fold fold, int nameWidth = -1) const;
     // The least folded layout that fits the width; past the last fold the name is cut short.
     [[nodiscard]] Layout layout() const;
@@ -88,8 +92,15 @@ public:
     [[nodiscard]] QWidget* favoriteButton() const { return m_favorite; }
     [[nodiscard]] QWidget* fullscreenButton() const { return m_fullscreen; }
     [[nodiscard]] QWidget* layoutMenu() const { return m_layout; }
+    // The favourite and full-screen buttons as icons alone, for a head too narrow for
+    // their texts; the layout menu keeps its text.
+    void setCompact(bool compact);
+    [[nodiscard]] bool isCompact() const { return m_compact; }
+    // What the row needs in either form.
+    [[nodiscard]] int widthFor(bool compact) const;
 
 private:
+    bool m_compact = false;
     QWidget* m_alert = nullptr;
     QWidget* m_search = nullptr;
     QWidget* m_favorite = nullptr;

@@ -100,9 +100,8 @@ struct HeadQuoteSpacing {
     int fieldGap;  // between change and the fields
     int blanks;    // between a field's label and its value
     bool stacked;  // percent above change
+    int columnGap = 16;
 };
-
-constexpr int kHeadFieldColumnGap = 16;
 
 ChartHeadQuoteLayout placeHeadQuote(const ChartHeadQuoteView& v, const HeadQuoteSpacing& sp)
 {
@@ -141,13 +140,13 @@ ChartHeadQuoteLayout placeHeadQuote(const ChartHeadQuoteView& v, const HeadQuote
         column = std::max(column, labelWidths.back() + valueWidths.back());
     }
     for (int i = 0; i < v.items.size(); ++i) {
-        const int left = x + (i / 2) * (column + kHeadFieldColumnGap);
+        const int left = x + (i / 2) * (column + sp.columnGap);
         const int top = i % 2 == 0 ? 6 : 26;
         l.labels << QRect(left, top, labelWidths[i], 16);
         l.values << QRect(left + labelWidths[i], top, valueWidths[i], 16);
     }
     const int columns = int((v.items.size() + 1) / 2);
-    l.width = x + columns * column + std::max(0, columns - 1) * kHeadFieldColumnGap;
+    l.width = x + columns * column + std::max(0, columns - 1) * sp.columnGap;
     return l;
 }
 
@@ -157,9 +156,7 @@ ChartHeadQuoteLayout ChartHeadQuoteLayout::compute(const ChartHeadQuoteView& vie
 {
     static constexpr HeadQuoteSpacing kMini{22, 3, true};
     static constexpr HeadQuoteSpacing kDesign{66, 16, false};
-    if (mini)
-        return placeHeadQuote(view, kMini);
-    ChartHeadQuoteLayout l = placeHeadQuote(view, kDesign);
+    ChartHeadQuoteLayout l = placeHeadQuote(view, mini ? kMini : kDesign);
     if (l.width <= available)
         return l;
     // First the gap before the fields gives way, down to the mini window's, then the blanks
@@ -167,15 +164,26 @@ ChartHeadQuoteLayout ChartHeadQuoteLayout::compute(const ChartHeadQuoteView& vie
     const int over = l.width - available;
     HeadQuoteSpacing sp = kDesign;
     sp.fieldGap = std::max(kMini.fieldGap, kDesign.fieldGap - over);
-    for (; sp.blanks >= kMini.blanks; --sp.blanks) {
+    for (; !mini && sp.blanks >= kMini.blanks; --sp.blanks) {
         l = placeHeadQuote(view, sp);
         l.step = 1;
         if (l.width <= available)
             return l;
     }
-    l = placeHeadQuote(view, kMini);
-    l.step = 2;
-    // Narrower still: the row scrolls.
+    if (!mini) {
+        l = placeHeadQuote(view, kMini);
+        l.step = 2;
+        if (l.width <= available)
+            return l;
+    }
+    // Past the mini window's spacing the fields close up to one blank and half the gap
+    // between columns; narrower still, the row scrolls.
+    for (const HeadQuoteSpacing tight : {HeadQuoteSpacing{kMini.fieldGap, 1, true}, HeadQuoteSpacing{kMini.fieldGap, 1, true, 8}}) {
+        l = placeHeadQuote(view, tight);
+        l.step = 3;
+        if (l.width <= available)
+            return l;
+    }
     return l;
 }
 
@@ -190,21 +198,29 @@ protected:
     {
         const auto& v = m_owner->m_view;
         const ChartHeadQuoteLayout& l = m_owner->m_layout;
+        const auto shown = [this](const QRect& r) { return m_owner->isPieceShown(r); };
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(v.fg);
         p.setFont(digitFont(28, 700));
-        p.drawText(l.price, Qt::AlignLeft | Qt::AlignVCenter, v.price);
-        if (v.hasQuote) {
+        if (shown(l.price))
+            p.drawText(l.price, Qt::AlignLeft | Qt::AlignVCenter, v.price);
+        if (v.hasQuote && shown(l.arrow)) {
             paintIcon(p, v.arrowImage, QRectF(l.arrow.x(), (height() - 14) / 2.0, 10, 14));
         }
         p.setPen(v.fg);
         p.setFont(digitFont(15, 600));
-        p.drawText(l.percent, Qt::AlignLeft | Qt::AlignVCenter, v.percent);
+        if (shown(l.percent))
+            p.drawText(l.percent, Qt::AlignLeft | Qt::AlignVCenter, v.percent);
         p.setFont(digitFont(15, 700));
-        p.drawText(l.change, Qt::AlignLeft | Qt::AlignVCenter, v.riseFall);
+        if (shown(l.change))
+            p.drawText(l.change, Qt::AlignLeft | Qt::AlignVCenter, v.riseFall);
         p.setFont(digitFont(12));
+        // A field goes whole or not at all: a label without its value, or half a value,
+        // reads as a different number.
         for (int i = 0; i < v.items.size() && i < l.labels.size(); ++i) {
+            if (!shown(l.labels[i].united(l.values[i])))
+                continue;
             p.setPen(SkinMgr::onSurfaceLow());
             p.drawText(l.labels[i], Qt::AlignLeft | Qt::AlignVCenter, v.items[i].name);
             p.setPen(v.itemColors.value(i, SkinMgr::onSurfaceLow()));
@@ -230,6 +246,8 @@ ChartHeadQuoteDisplay::ChartHeadQuoteDisplay(MarketCategoryMo symbol, FocusQuote
     m_row = new Row(this);
     setWidget(m_row);
     m_row->setAutoFillBackground(false);
+    // Pieces come and go whole as the row scrolls.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_row, [this] { m_row->update(); });
     listen();
     onQuoteChanged();
     SkinMgr::follow(this, [this] { onQuoteChanged(); });
@@ -289,6 +307,12 @@ void ChartHeadQuoteDisplay::relayout()
     m_layout = ChartHeadQuoteLayout::compute(m_view, WindowUtil::instance().isMiniWindow(), viewport()->width());
     m_row->resize(std::max(m_layout.width, viewport()->width()), kHeight);
     m_row->update();
+}
+
+bool ChartHeadQuoteDisplay::isPieceShown(const QRect& piece) const
+{
+    const int left = horizontalScrollBar()->value();
+    return piece.left() >= left && piece.left() + piece.width() <= left + viewport()->width();
 }
 
 void ChartHeadQuoteDisplay::resizeEvent(QResizeEvent* event)

@@ -76,6 +76,9 @@ public:
     [[nodiscard]] const ChartHeadQuoteView& view() const { return m_view; }
     [[nodiscard]] const ChartHeadQuoteLayout& rowLayout() const { return m_layout; }
     [[nodiscard]] int rebuildCount() const { return m_rebuilds; }
+    // Whether a piece of the row (in row coordinates) lies wholly in the part scrolled to;
+    // only such pieces are drawn.
+    [[nodiscard]] bool isPieceShown(const QRect& piece) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -18,6 +18,7 @@
 #include "uikit/widgets/hoverwidgets.h"
 #include "uikit/widgets/popuppanel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -133,6 +134,8 @@ ChartHeadWidget::ChartHeadWidget(Args args, QWidget* parent, Deps deps)
     col->setSpacing(0);
     m_header = new QWidget(this);
     m_header->setFixedHeight(kHeaderHeight);
+    // The row is fitted again whenever its width or what its halves need changes.
+    m_header->installEventFilter(this);
     auto* row = new QHBoxLayout(m_header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -172,7 +175,9 @@ void ChartHeadWidget::buildRows()
     QPointer<ChartHeadWidget> self(this);
     auto* row = static_cast<QHBoxLayout*>(m_header->layout());
     delete m_info;
+    m_info = nullptr;
     delete m_actions;
+    m_actions = nullptr;
     m_info = new ChartHeadHeaderInfo(m_args.symbol, m_quote.get(), m_unit, [self] {
         if (self)
             self->onStockNameTap();
@@ -200,12 +205,28 @@ void ChartHeadWidget::buildRows()
         o.isMiniWindow = m_deps.isMiniWindow;
     m_actions = new ChartHeadActions(m_args.symbol, std::move(o), m_header);
     row->addWidget(m_actions, 1);
+    fitHeader();
 
     // A new symbol gets a new quote row.
     delete m_display;
     m_display = new ChartHeadQuoteDisplay(m_args.symbol, m_quote.get(), m_unit, getChartConfig().riseFallColorType, this);
     m_display->setObjectName(QStringLiteral("chartHeadQuote_") + fullCode());
     layout()->addWidget(m_display);
+}
+
+bool ChartHeadWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_header && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        fitHeader();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChartHeadWidget::fitHeader()
+{
+    if (!m_info || !m_actions)
+        return;
+    // The buttons give up their texts before the name, code or date give way.
+    m_actions->setCompact(m_header->width() < m_info->widthWithDate() + m_actions->widthFor(false));
 }
 
 void ChartHeadWidget::updateWidget(Args args)

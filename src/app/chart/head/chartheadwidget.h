@@ -120,7 +120,11 @@ public:
 
     void dispose() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitHeader();
     void syncEnableRmbPriceFromCache();
     void loadQuoteUnitFromLocal();
     void persistQuoteUnitToLocal(int unit);

@@ -113,8 +113,12 @@ PeriodTabView::PeriodTabView(QList<TabMo> tabs, std::shared_ptr<PeriodTabControl
     : QScrollArea(parent), m_tabs(std::move(tabs)), m_o(std::move(options))
 {
     setFixedHeight(kHeight);
-    // A narrow cell may give it room for one tab between the arrows, no more.
-    setMinimumWidth(2 * kArrowWidth + 8);
+    // A narrow cell may give it room for one tab between the arrows, no less: the chosen
+    // period is always among the tabs drawn.
+    int widest = 0;
+    for (int i = 0; i < m_tabs.size(); ++i)
+        widest = std::max(widest, tabWidth(i));
+    setMinimumWidth(2 * kArrowWidth + widest);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -183,8 +187,17 @@ void PeriodTabView::showSelected()
         syncArrows();
         return;
     }
-    // Room for the arrows on both sides, so the selected tab is never under one.
-    ensureVisible(tabRect(sel).center().x(), kHeight / 2, tabWidth(sel) / 2 + kArrowWidth, 0);
+    // Scrolled by the tab's own edges (a centre rounds and leaves the tab a pixel under
+    // an arrow); an arrow stands only at an end that has tabs beyond it.
+    QScrollBar* bar = horizontalScrollBar();
+    const QRect tab = tabRect(sel);
+    const auto [left, right] = shownSpan();
+    if (tab.left() < left)
+        bar->setValue(tab.left() - kArrowWidth <= bar->minimum() ? bar->minimum() : tab.left() - kArrowWidth);
+    else if (tab.left() + tab.width() > right) {
+        const int end = tab.left() + tab.width() + kArrowWidth - viewport()->width();
+        bar->setValue(end >= bar->maximum() ? bar->maximum() : end);
+    }
     syncArrows();
 }
 

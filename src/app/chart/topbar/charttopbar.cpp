@@ -102,15 +102,26 @@ void ChartTopBarTextButton::setLook(QString icon, QString text)
 {
     m_icon = std::move(icon);
     m_text = std::move(text);
+    setToolTip(m_compact ? m_text : QString());
     updateGeometry();
     setFixedWidth(sizeHint().width());
     update();
 }
 
-QSize ChartTopBarTextButton::sizeHint() const
+void ChartTopBarTextButton::setCompact(bool compact)
 {
-    return {6 + 16 + 4 + QFontMetrics(uiFont(14)).horizontalAdvance(m_text) + 6, kButtonHeight};
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    setToolTip(m_compact ? m_text : QString());
+    updateGeometry();
+    setFixedWidth(sizeHint().width());
+    update();
 }
+
+int ChartTopBarTextButton::fullWidth() const { return 6 + 16 + 4 + QFontMetrics(uiFont(14)).horizontalAdvance(m_text) + 6; }
+
+QSize ChartTopBarTextButton::sizeHint() const { return {m_compact ? kButtonHeight : fullWidth(), kButtonHeight}; }
 
 void ChartTopBarTextButton::paintEvent(QPaintEvent*)
 {
@@ -119,6 +130,10 @@ void ChartTopBarTextButton::paintEvent(QPaintEvent*)
     paintHover(p, this, isHovered());
     const QColor c = SkinMgr::onSurfaceLow();
     const qreal midY = height() / 2.0;
+    if (m_compact) {
+        paintIcon(p, m_icon, QRectF(width() / 2.0 - 8, midY - 8, 16, 16), c);
+        return;
+    }
     paintIcon(p, m_icon, QRectF(6, midY - 8, 16, 16), c);
     p.setFont(uiFont(14));
     p.setPen(c);

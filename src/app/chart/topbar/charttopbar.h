@@ -38,6 +38,11 @@ public:
     [[nodiscard]] const QString& text() const { return m_text; }
     [[nodiscard]] const QString& icon() const { return m_icon; }
     [[nodiscard]] QSize sizeHint() const override;
+    // The icon alone, its text in the tooltip: the form of a row too narrow for the texts.
+    void setCompact(bool compact);
+    [[nodiscard]] bool isCompact() const { return m_compact; }
+    // The width with its text, whichever form it shows.
+    [[nodiscard]] int fullWidth() const;
     virtual void tap() = 0;
 
 protected:
@@ -47,6 +52,7 @@ protected:
 private:
     QString m_icon;
     QString m_text;
+    bool m_compact = false;
 };
 
 // "加自选" / "删自选" for one symbol; follows favourites changed anywhere.

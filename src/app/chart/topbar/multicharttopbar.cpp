@@ -14,6 +14,7 @@
 #include "uikit/skinmgr.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -41,18 +42,31 @@ public:
     void setSymbol(MarketCategoryMo symbol)
     {
         m_symbol = std::move(symbol);
+        fitTo(m_room);
+    }
+    // The width the button takes for room px: its own, or down to the name's first
+    // character and an ellipsis.
+    void fitTo(int room)
+    {
+        m_room = room;
+        const int full = sizeHint().width();
         updateGeometry();
-        setFixedWidth(sizeHint().width());
+        setFixedWidth(room < 0 ? full : std::clamp(room, leastWidth(), full));
         update();
+    }
+    [[nodiscard]] int leastWidth() const
+    {
+        const int cut = QFontMetrics(focusNameFont()).horizontalAdvance(name().left(1) + QChar(0x2026));
+        return sizeHint().width() - nameWidth() + std::min(nameWidth(), cut);
     }
     [[nodiscard]] QString name() const { return m_symbol.cn.isEmpty() ? m_symbol.code : m_symbol.cn; }
     [[nodiscard]] QString code() const { return m_symbol._displayCode(); }
     QSize sizeHint() const override
     {
-        const int n = std::min(kNameMaxWidth, QFontMetrics(focusNameFont()).horizontalAdvance(name()));
         const int c = QFontMetrics(focusCodeFont()).horizontalAdvance(code());
-        return {4 + n + 4 + c + 2 + 12 + 4, 28};
+        return {4 + nameWidth() + 4 + c + 2 + 12 + 4, 28};
     }
+    [[nodiscard]] int nameWidth() const { return std::min(kNameMaxWidth, QFontMetrics(focusNameFont()).horizontalAdvance(name())); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -61,10 +75,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         paintHoverFill(p);
         const QFontMetrics nm(focusNameFont());
-        const int nameW = std::min(kNameMaxWidth, nm.horizontalAdvance(name()));
+        // Cut short, the name ends where its ellipsis does and the code follows it.
+        const QString shown = nm.elidedText(name(), Qt::ElideRight, std::max(0, nameWidth() - (sizeHint().width() - width())));
+        const int nameW = std::min(nameWidth(), nm.horizontalAdvance(shown));
         p.setFont(focusNameFont());
         p.setPen(SkinMgr::onSurface());
-        p.drawText(QRect(4, 0, nameW, height()), Qt::AlignVCenter | Qt::AlignLeft, nm.elidedText(name(), Qt::ElideRight, nameW));
+        p.drawText(QRect(4, 0, nameW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
         const QColor low = SkinMgr::onSurfaceLow();
         p.setFont(focusCodeFont());
         p.setPen(low);
@@ -75,6 +91,7 @@ protected:
     }
 
 private:
+    int m_room = -1;
     MarketCategoryMo m_symbol;
 };
 
@@ -177,21 +194,32 @@ QSize MultiTopBarQuoteStrip::sizeHint() const
     return {t + 4 + b, 28};
 }
 
+bool MultiTopBarQuoteStrip::showsTime() const { return !m_time.isEmpty() && width() >= sizeHint().width(); }
+
+bool MultiTopBarQuoteStrip::showsBadge() const
+{
+    const QString badge = badgeText();
+    return !badge.isEmpty() && width() >= QFontMetrics(headBadgeFont()).horizontalAdvance(badge) + 8;
+}
+
 void MultiTopBarQuoteStrip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor low = SkinMgr::onSurfaceLow();
-    p.setFont(headTimeFont());
-    p.setPen(low);
-    const int t = QFontMetrics(headTimeFont()).horizontalAdvance(m_time);
-    p.drawText(QRect(0, 0, t + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_time);
-    const QString badge = badgeText();
-    if (badge.isEmpty())
+    int t = 0;
+    if (showsTime()) {
+        p.setFont(headTimeFont());
+        p.setPen(low);
+        t = QFontMetrics(headTimeFont()).horizontalAdvance(m_time) + 4;
+        p.drawText(QRect(0, 0, t - 3, height()), Qt::AlignVCenter | Qt::AlignLeft, m_time);
+    }
+    if (!showsBadge())
         return;
+    const QString badge = badgeText();
     const bool trading = m_quote->tradeState() == 0;
     const int bw = QFontMetrics(headBadgeFont()).horizontalAdvance(badge) + 8;
-    const QRectF box(t + 4, height() / 2.0 - 9, bw, 18);
+    const QRectF box(t, height() / 2.0 - 9, bw, 18);
     p.setPen(Qt::NoPen);
     p.setBrush(trading ? SkinMgr::primaryLight() : SkinMgr::surfaceLight());
     p.drawRoundedRect(box, 2, 2);
@@ -223,9 +251,27 @@ MultiTopBarFocusSymbol::MultiTopBarFocusSymbol(ChartLayoutController* controller
     row->addWidget(m_button);
     row->addSpacing(12);
     row->addWidget(m_strip);
+    // The bar fits the name to the room it has (fitNameTo); the row's own sum must not
+    // hold the bar wider than its place.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
     if (m_controller)
         connect(m_controller, &ChartLayoutController::changed, this, [this] { rebuild(); });
     rebuild();
+}
+
+QSize MultiTopBarFocusSymbol::minimumSizeHint() const
+{
+    if (!m_symbol)
+        return m_placeholder->sizeHint();
+    return {static_cast<FocusNameButton*>(m_button)->leastWidth(), 28};
+}
+
+void MultiTopBarFocusSymbol::fitNameTo(int room)
+{
+    if (room == m_nameRoom)
+        return;
+    m_nameRoom = room;
+    static_cast<FocusNameButton*>(m_button)->fitTo(room);
 }
 
 QString MultiTopBarFocusSymbol::nameText() const
@@ -297,9 +343,17 @@ void MultiTopBarSymbolActions::rebuild()
     m_search->setObjectName(QStringLiteral("multiTopBarSearch"));
     m_favorite = new ChartTopBarFavoriteButton(record, this);
     m_favorite->setObjectName(QStringLiteral("multiTopBarFavorite_") + record.fullCode());
+    m_favorite->setCompact(m_compact);
     m_row->addWidget(m_alert);
     m_row->addWidget(m_search);
     m_row->addWidget(m_favorite);
+}
+
+void MultiTopBarSymbolActions::setCompact(bool compact)
+{
+    m_compact = compact;
+    if (m_favorite)
+        m_favorite->setCompact(compact);
 }
 
 // --- layout menu
@@ -348,9 +402,59 @@ MultiTopBarActions::MultiTopBarActions(ChartLayoutController* controller, ChartL
     }
     m_layout = new MultiTopBarLayoutMenu(controller, std::move(onLayoutSelected), std::move(types), this);
     row->addWidget(m_layout);
+    // The pieces keep their size; the focused symbol's strip gives way instead (a squeezed
+    // layout menu shrank to nothing and was gone).
+    for (QWidget* w : {static_cast<QWidget*>(m_settings), static_cast<QWidget*>(m_symbolActions),
+                       static_cast<QWidget*>(m_fullscreen), static_cast<QWidget*>(m_layout)})
+        if (w)
+            w->setSizePolicy(QSizePolicy::Fixed, w->sizePolicy().verticalPolicy());
+    row->setSizeConstraint(QLayout::SetNoConstraint);
     syncSettings();
     if (m_visual)
         connect(m_visual, &MultiChartVisualSettingsHost::changed, this, [this] { syncSettings(); });
+}
+
+QSize MultiTopBarActions::minimumSizeHint() const
+{
+    // What it needs with the texts dropped: a narrow bar may go down to that, and fit()
+    // then drops them.
+    int w = m_settings->sizeHint().width() + m_layout->sizeHint().width() + 8;
+    if (m_fullscreen)
+        w += 28 + 8;
+    int symbolRow = m_symbolActions->sizeHint().width();
+    if (ChartTopBarFavoriteButton* f = m_symbolActions->favoriteButton())
+        symbolRow -= f->width() - 28;
+    return {w + symbolRow + 8, 28};
+}
+
+void MultiTopBarActions::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    m_symbolActions->setCompact(compact);
+    if (m_fullscreen)
+        m_fullscreen->setCompact(compact);
+    updateGeometry();
+}
+
+int MultiTopBarActions::fullWidth() const
+{
+    int w = 0;
+    int n = 0;
+    const auto add = [&](int width) {
+        w += width;
+        ++n;
+    };
+    add(m_settings->sizeHint().width());
+    int symbolRow = m_symbolActions->sizeHint().width();
+    if (ChartTopBarFavoriteButton* f = m_symbolActions->favoriteButton())
+        symbolRow += f->fullWidth() - f->width();
+    add(symbolRow);
+    if (m_fullscreen)
+        add(m_fullscreen->fullWidth());
+    add(m_layout->sizeHint().width());
+    return w + (n - 1) * 8;
 }
 
 void MultiTopBarActions::syncSettings()
@@ -387,6 +491,25 @@ MultiChartLayoutTopBar::MultiChartLayoutTopBar(ChartLayoutController* controller
     row->addWidget(m_focus);
     row->addWidget(m_actions, 1);
     SkinMgr::follow(this, [this] { update(); });
+}
+
+bool MultiChartLayoutTopBar::event(QEvent* e)
+{
+    const bool done = QWidget::event(e);
+    if (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest)
+        fit();
+    return done;
+}
+
+void MultiChartLayoutTopBar::fit()
+{
+    // The buttons give up their texts before the focused symbol's time does.
+    const QMargins m = layout()->contentsMargins();
+    const int inner = width() - m.left() - m.right();
+    const bool compact = inner < m_focus->sizeHint().width() + m_actions->fullWidth();
+    m_actions->setCompact(compact);
+    // Past that the time and badge go, and last the name is cut short: the buttons stay whole.
+    m_focus->fitNameTo(inner - (compact ? m_actions->minimumSizeHint().width() : m_actions->fullWidth()));
 }
 
 void MultiChartLayoutTopBar::paintEvent(QPaintEvent*)

@@ -43,6 +43,10 @@ public:
     [[nodiscard]] QString badgeText() const;
     [[nodiscard]] FocusQuoteController* quoteController() const { return m_quote; }
     [[nodiscard]] QSize sizeHint() const override;
+    // Squeezed, it drops the time, then the badge, never drawing either cut.
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, 28}; }
+    [[nodiscard]] bool showsTime() const;
+    [[nodiscard]] bool showsBadge() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -69,10 +73,16 @@ public:
     [[nodiscard]] QString codeText() const;
     [[nodiscard]] MultiTopBarQuoteStrip* quoteStrip() const { return m_strip; }
     [[nodiscard]] QWidget* nameButton() const { return m_button; }
+    // The name gets at most room px, cut short with an ellipsis below its own width; the
+    // quote strip takes what is left.
+    void fitNameTo(int room);
+    // Room for the name cut to its first character: the row gives way down to this.
+    [[nodiscard]] QSize minimumSizeHint() const override;
     void tap();
 
 private:
     void rebuild();
+    int m_nameRoom = -1;
 
     QPointer<ChartLayoutController> m_controller;
     std::function<void()> m_onTap;
@@ -90,9 +100,12 @@ public:
     [[nodiscard]] ChartTopBarIconButton* alertButton() const { return m_alert; }
     [[nodiscard]] ChartTopBarIconButton* searchButton() const { return m_search; }
     [[nodiscard]] ChartTopBarFavoriteButton* favoriteButton() const { return m_favorite; }
+    // The favourite button as its icon alone; kept for the buttons of the next symbol.
+    void setCompact(bool compact);
 
 private:
     void rebuild();
+    bool m_compact = false;
     QPointer<ChartLayoutController> m_controller;
     QHBoxLayout* m_row;
     std::optional<QString> m_shown; // full code the buttons are for
@@ -129,9 +142,16 @@ public:
     [[nodiscard]] ChartTopBarFullscreenButton* fullscreenButton() const { return m_fullscreen; }
     [[nodiscard]] MultiTopBarLayoutMenu* layoutMenu() const { return m_layout; }
     [[nodiscard]] ChartSettingsMenu* settingsMenu() const { return m_settings; }
+    // The favourite and full-screen buttons as icons alone, for a bar too narrow for their texts.
+    void setCompact(bool compact);
+    [[nodiscard]] bool isCompact() const { return m_compact; }
+    // What the row needs with the buttons' texts.
+    [[nodiscard]] int fullWidth() const;
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 private:
     void syncSettings();
+    bool m_compact = false;
     QPointer<MultiChartVisualSettingsHost> m_visual;
     MultiTopBarSymbolActions* m_symbolActions;
     ChartTopBarFullscreenButton* m_fullscreen = nullptr;
@@ -157,8 +177,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void fit();
     MultiTopBarFocusSymbol* m_focus;
     MultiTopBarActions* m_actions;
 };

@@ -165,7 +165,10 @@ void BaseMainChartRenderer::drawTimeAndLine(QPainter& p, QSizeF pane)
     // price axis outside, left of that axis.
     in.scrollRemainder = dataHolder.scrollRemainder - (styleHolder.priceAxisInside ? 0.0 : styleHolder.priceAxisWidth);
     in.paneWidth = pane.width();
-    in.patternWidth = ViewUtil::measureTextWidth(dataHolder.timeFormat, styleHolder.verticalScaleTextStyle);
+    // The pattern's letters may run narrower than the digits that replace them.
+    in.patternWidth = std::max(ViewUtil::measureTextWidth(dataHolder.timeFormat, styleHolder.verticalScaleTextStyle),
+                               ViewUtil::measureTextWidth(formatHorizontalScaleTime(candlePoints.front().candle->time),
+                                                          styleHolder.horizontalScaleTextStyle));
     in.portrait = dataHolder.orientation == Orientation::portrait;
     std::vector<QString> texts;
     texts.reserve(candlePoints.size());
