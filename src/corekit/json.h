@@ -64,37 +64,4 @@ struct JsonParseResult {
     return QByteArray(s.data(), qsizetype(s.size()));
 }
 
-// Typed reads of a record field; a missing or mistyped field keeps the default.
-[[nodiscard]] inline QString jsonString(const ordered_json& j, const char* key, const QString& def = {})
-{
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_string()) return def;
-    return fromStd(it->get<std::string>());
-}
-[[nodiscard]] inline qint64 jsonInt(const ordered_json& j, const char* key, qint64 def = 0)
-{
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number()) return def;
-    if (it->is_number_float()) {
-        const double d = it->get<double>();
-        // Outside the integer range (2^63 itself included) the cast is undefined: keep the default.
-        return d >= -9223372036854775808.0 && d < 9223372036854775808.0 ? qint64(d) : def;
-    }
-    if (it->is_number_unsigned() && it->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
-        return def;
-    return it->get<qint64>();
-}
-[[nodiscard]] inline double jsonDouble(const ordered_json& j, const char* key, double def = 0)
-{
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number()) return def;
-    return it->get<double>();
-}
-[[nodiscard]] inline bool jsonBool(const ordered_json& j, const char* key, bool def = false)
-{
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_boolean()) return def;
-    return it->get<bool>();
-}
-
 } // namespace corekit

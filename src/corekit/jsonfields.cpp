@@ -9,6 +9,8 @@
 
 #include <string_view>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -17,10 +19,11 @@ namespace {
 
 using Problem = FieldError::Problem;
 
-// A real cut toward zero, or none when it is not finite or does not fit 64 bits.
+// A real cut toward zero, or none when it is not finite or does not fit 64 bits. 2^63 is
+// exact as a double; the cast is defined below it and down to -2^63.
 std::optional<qint64> cutTowardZero(double d)
 {
-    if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
         return std::nullopt;
     return qint64(std::trunc(d));
 }
@@ -289,6 +292,24 @@ std::optional<QString> stringOf(const ordered_json& obj, const char* key)
     return stringValue(*v);
 }
 
+std::optional<qint64> intOf(const ordered_json& obj, const char* key) { return lenientInt(member(obj, key)); }
+
+std::optional<double> numberOf(const ordered_json& obj, const char* key)
+{
+    const ordered_json* v = member(obj, key);
+    if (!v || !v->is_number())
+        return std::nullopt;
+    return v->get<double>();
+}
+
+std::optional<bool> boolOf(const ordered_json& obj, const char* key)
+{
+    const ordered_json* v = member(obj, key);
+    if (!v || !v->is_boolean())
+        return std::nullopt;
+    return v->get<bool>();
+}
+
 std::optional<qint64> intOrIntText(const ordered_json& obj, const char* key)
 {
     const ordered_json* v = member(obj, key);
@@ -298,6 +319,31 @@ std::optional<qint64> intOrIntText(const ordered_json& obj, const char* key)
         return ok ? std::optional<qint64>(n) : std::nullopt;
     }
     return lenientInt(v);
+}
+
+std::optional<qint64> intOrHexText(const ordered_json& obj, const char* key)
+{
+    const ordered_json* v = member(obj, key);
+    if (v && v->is_number_unsigned())
+        return qint64(std::min<quint64>(v->get<quint64>(), quint64(std::numeric_limits<qint64>::max())));
+    if (!v || !v->is_string())
+        return lenientInt(v);
+    const QString text = stringValue(*v).trimmed();
+    QStringView digits(text);
+    const bool negative = digits.startsWith(QLatin1Char('-'));
+    if (negative || digits.startsWith(QLatin1Char('+')))
+        digits = digits.mid(1);
+    const bool hex = digits.size() > 2 && digits[0] == QLatin1Char('0')
+        && (digits[1] == QLatin1Char('x') || digits[1] == QLatin1Char('X'))
+        && std::all_of(digits.begin() + 2, digits.end(),
+                       [](QChar c) { return c.unicode() < 128 && std::isxdigit(c.unicode()); });
+    bool ok = false;
+    if (hex) {
+        const qint64 n = digits.mid(2).toLongLong(&ok, 16);
+        return ok ? std::optional<qint64>(negative ? -n : n) : std::nullopt;
+    }
+    const qint64 n = text.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
 std::optional<double> numberOrText(const ordered_json& obj, const char* key)

@@ -30,7 +30,11 @@
 //                        strictText / strictNumber, and FieldError when absent or null
 // and the rules that never throw, a value of another kind reading as none:
 //   stringOf             a text only
+//   intOf                lenientInt of a member
+//   numberOf             a number only, as a real
+//   boolOf               a boolean only
 //   intOrIntText         an integer, a real cut toward zero, or a text holding an integer
+//   intOrHexText         intOrIntText, the text also in 0x hex; an unsigned past the top reads as the top
 //   numberOrText         a number, or a text holding one
 //   textListOf           an array's elements in text form, nulls left out
 // Strict and Lenient below read one record by one policy.
@@ -91,7 +95,11 @@ private:
 [[nodiscard]] double requiredNumber(const ordered_json& obj, const char* key);
 
 [[nodiscard]] std::optional<QString> stringOf(const ordered_json& obj, const char* key);
+[[nodiscard]] std::optional<qint64> intOf(const ordered_json& obj, const char* key);
+[[nodiscard]] std::optional<double> numberOf(const ordered_json& obj, const char* key);
+[[nodiscard]] std::optional<bool> boolOf(const ordered_json& obj, const char* key);
 [[nodiscard]] std::optional<qint64> intOrIntText(const ordered_json& obj, const char* key);
+[[nodiscard]] std::optional<qint64> intOrHexText(const ordered_json& obj, const char* key);
 [[nodiscard]] std::optional<double> numberOrText(const ordered_json& obj, const char* key);
 [[nodiscard]] std::optional<QStringList> textListOf(const ordered_json& obj, const char* key);
 

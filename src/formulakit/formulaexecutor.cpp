@@ -1,5 +1,6 @@
 #include "formulaexecutor.h"
 
+#include "corekit/jsonfields.h"
 #include "formulanode.h"
 #include "formularesource.h"
 
@@ -73,7 +74,7 @@ void FormulaExecutor::Execute()
     if (m_option->vtArguments.is_array()) {
         for (const auto& a : m_option->vtArguments) {
             if (!a.is_object()) continue;
-            const QString name = corekit::jsonString(a, "Name");
+            const QString name = corekit::jsonfield::stringOf(a, "Name").value_or(QString());
             auto it = a.find("Value");
             setVariableIfAbsent(name, it == a.end() ? Value() : Value::fromJson(*it));
         }

@@ -1,5 +1,7 @@
 #include "formulaoption.h"
 
+#include "corekit/jsonfields.h"
+
 #include <QDateTime>
 
 #include <bit>
@@ -8,8 +10,10 @@
 
 namespace formulakit {
 
-using corekit::jsonDouble;
-using corekit::jsonInt;
+using corekit::jsonfield::boolOf;
+using corekit::jsonfield::intOf;
+using corekit::jsonfield::numberOf;
+using corekit::jsonfield::stringOf;
 
 HistoryData::HistoryData(double close, double high, double low, double open, qint64 volume, qint64 time,
                          qint64 barNumber)
@@ -52,11 +56,12 @@ ordered_json HistoryData::toJson() const
 
 HistoryData HistoryData::fromJson(const ordered_json& j)
 {
-    HistoryData h(jsonDouble(j, "Close"), jsonDouble(j, "High"), jsonDouble(j, "Low"), jsonDouble(j, "Open"),
-                  jsonInt(j, "Vol"), jsonInt(j, "iTime"), jsonInt(j, "iTimeShareIndex"));
-    h.Position = jsonInt(j, "Position");
-    h.Turnover = jsonInt(j, "Turnover");
-    h.fPercent = jsonDouble(j, "fPercent");
+    HistoryData h(numberOf(j, "Close").value_or(0.0), numberOf(j, "High").value_or(0.0), numberOf(j, "Low").value_or(0.0),
+                  numberOf(j, "Open").value_or(0.0), intOf(j, "Vol").value_or(0), intOf(j, "iTime").value_or(0),
+                  intOf(j, "iTimeShareIndex").value_or(0));
+    h.Position = intOf(j, "Position").value_or(0);
+    h.Turnover = intOf(j, "Turnover").value_or(0);
+    h.fPercent = numberOf(j, "fPercent").value_or(0.0);
     return h;
 }
 
@@ -140,10 +145,10 @@ ordered_json ChartData::toJson() const
 ChartData ChartData::fromJson(const ordered_json& j)
 {
     ChartData c;
-    c.strSymbol = corekit::jsonString(j, "strSymbol");
-    c.strName = corekit::jsonString(j, "strName");
-    c.iPeriodUint = jsonInt(j, "iPeriodUint");
-    c.iPeriodValue = jsonInt(j, "iPeriodValue");
+    c.strSymbol = stringOf(j, "strSymbol").value_or(QString());
+    c.strName = stringOf(j, "strName").value_or(QString());
+    c.iPeriodUint = intOf(j, "iPeriodUint").value_or(0);
+    c.iPeriodValue = intOf(j, "iPeriodValue").value_or(0);
     std::vector<HistoryData> bars;
     auto it = j.find("data");
     if (it != j.end() && it->is_array())
@@ -187,8 +192,8 @@ FormulaOption FormulaOption::fromJson(const ordered_json& j)
     FormulaOption o;
     auto args = j.find("vtArguments");
     if (args != j.end() && args->is_array()) o.vtArguments = *args;
-    o.bIsSectionMode = corekit::jsonBool(j, "bIsSectionMode");
-    o.iStatus = jsonInt(j, "iStatus");
+    o.bIsSectionMode = boolOf(j, "bIsSectionMode").value_or(false);
+    o.iStatus = intOf(j, "iStatus").value_or(0);
     if (auto it = j.find("callbackParam"); it != j.end()) o.callbackParam = *it;
     if (auto it = j.find("outNames"); it != j.end()) o.outNames = *it;
     if (auto it = j.find("chartData"); it != j.end() && it->is_object()) o.chartData = ChartData::fromJson(*it);

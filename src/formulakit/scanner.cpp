@@ -1,8 +1,12 @@
 #include "scanner.h"
 
+#include "corekit/jsonfields.h"
+
 #include <QChar>
 
 #include <cmath>
+
+using corekit::jsonfield::intOf;
 
 namespace formulakit {
 
@@ -28,7 +32,7 @@ ordered_json Token::toJson() const
 Token Token::fromJson(const ordered_json& j)
 {
     Token t;
-    const qint64 type = corekit::jsonInt(j, "type", 2);
+    const qint64 type = intOf(j, "type").value_or(2);
     switch (type) {
     case 3: t.type = TokenType::Identifier; break;
     case 6: t.type = TokenType::Number; break;
@@ -37,10 +41,10 @@ Token Token::fromJson(const ordered_json& j)
     default: t.type = TokenType::EOFToken; break;
     }
     if (auto it = j.find("value"); it != j.end()) t.value = Value::fromJson(*it);
-    t.lineNumber = corekit::jsonInt(j, "lineNumber");
-    t.lineStart = corekit::jsonInt(j, "lineStart");
-    t.start = corekit::jsonInt(j, "start");
-    t.end = corekit::jsonInt(j, "end");
+    t.lineNumber = intOf(j, "lineNumber").value_or(0);
+    t.lineStart = intOf(j, "lineStart").value_or(0);
+    t.start = intOf(j, "start").value_or(0);
+    t.end = intOf(j, "end").value_or(0);
     return t;
 }
 

@@ -75,19 +75,6 @@ TEST(ParseJson, KeepsMemberOrderNumberKindsAndTheParserMessage)
     EXPECT_TRUE(bad.errorText.startsWith(QStringLiteral("[json.exception.parse_error.101]"))) << bad.errorText.toStdString();
 }
 
-// A number out of the integer range keeps the default (the cast itself was undefined).
-TEST(JsonFields, IntReadOutOfRangeKeepsTheDefault)
-{
-    const ordered_json j = parseJson(QByteArray(
-        R"({"big":1e308,"small":-1e308,"edge":9223372036854775808.0,"u":18446744073709551615,"f":-7.9,"i":-5})"));
-    EXPECT_EQ(jsonInt(j, "big", 3), 3);
-    EXPECT_EQ(jsonInt(j, "small", 3), 3);
-    EXPECT_EQ(jsonInt(j, "edge", 3), 3);
-    EXPECT_EQ(jsonInt(j, "u", 3), 3);
-    EXPECT_EQ(jsonInt(j, "f", 3), -7);
-    EXPECT_EQ(jsonInt(j, "i", 3), -5);
-}
-
 namespace {
 
 // Kind of every value, member order and keys included: equality alone takes 1 and 1u and

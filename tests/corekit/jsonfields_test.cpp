@@ -89,6 +89,10 @@ const Reader kRequiredText = documentReader([](const ordered_json& r) { return s
 const Reader kRequiredNumber = documentReader([](const ordered_json& r) { return std::optional<double>(requiredNumber(r, "v")); });
 const Reader kInt32 = documentReader([](const ordered_json& r) { return lenientInt32(member(r, "v")); });
 const Reader kTextListOf = documentReader([](const ordered_json& r) { return joined(textListOf(r, "v")); });
+const Reader kIntOrHexText = documentReader([](const ordered_json& r) { return intOrHexText(r, "v"); });
+const Reader kIntOf = documentReader([](const ordered_json& r) { return intOf(r, "v"); });
+const Reader kNumberOf = documentReader([](const ordered_json& r) { return numberOf(r, "v"); });
+const Reader kBoolOf = documentReader([](const ordered_json& r) { return boolOf(r, "v"); });
 
 struct Row {
     const char* name;
@@ -128,6 +132,9 @@ const Row kRows[] = {
     {"TruncatedBigUnsigned", R"({"v":9007199254740993})", &kTruncated, "9007199254740993"},
     {"TruncatedTooLarge", R"({"v":1e300})", &kTruncated, R"(error range: "v" is not a number)"},
     {"TruncatedUnsignedTooLarge", R"({"v":18446744073709551615})", &kTruncated, R"(error range: "v" is not a number)"},
+    {"TruncatedLargestRealBelow2To63", R"({"v":9223372036854774784.0})", &kTruncated, "9223372036854774784"},
+    {"TruncatedMinus2To63", R"({"v":-9223372036854775808.0})", &kTruncated, "-9223372036854775808"},
+    {"Truncated2To63", R"({"v":9223372036854775808.0})", &kTruncated, R"(error range: "v" is not a number)"},
     {"TruncatedText", R"({"v":"12"})", &kTruncated, R"(error kind: "v" is not a number)"},
     {"TruncatedBool", R"({"v":false})", &kTruncated, R"(error kind: "v" is not a number)"},
     // number or a text holding one
@@ -181,6 +188,33 @@ const Row kRows[] = {
     {"Int32TooLarge", R"({"v":2147483648})", &kInt32, "none"},
     {"TextListOfMixed", R"({"v":["a",1,null,true]})", &kTextListOf, "'a|1|true'"},
     {"TextListOfNotAnArray", R"({"v":{}})", &kTextListOf, "none"},
+    {"IntOrHexTextHex", R"({"v":" 0x1F "})", &kIntOrHexText, "31"},
+    {"IntOrHexTextNegativeHex", R"({"v":"-0Xff"})", &kIntOrHexText, "-255"},
+    {"IntOrHexTextDecimal", R"({"v":"+42"})", &kIntOrHexText, "42"},
+    {"IntOrHexTextBareHexPrefix", R"({"v":"0x"})", &kIntOrHexText, "none"},
+    {"IntOrHexTextNotHex", R"({"v":"0x1g"})", &kIntOrHexText, "none"},
+    {"IntOrHexTextHexTooLarge", R"({"v":"0x8000000000000000"})", &kIntOrHexText, "none"},
+    {"IntOrHexTextUnsignedTooLarge", R"({"v":18446744073709551615})", &kIntOrHexText, "9223372036854775807"},
+    {"IntOrHexTextReal", R"({"v":2.9})", &kIntOrHexText, "2"},
+    {"IntOrHexTextBool", R"({"v":true})", &kIntOrHexText, "none"},
+    // a number out of the integer range reads as none (the cast itself would be undefined)
+    {"IntOfInt", R"({"v":-5})", &kIntOf, "-5"},
+    {"IntOfReal", R"({"v":-7.9})", &kIntOf, "-7"},
+    {"IntOfHugeReal", R"({"v":1e308})", &kIntOf, "none"},
+    {"IntOfHugeNegativeReal", R"({"v":-1e308})", &kIntOf, "none"},
+    {"IntOf2To63", R"({"v":9223372036854775808.0})", &kIntOf, "none"},
+    {"IntOfLargestRealBelow2To63", R"({"v":9223372036854774784.0})", &kIntOf, "9223372036854774784"},
+    {"IntOfUnsignedTooLarge", R"({"v":18446744073709551615})", &kIntOf, "none"},
+    {"IntOfText", R"({"v":"12"})", &kIntOf, "none"},
+    {"IntOfBool", R"({"v":true})", &kIntOf, "none"},
+    {"NumberOfReal", R"({"v":1.5})", &kNumberOf, "1.5"},
+    {"NumberOfInt", R"({"v":3})", &kNumberOf, "3"},
+    {"NumberOfText", R"({"v":"1.5"})", &kNumberOf, "none"},
+    {"NumberOfBool", R"({"v":true})", &kNumberOf, "none"},
+    {"BoolOfBool", R"({"v":false})", &kBoolOf, "false"},
+    {"BoolOfNumber", R"({"v":1})", &kBoolOf, "none"},
+    {"BoolOfText", R"({"v":"true"})", &kBoolOf, "none"},
+    {"BoolOfNotAnObject", R"([true])", &kBoolOf, "none"},
 };
 
 class JsonFieldReaders : public ::testing::TestWithParam<Row> {};

@@ -1,4 +1,5 @@
 #include "corekit/net/net.h"
+#include "corekit/jsonfields.h"
 #include "corekit/net/netutil.h"
 #include "sim/simserver.h"
 
@@ -151,7 +152,7 @@ TEST_F(NetRequestAgainstServer, ErrorStatusThrowsWithBodyAndDetail)
     ASSERT_TRUE(o.error);
     EXPECT_EQ(o.error->code(), 500);
     ASSERT_TRUE(o.error->data());
-    EXPECT_EQ(corekit::jsonString(*o.error->data(), "message"), QStringLiteral("db down"));
+    EXPECT_EQ(corekit::jsonfield::stringOf(*o.error->data(), "message").value_or(QString()), QStringLiteral("db down"));
     const QStringList lines = o.error->detail().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("请求失败: get ") + url("/boom") + QStringLiteral(" (")));

@@ -2,6 +2,8 @@
 // pages can open is a page of this host with a title, and sessions survive a restart.
 #include "testenv.h"
 
+#include "corekit/jsonfields.h"
+
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -13,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+
+using corekit::jsonfield::stringOf;
 
 namespace {
 
@@ -86,7 +90,9 @@ QString signInByPassword(const SimProcess& sim, const char* mobile, const char* 
     const ordered_json login = corekit::parseJson(
         fetchPage(sim.value("QUVIO_USER_URL") + QStringLiteral("/login"), "POST",
               corekit::dumpJson(ordered_json{{"mobile", mobile}, {"password", md5.toStdString()}})).body);
-    return login.is_object() && login.contains("data") ? corekit::jsonString(login["data"], "token") : QString();
+    if (!login.is_object() || !login.contains("data"))
+        return {};
+    return stringOf(login["data"], "token").value_or(QString());
 }
 
 // Every web address a page link of the JSON names ("url", "link", "web_redirect_url"; not

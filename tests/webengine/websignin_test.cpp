@@ -2,6 +2,8 @@
 // simulator's sign-in page takes a test account and calls the app's scheme back with a code
 // the user centre exchanges for a working token.
 #include "sim/accountservice.h"
+
+#include "corekit/jsonfields.h"
 #include "sim/simserver.h"
 #include "testenv.h"
 
@@ -133,7 +135,7 @@ TEST_F(WebSignIn, TheAccountSignsInAndTheCallbackCodeBecomesAToken)
 
     const SignInGot exchanged = signInGet(server.httpBase() + QStringLiteral("/sso_rpl_token?code=") + code);
     ASSERT_TRUE(exchanged.json.is_object() && exchanged.json.contains("data"));
-    const QByteArray token = corekit::jsonString(exchanged.json["data"], "token").toUtf8();
+    const QByteArray token = corekit::jsonfield::stringOf(exchanged.json["data"], "token").value_or(QString()).toUtf8();
     ASSERT_FALSE(token.isEmpty());
     const SignInGot info = signInGet(server.httpBase() + QStringLiteral("/userinfo"), token);
     EXPECT_EQ(info.status, 200);

@@ -1,10 +1,16 @@
 #include "accountservice.h"
 
+#include "corekit/jsonfields.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
 #include <utility>
+
+using corekit::jsonfield::boolOf;
+using corekit::jsonfield::intOf;
+using corekit::jsonfield::stringOf;
 
 namespace sim {
 namespace {
@@ -14,7 +20,7 @@ QString md5(const QString& s)
     return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-QString field(const ordered_json& body, const char* key) { return corekit::jsonString(body, key); }
+QString field(const ordered_json& body, const char* key) { return stringOf(body, key).value_or(QString()); }
 
 HttpReply refused(int status, const QString& message)
 {
@@ -40,13 +46,13 @@ bool AccountService::loadAccounts(const QString& path, QString* error)
     }
     for (const auto& a : j["accounts"]) {
         SimAccount acc;
-        acc.mobile = corekit::jsonString(a, "mobile");
-        acc.countryCode = corekit::jsonString(a, "country_code", acc.countryCode);
-        acc.password = corekit::jsonString(a, "password");
-        acc.smsCode = corekit::jsonString(a, "sms_code", acc.smsCode);
+        acc.mobile = stringOf(a, "mobile").value_or(QString());
+        acc.countryCode = stringOf(a, "country_code").value_or(acc.countryCode);
+        acc.password = stringOf(a, "password").value_or(QString());
+        acc.smsCode = stringOf(a, "sms_code").value_or(acc.smsCode);
         if (a.contains("user") && a["user"].is_object())
             acc.user = a["user"];
-        acc.malformed = corekit::jsonBool(a, "malformed");
+        acc.malformed = boolOf(a, "malformed").value_or(false);
         if (!acc.mobile.isEmpty())
             addAccount(std::move(acc));
     }
@@ -116,9 +122,10 @@ bool AccountService::isVipToken(const QByteArray& token) const
         if (info == a.user.end() || !info->is_object())
             return false;
         const auto grade = info->find("ucenter_vip");
-        if (grade == info->end() || !grade->is_object() || corekit::jsonInt(*grade, "is_vip") != 1)
+        if (grade == info->end() || !grade->is_object() || intOf(*grade, "is_vip").value_or(0) != 1)
             return false;
-        const QDateTime until = QDateTime::fromString(corekit::jsonString(*grade, "expiration"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QDateTime until = QDateTime::fromString(stringOf(*grade, "expiration").value_or(QString()),
+                                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         return !until.isValid() || until > QDateTime::currentDateTime();
     }
     return false;
@@ -177,7 +184,7 @@ bool AccountService::loadState(QString* error)
         if (error) *error = QStringLiteral("not a JSON object");
         return false;
     }
-    m_serial = std::max(m_serial, int(corekit::jsonInt(j, "serial")));
+    m_serial = std::max(m_serial, int(intOf(j, "serial").value_or(0)));
     if (const auto tokens = j.find("tokens"); tokens != j.end() && tokens->is_object())
         for (auto it = tokens->begin(); it != tokens->end(); ++it)
             // Only tokens of accounts this run knows: an account dropped from the file is gone.

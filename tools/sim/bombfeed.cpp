@@ -1,8 +1,12 @@
 #include "bombfeed.h"
 
+#include "corekit/jsonfields.h"
 #include "corekit/net/bytebuffer.h"
 
 #include <algorithm>
+
+using corekit::jsonfield::intOf;
+using corekit::jsonfield::stringOf;
 
 namespace sim::bombfeed {
 namespace {
@@ -135,13 +139,13 @@ Tick tickFromJson(const ordered_json& body, const Tick& fallback)
     Tick t = fallback;
     if (!body.is_object())
         return t;
-    t.code = corekit::jsonString(body, "code", t.code);
-    t.timestamp = corekit::jsonInt(body, "timestamp", t.timestamp);
+    t.code = stringOf(body, "code").value_or(t.code);
+    t.timestamp = intOf(body, "timestamp").value_or(t.timestamp);
     if (body.contains("close") && body["close"].is_number())
         t.close = body["close"].get<double>();
-    t.volume = int(corekit::jsonInt(body, "volume", t.volume));
-    t.bidVol = int(corekit::jsonInt(body, "bid", t.bidVol));
-    t.askVol = int(corekit::jsonInt(body, "ask", t.askVol));
+    t.volume = int(intOf(body, "volume").value_or(t.volume));
+    t.bidVol = int(intOf(body, "bid").value_or(t.bidVol));
+    t.askVol = int(intOf(body, "ask").value_or(t.askVol));
     return t;
 }
 

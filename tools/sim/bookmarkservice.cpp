@@ -1,8 +1,13 @@
 #include "bookmarkservice.h"
 
+#include "corekit/jsonfields.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimeZone>
+
+using corekit::jsonfield::intOf;
+using corekit::jsonfield::textFormOf;
 
 namespace sim {
 
@@ -12,21 +17,6 @@ std::string s8(const QString& s) { return s.toStdString(); }
 QString beijingNow()
 {
     return QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(8 * 3600)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QString jsonText(const ordered_json& obj, const char* key)
-{
-    if (!obj.is_object() || !obj.contains(key) || obj[key].is_null())
-        return {};
-    const ordered_json& v = obj[key];
-    return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
-}
-
-qint64 jsonInt(const ordered_json& obj, const char* key)
-{
-    if (!obj.is_object() || !obj.contains(key) || !obj[key].is_number())
-        return 0;
-    return obj[key].is_number_float() ? qint64(obj[key].get<double>()) : obj[key].get<qint64>();
 }
 
 ordered_json flashPayload(const QString& id, const ordered_json& data, const ordered_json& remark = ordered_json::array(),
@@ -219,7 +209,7 @@ void BookmarkService::install(RouteTable& routes)
         return HttpReply::envelope({{"list", list}});
     });
     route(routes, "POST", QStringLiteral("/v1/bookmark-folder/create"), [](Store& s, const HttpCall& c) {
-        const QString name = jsonText(c.json(), "name").trimmed();
+        const QString name = textFormOf(c.json(), "name").value_or(QString()).trimmed();
         if (name.isEmpty())
             return HttpReply::envelope(nullptr, 400, QStringLiteral("名称不能为空"));
         const Folder f{s.nextFolderId++, name};
@@ -229,14 +219,14 @@ void BookmarkService::install(RouteTable& routes)
     route(routes, "POST", QStringLiteral("/v1/bookmark-folder/update"), [](Store& s, const HttpCall& c) {
         const ordered_json b = c.json();
         for (Folder& f : s.folders)
-            if (f.id == jsonInt(b, "id")) {
-                f.name = jsonText(b, "name").trimmed();
+            if (f.id == intOf(b, "id").value_or(0)) {
+                f.name = textFormOf(b, "name").value_or(QString()).trimmed();
                 return HttpReply::envelope(nullptr);
             }
         return HttpReply::envelope(nullptr, 404, QStringLiteral("文件夹不存在"));
     });
     route(routes, "POST", QStringLiteral("/v1/bookmark-folder/delete"), [](Store& s, const HttpCall& c) {
-        const qint64 id = jsonInt(c.json(), "id");
+        const qint64 id = intOf(c.json(), "id").value_or(0);
         for (int i = 0; i < s.folders.size(); ++i)
             if (s.folders[i].id == id && id != 0) {
                 s.folders.removeAt(i);
@@ -249,9 +239,9 @@ void BookmarkService::install(RouteTable& routes)
     });
     route(routes, "POST", QStringLiteral("/v1/bookmark/active"), [this](Store& s, const HttpCall& c) {
         const ordered_json b = c.json();
-        const QString itemId = jsonText(b, "item_id").trimmed();
-        const QString type = jsonText(b, "item_type").trimmed();
-        const qint64 folder = jsonInt(b, "folder_id");
+        const QString itemId = textFormOf(b, "item_id").value_or(QString()).trimmed();
+        const QString type = textFormOf(b, "item_type").value_or(QString()).trimmed();
+        const qint64 folder = intOf(b, "folder_id").value_or(0);
         if (itemId.isEmpty() || type.isEmpty())
             return HttpReply::envelope(nullptr, 400, QStringLiteral("参数错误"));
         if (folder != 0 && std::none_of(s.folders.begin(), s.folders.end(), [folder](const Folder& f) { return f.id == folder; }))
@@ -277,8 +267,8 @@ void BookmarkService::install(RouteTable& routes)
     });
     route(routes, "POST", QStringLiteral("/v1/bookmark/deactivate"), [](Store& s, const HttpCall& c) {
         const ordered_json b = c.json();
-        const QString itemId = jsonText(b, "item_id").trimmed();
-        const QString type = jsonText(b, "item_type").trimmed();
+        const QString itemId = textFormOf(b, "item_id").value_or(QString()).trimmed();
+        const QString type = textFormOf(b, "item_type").value_or(QString()).trimmed();
         for (int i = 0; i < s.entries.size(); ++i)
             if (s.entries[i].itemId == itemId && s.entries[i].itemType == type) {
                 s.entries.removeAt(i);
@@ -307,23 +297,23 @@ void BookmarkService::install(RouteTable& routes)
 
     // Controls.
     routes.add("POST", QStringLiteral("/__sim/bookmark/fail"), [this](const HttpCall& c) {
-        failNext = int(jsonInt(c.json(), "count"));
+        failNext = int(intOf(c.json(), "count").value_or(0));
         return HttpReply::envelope(nullptr);
     });
     routes.add("POST", QStringLiteral("/__sim/bookmark/refuse"), [this](const HttpCall& c) {
-        refuseNext = jsonText(c.json(), "message");
+        refuseNext = textFormOf(c.json(), "message").value_or(QString());
         return HttpReply::envelope(nullptr);
     });
     routes.add("POST", QStringLiteral("/__sim/bookmark/shape"), [this](const HttpCall& c) {
-        batchShape = jsonText(c.json(), "shape");
+        batchShape = textFormOf(c.json(), "shape").value_or(QString());
         return HttpReply::envelope(nullptr);
     });
     routes.add("POST", QStringLiteral("/__sim/bookmark/delay"), [this](const HttpCall& c) {
-        delayMs = int(jsonInt(c.json(), "ms"));
+        delayMs = int(intOf(c.json(), "ms").value_or(0));
         return HttpReply::envelope(nullptr);
     });
     routes.add("POST", QStringLiteral("/__sim/bookmark/seed"), [this](const HttpCall& c) {
-        const QString user = jsonText(c.json(), "user");
+        const QString user = textFormOf(c.json(), "user").value_or(QString());
         if (user.isEmpty())
             return HttpReply::envelope(nullptr, 400, QStringLiteral("user missing"));
         seed(user);

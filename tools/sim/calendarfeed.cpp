@@ -1,5 +1,6 @@
 #include "calendarfeed.h"
 
+#include "corekit/jsonfields.h"
 #include "corekit/net/bytebufferhelper.h"
 #include "flashsocketservice.h"
 
@@ -7,6 +8,10 @@
 #include <QTimer>
 #include <QUrl>
 #include <zlib.h>
+
+using corekit::jsonfield::boolOf;
+using corekit::jsonfield::intOf;
+using corekit::jsonfield::stringOf;
 
 namespace sim {
 
@@ -326,9 +331,9 @@ void CalendarFeed::install(RouteTable& routes)
         if (!b.is_object() || !b.contains("kind") || !b["kind"].is_number_integer())
             return HttpReply::envelope(nullptr, 400, QStringLiteral("kind?"));
         SocketMode m;
-        const std::string mode = corekit::jsonString(b, "mode", QStringLiteral("answer")).toStdString();
+        const std::string mode = stringOf(b, "mode").value_or(QStringLiteral("answer")).toStdString();
         m.silent = mode == "silent";
-        m.lateMs = mode == "late" ? int(corekit::jsonInt(b, "ms")) : 0;
+        m.lateMs = mode == "late" ? int(intOf(b, "ms").value_or(0)) : 0;
         if (b.contains("request_id") && b["request_id"].is_number_integer())
             m.requestId = b["request_id"].get<qint32>();
         socketModes.insert(b["kind"].get<int>(), m);
@@ -341,13 +346,13 @@ void CalendarFeed::install(RouteTable& routes)
         if (!b.is_object() || !b.contains("path") || !b["path"].is_string())
             return HttpReply::envelope(nullptr, 400, QStringLiteral("path?"));
         HttpMode m;
-        m.status = int(corekit::jsonInt(b, "status", 200));
+        m.status = int(intOf(b, "status").value_or(200));
         if (b.contains("message") && b["message"].is_string())
             m.message = QString::fromStdString(b["message"].get<std::string>());
-        m.nonJson = corekit::jsonBool(b, "non_json");
-        m.badElement = corekit::jsonBool(b, "bad_element");
-        m.delayMs = int(corekit::jsonInt(b, "delay_ms"));
-        m.emptyList = corekit::jsonBool(b, "empty");
+        m.nonJson = boolOf(b, "non_json").value_or(false);
+        m.badElement = boolOf(b, "bad_element").value_or(false);
+        m.delayMs = int(intOf(b, "delay_ms").value_or(0));
+        m.emptyList = boolOf(b, "empty").value_or(false);
         httpModes.insert(QString::fromStdString(b["path"].get<std::string>()), m);
         return HttpReply::envelope(b);
     });

@@ -1,7 +1,11 @@
 #include "classifysocketservice.h"
 
+#include "corekit/jsonfields.h"
+
 #include <QWebSocket>
 #include <QWebSocketServer>
+
+using corekit::jsonfield::stringOf;
 
 namespace sim {
 
@@ -45,7 +49,7 @@ void ClassifySocketService::onConnection()
         connect(s, &QWebSocket::textMessageReceived, this, [this, client](const QString& text) {
             m_received << text;
             const ordered_json j = corekit::parseJson(text.toUtf8());
-            if (!j.is_object() || corekit::jsonString(j, "action") != QLatin1String("subscribe"))
+            if (!j.is_object() || stringOf(j, "action").value_or(QString()) != QLatin1String("subscribe"))
                 return;
             const auto ids = j.find("ids");
             if (ids != j.end() && ids->is_array() && !ids->empty() && ids->front().is_string())

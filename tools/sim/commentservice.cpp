@@ -1,7 +1,11 @@
 #include "commentservice.h"
 
+#include "corekit/jsonfields.h"
+
 #include <QDateTime>
 #include <QTimeZone>
+
+using corekit::jsonfield::intOf;
 
 namespace sim {
 
@@ -355,7 +359,7 @@ void CommentService::install(RouteTable& routes)
         if (!b.is_object() || !b.contains("item_id") || !b["item_id"].is_string())
             return HttpReply::envelope(nullptr, 400, QStringLiteral("item_id missing"));
         counts.insert(QString::fromStdString(b["item_id"].get<std::string>()),
-                      Count{corekit::jsonInt(b, "total"), corekit::jsonInt(b, "allowed", 1)});
+                      Count{intOf(b, "total").value_or(0), intOf(b, "allowed").value_or(1)});
         return HttpReply::envelope(nullptr);
     });
     routes.add("GET", QStringLiteral("/__sim/comment/calls"), [this](const HttpCall&) {

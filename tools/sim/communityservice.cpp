@@ -1,7 +1,12 @@
 #include "communityservice.h"
 
+#include "corekit/jsonfields.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
+
+using corekit::jsonfield::intOf;
+using corekit::jsonfield::stringOf;
 
 namespace sim {
 
@@ -402,8 +407,9 @@ void CommunityService::install(RouteTable& routes)
         const ordered_json b = c.json();
         if (!b.is_object())
             return HttpReply::envelope(nullptr, 400, QStringLiteral("body must be an object"));
-        const QString action = corekit::jsonString(b, "action");
-        Behaviour be{corekit::jsonString(b, "mode"), corekit::jsonString(b, "message"), int(corekit::jsonInt(b, "waitMs"))};
+        const QString action = stringOf(b, "action").value_or(QString());
+        Behaviour be{stringOf(b, "mode").value_or(QString()), stringOf(b, "message").value_or(QString()),
+                     int(intOf(b, "waitMs").value_or(0))};
         if (be.mode.isEmpty() && be.waitMs == 0)
             behaviours.remove(action);
         else

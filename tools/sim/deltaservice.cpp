@@ -1,6 +1,7 @@
 #include "deltaservice.h"
 
 #include "corekit/clock.h"
+#include "corekit/jsonfields.h"
 
 #include <algorithm>
 #include <set>
@@ -51,7 +52,7 @@ HttpReply DeltaService::answer(const HttpCall& call)
 
 HttpReply DeltaService::setDelay(RouteTable& routes, const HttpCall& call)
 {
-    routes.delayNext(QString::fromLatin1(kRoute), int(corekit::jsonInt(call.json(), "ms")));
+    routes.delayNext(QString::fromLatin1(kRoute), int(corekit::jsonfield::intOf(call.json(), "ms").value_or(0)));
     return HttpReply::envelope(nullptr);
 }
 

@@ -1,7 +1,12 @@
 #include "detailservice.h"
 
+#include "corekit/jsonfields.h"
+
 #include <QDate>
 #include <QDateTime>
+
+using corekit::jsonfield::intOf;
+using corekit::jsonfield::stringOf;
 
 namespace sim {
 
@@ -218,10 +223,10 @@ void DetailService::install(RouteTable& routes)
         if (!j.is_object() || !j.contains("path") || !j["path"].is_string())
             return HttpReply::json({{"error", "path missing"}}, 400);
         Behaviour b;
-        b.mode = corekit::jsonString(j, "mode");
-        b.status = int(corekit::jsonInt(j, "status", 500));
-        b.waitMs = int(corekit::jsonInt(j, "waitMs", 0));
-        b.body = corekit::jsonString(j, "body").toUtf8();
+        b.mode = stringOf(j, "mode").value_or(QString());
+        b.status = int(intOf(j, "status").value_or(500));
+        b.waitMs = int(intOf(j, "waitMs").value_or(0));
+        b.body = stringOf(j, "body").value_or(QString()).toUtf8();
         const QString path = QString::fromStdString(j["path"].get<std::string>());
         if (b.mode.isEmpty() && b.waitMs == 0)
             behaviours.remove(path);

@@ -1,5 +1,6 @@
 #include "flashfeed.h"
 
+#include "corekit/jsonfields.h"
 #include "corekit/net/bytebufferhelper.h"
 #include "flashsocketservice.h"
 
@@ -9,6 +10,10 @@
 #include <QUrl>
 #include <QWebSocket>
 #include <zlib.h>
+
+using corekit::jsonfield::boolOf;
+using corekit::jsonfield::intOf;
+using corekit::jsonfield::stringOf;
 
 namespace sim {
 
@@ -480,7 +485,7 @@ bool FlashFeed::passesFilter(const ordered_json& f, const ordered_json& row)
         return false;
     const bool kindExists = !inK.isEmpty(), wordExists = !inW.isEmpty();
     const bool kindHolds = kinds.intersects(inK), wordHolds = found(inW);
-    if (corekit::jsonString(f, "match_mode") == QLatin1String("any"))
+    if (stringOf(f, "match_mode").value_or(QString()) == QLatin1String("any"))
         return (!kindExists && !wordExists) || (kindExists && kindHolds) || (wordExists && wordHolds);
     return (!kindExists || kindHolds) && (!wordExists || wordHolds);
 }
@@ -505,10 +510,12 @@ void FlashFeed::install(RouteTable& routes)
             const ordered_json item = generateItem();
             // A calendar item carries its values, not a content text.
             const ordered_json data = item.value("data", ordered_json::object());
-            QString text = corekit::jsonString(data, "content");
+            QString text = stringOf(data, "content").value_or(QString());
             if (text.isEmpty())
-                text = (corekit::jsonString(data, "country") + corekit::jsonString(data, "name")).toHtmlEscaped();
-            html += QStringLiteral("<li><time>%1</time> %2</li>").arg(corekit::jsonString(item, "time").toHtmlEscaped(), text);
+                text = (stringOf(data, "country").value_or(QString()) + stringOf(data, "name").value_or(QString()))
+                           .toHtmlEscaped();
+            html += QStringLiteral("<li><time>%1</time> %2</li>")
+                        .arg(stringOf(item, "time").value_or(QString()).toHtmlEscaped(), text);
         }
         html += QStringLiteral("</ul></body></html>");
         return HttpReply::text(html.toUtf8(), 200, "text/html; charset=utf-8");
@@ -611,7 +618,7 @@ void FlashFeed::install(RouteTable& routes)
         if (!params.contains("hot")) {
             ordered_json rows = madeUpRows(maxTime, 3);
             for (ordered_json& row : rows) {
-                if (corekit::jsonBool(params, "important"))
+                if (boolOf(params, "important").value_or(false))
                     row["important"] = 1;
                 if (params.contains("type") && params["type"].is_number_integer())
                     row["type"] = params["type"];
@@ -665,7 +672,7 @@ void FlashFeed::install(RouteTable& routes)
     // Control: {"id": 1000, "item": {...}} pushes one item; without "item" a generated one.
     routes.add("POST", QStringLiteral("/__sim/flash/push"), [this](const HttpCall& c) {
         const ordered_json body = c.json();
-        const int id = int(corekit::jsonInt(body, "id", 1000));
+        const int id = int(intOf(body, "id").value_or(1000));
         const ordered_json item = body.is_object() && body.contains("item") ? body["item"] : generateItem();
         pushItem(id, item);
         return HttpReply::envelope(item);
@@ -727,8 +734,8 @@ void FlashFeed::install(RouteTable& routes)
     // {"ms", "status"}: the two list replies are held that long and answer with that status.
     routes.add("POST", QStringLiteral("/__sim/flash/lists"), [this](const HttpCall& c) {
         const ordered_json b = c.json();
-        listDelayMs = int(corekit::jsonInt(b, "ms"));
-        listStatus = int(corekit::jsonInt(b, "status", 200));
+        listDelayMs = int(intOf(b, "ms").value_or(0));
+        listStatus = int(intOf(b, "status").value_or(200));
         return HttpReply::envelope(nullptr);
     });
     routes.add("POST", QStringLiteral("/__sim/flash/drop"), [this](const HttpCall&) {
@@ -738,7 +745,7 @@ void FlashFeed::install(RouteTable& routes)
     // {"on": true} stops answering; {"on": false} resumes.
     routes.add("POST", QStringLiteral("/__sim/flash/silence"), [this](const HttpCall& c) {
         const ordered_json body = c.json();
-        setSilent(corekit::jsonBool(body, "on"));
+        setSilent(boolOf(body, "on").value_or(false));
         return HttpReply::envelope(nullptr);
     });
 }

@@ -1,7 +1,12 @@
 #include "marketfeed.h"
 
 #include "bombfeed.h"
+#include "corekit/jsonfields.h"
 #include "marketfeedwire.h"
+
+using corekit::jsonfield::boolOf;
+using corekit::jsonfield::intOf;
+using corekit::jsonfield::stringOf;
 
 namespace sim {
 
@@ -76,7 +81,7 @@ HttpReply MarketFeed::controlSend(const HttpCall& c)
 HttpReply MarketFeed::controlSilence(const HttpCall& c)
 {
     const ordered_json body = c.json();
-    setSilent(corekit::jsonBool(body, "on"));
+    setSilent(boolOf(body, "on").value_or(false));
     return HttpReply::envelope(nullptr);
 }
 
@@ -99,11 +104,11 @@ HttpReply MarketFeed::controlBomb(const HttpCall& c)
     if (!body.is_object())
         return HttpReply::envelope(nullptr, 400, QStringLiteral("body must be an object"));
     if (body.contains("text") && body["text"].is_string()) {
-        sendAll(bombfeed::broadcastPacket(int(corekit::jsonInt(body, "type", 1)),
+        sendAll(bombfeed::broadcastPacket(int(intOf(body, "type").value_or(1)),
                                           QString::fromStdString(body["text"].get<std::string>())));
         return HttpReply::envelope(nullptr);
     }
-    const QString code = corekit::jsonString(body, "code");
+    const QString code = stringOf(body, "code").value_or(QString());
     if (code.isEmpty())
         return HttpReply::envelope(nullptr, 400, QStringLiteral("code or text needed"));
     pushBomb(code, body.contains("data") ? body["data"] : ordered_json::array());
@@ -117,7 +122,8 @@ HttpReply MarketFeed::controlCapitalFlow(const HttpCall& c)
     const ordered_json body = c.json();
     if (!body.is_object())
         return HttpReply::envelope(nullptr, 400, QStringLiteral("body must be an object"));
-    pushCapitalFlow(corekit::jsonString(body, "room"), body.contains("value") ? body["value"] : ordered_json::object());
+    pushCapitalFlow(stringOf(body, "room").value_or(QString()),
+                    body.contains("value") ? body["value"] : ordered_json::object());
     return HttpReply::envelope(nullptr);
 }
 
@@ -137,7 +143,7 @@ HttpReply MarketFeed::controlRooms() const
 HttpReply MarketFeed::controlVolTick(const HttpCall& c)
 {
     const ordered_json body = c.json();
-    if (!body.is_object() || corekit::jsonString(body, "code").isEmpty())
+    if (!body.is_object() || stringOf(body, "code").value_or(QString()).isEmpty())
         return HttpReply::envelope(nullptr, 400, QStringLiteral("code needed"));
     pushVolTick(body);
     return HttpReply::envelope(nullptr);

@@ -1,5 +1,6 @@
 #include "marketfeed.h"
 
+#include "corekit/jsonfields.h"
 #include "marketfeedwire.h"
 #include "marketsocketservice.h"
 #include "bombfeed.h"
@@ -55,7 +56,7 @@ QByteArray MarketFeed::volTickUpdate(const QString& code)
 
 void MarketFeed::pushVolTick(const ordered_json& body)
 {
-    const QString code = corekit::jsonString(body, "code");
+    const QString code = corekit::jsonfield::stringOf(body, "code").value_or(QString());
     Walk& w = walkOf(code);
     bombfeed::Tick fallback;
     fallback.code = code;

@@ -1,12 +1,16 @@
 #include "marketrestservice.h"
 
 #include "bombfeed.h"
+#include "corekit/jsonfields.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+using corekit::jsonfield::intOf;
+using corekit::jsonfield::stringOf;
 
 namespace sim {
 namespace {
@@ -121,7 +125,7 @@ void MarketRestService::install(RouteTable& routes)
         if (!j.is_object() || !j.contains("pair") || !j["pair"].is_string())
             return HttpReply::json({{"error", "pair missing"}}, 400);
         const QString pair = QString::fromStdString(j["pair"].get<std::string>());
-        const int wait = int(corekit::jsonInt(j, "waitMs", 0));
+        const int wait = int(intOf(j, "waitMs").value_or(0));
         if (wait > 0)
             orderBookWaitMs.insert(pair, wait);
         else
@@ -155,12 +159,12 @@ void MarketRestService::install(RouteTable& routes)
         if (!j.is_object() || !j.contains("path") || !j["path"].is_string())
             return HttpReply::json({{"error", "path missing"}}, 400);
         Behaviour b;
-        b.status = int(corekit::jsonInt(j, "status", 200));
-        b.message = corekit::jsonString(j, "message");
+        b.status = int(intOf(j, "status").value_or(200));
+        b.message = stringOf(j, "message").value_or(QString());
         auto flag = [&j](const char* k) { return j.contains(k) && j[k].is_boolean() && j[k].get<bool>(); };
         b.nonObject = flag("nonObject");
         b.noStatus = flag("noStatus");
-        b.waitMs = int(corekit::jsonInt(j, "waitMs", 0));
+        b.waitMs = int(intOf(j, "waitMs").value_or(0));
         if (j.contains("data"))
             b.data = j["data"];
         behaviours.insert(QString::fromStdString(j["path"].get<std::string>()), b);

@@ -1,5 +1,7 @@
 #include "userconfigservice.h"
 
+#include "corekit/jsonfields.h"
+
 #include <QRandomGenerator>
 #include <QUrl>
 
@@ -110,7 +112,7 @@ void UserConfigService::install(RouteTable& routes)
         if (saveMode == Mode::Fail)
             return HttpReply::json(ordered_json{{"status", 500}, {"message", "save failed"}}, 500);
         const ordered_json body = c.json();
-        const QString name = corekit::jsonString(body, "name");
+        const QString name = corekit::jsonfield::stringOf(body, "name").value_or(QString());
         if (name.isEmpty() || !body.contains("config") || !body["config"].is_string())
             return HttpReply::json(ordered_json{{"status", 400}, {"message", "name and config required"}}, 400);
         setStored(user, name, corekit::fromStd(body["config"].get<std::string>()));

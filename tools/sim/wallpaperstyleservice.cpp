@@ -1,8 +1,13 @@
 #include "wallpaperstyleservice.h"
 
+#include "corekit/jsonfields.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
+
+using corekit::jsonfield::intOf;
+using corekit::jsonfield::stringOf;
 
 namespace sim {
 namespace {
@@ -146,7 +151,7 @@ HttpReply WallpaperStyleService::control(const HttpCall& call)
     const ordered_json j = call.json();
     if (!j.is_object())
         return HttpReply::json(ordered_json{{"ok", false}}, 400);
-    const std::string m = corekit::jsonString(j, "mode", QStringLiteral("seeded")).toStdString();
+    const std::string m = stringOf(j, "mode").value_or(QStringLiteral("seeded")).toStdString();
     static const std::pair<const char*, Mode> modes[] = {{"seeded", Mode::Seeded},       {"empty", Mode::Empty},
                                                          {"nonObject", Mode::NonObject}, {"noFormData", Mode::NoFormData},
                                                          {"duplicates", Mode::Duplicates}, {"custom", Mode::Custom}};
@@ -155,9 +160,9 @@ HttpReply WallpaperStyleService::control(const HttpCall& call)
             mode = value;
     if (j.contains("styles"))
         customStyles = j["styles"];
-    missingPicture = corekit::jsonString(j, "missing");
-    heldPicture = corekit::jsonString(j, "hold");
-    holdMs = int(corekit::jsonInt(j, "holdMs"));
+    missingPicture = stringOf(j, "missing").value_or(QString());
+    heldPicture = stringOf(j, "hold").value_or(QString());
+    holdMs = int(intOf(j, "holdMs").value_or(0));
     return HttpReply::json(ordered_json{{"ok", true}});
 }
 

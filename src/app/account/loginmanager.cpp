@@ -3,6 +3,7 @@
 #include "app/account/accounthttp.h"
 #include "app/account/loginrequestmag.h"
 #include "corekit/console.h"
+#include "corekit/jsonfields.h"
 #include "platform/native/schemerows.h"
 #include "platform/platform.h"
 
@@ -152,7 +153,7 @@ QStringList defaultEntries(const QString& path, const QString& mimeType)
 LoginResultModel LoginResultModel::fromJson(const ordered_json& j)
 {
     LoginResultModel m;
-    m.success = corekit::jsonBool(j, "success");
+    m.success = corekit::jsonfield::boolOf(j, "success").value_or(false);
     if (auto it = j.find("token"); it != j.end() && it->is_string())
         m.token = QString::fromStdString(it->get<std::string>());
     if (auto it = j.find("user_info"); it != j.end() && !it->is_null())

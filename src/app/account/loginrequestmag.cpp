@@ -4,12 +4,15 @@
 #include "app/core/net/socketserver.h"
 #include "app/core/stateproviders.h"
 #include "corekit/console.h"
+#include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
 #include "corekit/toastsink.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QTimer>
+
+using corekit::jsonfield::stringOf;
 
 namespace app {
 namespace {
@@ -32,7 +35,7 @@ std::optional<qint64> envelopeStatus(const ordered_json& reply)
 
 QString envelopeMessage(const ordered_json& reply)
 {
-    const QString m = corekit::jsonString(reply, "message").trimmed();
+    const QString m = stringOf(reply, "message").value_or(QString()).trimmed();
     return m.isEmpty() ? LoginRequestMag::kMalformedReply : m;
 }
 
@@ -247,7 +250,7 @@ void LoginRequestMag::requestToken(const QString& rawCode)
         if (!reply)
             return;
         const ordered_json* data = envelopeData(*reply);
-        const QString token = data ? corekit::jsonString(*data, "token") : QString();
+        const QString token = data ? stringOf(*data, "token").value_or(QString()) : QString();
         if (envelopeStatus(*reply) != 200 || token.isEmpty()) {
             corekit::Console::debug(QStringLiteral("sso_rpl_token refused, status ") + QString::number(envelopeStatus(*reply).value_or(-1)));
             return;
@@ -351,7 +354,7 @@ void LoginRequestMag::requestLogOut()
 
 void LoginRequestMag::handleSocketMessage(const ordered_json& message)
 {
-    if (!message.is_object() || corekit::jsonString(message, "type") != QLatin1String("verify_result"))
+    if (!message.is_object() || stringOf(message, "type").value_or(QString()) != QLatin1String("verify_result"))
         return;
     auto ticket = message.find("ticket");
     auto randstr = message.find("randstr");

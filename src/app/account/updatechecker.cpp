@@ -246,8 +246,8 @@ bool UpdateChecker::isVerified(const QString& path) const
     const ordered_json m = corekit::parseJson(manifest.readAll());
     if (!m.is_object())
         return false;
-    return QFileInfo(path).size() == corekit::jsonInt(m, "size", -1)
-        && sha256Of(path) == corekit::jsonString(m, "sha256").toLatin1();
+    return QFileInfo(path).size() == corekit::jsonfield::intOf(m, "size").value_or(-1)
+        && sha256Of(path) == corekit::jsonfield::stringOf(m, "sha256").value_or(QString()).toLatin1();
 }
 
 UpdateChecker::UpdateStart UpdateChecker::onPressUpdate()

@@ -8,16 +8,12 @@ namespace app {
 namespace {
 
 using corekit::jsonfield::FieldError;
+using corekit::jsonfield::FormatError;
 using corekit::jsonfield::numberOrNumericText;
 using corekit::jsonfield::present;
 using corekit::jsonfield::strictBool;
 using corekit::jsonfield::strictText;
 using corekit::jsonfield::truncatedInt;
-
-// Thrown only inside this file; read() turns it into "no record".
-struct ReadError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // How this record names a field it cannot read.
 QString describe(const FieldError& e)
@@ -27,15 +23,16 @@ QString describe(const FieldError& e)
     return QStringLiteral("field \"%1\" has type %2").arg(QString::fromStdString(e.key()), QString::fromUtf8(e.foundType()));
 }
 
+// A record inside this one, read as strictRecordOf would; its own error keeps the key in front.
 template <typename T>
 std::optional<T> nested(const ordered_json& j, const char* key)
 {
     const ordered_json* v = present(j, key);
     if (!v) return std::nullopt;
-    if (!v->is_object()) throw ReadError(std::string("field \"") + key + "\" has type " + v->type_name());
+    if (!v->is_object()) throw FieldError(key, "an object", *v, FieldError::Problem::WrongKind);
     QString error;
     auto r = T::read(*v, &error);
-    if (!r) throw ReadError(std::string(key) + ": " + error.toStdString());
+    if (!r) throw FormatError(std::string(key) + ": " + error.toStdString());
     return r;
 }
 

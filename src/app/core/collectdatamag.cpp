@@ -4,10 +4,13 @@
 #include "app/core/net/serviceconfig.h"
 #include "app/core/systeminfoservice.h"
 #include "corekit/clock.h"
+#include "corekit/jsonfields.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
 
 #include <QPointer>
+
+using corekit::jsonfield::intOf;
 
 namespace app {
 
@@ -156,8 +159,8 @@ void CollectDataMag::drainStep()
             QString reason;
             if (!reply)
                 reason = QStringLiteral("no reply");
-            else if (reply->is_object() && reply->contains("status") && corekit::jsonInt(*reply, "status", 200) != 200)
-                reason = QStringLiteral("status ") + QString::number(corekit::jsonInt(*reply, "status"));
+            else if (reply->is_object() && reply->contains("status") && intOf(*reply, "status").value_or(200) != 200)
+                reason = QStringLiteral("status ") + QString::number(intOf(*reply, "status").value_or(0));
             if (!reason.isEmpty()) {
                 corekit::LogUtils::e(QStringLiteral("埋点上报失败: ") + reason);
                 finishDrain(false);

@@ -124,11 +124,11 @@ FlashNewsResponse FlashNewsRepository::readFlashNews(const std::optional<ordered
     if (j.is_string()) {
         auto parsed = corekit::parseJsonText(j.get<std::string>());
         if (!parsed.ok())
-            throw std::runtime_error("not JSON: " + parsed.errorText.toStdString());
+            throw jf::FormatError("not JSON: " + parsed.errorText.toStdString());
         j = parsed.value;
     }
     if (!j.is_object())
-        throw std::runtime_error("the reply is not a JSON object");
+        throw jf::FormatError("the reply is not a JSON object");
     const ordered_json* list = nullptr;
     if (const ordered_json* data = jf::member(j, "data"); data && data->is_object()) {
         if (const ordered_json* l = jf::member(*data, "list"); l && l->is_array())

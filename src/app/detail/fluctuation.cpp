@@ -5,6 +5,7 @@
 #include "app/market/domains.h"
 #include "app/market/marketrequest.h"
 #include "corekit/console.h"
+#include "corekit/jsonfields.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -32,11 +33,11 @@ ordered_json fluctuationEnvelopeData(const ordered_json& body)
     if (j.is_string()) {
         auto parsed = corekit::parseJsonText(j.get<std::string>());
         if (!parsed.ok())
-            throw std::runtime_error("not JSON: " + parsed.errorText.toStdString());
+            throw corekit::jsonfield::FormatError("not JSON: " + parsed.errorText.toStdString());
         j = parsed.value;
     }
     if (!j.is_object())
-        throw std::runtime_error("the reply is not a JSON object");
+        throw corekit::jsonfield::FormatError("the reply is not a JSON object");
     return ResponseData::fromJson(j).data;
 }
 

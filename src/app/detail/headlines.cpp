@@ -324,7 +324,7 @@ SearchNewsListResponse SearchNewsListResponse::fromJson(const std::optional<orde
     if (j.is_string()) {
         auto parsed = corekit::parseJsonText(j.get<std::string>());
         if (!parsed.ok())
-            throw std::runtime_error("not JSON: " + parsed.errorText.toStdString());
+            throw jf::FormatError("not JSON: " + parsed.errorText.toStdString());
         j = parsed.value;
     }
     if (!j.is_object())

@@ -25,7 +25,7 @@ std::optional<double> PivotCategoryMo::_parseDouble(const ordered_json& v)
         bool ok = false;
         const double d = QString::fromStdString(v.get<std::string>()).trimmed().toDouble(&ok);
         if (!ok)
-            throw std::runtime_error("not a number: " + v.get<std::string>());
+            throw corekit::jsonfield::FormatError("not a number: " + v.get<std::string>());
         return d;
     }
     return std::nullopt;

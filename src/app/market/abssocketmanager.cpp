@@ -12,6 +12,7 @@
 #include "app/market/servertimeutil.h"
 #include "app/market/tradestatuscache.h"
 #include "app/market/trendmanager.h"
+#include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
 
 #include <QUrl>
@@ -131,7 +132,7 @@ void AbsSocketManager::handleLoginMarket(ByteBuffer& r)
         MarketSocketLog::lifecycle(QStringLiteral("行情登录返回: ") + QString::fromUtf8(corekit::dumpJson(j)));
         const auto status = j.is_object() ? j.find("status") : j.end();
         if (j.is_object() && status != j.end() && status->is_number_integer() && status->get<qint64>() == 0)
-            onLoginRefused(corekit::jsonString(j, "message"));
+            onLoginRefused(corekit::jsonfield::stringOf(j, "message").value_or(QString()));
     } catch (const std::exception& e) {
         MarketSocketLog::error(QStringLiteral("处理行情登录响应失败: ") + QString::fromUtf8(e.what()));
         reportMarketError(e, QStringLiteral("处理Socket登录成功响应异常"));

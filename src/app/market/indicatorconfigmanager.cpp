@@ -3,6 +3,7 @@
 #include "app/market/chartperiodswitchlog.h"
 #include "app/market/chartprefsupport.h"
 #include "candlegraph/core/klineglobal.h"
+#include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
 
 #include <stdexcept>
@@ -155,7 +156,7 @@ void IndicatorConfigManager::loadIndicatorParams()
             if (it == stored.end())
                 continue;
             if (!it->is_object())
-                throw std::runtime_error(key.toStdString() + ": not an object");
+                throw corekit::jsonfield::FormatError(key.toStdString() + ": not an object");
             m_controller.setupIndicatorConfig(key, recordFor(key, *it));
         }
     } catch (const std::exception& e) {

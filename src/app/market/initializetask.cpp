@@ -7,6 +7,7 @@
 #include "app/market/marketcolorutil.h"
 #include "app/market/socketfactory.h"
 #include "app/market/symbolutil.h"
+#include "corekit/jsonfields.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
 #include "corekit/net/net.h"
@@ -39,7 +40,7 @@ void applyStoredColours()
     const corekit::JsonParseResult parsed = corekit::parseJsonText(text.toUtf8());
     try {
         if (!parsed.ok() || !parsed.value.is_object())
-            throw std::runtime_error("not a JSON object");
+            throw corekit::jsonfield::FormatError("not a JSON object");
         MarketColorUtil::marketColorUtil().updateColorType(ChartConfigMo::fromJson(parsed.value).riseFallColorType);
     } catch (const std::exception& e) {
         LogUtils::e(QStringLiteral("InitializeTask: stored chart configuration unreadable, default colours: ")

@@ -1,8 +1,12 @@
 #include "app/market/marketdatamo.h"
 
 #include "app/market/jsonread.h"
+#include "corekit/jsonfields.h"
 
 #include <limits>
+
+using corekit::jsonfield::boolOf;
+using corekit::jsonfield::stringOf;
 
 namespace app {
 
@@ -13,13 +17,13 @@ MarketCategoryMo MarketCategoryMo::fromJson(const ordered_json& j)
     MarketCategoryMo m;
     if (!j.is_object())
         return m;
-    m.cn = corekit::jsonfield::stringOf(j, "cn").value_or(QString());
-    m.code = corekit::jsonfield::stringOf(j, "code").value_or(QString());
-    m.currency = corekit::jsonfield::stringOf(j, "currency").value_or(QString());
+    m.cn = stringOf(j, "cn").value_or(QString());
+    m.code = stringOf(j, "code").value_or(QString());
+    m.currency = stringOf(j, "currency").value_or(QString());
     m.decimal = corekit::jsonfield::lenientInt32(corekit::jsonfield::member(j, "decimal")).value_or(2);
-    m.exchange = corekit::jsonfield::stringOf(j, "exchange").value_or(QString());
+    m.exchange = stringOf(j, "exchange").value_or(QString());
     m.isTrade = corekit::jsonfield::lenientInt32(corekit::jsonfield::member(j, "is_trade")).value_or(0);
-    m.ntype = corekit::jsonfield::stringOf(j, "ntype").value_or(QString());
+    m.ntype = stringOf(j, "ntype").value_or(QString());
     if (const ordered_json& sub = at(j, "subclass"); sub.is_array()) {
         for (const ordered_json& e : sub) {
             if (e.is_number_unsigned()) {
@@ -33,8 +37,8 @@ MarketCategoryMo MarketCategoryMo::fromJson(const ordered_json& j)
         }
     }
     m.effect = corekit::jsonfield::lenientInt32(corekit::jsonfield::member(j, "effect")).value_or(0);
-    m.isA = corekit::jsonBool(j, "isA", false);
-    m.DN = corekit::jsonfield::stringOf(j, "DN").value_or(QString());
+    m.isA = boolOf(j, "isA").value_or(false);
+    m.DN = stringOf(j, "DN").value_or(QString());
     return m;
 }
 

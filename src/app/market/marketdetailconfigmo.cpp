@@ -1,7 +1,10 @@
 #include "app/market/marketdetailconfigmo.h"
 
 #include "app/market/jsonread.h"
+#include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
+
+using corekit::jsonfield::intOf;
 
 namespace app {
 
@@ -185,7 +188,7 @@ MenuConfigMo MenuConfigMo::fromJson(const ordered_json& j)
     m.name = corekit::jsonfield::textForm(at(j, "name"));
     const ordered_json& hide = at(j, "hide");
     if (hide.is_number_integer()) {
-        m.hide = corekit::jsonInt(j, "hide");
+        m.hide = intOf(j, "hide").value_or(0);
     } else if (!hide.is_null()) {
         bool ok = false;
         const qint64 v = corekit::jsonfield::textForm(hide).toLongLong(&ok, 10);

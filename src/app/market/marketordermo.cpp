@@ -1,6 +1,9 @@
 #include "app/market/marketordermo.h"
 
 #include "app/market/jsonread.h"
+#include "corekit/jsonfields.h"
+
+using corekit::jsonfield::intOf;
 
 namespace app {
 
@@ -22,7 +25,7 @@ MarketOrderMo MarketOrderMo::fromJson(const ordered_json& j)
     if (const ordered_json& t = at(j, "time"); !t.is_null()) {
         if (!t.is_number_integer())
             fail("time", "an integer");
-        m.time = corekit::jsonInt(j, "time");
+        m.time = intOf(j, "time").value_or(0);
     }
     m.price = corekit::jsonfield::requiredNumber(j, "price");
     m.min = corekit::jsonfield::requiredNumber(j, "min");

@@ -218,7 +218,7 @@ std::optional<QList<PlusFilterKindItem>> PlusFilterKinds::parseItems(const order
             continue;
         const ordered_json* id = member(e, "id");
         if (!id || !id->is_number())
-            throw std::runtime_error("kind without a numeric \"id\"");
+            throw FormatError("kind without a numeric \"id\"");
         PlusFilterKindItem item;
         item.id = id->is_number_integer() ? id->get<qint64>() : qint64(id->get<double>());
         if (const ordered_json* n = member(e, "name"))

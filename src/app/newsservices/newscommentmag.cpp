@@ -8,46 +8,18 @@
 #include "corekit/jsonfields.h"
 #include "corekit/net/httptransfer.h"
 
-#include <QRegularExpression>
+using corekit::jsonfield::intOrHexText;
 
 namespace app {
-
-qint64 NewsCommentCountModel::_toInt(const ordered_json& v)
-{
-    if (v.is_number_integer())
-        return v.is_number_unsigned() ? qint64(std::min<quint64>(v.get<quint64>(), quint64(INT64_MAX))) : v.get<qint64>();
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18)
-            return 0;
-        return qint64(d); // truncates toward zero
-    }
-    QString text;
-    if (v.is_string())
-        text = QString::fromStdString(v.get<std::string>());
-    else if (!v.is_null())
-        text = QString::fromStdString(v.dump());
-    text = text.trimmed();
-    bool ok = false;
-    qint64 n = 0;
-    static const QRegularExpression hex(QStringLiteral("^([+-]?)0[xX]([0-9a-fA-F]+)$"));
-    if (const auto m = hex.match(text); m.hasMatch()) {
-        n = m.captured(2).toLongLong(&ok, 16);
-        if (ok && m.captured(1) == QLatin1String("-"))
-            n = -n;
-    } else {
-        n = text.toLongLong(&ok, 10);
-    }
-    return ok ? n : 0;
-}
 
 NewsCommentCountModel NewsCommentCountModel::fromJson(const ordered_json& d)
 {
     NewsCommentCountModel m;
     if (!d.is_object())
         return m;
-    m.total = d.contains("total") ? _toInt(d["total"]) : 0;
-    m.allowed = d.contains("allowed") ? _toInt(d["allowed"]) : 0;
+    // Counts come as numbers or as texts, some in hex.
+    m.total = intOrHexText(d, "total").value_or(0);
+    m.allowed = intOrHexText(d, "allowed").value_or(0);
     return m;
 }
 
@@ -61,12 +33,6 @@ NewsCommentCountModel NewsCommentCountModel::fromResponse(const ordered_json& re
 ordered_json NewsCommentCountModel::toJson() const { return {{"total", total}, {"allowed", allowed}}; }
 
 namespace {
-
-qint64 commentInt(const ordered_json& j, const char* key)
-{
-    auto it = j.find(key);
-    return it == j.end() ? 0 : NewsCommentCountModel::_toInt(*it);
-}
 
 void putOptional(ordered_json& j, const char* key, const std::optional<QString>& v)
 {
@@ -127,18 +93,18 @@ NewsCommentModel NewsCommentModel::fromJson(const ordered_json& j)
     m.createdAt = corekit::jsonfield::textFormOf(j, "created_at");
     if (auto it = j.find("ip_location"); it != j.end() && it->is_object())
         m.ipLocation = NewsCommentIpLocationModel::fromJson(*it);
-    m.up = commentInt(j, "up");
-    m.down = commentInt(j, "down");
-    m.upped = commentInt(j, "upped");
-    m.subCount = commentInt(j, "sub_count");
+    m.up = intOrHexText(j, "up").value_or(0);
+    m.down = intOrHexText(j, "down").value_or(0);
+    m.upped = intOrHexText(j, "upped").value_or(0);
+    m.subCount = intOrHexText(j, "sub_count").value_or(0);
     if (auto it = j.find("sub_item"); it != j.end())
         m.subItems = _parseSubItems(*it);
     m.parentNick = corekit::jsonfield::textFormOf(j, "parent_nick");
     m.uid = corekit::jsonfield::textFormOf(j, "uid").value_or(QString());
-    m.isVip = commentInt(j, "is_vip");
+    m.isVip = intOrHexText(j, "is_vip").value_or(0);
     if (auto it = j.find("vip_types"); it != j.end())
         m.vipTypes = _toStringList(*it);
-    m.vipLevel = commentInt(j, "vip_level");
+    m.vipLevel = intOrHexText(j, "vip_level").value_or(0);
     return m;
 }
 

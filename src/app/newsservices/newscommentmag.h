@@ -23,8 +23,6 @@ struct NewsCommentCountModel {
     [[nodiscard]] static NewsCommentCountModel fromResponse(const ordered_json& reply);
     [[nodiscard]] static NewsCommentCountModel fromJson(const ordered_json& data);
     [[nodiscard]] ordered_json toJson() const;
-    // The lenient integer reader of the comment records.
-    [[nodiscard]] static qint64 _toInt(const ordered_json& value);
     bool operator==(const NewsCommentCountModel&) const = default;
 };
 

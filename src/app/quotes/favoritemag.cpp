@@ -239,7 +239,7 @@ void FavoriteMag::loadHotStocks(quint64 gen, HotDone done)
             } else {
                 const std::optional<ordered_json> body = decoded(reply);
                 if (!body || !body->is_object())
-                    throw std::runtime_error("hot stocks reply is no object");
+                    throw corekit::jsonfield::FormatError("hot stocks reply is no object");
                 m_hotStocks.clear();
                 const ordered_json* items = nullptr;
                 if (body->contains("data")) {

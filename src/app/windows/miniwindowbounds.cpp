@@ -1,6 +1,7 @@
 #include "app/windows/miniwindowbounds.h"
 
 #include "app/windows/myminiwindowmag.h"
+#include "corekit/jsonfields.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
 #include "platform/platform.h"
@@ -8,14 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
+using corekit::jsonfield::boolOf;
+using corekit::jsonfield::numberOf;
+
 namespace app {
 namespace {
-double boundsNumber(const ordered_json& o, const char* key, double def)
-{
-    const auto it = o.find(key);
-    return it != o.end() && it->is_number() ? it->get<double>() : def;
-}
-
 ordered_json storedObject(const char* key)
 {
     ordered_json o = corekit::LocalStorageUtil::getData(QString::fromUtf8(key));
@@ -75,12 +73,11 @@ WebMiniWindowBounds WebMiniWindowBounds::load()
     if (!corekit::LocalStorageUtil::store().contains(QString::fromUtf8(kKey)))
         return b;
     const ordered_json o = storedObject(kKey);
-    b.left = boundsNumber(o, "left", b.left);
-    b.top = boundsNumber(o, "top", b.top);
-    b.width = std::clamp(boundsNumber(o, "width", b.width), kMinWidth, kMax);
-    b.height = std::clamp(boundsNumber(o, "height", b.height), kMinHeight, kMax);
-    const auto p = o.find("pinned");
-    b.pinned = p != o.end() && p->is_boolean() && p->get<bool>();
+    b.left = numberOf(o, "left").value_or(b.left);
+    b.top = numberOf(o, "top").value_or(b.top);
+    b.width = std::clamp(numberOf(o, "width").value_or(b.width), kMinWidth, kMax);
+    b.height = std::clamp(numberOf(o, "height").value_or(b.height), kMinHeight, kMax);
+    b.pinned = boolOf(o, "pinned").value_or(false);
     return b;
 }
 

@@ -1,9 +1,14 @@
 #include "app/windows/subwindowrecords.h"
 
+#include "corekit/jsonfields.h"
+
 #include <QVariantList>
 #include <QVariantMap>
 
 #include <algorithm>
+
+using corekit::jsonfield::boolOf;
+using corekit::jsonfield::numberOf;
 
 namespace app {
 
@@ -26,14 +31,6 @@ bool twoNumbers(const ordered_json& report, const char* key, const char* a, cons
     auto it = report.find(key);
     return it != report.end() && it->is_object() && it->contains(a) && it->contains(b) && (*it)[a].is_number()
         && (*it)[b].is_number();
-}
-
-std::optional<double> recordNumberAt(const ordered_json& j, const char* key)
-{
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number())
-        return std::nullopt;
-    return it->get<double>();
 }
 
 } // namespace
@@ -92,12 +89,11 @@ std::optional<SavedFrame> savedFrame(const ordered_json& state, QString* error)
     if (position == state.end() || size == state.end() || !position->is_object() || !size->is_object())
         return fail("保存的状态格式不正确");
     SavedFrame f;
-    f.position = QPointF(recordNumberAt(*position, "x").value_or(0), recordNumberAt(*position, "y").value_or(0));
-    f.size = QSizeF(std::max(recordNumberAt(*size, "width").value_or(SubWindowDefaultSize::width), SubWindowDefaultSize::width),
-                    std::max(recordNumberAt(*size, "height").value_or(SubWindowDefaultSize::height),
+    f.position = QPointF(numberOf(*position, "x").value_or(0), numberOf(*position, "y").value_or(0));
+    f.size = QSizeF(std::max(numberOf(*size, "width").value_or(SubWindowDefaultSize::width), SubWindowDefaultSize::width),
+                    std::max(numberOf(*size, "height").value_or(SubWindowDefaultSize::height),
                              SubWindowDefaultSize::height));
-    auto top = state.find("isAlwaysOnTop");
-    f.alwaysOnTop = top != state.end() && top->is_boolean() && top->get<bool>();
+    f.alwaysOnTop = boolOf(state, "isAlwaysOnTop").value_or(false);
     return f;
 }
 

@@ -1,4 +1,8 @@
 #include "corekit/net/neterror.h"
+#include "corekit/jsonfields.h"
+
+using corekit::jsonfield::intOf;
+using corekit::jsonfield::stringOf;
 
 namespace corekit {
 
@@ -40,10 +44,10 @@ QString ApiError::toString() const
 ordered_json ApiError::checkEnvelope(const ordered_json& envelope)
 {
     const bool isObject = envelope.is_object();
-    const int status = isObject ? int(jsonInt(envelope, "status", -1)) : -1;
+    const int status = isObject ? int(intOf(envelope, "status").value_or(-1)) : -1;
     ordered_json data = isObject && envelope.contains("data") ? envelope["data"] : ordered_json();
     if (status != 200)
-        throw ApiError(status, isObject ? jsonString(envelope, "message") : QString(), data);
+        throw ApiError(status, isObject ? stringOf(envelope, "message").value_or(QString()) : QString(), data);
     return data;
 }
 

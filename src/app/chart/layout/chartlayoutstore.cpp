@@ -155,14 +155,9 @@ std::optional<ChartMultiLayoutSnapshot> ChartMultiLayoutStore::decode(const QStr
         ChartMultiLayoutSnapshot s;
         s.mode = ChartLayoutModeCodec::fromStorage(corekit::jsonfield::strictText(o, "layoutMode").value_or(QString()));
         s.layoutType = ChartGridLayoutTypeX::fromStorage(corekit::jsonfield::strictText(o, "layoutType").value_or(QString()));
-        const auto focusIt = o.find("focusColumnIndex");
-        if (focusIt != o.end() && !focusIt->is_null()) {
-            if (!focusIt->is_number())
-                throw std::runtime_error("\"focusColumnIndex\" is not a number");
-            // Cut towards zero; out-of-range numbers are clamped by the controller.
-            const double f = focusIt->get<double>();
-            s.focusColumnIndex = std::isfinite(f) ? int(std::clamp(std::trunc(f), -1e6, 1e6)) : 0;
-        }
+        // Cut towards zero; out-of-range numbers are clamped by the controller.
+        if (const std::optional<double> f = corekit::jsonfield::strictNumber(o, "focusColumnIndex"))
+            s.focusColumnIndex = std::isfinite(*f) ? int(std::clamp(std::trunc(*f), -1e6, 1e6)) : 0;
         const auto colsIt = o.find("columns");
         if (colsIt != o.end())
             s.columnPool = _parseColumnPool(*colsIt);

@@ -1,6 +1,7 @@
 #include "app/core/net/diohttps.h"
 
 #include "corekit/console.h"
+#include "corekit/jsonfields.h"
 #include "corekit/netconsole.h"
 #include "app/core/net/serviceconfig.h"
 #include "corekit/net/net.h"
@@ -263,7 +264,7 @@ void DioHttps::reportFailure(const TransferResult& r, bool baseClient)
     }
     const ordered_json body = corekit::parseJson(r.body, corekit::JsonLimits::network());
     if (body.is_object()) {
-        const QString message = corekit::jsonString(body, "message");
+        const QString message = corekit::jsonfield::stringOf(body, "message").value_or(QString());
         if (!message.isEmpty()) {
             const QString clean = stripLinks(message);
             corekit::NetConsole::write(clean);

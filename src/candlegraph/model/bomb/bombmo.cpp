@@ -1,5 +1,7 @@
 #include "candlegraph/model/bomb/bombmo.h"
 
+#include "corekit/jsonfields.h"
+
 namespace candlegraph {
 namespace {
 
@@ -101,7 +103,7 @@ BombThresholdMo BombThresholdMo::fromJson(const ordered_json& j)
     BombThresholdMo m;
     if (!j.is_object())
         return m;
-    m.time = corekit::jsonString(j, "time");
+    m.time = corekit::jsonfield::stringOf(j, "time").value_or(QString());
     auto t = j.find("threshold");
     if (t != j.end() && t->is_number_integer())
         m.threshold = t->is_number_unsigned() ? qint64(t->get<quint64>()) : t->get<qint64>();
