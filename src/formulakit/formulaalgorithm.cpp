@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace formulakit {
@@ -179,6 +180,59 @@ Value pick(const Value& a, const Value& b, bool max)
 // A series operand or a number operand; anything else does not take the series road.
 bool seriesOrNumber(const Value& v) { return v.isSeries() || v.isNumber(); }
 
+// The one kind the operand's present items share (a number is one item): Real or Int, and
+// Absent when there are both kinds or no present item. Empty items may lie among them.
+quint8 uniformTag(const Value& v)
+{
+    if (v.isInt()) return Series::Int;
+    if (v.isReal()) return Series::Real;
+    const Series* s = v.series();
+    if (!s) return Series::Absent;
+    // The tags are 0, 1 and 2: or-ing them tells which kinds occur. Eight a step.
+    static_assert(Series::Absent == 0 && Series::Real == 1 && Series::Int == 2);
+    const quint8* tags = s->tags();
+    const size_t n = s->size();
+    quint64 seen = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 eight;
+        std::memcpy(&eight, tags + i, sizeof eight);
+        seen |= eight;
+    }
+    quint8 kinds = 0;
+    for (int k = 0; k < 8; ++k) kinds |= quint8(seen >> (8 * k));
+    for (; i < n; ++i) kinds |= tags[i];
+    return kinds == Series::Real || kinds == Series::Int ? kinds : quint8(Series::Absent);
+}
+
+// The loop of zipSeries with the operands' kinds and shapes fixed, so the rule's tests on
+// kinds fold away and only its test for empty items is left per item.
+template <quint8 TA, quint8 TB, int Shape, typename Rule>
+void zipUniform(const quint8* ta, const quint64* wa, quint64 ca, const quint8* tb, const quint64* wb, quint64 cb,
+                size_t n, quint64* ow, quint8* ot, Rule rule)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const Num x{Shape == 1 || ta[i] ? TA : quint8(Series::Absent), Shape == 1 ? ca : wa[i]};
+        const Num y{Shape == 2 || tb[i] ? TB : quint8(Series::Absent), Shape == 2 ? cb : wb[i]};
+        const Num r = rule(x, y, Shape);
+        ow[i] = r.w;
+        ot[i] = r.tag;
+    }
+}
+
+template <quint8 TA, quint8 TB, typename Rule>
+void zipUniformShape(int shape, const Series* sa, quint64 ca, const Series* sb, quint64 cb, size_t n, quint64* ow,
+                     quint8* ot, Rule rule)
+{
+    const quint8* ta = sa ? sa->tags() : nullptr;
+    const quint64* wa = sa ? sa->words() : nullptr;
+    const quint8* tb = sb ? sb->tags() : nullptr;
+    const quint64* wb = sb ? sb->words() : nullptr;
+    if (shape == 0) zipUniform<TA, TB, 0>(ta, wa, ca, tb, wb, cb, n, ow, ot, rule);
+    else if (shape == 1) zipUniform<TA, TB, 1>(ta, wa, ca, tb, wb, cb, n, ow, ot, rule);
+    else zipUniform<TA, TB, 2>(ta, wa, ca, tb, wb, cb, n, ow, ot, rule);
+}
+
 // Runs rule(x, y, shape) over the items of a and b (at least one a series): shape 0 both
 // series (the shorter length), 1 number and series, 2 series and number.
 template <typename Rule>
@@ -192,6 +246,16 @@ Value zipSeries(const Value& a, const Value& b, Rule rule)
     SeriesPtr out = Series::make(n);
     quint64* ow = out->words();
     quint8* ot = out->tags();
+    // Bar columns and the results of operators on them hold one kind throughout.
+    const quint8 ta = uniformTag(a), tb = uniformTag(b);
+    if (ta != Series::Absent && tb != Series::Absent) {
+        constexpr quint8 R = Series::Real, I = Series::Int;
+        if (ta == R && tb == R) zipUniformShape<R, R>(shape, sa, ca.w, sb, cb.w, n, ow, ot, rule);
+        else if (ta == R) zipUniformShape<R, I>(shape, sa, ca.w, sb, cb.w, n, ow, ot, rule);
+        else if (tb == R) zipUniformShape<I, R>(shape, sa, ca.w, sb, cb.w, n, ow, ot, rule);
+        else zipUniformShape<I, I>(shape, sa, ca.w, sb, cb.w, n, ow, ot, rule);
+        return Value(std::move(out));
+    }
     for (size_t i = 0; i < n; ++i) {
         const Num x = sa ? Num{sa->tags()[i], sa->words()[i]} : ca;
         const Num y = sb ? Num{sb->tags()[i], sb->words()[i]} : cb;
@@ -202,7 +266,8 @@ Value zipSeries(const Value& a, const Value& b, Rule rule)
     return Value(std::move(out));
 }
 
-bool cmpTestNum(Cmp op, const Num& a, const Num& b)
+// Inlined into the series kernels, where the kinds of a and b are known.
+[[gnu::always_inline]] inline bool cmpTestNum(Cmp op, const Num& a, const Num& b)
 {
     bool unordered = false;
     const int c = cmpNum(a, b, unordered);

@@ -16,7 +16,7 @@ namespace {
 const std::vector<HistoryData>& barsOf(const FormulaSymbolData* symbols)
 {
     static const std::vector<HistoryData> none;
-    return symbols ? symbols->chart().data : none;
+    return symbols ? symbols->chart().data() : none;
 }
 
 template <typename Field>

@@ -92,7 +92,7 @@ public:
 
 private:
     [[nodiscard]] qsizetype barCount() const { return m_symbolData->barCount(); }
-    [[nodiscard]] const std::vector<HistoryData>& bars() const { return m_symbolData->chart().data; }
+    [[nodiscard]] const std::vector<HistoryData>& bars() const { return m_symbolData->chart().data(); }
 
     const FormulaSymbolData* m_symbolData;
 };

@@ -61,8 +61,25 @@ HistoryData HistoryData::fromJson(const ordered_json& j)
 }
 
 ChartData::ChartData(std::vector<HistoryData> bars, qint64 periodUnit, qint64 periodValue, QString symbol)
-    : data(std::move(bars)), strSymbol(std::move(symbol)), iPeriodUint(periodUnit), iPeriodValue(periodValue)
+    : ChartData(std::make_shared<const std::vector<HistoryData>>(std::move(bars)), periodUnit, periodValue,
+                std::move(symbol))
 {
+}
+
+ChartData::ChartData(SharedHistory bars, qint64 periodUnit, qint64 periodValue, QString symbol)
+    : strSymbol(std::move(symbol)), iPeriodUint(periodUnit), iPeriodValue(periodValue), m_bars(std::move(bars))
+{
+}
+
+const std::vector<HistoryData>& ChartData::data() const
+{
+    static const std::vector<HistoryData> none;
+    return m_bars ? *m_bars : none;
+}
+
+void ChartData::setData(std::vector<HistoryData> bars)
+{
+    m_bars = std::make_shared<const std::vector<HistoryData>>(std::move(bars));
 }
 
 namespace {
@@ -87,24 +104,24 @@ Value barColumn(const std::vector<HistoryData>& bars, F f)
 }
 } // namespace
 
-Value ChartData::GetClose() const { return barColumn(data, [](const HistoryData& b) { return b.Close; }); }
-Value ChartData::GetOpen() const { return barColumn(data, [](const HistoryData& b) { return b.Open; }); }
-Value ChartData::GetHigh() const { return barColumn(data, [](const HistoryData& b) { return b.High; }); }
-Value ChartData::GetLow() const { return barColumn(data, [](const HistoryData& b) { return b.Low; }); }
-Value ChartData::GetVol() const { return barColumn(data, [](const HistoryData& b) { return double(b.Vol) / 1; }); }
-Value ChartData::GetAmount() const { return barColumn(data, [](const HistoryData& b) { return b.Turnover; }); }
-Value ChartData::GetPosition() const { return barColumn(data, [](const HistoryData& b) { return b.Position; }); }
+Value ChartData::GetClose() const { return barColumn(data(), [](const HistoryData& b) { return b.Close; }); }
+Value ChartData::GetOpen() const { return barColumn(data(), [](const HistoryData& b) { return b.Open; }); }
+Value ChartData::GetHigh() const { return barColumn(data(), [](const HistoryData& b) { return b.High; }); }
+Value ChartData::GetLow() const { return barColumn(data(), [](const HistoryData& b) { return b.Low; }); }
+Value ChartData::GetVol() const { return barColumn(data(), [](const HistoryData& b) { return double(b.Vol) / 1; }); }
+Value ChartData::GetAmount() const { return barColumn(data(), [](const HistoryData& b) { return b.Turnover; }); }
+Value ChartData::GetPosition() const { return barColumn(data(), [](const HistoryData& b) { return b.Position; }); }
 Value ChartData::GetIsUp() const
 {
-    return barColumn(data, [](const HistoryData& b) { return qint64(b.Close > b.Open ? 1 : 0); });
+    return barColumn(data(), [](const HistoryData& b) { return qint64(b.Close > b.Open ? 1 : 0); });
 }
 Value ChartData::GetIsDown() const
 {
-    return barColumn(data, [](const HistoryData& b) { return qint64(b.Close < b.Open ? 1 : 0); });
+    return barColumn(data(), [](const HistoryData& b) { return qint64(b.Close < b.Open ? 1 : 0); });
 }
 Value ChartData::GetIsEqual() const
 {
-    return barColumn(data, [](const HistoryData& b) { return qint64(b.Close == b.Open ? 1 : 0); });
+    return barColumn(data(), [](const HistoryData& b) { return qint64(b.Close == b.Open ? 1 : 0); });
 }
 
 ordered_json ChartData::toJson() const
@@ -115,7 +132,7 @@ ordered_json ChartData::toJson() const
     j["iPeriodUint"] = iPeriodUint;
     j["iPeriodValue"] = iPeriodValue;
     ordered_json bars = ordered_json::array();
-    for (const HistoryData& b : data) bars.push_back(b.toJson());
+    for (const HistoryData& b : data()) bars.push_back(b.toJson());
     j["data"] = bars;
     return j;
 }
@@ -127,13 +144,24 @@ ChartData ChartData::fromJson(const ordered_json& j)
     c.strName = corekit::jsonString(j, "strName");
     c.iPeriodUint = jsonInt(j, "iPeriodUint");
     c.iPeriodValue = jsonInt(j, "iPeriodValue");
+    std::vector<HistoryData> bars;
     auto it = j.find("data");
     if (it != j.end() && it->is_array())
-        for (const auto& b : *it) c.data.push_back(HistoryData::fromJson(b));
+        for (const auto& b : *it) bars.push_back(HistoryData::fromJson(b));
+    c.setData(std::move(bars));
     return c;
 }
 
 FormulaOption FormulaOption::fromHistoryData(std::vector<HistoryData> bars, qint64 periodUnit, qint64 periodValue,
+                                             const QString& symbol, ordered_json arguments)
+{
+    FormulaOption o;
+    o.chartData = ChartData(std::move(bars), periodUnit, periodValue, symbol);
+    o.vtArguments = arguments.is_array() ? std::move(arguments) : ordered_json::array();
+    return o;
+}
+
+FormulaOption FormulaOption::fromSharedHistory(SharedHistory bars, qint64 periodUnit, qint64 periodValue,
                                              const QString& symbol, ordered_json arguments)
 {
     FormulaOption o;

@@ -7,6 +7,7 @@
 #include <QDate>
 
 #include <functional>
+#include <memory>
 
 namespace formulakit {
 
@@ -33,18 +34,25 @@ struct HistoryData {
     [[nodiscard]] static HistoryData fromJson(const ordered_json& j);
 };
 
+// Input rows are read-only once made, so runs over the same bars share one copy.
+using SharedHistory = std::shared_ptr<const std::vector<HistoryData>>;
+
 // The bars (oldest first) and the symbol of one run.
 struct ChartData {
     ChartData() = default;
     ChartData(std::vector<HistoryData> bars, qint64 periodUnit, qint64 periodValue, QString symbol);
+    ChartData(SharedHistory bars, qint64 periodUnit, qint64 periodValue, QString symbol);
 
-    std::vector<HistoryData> data;
+    [[nodiscard]] const std::vector<HistoryData>& data() const;
+    [[nodiscard]] const SharedHistory& shared() const { return m_bars; }
+    void setData(std::vector<HistoryData> bars);
+
     QString strSymbol;
     QString strName;
     qint64 iPeriodUint = 0;
     qint64 iPeriodValue = 0;
 
-    [[nodiscard]] qsizetype count() const { return qsizetype(data.size()); }
+    [[nodiscard]] qsizetype count() const { return qsizetype(data().size()); }
     [[nodiscard]] Value GetClose() const;
     [[nodiscard]] Value GetOpen() const;
     [[nodiscard]] Value GetHigh() const;
@@ -61,6 +69,9 @@ struct ChartData {
 
     [[nodiscard]] ordered_json toJson() const;
     [[nodiscard]] static ChartData fromJson(const ordered_json& j);
+
+private:
+    SharedHistory m_bars; // null: no bars
 };
 
 // Options and input of one run.
@@ -75,6 +86,9 @@ struct FormulaOption {
     [[nodiscard]] static FormulaOption fromHistoryData(std::vector<HistoryData> bars, qint64 periodUnit,
                                                        qint64 periodValue, const QString& symbol,
                                                        ordered_json arguments);
+    // The same over rows shared with other runs; none of them is copied.
+    [[nodiscard]] static FormulaOption fromSharedHistory(SharedHistory bars, qint64 periodUnit, qint64 periodValue,
+                                                         const QString& symbol, ordered_json arguments);
     [[nodiscard]] ordered_json toJson() const;
     [[nodiscard]] static FormulaOption fromJson(const ordered_json& j);
 };

@@ -101,7 +101,7 @@ qint64 FormulaSymbolData::weekNumber(const QDateTime& dateTime)
 
 Value FormulaSymbolData::DayBarPos() const
 {
-    const auto& bars = chart().data;
+    const auto& bars = chart().data();
     List out;
     out.reserve(bars.size());
     if (bars.empty()) return Value::list();
@@ -123,7 +123,7 @@ Value FormulaSymbolData::DayBarPos() const
 Value FormulaSymbolData::read(const QString& name) const
 {
     const ChartData& c = chart();
-    const auto& bars = c.data;
+    const auto& bars = c.data();
     const qsizetype n = barCount();
     if (oneOf(name, {"CLOSE", "C", "VOL", "V", "OPEN", "O", "HIGH", "H", "LOW", "L", "AMOUNT", "AMO"}))
         return getSymbolCacheData(name);

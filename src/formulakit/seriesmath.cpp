@@ -4,38 +4,6 @@
 
 namespace formulakit::seriesmath {
 
-Num arithNum(Arith op, const Num& x, const Num& y)
-{
-    if (op == Arith::Div) {
-        if (y.isZero()) return intNum(0);
-        return realNum(x.d() / y.d());
-    }
-    if (x.isInt() && y.isInt()) {
-        switch (op) {
-        case Arith::Add: return intNum(wrapAdd(x.i(), y.i()));
-        case Arith::Sub: return intNum(wrapSub(x.i(), y.i()));
-        default: return intNum(wrapMul(x.i(), y.i()));
-        }
-    }
-    switch (op) {
-    case Arith::Add: return realNum(x.d() + y.d());
-    case Arith::Sub: return realNum(x.d() - y.d());
-    default: return realNum(x.d() * y.d());
-    }
-}
-
-int cmpNum(const Num& a, const Num& b, bool& unordered)
-{
-    unordered = false;
-    if (a.isInt() && b.isInt()) return a.i() < b.i() ? -1 : (a.i() > b.i() ? 1 : 0);
-    const double x = a.d(), y = b.d();
-    if (std::isnan(x) || std::isnan(y)) {
-        unordered = true;
-        return 0;
-    }
-    return x < y ? -1 : (x > y ? 1 : 0);
-}
-
 Num pickNum(const Num& a, const Num& b, bool max)
 {
     if (a.isNaN()) return a;

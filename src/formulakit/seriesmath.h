@@ -55,10 +55,39 @@ inline void put(Series& s, size_t i, Num n) { s.setRaw(i, n.tag, n.w); }
 
 enum class Arith { Add, Sub, Mul, Div };
 // The operator result of two present numbers (the kind rules: two integers stay integers,
-// a quotient is a double, a zero divisor gives the integer 0).
-[[nodiscard]] Num arithNum(Arith op, const Num& x, const Num& y);
+// a quotient is a double, a zero divisor gives the integer 0). Inline: the series kernels
+// call these per item.
+[[nodiscard, gnu::always_inline]] inline Num arithNum(Arith op, const Num& x, const Num& y)
+{
+    if (op == Arith::Div) {
+        if (y.isZero()) return intNum(0);
+        return realNum(x.d() / y.d());
+    }
+    if (x.isInt() && y.isInt()) {
+        switch (op) {
+        case Arith::Add: return intNum(wrapAdd(x.i(), y.i()));
+        case Arith::Sub: return intNum(wrapSub(x.i(), y.i()));
+        default: return intNum(wrapMul(x.i(), y.i()));
+        }
+    }
+    switch (op) {
+    case Arith::Add: return realNum(x.d() + y.d());
+    case Arith::Sub: return realNum(x.d() - y.d());
+    default: return realNum(x.d() * y.d());
+    }
+}
 // Ordering by value across integers and reals; unordered when either is NaN.
-[[nodiscard]] int cmpNum(const Num& a, const Num& b, bool& unordered);
+[[nodiscard, gnu::always_inline]] inline int cmpNum(const Num& a, const Num& b, bool& unordered)
+{
+    unordered = false;
+    if (a.isInt() && b.isInt()) return a.i() < b.i() ? -1 : (a.i() > b.i() ? 1 : 0);
+    const double x = a.d(), y = b.d();
+    if (std::isnan(x) || std::isnan(y)) {
+        unordered = true;
+        return 0;
+    }
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
 [[nodiscard]] inline bool greater(const Num& a, const Num& b)
 {
     bool u = false;

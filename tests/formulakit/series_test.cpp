@@ -17,15 +17,22 @@ using namespace formulakit;
 
 namespace {
 
-// A list of mixed items: reals, integers (0 among them), empty items, NaN, ±0.0, infinities.
-List mixedItems(std::mt19937& rng, size_t n, bool specials)
+// Which kinds of number a list holds besides its empty items.
+enum class Kinds { Mixed, RealsOnly, IntsOnly };
+
+// A list of mixed items: reals, integers (0 among them), empty items, NaN, ±0.0, infinities;
+// or, for one kind only, that kind's items among empty ones.
+List mixedItems(std::mt19937& rng, size_t n, bool specials, Kinds kinds = Kinds::Mixed)
 {
     std::uniform_int_distribution<int> kind(0, specials ? 9 : 3);
     std::uniform_real_distribution<double> real(-50, 50);
     std::uniform_int_distribution<qint64> integer(-5, 5);
     List out(n);
     for (Value& v : out) {
-        switch (kind(rng)) {
+        int k = kind(rng);
+        if (kinds == Kinds::RealsOnly && (k == 2 || k == 8)) k = 0;
+        if (kinds == Kinds::IntsOnly) k = k == 3 ? 3 : 2;
+        switch (k) {
         case 0: case 1: v = Value(real(rng)); break;
         case 2: v = Value(integer(rng)); break;
         case 3: break;
@@ -60,8 +67,14 @@ TEST_F(SeriesRoad, OperatorsMatchTheListRoadKindForKind)
         {"GT", &FormulaAlgorithm::GT}, {"GTE", &FormulaAlgorithm::GTE}, {"LT", &FormulaAlgorithm::LT},
         {"LTE", &FormulaAlgorithm::LTE}, {"EQ", &FormulaAlgorithm::EQ}, {"NEQ", &FormulaAlgorithm::NEQ},
         {"And", &FormulaAlgorithm::And}, {"Or", &FormulaAlgorithm::Or}};
-    for (int round = 0; round < 40; ++round) {
-        const List a = mixedItems(rng, 30 + size_t(round % 3), true), b = mixedItems(rng, 30, true);
+    // Mixed lists, and lists of one kind with gaps (as bar columns and operator results are).
+    const Kinds pairs[][2] = {{Kinds::Mixed, Kinds::Mixed},         {Kinds::RealsOnly, Kinds::RealsOnly},
+                              {Kinds::IntsOnly, Kinds::IntsOnly},   {Kinds::RealsOnly, Kinds::IntsOnly},
+                              {Kinds::IntsOnly, Kinds::RealsOnly},  {Kinds::RealsOnly, Kinds::Mixed}};
+    for (int round = 0; round < 40 * int(std::size(pairs)); ++round) {
+        const Kinds* kinds = pairs[size_t(round) % std::size(pairs)];
+        const List a = mixedItems(rng, 30 + size_t(round % 3), true, kinds[0]),
+                   b = mixedItems(rng, 30, true, kinds[1]);
         const Value la = Value::list(a), lb = Value::list(b), sa = asSeries(a), sb = asSeries(b);
         const Value numbers[] = {Value(qint64(0)), Value(qint64(3)), Value(2.5), Value(-0.0), Value(std::nan(""))};
         for (const auto& [name, op] : ops) {

@@ -60,6 +60,15 @@ public:
     // The page failed: the list keeps its place and may be asked again.
     void failed() { m_loading = false; }
 
+    // There is nothing to page (no symbol, no item): a page still under way is dropped and
+    // none is asked until the next restart.
+    void stop()
+    {
+        ++m_generation;
+        m_loading = false;
+        m_hasMore = false;
+    }
+
     [[nodiscard]] const Cursor& next() const { return m_next; }
     [[nodiscard]] bool hasMore() const { return m_hasMore; }
     [[nodiscard]] bool loading() const { return m_loading; }

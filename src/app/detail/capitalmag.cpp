@@ -38,6 +38,15 @@ std::optional<QString> capitalConfigText(const QVariantMap& config, const char* 
     return v.toString();
 }
 
+// Where the page after these values starts: just before the oldest one (0 when it has no time).
+std::optional<qint64> capitalTimeBefore(const QList<CapitalFlowItemMo>& values)
+{
+    if (values.isEmpty())
+        return std::nullopt;
+    const qint64 time = values.last().time.value_or(0);
+    return time > 0 ? time - 1 : time;
+}
+
 CapitalMag::Socket marketSocket()
 {
     CapitalMag::Socket s;
@@ -107,11 +116,10 @@ void CapitalMag::initialize(const QVariantMap& config)
     tearDownSocket();
     m_targetCode = capitalConfigText(config, "target_code");
     m_target = capitalConfigText(config, "target");
-    ++m_generation;
+    m_pager.restart(kNewest);
     const quint64 start = ++m_start;
-    m_loading = m_loadingMore = m_loaded = false;
+    m_loading = m_loaded = false;
     m_error.reset();
-    m_hasMore = true;
     m_items.clear();
     m_latest.reset();
     m_inRoom = false;
@@ -135,21 +143,22 @@ void CapitalMag::loadFirstPage(std::function<void()> done)
         m_error = QStringLiteral("当前品种未配置资金流向");
         m_loading = false;
         m_loaded = true;
-        m_hasMore = false;
+        m_pager.stop();
         emit changed();
         if (done)
             done();
         return;
     }
     // A page still under way belongs to the list being replaced.
-    const quint64 generation = ++m_generation;
+    const bool hadMore = m_pager.hasMore();
+    m_pager.restart(kNewest);
+    const auto ticket = *m_pager.begin();
     m_loading = true;
-    m_loadingMore = false;
     m_error.reset();
     emit changed();
     QPointer<CapitalMag> self(this);
-    const auto finish = [self, generation, done] {
-        if (!self || generation != self->m_generation)
+    const auto finish = [self, ticket, done] {
+        if (!self || !self->m_pager.holds(ticket))
             return;
         self->m_loading = false;
         self->m_loaded = true;
@@ -158,63 +167,67 @@ void CapitalMag::loadFirstPage(std::function<void()> done)
             done();
     };
     m_fetch(
-        *m_targetCode, kNewest, this,
-        [self, generation, finish](QList<CapitalFlowItemMo> page) {
-            if (!self || generation != self->m_generation)
+        *m_targetCode, m_pager.next(), this,
+        [self, ticket, finish](QList<CapitalFlowItemMo> page) {
+            if (!self || !self->m_pager.holds(ticket))
                 return;
             self->m_items = page;
             const bool latestSet = !self->m_latest && !page.isEmpty();
             if (latestSet)
                 self->m_latest = page.front();
-            self->m_hasMore = page.size() >= CapitalFlowRepository::kPageSize;
+            self->m_pager.arrived(capitalTimeBefore(page), page.size() >= CapitalFlowRepository::kPageSize);
             if (latestSet)
                 emit self->latestChanged();
             finish();
         },
-        [self, generation, finish](std::exception_ptr e) {
-            if (!self || generation != self->m_generation)
+        [self, ticket, hadMore, finish](std::exception_ptr e) {
+            if (!self || !self->m_pager.holds(ticket))
                 return;
             capitalLog("loadFirstPage", capitalErrorText(e));
             self->m_error = QStringLiteral("资金流向数据加载失败");
+            // A failed refresh keeps the list it was to replace, and that list's place.
+            if (self->m_items.isEmpty())
+                self->m_pager.failed();
+            else
+                self->m_pager.arrived(capitalTimeBefore(self->m_items), hadMore);
             finish();
         });
 }
 
 void CapitalMag::loadMore(std::function<void()> done)
 {
-    if (m_loadingMore || !m_hasMore || !_configValid() || m_items.isEmpty()) {
+    const auto ticket = !_configValid() || m_items.isEmpty() ? std::nullopt : m_pager.begin();
+    if (!ticket) {
         if (done)
             done();
         return;
     }
-    m_loadingMore = true;
     emit changed();
-    qint64 time = m_items.last().time.value_or(0);
-    if (time > 0)
-        --time;
-    const quint64 generation = m_generation;
     QPointer<CapitalMag> self(this);
-    const auto finish = [self, generation, done] {
-        if (!self || generation != self->m_generation)
+    const auto finish = [self, ticket = *ticket, done] {
+        if (!self || !self->m_pager.holds(ticket))
             return;
-        self->m_loadingMore = false;
         emit self->changed();
         if (done)
             done();
     };
     m_fetch(
-        *m_targetCode, time, this,
-        [self, generation, finish](QList<CapitalFlowItemMo> page) {
-            if (!self || generation != self->m_generation)
+        *m_targetCode, m_pager.next(), this,
+        [self, ticket = *ticket, finish](QList<CapitalFlowItemMo> page) {
+            if (!self || !self->m_pager.holds(ticket))
                 return;
             self->m_items << page;
-            self->m_hasMore = page.size() >= CapitalFlowRepository::kPageSize;
+            if (page.isEmpty())
+                self->m_pager.arrivedLast();
+            else
+                self->m_pager.arrived(capitalTimeBefore(page), page.size() >= CapitalFlowRepository::kPageSize);
             finish();
         },
-        [self, generation, finish](std::exception_ptr e) {
-            if (!self || generation != self->m_generation)
+        [self, ticket = *ticket, finish](std::exception_ptr e) {
+            if (!self || !self->m_pager.holds(ticket))
                 return;
             capitalLog("loadMore", capitalErrorText(e));
+            self->m_pager.failed();
             finish();
         });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/pager.h"
 #include "app/detail/capitalflow.h"
 
 #include <QList>
@@ -69,10 +70,10 @@ public:
     [[nodiscard]] const std::optional<QString>& target() const { return m_target; }
     [[nodiscard]] bool inRoom() const { return m_inRoom; }
     [[nodiscard]] bool loading() const { return m_loading; }
-    [[nodiscard]] bool loadingMore() const { return m_loadingMore; }
+    [[nodiscard]] bool loadingMore() const { return m_pager.loading() && !m_loading; }
     [[nodiscard]] bool loaded() const { return m_loaded; }
     [[nodiscard]] const std::optional<QString>& errorText() const { return m_error; }
-    [[nodiscard]] bool hasMore() const { return m_hasMore; }
+    [[nodiscard]] bool hasMore() const { return m_pager.hasMore(); }
     [[nodiscard]] const QList<CapitalFlowItemMo>& items() const { return m_items; }
     [[nodiscard]] const std::optional<CapitalFlowItemMo>& latestItem() const { return m_latest; }
 
@@ -93,13 +94,12 @@ private:
     Socket m_socket;
     std::optional<QString> m_targetCode, m_target;
     bool m_inRoom = false;
-    bool m_loading = false, m_loadingMore = false, m_loaded = false;
+    bool m_loading = false, m_loaded = false; // m_loading: the first page
     std::optional<QString> m_error;
-    bool m_hasMore = true;
     QList<CapitalFlowItemMo> m_items;
     std::optional<CapitalFlowItemMo> m_latest;
-    // A page for an older start or refresh is dropped.
-    quint64 m_generation = 0;
+    // Pages by the time before the oldest value; a page of an older start or refresh is dropped.
+    Pager<qint64> m_pager;
     quint64 m_start = 0; // of initialize: an older start joins no room
 };
 

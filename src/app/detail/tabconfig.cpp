@@ -269,12 +269,9 @@ void TabBuilder::buildTabs(const MarketCategoryMo& symbol, QObject* context, Don
 void TabBuilder::getFluctuationInfo(const QString& fullCode, QObject* context,
                                     std::function<void(std::optional<FluctuationInfoMo>)> done)
 {
-    const Domain& domain = Domains::marketMsg;
-    corekit::NetRequest r(corekit::Net::instance().sharedClient(), corekit::TransferTimeouts{3000, 3000, 0},
-                          corekit::HttpMethod::Get, domain.baseUrl + QStringLiteral("/info"));
+    // Its own short time-outs: the strip waits for this answer.
+    corekit::NetRequest r = BaseRequest::requestDomainMarketMsg(QStringLiteral("/info"), corekit::TransferTimeouts{3000, 3000, 0});
     r.addParams(QStringLiteral("code"), corekit::toStd(fullCode));
-    r.addHeaders(QStringLiteral("x-version"), domain.version);
-    r.addHeaders(QStringLiteral("x-app-id"), domain.appId);
     auto report = [done](const QString& error) {
         const QString low = error.toLower();
         if (!low.contains(QLatin1String("timeout")) && !low.contains(QLatin1String("socket"))
@@ -282,27 +279,23 @@ void TabBuilder::getFluctuationInfo(const QString& fullCode, QObject* context,
             corekit::Console::debug(QStringLiteral("获取异动信息异常: ") + error);
         done(std::nullopt);
     };
-    r.execute(
-        context,
-        [done, report](const corekit::NetResponse& res) {
-            const int status = res.statusCode.value_or(0);
-            if (status != 200 || res.data.is_null()) {
-                report(QStringLiteral("HTTP %1").arg(status));
+    MarketRequest::run(
+        std::move(r), context,
+        [done, report](const ordered_json& data) {
+            if (!data.is_object()) {
+                done(std::nullopt);
                 return;
             }
+            std::optional<FluctuationInfoMo> info;
             try {
-                const ordered_json body = res.data.is_object() ? res.data : ordered_json{{"status", status}, {"data", res.data}};
-                const ordered_json data = ResponseData::fromJson(body).data;
-                if (!data.is_object()) {
-                    done(std::nullopt);
-                    return;
-                }
-                done(FluctuationInfoMo::fromJson(data));
+                info = FluctuationInfoMo::fromJson(data);
             } catch (const std::exception& e) {
                 report(QString::fromUtf8(e.what()));
+                return;
             }
+            done(info);
         },
-        [report](const corekit::NetError& e) { report(e.toString()); });
+        [report](const std::exception_ptr& e) { report(describeError(e)); });
 }
 
 // ---------------------------------------------------------------- PRO page

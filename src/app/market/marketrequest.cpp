@@ -20,11 +20,13 @@ ResponseData ResponseData::fromJson(const ordered_json& body)
     return r;
 }
 
-corekit::NetRequest BaseRequest::requestDomainBase(const Domain& domain, const QString& path, corekit::HttpMethod method)
+corekit::NetRequest BaseRequest::requestDomainBase(const Domain& domain, const QString& path, corekit::HttpMethod method,
+                                                   std::optional<corekit::TransferTimeouts> timeouts)
 {
     const QString url = domain.baseUrl + path;
-    corekit::NetRequest r = method == corekit::HttpMethod::Post ? corekit::Net::instance().post(url)
-                                                                : corekit::Net::instance().get(url);
+    const corekit::Net& net = corekit::Net::instance();
+    corekit::NetRequest r(net.sharedClient(), timeouts.value_or(net.timeouts()),
+                          method == corekit::HttpMethod::Post ? corekit::HttpMethod::Post : corekit::HttpMethod::Get, url);
     r.addHeaders(QStringLiteral("x-version"), domain.version);
     r.addHeaders(QStringLiteral("x-app-id"), domain.appId);
     return r;
@@ -45,6 +47,11 @@ corekit::NetRequest BaseRequest::requestDomainCapitalFlow()
 corekit::NetRequest BaseRequest::requestDomainDingPan()
 {
     return requestDomainBase(Domains::dingPan, QStringLiteral("/vip/quote/header/config/app"));
+}
+
+corekit::NetRequest BaseRequest::requestDomainMarketMsg(const QString& path, std::optional<corekit::TransferTimeouts> timeouts)
+{
+    return requestDomainBase(Domains::marketMsg, path, corekit::HttpMethod::Get, timeouts);
 }
 
 void MarketRequest::run(corekit::NetRequest request, QObject* context, std::function<void(const ordered_json&)> read,

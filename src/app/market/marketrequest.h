@@ -26,13 +26,16 @@ struct ResponseData {
 // Requests of the base client on a market domain, with its "x-version" and "x-app-id".
 class BaseRequest {
 public:
-    // POST for Post, GET otherwise.
+    // POST for Post, GET otherwise; the base client's time-outs unless given.
     [[nodiscard]] static corekit::NetRequest requestDomainBase(const Domain& domain, const QString& path,
-                                                               corekit::HttpMethod method = corekit::HttpMethod::Get);
+                                                               corekit::HttpMethod method = corekit::HttpMethod::Get,
+                                                               std::optional<corekit::TransferTimeouts> timeouts = std::nullopt);
     [[nodiscard]] static corekit::NetRequest requestDomainOrder();
     [[nodiscard]] static corekit::NetRequest requestDomainIndicators(const QString& path);
     [[nodiscard]] static corekit::NetRequest requestDomainCapitalFlow();
     [[nodiscard]] static corekit::NetRequest requestDomainDingPan();
+    [[nodiscard]] static corekit::NetRequest requestDomainMarketMsg(const QString& path,
+                                                                    std::optional<corekit::TransferTimeouts> timeouts = std::nullopt);
 };
 
 // The market calls of the chart screens and the detail tabs. Each answers once, to a

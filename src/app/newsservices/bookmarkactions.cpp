@@ -4,6 +4,7 @@
 #include "app/core/collectdatamag.h"
 #include "app/core/session.h"
 #include "app/newsservices/bookmarkcachemag.h"
+#include "app/newsservices/bookmarkfolderpicker.h"
 #include "app/newsservices/bookmarkfolders.h"
 #include "app/newsservices/bookmarklistcontroller.h"
 #include "app/newsservices/bookmarkpanels.h"

@@ -60,26 +60,6 @@ QLabel* cardLabel(const QString& text, const QFont& font, QColor color, QWidget*
     return l;
 }
 
-class TapLabel : public QLabel {
-public:
-    TapLabel(std::function<void()> onTap, QWidget* parent) : QLabel(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && m_onTap) {
-            auto tap = m_onTap;
-            tap();
-        }
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
 // A chip: its text on one line with an ellipsis on its own ground.
 class ChipLabel : public QWidget {
 public:
@@ -568,18 +548,13 @@ QWidget* BookmarkListCard::_buildExpandableBodyText(const QString& text, const Q
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(2);
         col->addWidget(spaced(selectable(text)));
-        QFont markerFont = font;
-        markerFont.setWeight(QFont::Normal);
-        auto* marker = new TapLabel([self] {
+        const MyTextStyle markerStyle{double(font.pixelSize()), 400, SkinMgr::primary()};
+        auto* marker = new HoverText(markerStyle, markerStyle, kCollapse, false, [self] {
             if (self)
                 self->setExpanded(false);
-        }, box);
+        }, QMargins(), box);
         marker->setObjectName(QStringLiteral("collapseMarker"));
-        marker->setText(kCollapse);
-        marker->setFont(markerFont);
-        QPalette pal = marker->palette();
-        pal.setColor(QPalette::WindowText, SkinMgr::primary());
-        marker->setPalette(pal);
+        marker->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         col->addWidget(marker, 0, Qt::AlignLeft);
         return box;
     }

@@ -51,33 +51,52 @@ QString BookmarkListController::_calcNextOffset(const QList<BookmarkListItemMode
     return t.isEmpty() ? QStringLiteral("0") : t;
 }
 
+BookmarkListController::Paging& BookmarkListController::_pager(qint64 folderId)
+{
+    auto it = m_pagers.find(folderId);
+    if (it == m_pagers.end()) {
+        it = m_pagers.insert(folderId, Paging{});
+        it->restart(QStringLiteral("0"));
+    }
+    return *it;
+}
+
+bool BookmarkListController::_holds(qint64 folderId, const Paging::Ticket& ticket) const
+{
+    const auto it = m_pagers.constFind(folderId);
+    return it != m_pagers.constEnd() && it->holds(ticket);
+}
+
 void BookmarkListController::_load(qint64 folderId, bool reset, Done done)
 {
-    const BookmarkListState s = stateFor(folderId);
-    if (m_loading.contains(folderId) || (!reset && (!s.hasMore || s.isLoadingMore))) {
+    Paging& pager = _pager(folderId);
+    // A reset waits for the load under way, as a further page does.
+    if (reset && !pager.loading())
+        pager.restart(QStringLiteral("0"));
+    const auto ticket = pager.begin();
+    if (!ticket) {
         if (done)
             done();
         return;
     }
-    m_loading.insert(folderId);
-    if (reset) {
+    // Read before `changed`: its listeners may start other folders' loads.
+    const QString cursor = pager.next();
+    const BookmarkListState s = stateFor(folderId);
+    if (reset)
         m_states.insert(folderId, s.copyWith({QList<BookmarkListItemModel>{}, true, false, true, std::nullopt}));
-        m_next.insert(folderId, QStringLiteral("0"));
-    } else {
+    else
         m_states.insert(folderId, s.copyWith({std::nullopt, false, true, std::nullopt, std::nullopt}));
-    }
     emit changed();
-    const QString cursor = reset ? QStringLiteral("0") : m_next.value(folderId, QStringLiteral("0"));
     BookmarkRequestMag::listBookmarks(folderId, cursor, this,
-                                      [this, folderId, reset, gen = m_generation, done](std::optional<ordered_json> body) {
-                                          _finish(folderId, reset, gen, body, done);
+                                      [this, folderId, reset, ticket = *ticket, done](std::optional<ordered_json> body) {
+                                          _finish(folderId, reset, ticket, body, done);
                                       });
 }
 
-void BookmarkListController::_finish(qint64 folderId, bool reset, quint64 gen, const std::optional<ordered_json>& body,
-                                     Done done)
+void BookmarkListController::_finish(qint64 folderId, bool reset, Paging::Ticket ticket,
+                                     const std::optional<ordered_json>& body, Done done)
 {
-    if (gen != m_generation) {
+    if (!_holds(folderId, ticket)) {
         if (done)
             done();
         return;
@@ -89,8 +108,8 @@ void BookmarkListController::_finish(qint64 folderId, bool reset, quint64 gen, c
         _fail(folderId, QString::fromUtf8(e.what()), std::move(done));
         return;
     }
-    _fillHotIfNeeded(std::move(page), [this, folderId, reset, gen, done](QList<BookmarkListItemModel> filled) {
-        if (gen != m_generation) {
+    _fillHotIfNeeded(std::move(page), [this, folderId, reset, ticket, done](QList<BookmarkListItemModel> filled) {
+        if (!_holds(folderId, ticket)) {
             if (done)
                 done();
             return;
@@ -103,14 +122,10 @@ void BookmarkListController::_apply(qint64 folderId, bool reset, QList<BookmarkL
 {
     const BookmarkListState stored = stateFor(folderId);
     QList<BookmarkListItemModel> merged = reset ? page : stored.items + page;
-    const QString previous = m_next.value(folderId, QStringLiteral("0"));
-    const QString next = _calcNextOffset(merged);
-    m_next.insert(folderId, next);
-    bool hasMore = stored.hasMore;
-    if (page.isEmpty() || (!reset && next == previous) || (reset && next == QLatin1String("0")))
-        hasMore = false;
-    m_states.insert(folderId, stored.copyWith({std::move(merged), false, false, hasMore, std::nullopt}));
-    m_loading.remove(folderId);
+    // An empty page, or one that leaves the cursor where it was, ends the list.
+    Paging& pager = _pager(folderId);
+    pager.arrived(_calcNextOffset(merged), !page.isEmpty());
+    m_states.insert(folderId, stored.copyWith({std::move(merged), false, false, pager.hasMore(), std::nullopt}));
     emit changed();
     if (done)
         done();
@@ -119,7 +134,7 @@ void BookmarkListController::_apply(qint64 folderId, bool reset, QList<BookmarkL
 void BookmarkListController::_fail(qint64 folderId, const QString& error, Done done)
 {
     m_states.insert(folderId, stateFor(folderId).copyWith({std::nullopt, false, false, std::nullopt, error}));
-    m_loading.remove(folderId);
+    _pager(folderId).failed();
     emit changed();
     if (done)
         done();
@@ -169,11 +184,10 @@ void BookmarkListController::removeByItem(const QString& itemId, const QString& 
 
 void BookmarkListController::clear()
 {
-    ++m_generation;
+    for (Paging& pager : m_pagers)
+        pager.restart(QStringLiteral("0"));
     m_current = 0;
     m_states.clear();
-    m_next.clear();
-    m_loading.clear();
     emit changed();
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/core/pager.h"
 #include "app/newsservices/bookmarkmodels.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -52,7 +52,11 @@ public:
     void loadMoreFolder(qint64 folderId, Done done = {}) { _load(folderId, false, std::move(done)); }
     // Drops the item's bookmark from every stored list.
     void removeByItem(const QString& itemId, const QString& itemType);
-    [[nodiscard]] bool isLoading(qint64 folderId) const { return m_loading.contains(folderId); }
+    [[nodiscard]] bool isLoading(qint64 folderId) const
+    {
+        const auto it = m_pagers.constFind(folderId);
+        return it != m_pagers.constEnd() && it->loading();
+    }
 
     // Every list and cursor goes (another user); loads in flight are dropped.
     void clear();
@@ -63,17 +67,20 @@ signals:
     void changed();
 
 private:
+    using Paging = Pager<QString>;
+    Paging& _pager(qint64 folderId);
+    [[nodiscard]] bool _holds(qint64 folderId, const Paging::Ticket& ticket) const;
     void _load(qint64 folderId, bool reset, Done done);
-    void _finish(qint64 folderId, bool reset, quint64 gen, const std::optional<ordered_json>& body, Done done);
+    void _finish(qint64 folderId, bool reset, Paging::Ticket ticket, const std::optional<ordered_json>& body, Done done);
     void _apply(qint64 folderId, bool reset, QList<BookmarkListItemModel> page, Done done);
     void _fail(qint64 folderId, const QString& error, Done done);
     void _fillHotIfNeeded(QList<BookmarkListItemModel> page, std::function<void(QList<BookmarkListItemModel>)> then);
 
     qint64 m_current = 0;
     QHash<qint64, BookmarkListState> m_states;
-    QHash<qint64, QString> m_next;
-    QSet<qint64> m_loading;
-    quint64 m_generation = 0;
+    // Each folder's cursor, one load at a time. A clear restarts them rather than dropping
+    // them, so a page asked before it never matches a later load's ticket.
+    QHash<qint64, Paging> m_pagers;
 };
 
 } // namespace app

@@ -3,6 +3,7 @@
 #include "app/newsservices/bookmarkcachemag.h"
 #include "app/newsservices/bookmarkcard.h"
 #include "app/newsservices/bookmarkfolders.h"
+#include "app/newsservices/bookmarkfolderstrip.h"
 #include "app/newsservices/bookmarklistcontroller.h"
 #include "app/newsservices/bookmarkwidgets.h"
 #include "uikit/controls/infinitelistview.h"

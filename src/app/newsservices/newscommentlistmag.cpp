@@ -50,26 +50,34 @@ void NewsCommentListMag::setErrorText(std::optional<QString> v)
     emit errorTextChanged();
 }
 
-void NewsCommentListMag::dispose() { m_disposed = true; }
+void NewsCommentListMag::dispose()
+{
+    m_disposed = true;
+    m_pager.stop();
+}
 
 void NewsCommentListMag::loadFirstPage(Done done)
 {
     if (m_disposed)
         return;
     if (m_itemId.isEmpty()) {
+        m_pager.stop();
         setItems({});
         setHasMore(false);
         if (done)
             done();
         return;
     }
+    m_pager.restart();
+    const auto ticket = *m_pager.begin();
     setLoading(true);
+    setLoadingMore(false);
     setErrorText(std::nullopt);
-    m_nextLtId.reset();
-    NewsCommentRequestMag::fetchList(m_itemId, std::nullopt, this, [this, done](QList<NewsCommentModel> page) {
-        if (!m_disposed) {
-            m_hasMore = page.size() >= NewsCommentRequestMag::kPageLimit;
-            m_nextLtId = page.isEmpty() ? std::nullopt : std::optional<QString>(page.last().id);
+    NewsCommentRequestMag::fetchList(m_itemId, std::nullopt, this, [this, ticket, done](QList<NewsCommentModel> page) {
+        if (!m_disposed && m_pager.holds(ticket)) {
+            m_pager.arrived(page.isEmpty() ? std::nullopt : std::optional<QString>(page.last().id),
+                            page.size() >= NewsCommentRequestMag::kPageLimit);
+            m_hasMore = m_pager.hasMore();
             setItems(std::move(page));
             emit hasMoreChanged();
             setLoading(false);
@@ -81,21 +89,23 @@ void NewsCommentListMag::loadFirstPage(Done done)
 
 void NewsCommentListMag::loadMore(Done done)
 {
-    if (m_disposed || m_itemId.isEmpty() || m_isLoadingMore || !m_hasMore || !m_nextLtId
-        || m_nextLtId->trimmed().isEmpty()) {
+    const auto ticket =
+        m_disposed || m_itemId.isEmpty() || m_pager.next().trimmed().isEmpty() ? std::nullopt : m_pager.begin();
+    if (!ticket) {
         if (done)
             done();
         return;
     }
     setLoadingMore(true);
     setErrorText(std::nullopt);
-    NewsCommentRequestMag::fetchList(m_itemId, m_nextLtId, this, [this, done](QList<NewsCommentModel> page) {
-        if (!m_disposed) {
+    NewsCommentRequestMag::fetchList(m_itemId, m_pager.next(), this, [this, ticket = *ticket, done](QList<NewsCommentModel> page) {
+        if (!m_disposed && m_pager.holds(ticket)) {
             if (page.isEmpty()) {
+                m_pager.arrivedLast();
                 setHasMore(false);
             } else {
-                setHasMore(page.size() >= NewsCommentRequestMag::kPageLimit);
-                m_nextLtId = page.last().id;
+                m_pager.arrived(page.last().id, page.size() >= NewsCommentRequestMag::kPageLimit);
+                setHasMore(m_pager.hasMore());
                 setItems(m_items + page);
             }
             setLoadingMore(false);

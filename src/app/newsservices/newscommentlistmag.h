@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/pager.h"
 #include "app/newsservices/newscommentmag.h"
 
 #include <QObject>
@@ -25,7 +26,11 @@ public:
     [[nodiscard]] bool isLoadingMore() const { return m_isLoadingMore; }
     [[nodiscard]] bool hasMore() const { return m_hasMore; }
     [[nodiscard]] const std::optional<QString>& errorText() const { return m_errorText; }
-    [[nodiscard]] const std::optional<QString>& nextLtId() const { return m_nextLtId; }
+    // The last comment's id the next page is asked below; none until a page brought one.
+    [[nodiscard]] std::optional<QString> nextLtId() const
+    {
+        return m_pager.next().isEmpty() ? std::nullopt : std::optional<QString>(m_pager.next());
+    }
     [[nodiscard]] const QSet<QString>& likesInFlight() const { return m_likesInFlight; }
     [[nodiscard]] bool isDisposed() const { return m_disposed; }
 
@@ -63,9 +68,11 @@ private:
     QList<NewsCommentModel> m_items;
     bool m_isLoading = false;
     bool m_isLoadingMore = false;
-    bool m_hasMore = true;
+    bool m_hasMore = true; // as last announced; the pager's once a page has come
     std::optional<QString> m_errorText;
-    std::optional<QString> m_nextLtId;
+    // Pages by the last comment's id ("" before a page brought one); a load drops the
+    // page of the one before it.
+    Pager<QString> m_pager;
     QSet<QString> m_likesInFlight;
     bool m_disposed = false;
 };

@@ -99,13 +99,16 @@ ordered_json PatternAlgorithm::arguments(const ordered_json& definition,
     return args;
 }
 
-PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in) { return run(in, formulaBars(in.bars)); }
+PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in)
+{
+    return run(in, std::make_shared<const std::vector<formulakit::HistoryData>>(formulaBars(in.bars)));
+}
 
-PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in, std::vector<formulakit::HistoryData> history)
+PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in, formulakit::SharedHistory history)
 {
     Marks marks;
     const size_t n = in.bars.size();
-    formulakit::FormulaOption option = formulakit::FormulaOption::fromHistoryData(
+    formulakit::FormulaOption option = formulakit::FormulaOption::fromSharedHistory(
         std::move(history), in.periodUnit, in.periodValue, in.symbol, in.arguments);
     formulakit::FormulaCompiler::executeRecords(
         in.script, option, [](const QString&, formulakit::FormulaOption&, const ordered_json&) {},
@@ -164,13 +167,17 @@ PatternAlgorithm::RunInput PatternAlgorithm::runInput()
     return in;
 }
 
-std::vector<formulakit::HistoryData> PatternAlgorithm::rowsOf(const BarColumns& bars)
+PatternHistory PatternAlgorithm::rowsOf(const BarColumns& bars, const PatternMemo* memo)
 {
+    auto rows = [&] {
+        return std::make_shared<std::vector<formulakit::HistoryData>>(
+            memo && memo->history ? formulaBars(bars, memo->input.bars, *memo->history) : formulaBars(bars));
+    };
     if (!dataHolder)
-        return formulaBars(bars);
+        return rows();
     std::shared_ptr<PatternRows>& shared = dataHolder->patternRows;
     if (!shared || !(shared->bars == bars))
-        shared = std::make_shared<PatternRows>(PatternRows{bars, formulaBars(bars)});
+        shared = std::make_shared<PatternRows>(PatternRows{bars, rows()});
     return shared->rows;
 }
 
@@ -224,9 +231,8 @@ void PatternAlgorithm::handle(Done done)
         done();
         return;
     }
-    std::vector<formulakit::HistoryData> history =
-        memo ? formulaBars(in.bars, memo->input.bars, memo->history) : rowsOf(in.bars);
-    Marks marks = run(in, slot ? history : std::move(history));
+    PatternHistory history = rowsOf(in.bars, memo);
+    Marks marks = run(in, history);
     if (slot) {
         // Only a clean run is kept: a failed one runs (and reports) again next time.
         if (marks.ran && marks.failure.isEmpty())
@@ -251,7 +257,7 @@ bool PatternAlgorithm::appendTail()
     const PatternMemo& memo = *it->second;
     const size_t m = memo.candles.size();
     const size_t n = m + 1;
-    if (m == 0 || shown.size() != n + 1 || memo.input.bars.size() != m || memo.history.size() != m
+    if (m == 0 || shown.size() != n + 1 || memo.input.bars.size() != m || !memo.history || memo.history->size() != m
         || memo.marks.top.size() != m || memo.marks.bottom.size() != m || shown.back() != memo.candles.front()
         || shown[2] != memo.candles.back())
         return false;
@@ -284,8 +290,9 @@ bool PatternAlgorithm::appendTail()
     // Numbered as the whole run numbers them.
     const formulakit::HistoryData record(added.close[0], added.high[0], added.low[0], added.open[0], added.volume[0],
                                          added.time[0], qint64(n));
-    std::vector<formulakit::HistoryData> history(memo.history.begin() + qint64(from), memo.history.end());
-    history.push_back(record);
+    auto history = std::make_shared<std::vector<formulakit::HistoryData>>(memo.history->begin() + qint64(from),
+                                                                          memo.history->end());
+    history->push_back(record);
     const Marks part = run(tail, std::move(history));
     if (!part.ran || !part.failure.isEmpty() || part.top.size() != window)
         return false;
@@ -302,7 +309,17 @@ bool PatternAlgorithm::appendTail()
     columns.close.push_back(added.close[0]);
     columns.volume.push_back(added.volume[0]);
     columns.time.push_back(added.time[0]);
-    grown.history.push_back(record);
+    // The rows are shared with the chart's other scripts until one copy is this memo's alone;
+    // from then on each new bar goes on in place.
+    if (grown.history.use_count() == 1) {
+        grown.history->push_back(record);
+    } else {
+        auto own = std::make_shared<std::vector<formulakit::HistoryData>>();
+        own->reserve(grown.history->size() + 1);
+        own->assign(grown.history->begin(), grown.history->end());
+        own->push_back(record);
+        grown.history = std::move(own);
+    }
     grown.candles.push_back(shown[1]);
     Marks& marks = grown.marks;
     marks.top.resize(n, CandleMo::invalid);

@@ -11,6 +11,11 @@
 
 namespace candlegraph {
 
+// Input rows made once per set of bars and shared by the chart's scripts; a holder changes
+// them only while it is their one holder.
+using PatternHistory = std::shared_ptr<std::vector<formulakit::HistoryData>>;
+struct PatternMemo;
+
 // Base of the candle-pattern marks (pin bar, inside bar, engulfing): a built-in formula
 // script runs over the completed bars and its drawing output becomes a two-value mark on
 // each bar, above the high and below the low. The newest, still forming bar is never
@@ -51,11 +56,12 @@ public:
                                                 std::initializer_list<std::pair<const char*, qint64>> values);
     // Runs the script; pure, so it may run away from the UI thread.
     [[nodiscard]] static Marks run(const RunInput& input);
-    // The same over bars already converted for the engine.
-    [[nodiscard]] static Marks run(const RunInput& input, std::vector<formulakit::HistoryData> history);
+    // The same over bars already converted for the engine (read, never copied).
+    [[nodiscard]] static Marks run(const RunInput& input, formulakit::SharedHistory history);
 
-    // The engine's rows of these bars: the chart's shared rows when they are of the same bars.
-    [[nodiscard]] std::vector<formulakit::HistoryData> rowsOf(const BarColumns& bars);
+    // The engine's rows of these bars: the chart's shared rows when they are of the same bars,
+    // else made once for the chart's scripts, taking over the memo's rows of unchanged bars.
+    [[nodiscard]] PatternHistory rowsOf(const BarColumns& bars, const PatternMemo* memo = nullptr);
     // Takes the completed bars of `data` as `candles` and copies out what a run needs.
     [[nodiscard]] RunInput runInput();
     // Puts the marks onto `candles` (a new record each) and asks for a repaint; a failed run
@@ -90,7 +96,8 @@ protected:
 struct PatternMemo {
     PatternAlgorithm::RunInput input;
     PatternAlgorithm::Marks marks;
-    std::vector<formulakit::HistoryData> history;
+    // Shared with the chart's other scripts until a new bar makes this one its own.
+    PatternHistory history;
     CandleList candles; // the bars the marks were put on
     // The script's reach with these arguments; none when it is not bounded.
     std::optional<formulakit::ScriptReach> reach;
@@ -99,7 +106,7 @@ struct PatternMemo {
 // The engine's rows of one set of completed bars, shared by the chart's pattern scripts.
 struct PatternRows {
     BarColumns bars;
-    std::vector<formulakit::HistoryData> rows;
+    PatternHistory rows;
 };
 
 } // namespace candlegraph

@@ -27,6 +27,12 @@ void OneLineText::setText(const QString& text)
     update();
 }
 
+void OneLineText::setAlignment(Qt::Alignment horizontal)
+{
+    m_align = horizontal & Qt::AlignHorizontal_Mask;
+    update();
+}
+
 QString OneLineText::shownText() const { return fontMetrics().elidedText(m_text, Qt::ElideRight, width()); }
 
 // Rounded up: a hint a fraction short of the text's width would cut it at its own size.
@@ -42,7 +48,7 @@ void OneLineText::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setFont(font());
     p.setPen(m_style.colorOr(m_color ? m_color() : SkinMgr::onSurface()));
-    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
+    p.drawText(rect(), int(Qt::AlignVCenter | m_align), shownText());
 }
 
 } // namespace app

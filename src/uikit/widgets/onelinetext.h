@@ -14,6 +14,8 @@ class OneLineText : public QWidget {
 public:
     OneLineText(QString text, MyTextStyle style, std::function<QColor()> color, QWidget* parent = nullptr);
     void setText(const QString& text);
+    // Where the line sits across the width (left unless set).
+    void setAlignment(Qt::Alignment horizontal);
     [[nodiscard]] QString text() const { return m_text; }
     // What is drawn at the current width.
     [[nodiscard]] QString shownText() const;
@@ -27,6 +29,7 @@ private:
     QString m_text;
     MyTextStyle m_style;
     std::function<QColor()> m_color;
+    Qt::Alignment m_align = Qt::AlignLeft;
 };
 
 } // namespace app

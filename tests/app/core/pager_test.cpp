@@ -42,6 +42,7 @@ TEST(Pager, WhatEndsTheListAndWhatKeepsItsPlace)
         {"a new cursor on the last page", [](auto& p) { p.arrived(40, false); }, 40, false},
         {"the last page", [](auto& p) { p.arrivedLast(); }, 20, false},
         {"a failure keeps the place", [](auto& p) { p.failed(); }, 20, true},
+        {"nothing to page", [](auto& p) { p.stop(); }, 20, false},
     };
     for (const Row& r : rows) {
         Pager<qint64> pager;
@@ -54,4 +55,18 @@ TEST(Pager, WhatEndsTheListAndWhatKeepsItsPlace)
         EXPECT_EQ(pager.hasMore(), r.hasMore) << r.name;
         EXPECT_EQ(pager.begin().has_value(), r.hasMore) << r.name << ": the next page is asked only while there is one";
     }
+}
+
+TEST(Pager, AStoppedListDropsThePageUnderWayUntilItStartsAgain)
+{
+    Pager<qint64> pager;
+    pager.restart(0);
+    const auto asked = pager.begin();
+    ASSERT_TRUE(asked);
+    pager.stop();
+    EXPECT_FALSE(pager.holds(*asked));
+    EXPECT_FALSE(pager.loading());
+    EXPECT_FALSE(pager.begin());
+    pager.restart(0);
+    EXPECT_TRUE(pager.begin());
 }

@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 using namespace app;
 using namespace app::detail;
 
@@ -152,6 +154,40 @@ TEST(CapitalMagPaging, PagesOfAnOlderStartAreDropped)
     h.asks[3].done(HeldMag::page(3, 1'730'000'000));
     EXPECT_EQ(h.mag->items().size(), 3);
     EXPECT_EQ(h.rooms.last(), QStringLiteral("XAGUSD:1"));
+}
+
+TEST(CapitalMagPaging, NoFurtherPageGoesOutWhileARefreshIsUnderWay)
+{
+    HeldMag h;
+    h.mag->initialize(capitalConfig("XAUUSD", "XAUUSD"));
+    h.asks[0].done(HeldMag::page(20, 1'760'000'000));
+    h.mag->loadFirstPage();
+    ASSERT_EQ(h.asks.size(), 2u);
+    bool refused = false;
+    h.mag->loadMore([&] { refused = true; });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(h.asks.size(), 2u) << "a page after the old list's oldest would land under the new first page";
+    EXPECT_FALSE(h.mag->loadingMore());
+
+    h.asks[1].done(HeldMag::page(20, 1'770'000'000));
+    h.mag->loadMore();
+    ASSERT_EQ(h.asks.size(), 3u);
+    EXPECT_EQ(h.asks[2].time, 1'770'000'000 - 300 * 19 - 1) << "after the refreshed list's oldest";
+    EXPECT_TRUE(h.mag->loadingMore());
+}
+
+TEST(CapitalMagPaging, AFailedRefreshKeepsTheListAndItsPlace)
+{
+    HeldMag h;
+    h.mag->initialize(capitalConfig("XAUUSD", "XAUUSD"));
+    h.asks[0].done(HeldMag::page(20, 1'760'000'000));
+    h.mag->loadFirstPage();
+    h.asks[1].fail(std::make_exception_ptr(std::runtime_error("boom")));
+    EXPECT_EQ(h.mag->items().size(), 20);
+    EXPECT_TRUE(h.mag->hasMore());
+    h.mag->loadMore();
+    ASSERT_EQ(h.asks.size(), 3u);
+    EXPECT_EQ(h.asks[2].time, 1'760'000'000 - 300 * 19 - 1);
 }
 
 TEST(CapitalMagPaging, WithoutATargetCodeNothingIsAskedAndPushesOnlyMoveTheHeader)

@@ -4,6 +4,8 @@
 #include "app/account/loginpagerequest.h"
 #include "app/core/collectdatamag.h"
 #include "app/newsservices/bookmarkactions.h"
+#include "app/newsservices/bookmarkfolderedit.h"
+#include "app/newsservices/bookmarkfolderpicker.h"
 #include "app/newsservices/bookmarkfolders.h"
 #include "app/newsservices/bookmarkpanels.h"
 #include "app/newsservices/bookmarkwidgets.h"

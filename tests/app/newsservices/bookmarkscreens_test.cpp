@@ -4,7 +4,10 @@
 #include "app/account/openwebviewmag.h"
 #include "app/newsservices/bookmarkactions.h"
 #include "app/newsservices/bookmarkcard.h"
+#include "app/newsservices/bookmarkfolderedit.h"
+#include "app/newsservices/bookmarkfolderpicker.h"
 #include "app/newsservices/bookmarkfolders.h"
+#include "app/newsservices/bookmarkfolderstrip.h"
 #include "app/newsservices/bookmarkpanels.h"
 #include "app/newsservices/bookmarkwidgets.h"
 #include "qtrywait.h"
@@ -98,6 +101,20 @@ TEST(BookmarkCard, TheBodyFoldsAtItsLimitAndTheFlagFollowsTheEntry)
     card.setExpanded(true);
     card.setEntry(item(flashEntry(six, "2")), {});
     EXPECT_FALSE(card.isExpanded()) << "another entry resets it";
+}
+
+TEST(BookmarkCard, ATapOnTheCollapseMarkerFoldsTheBodyAgain)
+{
+    const QString six = QStringList(6, QStringLiteral("短")).join(QLatin1Char('\n'));
+    BookmarkListCard card(item(flashEntry(six)), {}, kCardWidth);
+    card.show();
+    card.setExpanded(true);
+    QWidget* marker = card.findChild<QWidget*>(QStringLiteral("collapseMarker"));
+    ASSERT_NE(marker, nullptr);
+    QTRY_VERIFY(marker->isVisible() && !marker->size().isEmpty());
+    QTest::mouseClick(marker, Qt::LeftButton, {}, marker->rect().center());
+    QTRY_VERIFY(!card.isExpanded());
+    EXPECT_EQ(card.marker(), BookmarkListCard::kExpand);
 }
 
 TEST(BookmarkCard, EachKindOfEntryHasItsBody)

@@ -131,6 +131,32 @@ TEST_F(CommentSimTest, ListPagesAskWithTheLastIdAndEndOnAnEmptyPage)
     EXPECT_FALSE(sim::CommentService::callsTo(sim.routes(), QStringLiteral("/list")).last().query.hasQueryItem(QStringLiteral("lt_id")));
 }
 
+TEST_F(CommentSimTest, AReloadDropsTheFurtherPageUnderWay)
+{
+    sim.comments().seedItem(QStringLiteral("503"), 25);
+    NewsCommentListMag list(QStringLiteral("503"));
+    bool done = false;
+    list.loadFirstPage([&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    ASSERT_EQ(list.items().size(), 10);
+
+    // The further page is slow; the reload asked after it answers first.
+    sim.comments().delayMs = 400;
+    bool more = false;
+    list.loadMore([&] { more = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.comments().callsTo(QStringLiteral("/list")).size() == 2; }, 5000));
+    sim.comments().delayMs = 0;
+    bool reloaded = false;
+    list.loadFirstPage([&] { reloaded = true; });
+    EXPECT_FALSE(list.isLoadingMore());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded && more; }, 5000));
+    EXPECT_EQ(list.items().size(), 10) << "the old list's next page is not put under the new first page";
+    ASSERT_TRUE(list.nextLtId());
+    EXPECT_EQ(*list.nextLtId(), list.items().last().id);
+    EXPECT_TRUE(list.hasMore());
+    EXPECT_FALSE(list.isLoadingMore());
+}
+
 TEST_F(CommentSimTest, ABlankItemAsksNothingAndAnAnswerAfterDisposeChangesNothing)
 {
     NewsCommentListMag blank(QStringLiteral("  "));

@@ -11,6 +11,7 @@
 #include "uikit/widgets/dialogs.h"
 #include "uikit/widgets/hoverwidgets.h"
 #include "uikit/widgets/images.h"
+#include "uikit/widgets/onelinetext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,31 +48,13 @@ void setTextColour(QLabel* l, const QColor& c)
     l->setPalette(p);
 }
 
-// One line, cut with an ellipsis at whatever width it gets.
-class PostElidedLabel : public QLabel {
-public:
-    PostElidedLabel(QString text, double px, int weight, QWidget* parent) : QLabel(parent), m_full(std::move(text))
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(FontTable::uiFont(px, weight));
-        setMinimumWidth(10);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        QLabel::setText(m_full);
-    }
-    [[nodiscard]] QString fullText() const { return m_full; }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full) + 2, fontMetrics().height()}; }
-    QSize minimumSizeHint() const override { return {10, fontMetrics().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-        QLabel::resizeEvent(e);
-    }
-
-private:
-    QString m_full;
-};
+// One line, cut with an ellipsis at whatever width it gets, never taller than its font.
+OneLineText* postOneLine(const QString& text, double px, int weight, std::function<QColor()> color, QWidget* parent)
+{
+    auto* l = new OneLineText(text, MyTextStyle{px, weight, std::nullopt}, std::move(color), parent);
+    l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return l;
+}
 
 QWidget* fixedBox(QWidget* parent, int w, int h)
 {
@@ -287,7 +270,7 @@ PostVoteCard::PostVoteCard(const PostModel& post, QWidget* parent) : QWidget(par
         col->addWidget(new PostVoteOptionRow(o, total, this));
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 0, 0);
-    m_end = new PostElidedLabel(_formatEndTime(vote.endTime), 13, 400, this);
+    m_end = postOneLine(_formatEndTime(vote.endTime), 13, 400, [] { return SkinMgr::onSurfaceLow(); }, this);
     m_end->setObjectName(QStringLiteral("voteEnd"));
     bottom->addWidget(m_end, 1);
     const bool ended = _isEnded(vote.endTime, corekit::Clock::nowMs());
@@ -298,7 +281,6 @@ PostVoteCard::PostVoteCard(const PostModel& post, QWidget* parent) : QWidget(par
     bottom->addWidget(m_chip);
     col->addLayout(bottom);
     SkinMgr::follow(this, [this, ended] {
-        setTextColour(m_end, SkinMgr::onSurfaceLow());
         m_chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 2px; padding: 4px 10px; }")
                                   .arg(ended ? SkinMgr::surfaceLight().name() : QStringLiteral("#5073CC"),
                                        ended ? SkinMgr::onSurfaceLow().name() : SkinMgr::onPrimary().name()));
@@ -440,7 +422,7 @@ PostItem::PostItem(const PostModel& post, Actions actions, QWidget* parent)
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(0);
     const QString nick = post.nick.value_or(QString()).isEmpty() ? QStringLiteral("匿名") : *post.nick;
-    auto* name = new PostElidedLabel(nick, 15, 600, this);
+    auto* name = postOneLine(nick, 15, 600, [] { return SkinMgr::onSurfaceHigh(); }, this);
     name->setObjectName(QStringLiteral("postNick"));
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     nameRow->addWidget(name);
@@ -533,8 +515,8 @@ PostItem::PostItem(const PostModel& post, Actions actions, QWidget* parent)
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         row->addWidget(_buildCommentAvatar(first, content));
-        auto* line = new PostElidedLabel((first.nick.isEmpty() ? QStringLiteral("匿名") : first.nick) + QStringLiteral("：") + first.content,
-                                         15, 400, content);
+        auto* line = postOneLine((first.nick.isEmpty() ? QStringLiteral("匿名") : first.nick) + QStringLiteral("：") + first.content,
+                                 15, 400, [] { return SkinMgr::onSurface(); }, content);
         line->setObjectName(QStringLiteral("previewLine"));
         row->addWidget(line, 1);
         HoverLightContainer::Options o;
@@ -558,10 +540,6 @@ PostItem::PostItem(const PostModel& post, Actions actions, QWidget* parent)
 
     SkinMgr::follow(this, [this, time] {
         setTextColour(time, SkinMgr::onSurfaceLow());
-        for (QLabel* l : findChildren<QLabel*>(QStringLiteral("postNick")))
-            setTextColour(l, SkinMgr::onSurfaceHigh());
-        for (QLabel* l : findChildren<QLabel*>(QStringLiteral("previewLine")))
-            setTextColour(l, SkinMgr::onSurface());
         update();
     });
 }

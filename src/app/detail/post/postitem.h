@@ -10,6 +10,7 @@ class QLabel;
 
 namespace app {
 class HoverLightContainer;
+class OneLineText;
 }
 
 namespace app::detail {
@@ -104,7 +105,7 @@ public:
     [[nodiscard]] static QString optionLine(const VoteOptionModel& option, qint64 total);
 
     [[nodiscard]] bool isEmptyCard() const { return m_empty; }
-    [[nodiscard]] QLabel* endLabel() const { return m_end; }
+    [[nodiscard]] OneLineText* endLabel() const { return m_end; }
     [[nodiscard]] QLabel* chip() const { return m_chip; }
 
 protected:
@@ -112,7 +113,7 @@ protected:
 
 private:
     bool m_empty = true;
-    QLabel* m_end = nullptr;
+    OneLineText* m_end = nullptr;
     QLabel* m_chip = nullptr;
 };
 

@@ -58,10 +58,9 @@ void PostMag::setHasMore(bool v)
 
 void PostMag::resetForTests()
 {
-    ++m_generation;
+    m_pager.restart();
     ++m_initSerial;
     m_symbol.reset();
-    m_nextMaxId.reset();
     m_likeInFlight.clear();
     setLoading(false);
     setLoadingMore(false);
@@ -73,10 +72,9 @@ void PostMag::resetForTests()
 
 void PostMag::initialize(const QString& symbol, std::function<void()> done)
 {
-    ++m_generation;
+    m_pager.restart();
     const quint64 serial = ++m_initSerial;
     m_symbol = symbol;
-    m_nextMaxId.reset();
     setLoading(false);
     setLoadingMore(false);
     setInitialized(false);
@@ -98,25 +96,28 @@ void PostMag::loadFirstPage(std::function<void()> done)
             done();
         return;
     }
-    const quint64 gen = ++m_generation;
+    // A newer load drops this one's result; the loading flags belong to the newest.
+    m_pager.restart();
+    const auto ticket = *m_pager.begin();
     setLoading(true);
+    setLoadingMore(false);
     setErrorText(std::nullopt);
-    // A newer load drops this one's result; the loading flag belongs to the newest.
     PostRepository::fetchPostListBySymbol(
         QStringLiteral("0"), *m_symbol, this,
-        [this, gen, done](QList<PostModel> page) {
-            if (gen == m_generation) {
+        [this, ticket, done](QList<PostModel> page) {
+            if (m_pager.holds(ticket)) {
                 const bool full = page.size() >= PostRepository::kPageSize;
-                m_nextMaxId = page.isEmpty() ? QStringLiteral("0") : page.last().idText();
+                m_pager.arrived(page.isEmpty() ? QStringLiteral("0") : page.last().idText(), full);
                 setPosts(std::move(page));
-                setHasMore(full);
+                setHasMore(m_pager.hasMore());
                 setLoading(false);
             }
             if (done)
                 done();
         },
-        [this, gen, done](const PostError& e) {
-            if (gen == m_generation) {
+        [this, ticket, done](const PostError& e) {
+            if (m_pager.holds(ticket)) {
+                m_pager.arrivedLast();
                 setErrorText(e.toString());
                 setHasMore(false);
                 setLoading(false);
@@ -128,35 +129,36 @@ void PostMag::loadFirstPage(std::function<void()> done)
 
 void PostMag::loadMore(std::function<void()> done)
 {
-    if (!_configValid() || m_isLoadingMore || !m_hasMore || !m_nextMaxId || m_nextMaxId->isEmpty()) {
+    const auto ticket = !_configValid() || m_pager.next().isEmpty() ? std::nullopt : m_pager.begin();
+    if (!ticket) {
         if (done)
             done();
         return;
     }
-    const quint64 gen = m_generation;
     setLoadingMore(true);
     setErrorText(std::nullopt);
     PostRepository::fetchPostListBySymbol(
-        *m_nextMaxId, *m_symbol, this,
-        [this, gen, done](QList<PostModel> page) {
-            if (gen == m_generation) {
+        m_pager.next(), *m_symbol, this,
+        [this, ticket = *ticket, done](QList<PostModel> page) {
+            if (m_pager.holds(ticket)) {
                 if (page.isEmpty()) {
+                    m_pager.arrivedLast();
                     setHasMore(false);
                 } else {
-                    const bool full = page.size() >= PostRepository::kPageSize;
-                    m_nextMaxId = page.last().idText();
+                    m_pager.arrived(page.last().idText(), page.size() >= PostRepository::kPageSize);
                     QList<PostModel> all = m_posts;
                     all += page;
                     setPosts(std::move(all));
-                    setHasMore(full);
+                    setHasMore(m_pager.hasMore());
                 }
                 setLoadingMore(false);
             }
             if (done)
                 done();
         },
-        [this, gen, done](const PostError& e) {
-            if (gen == m_generation) {
+        [this, ticket = *ticket, done](const PostError& e) {
+            if (m_pager.holds(ticket)) {
+                m_pager.arrivedLast();
                 setErrorText(e.toString());
                 setHasMore(false);
                 setLoadingMore(false);

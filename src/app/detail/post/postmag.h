@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/pager.h"
 #include "app/detail/post/postmodels.h"
 
 #include <QObject>
@@ -23,7 +24,8 @@ public:
     [[nodiscard]] const OptText& errorText() const { return m_errorText; }
     [[nodiscard]] bool hasMore() const { return m_hasMore; }
     [[nodiscard]] const OptText& symbol() const { return m_symbol; }
-    [[nodiscard]] const OptText& nextMaxId() const { return m_nextMaxId; }
+    // The last post's id the next page is asked before; none until a first page came.
+    [[nodiscard]] OptText nextMaxId() const { return m_pager.next().isEmpty() ? OptText() : OptText(m_pager.next()); }
     [[nodiscard]] const QSet<QString>& likeInFlight() const { return m_likeInFlight; }
 
     // Starts over for a symbol: empty list, then its first page; done runs after it.
@@ -64,13 +66,12 @@ private:
     bool m_isLoadingMore = false;
     bool m_isInitialized = false;
     OptText m_errorText;
-    bool m_hasMore = true;
+    bool m_hasMore = true; // as last announced; the pager's once a page has come
     OptText m_symbol;
-    OptText m_nextMaxId;
     QSet<QString> m_likeInFlight;
-    // A reply applies only while its load is the newest: initialize and loadFirstPage
-    // start a new generation, so a page of another symbol or an older refresh is dropped.
-    quint64 m_generation = 0;
+    // Pages by the last post's id ("" before the first page). initialize and loadFirstPage
+    // start it again, so a page of another symbol or an older refresh is dropped.
+    Pager<QString> m_pager;
     quint64 m_initSerial = 0;
 };
 

@@ -27,6 +27,7 @@
 #include "uikit/skinmgr.h"
 #include "uikit/toast.h"
 #include "uikit/widgets/dialogs.h"
+#include "uikit/widgets/onelinetext.h"
 #include "uikit/widgets/popuppanel.h"
 
 #include <QAbstractButton>

@@ -184,6 +184,38 @@ TEST_F(PostService, LoadMoreSendsNothingBeforeAPageOrWhileLoading)
     EXPECT_FALSE(mag.isLoadingMore());
 }
 
+TEST_F(PostService, ARefreshAndAFurtherPageGoOneAtATime)
+{
+    PostMag mag;
+    initialize(mag, kGold);
+    sim.community().behaviours.insert(QStringLiteral("getBySymbol"), {QString(), QString(), 300});
+
+    // A refresh drops the further page under way, and its loading flag with it.
+    bool more = false, refreshed = false;
+    mag.loadMore([&] { more = true; });
+    mag.loadFirstPage([&] { refreshed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return more && refreshed; }, 5000));
+    ASSERT_EQ(calls("getBySymbol").size(), 3);
+    EXPECT_FALSE(mag.isLoadingMore());
+    EXPECT_EQ(mag.posts().size(), 20);
+
+    // While a refresh is under way no further page goes out after the list it replaces.
+    refreshed = false;
+    mag.loadFirstPage([&] { refreshed = true; });
+    bool refused = false;
+    mag.loadMore([&] { refused = true; });
+    EXPECT_TRUE(refused);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed; }, 5000));
+    EXPECT_EQ(calls("getBySymbol").size(), 4);
+    EXPECT_EQ(mag.posts().size(), 20);
+
+    sim.community().behaviours.clear();
+    loadMore(mag);
+    ASSERT_EQ(calls("getBySymbol").size(), 5) << "paging goes on after the refresh";
+    EXPECT_EQ(query(calls("getBySymbol")[4], "max_id"), mag.posts()[19].idText());
+    EXPECT_EQ(mag.posts().size(), 40);
+}
+
 TEST_F(PostService, FailuresBecomeTheErrorText)
 {
     struct Case {
