@@ -141,11 +141,11 @@ TEST_F(CommentSimTest, AReloadDropsTheFurtherPageUnderWay)
     ASSERT_EQ(list.items().size(), 10);
 
     // The further page is slow; the reload asked after it answers first.
-    sim.comments().delayMs = 400;
+    sim.routes().setDelay(sim::CommentService::servedRoutes(), 400);
     bool more = false;
     list.loadMore([&] { more = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.comments().callsTo(QStringLiteral("/list")).size() == 2; }, 5000));
-    sim.comments().delayMs = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim::CommentService::callsTo(sim.routes(), QStringLiteral("/list")).size() == 2; }, 5000));
+    sim.routes().setDelay(sim::CommentService::servedRoutes(), 0);
     bool reloaded = false;
     list.loadFirstPage([&] { reloaded = true; });
     EXPECT_FALSE(list.isLoadingMore());
