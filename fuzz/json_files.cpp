@@ -6,6 +6,7 @@
 #include "fuzzsupport.h"
 
 #include "corekit/json.h"
+#include "corekit/jsonfields.h"
 #include "corekit/jsonflat.h"
 #include "platform/registrydocument.h"
 
@@ -19,10 +20,10 @@ void readFields(const ordered_json& j)
         return;
     for (auto it = j.begin(); it != j.end(); ++it) {
         const char* key = it.key().c_str();
-        (void)corekit::jsonString(j, key);
-        (void)corekit::jsonInt(j, key);
-        (void)corekit::jsonDouble(j, key);
-        (void)corekit::jsonBool(j, key);
+        (void)corekit::jsonfield::stringOf(j, key);
+        (void)corekit::jsonfield::intOf(j, key);
+        (void)corekit::jsonfield::numberOf(j, key);
+        (void)corekit::jsonfield::boolOf(j, key);
     }
 }
 

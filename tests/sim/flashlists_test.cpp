@@ -45,7 +45,7 @@ TEST(QuvioSimFlashLists, TheControlHoldsBothListRepliesAndSetsTheirStatus)
     const ordered_json reply = call(nam, server.httpBase() + QStringLiteral("/get_channel_list"), "GET", {}, &ms);
     EXPECT_LT(ms, 380);
     EXPECT_EQ(reply.value("status", 0), 200);
-    EXPECT_EQ(server.flashFeed().restCalls.size(), 3);
+    EXPECT_EQ(server.routes().callsOf(sim::FlashFeed::restRoutes()).size(), 3);
 }
 
 TEST(QuvioSimFlashLists, PagesDetailsAndPushesShareOneTimeline)

@@ -241,4 +241,60 @@ TEST(QuvioSim, RouteTableKeepsCallsFaultsAndDelaysByRoute)
     EXPECT_EQ(t.size(), 2);
 }
 
+TEST(QuvioSim, RouteTableSharesAServicesFailuresAndOrdersItsCallsAcrossRoutes)
+{
+    sim::RouteTable t;
+    for (const char* path : {"/a", "/b", "/c"})
+        t.add("GET", QString::fromLatin1(path), [path](const sim::HttpCall&) { return sim::HttpReply::text(path); });
+    const QStringList service{QStringLiteral("/a"), QStringLiteral("/b")};
+    auto send = [&](const char* path) {
+        sim::HttpCall c;
+        c.method = "GET";
+        c.path = QString::fromUtf8(path);
+        return *t.dispatch(c);
+    };
+    const QList<sim::HttpCall>& liveA = t.calls(QStringLiteral("/a"));
+
+    // Two failures for the pair, whichever route comes first; a standing refusal on /c
+    // gives way to its own next failure first.
+    const QByteArray down = sim::RouteTable::serverError(QStringLiteral("pair down")).body;
+    t.failNext(service, 2, sim::RouteTable::serverError(QStringLiteral("pair down")));
+    t.setFailure(QStringLiteral("/c"), sim::HttpReply::text("refused", 403));
+    t.failNext(QStringLiteral("/c"), 1, sim::HttpReply::text("once", 502));
+    struct Row {
+        const char* path;
+        int status;
+        QByteArray body;
+    };
+    const Row rows[] = {
+        {"/b", 500, down}, {"/c", 502, "once"}, {"/a", 500, down}, {"/b", 200, "/b"}, {"/a", 200, "/a"}, {"/c", 403, "refused"},
+    };
+    for (const Row& r : rows) {
+        const sim::HttpReply got = send(r.path);
+        EXPECT_EQ(got.status, r.status) << r.path;
+        EXPECT_EQ(got.body, r.body) << r.path;
+    }
+
+    // Across routes in the order they came, each with a rising stamp.
+    QStringList order;
+    quint64 last = 0;
+    for (const sim::HttpCall& c : t.callsOf(service)) {
+        order << c.path;
+        EXPECT_GT(c.stamp, last);
+        last = c.stamp;
+    }
+    EXPECT_EQ(order, (QStringList{"/b", "/a", "/b", "/a"}));
+    EXPECT_EQ(liveA.size(), 2) << "the route's list is the live one";
+
+    // A count of 0 takes back what is left; the standing failure stays until cleared.
+    t.failNext(service, 5);
+    t.failNext(service, 0);
+    EXPECT_EQ(send("/a").status, 200);
+    t.clearCalls(service);
+    EXPECT_TRUE(liveA.isEmpty());
+    EXPECT_EQ(send("/c").status, 403);
+    t.clearFaults(QStringLiteral("/c"));
+    EXPECT_EQ(send("/c").status, 200);
+}
+
 } // namespace

@@ -72,7 +72,7 @@ TEST(WallpaperStyleService, ListPicturesAndControls)
     styleFetch(server.httpBase() + QStringLiteral("/__sim/wallpaper/styles"), "POST", R"({"mode":"nonObject","missing":"ws_aurora.jpg"})");
     EXPECT_TRUE(corekit::parseJson(styleFetch(list).body).is_array());
     EXPECT_EQ(styleFetch(picture).status, 404);
-    EXPECT_EQ(server.wallpaperStyles().pictureCalls.size(), 3);
+    EXPECT_EQ(server.routes().calls(QString::fromLatin1(sim::WallpaperStyleService::kPictureRoute)).size(), 3);
 }
 
 } // namespace

@@ -222,6 +222,29 @@ HttpReply AccountService::loginReply(const SimAccount& a)
     return HttpReply::envelope(user);
 }
 
+std::optional<HttpReply> AccountService::countryFailure(const QString& mode)
+{
+    if (mode == QLatin1String("500"))
+        return HttpReply::json(ordered_json{{"error", "unavailable"}}, 500);
+    if (mode == QLatin1String("not_array"))
+        return HttpReply::json(ordered_json{{"countries", countryList()}});
+    return std::nullopt;
+}
+
+HttpReply AccountService::failCountries(RouteTable& routes, const HttpCall& call)
+{
+    const QString route = QString::fromLatin1(kCountryRoute);
+    routes.clearFaults(route);
+    if (const std::optional<HttpReply> failure = countryFailure(field(call.json(), "mode")))
+        routes.failNext(route, 1, *failure);
+    return countryGets(routes);
+}
+
+HttpReply AccountService::countryGets(const RouteTable& routes)
+{
+    return HttpReply::json(ordered_json{{"gets", routes.calls(QString::fromLatin1(kCountryRoute)).size()}});
+}
+
 void AccountService::install(RouteTable& routes)
 {
     routes.add("POST", QStringLiteral("/login"), [this](const HttpCall& c) {
@@ -262,16 +285,8 @@ void AccountService::install(RouteTable& routes)
         const CaptchaPass p = issueCaptcha();
         return HttpReply::json(ordered_json{{"ret", 0}, {"ticket", p.ticket.toStdString()}, {"randstr", p.randstr.toStdString()}});
     });
-    routes.add("POST", QStringLiteral("/__sim/account/countries/fail"), [this](const HttpCall& c) {
-        const QString mode = field(c.json(), "mode");
-        nextCountryFailure = mode == QLatin1String("500") ? CountryFailure::Http500
-                             : mode == QLatin1String("not_array") ? CountryFailure::NotArray
-                                                                  : CountryFailure::None;
-        return HttpReply::json(ordered_json{{"gets", countryGets}});
-    });
-    routes.add("GET", QStringLiteral("/__sim/account/countries/gets"), [this](const HttpCall&) {
-        return HttpReply::json(ordered_json{{"gets", countryGets}});
-    });
+    routes.add("POST", QStringLiteral("/__sim/account/countries/fail"), [&routes](const HttpCall& c) { return failCountries(routes, c); });
+    routes.add("GET", QStringLiteral("/__sim/account/countries/gets"), [&routes](const HttpCall&) { return countryGets(routes); });
     routes.add("POST", QStringLiteral("/register"), [this](const HttpCall& c) {
         const ordered_json b = c.json();
         if (byMobile(field(b, "mobile")))
@@ -327,15 +342,7 @@ void AccountService::install(RouteTable& routes)
     routes.add("POST", QStringLiteral("/logout_w_"), [](const HttpCall&) {
         return HttpReply::envelope(ordered_json::object());
     });
-    routes.add("GET", QStringLiteral("/sms_country.json"), [this](const HttpCall&) {
-        ++countryGets;
-        switch (std::exchange(nextCountryFailure, CountryFailure::None)) {
-        case CountryFailure::Http500: return HttpReply::json(ordered_json{{"error", "unavailable"}}, 500);
-        case CountryFailure::NotArray: return HttpReply::json(ordered_json{{"countries", countryList()}});
-        case CountryFailure::None: break;
-        }
-        return HttpReply::json(countryList());
-    });
+    routes.add("GET", QString::fromLatin1(kCountryRoute), [](const HttpCall&) { return HttpReply::json(countryList()); });
     routes.add("POST", QStringLiteral("/api/privacy/consent"), [this](const HttpCall& c) {
         consentReports << c.json();
         return HttpReply::envelope(ordered_json::object());

@@ -80,12 +80,13 @@ public:
     };
     QList<SmsRequest> smsRequests;
 
-    // The country list: GETs counted; the next one fails as asked
-    // ("/__sim/account/countries/fail" {"mode": "500" | "not_array"}).
-    enum class CountryFailure { None, Http500, NotArray };
-    CountryFailure nextCountryFailure = CountryFailure::None;
-    int countryGets = 0;
+    // The country list. The route table counts its GETs and holds its faults;
+    // "/__sim/account/countries/fail" {"mode": "500" | "not_array"} fails the next one.
+    static constexpr const char* kCountryRoute = "/sms_country.json";
     static ordered_json countryList();
+    // The failed reply a mode stands for: "500" HTTP 500, "not_array" the list inside an
+    // object; none for any other.
+    [[nodiscard]] static std::optional<HttpReply> countryFailure(const QString& mode);
 
     // KEY=VALUE lines for the account hosts the networking core's list does not carry.
     [[nodiscard]] static QString portsFileLines(const QString& httpBase);
@@ -94,6 +95,8 @@ public:
 
 private:
     HttpReply loginReply(const SimAccount& a);
+    static HttpReply failCountries(RouteTable& routes, const HttpCall& call);
+    [[nodiscard]] static HttpReply countryGets(const RouteTable& routes);
     SimAccount* byMobile(const QString& mobile);
     SimAccount* byToken(const QByteArray& token);
     QString issueToken(const QString& mobile);

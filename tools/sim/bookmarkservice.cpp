@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <utility>
 
 using corekit::jsonfield::intOf;
 using corekit::jsonfield::textFormOf;
@@ -49,10 +50,10 @@ bool BookmarkService::isBookmarked(const QString& user, const QString& itemType,
     return false;
 }
 
-QStringList BookmarkService::callPaths() const
+QStringList BookmarkService::callPaths(const RouteTable& routes)
 {
     QStringList out;
-    for (const HttpCall& c : calls)
+    for (const HttpCall& c : routes.callsOf(servedRoutes()))
         out << c.path;
     return out;
 }
@@ -154,177 +155,220 @@ QString BookmarkService::userOf(const HttpCall& call) const
     return identity ? identity->userOf(token) : QString();
 }
 
+QStringList BookmarkService::servedRoutes()
+{
+    return {QStringLiteral("/v1/bookmark-folders"),       QStringLiteral("/v1/bookmarks"),
+            QStringLiteral("/v1/bookmark-folder/create"), QStringLiteral("/v1/bookmark-folder/update"),
+            QStringLiteral("/v1/bookmark-folder/delete"), QStringLiteral("/v1/bookmark/active"),
+            QStringLiteral("/v1/bookmark/deactivate"),    QStringLiteral("/v1/bookmarks/batch-check")};
+}
+
 void BookmarkService::route(RouteTable& routes, const QByteArray& method, const QString& path, Handler h)
 {
-    routes.add(method, path, [this, h = std::move(h)](const HttpCall& call) {
-        calls << call;
-        HttpReply reply;
-        const QByteArray id = call.header("x-app-id");
-        const QString user = userOf(call);
-        if (call.header("x-version") != "1.0" || id.isEmpty() || (!appId.isEmpty() && id != appId.toUtf8()) || user.isEmpty()) {
-            reply = HttpReply::json({{"status", 401}, {"message", "unauthorized"}, {"data", nullptr}}, 401);
-        } else if (failNext > 0) {
-            --failNext;
-            reply = HttpReply::json({{"status", 500}, {"message", "bookmark service failed"}, {"data", nullptr}}, 500);
-        } else if (refuseNext) {
-            reply = HttpReply::envelope(nullptr, 500, *refuseNext);
-            refuseNext.reset();
-        } else {
-            reply = h(store(user), call);
+    routes.add(method, path, [this, h](const HttpCall& call) { return checked(h, call); });
+}
+
+HttpReply BookmarkService::checked(Handler h, const HttpCall& call)
+{
+    const QByteArray id = call.header("x-app-id");
+    const QString user = userOf(call);
+    if (call.header("x-version") != "1.0" || id.isEmpty() || (!appId.isEmpty() && id != appId.toUtf8()) || user.isEmpty())
+        return HttpReply::json({{"status", 401}, {"message", "unauthorized"}, {"data", nullptr}}, 401);
+    if (refuseNext)
+        return HttpReply::envelope(nullptr, 500, *std::exchange(refuseNext, std::nullopt));
+    return (this->*h)(store(user), call);
+}
+
+HttpReply BookmarkService::folders(Store& s, const HttpCall&)
+{
+    ordered_json list = ordered_json::array({{{"id", 0}, {"name", "所有书签"}, {"sort_order", 0}}});
+    for (const Folder& f : s.folders)
+        list.push_back({{"id", f.id}, {"name", s8(f.name)}, {"sort_order", 1}});
+    return HttpReply::envelope({{"list", list}});
+}
+
+HttpReply BookmarkService::bookmarks(Store& s, const HttpCall& c)
+{
+    const qint64 folder = c.query.queryItemValue(QStringLiteral("folder_id")).toLongLong();
+    if (pageOverride)
+        if (auto list = pageOverride(folder, c.query.queryItemValue(QStringLiteral("offset"))))
+            return HttpReply::envelope({{"list", *list}});
+    const int from = c.query.queryItemValue(QStringLiteral("offset")).toInt();
+    ordered_json list = ordered_json::array();
+    int place = 0;
+    for (const Entry& e : s.entries) {
+        if (folder != 0 && e.folderId != folder)
+            continue;
+        ++place;
+        if (place <= from || place > from + kPageSize)
+            continue;
+        ordered_json j{{"id", s8(e.id)},           {"uid", 1},         {"item_id", s8(e.itemId)}, {"item_type", s8(e.itemType)},
+                       {"folder_id", e.folderId}, {"active_time", s8(e.activeTime)}, {"offset", std::to_string(place)}};
+        if (!e.hot.isEmpty())
+            j["hot"] = s8(e.hot);
+        j["data"] = e.data;
+        list.push_back(j);
+    }
+    return HttpReply::envelope({{"list", list}});
+}
+
+HttpReply BookmarkService::createFolder(Store& s, const HttpCall& c)
+{
+    const QString name = textFormOf(c.json(), "name").value_or(QString()).trimmed();
+    if (name.isEmpty())
+        return HttpReply::envelope(nullptr, 400, QStringLiteral("名称不能为空"));
+    const Folder f{s.nextFolderId++, name};
+    s.folders << f;
+    return HttpReply::envelope({{"id", f.id}, {"name", s8(f.name)}});
+}
+
+HttpReply BookmarkService::updateFolder(Store& s, const HttpCall& c)
+{
+    const ordered_json b = c.json();
+    for (Folder& f : s.folders)
+        if (f.id == intOf(b, "id").value_or(0)) {
+            f.name = textFormOf(b, "name").value_or(QString()).trimmed();
+            return HttpReply::envelope(nullptr);
         }
-        reply.delayMs = delayMs;
-        return reply;
-    });
+    return HttpReply::envelope(nullptr, 404, QStringLiteral("文件夹不存在"));
+}
+
+HttpReply BookmarkService::deleteFolder(Store& s, const HttpCall& c)
+{
+    const qint64 id = intOf(c.json(), "id").value_or(0);
+    for (int i = 0; i < s.folders.size(); ++i)
+        if (s.folders[i].id == id && id != 0) {
+            s.folders.removeAt(i);
+            for (Entry& e : s.entries)
+                if (e.folderId == id)
+                    e.folderId = 0;
+            return HttpReply::envelope(nullptr);
+        }
+    return HttpReply::envelope(nullptr, 404, QStringLiteral("文件夹不存在"));
+}
+
+HttpReply BookmarkService::activate(Store& s, const HttpCall& c)
+{
+    const ordered_json b = c.json();
+    const QString itemId = textFormOf(b, "item_id").value_or(QString()).trimmed();
+    const QString type = textFormOf(b, "item_type").value_or(QString()).trimmed();
+    const qint64 folder = intOf(b, "folder_id").value_or(0);
+    if (itemId.isEmpty() || type.isEmpty())
+        return HttpReply::envelope(nullptr, 400, QStringLiteral("参数错误"));
+    if (folder != 0 && std::none_of(s.folders.begin(), s.folders.end(), [folder](const Folder& f) { return f.id == folder; }))
+        return HttpReply::envelope(nullptr, 404, QStringLiteral("文件夹不存在"));
+    Entry e;
+    for (int i = 0; i < s.entries.size(); ++i)
+        if (s.entries[i].itemId == itemId && s.entries[i].itemType == type) {
+            e = s.entries.takeAt(i);
+            break;
+        }
+    if (e.id.isEmpty()) {
+        e.id = QString::number(s.nextEntryId++);
+        e.itemId = itemId;
+        e.itemType = type;
+        e.data = payloadFor ? payloadFor(itemId, type) : ordered_json();
+        if (e.data.is_null())
+            e.data = defaultPayload(itemId);
+    }
+    e.folderId = folder;
+    e.activeTime = beijingNow();
+    s.entries.prepend(e);
+    return HttpReply::envelope({{"id", s8(e.id)}});
+}
+
+HttpReply BookmarkService::deactivate(Store& s, const HttpCall& c)
+{
+    const ordered_json b = c.json();
+    const QString itemId = textFormOf(b, "item_id").value_or(QString()).trimmed();
+    const QString type = textFormOf(b, "item_type").value_or(QString()).trimmed();
+    for (int i = 0; i < s.entries.size(); ++i)
+        if (s.entries[i].itemId == itemId && s.entries[i].itemType == type) {
+            s.entries.removeAt(i);
+            return HttpReply::envelope(nullptr);
+        }
+    return HttpReply::envelope(nullptr);
+}
+
+HttpReply BookmarkService::batchCheck(Store& s, const HttpCall& c)
+{
+    const ordered_json b = c.json();
+    ordered_json marked = ordered_json::array();
+    if (b.is_object() && b.contains("items") && b["items"].is_array())
+        for (const ordered_json& k : b["items"]) {
+            const QString key = k.is_string() ? QString::fromStdString(k.get<std::string>()) : QString();
+            for (const Entry& e : s.entries)
+                if (e.itemType + QLatin1Char(':') + e.itemId == key) {
+                    marked.push_back(s8(key));
+                    break;
+                }
+        }
+    if (batchShape == QLatin1String("list"))
+        return HttpReply::envelope(marked);
+    if (batchShape == QLatin1String("result"))
+        return HttpReply::envelope({{"list", nullptr}, {"result", marked}});
+    return HttpReply::envelope({{"items", marked}});
+}
+
+HttpReply BookmarkService::setFailures(RouteTable& routes, const HttpCall& c)
+{
+    routes.failNext(servedRoutes(), int(intOf(c.json(), "count").value_or(0)), serviceFailure());
+    return HttpReply::envelope(nullptr);
+}
+
+HttpReply BookmarkService::refuse(const HttpCall& c)
+{
+    refuseNext = textFormOf(c.json(), "message").value_or(QString());
+    return HttpReply::envelope(nullptr);
+}
+
+HttpReply BookmarkService::setShape(const HttpCall& c)
+{
+    batchShape = textFormOf(c.json(), "shape").value_or(QString());
+    return HttpReply::envelope(nullptr);
+}
+
+HttpReply BookmarkService::setDelay(RouteTable& routes, const HttpCall& c)
+{
+    routes.setDelay(servedRoutes(), int(intOf(c.json(), "ms").value_or(0)));
+    return HttpReply::envelope(nullptr);
+}
+
+HttpReply BookmarkService::seedUser(const HttpCall& c)
+{
+    const QString user = textFormOf(c.json(), "user").value_or(QString());
+    if (user.isEmpty())
+        return HttpReply::envelope(nullptr, 400, QStringLiteral("user missing"));
+    seed(user);
+    return HttpReply::envelope(nullptr);
+}
+
+HttpReply BookmarkService::callList(const RouteTable& routes)
+{
+    ordered_json list = ordered_json::array();
+    for (const HttpCall& c : routes.callsOf(servedRoutes()))
+        list.push_back({{"method", c.method.toStdString()}, {"path", s8(c.path)}, {"body", s8(QString::fromUtf8(c.body))}});
+    return HttpReply::envelope(list);
 }
 
 void BookmarkService::install(RouteTable& routes)
 {
-    route(routes, "GET", QStringLiteral("/v1/bookmark-folders"), [](Store& s, const HttpCall&) {
-        ordered_json list = ordered_json::array({{{"id", 0}, {"name", "所有书签"}, {"sort_order", 0}}});
-        for (const Folder& f : s.folders)
-            list.push_back({{"id", f.id}, {"name", s8(f.name)}, {"sort_order", 1}});
-        return HttpReply::envelope({{"list", list}});
-    });
-    route(routes, "GET", QStringLiteral("/v1/bookmarks"), [this](Store& s, const HttpCall& c) {
-        const qint64 folder = c.query.queryItemValue(QStringLiteral("folder_id")).toLongLong();
-        if (pageOverride)
-            if (auto list = pageOverride(folder, c.query.queryItemValue(QStringLiteral("offset"))))
-                return HttpReply::envelope({{"list", *list}});
-        const int from = c.query.queryItemValue(QStringLiteral("offset")).toInt();
-        ordered_json list = ordered_json::array();
-        int place = 0;
-        for (const Entry& e : s.entries) {
-            if (folder != 0 && e.folderId != folder)
-                continue;
-            ++place;
-            if (place <= from || place > from + kPageSize)
-                continue;
-            ordered_json j{{"id", s8(e.id)},           {"uid", 1},         {"item_id", s8(e.itemId)}, {"item_type", s8(e.itemType)},
-                           {"folder_id", e.folderId}, {"active_time", s8(e.activeTime)}, {"offset", std::to_string(place)}};
-            if (!e.hot.isEmpty())
-                j["hot"] = s8(e.hot);
-            j["data"] = e.data;
-            list.push_back(j);
-        }
-        return HttpReply::envelope({{"list", list}});
-    });
-    route(routes, "POST", QStringLiteral("/v1/bookmark-folder/create"), [](Store& s, const HttpCall& c) {
-        const QString name = textFormOf(c.json(), "name").value_or(QString()).trimmed();
-        if (name.isEmpty())
-            return HttpReply::envelope(nullptr, 400, QStringLiteral("名称不能为空"));
-        const Folder f{s.nextFolderId++, name};
-        s.folders << f;
-        return HttpReply::envelope({{"id", f.id}, {"name", s8(f.name)}});
-    });
-    route(routes, "POST", QStringLiteral("/v1/bookmark-folder/update"), [](Store& s, const HttpCall& c) {
-        const ordered_json b = c.json();
-        for (Folder& f : s.folders)
-            if (f.id == intOf(b, "id").value_or(0)) {
-                f.name = textFormOf(b, "name").value_or(QString()).trimmed();
-                return HttpReply::envelope(nullptr);
-            }
-        return HttpReply::envelope(nullptr, 404, QStringLiteral("文件夹不存在"));
-    });
-    route(routes, "POST", QStringLiteral("/v1/bookmark-folder/delete"), [](Store& s, const HttpCall& c) {
-        const qint64 id = intOf(c.json(), "id").value_or(0);
-        for (int i = 0; i < s.folders.size(); ++i)
-            if (s.folders[i].id == id && id != 0) {
-                s.folders.removeAt(i);
-                for (Entry& e : s.entries)
-                    if (e.folderId == id)
-                        e.folderId = 0;
-                return HttpReply::envelope(nullptr);
-            }
-        return HttpReply::envelope(nullptr, 404, QStringLiteral("文件夹不存在"));
-    });
-    route(routes, "POST", QStringLiteral("/v1/bookmark/active"), [this](Store& s, const HttpCall& c) {
-        const ordered_json b = c.json();
-        const QString itemId = textFormOf(b, "item_id").value_or(QString()).trimmed();
-        const QString type = textFormOf(b, "item_type").value_or(QString()).trimmed();
-        const qint64 folder = intOf(b, "folder_id").value_or(0);
-        if (itemId.isEmpty() || type.isEmpty())
-            return HttpReply::envelope(nullptr, 400, QStringLiteral("参数错误"));
-        if (folder != 0 && std::none_of(s.folders.begin(), s.folders.end(), [folder](const Folder& f) { return f.id == folder; }))
-            return HttpReply::envelope(nullptr, 404, QStringLiteral("文件夹不存在"));
-        Entry e;
-        for (int i = 0; i < s.entries.size(); ++i)
-            if (s.entries[i].itemId == itemId && s.entries[i].itemType == type) {
-                e = s.entries.takeAt(i);
-                break;
-            }
-        if (e.id.isEmpty()) {
-            e.id = QString::number(s.nextEntryId++);
-            e.itemId = itemId;
-            e.itemType = type;
-            e.data = payloadFor ? payloadFor(itemId, type) : ordered_json();
-            if (e.data.is_null())
-                e.data = defaultPayload(itemId);
-        }
-        e.folderId = folder;
-        e.activeTime = beijingNow();
-        s.entries.prepend(e);
-        return HttpReply::envelope({{"id", s8(e.id)}});
-    });
-    route(routes, "POST", QStringLiteral("/v1/bookmark/deactivate"), [](Store& s, const HttpCall& c) {
-        const ordered_json b = c.json();
-        const QString itemId = textFormOf(b, "item_id").value_or(QString()).trimmed();
-        const QString type = textFormOf(b, "item_type").value_or(QString()).trimmed();
-        for (int i = 0; i < s.entries.size(); ++i)
-            if (s.entries[i].itemId == itemId && s.entries[i].itemType == type) {
-                s.entries.removeAt(i);
-                return HttpReply::envelope(nullptr);
-            }
-        return HttpReply::envelope(nullptr);
-    });
-    route(routes, "POST", QStringLiteral("/v1/bookmarks/batch-check"), [this](Store& s, const HttpCall& c) {
-        const ordered_json b = c.json();
-        ordered_json marked = ordered_json::array();
-        if (b.is_object() && b.contains("items") && b["items"].is_array())
-            for (const ordered_json& k : b["items"]) {
-                const QString key = k.is_string() ? QString::fromStdString(k.get<std::string>()) : QString();
-                for (const Entry& e : s.entries)
-                    if (e.itemType + QLatin1Char(':') + e.itemId == key) {
-                        marked.push_back(s8(key));
-                        break;
-                    }
-            }
-        if (batchShape == QLatin1String("list"))
-            return HttpReply::envelope(marked);
-        if (batchShape == QLatin1String("result"))
-            return HttpReply::envelope({{"list", nullptr}, {"result", marked}});
-        return HttpReply::envelope({{"items", marked}});
-    });
+    route(routes, "GET", QStringLiteral("/v1/bookmark-folders"), &BookmarkService::folders);
+    route(routes, "GET", QStringLiteral("/v1/bookmarks"), &BookmarkService::bookmarks);
+    route(routes, "POST", QStringLiteral("/v1/bookmark-folder/create"), &BookmarkService::createFolder);
+    route(routes, "POST", QStringLiteral("/v1/bookmark-folder/update"), &BookmarkService::updateFolder);
+    route(routes, "POST", QStringLiteral("/v1/bookmark-folder/delete"), &BookmarkService::deleteFolder);
+    route(routes, "POST", QStringLiteral("/v1/bookmark/active"), &BookmarkService::activate);
+    route(routes, "POST", QStringLiteral("/v1/bookmark/deactivate"), &BookmarkService::deactivate);
+    route(routes, "POST", QStringLiteral("/v1/bookmarks/batch-check"), &BookmarkService::batchCheck);
 
     // Controls.
-    routes.add("POST", QStringLiteral("/__sim/bookmark/fail"), [this](const HttpCall& c) {
-        failNext = int(intOf(c.json(), "count").value_or(0));
-        return HttpReply::envelope(nullptr);
-    });
-    routes.add("POST", QStringLiteral("/__sim/bookmark/refuse"), [this](const HttpCall& c) {
-        refuseNext = textFormOf(c.json(), "message").value_or(QString());
-        return HttpReply::envelope(nullptr);
-    });
-    routes.add("POST", QStringLiteral("/__sim/bookmark/shape"), [this](const HttpCall& c) {
-        batchShape = textFormOf(c.json(), "shape").value_or(QString());
-        return HttpReply::envelope(nullptr);
-    });
-    routes.add("POST", QStringLiteral("/__sim/bookmark/delay"), [this](const HttpCall& c) {
-        delayMs = int(intOf(c.json(), "ms").value_or(0));
-        return HttpReply::envelope(nullptr);
-    });
-    routes.add("POST", QStringLiteral("/__sim/bookmark/seed"), [this](const HttpCall& c) {
-        const QString user = textFormOf(c.json(), "user").value_or(QString());
-        if (user.isEmpty())
-            return HttpReply::envelope(nullptr, 400, QStringLiteral("user missing"));
-        seed(user);
-        return HttpReply::envelope(nullptr);
-    });
-    routes.add("GET", QStringLiteral("/__sim/bookmark/calls"), [this](const HttpCall&) {
-        ordered_json list = ordered_json::array();
-        for (const HttpCall& c : calls)
-            list.push_back({{"method", c.method.toStdString()}, {"path", s8(c.path)}, {"body", s8(QString::fromUtf8(c.body))}});
-        return HttpReply::envelope(list);
-    });
+    routes.add("POST", QStringLiteral("/__sim/bookmark/fail"), [&routes](const HttpCall& c) { return setFailures(routes, c); });
+    routes.add("POST", QStringLiteral("/__sim/bookmark/refuse"), [this](const HttpCall& c) { return refuse(c); });
+    routes.add("POST", QStringLiteral("/__sim/bookmark/shape"), [this](const HttpCall& c) { return setShape(c); });
+    routes.add("POST", QStringLiteral("/__sim/bookmark/delay"), [&routes](const HttpCall& c) { return setDelay(routes, c); });
+    routes.add("POST", QStringLiteral("/__sim/bookmark/seed"), [this](const HttpCall& c) { return seedUser(c); });
+    routes.add("GET", QStringLiteral("/__sim/bookmark/calls"), [&routes](const HttpCall&) { return callList(routes); });
 }
 
 } // namespace sim

@@ -293,9 +293,10 @@ std::optional<ordered_json> CalendarFeed::release()
     return std::nullopt;
 }
 
+QStringList CalendarFeed::httpRoutes() { return {QStringLiteral("/get/data"), QStringLiteral("/get/event"), QStringLiteral("/get/holiday")}; }
+
 HttpReply CalendarFeed::answerHttp(const HttpCall& call, int kind, const QString& path)
 {
-    httpCalls.append(call);
     const QByteArray id = call.header("x-app-id");
     if (call.header("x-version") != "1.0.0" || id.isEmpty() || (!appId.isEmpty() && id != appId.toUtf8()))
         return HttpReply::envelope(nullptr, 401, QStringLiteral("bad headers"));
@@ -373,9 +374,9 @@ void CalendarFeed::install(RouteTable& routes)
         return HttpReply::envelope(ordered_json{{"monday", text(monday().toString(QStringLiteral("yyyy-MM-dd")))}});
     });
     // The recorded socket requests and HTTP calls (with their headers).
-    routes.add("GET", QStringLiteral("/__sim/calendar/requests"), [this](const HttpCall&) {
+    routes.add("GET", QStringLiteral("/__sim/calendar/requests"), [this, &routes](const HttpCall&) {
         ordered_json http = ordered_json::array();
-        for (const HttpCall& c : httpCalls) {
+        for (const HttpCall& c : routes.callsOf(httpRoutes())) {
             ordered_json headers = ordered_json::object();
             for (const auto& h : c.headers)
                 headers[h.first.toLower().toStdString()] = h.second.toStdString();

@@ -47,9 +47,10 @@ public:
     };
     QHash<QString, HttpMode> httpModes;
 
-    // Every socket request: {"id", "kind", "date", "request_id"}; every HTTP call.
+    // Every socket request: {"id", "kind", "date", "request_id"}.
     QList<ordered_json> socketRequests;
-    QList<HttpCall> httpCalls;
+    // The HTTP routes, whose calls the route table keeps.
+    [[nodiscard]] static QStringList httpRoutes();
     // The "x-app-id" to accept; empty accepts any that is present.
     QString appId;
     // Monday of the seeded week; none: the simulator's current local week.

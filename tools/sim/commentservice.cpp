@@ -39,10 +39,6 @@ std::optional<HttpReply> CommentService::refused(const HttpCall& call)
     const QByteArray id = call.header("x-app-id");
     if (call.header("x-version") != "2.0" || id.isEmpty() || (!appId.isEmpty() && id != appId.toUtf8()))
         return HttpReply::envelope(nullptr, 401, QStringLiteral("bad headers"));
-    if (failNext > 0) {
-        --failNext;
-        return HttpReply::json({{"status", 500}, {"message", "comment service failed"}, {"data", nullptr}}, 500);
-    }
     return std::nullopt;
 }
 
@@ -173,18 +169,22 @@ ordered_json CommentService::toJson(const Comment& c, const QString& viewer)
     return j;
 }
 
-QList<HttpCall> CommentService::callsTo(const QString& route) const
+QStringList CommentService::servedRoutes() { return QStringList{kCountRoute} + otherRoutes(); }
+
+QStringList CommentService::otherRoutes()
 {
-    QList<HttpCall> out;
-    for (const HttpCall& c : otherCalls)
-        if (c.path == kBase + route || (route.isEmpty() && c.path == kBase + QLatin1Char('/')))
-            out << c;
-    return out;
+    return {kBase + QStringLiteral("/list"), kBase, kBase + QStringLiteral("/"), kBase + QStringLiteral("/delete"), kBase + QStringLiteral("/up")};
+}
+
+QList<HttpCall> CommentService::callsTo(const RouteTable& routes, const QString& route)
+{
+    if (route.isEmpty())
+        return routes.callsOf({kBase, kBase + QLatin1Char('/')});
+    return routes.calls(kBase + route);
 }
 
 HttpReply CommentService::count(const HttpCall& call)
 {
-    calls << call;
     HttpReply reply;
     if (auto r = refused(call)) {
         reply = *r;
@@ -202,13 +202,11 @@ HttpReply CommentService::count(const HttpCall& call)
         }
         reply = HttpReply::envelope(ordered_json{{"total", c.total}, {"allowed", c.allowed}});
     }
-    reply.delayMs = delayMs;
     return reply;
 }
 
 HttpReply CommentService::list(const HttpCall& call)
 {
-    otherCalls << call;
     if (auto r = refused(call))
         return *r;
     if (call.query.queryItemValue(QStringLiteral("type")) != QLatin1String("flash"))
@@ -236,7 +234,6 @@ HttpReply CommentService::list(const HttpCall& call)
 
 HttpReply CommentService::post(const HttpCall& call)
 {
-    otherCalls << call;
     if (auto r = refused(call))
         return *r;
     const std::optional<Author> who = author(call);
@@ -283,7 +280,6 @@ HttpReply CommentService::post(const HttpCall& call)
 
 HttpReply CommentService::remove(const HttpCall& call)
 {
-    otherCalls << call;
     if (auto r = refused(call))
         return *r;
     const std::optional<Author> who = author(call);
@@ -309,7 +305,6 @@ HttpReply CommentService::remove(const HttpCall& call)
 
 HttpReply CommentService::up(const HttpCall& call)
 {
-    otherCalls << call;
     if (auto r = refused(call))
         return *r;
     const std::optional<Author> who = author(call);
@@ -329,69 +324,71 @@ HttpReply CommentService::up(const HttpCall& call)
     return HttpReply::envelope(nullptr);
 }
 
+// {"item_id", "total", "allowed"} seeds one item's count.
+HttpReply CommentService::seedCount(const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    if (!b.is_object() || !b.contains("item_id") || !b["item_id"].is_string())
+        return HttpReply::envelope(nullptr, 400, QStringLiteral("item_id missing"));
+    counts.insert(QString::fromStdString(b["item_id"].get<std::string>()), Count{intOf(b, "total").value_or(0), intOf(b, "allowed").value_or(1)});
+    return HttpReply::envelope(nullptr);
+}
+
+HttpReply CommentService::countedItems(const RouteTable& routes)
+{
+    ordered_json list = ordered_json::array();
+    for (const HttpCall& c : routes.calls(kCountRoute))
+        list.push_back(c.query.queryItemValue(QStringLiteral("item_id")).toStdString());
+    return HttpReply::envelope(list);
+}
+
+// {"item_id", "count"?} seeds a thread.
+HttpReply CommentService::seedThread(const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    const QString item = textOf(b, "item_id");
+    if (item.isEmpty())
+        return HttpReply::envelope(nullptr, 400, QStringLiteral("item_id missing"));
+    seedItem(item, b.contains("count") && b["count"].is_number_integer() ? b["count"].get<int>() : 12);
+    return HttpReply::envelope(nullptr);
+}
+
+// {"message"}: the next post is refused with it.
+HttpReply CommentService::refusePost(const HttpCall& call)
+{
+    refuseNextPost = textOf(call.json(), "message");
+    return HttpReply::envelope(nullptr);
+}
+
+HttpReply CommentService::postWithoutData()
+{
+    nextPostWithoutData = true;
+    return HttpReply::envelope(nullptr);
+}
+
+// {"count"}: the next that many requests fail.
+HttpReply CommentService::setFailures(RouteTable& routes, const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    const int count = b.is_object() && b.contains("count") && b["count"].is_number_integer() ? b["count"].get<int>() : 1;
+    routes.failNext(servedRoutes(), count, serviceFailure());
+    return HttpReply::envelope(nullptr);
+}
+
 void CommentService::install(RouteTable& routes)
 {
-    routes.add("GET", kBase + QStringLiteral("/count"), [this](const HttpCall& c) { return count(c); });
-    routes.add("GET", kBase + QStringLiteral("/list"), [this](const HttpCall& c) {
-        HttpReply r = list(c);
-        r.delayMs = delayMs;
-        return r;
-    });
+    routes.add("GET", kCountRoute, [this](const HttpCall& c) { return count(c); });
+    routes.add("GET", kBase + QStringLiteral("/list"), [this](const HttpCall& c) { return list(c); });
     for (const QString& path : {kBase, kBase + QStringLiteral("/")})
-        routes.add("POST", path, [this](const HttpCall& c) {
-            HttpReply r = post(c);
-            r.delayMs = delayMs;
-            return r;
-        });
-    routes.add("POST", kBase + QStringLiteral("/delete"), [this](const HttpCall& c) {
-        HttpReply r = remove(c);
-        r.delayMs = delayMs;
-        return r;
-    });
-    routes.add("POST", kBase + QStringLiteral("/up"), [this](const HttpCall& c) {
-        HttpReply r = up(c);
-        r.delayMs = delayMs;
-        return r;
-    });
-    // {"item_id", "total", "allowed"} seeds one item's count.
-    routes.add("POST", QStringLiteral("/__sim/comment/count"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        if (!b.is_object() || !b.contains("item_id") || !b["item_id"].is_string())
-            return HttpReply::envelope(nullptr, 400, QStringLiteral("item_id missing"));
-        counts.insert(QString::fromStdString(b["item_id"].get<std::string>()),
-                      Count{intOf(b, "total").value_or(0), intOf(b, "allowed").value_or(1)});
-        return HttpReply::envelope(nullptr);
-    });
-    routes.add("GET", QStringLiteral("/__sim/comment/calls"), [this](const HttpCall&) {
-        ordered_json list = ordered_json::array();
-        for (const HttpCall& c : calls)
-            list.push_back(c.query.queryItemValue(QStringLiteral("item_id")).toStdString());
-        return HttpReply::envelope(list);
-    });
-    // {"item_id", "count"?} seeds a thread.
-    routes.add("POST", QStringLiteral("/__sim/comment/seed"), [this](const HttpCall& c) {
-        const QString item = textOf(c.json(), "item_id");
-        if (item.isEmpty())
-            return HttpReply::envelope(nullptr, 400, QStringLiteral("item_id missing"));
-        const ordered_json b = c.json();
-        seedItem(item, b.contains("count") && b["count"].is_number_integer() ? b["count"].get<int>() : 12);
-        return HttpReply::envelope(nullptr);
-    });
-    // {"message"}: the next post is refused with it.
-    routes.add("POST", QStringLiteral("/__sim/comment/refuse"), [this](const HttpCall& c) {
-        refuseNextPost = textOf(c.json(), "message");
-        return HttpReply::envelope(nullptr);
-    });
-    routes.add("POST", QStringLiteral("/__sim/comment/nodata"), [this](const HttpCall&) {
-        nextPostWithoutData = true;
-        return HttpReply::envelope(nullptr);
-    });
-    // {"count"}: the next that many requests fail.
-    routes.add("POST", QStringLiteral("/__sim/comment/fail"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        failNext = b.is_object() && b.contains("count") && b["count"].is_number_integer() ? b["count"].get<int>() : 1;
-        return HttpReply::envelope(nullptr);
-    });
+        routes.add("POST", path, [this](const HttpCall& c) { return post(c); });
+    routes.add("POST", kBase + QStringLiteral("/delete"), [this](const HttpCall& c) { return remove(c); });
+    routes.add("POST", kBase + QStringLiteral("/up"), [this](const HttpCall& c) { return up(c); });
+    routes.add("POST", QStringLiteral("/__sim/comment/count"), [this](const HttpCall& c) { return seedCount(c); });
+    routes.add("GET", QStringLiteral("/__sim/comment/calls"), [&routes](const HttpCall&) { return countedItems(routes); });
+    routes.add("POST", QStringLiteral("/__sim/comment/seed"), [this](const HttpCall& c) { return seedThread(c); });
+    routes.add("POST", QStringLiteral("/__sim/comment/refuse"), [this](const HttpCall& c) { return refusePost(c); });
+    routes.add("POST", QStringLiteral("/__sim/comment/nodata"), [this](const HttpCall&) { return postWithoutData(); });
+    routes.add("POST", QStringLiteral("/__sim/comment/fail"), [&routes](const HttpCall& c) { return setFailures(routes, c); });
 }
 
 } // namespace sim

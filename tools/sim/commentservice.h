@@ -17,10 +17,12 @@ namespace sim {
 // page of top-level comments with their replies, newest first; POST "" (the base address)
 // a comment or a reply ("reply_id") by the account of "x-token"; POST "/delete" the
 // author's own comment; POST "/up" a like (status 1) or its withdrawal (0) per account.
-// Every request needs "x-app-id" and "x-version" "2.0".
+// Every request needs "x-app-id" and "x-version" "2.0". The route table keeps the calls
+// and holds the failures and delays.
 class CommentService {
 public:
     static inline const QString kBase = QStringLiteral("/comment");
+    static inline const QString kCountRoute = kBase + QStringLiteral("/count");
 
     struct Count {
         qint64 total = 0;
@@ -48,19 +50,16 @@ public:
         std::optional<qint64> subCount; // what "sub_count" says, when not the replies' number
     };
     void install(RouteTable& routes);
+    // Every route of the service, and all but the count's.
+    [[nodiscard]] static QStringList servedRoutes();
+    [[nodiscard]] static QStringList otherRoutes();
+    // HTTP 500 as the service fails ("/__sim/comment/fail" {"count"} sets the next ones).
+    [[nodiscard]] static HttpReply serviceFailure() { return RouteTable::serverError(QStringLiteral("comment service failed")); }
 
     // Counts by item id; an item with stored comments but no count counts them.
     QHash<QString, Count> counts;
     // The "x-app-id" to accept; empty accepts any that is present.
     QString appId;
-    // Every "/count" call, oldest first.
-    QList<HttpCall> calls;
-    // Every call of the other routes ("/list", "", "/delete", "/up"), oldest first.
-    QList<HttpCall> otherCalls;
-    // The next replies (any route) fail with HTTP 500 while this is above 0 (it counts down).
-    int failNext = 0;
-    // Replies are sent this many ms late.
-    int delayMs = 0;
     // The next post is refused with this message.
     std::optional<QString> refuseNextPost;
     // The next post is accepted without "data".
@@ -78,8 +77,8 @@ public:
     void seedItem(const QString& itemId, int topLevel = 12);
     [[nodiscard]] const QList<Comment>& thread(const QString& itemId) const;
     [[nodiscard]] QList<Comment>& editThread(const QString& itemId) { return m_threads[itemId]; }
-    // The calls of one route ("/list", "", "/delete", "/up"), oldest first.
-    [[nodiscard]] QList<HttpCall> callsTo(const QString& route) const;
+    // The calls of one route ("/count", "/list", "", "/delete", "/up"), oldest first.
+    [[nodiscard]] static QList<HttpCall> callsTo(const RouteTable& routes, const QString& route);
     [[nodiscard]] static ordered_json toJson(const Comment& c, const QString& viewer);
 
 private:
@@ -88,6 +87,12 @@ private:
     HttpReply post(const HttpCall& call);
     HttpReply remove(const HttpCall& call);
     HttpReply up(const HttpCall& call);
+    HttpReply seedCount(const HttpCall& call);
+    [[nodiscard]] static HttpReply countedItems(const RouteTable& routes);
+    HttpReply seedThread(const HttpCall& call);
+    HttpReply refusePost(const HttpCall& call);
+    HttpReply postWithoutData();
+    static HttpReply setFailures(RouteTable& routes, const HttpCall& call);
     std::optional<HttpReply> refused(const HttpCall& call);
     std::optional<Author> author(const HttpCall& call) const;
     QList<Comment>& threadFor(const QString& itemId);

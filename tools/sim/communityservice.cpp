@@ -62,9 +62,9 @@ QStringList CommunityService::picturePaths()
     return out;
 }
 
-void CommunityService::reset()
+void CommunityService::reset(RouteTable& routes)
 {
-    calls.clear();
+    routes.clearCalls(QString::fromLatin1(kRoute));
     behaviours.clear();
     m_likes.clear();
     m_commentSerial = 0;
@@ -162,11 +162,11 @@ void CommunityService::seed()
         silver << makePost(QString::number(400003 - i), i, "白银", "XAGUSD.GOODS");
 }
 
-QList<CommunityService::Call> CommunityService::callsOf(const QString& action) const
+QList<HttpCall> CommunityService::callsOf(const RouteTable& routes, const QString& action)
 {
-    QList<Call> out;
-    for (const Call& c : calls)
-        if (c.action == action)
+    QList<HttpCall> out;
+    for (const HttpCall& c : routes.calls(QString::fromLatin1(kRoute)))
+        if (q(c, "action") == action)
             out << c;
     return out;
 }
@@ -211,7 +211,6 @@ ordered_json CommunityService::withViewer(ordered_json post, const QByteArray& t
 HttpReply CommunityService::handle(const HttpCall& call)
 {
     const QString action = q(call, "action");
-    calls << Call{call.method, action, call.query, call.headers, call.body};
     const Behaviour b = behaviours.value(action, behaviours.value(QString()));
     HttpReply reply;
     if (b.mode == QLatin1String("http500")) {
@@ -398,40 +397,45 @@ HttpReply CommunityService::postComment(const HttpCall& call, const Behaviour& b
     return HttpReply::envelope(c);
 }
 
+// {"action", "mode", "message", "waitMs"}; an empty mode clears the action's behaviour.
+HttpReply CommunityService::setBehaviour(const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    if (!b.is_object())
+        return HttpReply::envelope(nullptr, 400, QStringLiteral("body must be an object"));
+    const QString action = stringOf(b, "action").value_or(QString());
+    Behaviour be{stringOf(b, "mode").value_or(QString()), stringOf(b, "message").value_or(QString()), int(intOf(b, "waitMs").value_or(0))};
+    if (be.mode.isEmpty() && be.waitMs == 0)
+        behaviours.remove(action);
+    else
+        behaviours.insert(action, be);
+    return HttpReply::envelope(nullptr);
+}
+
+HttpReply CommunityService::callList(const RouteTable& routes)
+{
+    ordered_json list = ordered_json::array();
+    for (const HttpCall& c : routes.calls(QString::fromLatin1(kRoute))) {
+        ordered_json query = ordered_json::object();
+        for (const auto& [k, v] : c.query.queryItems(QUrl::FullyDecoded))
+            query[k.toStdString()] = v.toStdString();
+        ordered_json headers = ordered_json::object();
+        for (const auto& [k, v] : c.headers)
+            headers[k.toLower().toStdString()] = v.toStdString();
+        list.push_back({{"method", c.method.toStdString()}, {"action", s(q(c, "action"))}, {"query", query},
+                        {"headers", headers}, {"body", c.body.toStdString()}});
+    }
+    return HttpReply::envelope(list);
+}
+
 void CommunityService::install(RouteTable& routes)
 {
     for (const char* method : {"GET", "POST"})
-        routes.add(method, QStringLiteral("/community/"), [this](const HttpCall& c) { return handle(c); });
-    // {"action", "mode", "message", "waitMs"}; an empty mode clears the action's behaviour.
-    routes.add("POST", QStringLiteral("/__sim/community/behaviour"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        if (!b.is_object())
-            return HttpReply::envelope(nullptr, 400, QStringLiteral("body must be an object"));
-        const QString action = stringOf(b, "action").value_or(QString());
-        Behaviour be{stringOf(b, "mode").value_or(QString()), stringOf(b, "message").value_or(QString()),
-                     int(intOf(b, "waitMs").value_or(0))};
-        if (be.mode.isEmpty() && be.waitMs == 0)
-            behaviours.remove(action);
-        else
-            behaviours.insert(action, be);
-        return HttpReply::envelope(nullptr);
-    });
-    routes.add("GET", QStringLiteral("/__sim/community/calls"), [this](const HttpCall&) {
-        ordered_json list = ordered_json::array();
-        for (const Call& c : calls) {
-            ordered_json query = ordered_json::object();
-            for (const auto& [k, v] : c.query.queryItems(QUrl::FullyDecoded))
-                query[k.toStdString()] = v.toStdString();
-            ordered_json headers = ordered_json::object();
-            for (const auto& [k, v] : c.headers)
-                headers[k.toLower().toStdString()] = v.toStdString();
-            list.push_back({{"method", c.method.toStdString()}, {"action", s(c.action)}, {"query", query},
-                            {"headers", headers}, {"body", c.body.toStdString()}});
-        }
-        return HttpReply::envelope(list);
-    });
-    routes.add("POST", QStringLiteral("/__sim/community/reset"), [this](const HttpCall&) {
-        reset();
+        routes.add(method, QString::fromLatin1(kRoute), [this](const HttpCall& c) { return handle(c); });
+    routes.add("POST", QStringLiteral("/__sim/community/behaviour"), [this](const HttpCall& c) { return setBehaviour(c); });
+    routes.add("GET", QStringLiteral("/__sim/community/calls"), [&routes](const HttpCall&) { return callList(routes); });
+    routes.add("POST", QStringLiteral("/__sim/community/reset"), [this, &routes](const HttpCall&) {
+        reset(routes);
         return HttpReply::envelope(nullptr);
     });
 }

@@ -14,10 +14,12 @@ namespace sim {
 // The community posts of symbols: one path ("/community/" under the simulator's base),
 // told apart by the query's "action": "getBySymbol", "comments/v1", "removeFeed", "like",
 // "unlike" and "postComment". Changes need a "sid" token that the account service issued;
-// likes are kept per token and post. Controls under "/__sim/community/".
+// likes are kept per token and post. The route table keeps the calls of kRoute. Controls
+// under "/__sim/community/".
 class CommunityService {
 public:
     static constexpr const char* kDefaultSharedText = "QvPostSalt#13";
+    static constexpr const char* kRoute = "/community/";
 
     CommunityService();
     void install(RouteTable& routes);
@@ -34,16 +36,8 @@ public:
     // The user that the seeded own posts belong to (the VIP account of the accounts file).
     QString ownerUid = QStringLiteral("10001");
 
-    // One request as it came.
-    struct Call {
-        QByteArray method;
-        QString action;
-        QUrlQuery query;
-        QList<QPair<QByteArray, QByteArray>> headers;
-        QByteArray body;
-    };
-    QList<Call> calls;
-    [[nodiscard]] QList<Call> callsOf(const QString& action) const;
+    // The calls of one action, oldest first.
+    [[nodiscard]] static QList<HttpCall> callsOf(const RouteTable& routes, const QString& action);
 
     // How the next replies of an action go wrong: "http500", "status500" (null data),
     // "status500List" ([] data, with "message" when given), "textStatus" (status "200"),
@@ -59,13 +53,15 @@ public:
     QHash<QString, QList<ordered_json>> posts;
     // Seeded comments of a post, newest first.
     QHash<QString, QList<ordered_json>> comments;
-    void reset();
+    void reset(RouteTable& routes);
 
     // The pictures the posts name under the files host, by path.
     static QStringList picturePaths();
 
 private:
     HttpReply handle(const HttpCall& call);
+    HttpReply setBehaviour(const HttpCall& call);
+    [[nodiscard]] static HttpReply callList(const RouteTable& routes);
     HttpReply getBySymbol(const HttpCall& call, const Behaviour& b);
     HttpReply commentsOf(const HttpCall& call, const Behaviour& b);
     HttpReply removeFeed(const HttpCall& call);

@@ -156,7 +156,6 @@ HttpReply DetailService::market(const HttpCall& call)
 
 HttpReply DetailService::answer(const HttpCall& call, const ordered_json& data)
 {
-    calls << call;
     const Behaviour b = behaviours.value(call.path);
     HttpReply reply;
     if (b.mode == QLatin1String("http500"))
@@ -207,49 +206,69 @@ ordered_json DetailService::events(const HttpCall& call) const
     return out;
 }
 
+QStringList DetailService::servedRoutes()
+{
+    return {QStringLiteral("/info"), QStringLiteral("/events"), QStringLiteral("/market"), QStringLiteral("/indicator/pivot/point")};
+}
+
+HttpReply DetailService::info(const HttpCall& call)
+{
+    const QString code = detailQuery(call, "code");
+    return answer(call, {{"status", hasFluctuation(code) ? 1 : 0}, {"latest_event", nullptr}, {"sub", 0}, {"ticker_id", 7}});
+}
+
+HttpReply DetailService::eventList(const HttpCall& call) { return answer(call, events(call)); }
+
+HttpReply DetailService::pivotPoint(const HttpCall& call) { return answer(call, pivot(call)); }
+
+// POST {"path", "mode", "status", "waitMs", "body"}; a mode of "" with no wait clears it.
+HttpReply DetailService::setBehaviour(const HttpCall& call)
+{
+    const ordered_json j = call.json();
+    if (!j.is_object() || !j.contains("path") || !j["path"].is_string())
+        return HttpReply::json({{"error", "path missing"}}, 400);
+    Behaviour b;
+    b.mode = stringOf(j, "mode").value_or(QString());
+    b.status = int(intOf(j, "status").value_or(500));
+    b.waitMs = int(intOf(j, "waitMs").value_or(0));
+    b.body = stringOf(j, "body").value_or(QString()).toUtf8();
+    const QString path = QString::fromStdString(j["path"].get<std::string>());
+    if (b.mode.isEmpty() && b.waitMs == 0)
+        behaviours.remove(path);
+    else
+        behaviours.insert(path, b);
+    return HttpReply::json({{"ok", true}});
+}
+
+HttpReply DetailService::callList(const RouteTable& routes) const
+{
+    ordered_json list = ordered_json::array();
+    for (const HttpCall& c : routes.callsOf(servedRoutes())) {
+        ordered_json headers = ordered_json::object();
+        for (const auto& [k, v] : c.headers)
+            headers[k.toLower().toStdString()] = v.toStdString();
+        list.push_back({{"path", c.path.toStdString()}, {"query", c.query.toString(QUrl::FullyDecoded).toStdString()},
+                        {"headers", headers}});
+    }
+    return HttpReply::json(list);
+}
+
+HttpReply DetailService::reset(RouteTable& routes)
+{
+    routes.clearCalls(servedRoutes());
+    behaviours.clear();
+    return HttpReply::json({{"ok", true}});
+}
+
 void DetailService::install(RouteTable& routes)
 {
-    routes.add("GET", QStringLiteral("/info"), [this](const HttpCall& c) {
-        const QString code = detailQuery(c, "code");
-        return answer(c, {{"status", hasFluctuation(code) ? 1 : 0}, {"latest_event", nullptr}, {"sub", 0}, {"ticker_id", 7}});
-    });
-    routes.add("GET", QStringLiteral("/events"), [this](const HttpCall& c) { return answer(c, events(c)); });
+    routes.add("GET", QStringLiteral("/info"), [this](const HttpCall& c) { return info(c); });
+    routes.add("GET", QStringLiteral("/events"), [this](const HttpCall& c) { return eventList(c); });
     routes.add("GET", QStringLiteral("/market"), [this](const HttpCall& c) { return market(c); });
-    routes.add("GET", QStringLiteral("/indicator/pivot/point"), [this](const HttpCall& c) { return answer(c, pivot(c)); });
-
-    // POST {"path", "mode", "status", "waitMs", "body"}; a mode of "" with no wait clears it.
-    routes.add("POST", QStringLiteral("/__sim/detail/behaviour"), [this](const HttpCall& c) {
-        const ordered_json j = c.json();
-        if (!j.is_object() || !j.contains("path") || !j["path"].is_string())
-            return HttpReply::json({{"error", "path missing"}}, 400);
-        Behaviour b;
-        b.mode = stringOf(j, "mode").value_or(QString());
-        b.status = int(intOf(j, "status").value_or(500));
-        b.waitMs = int(intOf(j, "waitMs").value_or(0));
-        b.body = stringOf(j, "body").value_or(QString()).toUtf8();
-        const QString path = QString::fromStdString(j["path"].get<std::string>());
-        if (b.mode.isEmpty() && b.waitMs == 0)
-            behaviours.remove(path);
-        else
-            behaviours.insert(path, b);
-        return HttpReply::json({{"ok", true}});
-    });
-    routes.add("GET", QStringLiteral("/__sim/detail/calls"), [this](const HttpCall&) {
-        ordered_json list = ordered_json::array();
-        for (const HttpCall& c : calls) {
-            ordered_json headers = ordered_json::object();
-            for (const auto& [k, v] : c.headers)
-                headers[k.toLower().toStdString()] = v.toStdString();
-            list.push_back({{"path", c.path.toStdString()}, {"query", c.query.toString(QUrl::FullyDecoded).toStdString()},
-                            {"headers", headers}});
-        }
-        return HttpReply::json(list);
-    });
-    routes.add("POST", QStringLiteral("/__sim/detail/reset"), [this](const HttpCall&) {
-        calls.clear();
-        behaviours.clear();
-        return HttpReply::json({{"ok", true}});
-    });
+    routes.add("GET", QStringLiteral("/indicator/pivot/point"), [this](const HttpCall& c) { return pivotPoint(c); });
+    routes.add("POST", QStringLiteral("/__sim/detail/behaviour"), [this](const HttpCall& c) { return setBehaviour(c); });
+    routes.add("GET", QStringLiteral("/__sim/detail/calls"), [this, &routes](const HttpCall&) { return callList(routes); });
+    routes.add("POST", QStringLiteral("/__sim/detail/reset"), [this, &routes](const HttpCall&) { return reset(routes); });
 }
 
 } // namespace sim

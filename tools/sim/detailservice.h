@@ -13,8 +13,8 @@ namespace sim {
 
 // The market detail's side-tab services: the fluctuation status "/info" and events
 // "/events", and the pivot levels "/indicator/pivot/point". Every call is kept with its
-// headers. Controls under "/__sim/detail/": "behaviour" shapes one route until reset,
-// "calls" reads the calls back, "reset" clears both.
+// headers in the route table. Controls under "/__sim/detail/": "behaviour" shapes one
+// route until reset, "calls" reads the calls back, "reset" clears both.
 class DetailService {
 public:
     // How a route answers instead of its fixture.
@@ -25,10 +25,11 @@ public:
         QByteArray body; // the "text" mode's body
     };
     void install(RouteTable& routes);
+    // The routes whose calls the table keeps.
+    [[nodiscard]] static QStringList servedRoutes();
 
     // The live walk price of a full code; the pivot levels centre on it.
     std::function<double(const QString& fullCode)> livePrice;
-    QList<HttpCall> calls;
     QHash<QString, Behaviour> behaviours;
 
     [[nodiscard]] static bool hasFluctuation(const QString& fullCode);
@@ -50,7 +51,13 @@ private:
     HttpReply answer(const HttpCall& call, const ordered_json& data);
     [[nodiscard]] ordered_json pivot(const HttpCall& call) const;
     [[nodiscard]] ordered_json events(const HttpCall& call) const;
+    [[nodiscard]] HttpReply info(const HttpCall& call);
+    [[nodiscard]] HttpReply eventList(const HttpCall& call);
     [[nodiscard]] HttpReply market(const HttpCall& call);
+    [[nodiscard]] HttpReply pivotPoint(const HttpCall& call);
+    HttpReply setBehaviour(const HttpCall& call);
+    [[nodiscard]] HttpReply callList(const RouteTable& routes) const;
+    HttpReply reset(RouteTable& routes);
 };
 
 } // namespace sim

@@ -497,11 +497,34 @@ void FlashFeed::dropConnections()
             s->socket()->abort();
 }
 
+QStringList FlashFeed::restRoutes()
+{
+    return {QStringLiteral("/search"),         QStringLiteral("/get_channel_list"),   QStringLiteral("/classify"),
+            QStringLiteral("/flash/hot"),      QStringLiteral("/get_flash_list"),     QStringLiteral("/v2/customize/flash"),
+            QStringLiteral("/flash"),          QStringLiteral("/get_flash_detail")};
+}
+
+QStringList FlashFeed::listRoutes() { return {QStringLiteral("/get_channel_list"), QStringLiteral("/classify")}; }
+
+HttpReply FlashFeed::listRefusal(int status) { return HttpReply::envelope(nullptr, status, QStringLiteral("refused")); }
+
+HttpReply FlashFeed::holdLists(RouteTable& routes, const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    const int status = int(intOf(b, "status").value_or(200));
+    for (const QString& route : listRoutes()) {
+        routes.clearFaults(route);
+        routes.setDelay(route, int(intOf(b, "ms").value_or(0)));
+        if (status != 200)
+            routes.setFailure(route, listRefusal(status));
+    }
+    return HttpReply::envelope(nullptr);
+}
+
 void FlashFeed::install(RouteTable& routes)
 {
     // The search site: a page of generated items for the keyword, which is shown escaped.
     routes.add("GET", QStringLiteral("/search"), [this](const HttpCall& c) {
-        restCalls.append(c);
         const QString keyword = c.query.queryItemValue(QStringLiteral("keyword"), QUrl::FullyDecoded).trimmed();
         QString html = QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>搜索 %1</title></head>"
                                       "<body><h1>“%1”的搜索结果</h1><ul>")
@@ -527,33 +550,23 @@ void FlashFeed::install(RouteTable& routes)
                                200, "text/html; charset=utf-8");
     });
     // The reference service: a news article id to its page.
-    routes.add("GET", QStringLiteral("/reference/getOne"), [this](const HttpCall& c) {
-        referenceCalls.append(c);
+    routes.add("GET", QString::fromLatin1(kReferenceRoute), [this](const HttpCall& c) {
         const QString id = c.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
         if (c.query.queryItemValue(QStringLiteral("type")) != QLatin1String("news") || id.isEmpty())
             return HttpReply::json(ordered_json{{"data", ordered_json::object()}});
         const QString url = articleBase + QString::fromLatin1(QUrl::toPercentEncoding(id));
         return HttpReply::json(ordered_json{{"data", {{"detail_url", url.toStdString()}}}});
     });
-    routes.add("GET", QStringLiteral("/get_channel_list"), [this](const HttpCall& c) {
-        restCalls.append(c);
-        HttpReply r = HttpReply::envelope(
-            ordered_json::array({{{"id", -8200}, {"name", "Quvio快讯"}, {"real_channels", {1, 5}}}}), listStatus);
-        r.delayMs = listDelayMs;
-        return r;
+    routes.add("GET", QStringLiteral("/get_channel_list"), [](const HttpCall&) {
+        return HttpReply::envelope(ordered_json::array({{{"id", -8200}, {"name", "Quvio快讯"}, {"real_channels", {1, 5}}}}));
     });
-    routes.add("GET", QStringLiteral("/classify"), [this](const HttpCall& c) {
-        restCalls.append(c);
-        HttpReply r = HttpReply::envelope(ordered_json::array(
+    routes.add("GET", QStringLiteral("/classify"), [](const HttpCall&) {
+        return HttpReply::envelope(ordered_json::array(
             {{{"name", "外汇"}, {"id", 3}, {"isNew", false}, {"child", {{{"id", 12}, {"name", "欧元"}}, {{"id", 13}, {"name", "日元"}}}}},
-             {{"name", "商品"}, {"id", 4}, {"isNew", true}, {"child", {{{"id", 21}, {"name", "黄金"}}}}}}),
-            listStatus);
-        r.delayMs = listDelayMs;
-        return r;
+             {{"name", "商品"}, {"id", 4}, {"isNew", true}, {"child", {{{"id", 21}, {"name", "黄金"}}}}}}));
     });
     // Hot labels: one per id, "沸" for every third id, else "".
     routes.add("POST", QStringLiteral("/flash/hot"), [this](const HttpCall& c) {
-        restCalls.append(c);
         const ordered_json body = c.json();
         ordered_json out = ordered_json::array();
         if (body.is_object() && body.contains("ids") && body["ids"].is_array()) {
@@ -566,7 +579,6 @@ void FlashFeed::install(RouteTable& routes)
     // The brand list: rows of the main channels older than "max_time"; with "vip=1" the
     // second row is a VIP row.
     routes.add("GET", QStringLiteral("/get_flash_list"), [this](const HttpCall& c) {
-        restCalls.append(c);
         ordered_json rows = historyRows(c.query.queryItemValue(QStringLiteral("max_time"), QUrl::FullyDecoded), pageSize);
         if (c.query.queryItemValue(QStringLiteral("vip")) == QLatin1String("1") && rows.size() > 1)
             rows[1]["data"]["vip_level"] = 1;
@@ -574,7 +586,6 @@ void FlashFeed::install(RouteTable& routes)
     });
     // The plus member's list: generated rows with "kinds", the filter applied.
     routes.add("POST", QStringLiteral("/v2/customize/flash"), [this](const HttpCall& c) {
-        restCalls.append(c);
         const ordered_json body = c.json();
         const ordered_json f = body.is_object() && body.contains("data") && body["data"].is_object() ? body["data"]
                                                                                                       : ordered_json::object();
@@ -595,7 +606,6 @@ void FlashFeed::install(RouteTable& routes)
     // "/flash" by its query: "classify" = "[id]" the classify history; "params" with "hot" the
     // hot history; "params" without "hot" the filtered and latest-important lists.
     routes.add("GET", QStringLiteral("/flash"), [this](const HttpCall& c) {
-        restCalls.append(c);
         if (c.query.hasQueryItem(QStringLiteral("classify"))) {
             const QString ids = c.query.queryItemValue(QStringLiteral("classify"), QUrl::FullyDecoded);
             const ordered_json list = corekit::parseJson(ids.toUtf8());
@@ -654,7 +664,6 @@ void FlashFeed::install(RouteTable& routes)
     });
     // Item details: an id starting with "gone" has none.
     routes.add("GET", QStringLiteral("/get_flash_detail"), [this](const HttpCall& c) {
-        restCalls.append(c);
         const QString id = c.query.queryItemValue(QStringLiteral("flash_id"), QUrl::FullyDecoded);
         if (id.isEmpty() || id.startsWith(QLatin1String("gone")))
             return HttpReply::envelope(nullptr, 404, QStringLiteral("not found"));
@@ -732,12 +741,7 @@ void FlashFeed::install(RouteTable& routes)
         return HttpReply::envelope(nullptr);
     });
     // {"ms", "status"}: the two list replies are held that long and answer with that status.
-    routes.add("POST", QStringLiteral("/__sim/flash/lists"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        listDelayMs = int(intOf(b, "ms").value_or(0));
-        listStatus = int(intOf(b, "status").value_or(200));
-        return HttpReply::envelope(nullptr);
-    });
+    routes.add("POST", QStringLiteral("/__sim/flash/lists"), [&routes](const HttpCall& c) { return holdLists(routes, c); });
     routes.add("POST", QStringLiteral("/__sim/flash/drop"), [this](const HttpCall&) {
         dropConnections();
         return HttpReply::envelope(nullptr);

@@ -71,14 +71,15 @@ public:
     int loginCount = 0;
     // The "status" of the login reply (1 = success).
     int loginStatus = 1;
-    // Every flash REST call answered, oldest first.
-    QList<HttpCall> restCalls;
-    // Every "/reference/getOne" call (article ids to their pages), oldest first.
-    QList<HttpCall> referenceCalls;
-    // The envelope status of "get_channel_list" and "/classify" (200 = success).
-    int listStatus = 200;
-    // "get_channel_list" and "/classify" answer this many ms late (the page's spinner path).
-    int listDelayMs = 0;
+    // The flash REST routes, whose calls the route table keeps.
+    [[nodiscard]] static QStringList restRoutes();
+    // Article ids to their pages.
+    static constexpr const char* kReferenceRoute = "/reference/getOne";
+    // "get_channel_list" and "/classify": their faults and delays are the route table's
+    // ("/__sim/flash/lists" sets both).
+    [[nodiscard]] static QStringList listRoutes();
+    // An envelope of this status with no data, as the lists answer a refusal.
+    [[nodiscard]] static HttpReply listRefusal(int status);
     // The next history reply ("get_flash_list", "/flash", "/v2/customize/flash") answers with
     // this envelope status and/or this "data" instead; used once.
     std::optional<int> nextHistoryStatus;
@@ -107,6 +108,7 @@ public:
     [[nodiscard]] static bool passesFilter(const ordered_json& filter, const ordered_json& row);
 
 private:
+    static HttpReply holdLists(RouteTable& routes, const HttpCall& call);
     HttpReply historyReply(ordered_json data, const HttpCall* call = nullptr);
     // Made-up rows older than the time, 60 s apart, outside the timeline: the filtered and
     // hot lists, whose flags are set on the rows they send.

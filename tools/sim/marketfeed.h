@@ -108,10 +108,12 @@ public:
         qint64 timestamp = 0;
     };
     QList<HistoryRequest> historyRequests;
-    int historyDownloads = 0; // GET /files/kline/... answered, failed ones included
+    // The history files' downloads: the route table keeps their calls and faults.
+    static constexpr const char* kHistoryFileRoute = "/files/kline/";
+    // A download failed on purpose ("/__sim/market/kline/fail" {"count"} sets it).
+    [[nodiscard]] static HttpReply downloadFailure() { return HttpReply::text("failed on purpose", 500); }
 
     // Test controls of the history files (also routes under "/__sim/market/kline/").
-    void failNextDownloads(int count) { m_failDownloads = count; }
     void corruptNextDownload(const QString& name = QStringLiteral("*")) { m_corruptNames << name; }
     void sendHistoryBeforeFirst() { m_historyFirst = true; }
     // Series whose history ends at their newest page: an older page lists no files (a rolling
@@ -211,7 +213,7 @@ private:
     HttpReply serveHistoryFile(const HttpCall& call);
     // The control routes under "/__sim/market/".
     HttpReply controlCorrupt(const HttpCall& c);
-    HttpReply controlFailDownloads(const HttpCall& c);
+    static HttpReply controlFailDownloads(RouteTable& routes, const HttpCall& c);
     HttpReply controlHistoryFirst();
     HttpReply controlDrop();
     HttpReply controlSend(const HttpCall& c);
@@ -236,7 +238,6 @@ private:
     int m_bombTurn = 0;
     bool m_silent = false;
     // Test controls of the history files.
-    int m_failDownloads = 0;        // answered with HTTP 500
     QStringList m_corruptNames;     // the next download of each is no gzip ("*" = any)
     bool m_historyFirst = false;    // the next 10002 answers come after the next 10006 answer
     QList<QPair<QPointer<MarketSession>, QByteArray>> m_heldFirst;

@@ -159,7 +159,6 @@ std::optional<QByteArray> MarketFeed::historyFile(const QString& code, int timeT
 
 HttpReply MarketFeed::serveHistoryFile(const HttpCall& call)
 {
-    ++historyDownloads;
     const QStringList parts = call.rest.split(QLatin1Char('/'));
     if (parts.size() != 3)
         return HttpReply::notFound();
@@ -167,10 +166,6 @@ HttpReply MarketFeed::serveHistoryFile(const HttpCall& call)
     const int timeType = parts[1].toInt(&ok);
     if (!ok)
         return HttpReply::notFound();
-    if (m_failDownloads > 0) {
-        --m_failDownloads;
-        return HttpReply::text("failed on purpose", 500);
-    }
     const std::optional<QByteArray> body = historyFile(parts[0], timeType, parts[2]);
     if (!body)
         return HttpReply::notFound();

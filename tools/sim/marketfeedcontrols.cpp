@@ -13,9 +13,9 @@ namespace sim {
 void MarketFeed::install(RouteTable& routes)
 {
     // Longer than "/files/", so it wins over the plain files.
-    routes.addPrefix("GET", QStringLiteral("/files/kline/"), [this](const HttpCall& c) { return serveHistoryFile(c); });
+    routes.addPrefix("GET", QString::fromLatin1(kHistoryFileRoute), [this](const HttpCall& c) { return serveHistoryFile(c); });
     routes.add("POST", QStringLiteral("/__sim/market/kline/corrupt"), [this](const HttpCall& c) { return controlCorrupt(c); });
-    routes.add("POST", QStringLiteral("/__sim/market/kline/fail"), [this](const HttpCall& c) { return controlFailDownloads(c); });
+    routes.add("POST", QStringLiteral("/__sim/market/kline/fail"), [&routes](const HttpCall& c) { return controlFailDownloads(routes, c); });
     routes.add("POST", QStringLiteral("/__sim/market/kline/historyFirst"), [this](const HttpCall&) { return controlHistoryFirst(); });
     routes.add("POST", QStringLiteral("/__sim/market/drop"), [this](const HttpCall&) { return controlDrop(); });
     routes.add("POST", QStringLiteral("/__sim/market/send"), [this](const HttpCall& c) { return controlSend(c); });
@@ -38,12 +38,13 @@ HttpReply MarketFeed::controlCorrupt(const HttpCall& c)
 }
 
 // {"count": n}: the next n downloads answer HTTP 500 (default 1).
-HttpReply MarketFeed::controlFailDownloads(const HttpCall& c)
+HttpReply MarketFeed::controlFailDownloads(RouteTable& routes, const HttpCall& c)
 {
     const ordered_json body = c.json();
-    failNextDownloads(body.is_object() && body.contains("count") && body["count"].is_number_integer()
-                          ? body["count"].get<int>()
-                          : 1);
+    const int count = body.is_object() && body.contains("count") && body["count"].is_number_integer() ? body["count"].get<int>() : 1;
+    const QString route = QString::fromLatin1(kHistoryFileRoute);
+    routes.clearFaults(route);
+    routes.failNext(route, count, downloadFailure());
     return HttpReply::envelope(nullptr);
 }
 

@@ -74,18 +74,19 @@ ordered_json MarketRestService::seedConfig()
     return doc;
 }
 
-QList<HttpCall> MarketRestService::callsTo(const QString& path) const
+QStringList MarketRestService::servedRoutes()
 {
-    QList<HttpCall> out;
-    for (const HttpCall& c : calls)
-        if (c.path == path)
-            out << c;
-    return out;
+    return {QString::fromLatin1(kConfigPath),
+            QString::fromLatin1(kTestConfigPath),
+            QStringLiteral("/order-book"),
+            QStringLiteral("/vip/quote/header/config/app"),
+            QStringLiteral("/symbol-historical-transaction/getLatest"),
+            QStringLiteral("/symbol-historical-transaction/getBombHistoryData"),
+            QString::fromLatin1(kVpmPath)};
 }
 
 HttpReply MarketRestService::answer(const HttpCall& call, const ordered_json& data)
 {
-    calls << call;
     const Behaviour b = behaviours.value(call.path);
     HttpReply reply;
     const bool document = call.path.startsWith(QLatin1String("/files/"));
@@ -106,87 +107,100 @@ HttpReply MarketRestService::answer(const HttpCall& call, const ordered_json& da
     return reply;
 }
 
+HttpReply MarketRestService::orderBookReply(const HttpCall& call)
+{
+    const QString pair = call.query.queryItemValue(QStringLiteral("pair"));
+    HttpReply reply = answer(call, orderBook(pair, livePrice ? livePrice(pair) : 0));
+    reply.delayMs = std::max(reply.delayMs, orderBookWaitMs.value(pair));
+    return reply;
+}
+
+// Control: POST {"pair", "waitMs"} holds the replies for one pair that long (0 clears),
+// so a test can change the symbol while one is on its way.
+HttpReply MarketRestService::holdOrderBook(const HttpCall& call)
+{
+    const ordered_json j = call.json();
+    if (!j.is_object() || !j.contains("pair") || !j["pair"].is_string())
+        return HttpReply::json({{"error", "pair missing"}}, 400);
+    const QString pair = QString::fromStdString(j["pair"].get<std::string>());
+    const int wait = int(intOf(j, "waitMs").value_or(0));
+    if (wait > 0)
+        orderBookWaitMs.insert(pair, wait);
+    else
+        orderBookWaitMs.remove(pair);
+    return HttpReply::json({{"ok", true}});
+}
+
+HttpReply MarketRestService::quoteHeader(const HttpCall& call)
+{
+    const QString code = call.query.queryItemValue(QStringLiteral("code"));
+    const QString exchange = call.query.queryItemValue(QStringLiteral("exchange"));
+    ordered_json list = ordered_json::array({{{"name", "盘口"}, {"code", (code + "." + exchange).toStdString()}}});
+    // Gold has a PRO page; every other symbol the mini page.
+    const bool gold = code == QLatin1String("XAUUSD");
+    return answer(call, {{"type", gold ? "vip" : "mini"},
+                         {"group_id", gold ? "gold_g1" : "g1"},
+                         {"url", "@web/dingpan/index.html"},
+                         {"list", list}});
+}
+
+// Control: POST {"path", "status", "message", "nonObject", "noStatus", "waitMs", "data"} sets a
+// route's behaviour ("status" 200 and nothing else clears it).
+HttpReply MarketRestService::setBehaviour(const HttpCall& call)
+{
+    const ordered_json j = call.json();
+    if (!j.is_object() || !j.contains("path") || !j["path"].is_string())
+        return HttpReply::json({{"error", "path missing"}}, 400);
+    Behaviour b;
+    b.status = int(intOf(j, "status").value_or(200));
+    b.message = stringOf(j, "message").value_or(QString());
+    auto flag = [&j](const char* k) { return j.contains(k) && j[k].is_boolean() && j[k].get<bool>(); };
+    b.nonObject = flag("nonObject");
+    b.noStatus = flag("noStatus");
+    b.waitMs = int(intOf(j, "waitMs").value_or(0));
+    if (j.contains("data"))
+        b.data = j["data"];
+    behaviours.insert(QString::fromStdString(j["path"].get<std::string>()), b);
+    return HttpReply::json({{"ok", true}});
+}
+
+HttpReply MarketRestService::callList(const RouteTable& routes)
+{
+    ordered_json list = ordered_json::array();
+    for (const HttpCall& c : routes.callsOf(servedRoutes())) {
+        ordered_json headers = ordered_json::object();
+        for (const auto& [k, v] : c.headers)
+            headers[k.toLower().toStdString()] = v.toStdString();
+        list.push_back({{"path", c.path.toStdString()}, {"query", c.query.toString().toStdString()}, {"headers", headers}});
+    }
+    return HttpReply::json(list);
+}
+
+HttpReply MarketRestService::reset(RouteTable& routes)
+{
+    routes.clearCalls(servedRoutes());
+    behaviours.clear();
+    orderBookWaitMs.clear();
+    config = seedConfig();
+    return HttpReply::json({{"ok", true}});
+}
+
 void MarketRestService::install(RouteTable& routes)
 {
     // The document ignores "?t=".
     for (const char* path : {kConfigPath, kTestConfigPath})
         routes.add("GET", QString::fromLatin1(path), [this](const HttpCall& c) { return answer(c, config); });
-
-    routes.add("GET", QStringLiteral("/order-book"), [this](const HttpCall& c) {
-        const QString pair = c.query.queryItemValue(QStringLiteral("pair"));
-        HttpReply reply = answer(c, orderBook(pair, livePrice ? livePrice(pair) : 0));
-        reply.delayMs = std::max(reply.delayMs, orderBookWaitMs.value(pair));
-        return reply;
-    });
-    // Control: POST {"pair", "waitMs"} holds the replies for one pair that long (0 clears),
-    // so a test can change the symbol while one is on its way.
-    routes.add("POST", QStringLiteral("/__sim/market/orderbook/wait"), [this](const HttpCall& c) {
-        const ordered_json j = c.json();
-        if (!j.is_object() || !j.contains("pair") || !j["pair"].is_string())
-            return HttpReply::json({{"error", "pair missing"}}, 400);
-        const QString pair = QString::fromStdString(j["pair"].get<std::string>());
-        const int wait = int(intOf(j, "waitMs").value_or(0));
-        if (wait > 0)
-            orderBookWaitMs.insert(pair, wait);
-        else
-            orderBookWaitMs.remove(pair);
-        return HttpReply::json({{"ok", true}});
-    });
-    routes.add("GET", QStringLiteral("/vip/quote/header/config/app"), [this](const HttpCall& c) {
-        const QString code = c.query.queryItemValue(QStringLiteral("code"));
-        const QString exchange = c.query.queryItemValue(QStringLiteral("exchange"));
-        ordered_json list = ordered_json::array({{{"name", "盘口"}, {"code", (code + "." + exchange).toStdString()}}});
-        // Gold has a PRO page; every other symbol the mini page.
-        const bool gold = code == QLatin1String("XAUUSD");
-        return answer(c, {{"type", gold ? "vip" : "mini"}, {"group_id", gold ? "gold_g1" : "g1"}, {"url", "@web/dingpan/index.html"}, {"list", list}});
-    });
-    routes.add("GET", QStringLiteral("/symbol-historical-transaction/getLatest"), [this](const HttpCall& c) {
-        return answer(c, latestBombs(c));
-    });
-    routes.add("GET", QStringLiteral("/symbol-historical-transaction/getBombHistoryData"), [this](const HttpCall& c) {
-        return answer(c, bombHistory(c));
-    });
-    routes.add("GET", QStringLiteral("/qry_vpm_data"), [this](const HttpCall& c) {
-        vpmStamps << simStamp();
-        return answer(c, capitalFlowPage(c));
-    });
-
-    // Control: POST {"path", "status", "message", "nonObject", "noStatus", "waitMs", "data"} sets a
-    // route's behaviour ("status" 200 and nothing else clears it); "/calls" reads the calls
-    // back; "/reset" clears both.
-    routes.add("POST", QStringLiteral("/__sim/market-rest/behaviour"), [this](const HttpCall& c) {
-        const ordered_json j = c.json();
-        if (!j.is_object() || !j.contains("path") || !j["path"].is_string())
-            return HttpReply::json({{"error", "path missing"}}, 400);
-        Behaviour b;
-        b.status = int(intOf(j, "status").value_or(200));
-        b.message = stringOf(j, "message").value_or(QString());
-        auto flag = [&j](const char* k) { return j.contains(k) && j[k].is_boolean() && j[k].get<bool>(); };
-        b.nonObject = flag("nonObject");
-        b.noStatus = flag("noStatus");
-        b.waitMs = int(intOf(j, "waitMs").value_or(0));
-        if (j.contains("data"))
-            b.data = j["data"];
-        behaviours.insert(QString::fromStdString(j["path"].get<std::string>()), b);
-        return HttpReply::json({{"ok", true}});
-    });
-    routes.add("GET", QStringLiteral("/__sim/market-rest/calls"), [this](const HttpCall&) {
-        ordered_json list = ordered_json::array();
-        for (const HttpCall& c : calls) {
-            ordered_json headers = ordered_json::object();
-            for (const auto& [k, v] : c.headers)
-                headers[k.toLower().toStdString()] = v.toStdString();
-            list.push_back({{"path", c.path.toStdString()}, {"query", c.query.toString().toStdString()}, {"headers", headers}});
-        }
-        return HttpReply::json(list);
-    });
-    routes.add("POST", QStringLiteral("/__sim/market-rest/reset"), [this](const HttpCall&) {
-        calls.clear();
-        behaviours.clear();
-        orderBookWaitMs.clear();
-        config = seedConfig();
-        return HttpReply::json({{"ok", true}});
-    });
+    routes.add("GET", QStringLiteral("/order-book"), [this](const HttpCall& c) { return orderBookReply(c); });
+    routes.add("POST", QStringLiteral("/__sim/market/orderbook/wait"), [this](const HttpCall& c) { return holdOrderBook(c); });
+    routes.add("GET", QStringLiteral("/vip/quote/header/config/app"), [this](const HttpCall& c) { return quoteHeader(c); });
+    routes.add("GET", QStringLiteral("/symbol-historical-transaction/getLatest"),
+               [this](const HttpCall& c) { return answer(c, latestBombs(c)); });
+    routes.add("GET", QStringLiteral("/symbol-historical-transaction/getBombHistoryData"),
+               [this](const HttpCall& c) { return answer(c, bombHistory(c)); });
+    routes.add("GET", QString::fromLatin1(kVpmPath), [this](const HttpCall& c) { return answer(c, capitalFlowPage(c)); });
+    routes.add("POST", QStringLiteral("/__sim/market-rest/behaviour"), [this](const HttpCall& c) { return setBehaviour(c); });
+    routes.add("GET", QStringLiteral("/__sim/market-rest/calls"), [&routes](const HttpCall&) { return callList(routes); });
+    routes.add("POST", QStringLiteral("/__sim/market-rest/reset"), [this, &routes](const HttpCall&) { return reset(routes); });
 }
 
 double MarketRestService::capitalFlowAt(qint64 seconds)

@@ -11,13 +11,15 @@
 namespace sim {
 
 // The market REST services and the client configuration document. The document is a bare
-// object on the files host; the market routes answer in the envelope. Every call is kept
-// with its headers; a route can be told to answer another status, a body that is not an
-// object, or to wait.
+// object on the files host; the market routes answer in the envelope. The route table keeps
+// every call with its headers and its stamp; a route can be told to answer another status,
+// a body that is not an object, or to wait.
 class MarketRestService {
 public:
     static constexpr const char* kConfigPath = "/files/app-configs.json";
     static constexpr const char* kTestConfigPath = "/files/app-configs-test.json";
+    // The capital-flow series; its calls' stamps order it against the market socket's rooms.
+    static constexpr const char* kVpmPath = "/qry_vpm_data";
 
     // How one route answers until it is cleared.
     struct Behaviour {
@@ -31,6 +33,8 @@ public:
 
     MarketRestService();
     void install(RouteTable& routes);
+    // The routes whose calls the table keeps.
+    [[nodiscard]] static QStringList servedRoutes();
 
     // The seeded document: an order-book "exist" list, the VIP-indicator lists and two
     // futures-spot pairs.
@@ -42,10 +46,7 @@ public:
     [[nodiscard]] static double capitalFlowAt(qint64 seconds);
 
     ordered_json config;
-    QList<HttpCall> calls;
-    QList<quint64> vpmStamps; // simStamp() of each "/qry_vpm_data" call, in order
     QHash<QString, Behaviour> behaviours; // by path
-    [[nodiscard]] QList<HttpCall> callsTo(const QString& path) const;
     // The live walk's price of a pair for the order book (0: none, a fixed one is used).
     std::function<double(const QString& pair)> livePrice;
     // The web host: addresses in the document written "@web/..." are served as this host's.
@@ -55,6 +56,12 @@ public:
 
 private:
     [[nodiscard]] HttpReply answer(const HttpCall& call, const ordered_json& data);
+    [[nodiscard]] HttpReply orderBookReply(const HttpCall& call);
+    HttpReply holdOrderBook(const HttpCall& call);
+    [[nodiscard]] HttpReply quoteHeader(const HttpCall& call);
+    HttpReply setBehaviour(const HttpCall& call);
+    [[nodiscard]] static HttpReply callList(const RouteTable& routes);
+    HttpReply reset(RouteTable& routes);
     // Capital bombs and per-minute transactions of XAUUSD, XAGUSD and USOIL.
     [[nodiscard]] static ordered_json latestBombs(const HttpCall& call);
     [[nodiscard]] static ordered_json capitalFlowPage(const HttpCall& call);

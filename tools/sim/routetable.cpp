@@ -2,6 +2,7 @@
 
 #include <QTextStream>
 #include <algorithm>
+#include <utility>
 
 namespace sim {
 
@@ -65,11 +66,11 @@ QList<RouteTable::Entry> RouteTable::entries() const
     return out;
 }
 
-HttpReply RouteTable::serverError()
+HttpReply RouteTable::serverError(const QString& message)
 {
     ordered_json j = ordered_json::object();
     j["status"] = 500;
-    j["message"] = "internal error";
+    j["message"] = message.toStdString();
     j["data"] = nullptr;
     return HttpReply::json(j, 500);
 }
@@ -92,6 +93,15 @@ void RouteTable::failNext(const QString& route, int count, HttpReply reply)
         m_faults[route].failures << reply;
 }
 
+void RouteTable::failNext(const QStringList& routes, int count, const HttpReply& reply)
+{
+    const auto shared = std::make_shared<QList<HttpReply>>(std::max(0, count), reply);
+    for (const QString& route : routes)
+        m_faults[route].shared = shared;
+}
+
+void RouteTable::setFailure(const QString& route, HttpReply reply) { m_faults[route].always = std::move(reply); }
+
 void RouteTable::delayNext(const QString& route, int ms, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -100,16 +110,56 @@ void RouteTable::delayNext(const QString& route, int ms, int count)
 
 void RouteTable::setDelay(const QString& route, int ms) { m_faults[route].delayMs = ms; }
 
+void RouteTable::setDelay(const QStringList& routes, int ms)
+{
+    for (const QString& route : routes)
+        setDelay(route, ms);
+}
+
 void RouteTable::clearFaults(const QString& route) { m_faults.remove(route); }
 
-HttpReply RouteTable::answer(const Route& route, const HttpCall& call)
+const QList<HttpCall>& RouteTable::calls(const QString& route) const
 {
+    static const QList<HttpCall> none;
+    const auto it = m_calls.find(route);
+    return it == m_calls.end() ? none : it->second;
+}
+
+QList<HttpCall> RouteTable::callsOf(const QStringList& routes) const
+{
+    QList<HttpCall> out;
+    for (const QString& route : routes)
+        out << calls(route);
+    std::stable_sort(out.begin(), out.end(), [](const HttpCall& a, const HttpCall& b) { return a.stamp < b.stamp; });
+    return out;
+}
+
+void RouteTable::clearCalls(const QString& route)
+{
+    const auto it = m_calls.find(route);
+    if (it != m_calls.end())
+        it->second.clear();
+}
+
+void RouteTable::clearCalls(const QStringList& routes)
+{
+    for (const QString& route : routes)
+        clearCalls(route);
+}
+
+HttpReply RouteTable::answer(const Route& route, HttpCall call)
+{
+    call.stamp = simStamp();
     m_calls[route.path] << call;
     const auto it = m_faults.find(route.path);
     if (it == m_faults.end())
         return guarded(route.handler, call);
     // Taken before the handler runs: a handler may set the route's next fault itself.
-    const std::optional<HttpReply> failure = it->failures.isEmpty() ? std::nullopt : std::optional(it->failures.takeFirst());
+    std::optional<HttpReply> failure = it->always;
+    if (!it->failures.isEmpty())
+        failure = it->failures.takeFirst();
+    else if (it->shared && !it->shared->isEmpty())
+        failure = it->shared->takeFirst();
     const int once = it->delays.isEmpty() ? 0 : it->delays.takeFirst();
     const int always = it->delayMs;
     HttpReply reply = failure ? *failure : guarded(route.handler, call);
@@ -137,11 +187,13 @@ void putRoute(Routes& routes, const QByteArray& method, const QString& path, boo
 void RouteTable::add(const QByteArray& method, const QString& path, RestHandler handler)
 {
     putRoute(m_routes, method, path, false, std::move(handler));
+    m_calls.try_emplace(path);
 }
 
 void RouteTable::addPrefix(const QByteArray& method, const QString& prefix, RestHandler handler)
 {
     putRoute(m_routes, method, prefix, true, std::move(handler));
+    m_calls.try_emplace(prefix);
 }
 
 std::optional<HttpReply> RouteTable::dispatch(HttpCall call)
@@ -151,14 +203,14 @@ std::optional<HttpReply> RouteTable::dispatch(HttpCall call)
         if (r.method != call.method && r.method != "*")
             continue;
         if (!r.prefix && r.path == call.path)
-            return answer(r, call);
+            return answer(r, std::move(call));
         if (r.prefix && call.path.startsWith(r.path) && (!best || r.path.size() > best->path.size()))
             best = &r;
     }
     if (!best)
         return std::nullopt;
     call.rest = call.path.mid(best->path.size());
-    return answer(*best, call);
+    return answer(*best, std::move(call));
 }
 
 } // namespace sim

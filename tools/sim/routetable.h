@@ -7,8 +7,11 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QUrlQuery>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,6 +33,7 @@ struct HttpCall {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QString rest;      // the part of the path after a prefix route's prefix
+    quint64 stamp = 0; // simStamp() when the route table took the call
 
     [[nodiscard]] QByteArray header(const QByteArray& name) const;
     [[nodiscard]] ordered_json json() const { return corekit::parseJson(body); }
@@ -58,6 +62,9 @@ using RestHandler = std::function<HttpReply(const HttpCall&)>;
 // whatever its method), the calls it dispatched and the faults and delays tests set.
 class RouteTable {
 public:
+    // {"status": 500, "message": <message>, "data": null} with HTTP status 500.
+    static HttpReply serverError(const QString& message = QStringLiteral("internal error"));
+
     void add(const QByteArray& method, const QString& path, RestHandler handler);
     void addPrefix(const QByteArray& method, const QString& prefix, RestHandler handler);
     [[nodiscard]] std::optional<HttpReply> dispatch(HttpCall call);
@@ -65,20 +72,27 @@ public:
     struct Entry { QByteArray method; QString path; bool prefix; };
     [[nodiscard]] QList<Entry> entries() const;
 
-    // The calls the route took, oldest first (a prefix route's carry their "rest").
-    [[nodiscard]] QList<HttpCall> calls(const QString& route) const { return m_calls.value(route); }
-    void clearCalls(const QString& route) { m_calls.remove(route); }
+    // The calls the route took, oldest first (a prefix route's carry their "rest"). For an
+    // added route the list is the live one, kept in place while the table lives.
+    [[nodiscard]] const QList<HttpCall>& calls(const QString& route) const;
+    // The calls of several routes (a service's), in the order they came.
+    [[nodiscard]] QList<HttpCall> callsOf(const QStringList& routes) const;
+    void clearCalls(const QString& route);
+    void clearCalls(const QStringList& routes);
     // The route's next `count` calls get `reply` (by default HTTP 500) instead of its handler's.
     void failNext(const QString& route, int count = 1, HttpReply reply = serverError());
+    // The next `count` calls of any of the routes (a service's) get `reply`, these routes'
+    // earlier shared failures replaced (a count of 0 clears them).
+    void failNext(const QStringList& routes, int count, const HttpReply& reply = serverError());
+    // Every call of the route gets `reply` once its failNext ones are used, until clearFaults.
+    void setFailure(const QString& route, HttpReply reply = serverError());
     // The route's next `count` replies are sent `ms` late.
     void delayNext(const QString& route, int ms, int count = 1);
     // Every reply of the route is sent at least `ms` late (0: on time).
     void setDelay(const QString& route, int ms);
+    void setDelay(const QStringList& routes, int ms);
     // The route's faults and delays, none left (the calls stay).
     void clearFaults(const QString& route);
-
-    // {"status": 500, "message": "internal error"} with HTTP status 500.
-    static HttpReply serverError();
 
 private:
     // A handler that throws answers 500 and the process goes on.
@@ -86,12 +100,14 @@ private:
     struct Route { QByteArray method; QString path; bool prefix; RestHandler handler; };
     struct Faults {
         QList<HttpReply> failures; // one per call to come
+        std::shared_ptr<QList<HttpReply>> shared; // taken by whichever route is called first
         QList<int> delays;         // one per reply to come
+        std::optional<HttpReply> always;
         int delayMs = 0;
     };
-    HttpReply answer(const Route& route, const HttpCall& call);
+    HttpReply answer(const Route& route, HttpCall call);
     std::vector<Route> m_routes;
-    QHash<QString, QList<HttpCall>> m_calls;
+    std::map<QString, QList<HttpCall>> m_calls; // by route; nodes stay in place
     QHash<QString, Faults> m_faults;
 };
 

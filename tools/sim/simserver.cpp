@@ -69,29 +69,37 @@ QByteArray methodText(QHttpServerRequest::Method m)
 
 } // namespace
 
+HttpReply LogService::post(const HttpCall& call)
+{
+    const ordered_json batch = call.json();
+    if (!batch.is_array())
+        return HttpReply::json({{"status", 400}, {"message", "body must be a JSON array"}, {"data", nullptr}}, 400);
+    m_batches << batch;
+    lastHeaders = call.headers;
+    if (onPost)
+        onPost(batch);
+    return HttpReply::envelope(nullptr);
+}
+
+HttpReply LogService::list() const
+{
+    ordered_json all = ordered_json::array();
+    for (const auto& b : m_batches)
+        all.push_back(b);
+    return HttpReply::envelope(all);
+}
+
+HttpReply LogService::clearAll()
+{
+    m_batches.clear();
+    return HttpReply::envelope(nullptr);
+}
+
 void LogService::install(RouteTable& routes)
 {
-    routes.add("POST", QStringLiteral("/v1/log"), [this](const HttpCall& call) {
-        const ordered_json batch = call.json();
-        if (!batch.is_array())
-            return HttpReply::json({{"status", 400}, {"message", "body must be a JSON array"}, {"data", nullptr}}, 400);
-        m_batches << batch;
-        lastHeaders = call.headers;
-        if (onPost)
-            onPost(batch);
-        return HttpReply::envelope(nullptr, replyStatus, replyStatus == 200 ? QStringLiteral("success")
-                                                                           : QStringLiteral("rejected"));
-    });
-    routes.add("GET", QStringLiteral("/__sim/log"), [this](const HttpCall&) {
-        ordered_json all = ordered_json::array();
-        for (const auto& b : m_batches)
-            all.push_back(b);
-        return HttpReply::envelope(all);
-    });
-    routes.add("DELETE", QStringLiteral("/__sim/log"), [this](const HttpCall&) {
-        m_batches.clear();
-        return HttpReply::envelope(nullptr);
-    });
+    routes.add("POST", QString::fromLatin1(kRoute), [this](const HttpCall& c) { return post(c); });
+    routes.add("GET", QStringLiteral("/__sim/log"), [this](const HttpCall&) { return list(); });
+    routes.add("DELETE", QStringLiteral("/__sim/log"), [this](const HttpCall&) { return clearAll(); });
 }
 
 int LogService::recordCount() const

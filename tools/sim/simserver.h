@@ -39,21 +39,24 @@ struct SimOptions {
     quint32 seed = 20240301;
 };
 
-// The usage-log collector: "/v1/log" keeps every posted batch; "/__sim/log" reads them back.
+// The usage-log collector: kRoute keeps every posted batch; "/__sim/log" reads them back.
+// A refusal is the route table's fault on kRoute.
 class LogService {
 public:
+    static constexpr const char* kRoute = "/v1/log";
     void install(RouteTable& routes);
     [[nodiscard]] const QList<ordered_json>& batches() const { return m_batches; }
     [[nodiscard]] int recordCount() const;
     void clear() { m_batches.clear(); }
     // Runs inside the POST handler, while the client still waits for the reply.
     std::function<void(const ordered_json& batch)> onPost;
-    // The envelope status to answer with (200 = accepted and kept).
-    int replyStatus = 200;
     // Headers of the last post.
     QList<QPair<QByteArray, QByteArray>> lastHeaders;
 
 private:
+    HttpReply post(const HttpCall& call);
+    [[nodiscard]] HttpReply list() const;
+    HttpReply clearAll();
     QList<ordered_json> m_batches;
 };
 

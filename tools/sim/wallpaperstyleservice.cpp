@@ -88,20 +88,22 @@ QByteArray WallpaperStyleService::pictureBytes(const QString& fileName) const
 
 void WallpaperStyleService::install(RouteTable& routes)
 {
-    routes.add("GET", QStringLiteral("/configuration/getById"), [this](const HttpCall& c) { return list(c); });
-    routes.addPrefix("GET", QStringLiteral("/files/wallpaper/styles/"), [this](const HttpCall& c) { return picture(c); });
+    routes.add("GET", QString::fromLatin1(kListRoute), [this](const HttpCall& c) { return list(c); });
+    routes.addPrefix("GET", QString::fromLatin1(kPictureRoute), [this](const HttpCall& c) { return picture(c); });
     routes.add("POST", QStringLiteral("/__sim/wallpaper/styles"), [this](const HttpCall& c) { return control(c); });
-    routes.add("GET", QStringLiteral("/__sim/wallpaper/calls"), [this](const HttpCall&) {
-        ordered_json out = ordered_json::object();
-        out["list"] = listCalls.size();
-        out["pictures"] = pictureCalls.size();
-        return HttpReply::json(out);
-    });
+    routes.add("GET", QStringLiteral("/__sim/wallpaper/calls"), [&routes](const HttpCall&) { return callCounts(routes); });
+}
+
+HttpReply WallpaperStyleService::callCounts(const RouteTable& routes)
+{
+    ordered_json out = ordered_json::object();
+    out["list"] = routes.calls(QString::fromLatin1(kListRoute)).size();
+    out["pictures"] = routes.calls(QString::fromLatin1(kPictureRoute)).size();
+    return HttpReply::json(out);
 }
 
 HttpReply WallpaperStyleService::list(const HttpCall& call)
 {
-    listCalls << call;
     if (call.query.queryItemValue(QStringLiteral("id")) != QLatin1String("1612"))
         return HttpReply::json(ordered_json{{"data", nullptr}});
     ordered_json styles;
@@ -133,7 +135,6 @@ HttpReply WallpaperStyleService::list(const HttpCall& call)
 
 HttpReply WallpaperStyleService::picture(const HttpCall& call)
 {
-    pictureCalls << call;
     const QString name = call.rest;
     if (name == missingPicture)
         return HttpReply::notFound();

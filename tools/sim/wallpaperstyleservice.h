@@ -14,9 +14,12 @@ namespace sim {
 // Controls: POST "/__sim/wallpaper/styles" with {"mode": ...} ("seeded", "empty", "nonObject",
 // "noFormData", "duplicates", or "custom" with "styles"), "missing" (a picture file name that
 // answers 404) and "hold" / "holdMs" (one answered late); GET "/__sim/wallpaper/calls".
+// The route table keeps the calls of kListRoute and kPictureRoute.
 class WallpaperStyleService {
 public:
     enum class Mode { Seeded, Empty, NonObject, NoFormData, Duplicates, Custom };
+    static constexpr const char* kListRoute = "/configuration/getById";
+    static constexpr const char* kPictureRoute = "/files/wallpaper/styles/";
 
     void install(RouteTable& routes);
     // Where the files host is: the simulator sets it once its port is known.
@@ -27,10 +30,6 @@ public:
     QString missingPicture; // a file name under wallpaper/styles/ answering 404
     QString heldPicture;    // a file name answered holdMs late
     int holdMs = 0;
-
-    // Every list call and every picture call, oldest first.
-    QList<HttpCall> listCalls;
-    QList<HttpCall> pictureCalls;
 
     [[nodiscard]] ordered_json seededStyles() const;
     // The seeded list also holds "ws_plain", a style with a picture and no thumbnail (the
@@ -44,6 +43,7 @@ private:
     HttpReply list(const HttpCall& call);
     HttpReply picture(const HttpCall& call);
     HttpReply control(const HttpCall& call);
+    [[nodiscard]] static HttpReply callCounts(const RouteTable& routes);
     mutable QHash<QString, QByteArray> m_pictures;
 };
 

@@ -33,6 +33,7 @@ protected:
         CalendarTest::TearDown();
     }
     sim::CalendarFeed& feed() { return server.calendarFeed(); }
+    QList<sim::HttpCall> httpCalls() { return server.routes().callsOf(sim::CalendarFeed::httpRoutes()); }
     testsupport::FakeSession session;
     sim::SimServer server;
 };
@@ -50,8 +51,8 @@ TEST_F(CalendarHttpRoad, ASilentSocketDayArrivesOverHttpWithTheHeadersOfThisMome
     EXPECT_EQ(posts.of(NotifyKey::strUpadeCalendarDate), 1);
     // The seeded day: 14 elements, one with a numeric "actual" skipped.
     EXPECT_EQ(da.dateMap().value(QStringLiteral("2025-01-06")).size(), 13);
-    ASSERT_EQ(feed().httpCalls.size(), 1);
-    const sim::HttpCall& call = feed().httpCalls[0];
+    ASSERT_EQ(httpCalls().size(), 1);
+    const sim::HttpCall call = httpCalls()[0];
     EXPECT_EQ(call.path, QStringLiteral("/get/data"));
     EXPECT_EQ(call.query.toString(QUrl::FullyDecoded), QStringLiteral("date=2025-01-06&category=cj"));
     EXPECT_EQ(call.header("content-type"), "application/json; charset=utf-8");
@@ -62,8 +63,8 @@ TEST_F(CalendarHttpRoad, ASilentSocketDayArrivesOverHttpWithTheHeadersOfThisMome
     // After sign-out the former token is not sent.
     session.setToken(QString());
     da.reqRiliByDateBySocket(QStringLiteral("2025-01-07"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return feed().httpCalls.size() == 2; }, 5000));
-    EXPECT_EQ(feed().httpCalls[1].header("x-token"), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return httpCalls().size() == 2; }, 5000));
+    EXPECT_EQ(httpCalls()[1].header("x-token"), "");
 }
 
 TEST_F(CalendarHttpRoad, WeekSpacingAndTheMissingDaysOfAWeek)
@@ -88,7 +89,7 @@ TEST_F(CalendarHttpRoad, WeekSpacingAndTheMissingDaysOfAWeek)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !da.weekRequesting(); }, 5000));
     QStringList asked;
-    for (const sim::HttpCall& c : feed().httpCalls)
+    for (const sim::HttpCall& c : httpCalls())
         if (c.path == QLatin1String("/get/data"))
             asked << c.query.queryItemValue(QStringLiteral("date"));
     asked.sort();
@@ -141,7 +142,7 @@ TEST_F(CalendarHttpRoad, AFailedReplyKeepsWhatWasHeldAndStillNotifies)
             corekit::ConsoleRecorder console;
             PostCounter posts;
             const QString day = QStringLiteral("2025-01-06");
-            const qsizetype before = feed().httpCalls.size();
+            const qsizetype before = httpCalls().size();
             NotifyKey key = NotifyKey::strUpadeCalendarDate;
             if (QLatin1String(path) == QLatin1String("/get/data")) {
                 CalendarDaMag::instance().reqRiliByDateBySocket(day);
@@ -153,7 +154,7 @@ TEST_F(CalendarHttpRoad, AFailedReplyKeepsWhatWasHeldAndStillNotifies)
                 CalendarHoMag::instance().sendReqRiliHolidayBySocket(day);
             }
             ASSERT_TRUE(QTest::qWaitFor([&] { return posts.of(key) == 1; }, 5000)) << what;
-            EXPECT_EQ(feed().httpCalls.size(), before + 1) << what;
+            EXPECT_EQ(httpCalls().size(), before + 1) << what;
             EXPECT_FALSE(CalendarDaMag::instance().isDateHasData(day)) << what;
             EXPECT_FALSE(CalendarEvMag::instance().isDateHasData(day)) << what << ": no empty day is made up";
             EXPECT_EQ(CalendarDaMag::instance().dateMap().value(held).size(), 1) << what;
@@ -192,7 +193,7 @@ TEST_F(CalendarHttpRoad, AnEventWeekWithoutEventsBuildsNoWeekMap)
     ASSERT_TRUE(ev.weekRequesting());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ev.weekRequesting(); }, 5000));
     int eventCalls = 0;
-    for (const sim::HttpCall& c : feed().httpCalls)
+    for (const sim::HttpCall& c : httpCalls())
         eventCalls += c.path == QLatin1String("/get/event");
     EXPECT_EQ(eventCalls, 7);
     QTest::qWait(50);

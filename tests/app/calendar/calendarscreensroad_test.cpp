@@ -44,12 +44,12 @@ TEST_F(CalendarScreensRoad, ADayFromTheSimulatorShowsAndAFilterChangeAsksNothing
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.bodyState() == QLatin1String("rows"); }, 5000));
     const int rows = int(list.entries().size());
     EXPECT_GT(rows, 0);
-    const qsizetype calls = server.calendarFeed().httpCalls.size();
+    const qsizetype calls = server.routes().callsOf(sim::CalendarFeed::httpRoutes()).size();
     const qsizetype sends = sent.size();
     CalendarFilterManager::instance().filterState = QStringLiteral("未公布");
     CalendarFilterManager::instance().saveFilterCountry();
     EXPECT_NE(int(list.entries().size()), rows);
-    EXPECT_EQ(server.calendarFeed().httpCalls.size(), calls);
+    EXPECT_EQ(server.routes().callsOf(sim::CalendarFeed::httpRoutes()).size(), calls);
     EXPECT_EQ(sent.size(), sends);
     // A held day is not asked for again.
     corekit::NotifyCenter::instance().postNotification(NotifyKey::ON_DATE_CHANGE, QDateTime(QDate(2025, 1, 6), QTime(0, 0)));

@@ -130,7 +130,7 @@ protected:
             u["vip_info"] = {{"ucenter_vip", {{"is_vip", 1}}}};
         ASSERT_TRUE(users.fromJson(u, {}, false));
     }
-    [[nodiscard]] int callsTo(const QString& path) { return int(sim.marketRest().callsTo(path).size()); }
+    [[nodiscard]] int callsTo(const QString& path) { return int(sim.routes().calls(path).size()); }
     // The feed on a cell, with its inputs given and the first sync run.
     void setUpCell(app::chart::PanelBombFeed& feed, const QString& symbol, QStringList indicators = {kBombName})
     {

@@ -307,7 +307,7 @@ TEST_F(ChartCellSim, AVipCellWithTheBombPaneFeedsItAndLetsGo)
     open(QStringLiteral("XAUUSD.GOODS"), QStringLiteral("layout_col_3"), 14);
     panel->panelConfig().secondaryCharts = {QStringLiteral("资金炸弹")};
     panel->refreshSymbol();
-    auto calls = [this](const char* path) { return sim.marketRest().callsTo(QString::fromLatin1(path)).size(); };
+    auto calls = [this](const char* path) { return sim.routes().calls(QString::fromLatin1(path)).size(); };
     WAIT_UNTIL(calls("/symbol-historical-transaction/getLatest") >= 1
                && calls("/symbol-historical-transaction/getBombHistoryData") >= 1);
     WAIT_UNTIL(sim.marketFeed().volTickRequests.contains(QStringList{QStringLiteral("GC.FFE")}));

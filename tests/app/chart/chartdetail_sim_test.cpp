@@ -78,7 +78,7 @@ protected:
         WAIT_UNTIL(body->orderSupport().orderState() != nullptr);
     }
     [[nodiscard]] OrderDistributionContainer* panel() { return body->orderSupport().orderState(); }
-    [[nodiscard]] int orderCalls() { return int(sim.marketRest().callsTo(QStringLiteral("/order-book")).size()); }
+    [[nodiscard]] int orderCalls() { return int(sim.routes().calls(QStringLiteral("/order-book")).size()); }
 
     markettest::ScopedMarketState market; // first made, last gone
     testkit::ScopedTestDirs dirs;
@@ -97,7 +97,7 @@ TEST_F(ChartDetailSim, VipSeesTheOrderPanelBesideTheChart)
     session.setVip(true);
     open();
     WAIT_UNTIL(panel()->marketOrder().has_value());
-    EXPECT_EQ(sim.marketRest().callsTo(QStringLiteral("/order-book")).last().query.queryItemValue(QStringLiteral("pair")),
+    EXPECT_EQ(sim.routes().calls(QStringLiteral("/order-book")).last().query.queryItemValue(QStringLiteral("pair")),
               QStringLiteral("XAUUSD"));
     WAIT_UNTIL(!panel()->headerText().isEmpty());
     const qint64 time = *panel()->marketOrder()->time;

@@ -47,7 +47,7 @@ protected:
         qunsetenv("QUVIO_MARKET_ORDER_URL");
         Domains::refresh();
     }
-    int orderCalls() { return int(sim.marketRest().callsTo(QStringLiteral("/order-book")).size()); }
+    int orderCalls() { return int(sim.routes().calls(QStringLiteral("/order-book")).size()); }
     OrderDistributionContainer* panel() { return support->orderState(); }
     // The chart reports a main pane around the reply's price.
     void reportAroundReply()
@@ -72,7 +72,7 @@ TEST_F(OrderPanelSim, MemberSeesTheUpdateTimeAndTheLines)
     ScopedMember vip(true);
     support->checkMarketOrderExist();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel() && panel()->marketOrder(); }, 5000));
-    EXPECT_EQ(sim.marketRest().callsTo(QStringLiteral("/order-book")).last().query.queryItemValue(QStringLiteral("pair")),
+    EXPECT_EQ(sim.routes().calls(QStringLiteral("/order-book")).last().query.queryItemValue(QStringLiteral("pair")),
               QStringLiteral("XAUUSD"));
     reportAroundReply();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !link.resistance.empty(); }, 2000));

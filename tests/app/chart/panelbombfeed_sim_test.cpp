@@ -72,9 +72,9 @@ TEST_F(BombFeedSim, VipCellFetchesSubscribesAndTakesPushesUntilDisposed)
 
     // Both REST calls on the indicator service, then the tick request for the futures code.
     WAIT_UNTIL(callsTo(kLatestPath) == 1 && callsTo(kHistoryPath) == 1);
-    EXPECT_EQ(sim.marketRest().callsTo(kLatestPath).front().query.queryItemValue(QStringLiteral("code")),
+    EXPECT_EQ(sim.routes().calls(kLatestPath).front().query.queryItemValue(QStringLiteral("code")),
               QStringLiteral("XAUUSD"));
-    const QUrlQuery history = sim.marketRest().callsTo(kHistoryPath).front().query;
+    const QUrlQuery history = sim.routes().calls(kHistoryPath).front().query;
     EXPECT_TRUE(history.hasQueryItem(QStringLiteral("start")) && history.hasQueryItem(QStringLiteral("end")));
     WAIT_UNTIL(sim.marketFeed().volTickRequests.contains(QStringList{QStringLiteral("GC.FFE")}));
     const candlegraph::DataHolder& chart = controller.dataHolder();

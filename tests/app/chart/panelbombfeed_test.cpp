@@ -138,14 +138,14 @@ TEST_F(BombFeed, TransactionWindowFollowsTheLastBombRecord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim.marketRest().calls.clear();
+        sim.routes().clearCalls(sim::MarketRestService::servedRoutes());
         answer(kLatestPath, c.bombs);
         RecordingSink sink;
         PanelBombFeed feed(QStringLiteral("w"), sink, users);
         setUpCell(feed, kGold);
         WAIT_UNTIL(callsTo(kHistoryPath) == 1);
-        EXPECT_EQ(sim.marketRest().callsTo(kHistoryPath).front().query.toString(), c.query);
-        const QUrlQuery latest = sim.marketRest().callsTo(kLatestPath).front().query;
+        EXPECT_EQ(sim.routes().calls(kHistoryPath).front().query.toString(), c.query);
+        const QUrlQuery latest = sim.routes().calls(kLatestPath).front().query;
         EXPECT_EQ(latest.queryItemValue(QStringLiteral("code")), QStringLiteral("XAUUSD"));
         EXPECT_EQ(latest.queryItemValue(QStringLiteral("end_time")), QString::number(kNow + 900));
     }
@@ -203,7 +203,7 @@ TEST_F(BombFeed, ClosedGateRequestsNothingAndDropsEveryPush)
             users.cleanAccount();
         else
             signIn(c.user == 2);
-        sim.marketRest().calls.clear();
+        sim.routes().clearCalls(sim::MarketRestService::servedRoutes());
         RecordingSink sink;
         PanelBombFeed feed(QStringLiteral("g"), sink, users);
         setUpCell(feed, c.symbol, c.indicators);
@@ -363,7 +363,7 @@ TEST_F(BombFeed, DisposalLeavesNoCallbackAndLateRepliesChangeNothing)
 
     // A reply for a code the cell has left is dropped as well.
     signIn(true);
-    sim.marketRest().calls.clear();
+    sim.routes().clearCalls(sim::MarketRestService::servedRoutes());
     PanelBombFeed feed(QStringLiteral("d2"), sink, users);
     sink.calls.clear();
     setUpCell(feed, kGold);

@@ -197,7 +197,8 @@ TEST_F(UsageEvents, QueueSurvivesAFailedPostAndARestart)
 TEST_F(UsageEvents, RejectedPostKeepsTheQueue)
 {
     corekit::LocalStorageUtil::setData(QStringLiteral("strOppKey"), true);
-    m_sim.log().replyStatus = 500; // envelope status, HTTP 200
+    // An envelope status, with HTTP 200.
+    m_sim.routes().setFailure(QString::fromLatin1(sim::LogService::kRoute), sim::HttpReply::envelope(nullptr, 500, QStringLiteral("rejected")));
     CollectDataMag mag;
     mag.addEventData(QStringLiteral("op"), QStringLiteral("设置页"));
     EXPECT_FALSE(flush(mag));

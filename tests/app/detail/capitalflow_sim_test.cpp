@@ -302,7 +302,7 @@ protected:
         };
         mag = std::make_unique<CapitalMag>(fetch, std::move(s));
     }
-    QList<sim::HttpCall> vpmCalls() { return sim.marketRest().callsTo(QStringLiteral("/qry_vpm_data")); }
+    QList<sim::HttpCall> vpmCalls() { return sim.routes().calls(QString::fromLatin1(sim::MarketRestService::kVpmPath)); }
     void signInVip(bool vip)
     {
         ASSERT_TRUE(UserInfoMag::instance().fromJson(
@@ -356,7 +356,7 @@ TEST_F(CapitalFlowSim, ASymbolChangeLeavesThenLoadsThenJoinsAndADropRejoinsByIts
     mag->initialize(capitalConfig("XAUUSD", "XAUUSD"));
     WAIT_UNTIL(sim.marketFeed().joinedRooms() == QStringList{QStringLiteral("XAUUSD")});
     sim.marketFeed().roomCommands.clear();
-    sim.marketRest().vpmStamps.clear();
+    sim.routes().clearCalls(QString::fromLatin1(sim::MarketRestService::kVpmPath));
     sent.clear();
 
     mag->initialize(capitalConfig("XAGUSD", "XAGUSD"));
@@ -365,12 +365,13 @@ TEST_F(CapitalFlowSim, ASymbolChangeLeavesThenLoadsThenJoinsAndADropRejoinsByIts
         << "the leave before the new first page, the join after it";
     const auto& commands = sim.marketFeed().roomCommands;
     ASSERT_EQ(commands.size(), 2);
-    ASSERT_EQ(sim.marketRest().vpmStamps.size(), 1);
+    const QList<sim::HttpCall> vpm = vpmCalls();
+    ASSERT_EQ(vpm.size(), 1);
     EXPECT_EQ(commands[0].target, QStringLiteral("XAUUSD"));
     EXPECT_EQ(commands[0].flag, 0);
     EXPECT_EQ(commands[1].target, QStringLiteral("XAGUSD"));
     EXPECT_EQ(commands[1].flag, 1);
-    EXPECT_GT(commands[1].stamp, sim.marketRest().vpmStamps[0]) << "the join after it";
+    EXPECT_GT(commands[1].stamp, vpm[0].stamp) << "the join after it";
     EXPECT_EQ(vpmCalls().last().query.queryItemValue(QStringLiteral("symbol")), QStringLiteral("XAGUSD"));
 
     const int own = magRoomCommands;

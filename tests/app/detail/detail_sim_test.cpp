@@ -75,14 +75,7 @@ protected:
         (void)QTest::qWaitFor([r] { return r->isFinished(); }, 3000);
         r->deleteLater();
     }
-    QList<sim::HttpCall> callsTo(const QString& path)
-    {
-        QList<sim::HttpCall> out;
-        for (const sim::HttpCall& c : sim.detail().calls)
-            if (c.path == path)
-                out << c;
-        return out;
-    }
+    QList<sim::HttpCall> callsTo(const QString& path) { return sim.routes().calls(path); }
 
     sim::SimServer sim;
     AppConfigMo saved;

@@ -194,14 +194,7 @@ protected:
         qunsetenv("QUVIO_SEARCH_API_URL");
         SkinMgr::setSkinIndex(0);
     }
-    QList<sim::HttpCall> flashCalls()
-    {
-        QList<sim::HttpCall> out;
-        for (const sim::HttpCall& c : sim.detail().calls)
-            if (c.path == QLatin1String("/market"))
-                out << c;
-        return out;
-    }
+    QList<sim::HttpCall> flashCalls() { return sim.routes().calls(QStringLiteral("/market")); }
     void behave(const QString& path, const QString& mode)
     {
         sim::DetailService::Behaviour b;
@@ -314,7 +307,7 @@ TEST_F(FlashSim, StatesAndSnapshots)
             EXPECT_TRUE(testkit::readsOn(img, QRect(0, 260, 414, 120), 2.5));
         }
         sim.detail().behaviours.clear();
-        sim.detail().calls.clear();
+        sim.routes().clearCalls(sim::DetailService::servedRoutes());
     }
 }
 

@@ -176,14 +176,7 @@ protected:
         host->show();
         return v;
     }
-    QList<sim::HttpCall> eventCalls()
-    {
-        QList<sim::HttpCall> out;
-        for (const auto& c : sim.detail().calls)
-            if (c.path == QLatin1String("/events"))
-                out << c;
-        return out;
-    }
+    QList<sim::HttpCall> eventCalls() { return sim.routes().calls(QStringLiteral("/events")); }
     sim::SimServer sim;
     std::unique_ptr<QWidget> host;
 };

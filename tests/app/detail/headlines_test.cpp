@@ -176,14 +176,7 @@ protected:
         qunsetenv("ORVANTA_NEWS_SITE_URL");
         SkinMgr::setSkinIndex(0);
     }
-    QList<sim::HttpCall> marketCalls()
-    {
-        QList<sim::HttpCall> out;
-        for (const sim::HttpCall& c : sim.detail().calls)
-            if (c.path == QLatin1String("/market"))
-                out << c;
-        return out;
-    }
+    QList<sim::HttpCall> marketCalls() { return sim.routes().calls(QStringLiteral("/market")); }
     void behave(const QString& mode)
     {
         sim::DetailService::Behaviour b;
@@ -279,7 +272,7 @@ TEST_F(HeadlinesSim, FailuresAndOutsideAScope)
             EXPECT_EQ(host.view->frame()->emptyLabel()->text(), QStringLiteral("暂无相关头条"));
         }
         sim.detail().behaviours.clear();
-        sim.detail().calls.clear();
+        sim.routes().clearCalls(sim::DetailService::servedRoutes());
     }
 
     QWidget root;

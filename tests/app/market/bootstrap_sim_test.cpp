@@ -104,7 +104,7 @@ TEST_F(MarketBootstrap, FirstStartReadsTheAssetLaterStartsTheStoredCopyUnlessItI
     WAIT_UNTIL_MS(sim.marketFeed().loginCount >= 1, 5000);
 
     // The configuration request with the common headers and the build time.
-    const auto calls = sim.marketRest().callsTo(QString::fromLatin1(sim::MarketRestService::kConfigPath));
+    const auto calls = sim.routes().calls(QString::fromLatin1(sim::MarketRestService::kConfigPath));
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0].query.queryItemValue(QStringLiteral("t")), QStringLiteral("20261215160000"));
     EXPECT_EQ(calls[0].header("x-udid"), QByteArray());
@@ -181,7 +181,7 @@ TEST_F(MarketBootstrap, AFailedConfigurationStartsFromTheLastGoodOneAndIsRefresh
         bad.nonObject = garbage;
         sim.marketRest().behaviours.insert(path, bad);
         candlegraph::KLineGlobal::fssConfigs() = QStringList();
-        const int before = int(sim.marketRest().callsTo(path).size());
+        const int before = int(sim.routes().calls(path).size());
         InitializeTask::Options options;
         options.configRetryFirstMs = 100;
         options.configRetryMaxMs = 200;
@@ -190,7 +190,7 @@ TEST_F(MarketBootstrap, AFailedConfigurationStartsFromTheLastGoodOneAndIsRefresh
         EXPECT_EQ(candlegraph::KLineGlobal::fssConfigs(), (QStringList{"XAUUSD.GOODS", "XAGUSD.GOODS"}));
 
         // The refresh asks again (and fails again), then the service answers.
-        WAIT_UNTIL(sim.marketRest().callsTo(path).size() >= before + 2);
+        WAIT_UNTIL(sim.routes().calls(path).size() >= before + 2);
         const int saves = ConfigUtil::configUtil().saveCount();
         sim.marketRest().behaviours.remove(path);
         WAIT_UNTIL(ConfigUtil::configUtil().saveCount() > saves);
@@ -232,7 +232,7 @@ TEST_F(MarketBootstrap, CommonHeadersTokenPerRequestVersionsAndCredentials)
     MarketRequest::run(std::move(request), &context, [&](const ordered_json&) { got = true; },
                        [&](const std::exception_ptr&) { got = true; });
     ASSERT_TRUE(wait(got));
-    auto last = sim.marketRest().callsTo(QStringLiteral("/order-book")).last();
+    auto last = sim.routes().calls(QStringLiteral("/order-book")).last();
     EXPECT_EQ(last.header("x-udid"), QByteArray());
     EXPECT_EQ(last.header("x-token"), QByteArray("tok-1"));
     EXPECT_EQ(last.header("x-version"), QByteArray("1.0.0"));
@@ -243,7 +243,7 @@ TEST_F(MarketBootstrap, CommonHeadersTokenPerRequestVersionsAndCredentials)
     MarketRequest::getMarketHeaderConfig(QStringLiteral("XAUUSD"), QStringLiteral("GOODS"), &context,
                                          [&](MarketHeaderConfigMo) { got = true; }, [&](const std::exception_ptr&) { got = true; });
     ASSERT_TRUE(wait(got));
-    last = sim.marketRest().callsTo(QStringLiteral("/vip/quote/header/config/app")).last();
+    last = sim.routes().calls(QStringLiteral("/vip/quote/header/config/app")).last();
     EXPECT_EQ(last.header("x-token"), QByteArray("tok-2"));
     EXPECT_EQ(last.header("x-version"), QByteArray("1.0.0"));
     EXPECT_EQ(last.header("x-app-id"), QByteArray("Wc2BhRy6Lq9VsKd4"));
@@ -299,7 +299,7 @@ TEST_F(MarketBootstrap, RestRepliesErrorsAndTheLocalOrderBookAnswer)
     EXPECT_NEAR(book->levels->at(0).price - book->levels->at(1).price, book->step, 1e-6);
     EXPECT_NEAR(book->levels->at(30).price, book->price, 1e-6);
     EXPECT_NEAR(book->price, double(sim.marketFeed().priceOf(QStringLiteral("XAUUSD.GOODS"))) / 1e6, 30 * book->step);
-    EXPECT_EQ(sim.marketRest().callsTo(QStringLiteral("/order-book")).last().query.queryItemValue(QStringLiteral("pair")),
+    EXPECT_EQ(sim.routes().calls(QStringLiteral("/order-book")).last().query.queryItemValue(QStringLiteral("pair")),
               QStringLiteral("XAUUSD"));
 
     struct Case { sim::MarketRestService::Behaviour b; int code; const char* message; };
@@ -330,7 +330,7 @@ TEST_F(MarketBootstrap, RestRepliesErrorsAndTheLocalOrderBookAnswer)
                                       [&](candlegraph::TransactionListDataMo l) { done = !l.data.empty(); },
                                       [&](const std::exception_ptr& e) { ADD_FAILURE() << describeError(e).toStdString(); done = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
-    const auto tx = sim.marketRest().callsTo(QStringLiteral("/symbol-historical-transaction/getBombHistoryData")).last();
+    const auto tx = sim.routes().calls(QStringLiteral("/symbol-historical-transaction/getBombHistoryData")).last();
     EXPECT_EQ(tx.query.toString(), QStringLiteral("code=XAUUSD.GOODS"));
 
     corekit::Clock::setFixed(QDateTime::fromSecsSinceEpoch(1'700'000'000));
@@ -338,7 +338,7 @@ TEST_F(MarketBootstrap, RestRepliesErrorsAndTheLocalOrderBookAnswer)
     MarketRequest::getBombList(QStringLiteral("XAUUSD.GOODS"), &context, [&](candlegraph::BombList l) { done = l.size() == 3; },
                                [&](const std::exception_ptr& e) { ADD_FAILURE() << describeError(e).toStdString(); done = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
-    const auto bombs = sim.marketRest().callsTo(QStringLiteral("/symbol-historical-transaction/getLatest")).last();
+    const auto bombs = sim.routes().calls(QStringLiteral("/symbol-historical-transaction/getLatest")).last();
     EXPECT_EQ(bombs.query.queryItemValue(QStringLiteral("end_time")), QStringLiteral("1700000900"));
     EXPECT_EQ(bombs.query.queryItemValue(QStringLiteral("start_time")), QString::number(1'700'000'900 - 604800));
 

@@ -59,11 +59,8 @@ protected:
     }
     const sim::HttpCall* lastCall(const QString& path)
     {
-        const auto& calls = server.flashFeed().restCalls;
-        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
-            if (it->path == path)
-                return &*it;
-        return nullptr;
+        const QList<sim::HttpCall>& calls = server.routes().calls(path);
+        return calls.isEmpty() ? nullptr : &calls.last();
     }
     static NewsMag& mag() { return NewsMag::instance(); }
     QStringList categoryIds() const
@@ -119,7 +116,8 @@ TEST_F(FlashRest, HttpFailureLeavesTheHubAsItWas)
     pointAt(server.httpBase());
     ASSERT_EQ(build(), ordered_json(true));
     const QStringList before = categoryIds();
-    server.flashFeed().listStatus = 500;
+    for (const QString& route : sim::FlashFeed::listRoutes())
+        server.routes().setFailure(route, sim::FlashFeed::listRefusal(500));
     const ordered_json refused = build();
     EXPECT_EQ(refused["stage"], "nav");
     EXPECT_EQ(refused["reason"], "http_status");
@@ -172,12 +170,12 @@ TEST_F(FlashRest, HotHistorySendsChannelForMainAndClassifyOtherwise)
 TEST_F(FlashRest, VipDetailKeepsTheRepliesThatCarryData)
 {
     bool emptyDone = false;
-    const int callsBefore = int(server.flashFeed().restCalls.size());
+    const int callsBefore = int(server.routes().callsOf(sim::FlashFeed::restRoutes()).size());
     NewsFlashApi::instance().requestVipDetail({}, &ctx, [&](const QList<ordered_json>& r) {
         emptyDone = r.isEmpty();
     });
     EXPECT_TRUE(emptyDone); // at once, no request
-    EXPECT_EQ(server.flashFeed().restCalls.size(), callsBefore);
+    EXPECT_EQ(server.routes().callsOf(sim::FlashFeed::restRoutes()).size(), callsBefore);
 
     std::optional<QList<ordered_json>> got;
     NewsFlashApi::instance().requestVipDetail({QStringLiteral("a 1"), QStringLiteral("gone7"), QStringLiteral("b")}, &ctx,
@@ -187,7 +185,7 @@ TEST_F(FlashRest, VipDetailKeepsTheRepliesThatCarryData)
     for (const ordered_json& d : *got)
         ids << QString::fromStdString(d.value("id", ""));
     EXPECT_EQ(ids, (QSet<QString>{QStringLiteral("a 1"), QStringLiteral("b")}));
-    EXPECT_EQ(server.flashFeed().restCalls.size(), callsBefore + 3);
+    EXPECT_EQ(server.routes().callsOf(sim::FlashFeed::restRoutes()).size(), callsBefore + 3);
     const sim::HttpCall* call = lastCall(QStringLiteral("/get_flash_detail"));
     ASSERT_TRUE(call);
     EXPECT_EQ(call->query.queryItemValue(QStringLiteral("vip")), QStringLiteral("1"));

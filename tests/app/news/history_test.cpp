@@ -103,7 +103,7 @@ protected:
         mag().requestNewsNavBar([&](const ordered_json& r) { built = r; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return built.has_value(); }, 10000));
         ASSERT_EQ(*built, ordered_json(true));
-        server.flashFeed().restCalls.clear();
+        server.routes().clearCalls(sim::FlashFeed::restRoutes());
     }
     void TearDown() override
     {
@@ -126,17 +126,14 @@ protected:
     QStringList paths()
     {
         QStringList out;
-        for (const sim::HttpCall& c : server.flashFeed().restCalls)
+        for (const sim::HttpCall& c : server.routes().callsOf(sim::FlashFeed::restRoutes()))
             out << QString::fromUtf8(c.method) + QLatin1Char(' ') + c.path;
         return out;
     }
     const sim::HttpCall* last(const QString& path)
     {
-        const auto& calls = server.flashFeed().restCalls;
-        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
-            if (it->path == path)
-                return &*it;
-        return nullptr;
+        const QList<sim::HttpCall>& calls = server.routes().calls(path);
+        return calls.isEmpty() ? nullptr : &calls.last();
     }
     static QStringList ids(const NewsCategoryPtr& c)
     {
@@ -187,13 +184,12 @@ TEST_F(History, EachCategoryUsesItsRoute)
     EXPECT_EQ(ids(category(12)).size(), 3);
 
     mag().hotLevelSet() = {QStringLiteral("热")};
-    server.flashFeed().restCalls.clear();
+    server.routes().clearCalls(sim::FlashFeed::restRoutes());
     ASSERT_TRUE(page(main()));
     ASSERT_TRUE(page(category(12)));
     QStringList hotParams;
-    for (const sim::HttpCall& c : server.flashFeed().restCalls)
-        if (c.path == QLatin1String("/flash"))
-            hotParams << c.query.queryItemValue(QStringLiteral("params"), QUrl::FullyDecoded);
+    for (const sim::HttpCall& c : server.routes().calls(QStringLiteral("/flash")))
+        hotParams << c.query.queryItemValue(QStringLiteral("params"), QUrl::FullyDecoded);
     ASSERT_EQ(hotParams.size(), 2);
     EXPECT_TRUE(hotParams[0].contains(QStringLiteral("\"channel\"")));
     EXPECT_TRUE(hotParams[1].contains(QStringLiteral("\"classify\":[12]")));
@@ -258,9 +254,9 @@ TEST_F(History, ABadStatusOrShapeLeavesTheCategoryAsItWas)
             server.flashFeed().nextHistoryStatus = control["status"].get<int>();
         else
             server.flashFeed().nextHistoryData = control["data"];
-        const int n = int(server.flashFeed().restCalls.size());
+        const int n = int(server.routes().callsOf(sim::FlashFeed::restRoutes()).size());
         mag().reqNewshistory(corekit::Clock::now(), main(), false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return int(server.flashFeed().restCalls.size()) > n; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return int(server.routes().callsOf(sim::FlashFeed::restRoutes()).size()) > n; }, 10000));
         QTest::qWait(100);
         EXPECT_EQ(ids(main()), before);
     }
@@ -365,7 +361,7 @@ TEST_F(History, TheClassifySocketFollowsTheCategoryOnScreen)
     ws.setEndpoint(server.classifyWsUrl());
     sim::ClassifySocketService& sim = server.classify();
     mag().setCurCategory(main());
-    server.flashFeed().restCalls.clear();
+    server.routes().clearCalls(sim::FlashFeed::restRoutes());
 
     ws.setSubcribeID(7);
     bool early = true;

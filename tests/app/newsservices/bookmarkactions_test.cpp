@@ -47,10 +47,8 @@ protected:
     }
     [[nodiscard]] ordered_json lastBody(const QString& path)
     {
-        for (qsizetype i = sim.bookmarks().calls.size() - 1; i >= 0; --i)
-            if (sim.bookmarks().calls[i].path == path)
-                return sim.bookmarks().calls[i].json();
-        return nullptr;
+        const QList<sim::HttpCall>& calls = sim.routes().calls(path);
+        return calls.isEmpty() ? ordered_json(nullptr) : calls.last().json();
     }
     QWidget* button = nullptr;
     bool busy = false;
@@ -67,7 +65,7 @@ TEST_F(BookmarkActionsTest, SignedOutATapAsksForTheLoginAndSendsNothing)
     actions().handleToggleTap(false);
     EXPECT_EQ(logins, 1);
     QTest::qWait(50);
-    EXPECT_TRUE(sim.bookmarks().calls.isEmpty());
+    EXPECT_TRUE(sim.routes().callsOf(sim::BookmarkService::servedRoutes()).isEmpty());
     EXPECT_EQ(usageEvents(), events) << "no usage event";
 }
 
@@ -81,7 +79,7 @@ TEST_F(BookmarkActionsTest, AddThenPickAFolderFromTheToast)
     EXPECT_EQ(usageEvents(), events + 1);
     EXPECT_TRUE(cache().isBookmarked(QStringLiteral("flash:501")));
     EXPECT_EQ(lastBody(QStringLiteral("/v1/bookmark/active")), (ordered_json{{"item_id", "501"}, {"item_type", "flash"}, {"folder_id", 0}}));
-    const sim::HttpCall& call = sim.bookmarks().calls.last();
+    const sim::HttpCall call = sim.routes().callsOf(sim::BookmarkService::servedRoutes()).last();
     EXPECT_EQ(call.header("x-version"), "1.0");
     EXPECT_EQ(call.header("x-token"), "tok-a");
     EXPECT_FALSE(call.header("x-app-id").isEmpty());
@@ -143,7 +141,7 @@ TEST_F(BookmarkActionsTest, FailuresAreNotSuccesses)
         MyGlobal::removeAllToasts();
         QTest::qWait(10);
         cache().setBookmarkedKey(QStringLiteral("flash:501"), c.bookmarked);
-        sim.bookmarks().failNext = c.fail;
+        sim.routes().failNext(sim::BookmarkService::servedRoutes(), c.fail, sim::BookmarkService::serviceFailure());
         if (c.refuse)
             sim.bookmarks().refuseNext = QString::fromUtf8(c.refuse);
         if (c.bookmarked)
@@ -170,12 +168,12 @@ TEST_F(BookmarkActionsTest, BlankIdsSendNothing)
     actions(QStringLiteral("  ")).deactivate(true, false);
     EXPECT_TRUE(toasts().isEmpty()) << "the card's delete shows nothing: " << toasts().join(QLatin1Char('|')).toStdString();
     QTest::qWait(50);
-    EXPECT_TRUE(sim.bookmarks().calls.isEmpty());
+    EXPECT_TRUE(sim.routes().callsOf(sim::BookmarkService::servedRoutes()).isEmpty());
 }
 
 TEST_F(BookmarkActionsTest, AReplyAfterTheButtonWentChangesNothing)
 {
-    sim.bookmarks().delayMs = 150;
+    sim.routes().setDelay(sim::BookmarkService::servedRoutes(), 150);
     actions().activateDefault();
     delete button;
     button = nullptr;

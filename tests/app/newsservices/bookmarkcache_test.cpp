@@ -53,7 +53,7 @@ TEST_P(BatchCheckShapes, ABookmarkedKeyIsMarkedAndASentOneNotListedIsUnmarkedWit
     EXPECT_FALSE(cache().isBookmarked(QStringLiteral("flash:2")));
     EXPECT_TRUE(cache().isBookmarked(QStringLiteral("flash:keep"))) << "a key not sent stays";
     EXPECT_EQ(notified, 1);
-    const ordered_json sent = sim.bookmarks().calls.last().json()["items"];
+    const ordered_json sent = sim.routes().callsOf(sim::BookmarkService::servedRoutes()).last().json()["items"];
     EXPECT_EQ(sent, ordered_json::array({"flash:90001", "flash:2"})) << "trimmed, blanks dropped";
 }
 
@@ -67,7 +67,7 @@ TEST_F(BookmarkSimTest, AFailedBatchCheckChangesNothingAndReportsTheError)
     cache().setBookmarkedKey(QStringLiteral("flash:1"), true);
     struct Case { const char* name; int fail; bool refuse; };
     for (const Case c : {Case{"http 500", 1, false}, Case{"status 500", 0, true}}) {
-        sim.bookmarks().failNext = c.fail;
+        sim.routes().failNext(sim::BookmarkService::servedRoutes(), c.fail, sim::BookmarkService::serviceFailure());
         if (c.refuse)
             sim.bookmarks().refuseNext = QStringLiteral("稍后再试");
         std::optional<QString> error;
@@ -129,7 +129,7 @@ TEST_F(BookmarkSimTest, TheFolderListIsCachedAForcedFetchRaisesTheVersionAndAFai
     sim.bookmarks().store(QStringLiteral("ua")).folders.append({9, QStringLiteral("研究")});
     EXPECT_EQ(ids(get(true).value_or(QList<BookmarkFolderModel>{})), (QList<qint64>{0, 1, 2, 9}));
     EXPECT_EQ(cache().folderListVersion(), 1);
-    sim.bookmarks().failNext = 1;
+    sim.routes().failNext(sim::BookmarkService::servedRoutes(), 1, sim::BookmarkService::serviceFailure());
     EXPECT_FALSE(get(true).has_value());
     EXPECT_EQ(cache().folderListVersion(), 1);
     EXPECT_EQ(ids(cache().cachedFolderList().value_or(QList<BookmarkFolderModel>{})), (QList<qint64>{0, 1, 2, 9}));
@@ -164,7 +164,7 @@ TEST_F(BookmarkSimTest, SignOutAndAnotherUserEmptyKeysFoldersAndLists)
 TEST_F(BookmarkSimTest, ARequestOfThePreviousUserAnsweredAfterSignOutIsDropped)
 {
     sim.bookmarks().seed(QStringLiteral("ua"));
-    sim.bookmarks().delayMs = 200;
+    sim.routes().setDelay(sim::BookmarkService::servedRoutes(), 200);
     cache().getFolderList(&host, {});
     lists().refresh();
     cache().forgetUser();
@@ -209,7 +209,7 @@ TEST_F(BookmarkSimTest, PagesFollowTheTextCursorAndEndOnAnEmptyPageWithHotLevels
     lists().loadMore();
     EXPECT_EQ(paths().size(), sent) << "at the end nothing is sent";
     QStringList offsets;
-    for (const sim::HttpCall& c : sim.bookmarks().calls)
+    for (const sim::HttpCall& c : sim.routes().callsOf(sim::BookmarkService::servedRoutes()))
         if (c.path == QLatin1String("/v1/bookmarks"))
             offsets << c.query.queryItemValue(QStringLiteral("offset"));
     EXPECT_EQ(offsets, (QStringList{QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("14")}));
@@ -251,14 +251,14 @@ TEST_F(BookmarkSimTest, LoadsInFlightAndLoadedFoldersSendNothingMore)
     sim.bookmarks().seed(QStringLiteral("ua"));
     lists().refresh();
     settle();
-    sim.bookmarks().delayMs = 200;
+    sim.routes().setDelay(sim::BookmarkService::servedRoutes(), 200);
     lists().loadMore();
     EXPECT_TRUE(lists().state().isLoadingMore);
     lists().loadMore();
     lists().refresh();
     settle();
     EXPECT_EQ(paths().count(QStringLiteral("/v1/bookmarks")), 2) << "one load per folder at a time";
-    sim.bookmarks().delayMs = 0;
+    sim.routes().setDelay(sim::BookmarkService::servedRoutes(), 0);
     int notified = 0;
     QObject ctx;
     QObject::connect(&lists(), &BookmarkListController::changed, &ctx, [&] { ++notified; });
@@ -276,7 +276,7 @@ TEST_F(BookmarkSimTest, LoadsInFlightAndLoadedFoldersSendNothingMore)
 TEST_F(BookmarkSimTest, AFailedResetKeepsItsErrorUntilTheRetryStarts)
 {
     sim.bookmarks().seed(QStringLiteral("ua"));
-    sim.bookmarks().failNext = 1;
+    sim.routes().failNext(sim::BookmarkService::servedRoutes(), 1, sim::BookmarkService::serviceFailure());
     lists().refresh();
     settle();
     BookmarkListState s = lists().state();
@@ -311,7 +311,7 @@ TEST_F(BookmarkSimTest, RemoveByItemClearsEveryLoadedListAndStaysRemovedThroughA
     EXPECT_FALSE(has(lists().stateFor(1), "90001"));
     EXPECT_FALSE(has(lists().stateFor(0), "90001"));
 
-    sim.bookmarks().delayMs = 200;
+    sim.routes().setDelay(sim::BookmarkService::servedRoutes(), 200);
     lists().loadMore();
     lists().removeByItem(QStringLiteral("90002"), QStringLiteral("flash"));
     settle();

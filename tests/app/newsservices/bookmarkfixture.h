@@ -77,7 +77,7 @@ protected:
                 return t;
         return nullptr;
     }
-    [[nodiscard]] QStringList paths() { return sim.bookmarks().callPaths(); }
+    [[nodiscard]] QStringList paths() { return sim::BookmarkService::callPaths(sim.routes()); }
     // Runs the loop until the controller has no load of the folder in flight.
     void settle(qint64 folder = 0)
     {

@@ -239,7 +239,7 @@ TEST_F(BookmarkSimTest, ReorderingKeepsTheAllFolderOnTopAndStoresTheOrderHere)
     ctrl.setBusy(true);
     panel._onReorder(3, 1);
     EXPECT_EQ(order(), (QList<qint64>{0, 1, 2, 3})) << "nothing moves while busy";
-    EXPECT_TRUE(sim.bookmarks().calls.isEmpty()) << "the order is never sent";
+    EXPECT_TRUE(sim.routes().callsOf(sim::BookmarkService::servedRoutes()).isEmpty()) << "the order is never sent";
     ctrl.setBusy(false);
     // By hand: press C's handle, let go over the top row.
     panel.resize(414, FlashBookmarkFolderEditPanel::kHeight);
@@ -300,7 +300,7 @@ TEST_F(BookmarkSimTest, RenamingSendsOnlyANewNameAndDeletingGoesOneByOneThenFetc
     QTRY_VERIFY_WITH_TIMEOUT(!ctrl.busy() && renames == 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(panel.rows().value(1).name == QStringLiteral("研究"), 5000);
 
-    sim.bookmarks().calls.clear();
+    sim.routes().clearCalls(sim::BookmarkService::servedRoutes());
     ctrl.toggleFolder(3);
     ctrl.toggleFolder(1);
     ctrl.toggleFolder(2);
@@ -310,7 +310,7 @@ TEST_F(BookmarkSimTest, RenamingSendsOnlyANewNameAndDeletingGoesOneByOneThenFetc
     d->click();
     QTRY_VERIFY_WITH_TIMEOUT(panel.rows().size() == 1 && !ctrl.busy(), 5000);
     QStringList bodies;
-    for (const sim::HttpCall& c : sim.bookmarks().calls)
+    for (const sim::HttpCall& c : sim.routes().callsOf(sim::BookmarkService::servedRoutes()))
         bodies << c.path + QLatin1Char(' ') + QString::fromUtf8(c.body);
     EXPECT_EQ(bodies, (QStringList{QStringLiteral("/v1/bookmark-folder/delete {\"id\":3}"),
                                    QStringLiteral("/v1/bookmark-folder/delete {\"id\":1}"),
@@ -358,7 +358,7 @@ TEST_F(BookmarkSimTest, MyBookmarksOverACachedListSendsNoFolderRequestAndAChipTw
     first->close();
     QTRY_VERIFY_WITH_TIMEOUT(host.findChild<FlashBookmarkPopupPanel*>() == nullptr, 3000);
 
-    sim.bookmarks().calls.clear();
+    sim.routes().clearCalls(sim::BookmarkService::servedRoutes());
     FlashBookmarkPopupPanel::open(&host);
     panel = host.findChild<FlashBookmarkPopupPanel*>();
     QTRY_VERIFY_WITH_TIMEOUT(panel->listArea()->mode() == QStringLiteral("list") && !lists().isLoading(0), 5000);
@@ -415,7 +415,7 @@ TEST_F(BookmarkSimTest, TheCardsRemoveAfterDeleteLeavesEveryOpenListAndASecondTa
     QTest::qWait(50);
     EXPECT_FALSE(paths().contains(QStringLiteral("/v1/bookmark/deactivate")));
 
-    sim.bookmarks().delayMs = 200;
+    sim.routes().setDelay(sim::BookmarkService::servedRoutes(), 200);
     card->tapRemove();
     QTRY_VERIFY_WITH_TIMEOUT(host.findChild<OverlayDialog*>() != nullptr, 2000);
     host.findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click();

@@ -67,7 +67,7 @@ TEST(CommentCountModel, ReadsTheDataObjectLenientlyAndDefaultsOtherwise)
 TEST_F(CommentCountTest, OneRequestPerIdIsSharedAndTheAnswerIsCachedAndPublished)
 {
     sim.comments().counts.insert(QStringLiteral("77"), {150, 1});
-    sim.comments().delayMs = 200;
+    sim.routes().setDelay(sim::CommentService::servedRoutes(), 200);
     auto* notifier = NewsCommentMag::instance().countListenable(QStringLiteral(" 77 "));
     EXPECT_EQ(notifier->value(), NewsCommentCountModel{}) << "created with the default record";
     int notified = 0;
@@ -77,19 +77,19 @@ TEST_F(CommentCountTest, OneRequestPerIdIsSharedAndTheAnswerIsCachedAndPublished
     NewsCommentMag::instance().fetchCommentCountCached(QStringLiteral("77"), &context, [&](auto c) { a = c; });
     NewsCommentMag::instance().fetchCommentCountCached(QStringLiteral("77 "), &context, [&](auto c) { b = c; }, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return a && b; }, 5000));
-    EXPECT_EQ(sim.comments().calls.size(), 1) << "a forced refresh joins the request in flight";
+    EXPECT_EQ(sim.routes().calls(sim::CommentService::kCountRoute).size(), 1) << "a forced refresh joins the request in flight";
     EXPECT_EQ(a->total, 150);
     EXPECT_EQ(b->allowed, 1);
     EXPECT_EQ(notified, 1);
     EXPECT_EQ(notifier->value().total, 150);
 
     EXPECT_EQ(fetch(QStringLiteral("77")).total, 150);
-    EXPECT_EQ(sim.comments().calls.size(), 1) << "the cached record answers";
+    EXPECT_EQ(sim.routes().calls(sim::CommentService::kCountRoute).size(), 1) << "the cached record answers";
     sim.comments().counts[QStringLiteral("77")] = {151, 1};
     EXPECT_EQ(fetch(QStringLiteral("77"), true).total, 151);
-    EXPECT_EQ(sim.comments().calls.size(), 2);
+    EXPECT_EQ(sim.routes().calls(sim::CommentService::kCountRoute).size(), 2);
 
-    const sim::HttpCall& call = sim.comments().calls.first();
+    const sim::HttpCall& call = sim.routes().calls(sim::CommentService::kCountRoute).first();
     EXPECT_EQ(call.query.queryItemValue(QStringLiteral("type")), QStringLiteral("flash"));
     EXPECT_EQ(call.query.queryItemValue(QStringLiteral("item_id")), QStringLiteral("77"));
     EXPECT_EQ(call.header("x-version"), "2.0");
@@ -101,19 +101,19 @@ TEST_F(CommentCountTest, TheTokenGoesOnlyWhenSignedInAndABlankIdAsksNothing)
 {
     session.setToken(QStringLiteral("tok-1"));
     fetch(QStringLiteral("5"));
-    ASSERT_EQ(sim.comments().calls.size(), 1);
-    EXPECT_EQ(sim.comments().calls.first().header("x-token"), "tok-1");
+    ASSERT_EQ(sim.routes().calls(sim::CommentService::kCountRoute).size(), 1);
+    EXPECT_EQ(sim.routes().calls(sim::CommentService::kCountRoute).first().header("x-token"), "tok-1");
     EXPECT_EQ(fetch(QStringLiteral("   ")), NewsCommentCountModel{});
-    EXPECT_EQ(sim.comments().calls.size(), 1);
+    EXPECT_EQ(sim.routes().calls(sim::CommentService::kCountRoute).size(), 1);
 }
 
 TEST_F(CommentCountTest, AFailureIsTheDefaultRecordCachedUntilAForcedRefresh)
 {
     sim.comments().counts.insert(QStringLiteral("9"), {3, 1});
-    sim.comments().failNext = 1;
+    sim.routes().failNext(sim::CommentService::servedRoutes(), 1, sim::CommentService::serviceFailure());
     EXPECT_EQ(fetch(QStringLiteral("9")), NewsCommentCountModel{});
     EXPECT_EQ(fetch(QStringLiteral("9")), NewsCommentCountModel{}) << "cached as it came";
-    EXPECT_EQ(sim.comments().calls.size(), 1);
+    EXPECT_EQ(sim.routes().calls(sim::CommentService::kCountRoute).size(), 1);
     EXPECT_EQ(fetch(QStringLiteral("9"), true).total, 3);
     // Refused headers are a failure like any other.
     sim.comments().appId = QStringLiteral("not-ours");
@@ -131,9 +131,9 @@ TEST_F(CommentCountTest, KeepsTheHundredMostRecentlyUsedIds)
     EXPECT_FALSE(ids.contains(QStringLiteral("1"))) << "the least recently used went";
     EXPECT_TRUE(ids.contains(QStringLiteral("0")));
     EXPECT_EQ(ids.last(), QStringLiteral("100"));
-    const qsizetype before = sim.comments().calls.size();
+    const qsizetype before = sim.routes().calls(sim::CommentService::kCountRoute).size();
     fetch(QStringLiteral("1"));
-    EXPECT_EQ(sim.comments().calls.size(), before + 1) << "an evicted id is asked again";
+    EXPECT_EQ(sim.routes().calls(sim::CommentService::kCountRoute).size(), before + 1) << "an evicted id is asked again";
 }
 
 TEST(BookmarkCache, TheKeySetNotifiesOnlyOnChange)

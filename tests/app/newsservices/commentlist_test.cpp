@@ -117,7 +117,7 @@ TEST_F(CommentSimTest, ListPagesAskWithTheLastIdAndEndOnAnEmptyPage)
     EXPECT_EQ(list.items().size(), 10) << "an empty page keeps what is shown";
     EXPECT_FALSE(list.errorText());
 
-    const auto calls = sim.comments().callsTo(QStringLiteral("/list"));
+    const auto calls = sim::CommentService::callsTo(sim.routes(), QStringLiteral("/list"));
     ASSERT_EQ(calls.size(), 2);
     EXPECT_FALSE(calls[0].query.hasQueryItem(QStringLiteral("lt_id")));
     EXPECT_EQ(calls[0].query.queryItemValue(QStringLiteral("limit")), QStringLiteral("10"));
@@ -128,7 +128,7 @@ TEST_F(CommentSimTest, ListPagesAskWithTheLastIdAndEndOnAnEmptyPage)
     bool got = false;
     NewsCommentRequestMag::fetchList(QStringLiteral("501"), QStringLiteral("  "), &list, [&](auto) { got = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return got; }, 5000));
-    EXPECT_FALSE(sim.comments().callsTo(QStringLiteral("/list")).last().query.hasQueryItem(QStringLiteral("lt_id")));
+    EXPECT_FALSE(sim::CommentService::callsTo(sim.routes(), QStringLiteral("/list")).last().query.hasQueryItem(QStringLiteral("lt_id")));
 }
 
 TEST_F(CommentSimTest, AReloadDropsTheFurtherPageUnderWay)
@@ -141,11 +141,11 @@ TEST_F(CommentSimTest, AReloadDropsTheFurtherPageUnderWay)
     ASSERT_EQ(list.items().size(), 10);
 
     // The further page is slow; the reload asked after it answers first.
-    sim.comments().delayMs = 400;
+    sim.routes().setDelay(sim::CommentService::servedRoutes(), 400);
     bool more = false;
     list.loadMore([&] { more = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.comments().callsTo(QStringLiteral("/list")).size() == 2; }, 5000));
-    sim.comments().delayMs = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim::CommentService::callsTo(sim.routes(), QStringLiteral("/list")).size() == 2; }, 5000));
+    sim.routes().setDelay(sim::CommentService::servedRoutes(), 0);
     bool reloaded = false;
     list.loadFirstPage([&] { reloaded = true; });
     EXPECT_FALSE(list.isLoadingMore());
@@ -162,10 +162,10 @@ TEST_F(CommentSimTest, ABlankItemAsksNothingAndAnAnswerAfterDisposeChangesNothin
     NewsCommentListMag blank(QStringLiteral("  "));
     blank.loadFirstPage();
     EXPECT_FALSE(blank.hasMore());
-    EXPECT_TRUE(sim.comments().otherCalls.isEmpty());
+    EXPECT_TRUE(sim.routes().callsOf(sim::CommentService::otherRoutes()).isEmpty());
 
     sim.comments().seedItem(QStringLiteral("502"), 3);
-    sim.comments().delayMs = 150;
+    sim.routes().setDelay(sim::CommentService::servedRoutes(), 150);
     NewsCommentListMag list(QStringLiteral("502"));
     int changes = 0;
     QObject::connect(&list, &NewsCommentListMag::itemsChanged, [&] { ++changes; });
@@ -198,7 +198,7 @@ TEST_F(CommentSimTest, PostChecksInOrderAndRefusalsCarryTheServersMessage)
         ASSERT_TRUE(error) << r.name;
         EXPECT_EQ(error->message, r.message) << r.name;
     }
-    EXPECT_TRUE(sim.comments().otherCalls.isEmpty()) << "none of them reached the service";
+    EXPECT_TRUE(sim.routes().callsOf(sim::CommentService::otherRoutes()).isEmpty()) << "none of them reached the service";
 
     signIn();
     sim.comments().refuseNextPost = QStringLiteral("  内容违规  ");
@@ -210,7 +210,7 @@ TEST_F(CommentSimTest, PostChecksInOrderAndRefusalsCarryTheServersMessage)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->description(), QStringLiteral("Exception: 内容违规"));
 
-    sim.comments().failNext = 1;
+    sim.routes().failNext(sim::CommentService::servedRoutes(), 1, sim::CommentService::serviceFailure());
     done = false;
     NewsCommentRequestMag::postComment(QStringLiteral("7"), std::nullopt, QStringLiteral("hi"), nullptr,
                                        [&](auto, std::optional<NewsCommentError> e) { error = e; done = true; });
@@ -234,7 +234,7 @@ TEST_F(CommentSimTest, APostWithoutDataBecomesAPendingCommentOfTheUser)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sent.has_value(); }, 5000));
     EXPECT_TRUE(sent->id.isEmpty());
     EXPECT_EQ(sent->text, QStringLiteral("看好"));
-    const ordered_json body = sim.comments().callsTo(QString()).last().json();
+    const ordered_json body = sim::CommentService::callsTo(sim.routes(), QString()).last().json();
     EXPECT_EQ(body["reply_id"], target.id.toStdString());
     EXPECT_EQ(body["item_id"], "7");
 
@@ -322,7 +322,7 @@ TEST_F(CommentSimTest, DeletesAndLikesChangeTheListOnlyOnceTheServiceAgreed)
     list.toggleLike(list.items()[0], [&](auto) { ++answers; });
     list.toggleLike(list.items()[0], [&](auto) { ++answers; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 2 && list.likesInFlight().isEmpty(); }, 5000));
-    EXPECT_EQ(sim.comments().callsTo(QStringLiteral("/up")).size(), 1);
+    EXPECT_EQ(sim::CommentService::callsTo(sim.routes(), QStringLiteral("/up")).size(), 1);
     EXPECT_EQ(list.items()[0].upped, 1);
     EXPECT_EQ(list.items()[0].up, 1);
 
@@ -333,7 +333,7 @@ TEST_F(CommentSimTest, DeletesAndLikesChangeTheListOnlyOnceTheServiceAgreed)
     out = run(&NewsCommentListMag::deleteComment, list.items()[0]);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->message, QStringLiteral("未登录"));
-    EXPECT_EQ(sim.comments().callsTo(QStringLiteral("/up")).size(), 1);
+    EXPECT_EQ(sim::CommentService::callsTo(sim.routes(), QStringLiteral("/up")).size(), 1);
 }
 
 TEST_F(CommentSimTest, APostedCommentIsListedAndCounted)

@@ -108,7 +108,7 @@ protected:
             out << t->text();
         return out;
     }
-    [[nodiscard]] qsizetype posts() { return sim.comments().callsTo(QString()).size(); }
+    [[nodiscard]] qsizetype posts() { return sim::CommentService::callsTo(sim.routes(), QString()).size(); }
 
     QWidget host;
     int logins = 0;
@@ -243,8 +243,8 @@ TEST_F(CommentScreensTest, ABlankIdShowsTheHintAndAsksNothing)
     body->_onInputTap();
     QTest::qWait(100);
     EXPECT_EQ(editor(), nullptr);
-    EXPECT_TRUE(sim.comments().otherCalls.isEmpty());
-    EXPECT_TRUE(sim.comments().calls.isEmpty()) << "no count request either";
+    EXPECT_TRUE(sim.routes().callsOf(sim::CommentService::otherRoutes()).isEmpty());
+    EXPECT_TRUE(sim.routes().calls(sim::CommentService::kCountRoute).isEmpty()) << "no count request either";
     auto* panel = host.findChild<RightSlidePopupPanel*>(QStringLiteral("评论"));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->panelWidth(), NewsCommentPanel::kWidth);
@@ -291,7 +291,7 @@ TEST_F(CommentScreensTest, AReplyToAReplyJoinsItsTopLevelComment)
     EXPECT_EQ(popup->sendText(), QStringLiteral("发送中"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return body->listMag()->items()[1].subItems.size() == 3; }, 5000));
     EXPECT_EQ(posts(), 1);
-    EXPECT_EQ(sim.comments().callsTo(QString()).last().json()["reply_id"], reply.id.toStdString());
+    EXPECT_EQ(sim::CommentService::callsTo(sim.routes(), QString()).last().json()["reply_id"], reply.id.toStdString());
     const NewsCommentModel shown = body->listMag()->items()[1].subItems[0];
     EXPECT_TRUE(shown.isPending);
     EXPECT_EQ(shown.parentNick, reply.nick);
@@ -305,7 +305,7 @@ TEST_F(CommentScreensTest, ANewCommentShowsOnTopAtOnceAndTheBadgeFollows)
     NewsCommentPanelBody* body = openPanel(QStringLiteral("33"));
     settle(body);
     ASSERT_TRUE(QTest::qWaitFor([&] { return body->countText() == QStringLiteral("4"); }, 5000)) << body->countText().toStdString();
-    const qsizetype countsBefore = sim.comments().calls.size();
+    const qsizetype countsBefore = sim.routes().calls(sim::CommentService::kCountRoute).size();
 
     body->_onInputTap();
     NewsCommentPopup* popup = editor();
@@ -322,7 +322,7 @@ TEST_F(CommentScreensTest, ANewCommentShowsOnTopAtOnceAndTheBadgeFollows)
     EXPECT_TRUE(body->listMag()->items()[0].isPending);
     EXPECT_EQ(body->listMag()->items()[0].text, QStringLiteral("新消息"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return body->countText() == QStringLiteral("5"); }, 5000));
-    EXPECT_EQ(sim.comments().calls.size(), countsBefore + 1) << "one forced count";
+    EXPECT_EQ(sim.routes().calls(sim::CommentService::kCountRoute).size(), countsBefore + 1) << "one forced count";
 }
 
 TEST_F(CommentScreensTest, ARefusedPostToastsAndKeepsTheText)
@@ -355,8 +355,8 @@ TEST_F(CommentScreensTest, SignedOutTheEditorLikesAndDeletesOpenTheLoginPage)
     body->_onDeleteTap(c);
     EXPECT_EQ(logins, 3);
     EXPECT_EQ(editor(), nullptr);
-    EXPECT_TRUE(sim.comments().callsTo(QStringLiteral("/up")).isEmpty());
-    EXPECT_TRUE(sim.comments().callsTo(QStringLiteral("/delete")).isEmpty());
+    EXPECT_TRUE(sim::CommentService::callsTo(sim.routes(), QStringLiteral("/up")).isEmpty());
+    EXPECT_TRUE(sim::CommentService::callsTo(sim.routes(), QStringLiteral("/delete")).isEmpty());
 }
 
 TEST_F(CommentScreensTest, AConfirmedDeleteRemovesTheOwnComment)

@@ -68,7 +68,7 @@ protected:
         bar->show();
         return bar;
     }
-    [[nodiscard]] qsizetype requests() { return sim.comments().calls.size(); }
+    [[nodiscard]] qsizetype requests() { return sim.routes().calls(sim::CommentService::kCountRoute).size(); }
 
     testkit::ScopedTestDirs m_dirs;
     testsupport::FakeSession session;
@@ -168,12 +168,12 @@ TEST_F(ItemButtonsTest, ASecondBookmarkTapWhileBusyIsIgnoredAndTheLookFollowsThe
 {
     session.setToken(QStringLiteral("t"));
     make(QStringLiteral("8"), false);
-    sim.bookmarks().delayMs = 200;
+    sim.routes().setDelay(sim::BookmarkService::servedRoutes(), 200);
     bar->_onBookmarkTap(false);
     EXPECT_TRUE(bar->isBookmarkBusy());
     bar->_onBookmarkTap(false);
     QTRY_VERIFY_WITH_TIMEOUT(!bar->isBookmarkBusy(), 5000);
-    EXPECT_EQ(sim.bookmarks().callPaths(), QStringList{QStringLiteral("/v1/bookmark/active")});
+    EXPECT_EQ(sim::BookmarkService::callPaths(sim.routes()), QStringList{QStringLiteral("/v1/bookmark/active")});
     EXPECT_TRUE(bar->isBookmarked());
     EXPECT_TRUE(sim.bookmarks().isBookmarked(QStringLiteral("u1"), QStringLiteral("flash"), QStringLiteral("8")));
     BookmarkCacheMag::instance().setBookmarkedKey(QStringLiteral("flash:8"), false);

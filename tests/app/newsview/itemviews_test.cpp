@@ -514,8 +514,9 @@ TEST_F(ItemViews, ArticleIdsResolveThroughTheReferenceService)
     NewsItem row(m, {});
     row.openArticl(); // no web address: asked by id
     QTRY_COMPARE(launched, QStringList{server.httpBase() + QStringLiteral("/article/88%26type%3Dother")});
-    ASSERT_EQ(server.flashFeed().referenceCalls.size(), 1);
-    const sim::HttpCall& call = server.flashFeed().referenceCalls.first();
+    const QList<sim::HttpCall>& references = server.routes().calls(QString::fromLatin1(sim::FlashFeed::kReferenceRoute));
+    ASSERT_EQ(references.size(), 1);
+    const sim::HttpCall& call = references.first();
     EXPECT_EQ(call.header("x-version"), QByteArray("1.0.1"));
     EXPECT_EQ(call.header("x-token"), QByteArray("tok-abcdef"));
     EXPECT_EQ(call.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded), QStringLiteral("88&type=other"));
@@ -524,7 +525,7 @@ TEST_F(ItemViews, ArticleIdsResolveThroughTheReferenceService)
     // An empty id gets no detail_url: nothing opens.
     m->advImageUrl.clear();
     row.openArticl();
-    QTRY_COMPARE(server.flashFeed().referenceCalls.size(), 2);
+    QTRY_COMPARE(references.size(), 2);
     QTest::qWait(50);
     EXPECT_EQ(launched.size(), 1);
     qunsetenv("QUVIO_REFERENCE_URL");

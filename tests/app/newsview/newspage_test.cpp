@@ -131,7 +131,8 @@ TEST_F(NewsPageTest, AgainstTheSimulatorAFailedListTurnsIntoTheRetryAndTheRetryI
         corekit::LocalStorageUtil::remove(QString::fromLatin1(key));
     int connects = 0;
     mag().connectFlashSocket = [&] { ++connects; };
-    server.flashFeed().listStatus = 500;
+    for (const QString& route : sim::FlashFeed::listRoutes())
+        server.routes().setFailure(route, sim::FlashFeed::listRefusal(500));
 
     NewsPageView page;
     page.resize(800, 600);
@@ -140,7 +141,8 @@ TEST_F(NewsPageTest, AgainstTheSimulatorAFailedListTurnsIntoTheRetryAndTheRetryI
     QTRY_COMPARE_WITH_TIMEOUT(page.shown(), NewsPageView::Shown::retry, NewsPageView::kRetryDelayMs + 2000);
     EXPECT_EQ(connects, 0);
 
-    server.flashFeed().listStatus = 200;
+    for (const QString& route : sim::FlashFeed::listRoutes())
+        server.routes().clearFaults(route);
     auto* retry = page.retryView()->findChild<QWidget*>(QStringLiteral("retry"));
     ASSERT_NE(retry, nullptr);
     QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());

@@ -92,9 +92,8 @@ protected:
     QList<const sim::HttpCall*> calls(const QString& path)
     {
         QList<const sim::HttpCall*> out;
-        for (const sim::HttpCall& c : server.flashFeed().restCalls)
-            if (c.path == path)
-                out << &c;
+        for (const sim::HttpCall& c : server.routes().calls(path))
+            out << &c;
         return out;
     }
 
@@ -138,7 +137,7 @@ TEST_F(NewsViewSim, FlippingImportantOnlyAsksAFreshFilteredPage)
     auto v = makeView(720, 600);
     ASSERT_TRUE(nextPage(*v, true));
     ASSERT_EQ(itemRows(*v).size(), 3);
-    server.flashFeed().restCalls.clear();
+    server.routes().clearCalls(sim::FlashFeed::restRoutes());
 
     NewsFilterFacade::setImportantOnly(true);
     QTRY_VERIFY_WITH_TIMEOUT(!calls(QStringLiteral("/flash")).isEmpty(), 5000);
@@ -151,7 +150,7 @@ TEST_F(NewsViewSim, FlippingImportantOnlyAsksAFreshFilteredPage)
         EXPECT_GT(m->important, 0) << m->id.toStdString();
 
     // Turning it off again asks the plain route afresh.
-    server.flashFeed().restCalls.clear();
+    server.routes().clearCalls(sim::FlashFeed::restRoutes());
     NewsFilterFacade::setImportantOnly(false);
     QTRY_VERIFY_WITH_TIMEOUT(!calls(QStringLiteral("/get_flash_list")).isEmpty(), 5000);
 }

@@ -155,8 +155,8 @@ TEST_F(NewsViewTest, SettingChangesReloadFromLoadedItemsAndTheBookmarkCheckIsCap
     session.setToken(QStringLiteral("tok-123456"));
     auto v = makeView();
     v->_reloadData(QStringLiteral("test"));
-    QTRY_VERIFY_WITH_TIMEOUT(!bookmarks.bookmarks().calls.isEmpty(), 5000);
-    const ordered_json keys = bookmarks.bookmarks().calls.first().json()["items"];
+    QTRY_VERIFY_WITH_TIMEOUT(!bookmarks.routes().callsOf(sim::BookmarkService::servedRoutes()).isEmpty(), 5000);
+    const ordered_json keys = bookmarks.routes().callsOf(sim::BookmarkService::servedRoutes()).first().json()["items"];
     ASSERT_TRUE(keys.is_array());
     EXPECT_EQ(keys.size(), 100u);
     EXPECT_EQ(keys.front(), "flash:h150"); // newest first

@@ -245,7 +245,7 @@ TEST_F(ShareViewTest, TheBarsButtonsCopyStatesAndWechatHovers)
 {
     sim.comments().counts.insert(QStringLiteral("7"), {3, 0});
     NewsShareView card(sharedItem(QStringLiteral("7"), QStringLiteral("t"), QStringLiteral("c")), 600);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.comments().calls.isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.routes().calls(sim::CommentService::kCountRoute).isEmpty(); }, 3000));
     QTest::qWait(100);
     ShareBottomWidget* bar = card.bar();
     EXPECT_EQ(bar->buttonLabels(), (QStringList{"加入书签", "复制文字", "保存图片", "微信", "新浪微博", "复制链接"}));
@@ -272,7 +272,7 @@ TEST_F(ShareViewTest, TheForcedRefreshMovesTheCountEverywhere)
     EXPECT_EQ(card.bar()->badge()->text(), QStringLiteral("99+"));
     EXPECT_EQ(card.bar()->buttonLabels().first(), QStringLiteral("评论"));
     EXPECT_EQ(notifier->value().total, 150) << "the rows' shared value follows";
-    EXPECT_EQ(sim.comments().calls.size(), 1);
+    EXPECT_EQ(sim.routes().calls(sim::CommentService::kCountRoute).size(), 1);
     // Signed out the share bar's comment still opens the panel.
     card.bar()->_onComment();
     EXPECT_EQ(events("评论"), 1u);
@@ -469,10 +469,10 @@ TEST_F(ShareViewTest, AtTheDefaultWindowSizeTheCardShowsNoScrollBarsAndNoCutLabe
         SkinMgr::setSkinIndex(skin);
         for (const auto& c : cases) {
             ShareHostWindow window;
-            const int calls = int(sim.comments().calls.size());
+            const int calls = int(sim.routes().calls(sim::CommentService::kCountRoute).size());
             QPointer<NewsShareView> card = NewsShareView::open(&window, c.item);
             ASSERT_TRUE(card) << c.name;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return sim.comments().calls.size() > calls; }, 3000)) << c.name;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sim.routes().calls(sim::CommentService::kCountRoute).size() > calls; }, 3000)) << c.name;
             QTRY_COMPARE(card->bar()->buttonLabels().size(), c.buttons);
             if (!c.item->picUrl.isEmpty()) {
                 auto* pic = card->findChild<QLabel*>(QStringLiteral("sharePicture"));

@@ -121,8 +121,9 @@ TEST_F(StylesSim, RemoteListIsMergedInFrontOfTheDefault)
     bool later = false;
     styles->ensureStylesLoaded(nullptr, [&] { later = true; });
     EXPECT_TRUE(later);
-    ASSERT_EQ(server.wallpaperStyles().listCalls.size(), 1);
-    const sim::HttpCall& call = server.wallpaperStyles().listCalls.first();
+    const QList<sim::HttpCall> calls = server.routes().calls(QString::fromLatin1(sim::WallpaperStyleService::kListRoute));
+    ASSERT_EQ(calls.size(), 1);
+    const sim::HttpCall& call = calls.first();
     EXPECT_EQ(call.query.queryItemValue(QStringLiteral("id")), QStringLiteral("1612"));
     EXPECT_EQ(call.header("x-version"), QByteArray("1.0.0"));
     EXPECT_EQ(QString::fromUtf8(call.header("x-app-id")), ServiceConfig::appId(HeaderFamily::UserServices));
@@ -192,9 +193,10 @@ TEST_F(StylesSim, DownloadsGoWithoutTokenAndOnlyOverHttp)
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->endsWith(QStringLiteral("/style_backgrounds/ws_aurora.jpg")));
     EXPECT_EQ(fileBytes(*file), server.wallpaperStyles().pictureBytes(QStringLiteral("ws_aurora.jpg")));
-    ASSERT_EQ(server.wallpaperStyles().pictureCalls.size(), 1);
-    EXPECT_TRUE(server.wallpaperStyles().pictureCalls.first().header("x-token").isEmpty());
-    EXPECT_TRUE(server.wallpaperStyles().pictureCalls.first().header("x-app-id").isEmpty());
+    const QList<sim::HttpCall> pictures = server.routes().calls(QString::fromLatin1(sim::WallpaperStyleService::kPictureRoute));
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_TRUE(pictures.first().header("x-token").isEmpty());
+    EXPECT_TRUE(pictures.first().header("x-app-id").isEmpty());
 
     const QString secret = m_dirs.root() + QStringLiteral("/secret.txt");
     QFile f(secret);
@@ -232,9 +234,9 @@ TEST_F(StylesSim, WeeklyRefresh)
     // The system default style has no picture: the tag is stored, nothing downloads.
     EXPECT_EQ(refresh(wednesday), false);
     EXPECT_EQ(storedTag(), QStringLiteral("2026-12-14"));
-    const int listCalls = int(server.wallpaperStyles().listCalls.size());
+    const int listCalls = int(server.routes().calls(QString::fromLatin1(sim::WallpaperStyleService::kListRoute)).size());
     EXPECT_EQ(refresh(wednesday), false);
-    EXPECT_EQ(server.wallpaperStyles().listCalls.size(), listCalls) << "an equal tag asks nothing";
+    EXPECT_EQ(server.routes().calls(QString::fromLatin1(sim::WallpaperStyleService::kListRoute)).size(), listCalls) << "an equal tag asks nothing";
 
     // Next week, a style whose picture answers 404: the tag stays.
     const QDateTime next = wednesday.addDays(7);

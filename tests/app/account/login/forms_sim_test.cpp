@@ -252,8 +252,9 @@ TEST_F(LoginFormsSim, CountryListFailureAndCountsThroughTheControlRoute)
 {
     QList<CountryCode> got{CountryCode{}};
     bool answered = false;
-    for (auto failure : {sim::AccountService::CountryFailure::Http500, sim::AccountService::CountryFailure::NotArray}) {
-        accounts.nextCountryFailure = failure;
+    const QString route = QString::fromLatin1(sim::AccountService::kCountryRoute);
+    for (const char* mode : {"500", "not_array"}) {
+        server.routes().failNext(route, 1, *sim::AccountService::countryFailure(QString::fromLatin1(mode)));
         answered = false;
         CountryCodeService::instance().getCountryCodes(&window, [&](const QList<CountryCode>& l) {
             got = l;
@@ -270,7 +271,7 @@ TEST_F(LoginFormsSim, CountryListFailureAndCountsThroughTheControlRoute)
     QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
     EXPECT_EQ(got.size(), 10);
     EXPECT_EQ(got[0], (CountryCode{QStringLiteral("中国"), QStringLiteral("CN"), QStringLiteral("+86")}));
-    EXPECT_EQ(accounts.countryGets, 3);
+    EXPECT_EQ(server.routes().calls(route).size(), 3);
 }
 
 // The captcha slot over the card, as the stand-in page shows it.

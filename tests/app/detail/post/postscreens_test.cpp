@@ -257,7 +257,7 @@ protected:
         return out;
     }
     CommonPopupPanel* panel() const { return root ? root->findChild<CommonPopupPanel*>() : nullptr; }
-    int callCount(const char* action) { return int(sim.community().callsOf(QString::fromLatin1(action)).size()); }
+    int callCount(const char* action) { return int(sim::CommunityService::callsOf(sim.routes(), QString::fromLatin1(action)).size()); }
     QList<ordered_json> usage(const QString& pn) const
     {
         QList<ordered_json> out;
@@ -552,7 +552,7 @@ TEST_F(PostScreens, TheComposerSendsTrimmedTextAndShowsItFirst)
     QPointer<PostCommentPopupBody> alive(composer);
     composer->_send();
     ASSERT_TRUE(QTest::qWaitFor([&] { return body->comments().first().content == QStringLiteral("看涨"); }, 5000));
-    const ordered_json sent = corekit::parseJson(sim.community().callsOf(QStringLiteral("postComment")).last().body);
+    const ordered_json sent = corekit::parseJson(sim::CommunityService::callsOf(sim.routes(), QStringLiteral("postComment")).last().body);
     EXPECT_EQ(sent["content"], "看涨");
     EXPECT_EQ(sent["refer_id"], firstTile->comment().id->toStdString()); // the reply id still goes
     ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull() || !alive->isVisible(); }, 3000));

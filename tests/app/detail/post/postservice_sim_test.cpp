@@ -41,12 +41,12 @@ protected:
         ASSERT_TRUE(UserInfoMag::instance().fromJson(ordered_json::parse(R"({"id":10001,"token":"tok-own"})"), {}, false));
     }
     static void signOut() { UserInfoMag::instance().clearnUserInfo(); }
-    QList<sim::CommunityService::Call> calls(const char* action) { return sim.community().callsOf(QString::fromLatin1(action)); }
-    static QString query(const sim::CommunityService::Call& c, const char* key)
+    QList<sim::HttpCall> calls(const char* action) { return sim::CommunityService::callsOf(sim.routes(), QString::fromLatin1(action)); }
+    static QString query(const sim::HttpCall& c, const char* key)
     {
         return c.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
     }
-    static QByteArray header(const sim::CommunityService::Call& c, const char* name)
+    static QByteArray header(const sim::HttpCall& c, const char* name)
     {
         for (const auto& [k, v] : c.headers)
             if (k.compare(name, Qt::CaseInsensitive) == 0)
@@ -399,7 +399,7 @@ TEST_F(PostService, PreconditionsFailWithoutARequest)
     PostRepository::deleteFeed(QStringLiteral("500045"), &ctx, {}, [&](const PostError& e) { error = e; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return error.has_value(); }, 2000));
     EXPECT_EQ(error->message(), QStringLiteral("未登录"));
-    EXPECT_TRUE(sim.community().calls.isEmpty());
+    EXPECT_TRUE(sim.routes().calls(QString::fromLatin1(sim::CommunityService::kRoute)).isEmpty());
 }
 
 TEST_F(PostService, ACommentIsSignedTrimmedAndNamesItsTargetOnlyWhenGiven)

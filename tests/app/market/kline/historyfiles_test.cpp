@@ -167,7 +167,7 @@ TEST_F(HistoryFiles, AnHourOldFileIsFetchedAgainAYoungerOneIsRead)
     EXPECT_FALSE(young.result.fromRemote);
     ASSERT_EQ(young.bars.size(), 1);
     EXPECT_EQ(young.bars[0].time, 42);
-    EXPECT_EQ(sim.marketFeed().historyDownloads, 0);
+    EXPECT_EQ(sim.routes().calls(QString::fromLatin1(sim::MarketFeed::kHistoryFileRoute)).size(), 0);
 
     writeFile(KLineHistoryFiles::targetPath(code, 2, name), cached, 61 * 60 * 1000);
     PageRun old;
@@ -177,7 +177,7 @@ TEST_F(HistoryFiles, AnHourOldFileIsFetchedAgainAYoungerOneIsRead)
     EXPECT_TRUE(old.result.fromRemote);
     ASSERT_EQ(old.bars.size(), 3);
     EXPECT_EQ(old.bars[0].time, newest);
-    EXPECT_EQ(sim.marketFeed().historyDownloads, 1);
+    EXPECT_EQ(sim.routes().calls(QString::fromLatin1(sim::MarketFeed::kHistoryFileRoute)).size(), 1);
     // The download replaced the stale file and left no temporary beside it.
     EXPECT_EQ(QDir(KLineHistoryFiles::symbolDir(code)).entryList(QDir::Files), QStringList{QStringLiteral("2_") + name});
     EXPECT_TRUE(KLineHistoryFiles::isFresh(KLineHistoryFiles::targetPath(code, 2, name), corekit::Clock::nowMs()));
@@ -193,7 +193,7 @@ TEST_F(HistoryFiles, ABrokenGzipIsFetchedOnceMore)
     WAIT_UNTIL(run.done);
     ASSERT_TRUE(run.result.ok) << run.result.error.toStdString();
     EXPECT_EQ(run.bars.size(), 5);
-    EXPECT_EQ(sim.marketFeed().historyDownloads, 2);
+    EXPECT_EQ(sim.routes().calls(QString::fromLatin1(sim::MarketFeed::kHistoryFileRoute)).size(), 2);
     EXPECT_EQ(run.recorded, QStringList{QStringLiteral("解析GZip异常, 从网络加载：true")});
 
     // Twice broken fails the page.
@@ -206,7 +206,7 @@ TEST_F(HistoryFiles, ABrokenGzipIsFetchedOnceMore)
     EXPECT_FALSE(twice.result.ok);
 
     // An HTTP failure fails the page too.
-    sim.marketFeed().failNextDownloads(1);
+    sim.routes().failNext(QString::fromLatin1(sim::MarketFeed::kHistoryFileRoute), 1, sim::MarketFeed::downloadFailure());
     PageRun failed;
     auto third = read(failed, code, 2, {fileOf(QStringLiteral("b1n1"), url(code, 2, QStringLiteral("b1n1")))});
     WAIT_UNTIL(failed.done);

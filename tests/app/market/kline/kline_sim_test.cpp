@@ -230,7 +230,7 @@ TEST_F(KLineRoad, AVipWithAPairGetsTheFuturesSpotSeries)
 
 TEST_F(KLineRoad, AFailingNewestPageIsRetriedFourTimesTwoSecondsApart)
 {
-    sim.marketFeed().failNextDownloads(1000);
+    sim.routes().failNext(QString::fromLatin1(sim::MarketFeed::kHistoryFileRoute), 1000, sim::MarketFeed::downloadFailure());
     QElapsedTimer clock;
     clock.start();
     openChart(2); // 5 minutes: no delays of its own
@@ -245,11 +245,11 @@ TEST_F(KLineRoad, AFailingNewestPageIsRetriedFourTimesTwoSecondsApart)
     EXPECT_TRUE(errors.join(QLatin1Char('\n')).contains(QStringLiteral("解析K线失败，从网络加载：true，错误：")));
 
     // A success resets the count; an older page that fails is not retried.
-    sim.marketFeed().failNextDownloads(0);
+    sim.routes().clearFaults(QString::fromLatin1(sim::MarketFeed::kHistoryFileRoute));
     core->getKLine();
     WAIT_UNTIL(chart.count(QStringLiteral("setData")) == 1);
     EXPECT_EQ(bridge->mainCallback()->retryCount(), 0);
-    sim.marketFeed().failNextDownloads(1000);
+    sim.routes().failNext(QString::fromLatin1(sim::MarketFeed::kHistoryFileRoute), 1000, sim::MarketFeed::downloadFailure());
     const int requests = int(sim.marketFeed().historyRequests.size());
     SocketFactory::instance().getKLineHistoryFile(kGold, kTimeType, chart.candles.back()->time);
     WAIT_UNTIL(int(sim.marketFeed().historyRequests.size()) == requests + 1);
