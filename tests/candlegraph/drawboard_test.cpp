@@ -2,6 +2,7 @@
 // choices and buttons acting on the selected line only and reporting at once, and its drag
 // detector that a held press keeps from dragging.
 #include "chartfixture.h"
+#include "waituntil.h"
 #include "qtrywait.h"
 
 #include "candlegraph/core/klinechartcontroller.h"
@@ -177,7 +178,7 @@ TEST(DrawBoard, AHandleHeldStillFor350MsDoesNotDragTheBoard)
     QTest::mouseRelease(&b, Qt::LeftButton);
     const QPoint moved = b.pos();
     QTest::mousePress(&b, Qt::LeftButton, {}, handle);
-    QTest::qWait(DragGestureDetector::kLongPressMs + 100);
+    PASS_TIMERS_OF(DragGestureDetector::kLongPressMs);
     QTest::mouseMove(&b, handle + QPoint(60, 40));
     EXPECT_EQ(b.pos(), moved) << "held still first: no drag";
     QTest::mouseRelease(&b, Qt::LeftButton);
@@ -185,8 +186,7 @@ TEST(DrawBoard, AHandleHeldStillFor350MsDoesNotDragTheBoard)
     int moves = 0;
     DragGestureDetector d([&](const MoveEvent&) { ++moves; });
     d.pointerDown(1, {0, 0});
-    QTest::qWait(DragGestureDetector::kLongPressMs + 100);
-    EXPECT_EQ(d.state(), GestureState::longPressBegin);
+    QTRY_COMPARE(d.state(), GestureState::longPressBegin);
     d.pointerMove(1, {50, 0}, {50, 0});
     EXPECT_EQ(d.state(), GestureState::longPressUpdate);
     EXPECT_EQ(moves, 0);

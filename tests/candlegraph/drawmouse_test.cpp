@@ -2,13 +2,16 @@
 // anchors where they are, a drag moves what it starts on, and the drawing board comes up off
 // the indicator legends.
 #include "chartfixture.h"
+#include "waituntil.h"
 
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/enum/indicatorenums.h"
+#include "candlegraph/gesture/klinegesturedetector.h"
 #include "candlegraph/holder/resourceholder.h"
 #include "candlegraph/renderer/main/drawlinegeometry.h"
 #include "candlegraph/widget/drawboardwidget.h"
 #include "candlegraph/widget/klinechartwidget.h"
+#include "corekit/clock.h"
 
 #include "testenv.h"
 
@@ -37,6 +40,7 @@ struct BarPrice {
 struct MouseChart {
     candlegraph::KLineChartController controller;
     std::unique_ptr<candlegraph::KLineChartWidget> widget;
+    qint64 skewMs = 0;
 
     explicit MouseChart(const std::function<void(candlegraph::KLineConfigMo&)>& configure = {})
     {
@@ -47,6 +51,8 @@ struct MouseChart {
         c->autoChartHeight = true;
         if (configure)
             configure(*c);
+        // The tap detector reads this clock: a test steps it past the double-tap interval.
+        corekit::Clock::setSource([this] { return QDateTime::currentDateTime().addMSecs(skewMs); });
         widget = std::make_unique<candlegraph::KLineChartWidget>(c, &controller);
         controller.setData(charttest::walk(300));
         widget->resize(800, 500);
@@ -55,7 +61,12 @@ struct MouseChart {
         EXPECT_TRUE(QTest::qWaitFor([&] { return h().resourceHolder->isLoaded; }, 2000));
         settle();
     }
+    ~MouseChart() { corekit::Clock::setSource({}); }
+    MouseChart(const MouseChart&) = delete;
+    MouseChart& operator=(const MouseChart&) = delete;
     DataHolder& h() { return controller.dataHolder(); }
+    // The next press is a new tap, not the second of a double tap.
+    void pastDoubleTap() { skewMs += candlegraph::KLineGestureDetector::kDoubleTapMs; }
     QWidget* body() const { return widget->body(); }
     void settle()
     {
@@ -69,11 +80,13 @@ struct MouseChart {
         settle();
         return h().drawLines.back();
     }
-    void click(QPoint at, int holdMs = 0)
+    // held: the button stays down until the long press has begun.
+    void click(QPoint at, bool held = false)
     {
         QTest::mousePress(body(), Qt::LeftButton, {}, at);
-        if (holdMs > 0)
-            QTest::qWait(holdMs);
+        if (held) {
+            EXPECT_TRUE(testkit::passTimersOf(candlegraph::KLineGestureDetector::kLongPressMs));
+        }
         QTest::mouseRelease(body(), Qt::LeftButton, {}, at);
         settle();
     }
@@ -192,7 +205,7 @@ TEST(MouseDrawing, ADragDrawsTheLineFromThePressToTheRelease)
         if (clickFirst) {
             chart.click(from);
             ASSERT_EQ(line->status, 1);
-            QTest::qWait(300); // past the double-click interval: the press starts a drag
+            chart.pastDoubleTap(); // the press starts a drag
             chart.drag(chart.onBar(20, 0.5), to);
         } else {
             chart.drag(from, to);
@@ -210,13 +223,13 @@ TEST(MouseDrawing, EachClickPlacesTheNextAnchorWhereItIs)
     struct Row {
         const char* name;
         DrawLineEnum kind;
-        int gapMs;  // between the clicks: under 250 ms the second is a double click
-        int holdMs; // how long each button is held
+        bool apart; // false: the second click comes within the double-tap interval
+        bool held;  // each button is held past the long press
     } rows[] = {
-        {"two quick clicks", DrawLineEnum::trendLine, 0, 0},
-        {"two clicks apart", DrawLineEnum::trendLine, 300, 0},
-        {"two slow clicks", DrawLineEnum::fibonacciLine, 300, 450},
-        {"one click", DrawLineEnum::horizontalLine, 0, 0},
+        {"two quick clicks", DrawLineEnum::trendLine, false, false},
+        {"two clicks apart", DrawLineEnum::trendLine, true, false},
+        {"two slow clicks", DrawLineEnum::fibonacciLine, true, true},
+        {"one click", DrawLineEnum::horizontalLine, false, false},
     };
     for (const Row& row : rows) {
         MouseChart chart;
@@ -228,7 +241,7 @@ TEST(MouseDrawing, EachClickPlacesTheNextAnchorWhereItIs)
         const BarPrice secondAt = chart.under(second, bodyOrigin);
         const double tolerance = chart.pixelPrice();
 
-        chart.click(first, row.holdMs);
+        chart.click(first, row.held);
         if (!candlegraph::hasTwoAnchors(row.kind)) {
             EXPECT_EQ(line->status, 2) << row.name;
             expectAt(beginOf(*line), firstAt, tolerance, row.name);
@@ -241,8 +254,9 @@ TEST(MouseDrawing, EachClickPlacesTheNextAnchorWhereItIs)
         const QPoint passing = chart.onBar(40, 0.5);
         chart.hover(passing);
         expectAt(endOf(*line), chart.under(passing, bodyOrigin), tolerance, row.name);
-        QTest::qWait(row.gapMs);
-        chart.click(second, row.holdMs);
+        if (row.apart)
+            chart.pastDoubleTap();
+        chart.click(second, row.held);
         EXPECT_EQ(line->status, 2) << row.name;
         expectAt(beginOf(*line), firstAt, tolerance, row.name);
         expectAt(endOf(*line), secondAt, tolerance, row.name);
@@ -313,7 +327,7 @@ TEST(MouseDrawing, TheBoardComesUpOffTheLegends)
     });
     const auto line = chart.choose(DrawLineEnum::trendLine);
     chart.click(chart.onBar(20, 0.4));
-    QTest::qWait(300);
+    chart.pastDoubleTap();
     chart.click(chart.onBar(70, 0.6));
     ASSERT_EQ(line->status, 2);
     const candlegraph::DrawBoardWidget* board = chart.widget->drawBoard();

@@ -1,4 +1,5 @@
 #include "platform/desktop/dbusnotifier.h"
+#include "waituntil.h"
 #include "platform/desktop/desktopbasics.h"
 #include "platform/desktop/localmultiview.h"
 #include "platform/desktop/portalcolorscheme.h"
@@ -326,7 +327,7 @@ TEST(PortalColorScheme, WithoutAPortalFollowsTheRegistryValue)
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 5000);
     EXPECT_EQ(source.current(), ColorScheme::Light);
     fakes.registry->removeValue(key, value); // absent (older systems) counts as light
-    QTest::qWait(platform::desktop::PortalColorScheme::kPollMs * 3);
+    PASS_TIMERS_OF(platform::desktop::PortalColorScheme::kPollMs * 2); // two more looks
     EXPECT_EQ(spy.size(), 2);
     QDBusConnection::disconnectFromBus(QStringLiteral("none"));
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
@@ -131,8 +133,13 @@ public slots:
         QMutexLocker lock(&m_mutex);
         if (ns == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
             return QDBusVariant(uint(0));
+        if (key == QLatin1String("picture-uri"))
+            ++pictureReads;
         return QDBusVariant(m_values.value(key));
     }
+public:
+    std::atomic<int> pictureReads{0}; // each look of the watch reads the picture
+
 signals:
     void SettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
 
@@ -177,7 +184,8 @@ TEST(DesktopWallpaperWatch, ThePortalsSettingIsRecordedOnceAsWindowsWouldRecordI
         portal->set(QStringLiteral("picture-uri"), QUrl::fromLocalFile(own).toString());
         PASS_TIMERS_OF(300);
         const int writes = fakes.registry->writeCount;
-        QTest::qWait(2 * 1000 + 200); // two looks at the desktop's setting
+        const int reads = portal->pictureReads;
+        QTRY_VERIFY_WITH_TIMEOUT(portal->pictureReads >= reads + 2, 10000); // two looks at the desktop's setting
         EXPECT_EQ(fakes.registry->writeCount, writes);
         EXPECT_EQ(wallpaper.monitors().at(0), (WallpaperMonitor{own.toStdString(), "picture", ""}));
     }

@@ -1,4 +1,5 @@
 #include "sdl2/audioplayer.h"
+#include "waituntil.h"
 #include "sdl2/soundmgr.h"
 
 #include "testenv.h"
@@ -106,14 +107,14 @@ TEST(AudioPlayer, ReportsCompletionFiftyMillisecondsAfterTheEnd)
     EXPECT_EQ(out.played, QStringList{file});
     EXPECT_EQ(rec.statuses, (QList<AudioPlayerStatus>{AudioPlayerStatus::stopped, AudioPlayerStatus::playing}));
 
-    QTest::qWait(sdl2::DesktopAudioPlayerBackend::kPollMs * 2);
+    PASS_TIMERS_OF(sdl2::DesktopAudioPlayerBackend::kPollMs * 2);
     EXPECT_TRUE(rec.completed.isEmpty()) << "still playing";
     out.playing = false; // the channel falls silent
     QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, 5000);
     EXPECT_EQ(rec.completed.first(), QStringLiteral("item-1"));
     EXPECT_EQ(player.status(), AudioPlayerStatus::idle);
     EXPECT_GE(rec.completedAt - rec.idleAt, sdl2::DesktopAudioPlayerBackend::kCompletionDelayMs);
-    QTest::qWait(sdl2::DesktopAudioPlayerBackend::kPollMs * 2);
+    PASS_TIMERS_OF(sdl2::DesktopAudioPlayerBackend::kPollMs * 2);
     EXPECT_EQ(rec.completed.size(), 1) << "reported once";
 }
 
@@ -240,7 +241,7 @@ TEST(AudioPlayer, ALaterPlayWinsAndSpeedRestartsTheItem)
 
     player.stop();
     EXPECT_EQ(player.status(), AudioPlayerStatus::stopped);
-    QTest::qWait(sdl2::DesktopAudioPlayerBackend::kPollMs * 2);
+    PASS_TIMERS_OF(sdl2::DesktopAudioPlayerBackend::kPollMs * 2);
     EXPECT_TRUE(rec.completed.isEmpty()) << "stop reports no completion";
 }
 

@@ -5,12 +5,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -23,6 +25,8 @@ namespace {
 
 constexpr char kNetExitPortVar[] = "ORVANTA_NETWORK_EXIT_CHILD_PORT";
 constexpr char kNetExitClientVar[] = "ORVANTA_NETWORK_EXIT_CHILD_CLIENT";
+// A file the parent makes once its server holds every request of the child.
+constexpr char kNetExitHeldVar[] = "ORVANTA_NETWORK_EXIT_CHILD_HELD";
 
 QByteArray netExitFixture(const char* name)
 {
@@ -72,7 +76,10 @@ void networkExitChild(std::span<const NetworkExitClient> clients)
     ASSERT_NE(client, clients.end()) << name.constData();
     auto* owner = new QObject; // lives to the process exit
     client->request(QStringLiteral("https://127.0.0.1:%1/slow%2").arg(port).arg(QString::fromLatin1(client->path)), owner);
-    QTest::qWait(500); // connected, encrypted and sent; the server holds the answer
+    // Connected, encrypted and sent: the application ends while the server holds the answers.
+    const QString heldMark = qEnvironmentVariable(kNetExitHeldVar);
+    EXPECT_TRUE(QTest::qWaitFor([&heldMark] { return QFileInfo::exists(heldMark); }, 20000))
+        << "the server never held the requests";
 }
 
 void expectNetworkThreadsEndWithApplication(std::span<const NetworkExitClient> clients, const char* childSuite)
@@ -89,10 +96,12 @@ void expectNetworkThreadsEndWithApplication(std::span<const NetworkExitClient> c
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     int held = 0;
     int failed = 0;
+    int wanted = 0;
+    QString heldMark;
     // Holds every "/slow" request unanswered but the first of a "fail-once" path.
     QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&] {
         while (auto* socket = qobject_cast<QSslSocket*>(server.nextPendingConnection()))
-            QObject::connect(socket, &QIODevice::readyRead, socket, [socket, &held, &failed] {
+            QObject::connect(socket, &QIODevice::readyRead, socket, [socket, &held, &failed, &wanted, &heldMark] {
                 const QByteArray head = socket->readAll();
                 if (!head.startsWith("GET /slow"))
                     return;
@@ -102,7 +111,8 @@ void expectNetworkThreadsEndWithApplication(std::span<const NetworkExitClient> c
                     socket->disconnectFromHost();
                     return;
                 }
-                ++held;
+                if (++held == wanted)
+                    QFile(heldMark).open(QIODevice::WriteOnly);
             });
     });
 
@@ -110,9 +120,14 @@ void expectNetworkThreadsEndWithApplication(std::span<const NetworkExitClient> c
         SCOPED_TRACE(client.name);
         held = 0;
         failed = 0;
+        wanted = client.held;
+        QTemporaryDir marks;
+        ASSERT_TRUE(marks.isValid());
+        heldMark = marks.filePath(QStringLiteral("held"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kNetExitPortVar), QString::number(server.serverPort()));
         env.insert(QString::fromLatin1(kNetExitClientVar), QString::fromLatin1(client.name));
+        env.insert(QString::fromLatin1(kNetExitHeldVar), heldMark);
         QProcess child;
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),

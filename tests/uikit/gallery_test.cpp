@@ -7,7 +7,9 @@
 #include "uikit/widgets/statusviews.h"
 #include "snapshotcheck.h"
 #include "testenv.h"
+#include "waituntil.h"
 
+#include <QAbstractAnimation>
 #include <QGridLayout>
 #include <QLabel>
 #include <QEnterEvent>
@@ -166,7 +168,14 @@ TEST_P(Gallery, EveryControlInThisSkin)
     page.resize(1100, 1250);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    QTest::qWait(400); // turns and spinners settle
+    // The spinners turn for as long as they are shown: held at their first frame, so the
+    // picture is the same every run; then the turns that do end have ended.
+    for (QAbstractAnimation* a : page.findChildren<QAbstractAnimation*>())
+        if (a->loopCount() < 0 && a->state() == QAbstractAnimation::Running) {
+            a->setCurrentTime(0);
+            a->pause();
+        }
+    WAIT_UNTIL(testkit::animationsSettled(&page));
     EXPECT_EQ(row, 14);
     const QImage shot = testkit::grabSnapshot(&page, QStringLiteral("gallery_") + skin);
     // The page's ground is the skin's background; every caption, in the faint caption colour,

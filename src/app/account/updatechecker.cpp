@@ -148,8 +148,9 @@ void UpdateChecker::load()
     r.url = AccountHosts::url(AccountHost::Files, kVersionPath);
     r.showResponse = true;
     AccountHttp::send(r, this, [this](std::optional<ordered_json> body) {
+        // A failure carries a text: the about page's tap must not take it for "no newer build".
         if (!body) {
-            failLoad({});
+            failLoad(QStringLiteral("version file unavailable"));
             return;
         }
         ordered_json value = *body;
@@ -158,7 +159,7 @@ void UpdateChecker::load()
             value = corekit::parseJson(QByteArray(raw.data(), qsizetype(raw.size())), corekit::JsonLimits::network());
             if (value.is_discarded()) {
                 corekit::Console::out(QStringLiteral("请求失败: version file is not JSON"));
-                failLoad({});
+                failLoad(QStringLiteral("version file is not JSON"));
                 return;
             }
         }

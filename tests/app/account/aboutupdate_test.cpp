@@ -100,6 +100,48 @@ TEST_F(AboutSim, ATapAsksTheServerAgainForABuildPublishedSinceStart)
     EXPECT_TRUE(checker.isUpdateAvailable());
 }
 
+TEST_F(AboutSim, ATapWhoseFetchFailsNeverSaysTheBuildIsTheNewest)
+{
+    const QString route = QStringLiteral("/files/quvioclient/version_windows.txt");
+    // In this order: the second row's read leaves the stored copy the third starts from.
+    struct Row { const char* name; bool startFails; bool recordBefore; };
+    const Row rows[] = {{"no record at all", true, false},
+                        {"a record read in this run", false, true},
+                        {"only the copy an earlier run stored", true, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        UpdateChecker fresh;
+        accounts.setVersionFields(accounttest::js(R"({"version":27})"));
+        server.routes().clearFaults(route);
+        if (r.startFails)
+            server.routes().failNext(route, 1);
+        auto* page = new AboutPage(&fresh, &users, &window);
+        window.layout()->addWidget(page);
+        bool startHeard = false;
+        fresh.refreshRemoteVersionInfo(page, [&](std::optional<AppVersionModel>, const QString&) { startHeard = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(startHeard, 10000);
+        EXPECT_EQ(fresh.cached().has_value(), r.recordBefore);
+
+        toasts.clear();
+        server.routes().failNext(route, 1);
+        page->onUpdateTap();
+        // Joins the tap's fetch and hears after the page does.
+        bool tapHeard = false;
+        QString tapError;
+        fresh.refreshRemoteVersionInfo(page, [&](std::optional<AppVersionModel>, const QString& e) {
+            tapHeard = true;
+            tapError = e;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(tapHeard, 10000);
+        EXPECT_FALSE(tapError.isEmpty()) << "a fetch that failed says so";
+        EXPECT_FALSE(toasts.contains(QStringLiteral("已是最新版本"))) << toasts.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(window.findChild<OverlayDialog*>(QStringLiteral("update_dialog")), nullptr);
+        EXPECT_EQ(page->updateButton()->text(), QStringLiteral("检查更新"));
+        delete page;
+        QTest::qWait(1);
+    }
+}
+
 class CacheRow : public accounttest::SimWindowFixture {
 protected:
     int measures = 0, clears = 0;

@@ -1,6 +1,7 @@
 // Pictures of the alert panel, the alert list and the indicator editors in both skins, at the
 // widths they are shown at.
 #include "app/alerts/indicatoralertpanels.h"
+#include "waituntil.h"
 #include "app/alerts/indicatoralertview.h"
 #include "app/alerts/warnalertpanel.h"
 #include "app/alerts/warnindicatoralertopener.h"
@@ -87,7 +88,7 @@ TEST_P(ScreenShots, TheAlertPanelOnEachTab)
         ASSERT_NE(popup, nullptr);
         for (int tab : {0, 1}) {
             panel->tabs()->setCurrentIndex(tab);
-            QTest::qWait(tab == 0 ? 350 : 50);
+            WAIT_UNTIL(testkit::animationsSettled(&window));
             const QImage shot = testkit::grabSnapshot(
                 &window, shotName(QStringLiteral("alerts_panel_%1_tab%2").arg(size.width()).arg(tab)));
             EXPECT_LE(panel->height(), WarnAlertPanel::kMaxHeight);
@@ -134,7 +135,7 @@ TEST_P(ScreenShots, TheAlertListOnEachTab)
         ASSERT_NE(popup, nullptr);
         for (int tab : {0, 1}) {
             list->tabs()->setCurrentIndex(tab);
-            QTest::qWait(tab == 0 ? 350 : 50);
+            WAIT_UNTIL(testkit::animationsSettled(&window));
             const QImage shot = testkit::grabSnapshot(
                 &window, shotName(QStringLiteral("alerts_list_%1_tab%2").arg(size.width()).arg(tab)));
             checkTabs(shot, popup, list->tabs());
@@ -168,7 +169,7 @@ TEST_P(ScreenShots, BothEmptyLists)
     ASSERT_NE(popup, nullptr);
     for (int tab : {0, 1}) {
         list->tabs()->setCurrentIndex(tab);
-        QTest::qWait(tab == 0 ? 350 : 50);
+        WAIT_UNTIL(testkit::animationsSettled(&window));
         const QImage shot = testkit::grabSnapshot(&window, shotName(QStringLiteral("alerts_list_empty_tab%1").arg(tab)));
         QWidget* page = tab == 0 ? static_cast<QWidget*>(list->priceList()) : list->indicatorList();
         EXPECT_TRUE(showsEmpty(page));

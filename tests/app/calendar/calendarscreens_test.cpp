@@ -1,6 +1,7 @@
 // The calendar tab's screens: the date controls, the filter panels, the home page's gate and
 // kind switch, and the day lists over the managers.
 #include "uikit/widgets/hoverwidgets.h"
+#include "waituntil.h"
 #include "uikit/controls/expandablemenu.h"
 #include "app/account/userinfomag.h"
 #include "app/calendar/calendarabview.h"
@@ -275,7 +276,7 @@ TEST_F(CalendarScreens, QuickStateTapsCountOnce)
     QTest::mouseClick(panel.stateItem(2), Qt::LeftButton);
     EXPECT_EQ(posts.of(NotifyKey::strCalendarFilter), 1);
     EXPECT_EQ(CalendarFilterManager::instance().filterState, QStringLiteral("未公布"));
-    QTest::qWait(SelectableItem::kDebounceMs + 50);
+    PASS_TIMERS_OF(SelectableItem::kDebounceMs);
     QTest::mouseClick(panel.stateItem(2), Qt::LeftButton);
     EXPECT_EQ(posts.of(NotifyKey::strCalendarFilter), 2);
     EXPECT_EQ(CalendarFilterManager::instance().filterState, QStringLiteral("已公布"));

@@ -71,7 +71,7 @@ TEST(FeedConnection, TriggersWithinTheDelayGiveOneReconnectAndOneNewChannel)
     feed.scheduleReconnect();
     EXPECT_TRUE(feed.reconnectPending());
     QTRY_COMPARE(server.connections, 2);
-    QTest::qWait(3 * fastTiming().reconnectDelayMs);
+    PASS_TIMERS_OF(3 * fastTiming().reconnectDelayMs);
     EXPECT_EQ(due, 1);
     EXPECT_EQ(server.connections, 2) << "the second trigger was merged into the pending reconnect";
     EXPECT_EQ(feed.generation(), firstGeneration + 1);
@@ -118,7 +118,7 @@ TEST(FeedConnection, CloseCancelsThePendingReconnectAndAnUnusableUrlOpensNothing
     QTRY_COMPARE(server.connections, 1);
     feed.scheduleReconnect();
     feed.close();
-    QTest::qWait(3 * fastTiming().reconnectDelayMs);
+    PASS_TIMERS_OF(3 * fastTiming().reconnectDelayMs);
     EXPECT_EQ(due, 0);
     EXPECT_FALSE(feed.hasChannel());
 }

@@ -11,6 +11,7 @@
 #include "testenv.h"
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/skinmgr.h"
+#include "waituntil.h"
 
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -256,8 +257,9 @@ TEST_F(FluctuationSim, Snapshots)
         EXPECT_TRUE(testkit::readsOn(img, QRect(0, 40, 380, 200)));
         EXPECT_GT(testkit::pixelsNear(img, QColor::fromRgba(kLongColour), 40) + testkit::pixelsNear(img, QColor::fromRgba(kShortColour), 40), 30);
         EXPECT_TRUE(v->dateBar()->isVisible());
-        open("USOIL.GOODS");
-        QTest::qWait(200);
+        FluctuationView* none = open("USOIL.GOODS");
+        WAIT_UNTIL(!none->hasMore() && !none->error()); // its empty first page has come
+        WAIT_UNTIL(testkit::animationsSettled(host.get()));
         const QImage empty = testkit::grabSnapshot(host.get(), QStringLiteral("detail_fluctuation_empty_") + sk);
         EXPECT_TRUE(testkit::hasGround(empty, SkinMgr::surface()));
         EXPECT_TRUE(testkit::readsOn(empty, QRect(100, 280, 214, 80), 2.5));

@@ -2,6 +2,7 @@
 // narrow/wide, toggle by a second click), the row's content in the narrow window, the
 // search box, and snapshots of the bar in both skins.
 #include "app/account/userinfomag.h"
+#include "waituntil.h"
 #include "uikit/skinmgr.h"
 #include "app/account/headwidget.h"
 #include "uikit/widgets/hoverwidgets.h"
@@ -166,7 +167,7 @@ TEST_P(TapCounting, TogglesOnExactlyTwoTapsAndAlwaysClosesOverlays)
     EXPECT_TRUE(QTest::qWaitFor([&] { return count("strRemoveOverlay") == 1; }, 3000));
     EXPECT_EQ(ops->toggles, GetParam().toggles);
     EXPECT_EQ(bar->tapCount(), 0);
-    QTest::qWait(2 * WindowAppBar::kDoubleTapMs);
+    PASS_TIMERS_OF(2 * WindowAppBar::kDoubleTapMs);
     EXPECT_EQ(count("strRemoveOverlay"), 1);
     EXPECT_EQ(ops->toggles, GetParam().toggles);
 }
@@ -190,7 +191,7 @@ TEST_F(WindowAppBarTest, DragMovesTheWindowAndIsNoTap)
     send(area, QEvent::MouseButtonRelease, start + QPoint(2 * far, 0), Qt::NoButton);
     EXPECT_EQ(ops->drags, 1);
     EXPECT_EQ(bar->tapCount(), 0);
-    QTest::qWait(2 * WindowAppBar::kDoubleTapMs);
+    PASS_TIMERS_OF(2 * WindowAppBar::kDoubleTapMs);
     EXPECT_EQ(count("strRemoveOverlay"), 0);
 
     // A drag between two taps does not join them into a double click.
@@ -442,7 +443,7 @@ TEST_P(WinBarSnapshot, WideAndNarrow)
     window.resize(900, 200);
     bar->takeInButton()->tap();
     ASSERT_TRUE(AloneOverlayMenu::isShown());
-    QTest::qWait(AloneOverlayMenu::kOpenMs + 80); // faded in
+    WAIT_UNTIL(testkit::animationsSettled(AloneOverlayMenu::current())); // faded in
     const QImage menuShot = testkit::grabSnapshot(&window, QStringLiteral("home_winbar_menu_") + skin);
     EXPECT_TRUE(testkit::hasGround(menuShot, SkinMgr::popUpColor(),
                                    testkit::areaOf(&window, AloneOverlayMenu::current()->panel())));

@@ -1,4 +1,5 @@
 #include "app/core/quotefrequency.h"
+#include "waituntil.h"
 #include "app/market/klinesubscriptionmanager.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/market/socketfactory.h"
@@ -38,7 +39,7 @@ TEST(QuoteSubscriptions, HoldersMergeIntoOnePacketAfterTheQuietTime)
     // A replaced holder that leaves the union as it was sends nothing either.
     m.updateHolder(QStringLiteral("search"), {QStringLiteral("C"), QStringLiteral("A")});
     m.updateHolder(QStringLiteral("search"), {QStringLiteral("C"), QString(), QStringLiteral("B")});
-    QTest::qWait(3 * QuoteSubscriptionManager::kFlushDelayMs);
+    PASS_TIMERS_OF(3 * QuoteSubscriptionManager::kFlushDelayMs);
     EXPECT_EQ(sent.packets.size(), 1);
 
     // Only empty texts: an empty set, still a holder.
@@ -55,7 +56,7 @@ TEST(QuoteSubscriptions, TheQuotationTabGatesTheSetAndTheReplay)
     Sent sent;
     QuoteSubscriptionManager m(sent.sender());
     m.updateHolder(QStringLiteral("board"), {QStringLiteral("A"), QStringLiteral("B")});
-    QTest::qWait(3 * QuoteSubscriptionManager::kFlushDelayMs);
+    PASS_TIMERS_OF(3 * QuoteSubscriptionManager::kFlushDelayMs);
     EXPECT_TRUE(sent.packets.isEmpty()) << "nothing before the tab is active";
     m.replay();
     EXPECT_TRUE(sent.packets.isEmpty()) << "no replay with the tab inactive";
@@ -178,7 +179,7 @@ TEST(KLineSubscriptions, ChartsOfOneSymbolShareASocketVariety)
     // manager nothing to replay: without holders the socket replays its own last request.
     m.removeHolder(ten);
     m.removeHolder(fifteen);
-    QTest::qWait(3 * KLineSubscriptionManager::kFlushDelayMs);
+    PASS_TIMERS_OF(3 * KLineSubscriptionManager::kFlushDelayMs);
     EXPECT_EQ(sent.calls.size(), 4);
     EXPECT_FALSE(m.hasActiveHolders());
     m.replay();

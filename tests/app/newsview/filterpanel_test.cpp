@@ -1,4 +1,5 @@
 #include "support/fakesession.h"
+#include "waituntil.h"
 #include "app/core/collectdatamag.h"
 #include "app/news/flashvisibility.h"
 #include "app/news/newsmag.h"
@@ -254,7 +255,7 @@ TEST_F(FilterPanelTest, InItsScrollingDropDownTheRightColumnKeepsItsMargin)
 TEST_F(FilterPanelTest, Snapshots)
 {
     panel->tapHot(QStringLiteral("热"));
-    QTest::qWait(NewsHotLevelBlock::kColourMs + 100); // the bar has eased to its colour
+    WAIT_UNTIL(testkit::animationsSettled(panel)); // the bar has eased to its colour
     for (int skin : {0, 1}) {
         SkinMgr::setSkinIndex(skin);
         QCoreApplication::processEvents();

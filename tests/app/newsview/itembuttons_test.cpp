@@ -89,16 +89,20 @@ TEST(ItemButtonsBadge, TextByCount)
 TEST_F(ItemButtonsTest, ARowThatStaysNotLiveNeverAsks)
 {
     make(QStringLiteral("3"), false);
-    QTest::qWait(NewsItemBottomRightBtn::kPrefetchMs + 300);
-    EXPECT_EQ(requests(), 0);
+    EXPECT_FALSE(bar->isPrefetchPending());
+    PASS_TIMERS_OF(NewsItemBottomRightBtn::kPrefetchMs);
     EXPECT_EQ(bar->commentButton(), nullptr);
     // Live for less than a second, then not: still nothing.
     bar->setLiveComments(true);
-    QTest::qWait(400);
-    bar->setLiveComments(false);
-    QTest::qWait(NewsItemBottomRightBtn::kPrefetchMs);
-    EXPECT_EQ(requests(), 0);
+    EXPECT_TRUE(bar->isPrefetchPending());
+    ASSERT_TRUE(testkit::passTimersOf(NewsItemBottomRightBtn::kPrefetchMs / 2, [&] { bar->setLiveComments(false); }));
+    EXPECT_FALSE(bar->isPrefetchPending());
+    PASS_TIMERS_OF(NewsItemBottomRightBtn::kPrefetchMs);
     EXPECT_FALSE(bar->isAttached());
+    // A row that does ask: had the first asked, its request would have come before this one.
+    make(QStringLiteral("2"), true);
+    QTRY_COMPARE(bar->commentCount(), 99);
+    EXPECT_EQ(requests(), 1);
 }
 
 TEST_F(ItemButtonsTest, StayingASecondAsksOnceAndLaterHoversAskNothing)
@@ -114,9 +118,13 @@ TEST_F(ItemButtonsTest, StayingASecondAsksOnceAndLaterHoversAskNothing)
     for (int i = 0; i < 2; ++i) {
         bar->setLiveComments(false);
         bar->setLiveComments(true);
-        QTest::qWait(NewsItemBottomRightBtn::kPrefetchMs + 200);
+        PASS_TIMERS_OF(NewsItemBottomRightBtn::kPrefetchMs);
     }
-    EXPECT_EQ(requests(), 1);
+    // A forced refresh is the barrier: a request of the hovers would have come before its answer.
+    NewsCommentMag::instance().fetchCommentCountCached(QStringLiteral("1"), nullptr, {}, true);
+    QTRY_COMPARE(requests(), 2);
+    QTRY_VERIFY(NewsCommentMag::instance().cachedIds().contains(QStringLiteral("1")));
+    EXPECT_EQ(requests(), 2);
     for (int skin : {0, 1}) {
         SkinMgr::setSkinIndex(skin);
         QCoreApplication::processEvents();

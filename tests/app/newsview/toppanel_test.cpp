@@ -1,4 +1,5 @@
 #include "app/account/openwebviewmag.h"
+#include "waituntil.h"
 #include "app/core/windowutil.h"
 #include "app/news/newsfixture.h"
 #include "app/newsview/newsview.h"
@@ -195,7 +196,7 @@ TEST_F(TopPanelTest, Snapshots)
             host.resize(w, panel->targetHeight());
             host.show();
             QTRY_COMPARE(panel->height(), panel->targetHeight());
-            QTest::qWait(s.expand ? 320 : 0);
+            WAIT_UNTIL(testkit::animationsSettled(&host)); // the arrow has turned
             const QImage shot = testkit::grabSnapshot(
                 &host, QStringLiteral("toppanel_%1_%2").arg(QLatin1String(s.name), skin ? "dark" : "light"));
             SCOPED_TRACE(std::string(s.name) + (skin ? " dark" : " light"));

@@ -112,14 +112,14 @@ TEST_F(TopWidgetTest, ThreeOrMoreQuickTapsOpenTheAboutPanelOnce)
     auto* bar = build();
     tapDate(bar);
     tapDate(bar);
-    QTest::qWait(NewTopWidget::kTapWindowMs + 150);
+    PASS_TIMERS_OF(NewTopWidget::kTapWindowMs);
     EXPECT_EQ(bar->aboutOpenCount(), 0) << "two taps and a pause open nothing";
     EXPECT_EQ(bar->tapCount(), 0);
     for (int i = 0; i < 5; ++i) {
         tapDate(bar);
         QTest::qWait(60);
     }
-    QTest::qWait(NewTopWidget::kTapWindowMs + 150);
+    PASS_TIMERS_OF(NewTopWidget::kTapWindowMs);
     EXPECT_EQ(bar->aboutOpenCount(), 1) << "five quick taps open it once";
     ASSERT_NE(bar->aboutPanel(), nullptr);
     EXPECT_EQ(bar->aboutPanel()->options().title, QStringLiteral("关于"));

@@ -87,6 +87,8 @@ TEST_F(FavoritesSimTest, ServerCopyRoundTripsAndNeverCrossesAccounts)
         auto mag = loaded();
         mag->addFavorite(row(QStringLiteral("C"), QStringLiteral("C.X")));
         WAIT_UNTIL(sim.userConfig().saveCount(QStringLiteral("userC")) == 1);
+        // A save of B's would have come before C's.
+        EXPECT_EQ(sim.userConfig().saveCount(QStringLiteral("userB")), 0);
         EXPECT_TRUE(sim.userConfig().stored(QStringLiteral("userC"), QStringLiteral("marketChoose")).contains(QStringLiteral("\"codeWithEX\":\"C.X\"")));
     }
 }

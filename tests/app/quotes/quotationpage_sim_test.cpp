@@ -7,6 +7,7 @@
 #include "app/chart/layout/charthost.h"
 #include "app/chart/view/klineview.h"
 #include "app/core/windowutil.h"
+#include "app/market/klinedatabridge.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/market/socketfactory.h"
 #include "app/quotes/favoriteorderwidget.h"
@@ -17,6 +18,9 @@
 #include "app/quotes/quotationtabbar.h"
 #include "app/quotes/quotationtabmag.h"
 #include "app/quotes/taborderwidget.h"
+#include "candlegraph/core/klinechartcontroller.h"
+#include "candlegraph/holder/resourceholder.h"
+#include "candlegraph/widget/klinechartwidget.h"
 #include "corekit/net/bytebuffer.h"
 #include "sim/simserver.h"
 #include "uikit/skinmgr.h"
@@ -301,7 +305,10 @@ TEST_F(QuotationPageSimSnapshots, ThePagesPopupsMoreViewAndMiniWindowChartInBoth
             WAIT_UNTIL_MS(chartHost->singleBody() && chartHost->singleBody()->klineView() &&
                               !chartHost->singleBody()->klineView()->chartController().getData().empty(),
                           10000);
-            QTest::qWait(300);
+            // The chart's frame is drawn; the head's marquee never stops, so no settling is awaited.
+            auto* kv = chartHost->singleBody()->klineView();
+            WAIT_UNTIL(kv->chartController().dataHolder().resourceHolder->isLoaded && !kv->dataBridge()->isFramePending());
+            kv->chartWidget()->flushFrame();
             testkit::saveSnapshot(&h->window, QStringLiteral("quotation_page_mini_chart_") + s);
             WindowUtil::instance().setMiniWindows(false);
         }

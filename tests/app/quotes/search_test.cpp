@@ -1,4 +1,5 @@
 #include "quotesfixture.h"
+#include "waituntil.h"
 #include "support/skincontrast.h"
 
 #include "app/core/searchwidget.h"
@@ -155,7 +156,7 @@ TEST_F(SearchWidgetTest, DebouncedGenerationDropsSupersededAndClearing)
     w._onSearchChanged(QString());
     EXPECT_FALSE(w.searchPending()) << "clearing cancels the pending search";
     EXPECT_EQ(w.areaState(), QStringLiteral("popular"));
-    QTest::qWait(SearchStocksWidget::kDebounceMs + 100);
+    PASS_TIMERS_OF(SearchStocksWidget::kDebounceMs);
     EXPECT_TRUE(w.results().isEmpty());
 
     w._onSearchChanged(QStringLiteral("gol"));

@@ -147,7 +147,7 @@ TEST_F(AlertRoad, TheBellSetsARiseAlertAndTheDriftFiresIt)
     ASSERT_GE(texts.size(), 2);
     EXPECT_EQ(texts[0], QStringLiteral("预警已触发"));
     EXPECT_TRUE(texts[1].startsWith(QStringLiteral("品种：") + WarnChannel::symbolName(QStringLiteral("XAUUSD.GOODS"))));
-    QTest::qWait(300);
+    WAIT_UNTIL(testkit::animationsSettled(&window));
     const QString path = testkit::saveSnapshot(&window, QStringLiteral("alerts_road_1280"));
     EXPECT_FALSE(path.isEmpty());
     WAIT_UNTIL_MS(PriceWarnMag::instance().findWarnByID(sim.alerts().priceAlerts().last().warnId)
@@ -175,7 +175,7 @@ TEST_F(AlertRoad, TheBellSetsARiseAlertAndTheDriftFiresIt)
     EXPECT_EQ(prices[0].toStdString(), "XAGUSD.GOODS 价格小于 600.00 已提醒");
     EXPECT_TRUE(prices[1].startsWith(QStringLiteral("XAUUSD.GOODS 价格大于 ")) && prices[1].endsWith(QStringLiteral(" 已提醒")))
         << prices[1].toStdString();
-    QTest::qWait(300);
+    WAIT_UNTIL(testkit::animationsSettled(&window));
     EXPECT_FALSE(testkit::saveSnapshot(&window, QStringLiteral("alerts_road_list_1280")).isEmpty());
     list->tabs()->setCurrentIndex(1);
     EXPECT_EQ(rowsOf(list->indicatorList()), QStringList{QStringLiteral("XAUUSD.GOODS KDJ指标(9,3,3)")});

@@ -98,7 +98,12 @@ TEST(WallpaperRoad, TheListenerGetsTheFirstEventAndARestoreIsSeen)
     int revertoCode = -1;
     bool restoreSeen = false;
     if (savedFirst) {
-        QTest::qWait(1500); // the composition's own change has passed
+        // The composition's own change has been handled: the restore's is not dropped as part of it.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QString logs = wallpaperRoadLogs(logDir);
+            const qsizetype begun = logs.count(QStringLiteral("设置状态锁，开始壁纸处理"));
+            return begun > 0 && logs.count(QStringLiteral("壁纸变化处理结束，释放状态锁")) == begun;
+        }, 15000)) << wallpaperRoadLogs(logDir).right(3000).toStdString();
         // What the saved copy stands for: the user's own file while it still holds the
         // picture, "" (the desktop's default) for the black stand-in.
         const QString shown = platform::pictureForSavedCopy(saved, false, {}).path;

@@ -96,7 +96,10 @@ protected:
         m_loader = MyCachedNetworkImage::loader();
         MyCachedNetworkImage::setLoader([this](const QUrl& url, QObject* context, std::function<void(bool, QByteArray)> done) {
             thumbsAsked << url.toString();
-            m_loader(url, context, std::move(done));
+            m_loader(url, context, [this, done = std::move(done)](bool ok, QByteArray bytes) {
+                done(ok, std::move(bytes));
+                ++thumbsAnswered;
+            });
         });
         deps = WallpaperViewDeps{&settings, &*styles, &*generator, [this](const QString& t) { toasts << t; }};
         window.resize(414, 720);
@@ -203,6 +206,7 @@ protected:
     WallpaperViewDeps deps;
     MyCachedNetworkImage::Loader m_loader;
     QStringList toasts, thumbsAsked;
+    qsizetype thumbsAnswered = 0; // the tile has taken the picture by then
     QWidget window;
     QPointer<CommonPopupPanel> popup;
     double m_w = 0, m_h = 0;
@@ -529,7 +533,7 @@ TEST_P(WallViewSnapshots, SettingsViewAtTheWidthsPeopleUse)
         window.resize(size);
         WallSettingView* v = openView();
         EXPECT_TRUE(QTest::qWaitFor([&] { return thumbsAsked.size() >= 3; }, 5000));
-        QTest::qWait(300);
+        WAIT_UNTIL(thumbsAnswered == thumbsAsked.size() && testkit::animationsSettled(&window));
         QImage shot = testkit::grabSnapshot(&window, name(QStringLiteral("settings"), size.width()));
         checkPanel(shot);
         EXPECT_LE(v->height(), WallSettingView::kMaxHeight);

@@ -85,7 +85,15 @@ TEST(WallpaperWatcherOnTheDesktop, TheAppsOwnSetGivesOneEventAndNoFurtherWrite)
         QFile f(file);
         f.open(QIODevice::ReadOnly);
         const QByteArray after = f.readAll();
-        QTest::qWait(2500); // the watch looks at the desktop twice more
+        // The watch looks at the desktop twice more.
+        const auto looks = [&fakes] {
+            int n = 0;
+            for (const auto& c : fakes.processes->calls)
+                n += c.arguments.value(0) == QLatin1String("get") && c.arguments.value(2) == QLatin1String("picture-uri");
+            return n;
+        };
+        const int looked = looks();
+        QTRY_VERIFY_WITH_TIMEOUT(looks() >= looked + 2, 10000);
         EXPECT_EQ(paths, (QStringList{QStringLiteral("/srv/old.png"), own}));
         QFile g(file);
         g.open(QIODevice::ReadOnly);

@@ -1,4 +1,5 @@
 #include "uikit/controls/emojidata.h"
+#include "waituntil.h"
 #include "uikit/controls/emojipicker.h"
 #include "uikit/skinmgr.h"
 #include "corekit/localstorageutil.h"
@@ -286,7 +287,7 @@ TEST(EmojiPicker, TakesTheFocusWhileOpenAndGivesItBack)
     f.picker->openPanel();
     f.picker->closePanel();
     f.picker->openPanel();
-    QTest::qWait(f.picker->config().fadeMs + 80);
+    WAIT_UNTIL(testkit::animationsSettled(f.picker));
     EXPECT_TRUE(f.picker->isVisible());
     EXPECT_FALSE(f.picker->graphicsEffect()) << "the fade's effect goes when the fade ends";
 }
@@ -348,7 +349,7 @@ TEST_P(EmojiPickerSkinned, RecentsGroupAndSearch)
     lay->addWidget(picker);
     box.show();
     picker->openPanel();
-    QTest::qWait(picker->config().fadeMs + 60);
+    WAIT_UNTIL(testkit::animationsSettled(picker));
     const QColor ground = SkinMgr::surface();
 
     // No recents yet.
@@ -360,7 +361,7 @@ TEST_P(EmojiPickerSkinned, RecentsGroupAndSearch)
     for (const char* g : {"😀", "👍", "🎉", "❤️", "🇨🇳", "👨‍👩‍👧", "🐼", "🍜", "⚽"})
         EmojiRecents::add(u8(g));
     picker->openPanel();
-    QTest::qWait(picker->config().fadeMs + 60);
+    WAIT_UNTIL(testkit::animationsSettled(picker));
     QImage recents = testkit::grabSnapshot(&box, name("emoji_picker_recents"));
     EXPECT_EQ(picker->shownEmoji().size(), 9);
     EXPECT_TRUE(testkit::hasGround(recents, ground));
@@ -371,7 +372,7 @@ TEST_P(EmojiPickerSkinned, RecentsGroupAndSearch)
     EXPECT_GT(colourfulPixels(recents, firstRow), 200) << "the emoji draw in colour";
 
     picker->setCurrentTab(1);
-    QTest::qWait(picker->config().indicatorMs + 60);
+    WAIT_UNTIL(testkit::animationsSettled(picker));
     QImage group = testkit::grabSnapshot(&box, name("emoji_picker_smileys"));
     EXPECT_TRUE(testkit::hasGround(group, ground));
     EXPECT_GT(colourfulPixels(group, QRect(0, 40, 368, 190)), 2000);

@@ -98,7 +98,7 @@ TEST_F(ChartHeadSim, ATickingSymbolIsTradingWhateverIsSubscribedBesideIt)
     const int asked = int(sim.market().receivedWithCode(10003).size());
     for (const QStringList& r : rows) {
         QuoteSubscriptionManager::instance().updateHolder(QStringLiteral("board"), r);
-        QTest::qWait(250);
+        PASS_TIMERS_OF(QuoteSubscriptionManager::kFlushDelayMs); // flushed on its own, not merged with the next
     }
     QuoteSubscriptionManager::instance().removeHolder(QStringLiteral("board"));
     WAIT_UNTIL(int(sim.market().receivedWithCode(10003).size()) >= asked + 3);

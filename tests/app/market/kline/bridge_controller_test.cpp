@@ -179,11 +179,14 @@ TEST_F(ChartViewFixture, ClientSidePeriodsWaitASecondAndQuickSwitchesMakeOneRequ
     EXPECT_EQ(requests, QStringList{QStringLiteral("XAUUSD.GOODS-2")});
 
     requests.clear();
-    for (int p : {13, 14, 16}) {
-        core->changedPeriod(p);
-        syncFromCore();
-        QTest::qWait(200);
-    }
+    // Each switch comes 200 ms after the last, before the restarted second can end.
+    core->changedPeriod(13);
+    syncFromCore();
+    for (int p : {14, 16})
+        ASSERT_TRUE(testkit::passTimersOf(200, [&, p] {
+            core->changedPeriod(p);
+            syncFromCore();
+        }));
     // One restarted wait: once it has asked, nothing else is due.
     WAIT_UNTIL_MS(!requests.isEmpty(), 3000);
     EXPECT_EQ(requests, QStringList{QStringLiteral("XAUUSD.GOODS-16")});

@@ -13,6 +13,7 @@
 #include "corekit/notifycenter.h"
 #include "sim/simserver.h"
 #include "snapshotcheck.h"
+#include "waituntil.h"
 #include "testenv.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/images.h"
@@ -265,15 +266,16 @@ TEST_P(VipSnapshots, BarOverTheRenderedPage)
     postTab(1);
     QTRY_VERIFY_WITH_TIMEOUT(report("vip", "dark") == (GetParam().skin != 0), kPageWait);
     QTest::mouseMove(window.get(), QPoint(window->width() / 2, window->height() - 20)); // no hover tooltip in the picture
-    QTest::qWait(300); // the engine paints the pushed skin
+    const QRect pageArea = testkit::areaOf(window.get(), page);
+    // The simulator's page follows the pushed skin: white in the light one, #1b1d22 in the dark.
+    const QColor pageGround = GetParam().skin ? QColor(0x1b, 0x1d, 0x22) : QColor(Qt::white);
+    QTRY_VERIFY_WITH_TIMEOUT(testkit::hasGround(window->grab().toImage(), pageGround, pageArea), kPageWait); // the engine has painted it
     const QImage shot = testkit::grabSnapshot(window.get(), QStringLiteral("vip_tab_%1").arg(QString::fromLatin1(GetParam().name)));
     const QRect barArea = testkit::areaOf(window.get(), bar);
     EXPECT_EQ(barArea.height(), 48);
     EXPECT_TRUE(testkit::hasGround(shot, app::SkinMgr::surface(), barArea));
     EXPECT_TRUE(testkit::readsOn(shot, testkit::areaOf(window.get(), bar->findChild<QWidget*>(QStringLiteral("vip_title")))));
-    const QRect pageArea = testkit::areaOf(window.get(), page);
-    // The simulator's page follows the pushed skin: white in the light one, #1b1d22 in the dark.
-    EXPECT_TRUE(testkit::hasGround(shot, GetParam().skin ? QColor(0x1b, 0x1d, 0x22) : QColor(Qt::white), pageArea));
+    EXPECT_TRUE(testkit::hasGround(shot, pageGround, pageArea));
     EXPECT_TRUE(testkit::readsOn(shot, pageArea.adjusted(0, 0, 0, -pageArea.height() / 2)));
     EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("vip_refresh")), nullptr);
 }
@@ -334,8 +336,12 @@ TEST_F(EnginePages, FeedbackPanelAndPageWindowSnapshots)
         auto* panel = app::RightSlidePopupPanel::push(window.get(), body, app::RightSlidePopupPanel::title(QStringLiteral("意见反馈")), 480);
         ASSERT_NE(panel, nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(report("feedback", "answerBad").is_object(), kPageWait);
-        QTest::qWait(600); // the slide ends
         QTest::mouseMove(window.get(), QPoint(200, 400));
+        const QColor pageGround = skin ? QColor(0x1b, 0x1d, 0x22) : QColor(Qt::white);
+        // The slide has ended and the engine has painted the page where it stopped.
+        QTRY_VERIFY_WITH_TIMEOUT(testkit::animationsSettled(window.get())
+                                     && testkit::hasGround(window->grab().toImage(), pageGround, testkit::areaOf(window.get(), body)),
+                                 kPageWait);
         const QImage shot = testkit::grabSnapshot(window.get(), skin ? QStringLiteral("feedback_panel_dark") : QStringLiteral("feedback_panel_light"));
         const QRect box = panel->panelRect();
         EXPECT_EQ(box.width(), 480);
@@ -423,7 +429,7 @@ TEST_F(EnginePages, SimulatorPagesTitleTheirTabsAndTheWindowAndHearTheDarkValue)
         QTRY_COMPARE_WITH_TIMEOUT(icon->state(), app::MyCachedNetworkImage::State::Loaded, kPageWait);
     }
     EXPECT_GE(server.webPages().faviconGets, 1);
-    QTest::qWait(400);
+    QTRY_VERIFY_WITH_TIMEOUT(testkit::hasGround(view->grab().toImage(), QColor(0x1b, 0x1d, 0x22), QRect(0, 100, 770, 400)), kPageWait);
     const QImage shot = testkit::grabSnapshot(view, QStringLiteral("web_mini_sim_pages_dark"));
     EXPECT_TRUE(testkit::hasGround(shot, QColor(0x1b, 0x1d, 0x22), QRect(0, 100, 770, 400)));
     EXPECT_TRUE(testkit::readsOn(shot, QRect(0, 0, 770, 38)));
