@@ -34,6 +34,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace app;
 using namespace app::chart;
 
@@ -444,13 +446,16 @@ TEST_F(TopBarTest, TheBarFitsTheChartAreaOfEachWindow)
         SCOPED_TRACE(testing::Message() << area << " px");
         window.resize(area, 700);
         QTRY_COMPARE(bar->width(), area);
-        QTest::qWait(20);
+        // The bar folds over the layout passes after the resize: wait until they have run.
+        QTRY_COMPARE(bar->actions()->isCompact(), area < 728);
+        QTRY_COMPARE(strip->showsTime(), area >= 728);
         const QRect inside = bar->contentsRect().marginsRemoved(bar->layout()->contentsMargins());
         QList<QWidget*> pieces{bar->actions()->settingsMenu(), bar->actions()->layoutMenu()};
         for (QWidget* w : bar->actions()->symbolActions()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             pieces << w;
         if (bar->actions()->fullscreenButton())
             pieces << bar->actions()->fullscreenButton();
+        QTRY_VERIFY(std::all_of(pieces.cbegin(), pieces.cend(), [](QWidget* w) { return w->width() >= w->sizeHint().width(); }));
         for (QWidget* w : pieces) {
             const QRect r(w->mapTo(bar, QPoint(0, 0)), w->size());
             EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();

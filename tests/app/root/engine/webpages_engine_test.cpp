@@ -19,6 +19,7 @@
 #include "uikit/widgets/images.h"
 #include "uikit/widgets/sidepanels.h"
 #include "webengine/webenginehost.h"
+#include "webpane/pagecover.h"
 #include "webpane/webview.h"
 #include "webpane/webviewcontroller.h"
 #include "webpane/webviewmanager.h"
@@ -364,8 +365,15 @@ TEST_F(EnginePages, FeedbackPanelAndPageWindowSnapshots)
         const QString firstTab = app::WebMiniTabMag::instance().tabs().front().id;
         QTRY_VERIFY_WITH_TIMEOUT(!pageWindow->body()->panel(firstTab)->showingPlaceholder(), kPageWait);
         QTRY_VERIFY_WITH_TIMEOUT(!server.webPages().getsOf(QStringLiteral("/privacy/index.html")).isEmpty(), kPageWait);
-        QTest::qWait(800);
         QWidget* view = pageWindow->window();
+        // The engine's first frame is its own white one: wait until the page itself is painted.
+        const QColor miniGround = skin ? QColor(0x1b, 0x1d, 0x22) : QColor(Qt::white);
+        webpane::WebViewPanel* firstPanel = pageWindow->body()->panel(firstTab);
+        const QRect pageArea = testkit::areaOf(view, firstPanel);
+        QTRY_VERIFY_WITH_TIMEOUT(testkit::animationsSettled(view) && (!firstPanel->cover() || !firstPanel->cover()->isVisible())
+                                     && testkit::hasGround(view->grab().toImage(), miniGround)
+                                     && testkit::readsOn(view->grab().toImage(), pageArea),
+                                 kPageWait);
         const QImage win = testkit::grabSnapshot(view, skin ? QStringLiteral("web_mini_window_dark") : QStringLiteral("web_mini_window_light"));
         EXPECT_EQ(view->size(), QSize(770, 550));
         EXPECT_TRUE(testkit::readsOn(win, QRect(0, 0, win.width(), 120)));
