@@ -8,7 +8,7 @@
 #include "app/detail/flashnews.h"
 #include "app/detail/fluctuationview.h"
 #include "app/detail/pivotpointview.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "app/market/domains.h"
 #include "offscreenmain.h"
 

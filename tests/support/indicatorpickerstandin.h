@@ -8,8 +8,8 @@
 #include "app/chart/chartcontrolkit.h"
 #include "app/chart/indicatordialogs.h"
 #include "app/chart/toolbar/indicatorpicker.h"
-#include "app/market/chartpreferencestore.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartpreferencestore.h"
+#include "app/chartdata/chartsession.h"
 #include "candlegraph/enum/indicatorenums.h"
 #include "uikit/skinmgr.h"
 

@@ -1,6 +1,6 @@
 #include "app/chart/chartparams.h"
 
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 
 namespace app::chart {
 

@@ -1,7 +1,7 @@
 #include "app/chart/multichartvisualsettingshost.h"
 
 #include "app/market/chartperiodswitchlog.h"
-#include "app/market/chartpreferencestore.h"
+#include "app/chartdata/chartpreferencestore.h"
 #include "app/market/marketcolorutil.h"
 
 #include <algorithm>

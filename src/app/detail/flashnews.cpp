@@ -4,7 +4,7 @@
 #include "app/core/net/serviceconfig.h"
 #include "app/detail/detailheaders.h"
 #include "app/detail/listtab.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "app/news/flashvisibility.h"
 #include "app/newsview/newsitem.h"
 #include "corekit/console.h"

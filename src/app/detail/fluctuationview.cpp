@@ -1,7 +1,7 @@
 #include "app/detail/fluctuationview.h"
 
 #include "app/detail/listtab.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "corekit/clock.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"

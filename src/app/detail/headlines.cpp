@@ -5,7 +5,7 @@
 #include "app/core/net/serviceconfig.h"
 #include "app/detail/detailheaders.h"
 #include "app/detail/listtab.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "app/news/modelutiles.h"
 #include "corekit/console.h"
 #include "corekit/jsonfields.h"

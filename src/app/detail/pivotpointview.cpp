@@ -1,6 +1,6 @@
 #include "app/detail/pivotpointview.h"
 
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 

@@ -6,7 +6,7 @@
 #include "app/chart/centerdialog.h"
 #include "app/chart/chartcontrolkit.h"
 #include "app/market/chartperiodswitchlog.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/animatedheight.h"
 #include "uikit/widgets/hoverwidgets.h"

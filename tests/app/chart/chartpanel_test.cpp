@@ -7,7 +7,7 @@
 #include "app/chart/cell/chartpanelwidget.h"
 #include "app/chart/toolbar/periodtab.h"
 #include "app/chart/view/klineview.h"
-#include "app/market/chartpreferencestore.h"
+#include "app/chartdata/chartpreferencestore.h"
 #include "app/market/marketcolorutil.h"
 #include "app/market/symbolutil.h"
 #include "candlegraph/holder/dataholder.h"

@@ -9,7 +9,7 @@
 #include "app/chart/view/klineview.h"
 #include "app/chart/toolbar/periodtab.h"
 #include "app/chart/toolbar/settingsmenu.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "app/market/marketcolorutil.h"
 #include "candlegraph/enum/indicatorenums.h"
 #include "candlegraph/holder/dataholder.h"

@@ -1,7 +1,7 @@
 #include "app/chart/view/klineinfowidget.h"
 #include "app/chart/view/mouseareawidget.h"
 #include "app/core/windowutil.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/onelinetext.h"
 #include "snapshotcheck.h"

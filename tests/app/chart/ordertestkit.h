@@ -3,7 +3,7 @@
 #include "app/account/userinfomag.h"
 #include "app/chart/orderdistribution/orderdistributioncontainer.h"
 #include "app/chart/orderdistribution/orderdistributiontimers.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 
 #include <QWidget>
 #include <algorithm>

@@ -3,7 +3,7 @@
 
 #include "app/chart/cell/chartpanelheader.h"
 #include "app/chart/focusquotecontroller.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "app/market/quotecachemanager.h"
 #include "app/market/socketfactory.h"
 #include "app/market/tradestatuscache.h"

@@ -1,5 +1,5 @@
 #include "app/chart/multichartvisualsettingshost.h"
-#include "app/market/chartpreferencestore.h"
+#include "app/chartdata/chartpreferencestore.h"
 #include "app/market/marketcolorutil.h"
 #include "corekit/sputil.h"
 #include "testenv.h"

@@ -6,7 +6,7 @@
 #include "app/detail/marketcharttabview.h"
 #include "app/detail/pivotpointview.h"
 #include "app/detail/tabconfig.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "app/market/domains.h"
 #include "sim/simserver.h"
 #include "snapshotcheck.h"

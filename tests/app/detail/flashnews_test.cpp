@@ -6,7 +6,7 @@
 #include "app/account/userinfomag.h"
 #include "app/detail/flashnews.h"
 #include "app/newsview/newsitem.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "corekit/localstorageutil.h"
 #include "sim/simserver.h"
 #include "snapshotcheck.h"

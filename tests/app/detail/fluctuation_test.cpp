@@ -4,7 +4,7 @@
 #include "detailfixture.h"
 
 #include "app/detail/fluctuationview.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "app/market/domains.h"
 #include "sim/simserver.h"
 #include "snapshotcheck.h"

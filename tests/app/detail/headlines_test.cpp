@@ -6,7 +6,7 @@
 #include "app/account/userinfomag.h"
 #include "app/detail/headlines.h"
 #include "app/detail/listtab.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "app/news/modelutiles.h"
 #include "corekit/localstorageutil.h"
 #include "sim/simserver.h"

@@ -8,7 +8,7 @@
 #include "app/indicators/configdialogs.h"
 #include "app/indicators/indicatorpoppanel.h"
 #include "app/indicators/indicatorseams.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "app/market/marketcolorutil.h"
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/enum/indicatorenums.h"

@@ -5,7 +5,7 @@
 #include "app/chart/indicatordialogs.h"
 #include "app/indicators/configdialogs.h"
 #include "app/indicators/indicatorseams.h"
-#include "app/market/indicatorconfigmanager.h"
+#include "app/chartdata/indicatorconfigmanager.h"
 #include "uikit/controls/stepperfield.h"
 #include "uikit/widgets/popup.h"
 #include "uikit/widgets/popuppanel.h"

@@ -2,7 +2,7 @@
 // membership lock, the usage events, the once-per-run tips and the introductions.
 #include "app/indicators/indicatorlists.h"
 #include "app/indicators/indicatorpoppanel.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "corekit/sputil.h"
 #include "uikit/widgets/popup.h"
 #include "testenv.h"

@@ -4,7 +4,7 @@
 #include "app/indicators/configdialogs.h"
 #include "app/indicators/indicatorpoppanel.h"
 #include "app/indicators/indicatorseams.h"
-#include "app/market/indicatorconfigmanager.h"
+#include "app/chartdata/indicatorconfigmanager.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/popuppanel.h"
 #include "snapshotcheck.h"

@@ -7,7 +7,7 @@
 #include "app/chart/layout/charthost.h"
 #include "app/chart/view/klineview.h"
 #include "app/core/windowutil.h"
-#include "app/market/klinedatabridge.h"
+#include "app/chartdata/klinedatabridge.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/market/socketfactory.h"
 #include "app/quotes/favoriteorderwidget.h"

@@ -4,7 +4,7 @@
 #include "app/chart/cell/panelbombfeed.h"
 #include "app/core/session.h"
 #include "app/market/chartperiodswitchlog.h"
-#include "app/market/chartpreferencestore.h"
+#include "app/chartdata/chartpreferencestore.h"
 #include "app/market/showvipindicatorresolver.h"
 #include "app/market/symbolutil.h"
 #include "uikit/fonttable.h"

@@ -4,7 +4,7 @@
 #include "app/chart/multichartvisualsettingshost.h"
 #include "app/chart/toolbar/charttoolbar.h"
 #include "app/chart/view/klineview.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "app/market/marketdatamo.h"
 #include "candlegraph/model/bomb/bombmo.h"
 

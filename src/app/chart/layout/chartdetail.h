@@ -8,7 +8,7 @@
 #include "app/chart/pagestate.h"
 #include "app/chart/view/klineorderlink.h"
 #include "app/core/collectdatamag.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "app/market/marketdatamo.h"
 
 #include <QPointer>

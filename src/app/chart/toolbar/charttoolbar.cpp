@@ -5,7 +5,7 @@
 #include "app/chart/toolbar/periodtab.h"
 #include "app/chart/toolbar/settingsmenu.h"
 #include "app/core/collectdatamag.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "candlegraph/holder/configholder.h"
 #include "corekit/json.h"
 #include "uikit/controls/expandablemenu.h"

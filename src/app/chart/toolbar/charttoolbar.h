@@ -5,7 +5,7 @@
 #include "app/chart/toolbar/drawlinepanel.h"
 #include "app/chart/toolbar/settingsmenu.h"
 #include "app/chart/view/klineview.h"
-#include "app/market/chartpreferencestore.h"
+#include "app/chartdata/chartpreferencestore.h"
 #include "app/market/period.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/market/chartpreferencestore.h"
+#include "app/chartdata/chartpreferencestore.h"
 
 #include <QString>
 #include <QWidget>

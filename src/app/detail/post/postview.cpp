@@ -8,7 +8,7 @@
 #include "app/detail/post/postitem.h"
 #include "app/detail/post/postmag.h"
 #include "app/detail/post/postrepository.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "app/market/marketevents.h"
 #include "corekit/eventbus.h"
 #include "uikit/myglobal.h"

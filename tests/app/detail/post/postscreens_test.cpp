@@ -11,7 +11,7 @@
 #include "app/detail/post/postitem.h"
 #include "app/detail/post/postmag.h"
 #include "app/detail/post/postview.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "app/market/domains.h"
 #include "app/market/marketevents.h"
 #include "corekit/clock.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/market/klinechartport.h"
+#include "app/chartdata/klinechartport.h"
 #include "app/market/klinemo.h"
 #include "app/market/klinesubscriptionmanager.h"
 #include "app/market/socketfactory.h"

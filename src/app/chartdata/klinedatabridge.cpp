@@ -1,4 +1,4 @@
-#include "app/market/klinedatabridge.h"
+#include "app/chartdata/klinedatabridge.h"
 
 #include "app/market/chartperiodswitchlog.h"
 #include "app/market/socketfactory.h"

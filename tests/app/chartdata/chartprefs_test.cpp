@@ -1,9 +1,9 @@
 // The chart settings in the preference store: the key rule, the never-failing reads and the
 // column entries.
-#include "app/market/chartpreferencestore.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartpreferencestore.h"
+#include "app/chartdata/chartsession.h"
 #include "app/market/configutil.h"
-#include "app/market/indicatorconfigmanager.h"
+#include "app/chartdata/indicatorconfigmanager.h"
 #include "candlegraph/core/klineglobal.h"
 #include "app/market/showvipindicatorresolver.h"
 #include "support/fakesession.h"

@@ -1,8 +1,8 @@
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 
 #include "app/core/session.h"
 #include "app/market/chartperiodswitchlog.h"
-#include "app/market/chartprefsupport.h"
+#include "app/chartdata/chartprefsupport.h"
 #include "app/market/symbolutil.h"
 #include "candlegraph/core/klineglobal.h"
 

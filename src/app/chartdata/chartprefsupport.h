@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/market/chartperiodswitchlog.h"
-#include "app/market/chartpreferencestore.h"
+#include "app/chartdata/chartpreferencestore.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/market/klinedatabridge.h"
+#include "app/chartdata/klinedatabridge.h"
 #include "app/market/marketdatamo.h"
 #include "candlegraph/model/klineconfigmo.h"
 #include "corekit/json.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/market/chartconfigmo.h"
-#include "app/market/chartpreferencestore.h"
+#include "app/chartdata/chartpreferencestore.h"
 #include "app/market/marketdatamo.h"
 #include "candlegraph/model/bomb/bombmo.h"
 

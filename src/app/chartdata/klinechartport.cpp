@@ -1,4 +1,4 @@
-#include "app/market/klinechartport.h"
+#include "app/chartdata/klinechartport.h"
 
 #include "candlegraph/core/klinechartcontroller.h"
 

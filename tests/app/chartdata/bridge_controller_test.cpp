@@ -2,13 +2,13 @@
 // the chart, visibility, period and symbol switches with their delays, drawn lines per symbol
 // and period, the live bar following the quotes, and leaving nothing behind on the socket.
 #include "app/market/chartperiodswitchlog.h"
-#include "app/market/klinecorecontroller.h"
-#include "app/market/klinedatabridge.h"
+#include "app/chartdata/klinecorecontroller.h"
+#include "app/chartdata/klinedatabridge.h"
 #include "app/market/quotehub.h"
 #include "app/market/socketfactory.h"
 #include "corekit/logutils.h"
 #include "corekit/net/bytebuffer.h"
-#include "klinefixture.h"
+#include "../market/kline/klinefixture.h"
 
 using namespace app;
 using klinetest::bar;

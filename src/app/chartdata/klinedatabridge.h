@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/market/klinechartport.h"
+#include "app/chartdata/klinechartport.h"
 #include "app/market/onklinelpsimplecallback.h"
 #include "app/market/onklinesimplecallback.h"
 #include "app/market/quotehub.h"

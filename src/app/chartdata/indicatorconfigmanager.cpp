@@ -1,7 +1,7 @@
-#include "app/market/indicatorconfigmanager.h"
+#include "app/chartdata/indicatorconfigmanager.h"
 
 #include "app/market/chartperiodswitchlog.h"
-#include "app/market/chartprefsupport.h"
+#include "app/chartdata/chartprefsupport.h"
 #include "candlegraph/core/klineglobal.h"
 #include "corekit/jsonfields.h"
 #include "corekit/logutils.h"

@@ -3,14 +3,14 @@
 // segment; a history list before the first series; the futures-spot pair of a VIP; and the
 // retries of a failing newest page.
 #include "waituntil.h"
-#include "app/market/klinecorecontroller.h"
-#include "app/market/klinedatabridge.h"
+#include "app/chartdata/klinecorecontroller.h"
+#include "app/chartdata/klinedatabridge.h"
 #include "app/market/klinesubscriptionmanager.h"
 #include "app/market/marketsocketlog.h"
 #include "app/market/socketfactory.h"
 #include "candlegraph/util/errorutil.h"
 #include "corekit/net/bytebuffer.h"
-#include "klinefixture.h"
+#include "../market/kline/klinefixture.h"
 #include "sim/marketfeed.h"
 #include "sim/simserver.h"
 #include "support/fakesession.h"

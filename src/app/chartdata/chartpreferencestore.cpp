@@ -1,7 +1,7 @@
-#include "app/market/chartpreferencestore.h"
+#include "app/chartdata/chartpreferencestore.h"
 
 #include "app/market/chartperiodswitchlog.h"
-#include "app/market/chartprefsupport.h"
+#include "app/chartdata/chartprefsupport.h"
 #include "app/market/jsonread.h"
 #include "corekit/sputil.h"
 

@@ -1,4 +1,4 @@
-#include "app/market/klinecorecontroller.h"
+#include "app/chartdata/klinecorecontroller.h"
 
 #include "app/market/chartperiodswitchlog.h"
 #include "app/market/socketfactory.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/market/chartconfigmo.h"
-#include "app/market/chartsession.h"
+#include "app/chartdata/chartsession.h"
 #include "candlegraph/model/klineconfigmo.h"
 
 #include <QString>
