@@ -3,7 +3,7 @@
 // (offscreen). Beside it, in the same run: a minimal Qt program that builds a list of
 // plain rows beside a grid of four plain cells of the same sizes, to their first frames.
 #include "app/chart/layout/charthost.h"
-#include "app/chart/layout/chartlayoutcontroller.h"
+#include "app/chart/layoutmodel/chartlayoutcontroller.h"
 #include "app/chart/view/klineview.h"
 #include "app/market/symbolutil.h"
 #include "app/quotes/quotationhome.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/chart/layout/charthost.h"
-#include "app/chart/layout/chartlayoutcontroller.h"
+#include "app/chart/layoutmodel/chartlayoutcontroller.h"
 #include "app/chart/pagestate.h"
 #include "app/quotes/quotationpage.h"
 #include "corekit/eventbus.h"

@@ -1,7 +1,7 @@
 #include "app/quotes/quotationpage.h"
 
 #include "app/chart/layout/charthost.h"
-#include "app/chart/layout/chartlayoutcontroller.h"
+#include "app/chart/layoutmodel/chartlayoutcontroller.h"
 #include "app/core/windowutil.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/market/symbolutil.h"

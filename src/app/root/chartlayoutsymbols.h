@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chart/layout/chartlayoutseeder.h"
+#include "app/chart/layoutmodel/chartlayoutseeder.h"
 
 namespace app {
 

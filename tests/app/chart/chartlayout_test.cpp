@@ -1,6 +1,6 @@
-#include "app/chart/layout/chartlayoutcontroller.h"
-#include "app/chart/layout/chartlayoutseeder.h"
-#include "app/chart/layout/chartlayoutstore.h"
+#include "app/chart/layoutmodel/chartlayoutcontroller.h"
+#include "app/chart/layoutmodel/chartlayoutseeder.h"
+#include "app/chart/layoutmodel/chartlayoutstore.h"
 #include "corekit/sputil.h"
 #include "testenv.h"
 

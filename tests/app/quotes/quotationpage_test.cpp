@@ -2,13 +2,13 @@
 // the usage events, the "more" view and the mini-window chart with the window bar's title.
 #include "quotesfixture.h"
 
-#include "app/chart/layout/chartlayoutcontroller.h"
+#include "app/chart/layoutmodel/chartlayoutcontroller.h"
 #include "app/core/windowutil.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/market/socketfactory.h"
 #include "app/chart/layout/charthost.h"
 #include "app/chart/head/chartheadinfo.h"
-#include "app/chart/layout/chartlayoutstore.h"
+#include "app/chart/layoutmodel/chartlayoutstore.h"
 #include "app/quotes/favoritemag.h"
 #include "app/quotes/favoritestockswidget.h"
 #include "app/quotes/quotationcontent.h"

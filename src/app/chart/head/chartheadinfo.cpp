@@ -3,7 +3,7 @@
 #include "app/chart/chartcontrolkit.h"
 #include "app/chart/focusquotecontroller.h"
 #include "app/chart/head/chartswitch.h"
-#include "app/chart/topbar/charttopbar.h"
+#include "app/chart/controls/charttopbarbuttons.h"
 #include "app/core/windowutil.h"
 #include "candlegraph/core/klineglobal.h"
 #include "uikit/skinmgr.h"

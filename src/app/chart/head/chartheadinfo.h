@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chart/head/chartheadactionoptions.h"
+#include "app/chart/controls/chartheadactionoptions.h"
 #include "app/market/marketdatamo.h"
 #include "app/market/quotemo.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/chart/cell/chartpanelwidget.h"
 #include "app/chart/head/chartdetailtabs.h"
-#include "app/chart/layout/chartlayoutcontroller.h"
+#include "app/chart/layoutmodel/chartlayoutcontroller.h"
 #include "app/chart/multichartvisualsettingshost.h"
 #include "app/chart/orderdistribution/orderdistributionsupport.h"
 #include "app/chart/pagestate.h"

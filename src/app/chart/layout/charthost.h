@@ -3,7 +3,7 @@
 #include "app/chart/cell/chartpanelwidget.h"
 #include "app/chart/layout/chartdetail.h"
 #include "app/chart/layout/chartgrid.h"
-#include "app/chart/layout/chartlayoutcontroller.h"
+#include "app/chart/layoutmodel/chartlayoutcontroller.h"
 #include "app/chart/multichartvisualsettingshost.h"
 #include "app/market/marketdatamo.h"
 

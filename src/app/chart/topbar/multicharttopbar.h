@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chart/layout/chartlayoutmenu.h"
+#include "app/chart/controls/chartlayoutmenu.h"
 #include "app/market/marketdatamo.h"
 #include "uikit/widgets/hoverwidgets.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/chart/layout/chartlayoutseeder.h"
-#include "app/chart/layout/chartlayoutstore.h"
+#include "app/chart/layoutmodel/chartlayoutseeder.h"
+#include "app/chart/layoutmodel/chartlayoutstore.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "app/chart/layout/chartlayoutcontroller.h"
+#include "app/chart/layoutmodel/chartlayoutcontroller.h"
 
 #include "app/account/userinfomag.h"
 #include "app/market/chartperiodswitchlog.h"

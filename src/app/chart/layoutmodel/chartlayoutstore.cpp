@@ -1,4 +1,4 @@
-#include "app/chart/layout/chartlayoutstore.h"
+#include "app/chart/layoutmodel/chartlayoutstore.h"
 
 #include "app/market/chartperiodswitchlog.h"
 #include "corekit/sputil.h"

@@ -1,4 +1,4 @@
-#include "app/chart/layout/chartlayoutmenu.h"
+#include "app/chart/controls/chartlayoutmenu.h"
 
 #include "app/account/accounthttp.h"
 #include "app/account/loginpagerequest.h"

@@ -1,4 +1,4 @@
-#include "app/chart/layout/chartlayoutseeder.h"
+#include "app/chart/layoutmodel/chartlayoutseeder.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chart/layout/chartlayouttypes.h"
+#include "app/chart/layoutmodel/chartlayouttypes.h"
 #include "uikit/widgets/hoverwidgets.h"
 
 #include <QList>
