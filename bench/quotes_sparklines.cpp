@@ -1,7 +1,7 @@
 // The quote list's trend cells: one frame paints 100 sparklines of 240 points each (80 x 40,
 // line, gradient fill and dashed reference) into an offscreen image, beside a plain QPainter
 // polyline of the same points in the same boxes. Counters give frames per second.
-#include "app/chart/trendchart.h"
+#include "app/quotes/trendchart.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -14,9 +14,9 @@ namespace {
 
 constexpr int kLines = 100, kPoints = 240, kW = 80, kH = 40, kColumns = 10;
 
-QList<app::chart::TrendChartPainter> makeLines()
+QList<app::TrendChartPainter> makeLines()
 {
-    QList<app::chart::TrendChartPainter> out;
+    QList<app::TrendChartPainter> out;
     for (int l = 0; l < kLines; ++l) {
         app::TrendDataMo d{QStringLiteral("S%1.X").arg(l), 100, {}};
         double p = 100;
@@ -24,7 +24,7 @@ QList<app::chart::TrendChartPainter> makeLines()
             p *= 1.0 + std::sin(i * 0.07 + l) * 0.002;
             d.values << p;
         }
-        app::chart::TrendChartPainter t;
+        app::TrendChartPainter t;
         t.data = d;
         t.riseColor = QColor::fromRgba(0xFFE14454);
         t.fallColor = QColor::fromRgba(0xFF49AA76);
@@ -60,10 +60,10 @@ void BM_SparklineFramePartner(benchmark::State& state)
     const auto lines = makeLines();
     QList<QPolygonF> polys;
     for (const auto& t : lines) {
-        const auto rg = app::chart::TrendChartPainter::range(t.data->values, t.data->referencePrice);
+        const auto rg = app::TrendChartPainter::range(t.data->values, t.data->referencePrice);
         QPolygonF poly;
         for (int i = 0; i < kPoints; ++i)
-            poly << QPointF(double(i) / (kPoints - 1) * kW, app::chart::TrendChartPainter::yOf(t.data->values[i], rg, kH));
+            poly << QPointF(double(i) / (kPoints - 1) * kW, app::TrendChartPainter::yOf(t.data->values[i], rg, kH));
         polys << poly;
     }
     QImage frame(kColumns * (kW + 10), (kLines / kColumns) * (kH + 10), QImage::Format_ARGB32_Premultiplied);

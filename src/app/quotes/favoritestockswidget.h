@@ -35,7 +35,7 @@ public:
         // The app's favourites manager and quote plumbing unless given.
         FavoriteMag* favorites = nullptr;
         QuoteListDeps listDeps;
-        chart::TrendChartDeps trendDeps;
+        TrendChartDeps trendDeps;
     };
     explicit FavoriteStocksWidget(Options options, QWidget* parent = nullptr);
     ~FavoriteStocksWidget() override;
@@ -98,7 +98,7 @@ public:
         std::function<void()> onPanelClose;
         RecentMag* recent = nullptr;
         QuoteListDeps listDeps;
-        chart::TrendChartDeps trendDeps;
+        TrendChartDeps trendDeps;
     };
     explicit RecentBrowseWidget(Options options, QWidget* parent = nullptr);
 

@@ -65,7 +65,7 @@ StocksItemList::StocksItemList(std::shared_ptr<const MineChooseList> items, Opti
         if (i < 0 || i >= m_items->size())
             return;
         const MineChooseMo& row = *m_items->at(i);
-        std::optional<chart::TrendChartPainter> trend;
+        std::optional<TrendChartPainter> trend;
         if (m_o.showTrend)
             if (const auto* s = trendOf(row.codeWithEx()))
                 trend = s->painter();
@@ -189,7 +189,7 @@ void StocksItemList::afterFrame()
     syncTrends();
 }
 
-chart::TrendChartWidgetState* StocksItemList::trendOf(const QString& code) const
+TrendChartWidgetState* StocksItemList::trendOf(const QString& code) const
 {
     return m_trends.value(QStringLiteral("trend_") + code).get();
 }
@@ -199,7 +199,7 @@ void StocksItemList::syncTrends()
     if (!m_o.showTrend)
         return;
     const VisibleRange r = currentRange();
-    QHash<QString, std::shared_ptr<chart::TrendChartWidgetState>> kept;
+    QHash<QString, std::shared_ptr<TrendChartWidgetState>> kept;
     for (int i = r.start; i <= r.end && i < m_items->size(); ++i) {
         const MineChooseRef& row = m_items->at(i);
         const QString code = row->codeWithEx();
@@ -208,9 +208,9 @@ void StocksItemList::syncTrends()
             continue;
         auto existing = m_trends.value(key);
         if (!existing) {
-            existing = std::make_shared<chart::TrendChartWidgetState>(code, row->d(), m_o.trendDeps);
+            existing = std::make_shared<TrendChartWidgetState>(code, row->d(), m_o.trendDeps);
             // Only the rows of this code repaint, and only when the picture changed.
-            connect(existing.get(), &chart::TrendChartWidgetState::repaintNeeded, this, [this, code] {
+            connect(existing.get(), &TrendChartWidgetState::repaintNeeded, this, [this, code] {
                 for (int j = 0; j < m_items->size(); ++j)
                     if (m_items->at(j)->codeWithEx() == code)
                         m_view->updateRow(rowKey(j));
@@ -301,7 +301,7 @@ void StocksItemList::updateSubscription()
 }
 
 void StocksItemList::paintRow(QPainter& p, const QRect& r, const MineChooseMo& row, bool showTrend, bool hovered,
-                              const chart::TrendChartPainter* trend)
+                              const TrendChartPainter* trend)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);

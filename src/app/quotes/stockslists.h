@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chart/trendchart.h"
+#include "app/quotes/trendchart.h"
 #include "app/market/quotehub.h"
 #include "app/quotes/quoterows.h"
 
@@ -49,7 +49,7 @@ public:
         std::function<void(const MineChooseRef&)> onItemTap;
         bool showTrend = false;
         // Where the trend cells' sparklines get their series and quotes.
-        chart::TrendChartDeps trendDeps;
+        TrendChartDeps trendDeps;
         bool subscribeVisibleRows = true;
         bool showAddButton = false;
         std::function<void()> onAddTap;
@@ -76,12 +76,12 @@ public:
     // The trend cell's box: 80 x 40 in a 90-wide cell.
     static constexpr int kTrendCellWidth = 90, kTrendWidth = 80, kTrendHeight = 40;
     // The sparkline of a row in view, keyed "trend_" + code; null when there is none.
-    [[nodiscard]] chart::TrendChartWidgetState* trendOf(const QString& code) const;
+    [[nodiscard]] TrendChartWidgetState* trendOf(const QString& code) const;
     [[nodiscard]] QStringList trendKeys() const { return m_trends.keys(); }
 
     // The row painter, shared with the snapshot of a single row; `trend` fills the trend cell.
     static void paintRow(QPainter& p, const QRect& r, const MineChooseMo& row, bool showTrend, bool hovered,
-                         const chart::TrendChartPainter* trend = nullptr);
+                         const TrendChartPainter* trend = nullptr);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -104,7 +104,7 @@ private:
     std::vector<QMetaObject::Connection> m_rowConnections;
     QSet<int> m_lastVisible;
     QStringList m_lastCodes;
-    QHash<QString, std::shared_ptr<chart::TrendChartWidgetState>> m_trends;
+    QHash<QString, std::shared_ptr<TrendChartWidgetState>> m_trends;
     bool m_cacheApplied = false;
     bool m_laidOut = false;
     quint64 m_timerSeq = 0;

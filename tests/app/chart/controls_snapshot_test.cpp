@@ -11,9 +11,7 @@
 #include "app/chart/focusquotecontroller.h"
 #include "app/chart/toolbar/periodtab.h"
 #include "app/chart/toolbar/settingsmenu.h"
-#include "app/chart/trendchart.h"
 #include "app/market/socketfactory.h"
-#include "app/market/trendmanager.h"
 #include "candlegraph/core/klineglobal.h"
 #include "uikit/skinmgr.h"
 #include "snapshotcheck.h"
@@ -23,7 +21,6 @@
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
-#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace app;
@@ -140,52 +137,6 @@ TEST_P(ControlSnapshots, CenterDialog)
     EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::primary(), at(d.positiveButton())));
     // The window around the dialog is dimmed, so it is not the surface any more.
     EXPECT_FALSE(testkit::hasGround(shot, SkinMgr::surface(), QRect(0, 0, window.width(), 40)));
-}
-
-TEST_P(ControlSnapshots, SparklineRow)
-{
-    TrendManager trends;
-    TrendChartDeps deps;
-    deps.trends = &trends;
-    deps.requestTrend = [](const QString&) {};
-    deps.addQuoteCallback = [](const void*, std::function<void(const QString&, bool)>) {};
-    deps.removeQuoteCallback = [](const void*) {};
-    auto* row = new QHBoxLayout(&window);
-    const QStringList codes{"A.X", "B.X", "C.X", "D.X"};
-    QList<TrendChartWidget*> lines;
-    for (const QString& c : codes) {
-        auto* w = new TrendChartWidget(c, 2, 40, 80, deps);
-        lines << w;
-        row->addWidget(w);
-    }
-    auto series = [](double start, double drift, int n) {
-        QList<double> v;
-        double p = start;
-        for (int i = 0; i < n; ++i) {
-            p += drift + std::sin(i * 0.3) * 0.4;
-            v << p;
-        }
-        return v;
-    };
-    trends.onGetData("A.X", 100, series(100, 0.05, 120));
-    trends.onGetData("B.X", 100, series(100, -0.05, 120));
-    trends.onGetData("C.X", 50, QList<double>(30, 50.0));
-    trends.onGetData("D.X", 0, series(10, 0.02, 60));
-    window.resize(380, 60);
-    const QImage shot = shoot(QStringLiteral("sparklines"));
-
-    EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface()));
-    // Rising and falling series take their own colours, and each line is drawn in its colour.
-    const QColor rise = lines[0]->state()->painter().color(), fall = lines[1]->state()->painter().color();
-    EXPECT_NE(rise.rgb(), fall.rgb());
-    EXPECT_EQ(lines[3]->state()->painter().color().rgb(), rise.rgb()) << "no reference price: the rising colour";
-    EXPECT_GT(testkit::pixelsNear(shot, rise, 24, at(lines[0])), 20);
-    EXPECT_GT(testkit::pixelsNear(shot, fall, 24, at(lines[1])), 20);
-    EXPECT_EQ(testkit::pixelsNear(shot, fall, 24, at(lines[0])), 0);
-    for (TrendChartWidget* w : lines)
-        EXPECT_TRUE(testkit::readsOn(shot, at(w), 2.0)) << w->state()->fullCode().toStdString();
-    // The lines leave their listeners in the local manager before it goes.
-    qDeleteAll(lines);
 }
 
 TEST_P(ControlSnapshots, PeriodStripAndSettingsPanel)

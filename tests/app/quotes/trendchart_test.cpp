@@ -1,5 +1,5 @@
 // The trend sparkline: range, colour and repaint rules, its requests and its clean-up.
-#include "app/chart/trendchart.h"
+#include "app/quotes/trendchart.h"
 #include "app/market/trendmanager.h"
 
 #include <QImage>
@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 using namespace app;
-using namespace app::chart;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/chart/trendchart.h"
+#include "app/quotes/trendchart.h"
 
 #include "app/market/marketcolorutil.h"
 #include "app/market/socketfactory.h"
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace app::chart {
+namespace app {
 
 // ---- painter ----
 
@@ -249,4 +249,4 @@ void TrendChartWidget::paintEvent(QPaintEvent*)
     m_state->painter().paint(p, QSizeF(size()));
 }
 
-} // namespace app::chart
+} // namespace app

@@ -1,6 +1,6 @@
 // The trend sparkline against quvio-sim's market socket: it asks for its series at once and
 // on every refresh tick, draws the reply of its own code, and leaves nothing behind.
-#include "app/chart/trendchart.h"
+#include "app/quotes/trendchart.h"
 #include "app/market/marketsocketlog.h"
 #include "app/market/socketfactory.h"
 #include "app/market/trendmanager.h"
@@ -16,7 +16,6 @@
 
 
 using namespace app;
-using namespace app::chart;
 
 namespace {
 

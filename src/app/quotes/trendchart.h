@@ -12,10 +12,8 @@
 class QPainter;
 
 namespace app {
-class TrendManager;
-}
 
-namespace app::chart {
+class TrendManager;
 
 // What a sparkline paints: the series, the scheme's colours and the rise flag of the latest
 // quote (none before one arrives).
@@ -118,4 +116,4 @@ private:
     std::unique_ptr<TrendChartWidgetState> m_state;
 };
 
-} // namespace app::chart
+} // namespace app
