@@ -377,9 +377,9 @@ TEST_F(ChartHostTest, DetailTabsUsageEventsAndRecentBrowse)
     EXPECT_EQ(events[0].opp, QStringLiteral(R"({"code":"XAUUSD","exchange":"GOODS"})"));
     EXPECT_EQ(board->recent, QStringList{QStringLiteral("XAUUSD.GOODS")});
 
-    TabItem news;
+    detail::TabItem news;
     news.title = QStringLiteral("要闻");
-    news.type = MarketTabType::news;
+    news.type = detail::MarketTabType::news;
     body->onTabChanged(2, news);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].opo, QStringLiteral("要闻"));

@@ -141,7 +141,7 @@ ChartHeadWidget::ChartHeadWidget(Args args, QWidget* parent, Deps deps)
     row->setSpacing(0);
     col->addWidget(m_header);
     QPointer<ChartHeadWidget> self(this);
-    m_tabs = new MarketChartTabView(0, [self](int index, const TabItem& tab) {
+    m_tabs = new MarketChartTabView(0, [self](int index, const detail::TabItem& tab) {
         if (self && self->m_args.onTab)
             self->m_args.onTab(index, tab);
     }, m_args.symbol, this);

@@ -2,7 +2,7 @@
 
 #include "app/chart/chartparams.h"
 #include "app/chart/head/chartheadinfo.h"
-#include "app/chart/head/chartdetailtabs.h"
+#include "app/detail/detailtabs.h"
 #include "app/detail/marketcharttabview.h"
 #include "app/chart/pagestate.h"
 #include "app/chart/toolbar/drawlinepanel.h"
@@ -50,7 +50,7 @@ public:
 
     struct Args {
         MarketCategoryMo symbol;
-        std::function<void(int index, const TabItem& tab)> onTab;
+        std::function<void(int index, const detail::TabItem& tab)> onTab;
         int layoutType = 0;
         // None: no layout menu.
         std::function<void(int layoutType)> onLayout;

@@ -73,39 +73,39 @@ QLabel* centredText(const QString& text, const QColor& color, QWidget* parent)
 
 // ---------------------------------------------------------------- tab content
 
-QWidget* ChartHostTabContent::build(const TabItem& tab, bool fullscreen, QWidget* parent)
+QWidget* ChartHostTabContent::build(const detail::TabItem& tab, bool fullscreen, QWidget* parent)
 {
     const int inset = fullscreen ? 0 : 16;
     switch (tab.type) {
-    case MarketTabType::chart:
-    case MarketTabType::data:
-    case MarketTabType::contract:
-    case MarketTabType::futures:
+    case detail::MarketTabType::chart:
+    case detail::MarketTabType::data:
+    case detail::MarketTabType::contract:
+    case detail::MarketTabType::futures:
         return new QWidget(parent);
-    case MarketTabType::flash: return new detail::FlashNewsView(parent);
-    case MarketTabType::news: return new detail::HeadlinesView(parent);
-    case MarketTabType::post: return new detail::PostView(parent);
-    case MarketTabType::pivot: {
+    case detail::MarketTabType::flash: return new detail::FlashNewsView(parent);
+    case detail::MarketTabType::news: return new detail::HeadlinesView(parent);
+    case detail::MarketTabType::post: return new detail::PostView(parent);
+    case detail::MarketTabType::pivot: {
         auto* w = new detail::PivotPointView(parent);
         w->setContentsMargins(16, 0, 0, 0);
         return w;
     }
-    case MarketTabType::fluctuation: {
+    case detail::MarketTabType::fluctuation: {
         auto* w = new detail::FluctuationView(parent);
         w->setContentsMargins(inset, 0, 0, 0);
         return w;
     }
-    case MarketTabType::capitalFlow: {
+    case detail::MarketTabType::capitalFlow: {
         auto* w = new detail::CapitalFlowView(tab.tabMo ? tab.tabMo->extraData : QVariantMap(), parent);
         w->setContentsMargins(inset, 0, 0, 0);
         return w;
     }
-    case MarketTabType::dingpan: {
+    case detail::MarketTabType::dingpan: {
         auto* w = new detail::WatchToolView(tab.tabMo ? tab.tabMo->clickUrl : QString(), parent);
         w->setContentsMargins(inset, 0, 0, 0);
         return w;
     }
-    case MarketTabType::pro: {
+    case detail::MarketTabType::pro: {
         if (!tab.proConfig)
             return centredText(QString::fromUtf8(kNoProText), SkinMgr::onSurfaceLow(), parent);
         auto* w = new detail::ProView(tab.proConfig->url, parent);
@@ -242,7 +242,7 @@ ChartConfigMo ChartHostSingleDetailBody::orderChartConfig() const
 bool ChartHostSingleDetailBody::isChartTabShown() const
 {
     if (m_selectedTab)
-        return m_selectedTab->type == MarketTabType::chart;
+        return m_selectedTab->type == detail::MarketTabType::chart;
     return m_selectedTabIndex == 0;
 }
 
@@ -294,10 +294,10 @@ void ChartHostSingleDetailBody::_onControllerChanged()
     m_lastSymbol = first->symbol;
     setTabScopeSymbol(first->symbol);
     m_selectedTabIndex = 0;
-    TabItem chart;
+    detail::TabItem chart;
     chart.title = QStringLiteral("图表");
     chart.highlight = false;
-    chart.type = MarketTabType::chart;
+    chart.type = detail::MarketTabType::chart;
     m_selectedTab = chart;
     m_initialChartTabRecorded = false;
     rebuild();
@@ -347,7 +347,7 @@ void ChartHostSingleDetailBody::updateHead(const MarketCategoryMo& category)
     ChartDetailHeadArgs args;
     args.symbol = category;
     QPointer<ChartHostSingleDetailBody> self(this);
-    args.onTabChanged = [self](int index, const TabItem& tab) {
+    args.onTabChanged = [self](int index, const detail::TabItem& tab) {
         if (self)
             self->onTabChanged(index, tab);
     };
@@ -506,8 +506,8 @@ void ChartHostSingleDetailBody::_buildChartToolbarRow()
 
 void ChartHostSingleDetailBody::_buildNonChartPane()
 {
-    const bool empty = !m_selectedTab || m_selectedTab->type == MarketTabType::chart;
-    const QString key = empty ? QString() : marketTabTypeName(m_selectedTab->type) + QLatin1Char('_') + m_lastSymbol;
+    const bool empty = !m_selectedTab || m_selectedTab->type == detail::MarketTabType::chart;
+    const QString key = empty ? QString() : detail::marketTabTypeName(m_selectedTab->type) + QLatin1Char('_') + m_lastSymbol;
     if (m_nonChartView && key == m_nonChartKey)
         return;
     delete m_nonChartView.data();
@@ -518,7 +518,7 @@ void ChartHostSingleDetailBody::_buildNonChartPane()
     m_nonChartView->show();
 }
 
-void ChartHostSingleDetailBody::onTabChanged(int index, const TabItem& tab)
+void ChartHostSingleDetailBody::onTabChanged(int index, const detail::TabItem& tab)
 {
     if (!mounted() || m_disposed)
         return;
@@ -562,7 +562,7 @@ void ChartHostSingleDetailBody::_recordInitialChartTabIfNeeded()
 {
     if (m_initialChartTabRecorded || m_selectedTabIndex != 0)
         return;
-    if (m_selectedTab && m_selectedTab->type != MarketTabType::chart)
+    if (m_selectedTab && m_selectedTab->type != detail::MarketTabType::chart)
         return;
     m_initialChartTabRecorded = true;
     afterFrame([this] { _recordTabChangeEventData(); });

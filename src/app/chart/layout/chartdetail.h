@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/chart/cell/chartpanelwidget.h"
-#include "app/chart/head/chartdetailtabs.h"
+#include "app/detail/detailtabs.h"
 #include "app/chart/layoutmodel/chartlayoutcontroller.h"
 #include "app/chart/multichartvisualsettingshost.h"
 #include "app/chart/orderdistribution/orderdistributionsupport.h"
@@ -29,7 +29,7 @@ namespace app::chart {
 // layout and, when the head may switch layouts, the layout callback and the offered types.
 struct ChartDetailHeadArgs {
     MarketCategoryMo symbol;
-    std::function<void(int index, const TabItem& tab)> onTabChanged;
+    std::function<void(int index, const detail::TabItem& tab)> onTabChanged;
     ChartGridLayoutType layoutType = ChartGridLayoutType::single;
     // Empty: the head offers no layout switch.
     std::function<void(ChartGridLayoutType)> onLayoutGridSelected;
@@ -55,7 +55,7 @@ public:
     static constexpr const char* kNoProText = "暂时不提供该指标";
     // A new widget owned by parent: the pivot, fluctuation, PRO and watch-tool views; the other tabs'
     // views stand as empty named views until they are wired in.
-    [[nodiscard]] static QWidget* build(const TabItem& tab, bool fullscreen, QWidget* parent);
+    [[nodiscard]] static QWidget* build(const detail::TabItem& tab, bool fullscreen, QWidget* parent);
 };
 
 // The page around the single chart's content: it lays the content over the skin's surface
@@ -97,7 +97,7 @@ public:
     void dispose() override;
 
     // The head's side-tab callback.
-    void onTabChanged(int index, const TabItem& tab);
+    void onTabChanged(int index, const detail::TabItem& tab);
 
     [[nodiscard]] std::optional<MarketCategoryMo> orderMarketCategory() const;
     [[nodiscard]] ChartConfigMo orderChartConfig() const;
@@ -107,7 +107,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ChartSession>& tabScopeSession() const { return m_tabScopeSession; }
     [[nodiscard]] const QString& lastSymbol() const { return m_lastSymbol; }
     [[nodiscard]] int selectedTabIndex() const { return m_selectedTabIndex; }
-    [[nodiscard]] const std::optional<TabItem>& selectedTab() const { return m_selectedTab; }
+    [[nodiscard]] const std::optional<detail::TabItem>& selectedTab() const { return m_selectedTab; }
     [[nodiscard]] bool isChartTabShown() const;
     [[nodiscard]] bool initialChartTabRecorded() const { return m_initialChartTabRecorded; }
     [[nodiscard]] ChartDetailHead* head() const { return m_headView ? m_head : nullptr; }
@@ -154,7 +154,7 @@ private:
     QString m_lastSymbol;
     std::optional<QString> m_lastRecentFullCode;
     int m_selectedTabIndex = 0;
-    std::optional<TabItem> m_selectedTab;
+    std::optional<detail::TabItem> m_selectedTab;
     bool m_initialChartTabRecorded = false;
 
     KLineViewKey* m_klineKey = nullptr;
