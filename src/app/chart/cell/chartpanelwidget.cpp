@@ -498,7 +498,7 @@ ChartToolBar* ChartPanelWidget::buildChartToolBar(QWidget* parent)
     in.showSettings = m_args.isSingle;
     in.onPeriodSelected = [self](const TabMo& tab) {
         if (self)
-            self->onPeriodSelected(tab);
+            self->applyPeriod(tab);
     };
     in.onPrimaryIndicatorChanged = [self](const PriIndMo& e) {
         if (!self)
@@ -630,7 +630,7 @@ void ChartPanelWidget::onPanelDetailTap()
         m_args.onEnterDetail();
 }
 
-void ChartPanelWidget::onPeriodSelected(const TabMo& tab)
+void ChartPanelWidget::applyPeriod(const TabMo& tab)
 {
     const int old = m_session->config.period;
     const int code = tab.period.type();

@@ -106,7 +106,7 @@ private:
     void syncPanelFocusToKline(bool retried = false);
     void syncChartToolBarPeriod();
     void onPanelDetailTap();
-    void onPeriodSelected(const TabMo& tab);
+    void applyPeriod(const TabMo& tab);
     // The capital-bomb feed of the cell follows the session and its indicators from here.
     void scheduleSyncBombDataHost();
     void trace(const QString& tag, const QString& text) const;
