@@ -9,6 +9,7 @@
 #include "corekit/logutils.h"
 #include "corekit/net/bytebuffer.h"
 #include "../market/kline/klinefixture.h"
+#include "recordingchart.h"
 
 using namespace app;
 using klinetest::bar;

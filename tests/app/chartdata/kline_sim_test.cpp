@@ -11,6 +11,7 @@
 #include "candlegraph/util/errorutil.h"
 #include "corekit/net/bytebuffer.h"
 #include "../market/kline/klinefixture.h"
+#include "recordingchart.h"
 #include "sim/marketfeed.h"
 #include "sim/simserver.h"
 #include "support/fakesession.h"
