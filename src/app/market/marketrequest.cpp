@@ -1,8 +1,8 @@
 #include "app/market/marketrequest.h"
 
 #include "app/market/configutil.h"
-#include "app/market/jsonread.h"
 #include "corekit/clock.h"
+#include "corekit/jsonfields.h"
 
 #include <QTimer>
 
@@ -119,7 +119,7 @@ void MarketRequest::getBombList(const QString& code, QObject* context, Done<cand
     r.addParams(QStringLiteral("end_time"), end);
     auto read = [](const ordered_json& data) {
         if (!data.is_array())
-            jsonread::fail("data", "an array of capital bombs");
+            corekit::jsonfield::wrongKind("data", "an array of capital bombs", data);
         candlegraph::BombList list;
         list.reserve(data.size());
         for (const ordered_json& e : data) {
