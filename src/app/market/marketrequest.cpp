@@ -54,22 +54,64 @@ corekit::NetRequest BaseRequest::requestDomainMarketMsg(const QString& path, std
     return requestDomainBase(Domains::marketMsg, path, corekit::HttpMethod::Get, timeouts);
 }
 
+namespace {
+constexpr const char* kHeaderSetOption = "marketHeaderSet";
+} // namespace
+
+corekit::NetRequest BaseRequest::requestDomainOwnHeaders(const Domain& domain, const QString& path,
+                                                         const corekit::HeaderMap& headers, corekit::TransferTimeouts timeouts)
+{
+    corekit::NetRequest r(corekit::Net::instance().sharedClient(), timeouts, corekit::HttpMethod::Get, domain.baseUrl + path);
+    for (const auto& [name, value] : headers.entries())
+        r.addHeaders(name, value);
+    setHeaderSet(r, MarketHeaderSet::Own);
+    return r;
+}
+
+void BaseRequest::setHeaderSet(corekit::NetRequest& request, MarketHeaderSet set)
+{
+    request.setOption(QString::fromLatin1(kHeaderSetOption), int(set));
+}
+
+MarketHeaderSet BaseRequest::headerSetOf(const corekit::NetRequest& request)
+{
+    const QVariant v = request.option(QString::fromLatin1(kHeaderSetOption));
+    return v.isValid() && v.toInt() == int(MarketHeaderSet::Own) ? MarketHeaderSet::Own : MarketHeaderSet::Common;
+}
+
+void BaseRequest::addClientHeaders(corekit::NetRequest& request, const corekit::HeaderMap& common, const QString& token)
+{
+    if (headerSetOf(request) == MarketHeaderSet::Own)
+        return;
+    for (const auto& [name, value] : common.entries())
+        request.addHeaders(name, value);
+    request.addHeaders(QStringLiteral("x-token"), token);
+}
+
+void MarketRequest::runBody(corekit::NetRequest request, QObject* context, std::function<void(const ordered_json&)> read,
+                            MarketFailure fail)
+{
+    request.execute(
+        context, [read = std::move(read)](const corekit::NetResponse& res) { read(res.data); },
+        [fail](const corekit::NetError& e) { fail(std::make_exception_ptr(e)); });
+}
+
 void MarketRequest::run(corekit::NetRequest request, QObject* context, std::function<void(const ordered_json&)> read,
                         MarketFailure fail)
 {
-    request.execute(
-        context,
-        [read = std::move(read), fail](const corekit::NetResponse& res) {
+    runBody(
+        std::move(request), context,
+        [read = std::move(read), fail](const ordered_json& body) {
             ordered_json data;
             try {
-                data = ResponseData::fromJson(res.data).data;
+                data = ResponseData::fromJson(body).data;
             } catch (...) {
                 fail(std::current_exception());
                 return;
             }
             read(data);
         },
-        [fail](const corekit::NetError& e) { fail(std::make_exception_ptr(e)); });
+        fail);
 }
 
 namespace {
