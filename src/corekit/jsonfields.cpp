@@ -284,6 +284,39 @@ double requiredNumber(const ordered_json& obj, const char* key)
     throw FieldError(key, "a number", "null", Problem::Missing);
 }
 
+QStringList requiredTextList(const ordered_json& obj, const char* key)
+{
+    if (std::optional<QStringList> v = strictTextList(obj, key))
+        return *v;
+    throw FieldError(key, "an array of texts", "null", Problem::Missing);
+}
+
+const ordered_json& objectValue(const ordered_json& v, const char* what)
+{
+    if (!v.is_object())
+        throw FieldError(what, "an object", v, Problem::WrongKind);
+    return v;
+}
+
+void wrongKind(const char* key, const char* expected, const ordered_json& found)
+{
+    throw FieldError(key, expected, found, Problem::WrongKind);
+}
+
+const ordered_json& memberOrNull(const ordered_json& obj, const char* key)
+{
+    static const ordered_json null;
+    const ordered_json* v = member(obj, key);
+    return v ? *v : null;
+}
+
+const ordered_json& objectOrEmpty(const ordered_json& obj, const char* key)
+{
+    static const ordered_json empty = ordered_json::object();
+    const ordered_json* v = member(obj, key);
+    return v && v->is_object() ? *v : empty;
+}
+
 std::optional<QString> stringOf(const ordered_json& obj, const char* key)
 {
     const ordered_json* v = member(obj, key);

@@ -15,6 +15,7 @@
 // The field readers every record reader shares. Each has one conversion rule; a record
 // picks the rule its fields follow:
 //   member / present     the member, or nullptr (present: also for null)
+//   memberOrNull         the member, or a null value
 //   textForm(Of)         a text as is, null empty (Of: none), anything else as JSON text
 //   strictText / strictBool / strictInt / strictNumber
 //                        none when absent or null, FieldError for another kind; strictInt
@@ -26,8 +27,12 @@
 //   lenientInt           an integer or a real cut toward zero; none for anything else
 //   firstKey             the first of several keys that is there and not null
 //   strictTextList       an array of texts; FieldError for another kind or element
-//   requiredText / requiredNumber
-//                        strictText / strictNumber, and FieldError when absent or null
+//   requiredText / requiredNumber / requiredTextList
+//                        strictText / strictNumber / strictTextList, and FieldError when
+//                        absent or null
+//   objectValue          the value itself when it is an object, else FieldError
+//   strictReadRecordOf   strictRecordOf for a record read by T::read(value, &reason)
+//   strictRecordsOf      a list of records; FieldError for another kind or element
 // and the rules that never throw, a value of another kind reading as none:
 //   stringOf             a text only
 //   intOf                lenientInt of a member
@@ -37,6 +42,7 @@
 //   intOrHexText         intOrIntText, the text also in 0x hex; an unsigned past the top reads as the top
 //   numberOrText         a number, or a text holding one
 //   textListOf           an array's elements in text form, nulls left out
+//   objectOrEmpty        the member when it is an object, else an empty object
 // Strict and Lenient below read one record by one policy.
 namespace corekit::jsonfield {
 
@@ -73,6 +79,8 @@ private:
 [[nodiscard]] const ordered_json* member(const ordered_json& obj, const char* key);
 [[nodiscard]] const ordered_json* present(const ordered_json& obj, const char* key);
 [[nodiscard]] inline bool isNull(const ordered_json* v) { return v == nullptr || v->is_null(); }
+// The member, or a null value when it is absent.
+[[nodiscard]] const ordered_json& memberOrNull(const ordered_json& obj, const char* key);
 
 [[nodiscard]] QString textForm(const ordered_json& v);
 [[nodiscard]] std::optional<QString> textFormOf(const ordered_json& obj, const char* key);
@@ -93,6 +101,11 @@ private:
 // strictText and strictNumber for a field the record cannot go without: absent or null throws too.
 [[nodiscard]] QString requiredText(const ordered_json& obj, const char* key);
 [[nodiscard]] double requiredNumber(const ordered_json& obj, const char* key);
+[[nodiscard]] QStringList requiredTextList(const ordered_json& obj, const char* key);
+// A value read as a whole record; `what` names it in the error.
+const ordered_json& objectValue(const ordered_json& v, const char* what);
+// The FieldError of a value of the wrong kind, for a rule a record states itself.
+[[noreturn]] void wrongKind(const char* key, const char* expected, const ordered_json& found);
 
 [[nodiscard]] std::optional<QString> stringOf(const ordered_json& obj, const char* key);
 [[nodiscard]] std::optional<qint64> intOf(const ordered_json& obj, const char* key);
@@ -102,6 +115,7 @@ private:
 [[nodiscard]] std::optional<qint64> intOrHexText(const ordered_json& obj, const char* key);
 [[nodiscard]] std::optional<double> numberOrText(const ordered_json& obj, const char* key);
 [[nodiscard]] std::optional<QStringList> textListOf(const ordered_json& obj, const char* key);
+[[nodiscard]] const ordered_json& objectOrEmpty(const ordered_json& obj, const char* key);
 
 // A member read with T::fromJson when it is an object, and a list's object elements (others
 // left out); none when the member is not of that shape.
@@ -136,6 +150,43 @@ template <class T>
     if (!v->is_object())
         throw FieldError(key, "an object", *v, FieldError::Problem::WrongKind);
     return T::fromJson(*v);
+}
+
+// A list of records, strictly: absent or null gives none; a value that is not an array, or an
+// element that is not an object, throws.
+template <class T, class List = QList<T>>
+[[nodiscard]] std::optional<List> strictRecordsOf(const ordered_json& obj, const char* key)
+{
+    const ordered_json* v = present(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_array())
+        throw FieldError(key, "an array of objects", *v, FieldError::Problem::WrongKind);
+    List out;
+    out.reserve(qsizetype(v->size()));
+    for (const ordered_json& e : *v) {
+        if (!e.is_object())
+            throw FieldError(key, "an array of objects", e, FieldError::Problem::WrongKind);
+        out.push_back(T::fromJson(e));
+    }
+    return out;
+}
+
+// strictRecordOf for a record whose reader gives none and the reason (T::read(value, &reason)):
+// the reason is thrown as a FormatError with the key in front.
+template <class T>
+[[nodiscard]] std::optional<T> strictReadRecordOf(const ordered_json& obj, const char* key)
+{
+    const ordered_json* v = present(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_object())
+        throw FieldError(key, "an object", *v, FieldError::Problem::WrongKind);
+    QString reason;
+    std::optional<T> r = T::read(*v, &reason);
+    if (!r)
+        throw FormatError(std::string(key) + ": " + reason.toStdString());
+    return r;
 }
 
 // A record whose key, once there, must hold an object: null throws as any other kind does.

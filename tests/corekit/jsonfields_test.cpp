@@ -87,6 +87,45 @@ const Reader kIntOrIntText = documentReader([](const ordered_json& r) { return i
 const Reader kNumberOrTextLenient = documentReader([](const ordered_json& r) { return numberOrText(r, "v"); });
 const Reader kRequiredText = documentReader([](const ordered_json& r) { return std::optional<QString>(requiredText(r, "v")); });
 const Reader kRequiredNumber = documentReader([](const ordered_json& r) { return std::optional<double>(requiredNumber(r, "v")); });
+const Reader kRequiredTextList = documentReader([](const ordered_json& r) { return joined(std::optional(requiredTextList(r, "v"))); });
+const Reader kObjectValue = documentReader([](const ordered_json& r) { return std::optional(textForm(objectValue(r.at("v"), "v"))); });
+const Reader kObjectOrEmpty = documentReader([](const ordered_json& r) { return std::optional(textForm(objectOrEmpty(r, "v"))); });
+// A record of one text field "t", read strictly, that gives none and the reason.
+struct Inner {
+    QString t;
+    static std::optional<Inner> read(const ordered_json& j, QString* reason)
+    {
+        try {
+            return Inner{requiredText(j, "t")};
+        } catch (const FieldError& e) {
+            *reason = QString::fromUtf8(e.what());
+            return std::nullopt;
+        }
+    }
+};
+const Reader kReadRecord = documentReader([](const ordered_json& r) {
+    try {
+        const std::optional<Inner> in = strictReadRecordOf<Inner>(r, "v");
+        return in ? std::optional(in->t) : std::nullopt;
+    } catch (const FieldError&) {
+        throw;
+    } catch (const FormatError& e) {
+        return std::optional(QStringLiteral("format: ") + QString::fromUtf8(e.what()));
+    }
+});
+struct Tagged {
+    QString t;
+    static Tagged fromJson(const ordered_json& j) { return {stringOf(j, "t").value_or(QStringLiteral("-"))}; }
+};
+const Reader kRecords = documentReader([](const ordered_json& r) {
+    const auto list = strictRecordsOf<Tagged>(r, "v");
+    if (!list)
+        return std::optional<QString>();
+    QStringList ts;
+    for (const Tagged& e : *list)
+        ts << e.t;
+    return std::optional(ts.join(QLatin1Char('|')));
+});
 const Reader kInt32 = documentReader([](const ordered_json& r) { return lenientInt32(member(r, "v")); });
 const Reader kTextListOf = documentReader([](const ordered_json& r) { return joined(textListOf(r, "v")); });
 const Reader kIntOrHexText = documentReader([](const ordered_json& r) { return intOrHexText(r, "v"); });
@@ -172,6 +211,23 @@ const Row kRows[] = {
     {"RequiredTextMissing", R"({})", &kRequiredText, R"(error missing: "v" is not a text)"},
     {"RequiredNumberNull", R"({"v":null})", &kRequiredNumber, R"(error missing: "v" is not a number)"},
     {"RequiredNumberText", R"({"v":"1"})", &kRequiredNumber, R"(error kind: "v" is not a number)"},
+    {"RequiredTextList", R"({"v":["a"]})", &kRequiredTextList, "'a'"},
+    {"RequiredTextListMissing", R"({})", &kRequiredTextList, R"(error missing: "v" is not an array of texts)"},
+    {"RequiredTextListNull", R"({"v":null})", &kRequiredTextList, R"(error missing: "v" is not an array of texts)"},
+    {"RequiredTextListNumber", R"({"v":1})", &kRequiredTextList, R"(error kind: "v" is not an array of texts)"},
+    // a value read as a whole record
+    {"ObjectValue", R"({"v":{"a":1}})", &kObjectValue, R"('{"a":1}')"},
+    {"ObjectValueArray", R"({"v":[1]})", &kObjectValue, R"(error kind: "v" is not an object)"},
+    // a list of records, strictly
+    {"Records", R"({"v":[{"t":"a"},{}]})", &kRecords, "'a|-'"},
+    {"RecordsNull", R"({"v":null})", &kRecords, "none"},
+    {"RecordsNotAnArray", R"({"v":{}})", &kRecords, R"(error kind: "v" is not an array of objects)"},
+    {"RecordsTextElement", R"({"v":[{},"x"]})", &kRecords, R"(error kind: "v" is not an array of objects)"},
+    // a nested record whose reader gives the reason: the key goes in front of it
+    {"ReadRecord", R"({"v":{"t":"x"}})", &kReadRecord, "'x'"},
+    {"ReadRecordNull", R"({"v":null})", &kReadRecord, "none"},
+    {"ReadRecordNotAnObject", R"({"v":"x"})", &kReadRecord, R"(error kind: "v" is not an object)"},
+    {"ReadRecordBadField", R"({"v":{"t":1}})", &kReadRecord, R"('format: v: "t" is not a text')"},
     // rules that never throw
     {"StringOfText", R"({"v":"x"})", &kString, "'x'"},
     {"StringOfNumber", R"({"v":1})", &kString, "none"},
@@ -188,6 +244,9 @@ const Row kRows[] = {
     {"Int32TooLarge", R"({"v":2147483648})", &kInt32, "none"},
     {"TextListOfMixed", R"({"v":["a",1,null,true]})", &kTextListOf, "'a|1|true'"},
     {"TextListOfNotAnArray", R"({"v":{}})", &kTextListOf, "none"},
+    {"ObjectOrEmpty", R"({"v":{"a":1}})", &kObjectOrEmpty, R"('{"a":1}')"},
+    {"ObjectOrEmptyArray", R"({"v":[1]})", &kObjectOrEmpty, "'{}'"},
+    {"ObjectOrEmptyMissing", R"({})", &kObjectOrEmpty, "'{}'"},
     {"IntOrHexTextHex", R"({"v":" 0x1F "})", &kIntOrHexText, "31"},
     {"IntOrHexTextNegativeHex", R"({"v":"-0Xff"})", &kIntOrHexText, "-255"},
     {"IntOrHexTextDecimal", R"({"v":"+42"})", &kIntOrHexText, "42"},

@@ -12,6 +12,7 @@ using corekit::jsonfield::FormatError;
 using corekit::jsonfield::numberOrNumericText;
 using corekit::jsonfield::present;
 using corekit::jsonfield::strictBool;
+using corekit::jsonfield::strictReadRecordOf;
 using corekit::jsonfield::strictText;
 using corekit::jsonfield::truncatedInt;
 
@@ -21,19 +22,6 @@ QString describe(const FieldError& e)
     if (e.problem() == FieldError::Problem::NotANumber)
         return QStringLiteral("field \"%1\" is not a number").arg(QString::fromStdString(e.key()));
     return QStringLiteral("field \"%1\" has type %2").arg(QString::fromStdString(e.key()), QString::fromUtf8(e.foundType()));
-}
-
-// A record inside this one, read as strictRecordOf would; its own error keeps the key in front.
-template <typename T>
-std::optional<T> nested(const ordered_json& j, const char* key)
-{
-    const ordered_json* v = present(j, key);
-    if (!v) return std::nullopt;
-    if (!v->is_object()) throw FieldError(key, "an object", *v, FieldError::Problem::WrongKind);
-    QString error;
-    auto r = T::read(*v, &error);
-    if (!r) throw FormatError(std::string(key) + ": " + error.toStdString());
-    return r;
 }
 
 ordered_json out(const std::optional<QString>& v) { return v ? ordered_json(v->toStdString()) : ordered_json(); }
@@ -90,9 +78,9 @@ std::optional<VipInfoMo> VipInfoMo::read(const ordered_json& j, QString* error)
 {
     return guarded<VipInfoMo>(j, error, [&] {
         VipInfoMo m;
-        m.ucenter_vip = nested<VipInfoItemMo>(j, "ucenter_vip");
-        m.ucenter_elite = nested<VipInfoItemMo>(j, "ucenter_elite");
-        m.ucenter_super = nested<VipInfoItemMo>(j, "ucenter_super");
+        m.ucenter_vip = strictReadRecordOf<VipInfoItemMo>(j, "ucenter_vip");
+        m.ucenter_elite = strictReadRecordOf<VipInfoItemMo>(j, "ucenter_elite");
+        m.ucenter_super = strictReadRecordOf<VipInfoItemMo>(j, "ucenter_super");
         return m;
     });
 }
@@ -130,8 +118,8 @@ std::optional<MemberInfoMo> MemberInfoMo::read(const ordered_json& j, QString* e
 {
     return guarded<MemberInfoMo>(j, error, [&] {
         MemberInfoMo m;
-        m.plus = nested<PlusMemberMo>(j, "plus");
-        m.flash_x = nested<PlusMemberMo>(j, "flash_x");
+        m.plus = strictReadRecordOf<PlusMemberMo>(j, "plus");
+        m.flash_x = strictReadRecordOf<PlusMemberMo>(j, "flash_x");
         return m;
     });
 }
@@ -182,10 +170,10 @@ std::optional<UserMo> UserMo::read(const ordered_json& j, QString* error)
         m.email = strictText(j, "email");
         // Bound accounts are informative only: a value that is no object means "none bound".
         if (const ordered_json* tp = present(j, "third_party"); tp && tp->is_object())
-            m.third_party = nested<ThirdPartyMo>(j, "third_party");
+            m.third_party = strictReadRecordOf<ThirdPartyMo>(j, "third_party");
         m.location = strictText(j, "location");
-        m.vip_info = nested<VipInfoMo>(j, "vip_info");
-        m.member_info = nested<MemberInfoMo>(j, "member_info");
+        m.vip_info = strictReadRecordOf<VipInfoMo>(j, "vip_info");
+        m.member_info = strictReadRecordOf<MemberInfoMo>(j, "member_info");
         m.vip_str = strictText(j, "vip_str");
         m.vip_level = truncatedInt(j, "vip_level");
         m.vip_expiration = strictText(j, "vip_expiration");

@@ -2,7 +2,8 @@
 
 #include "app/market/chartperiodswitchlog.h"
 #include "app/chartdata/chartprefsupport.h"
-#include "app/market/jsonread.h"
+#include "app/market/jsonwrite.h"
+#include "corekit/jsonfields.h"
 #include "corekit/sputil.h"
 
 namespace app {
@@ -11,7 +12,8 @@ namespace {
 using chartprefs::prefFields;
 using chartprefs::selectedNames;
 
-using namespace jsonread;
+using namespace jsonwrite;
+namespace jf = corekit::jsonfield;
 
 corekit::SpUtil& sp() { return corekit::SpUtil::init(); }
 
@@ -30,8 +32,8 @@ QString preferenceScopeName(PreferenceScope s)
 PriIndMo PriIndMo::fromJson(const ordered_json& j)
 {
     PriIndMo m;
-    m.name = text(j, "name");
-    m.alias = text(j, "alias");
+    m.name = jf::strictText(j, "name").value_or(QString());
+    m.alias = jf::strictText(j, "alias").value_or(QString());
     m.isVip = corekit::jsonfield::strictBool(j, "isVip").value_or(false);
     m.isYearVip = corekit::jsonfield::strictBool(j, "isYearVip").value_or(false);
     m.isSelected = corekit::jsonfield::strictBool(j, "isSelected").value_or(false);
@@ -140,10 +142,10 @@ QList<PriIndMo> ChartPreferenceStore::loadList(const char* settingKey, Preferenc
     try {
         const ordered_json j = decoded(text);
         if (!j.is_array())
-            fail(settingKey, "an array");
+            jf::wrongKind(settingKey, "an array", j);
         for (const ordered_json& e : j) {
             if (!e.is_object())
-                fail(settingKey, "an array of objects");
+                jf::wrongKind(settingKey, "an array of objects", e);
             out << PriIndMo::fromJson(e);
         }
     } catch (const std::exception&) {

@@ -12,6 +12,8 @@ namespace app::detail {
 
 namespace {
 
+// The exception's whole text: for a failed transfer that is the request report, which
+// describeError shortens to the code and message.
 QString capitalErrorText(const std::exception_ptr& e)
 {
     try {

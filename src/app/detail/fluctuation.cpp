@@ -1,10 +1,10 @@
 #include "app/detail/fluctuation.h"
 
-#include "app/core/net/diohttps.h"
 #include "app/detail/detailheaders.h"
 #include "app/market/domains.h"
 #include "app/market/marketrequest.h"
 #include "corekit/console.h"
+#include "corekit/netconsole.h"
 #include "corekit/jsonfields.h"
 
 #include <QLocale>
@@ -17,13 +17,20 @@ namespace app::detail {
 
 namespace {
 
-corekit::HeaderMap fluctuationHeaders()
+// The service's own set and the time-outs it has always had, longer than the market client's.
+corekit::NetRequest fluctuationRequest(const QString& path)
 {
     corekit::HeaderMap h = detailCommonHeaders(Domains::marketMsg.version);
     h.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
     h.set(QStringLiteral("User-Agent"), QStringLiteral("quvio_desktop_1.0.0"));
     h.set(QStringLiteral("x-app-id"), Domains::marketMsg.appId);
-    return h;
+    return BaseRequest::requestDomainOwnHeaders(Domains::marketMsg, path, h, corekit::TransferTimeouts{});
+}
+
+// A failed transfer reads as a reply without a body; the console keeps why.
+void noteFailure(const std::exception_ptr& e)
+{
+    corekit::NetConsole::write(QStringLiteral("异动服务请求失败: ") + describeError(e));
 }
 
 // A text body is read as JSON; anything else but an object is refused.
@@ -243,46 +250,55 @@ FluctuationEventResponse FluctuationRepository::readEvents(const std::optional<o
 void FluctuationRepository::fetchFluctuationInfo(const QString& fullCode, QObject* context,
                                                  std::function<void(std::optional<FluctuationInfoMo>)> done)
 {
-    DioOptions o;
-    o.params = {{"code", fullCode.toStdString()}};
-    o.headers = fluctuationHeaders();
-    DioHttps::instance().request(Domains::marketMsg.baseUrl + QStringLiteral("/info"), DioMethod::Get, std::move(o), context,
-                                 [done](std::optional<ordered_json> body) {
-                                     try {
-                                         if (!body || !(body->is_string() || body->is_object())) {
-                                             done(std::nullopt);
-                                             return;
-                                         }
-                                         const ordered_json data = fluctuationEnvelopeData(*body);
-                                         done(data.is_object() ? std::optional(FluctuationInfoMo::fromJson(data)) : std::nullopt);
-                                     } catch (const std::exception& e) {
-                                         const QString why = QString::fromUtf8(e.what());
-                                         const QString low = why.toLower();
-                                         if (!low.contains(QLatin1String("timeout")) && !low.contains(QLatin1String("socket"))
-                                             && !low.contains(QLatin1String("connection")))
-                                             corekit::Console::debug(QStringLiteral("获取异动状态信息异常: ") + why);
-                                         done(std::nullopt);
-                                     }
-                                 });
+    corekit::NetRequest r = fluctuationRequest(QStringLiteral("/info"));
+    r.addParams(QStringLiteral("code"), fullCode.toStdString());
+    MarketRequest::runBody(
+        std::move(r), context,
+        [done](const ordered_json& body) {
+            try {
+                if (!(body.is_string() || body.is_object())) {
+                    done(std::nullopt);
+                    return;
+                }
+                const ordered_json data = fluctuationEnvelopeData(body);
+                done(data.is_object() ? std::optional(FluctuationInfoMo::fromJson(data)) : std::nullopt);
+            } catch (const std::exception& e) {
+                const QString why = QString::fromUtf8(e.what());
+                const QString low = why.toLower();
+                if (!low.contains(QLatin1String("timeout")) && !low.contains(QLatin1String("socket"))
+                    && !low.contains(QLatin1String("connection")))
+                    corekit::Console::debug(QStringLiteral("获取异动状态信息异常: ") + why);
+                done(std::nullopt);
+            }
+        },
+        [done](const std::exception_ptr& e) {
+            noteFailure(e);
+            done(std::nullopt);
+        });
 }
 
 void FluctuationRepository::fetchFluctuationEvents(const QString& fullCode, qint64 lastId, QObject* context,
                                                    std::function<void(FluctuationEventResponse)> done,
                                                    std::function<void(const QString& error)> fail)
 {
-    DioOptions o;
-    o.params = {{"limit", 20}, {"code", fullCode.toStdString()}};
+    corekit::NetRequest r = fluctuationRequest(QStringLiteral("/events"));
+    r.addParams(QStringLiteral("limit"), 20);
+    r.addParams(QStringLiteral("code"), fullCode.toStdString());
     if (lastId > 0)
-        o.params["max_id"] = lastId;
-    o.headers = fluctuationHeaders();
-    DioHttps::instance().request(Domains::marketMsg.baseUrl + QStringLiteral("/events"), DioMethod::Get, std::move(o), context,
-                                 [done, fail](std::optional<ordered_json> body) {
-                                     try {
-                                         done(readEvents(body));
-                                     } catch (const std::exception& e) {
-                                         fail(QString::fromUtf8(e.what()));
-                                     }
-                                 });
+        r.addParams(QStringLiteral("max_id"), lastId);
+    MarketRequest::runBody(
+        std::move(r), context,
+        [done, fail](const ordered_json& body) {
+            try {
+                done(readEvents(std::optional<ordered_json>(body)));
+            } catch (const std::exception& e) {
+                fail(QString::fromUtf8(e.what()));
+            }
+        },
+        [done](const std::exception_ptr& e) {
+            noteFailure(e);
+            done(readEvents(std::nullopt));
+        });
 }
 
 } // namespace app::detail

@@ -3,11 +3,12 @@
 #include "app/account/accounthttp.h"
 #include "app/market/configutil.h"
 #include "app/market/domains.h"
-#include "app/market/jsonread.h"
+#include "app/market/jsonwrite.h"
 #include "app/market/marketdatamo.h"
 #include "app/market/marketdetailconfigmo.h"
 #include "app/market/marketrequest.h"
 #include "corekit/console.h"
+#include "corekit/jsonfields.h"
 #include "corekit/net/net.h"
 
 #include <QPointer>
@@ -16,7 +17,7 @@
 
 namespace app::detail {
 
-using namespace jsonread;
+using namespace jsonwrite;
 
 namespace {
 
@@ -40,7 +41,7 @@ FluctuationItemMo FluctuationItemMo::fromJson(const ordered_json& j)
     if (auto it = j.find("highlight"); it != j.end() && it->is_array())
         for (const ordered_json& e : *it)
             if (e.is_string())
-                m.highlight << textOf(e);
+                m.highlight << jf::stringValue(e);
     m.time = jf::stringOf(j, "time");
     return m;
 }
@@ -75,11 +76,11 @@ CapitalFlowVarietyConfigMo CapitalFlowVarietyConfigMo::fromJson(const ordered_js
     if (!j.is_object())
         return {};
     CapitalFlowVarietyConfigMo m;
-    m.origin = optText(j, "orign");
+    m.origin = jf::strictText(j, "orign");
     if (!m.origin)
-        m.origin = optText(j, "origin");
-    m.target = optText(j, "target");
-    m.targetCode = optText(j, "target_code");
+        m.origin = jf::strictText(j, "origin");
+    m.target = jf::strictText(j, "target");
+    m.targetCode = jf::strictText(j, "target_code");
     return m;
 }
 
@@ -98,7 +99,7 @@ TabConfigMo TabConfigMo::fromJson(const ordered_json& j)
         m.pivotPoint.points =
             (p->is_object() ? jf::textListOf(*p, "points") : jf::textListOf(j, "pivoting_point")).value_or(QStringList());
     if (auto it = j.find("capital_flow_direction"); it != j.end() && it->is_object()) {
-        m.capitalFlow.corner = optText(*it, "corner");
+        m.capitalFlow.corner = jf::strictText(*it, "corner");
         if (auto v = it->find("enable_varieties"); v != it->end() && v->is_array())
             for (const ordered_json& e : *v)
                 m.capitalFlow.enableVarieties << CapitalFlowVarietyConfigMo::fromJson(e);
@@ -107,7 +108,8 @@ TabConfigMo TabConfigMo::fromJson(const ordered_json& j)
         for (const ordered_json& e : *it) {
             DingpanConfigMo d;
             if (e.is_object())
-                d = {optText(e, "code"), optText(e, "name"), optText(e, "corner"), optText(e, "img"), optText(e, "url")};
+                d = {jf::strictText(e, "code"), jf::strictText(e, "name"), jf::strictText(e, "corner"), jf::strictText(e, "img"),
+                     jf::strictText(e, "url")};
             m.dingpanMini << d;
         }
     return m;

@@ -1,11 +1,13 @@
 #include "app/market/appconfigmo.h"
 
-#include "app/market/jsonread.h"
+#include "app/market/jsonwrite.h"
+#include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
 
 namespace app {
 
-using namespace jsonread;
+using namespace jsonwrite;
+namespace jf = corekit::jsonfield;
 
 namespace {
 
@@ -19,7 +21,8 @@ void printRefusedRecord(const char* record, const std::exception& e)
 
 ReferNavMo ReferNavMo::fromJson(const ordered_json& j)
 {
-    return {optText(j, "display_type"), optText(j, "name"), optInt(j, "id"), optInt(j, "category_id")};
+    return {jf::strictText(j, "display_type"), jf::strictText(j, "name"), jf::truncatedInt(j, "id"),
+            jf::truncatedInt(j, "category_id")};
 }
 ordered_json ReferNavMo::toJson() const
 {
@@ -30,17 +33,17 @@ ordered_json ReferNavMo::toJson() const
 FlashMenuMo FlashMenuMo::fromJson(const ordered_json& j)
 {
     FlashMenuMo m;
-    m.img = optText(j, "img");
-    m.springImg = optText(j, "springImg");
-    m.lottieUrlSpring = optText(j, "lottieUrl_spring");
-    m.minVersionIos = optText(j, "minVersion_ios");
-    m.name = optText(j, "name");
-    m.type = optText(j, "type");
-    m.lottieUrl = optText(j, "lottieUrl");
-    m.url = optText(j, "url");
-    m.minVersionAndroid = optText(j, "minVersion_android");
-    m.id = optInt(j, "id");
-    m.checkHidden = optInt(j, "checkHidden");
+    m.img = jf::strictText(j, "img");
+    m.springImg = jf::strictText(j, "springImg");
+    m.lottieUrlSpring = jf::strictText(j, "lottieUrl_spring");
+    m.minVersionIos = jf::strictText(j, "minVersion_ios");
+    m.name = jf::strictText(j, "name");
+    m.type = jf::strictText(j, "type");
+    m.lottieUrl = jf::strictText(j, "lottieUrl");
+    m.url = jf::strictText(j, "url");
+    m.minVersionAndroid = jf::strictText(j, "minVersion_android");
+    m.id = jf::truncatedInt(j, "id");
+    m.checkHidden = jf::truncatedInt(j, "checkHidden");
     return m;
 }
 ordered_json FlashMenuMo::toJson() const
@@ -58,7 +61,10 @@ ordered_json FlashMenuMo::toJson() const
             {"checkHidden", jsonOf(checkHidden)}};
 }
 
-StockShortNameMo StockShortNameMo::fromJson(const ordered_json& j) { return {optText(j, "name"), optText(j, "shortName")}; }
+StockShortNameMo StockShortNameMo::fromJson(const ordered_json& j)
+{
+    return {jf::strictText(j, "name"), jf::strictText(j, "shortName")};
+}
 ordered_json StockShortNameMo::toJson() const { return {{"name", jsonOf(name)}, {"shortName", jsonOf(shortName)}}; }
 QString StockShortNameMo::toString() const
 {
@@ -66,35 +72,35 @@ QString StockShortNameMo::toString() const
         .arg(name.value_or(QStringLiteral("null")), shortName.value_or(QStringLiteral("null")));
 }
 
-WXServiceMo WXServiceMo::fromJson(const ordered_json& j) { return {optText(j, "vip_url"), optText(j, "non_vip_url")}; }
+WXServiceMo WXServiceMo::fromJson(const ordered_json& j) { return {jf::strictText(j, "vip_url"), jf::strictText(j, "non_vip_url")}; }
 ordered_json WXServiceMo::toJson() const { return {{"vip_url", jsonOf(vipUrl)}, {"non_vip_url", jsonOf(nonVipUrl)}}; }
 
 AppConfigMo AppConfigMo::fromJson(const ordered_json& j)
 {
-    object(j, "app configuration");
+    jf::objectValue(j, "app configuration");
     AppConfigMo m;
-    m.referNav = optObjectList<ReferNavMo>(j, "refer_nav", ReferNavMo::fromJson);
-    m.flashMenu = optObjectList<FlashMenuMo>(j, "flash_menu", FlashMenuMo::fromJson);
-    m.flashMarketDefault = optTextList(j, "flashMarketDefault");
-    if (const ordered_json& table = at(j, "flashMarketNameTable"); !table.is_null()) {
+    m.referNav = jf::strictRecordsOf<ReferNavMo>(j, "refer_nav");
+    m.flashMenu = jf::strictRecordsOf<FlashMenuMo>(j, "flash_menu");
+    m.flashMarketDefault = jf::strictTextList(j, "flashMarketDefault");
+    if (const ordered_json& table = jf::memberOrNull(j, "flashMarketNameTable"); !table.is_null()) {
         if (!table.is_array())
-            fail("flashMarketNameTable", "an array");
+            jf::wrongKind("flashMarketNameTable", "an array", table);
         QList<StockShortNameMo> list;
         for (const ordered_json& e : table)
             if (e.is_object()) // other elements are skipped
                 list << StockShortNameMo::fromJson(e);
         m.flashMarketNameTable = std::move(list);
     }
-    m.commentPlacehoder = optText(j, "commentPlacehoder");
-    m.WXServiceUrl = optText(j, "WXServiceUrl");
-    if (const ordered_json& detail = at(j, "market_detail_config"); detail.is_object()) {
+    m.commentPlacehoder = jf::strictText(j, "commentPlacehoder");
+    m.WXServiceUrl = jf::strictText(j, "WXServiceUrl");
+    if (const ordered_json& detail = jf::memberOrNull(j, "market_detail_config"); detail.is_object()) {
         try {
             m.marketDetailConfig = MarketDetailConfigMo::fromJson(detail);
         } catch (const std::exception& e) {
             printRefusedRecord("MarketDetailConfigMo", e);
         }
     }
-    if (const ordered_json& wx = at(j, "vip_WXService_config"); wx.is_object()) {
+    if (const ordered_json& wx = jf::memberOrNull(j, "vip_WXService_config"); wx.is_object()) {
         try {
             m.vipWXServiceConfig = WXServiceMo::fromJson(wx);
         } catch (const std::exception& e) {

@@ -1,13 +1,15 @@
 #include "app/market/chartconfigmo.h"
 
-#include "app/market/jsonread.h"
+#include "app/market/jsonwrite.h"
+#include "corekit/jsonfields.h"
 
 #include <QHash>
 
 namespace app {
 namespace {
 
-using namespace jsonread;
+using namespace jsonwrite;
+namespace jf = corekit::jsonfield;
 
 template <class T>
 bool sameRecord(const std::optional<T>& a, const std::optional<T>& b)

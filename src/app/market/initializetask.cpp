@@ -5,6 +5,7 @@
 #include "app/market/configutil.h"
 #include "app/market/domains.h"
 #include "app/market/marketcolorutil.h"
+#include "app/market/marketrequest.h"
 #include "app/market/socketfactory.h"
 #include "app/market/symbolutil.h"
 #include "corekit/jsonfields.h"
@@ -52,21 +53,7 @@ void applyStoredColours()
 void setUpNetwork()
 {
     Domains::refresh();
-    corekit::NetConfig config;
-    config.headers.set(QStringLiteral("x-udid"), QString());
-    config.headers.set(QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::Market));
-    config.headers.set(QStringLiteral("x-app-ver"), QString::fromLatin1(InitializeTask::kAppVersion));
-    // Read per request, so a sign-in or sign-out needs no new bootstrap.
-    config.interceptors.push_back([](corekit::HeaderMap headers) {
-        headers.set(QStringLiteral("x-token"),
-                    corekit::LocalStorageUtil::getString(QStringLiteral("quvio_token")).value_or(QString()));
-        return headers;
-    });
-    config.requestInterceptors.push_back([](corekit::NetRequest& request) {
-        const bool cdn = QUrl(request.url()).host().contains(QLatin1String("cdn"));
-        request.setOption(QString::fromLatin1(corekit::NetRequest::kWithCredentials), !cdn);
-    });
-    corekit::Net::init(std::move(config)).setTimeouts(10000, 10000);
+    corekit::Net::init(InitializeTask::netConfig()).setTimeouts(10000, 10000);
 }
 
 // Step 5's text: the stored copy when it reads as a symbol list, else the asset's (stored
@@ -178,6 +165,26 @@ private:
 };
 
 } // namespace
+
+corekit::NetConfig InitializeTask::netConfig()
+{
+    corekit::HeaderMap common;
+    common.set(QStringLiteral("x-udid"), QString());
+    common.set(QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::Market));
+    common.set(QStringLiteral("x-app-ver"), QString::fromLatin1(kAppVersion));
+    corekit::NetConfig config;
+    // By each request's header set; the token is read per request, so a sign-in or sign-out
+    // needs no new bootstrap.
+    config.requestInterceptors.push_back([common](corekit::NetRequest& request) {
+        BaseRequest::addClientHeaders(request, common,
+                                      corekit::LocalStorageUtil::getString(QStringLiteral("quvio_token")).value_or(QString()));
+    });
+    config.requestInterceptors.push_back([](corekit::NetRequest& request) {
+        const bool cdn = QUrl(request.url()).host().contains(QLatin1String("cdn"));
+        request.setOption(QString::fromLatin1(corekit::NetRequest::kWithCredentials), !cdn);
+    });
+    return config;
+}
 
 int InitializeTask::symbolAssetReads() { return g_symbolAssetReads; }
 

@@ -3,6 +3,7 @@
 #include "app/core/neighbours.h"
 #include "app/market/marketdatamo.h"
 #include "app/market/marketerror.h"
+#include "corekit/net/net.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -32,6 +33,10 @@ public:
         int configRetryFirstMs = 5000;
         int configRetryMaxMs = 300000;
     };
+    // The base client's configuration: the common headers and the stored token by each
+    // request's header set (MarketHeaderSet), no stored credentials for "cdn" hosts.
+    [[nodiscard]] static corekit::NetConfig netConfig();
+
     InitializeTask() = default;
     explicit InitializeTask(Options options) : m_options(std::move(options)) {}
 

@@ -1,6 +1,6 @@
 #include "app/market/marketdatamo.h"
 
-#include "app/market/jsonread.h"
+#include "app/market/jsonwrite.h"
 #include "corekit/jsonfields.h"
 
 #include <limits>
@@ -10,7 +10,8 @@ using corekit::jsonfield::stringOf;
 
 namespace app {
 
-using namespace jsonread;
+using namespace jsonwrite;
+namespace jf = corekit::jsonfield;
 
 MarketCategoryMo MarketCategoryMo::fromJson(const ordered_json& j)
 {
@@ -24,7 +25,7 @@ MarketCategoryMo MarketCategoryMo::fromJson(const ordered_json& j)
     m.exchange = stringOf(j, "exchange").value_or(QString());
     m.isTrade = corekit::jsonfield::lenientInt32(corekit::jsonfield::member(j, "is_trade")).value_or(0);
     m.ntype = stringOf(j, "ntype").value_or(QString());
-    if (const ordered_json& sub = at(j, "subclass"); sub.is_array()) {
+    if (const ordered_json& sub = jf::memberOrNull(j, "subclass"); sub.is_array()) {
         for (const ordered_json& e : sub) {
             if (e.is_number_unsigned()) {
                 if (e.get<quint64>() <= quint64(std::numeric_limits<int>::max()))
@@ -70,7 +71,7 @@ QString MarketCategoryMo::displayCodeOf(const QString& dn, const QString& code)
 
 MarketExchangeMo MarketExchangeMo::fromJson(const ordered_json& j)
 {
-    return {optText(j, "cn"), optText(j, "name")};
+    return {jf::strictText(j, "cn"), jf::strictText(j, "name")};
 }
 
 ordered_json MarketExchangeMo::toJson() const { return {{"cn", jsonOf(cn)}, {"name", jsonOf(name)}}; }
@@ -78,9 +79,9 @@ ordered_json MarketExchangeMo::toJson() const { return {{"cn", jsonOf(cn)}, {"na
 MarketTypeChildMo MarketTypeChildMo::fromJson(const ordered_json& j)
 {
     MarketTypeChildMo m;
-    m.exchange = presentTextList(j, "exchange");
-    m.icon = optText(j, "icon");
-    m.showname = optText(j, "showname");
+    m.exchange = jf::requiredTextList(j, "exchange");
+    m.icon = jf::strictText(j, "icon");
+    m.showname = jf::strictText(j, "showname");
     return m;
 }
 
@@ -92,10 +93,10 @@ ordered_json MarketTypeChildMo::toJson() const
 MarketTypeMo MarketTypeMo::fromJson(const ordered_json& j)
 {
     MarketTypeMo m;
-    m.list = optObjectList<MarketTypeChildMo>(j, "list", MarketTypeChildMo::fromJson);
-    m.name = optText(j, "name");
-    m.recommand = presentTextList(j, "recommand");
-    m.recommendStockList = optObjectList<MarketCategoryMo>(j, "recommendStockList", MarketCategoryMo::fromJson)
+    m.list = jf::strictRecordsOf<MarketTypeChildMo>(j, "list");
+    m.name = jf::strictText(j, "name");
+    m.recommand = jf::requiredTextList(j, "recommand");
+    m.recommendStockList = jf::strictRecordsOf<MarketCategoryMo>(j, "recommendStockList")
                                .value_or(QList<MarketCategoryMo>());
     return m;
 }
@@ -110,12 +111,12 @@ ordered_json MarketTypeMo::toJson() const
 
 MarketDataMo MarketDataMo::fromJson(const ordered_json& j)
 {
-    object(j, "symbol list");
+    jf::objectValue(j, "symbol list");
     MarketDataMo m;
-    m.allExchange = optObjectList<MarketExchangeMo>(j, "all_exchange", MarketExchangeMo::fromJson);
-    m.allStock = optObjectList<MarketCategoryMo>(j, "all_stock", MarketCategoryMo::fromJson);
-    m.allType = optObjectList<MarketTypeMo>(j, "all_type", MarketTypeMo::fromJson);
-    m.version = optText(j, "version");
+    m.allExchange = jf::strictRecordsOf<MarketExchangeMo>(j, "all_exchange");
+    m.allStock = jf::strictRecordsOf<MarketCategoryMo>(j, "all_stock");
+    m.allType = jf::strictRecordsOf<MarketTypeMo>(j, "all_type");
+    m.version = jf::strictText(j, "version");
     return m;
 }
 

@@ -1,6 +1,6 @@
 #include "app/market/marketdetailconfigmo.h"
 
-#include "app/market/jsonread.h"
+#include "app/market/jsonwrite.h"
 #include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
 
@@ -8,7 +8,8 @@ using corekit::jsonfield::intOf;
 
 namespace app {
 
-using namespace jsonread;
+using namespace jsonwrite;
+namespace jf = corekit::jsonfield;
 
 namespace {
 
@@ -42,14 +43,14 @@ void putWhenSet(ordered_json& j, const char* key, const std::optional<T>& r)
 
 MarketQihuoAdvMo MarketQihuoAdvMo::fromJson(const ordered_json& j)
 {
-    return {optText(j, "icon"), optText(j, "msg"), optText(j, "url")};
+    return {jf::strictText(j, "icon"), jf::strictText(j, "msg"), jf::strictText(j, "url")};
 }
 ordered_json MarketQihuoAdvMo::toJson() const
 {
     return {{"icon", jsonOf(icon)}, {"msg", jsonOf(msg)}, {"url", jsonOf(url)}};
 }
 
-MarketQihuoTabMo MarketQihuoTabMo::fromJson(const ordered_json& j) { return {optText(j, "name"), optText(j, "url")}; }
+MarketQihuoTabMo MarketQihuoTabMo::fromJson(const ordered_json& j) { return {jf::strictText(j, "name"), jf::strictText(j, "url")}; }
 ordered_json MarketQihuoTabMo::toJson() const { return {{"name", jsonOf(name)}, {"url", jsonOf(url)}}; }
 
 MarketQihuoConfigMo MarketQihuoConfigMo::fromJson(const ordered_json& j)
@@ -60,11 +61,14 @@ ordered_json MarketQihuoConfigMo::toJson() const { return {{"adv", jsonOfRecord(
 
 MarketQihuoMo MarketQihuoMo::fromJson(const ordered_json& j)
 {
-    return {optText(j, "name"), corekit::jsonfield::strictRecordOf<MarketQihuoConfigMo>(j, "config")};
+    return {jf::strictText(j, "name"), corekit::jsonfield::strictRecordOf<MarketQihuoConfigMo>(j, "config")};
 }
 ordered_json MarketQihuoMo::toJson() const { return {{"name", jsonOf(name)}, {"config", jsonOfRecord(config)}}; }
 
-ImgUrlItemMo ImgUrlItemMo::fromJson(const ordered_json& j) { return {text(j, "light"), text(j, "dark")}; }
+ImgUrlItemMo ImgUrlItemMo::fromJson(const ordered_json& j)
+{
+    return {jf::strictText(j, "light").value_or(QString()), jf::strictText(j, "dark").value_or(QString())};
+}
 ordered_json ImgUrlItemMo::toJson() const { return {{"light", jsonOf(light)}, {"dark", jsonOf(dark)}}; }
 
 ImgUrlMo ImgUrlMo::fromJson(const ordered_json& j)
@@ -89,7 +93,8 @@ ordered_json MoneyBombMo::toJson() const
 
 ChartIndicatorMo ChartIndicatorMo::fromJson(const ordered_json& j)
 {
-    return {text(j, "location"), text(j, "type"), text(j, "name"), text(j, "url")};
+    return {jf::strictText(j, "location").value_or(QString()), jf::strictText(j, "type").value_or(QString()),
+            jf::strictText(j, "name").value_or(QString()), jf::strictText(j, "url").value_or(QString())};
 }
 ordered_json ChartIndicatorMo::toJson() const
 {
@@ -99,10 +104,10 @@ ordered_json ChartIndicatorMo::toJson() const
 VipIndicatorMo VipIndicatorMo::fromJson(const ordered_json& j)
 {
     VipIndicatorMo m;
-    if (present(j, "enable_varieties_exchanges"))
-        m.enableVarietiesExchanges = presentTextList(j, "enable_varieties_exchanges");
-    if (present(j, "disable_varieties"))
-        m.disableVarieties = presentTextList(j, "disable_varieties");
+    if (jf::member(j, "enable_varieties_exchanges"))
+        m.enableVarietiesExchanges = jf::requiredTextList(j, "enable_varieties_exchanges");
+    if (jf::member(j, "disable_varieties"))
+        m.disableVarieties = jf::requiredTextList(j, "disable_varieties");
     return m;
 }
 ordered_json VipIndicatorMo::toJson() const
@@ -115,9 +120,9 @@ WhaleTrackingMo WhaleTrackingMo::fromJson(const ordered_json& j)
 {
     WhaleTrackingMo m;
     // The limit counts only beside its list.
-    if (present(j, "enable_varieties")) {
-        m.enableVarieties = presentTextList(j, "enable_varieties");
-        m.limit = optInt(j, "limit").value_or(50);
+    if (jf::member(j, "enable_varieties")) {
+        m.enableVarieties = jf::requiredTextList(j, "enable_varieties");
+        m.limit = jf::truncatedInt(j, "limit").value_or(50);
     }
     return m;
 }
@@ -129,10 +134,10 @@ ordered_json WhaleTrackingMo::toJson() const
 StockFuturesMo StockFuturesMo::fromJson(const ordered_json& j)
 {
     StockFuturesMo m;
-    if (present(j, "stock"))
-        m.stock = text(j, "stock");
-    if (present(j, "futures"))
-        m.futures = text(j, "futures");
+    if (jf::member(j, "stock"))
+        m.stock = jf::strictText(j, "stock").value_or(QString());
+    if (jf::member(j, "futures"))
+        m.futures = jf::strictText(j, "futures").value_or(QString());
     return m;
 }
 ordered_json StockFuturesMo::toJson() const { return {{"stock", jsonOf(stock)}, {"futures", jsonOf(futures)}}; }
@@ -140,10 +145,10 @@ ordered_json StockFuturesMo::toJson() const { return {{"stock", jsonOf(stock)}, 
 FuturesStockDifMo FuturesStockDifMo::fromJson(const ordered_json& j)
 {
     FuturesStockDifMo m;
-    if (present(j, "enable_varieties")) {
-        if (!at(j, "enable_varieties").is_array())
-            fail("enable_varieties", "an array of objects");
-        m.enableVarieties = *optObjectList<StockFuturesMo>(j, "enable_varieties", StockFuturesMo::fromJson);
+    if (jf::member(j, "enable_varieties")) {
+        if (const ordered_json& v = jf::memberOrNull(j, "enable_varieties"); !v.is_array())
+            jf::wrongKind("enable_varieties", "an array of objects", v);
+        m.enableVarieties = *jf::strictRecordsOf<StockFuturesMo>(j, "enable_varieties");
     }
     m.imgUrl = corekit::jsonfield::presentRecordOf<ImgUrlMo>(j, "img_url");
     m.imgUrlHor = corekit::jsonfield::presentRecordOf<ImgUrlMo>(j, "img_url_hor");
@@ -159,7 +164,8 @@ ordered_json FuturesStockDifMo::toJson() const
 
 DingpanMiniMo DingpanMiniMo::fromJson(const ordered_json& j)
 {
-    return {optText(j, "code"), optText(j, "url"), optText(j, "name"), optText(j, "img"), optText(j, "corner")};
+    return {jf::strictText(j, "code"), jf::strictText(j, "url"), jf::strictText(j, "name"), jf::strictText(j, "img"),
+            jf::strictText(j, "corner")};
 }
 ordered_json DingpanMiniMo::toJson() const
 {
@@ -170,23 +176,23 @@ ordered_json DingpanMiniMo::toJson() const
 OrderbookMo OrderbookMo::fromJson(const ordered_json& j)
 {
     OrderbookMo m;
-    if (present(j, "exist"))
-        m.exist = presentTextList(j, "exist");
+    if (jf::member(j, "exist"))
+        m.exist = jf::requiredTextList(j, "exist");
     return m;
 }
 ordered_json OrderbookMo::toJson() const { return {{"exist", jsonOf(exist)}}; }
 
 MarketHeaderExpandConfigMo MarketHeaderExpandConfigMo::fromJson(const ordered_json& j)
 {
-    return {optTextList(j, "enable_varieties").value_or(QStringList())};
+    return {jf::strictTextList(j, "enable_varieties").value_or(QStringList())};
 }
 ordered_json MarketHeaderExpandConfigMo::toJson() const { return {{"enable_varieties", jsonOf(enableVarieties)}}; }
 
 MenuConfigMo MenuConfigMo::fromJson(const ordered_json& j)
 {
     MenuConfigMo m;
-    m.name = corekit::jsonfield::textForm(at(j, "name"));
-    const ordered_json& hide = at(j, "hide");
+    m.name = corekit::jsonfield::textForm(jf::memberOrNull(j, "name"));
+    const ordered_json& hide = jf::memberOrNull(j, "hide");
     if (hide.is_number_integer()) {
         m.hide = intOf(j, "hide").value_or(0);
     } else if (!hide.is_null()) {
@@ -202,9 +208,9 @@ MarketDetailConfigMo MarketDetailConfigMo::fromJson(const ordered_json& j)
 {
     MarketDetailConfigMo m;
     // Errors in these four are the caller's: the whole market detail is then absent.
-    m.qihuo = optObjectList<MarketQihuoMo>(j, "qihuo", MarketQihuoMo::fromJson).value_or(QList<MarketQihuoMo>());
+    m.qihuo = jf::strictRecordsOf<MarketQihuoMo>(j, "qihuo").value_or(QList<MarketQihuoMo>());
     m.moneyBomb = corekit::jsonfield::presentRecordOf<MoneyBombMo>(j, "money_bomb");
-    m.mainChartIndicators = optObjectList<ChartIndicatorMo>(j, "main_chart_indicators", ChartIndicatorMo::fromJson)
+    m.mainChartIndicators = jf::strictRecordsOf<ChartIndicatorMo>(j, "main_chart_indicators")
                                 .value_or(QList<ChartIndicatorMo>());
     if (auto vip = corekit::jsonfield::strictRecordOf<VipIndicatorMo>(j, "vip_indicator"))
         m.vipIndicator = *vip;
@@ -219,33 +225,33 @@ MarketDetailConfigMo MarketDetailConfigMo::fromJson(const ordered_json& j)
             m.futuresStockDif = *f;
     });
     guarded("dingpan_minipm", [&] {
-        const ordered_json& v = at(j, "dingpan_minipm");
+        const ordered_json& v = jf::memberOrNull(j, "dingpan_minipm");
         if (v.is_null())
             return;
         if (!v.is_array())
-            fail("dingpan_minipm", "an array of objects");
+            jf::wrongKind("dingpan_minipm", "an array of objects", v);
         // Entries read before a bad one are kept.
         for (const ordered_json& e : v)
-            m.dingpanMinipm << DingpanMiniMo::fromJson(object(e, "dingpan_minipm"));
+            m.dingpanMinipm << DingpanMiniMo::fromJson(jf::objectValue(e, "dingpan_minipm"));
     });
     guarded("orderbook", [&] { m.orderbook = corekit::jsonfield::strictRecordOf<OrderbookMo>(j, "orderbook"); });
     guarded("capital_flow_direction", [&] {
-        const ordered_json& v = at(j, "capital_flow_direction");
+        const ordered_json& v = jf::memberOrNull(j, "capital_flow_direction");
         if (!v.is_null())
-            m.capitalFlowDirection = object(v, "capital_flow_direction");
+            m.capitalFlowDirection = jf::objectValue(v, "capital_flow_direction");
     });
     guarded("menu_configs", [&] {
-        const ordered_json& v = at(j, "menu_configs");
+        const ordered_json& v = jf::memberOrNull(j, "menu_configs");
         if (v.is_null())
             return;
         if (!v.is_array())
-            fail("menu_configs", "an array of objects");
+            jf::wrongKind("menu_configs", "an array of objects", v);
         QList<MenuConfigMo> list;
         for (const ordered_json& e : v)
-            list << MenuConfigMo::fromJson(object(e, "menu_configs"));
+            list << MenuConfigMo::fromJson(jf::objectValue(e, "menu_configs"));
         m.menuConfigs = std::move(list);
     });
-    if (const ordered_json& v = at(j, "pivoting_point"); v.is_array())
+    if (const ordered_json& v = jf::memberOrNull(j, "pivoting_point"); v.is_array())
         for (const ordered_json& e : v)
             m.pivotingPoint << corekit::jsonfield::textForm(e);
     return m;

@@ -1,13 +1,14 @@
 #include "app/market/marketordermo.h"
 
-#include "app/market/jsonread.h"
+#include "app/market/jsonwrite.h"
 #include "corekit/jsonfields.h"
 
 using corekit::jsonfield::intOf;
 
 namespace app {
 
-using namespace jsonread;
+using namespace jsonwrite;
+namespace jf = corekit::jsonfield;
 
 LevelMo LevelMo::fromJson(const ordered_json& j)
 {
@@ -18,22 +19,22 @@ ordered_json LevelMo::toJson() const { return {{"ol", ol}, {"os", os}, {"pl", pl
 
 MarketOrderMo MarketOrderMo::fromJson(const ordered_json& j)
 {
-    object(j, "order book");
+    jf::objectValue(j, "order book");
     MarketOrderMo m;
-    m.pair = optText(j, "pair");
-    m.period = optText(j, "period");
-    if (const ordered_json& t = at(j, "time"); !t.is_null()) {
+    m.pair = jf::strictText(j, "pair");
+    m.period = jf::strictText(j, "period");
+    if (const ordered_json& t = jf::memberOrNull(j, "time"); !t.is_null()) {
         if (!t.is_number_integer())
-            fail("time", "an integer");
+            jf::wrongKind("time", "an integer", t);
         m.time = intOf(j, "time").value_or(0);
     }
     m.price = corekit::jsonfield::requiredNumber(j, "price");
     m.min = corekit::jsonfield::requiredNumber(j, "min");
     m.max = corekit::jsonfield::requiredNumber(j, "max");
     m.step = corekit::jsonfield::requiredNumber(j, "step");
-    m.view = optText(j, "view");
-    m.source = optText(j, "source");
-    m.levels = optObjectList<LevelMo>(j, "levels", LevelMo::fromJson);
+    m.view = jf::strictText(j, "view");
+    m.source = jf::strictText(j, "source");
+    m.levels = jf::strictRecordsOf<LevelMo>(j, "levels");
     return m;
 }
 
@@ -49,14 +50,14 @@ ordered_json MarketOrderMo::toJson() const
 
 MarketHeaderConfigMo MarketHeaderConfigMo::fromJson(const ordered_json& j)
 {
-    object(j, "header configuration");
+    jf::objectValue(j, "header configuration");
     MarketHeaderConfigMo m;
-    m.type = optText(j, "type");
-    m.groupId = optText(j, "group_id");
-    m.url = optText(j, "url");
-    if (const ordered_json& l = at(j, "list"); !l.is_null()) {
+    m.type = jf::strictText(j, "type");
+    m.groupId = jf::strictText(j, "group_id");
+    m.url = jf::strictText(j, "url");
+    if (const ordered_json& l = jf::memberOrNull(j, "list"); !l.is_null()) {
         if (!l.is_array())
-            fail("list", "an array");
+            jf::wrongKind("list", "an array", l);
         m.list = l;
     }
     return m;

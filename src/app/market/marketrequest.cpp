@@ -1,8 +1,8 @@
 #include "app/market/marketrequest.h"
 
 #include "app/market/configutil.h"
-#include "app/market/jsonread.h"
 #include "corekit/clock.h"
+#include "corekit/jsonfields.h"
 
 #include <QTimer>
 
@@ -54,22 +54,64 @@ corekit::NetRequest BaseRequest::requestDomainMarketMsg(const QString& path, std
     return requestDomainBase(Domains::marketMsg, path, corekit::HttpMethod::Get, timeouts);
 }
 
+namespace {
+constexpr const char* kHeaderSetOption = "marketHeaderSet";
+} // namespace
+
+corekit::NetRequest BaseRequest::requestDomainOwnHeaders(const Domain& domain, const QString& path,
+                                                         const corekit::HeaderMap& headers, corekit::TransferTimeouts timeouts)
+{
+    corekit::NetRequest r(corekit::Net::instance().sharedClient(), timeouts, corekit::HttpMethod::Get, domain.baseUrl + path);
+    for (const auto& [name, value] : headers.entries())
+        r.addHeaders(name, value);
+    setHeaderSet(r, MarketHeaderSet::Own);
+    return r;
+}
+
+void BaseRequest::setHeaderSet(corekit::NetRequest& request, MarketHeaderSet set)
+{
+    request.setOption(QString::fromLatin1(kHeaderSetOption), int(set));
+}
+
+MarketHeaderSet BaseRequest::headerSetOf(const corekit::NetRequest& request)
+{
+    const QVariant v = request.option(QString::fromLatin1(kHeaderSetOption));
+    return v.isValid() && v.toInt() == int(MarketHeaderSet::Own) ? MarketHeaderSet::Own : MarketHeaderSet::Common;
+}
+
+void BaseRequest::addClientHeaders(corekit::NetRequest& request, const corekit::HeaderMap& common, const QString& token)
+{
+    if (headerSetOf(request) == MarketHeaderSet::Own)
+        return;
+    for (const auto& [name, value] : common.entries())
+        request.addHeaders(name, value);
+    request.addHeaders(QStringLiteral("x-token"), token);
+}
+
+void MarketRequest::runBody(corekit::NetRequest request, QObject* context, std::function<void(const ordered_json&)> read,
+                            MarketFailure fail)
+{
+    request.execute(
+        context, [read = std::move(read)](const corekit::NetResponse& res) { read(res.data); },
+        [fail](const corekit::NetError& e) { fail(std::make_exception_ptr(e)); });
+}
+
 void MarketRequest::run(corekit::NetRequest request, QObject* context, std::function<void(const ordered_json&)> read,
                         MarketFailure fail)
 {
-    request.execute(
-        context,
-        [read = std::move(read), fail](const corekit::NetResponse& res) {
+    runBody(
+        std::move(request), context,
+        [read = std::move(read), fail](const ordered_json& body) {
             ordered_json data;
             try {
-                data = ResponseData::fromJson(res.data).data;
+                data = ResponseData::fromJson(body).data;
             } catch (...) {
                 fail(std::current_exception());
                 return;
             }
             read(data);
         },
-        [fail](const corekit::NetError& e) { fail(std::make_exception_ptr(e)); });
+        fail);
 }
 
 namespace {
@@ -119,7 +161,7 @@ void MarketRequest::getBombList(const QString& code, QObject* context, Done<cand
     r.addParams(QStringLiteral("end_time"), end);
     auto read = [](const ordered_json& data) {
         if (!data.is_array())
-            jsonread::fail("data", "an array of capital bombs");
+            corekit::jsonfield::wrongKind("data", "an array of capital bombs", data);
         candlegraph::BombList list;
         list.reserve(data.size());
         for (const ordered_json& e : data) {

@@ -23,6 +23,16 @@ struct ResponseData {
     [[nodiscard]] static ResponseData fromJson(const ordered_json& body);
 };
 
+// The headers the market client puts on a request besides the request's own.
+enum class MarketHeaderSet {
+    // Its common ones ("x-udid" empty, the market "x-app-id", "x-app-ver") over the request's
+    // own, and the stored token: the calls of the market domains.
+    Common,
+    // None: the request carries its whole set itself, its own "x-udid", and a token only
+    // when it sets one (a service with a header set of its own).
+    Own,
+};
+
 // Requests of the base client on a market domain, with its "x-version" and "x-app-id".
 class BaseRequest {
 public:
@@ -36,6 +46,15 @@ public:
     [[nodiscard]] static corekit::NetRequest requestDomainDingPan();
     [[nodiscard]] static corekit::NetRequest requestDomainMarketMsg(const QString& path,
                                                                     std::optional<corekit::TransferTimeouts> timeouts = std::nullopt);
+    // A GET on the domain that sends exactly `headers` (MarketHeaderSet::Own).
+    [[nodiscard]] static corekit::NetRequest requestDomainOwnHeaders(const Domain& domain, const QString& path,
+                                                                     const corekit::HeaderMap& headers,
+                                                                     corekit::TransferTimeouts timeouts);
+
+    static void setHeaderSet(corekit::NetRequest& request, MarketHeaderSet set);
+    [[nodiscard]] static MarketHeaderSet headerSetOf(const corekit::NetRequest& request); // Common unless set
+    // What the client adds by the request's header set; the token is read by the caller per request.
+    static void addClientHeaders(corekit::NetRequest& request, const corekit::HeaderMap& common, const QString& token);
 };
 
 // The market calls of the chart screens and the detail tabs. Each answers once, to a
@@ -64,6 +83,11 @@ public:
     // transfer or the envelope goes to fail.
     static void run(corekit::NetRequest request, QObject* context, std::function<void(const ordered_json& data)> read,
                     MarketFailure fail);
+    // The same for a service that is not read as the envelope: read gets the decoded body as
+    // it came (null for an empty one, a text when it is not JSON); only a failed transfer
+    // goes to fail.
+    static void runBody(corekit::NetRequest request, QObject* context, std::function<void(const ordered_json& body)> read,
+                        MarketFailure fail);
 };
 
 class MarketDao {

@@ -11,13 +11,6 @@ namespace jf = corekit::jsonfield;
 
 namespace {
 
-const ordered_json& objectOr(const ordered_json& obj, const char* key)
-{
-    static const ordered_json empty = ordered_json::object();
-    const ordered_json* v = jf::member(obj, key);
-    return v && v->is_object() ? *v : empty;
-}
-
 std::string std8(const QString& s) { return s.toStdString(); }
 
 NewsModelPtr newsFrom(const ordered_json& j, const QString& hot)
@@ -123,7 +116,7 @@ FlashBookmarkPayload FlashBookmarkPayload::fromJson(const ordered_json& j)
         for (const ordered_json& e : *ch)
             if (e.is_number())
                 p.channel << (e.is_number_float() ? qint64(e.get<double>()) : e.get<qint64>());
-    p.data = FlashBookmarkContent::fromJson(objectOr(j, "data"));
+    p.data = FlashBookmarkContent::fromJson(jf::objectOrEmpty(j, "data"));
     p.id = jf::textFormOf(j, "id").value_or(QString());
     p.important = jf::truncatedInt(j, "important").value_or(0);
     p.time = jf::textFormOf(j, "time").value_or(QString());
@@ -248,7 +241,7 @@ BookmarkListItemModel BookmarkListItemModel::fromJson(const ordered_json& j)
     m.activeTime = jf::textFormOf(j, "active_time").value_or(QString());
     m.offset = jf::textFormOf(j, "offset").value_or(QString());
     m.hot = jf::textFormOf(j, "hot").value_or(QString()).trimmed();
-    auto payload = std::make_shared<const BookmarkItemPayload>(bookmarkPayloadFromJson(m.itemType, objectOr(j, "data")));
+    auto payload = std::make_shared<const BookmarkItemPayload>(bookmarkPayloadFromJson(m.itemType, jf::objectOrEmpty(j, "data")));
     if (m.hot.isEmpty())
         if (const auto* f = std::get_if<FlashBookmarkPayload>(payload.get()); f && !f->hot.isEmpty())
             m.hot = f->hot;
@@ -300,7 +293,7 @@ Resp readFrame(const ordered_json& j)
     Resp r;
     r.status = jf::truncatedInt(j, "status").value_or(0);
     r.message = jf::textFormOf(j, "message").value_or(QString());
-    const ordered_json& d = objectOr(j, "data");
+    const ordered_json& d = jf::objectOrEmpty(j, "data");
     if (const ordered_json* list = jf::member(d, "list"); list && list->is_array())
         for (const ordered_json& e : *list)
             if (e.is_object())

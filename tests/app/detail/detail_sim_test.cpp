@@ -4,10 +4,15 @@
 #include "detailfixture.h"
 
 #include "app/detail/marketcharttabview.h"
+#include "app/account/userinfomag.h"
+#include "app/detail/fluctuation.h"
 #include "app/detail/pivotpointview.h"
 #include "app/detail/tabconfig.h"
 #include "app/chartdata/chartsession.h"
 #include "app/market/domains.h"
+#include "app/market/initializetask.h"
+#include "corekit/localstorageutil.h"
+#include "corekit/net/net.h"
 #include "sim/simserver.h"
 #include "snapshotcheck.h"
 #include "testenv.h"
@@ -47,7 +52,9 @@ protected:
         Domains::refresh();
         SkinMgr::setSkinIndex(0);
     }
-    QStringList titlesFor(const MarketCategoryMo& symbol)
+    // The titles once they read as expected (the previous symbol's stay until the new load
+    // answers), or as they stand after the wait.
+    QStringList titlesFor(const MarketCategoryMo& symbol, const QStringList& expected)
     {
         if (!strip) {
             strip = std::make_unique<MarketChartTabView>(0, nullptr, symbol);
@@ -57,14 +64,16 @@ protected:
             strip->setSymbol(symbol);
         }
         const int loads = strip->loadCount();
-        const auto done = [&] { return strip->tabs().size() > 3 && strip->symbol().fullCode() == symbol.fullCode(); };
-        (void)QTest::qWaitFor(done, 5000);
+        const auto titles = [&] {
+            QStringList out;
+            for (const TabItem& t : strip->tabs())
+                out << t.title;
+            return out;
+        };
+        (void)QTest::qWaitFor([&] { return titles() == expected; }, 5000);
         QTest::qWait(50);
         EXPECT_EQ(strip->loadCount(), loads);
-        QStringList out;
-        for (const TabItem& t : strip->tabs())
-            out << t.title;
-        return out;
+        return titles();
     }
     void behave(const ordered_json& body)
     {
@@ -86,8 +95,8 @@ protected:
 
 TEST_F(DetailSim, EachSymbolGetsItsEntriesFromTheSimulator)
 {
-    EXPECT_EQ(titlesFor(symbolOf("XAUUSD", "GOODS", QStringLiteral("现货黄金"))),
-              (QStringList{"图表", "快讯", "头条", "帖子", "PRO指标", "盯盘神器", "资金流向", "枢轴点", "异动"}));
+    const QStringList gold{"图表", "快讯", "头条", "帖子", "PRO指标", "盯盘神器", "资金流向", "枢轴点", "异动"};
+    EXPECT_EQ(titlesFor(symbolOf("XAUUSD", "GOODS", QStringLiteral("现货黄金")), gold), gold);
     const TabItem pro = strip->tabs()[4];
     ASSERT_TRUE(pro.proConfig);
     EXPECT_TRUE(pro.proConfig->url.endsWith(QStringLiteral("/vip_quote_board/index.html#/?symbol=XAUUSD&groupId=gold_g1&type=vip")))
@@ -98,9 +107,10 @@ TEST_F(DetailSim, EachSymbolGetsItsEntriesFromTheSimulator)
     EXPECT_EQ(info[0].header("x-version"), Domains::marketMsg.version.toUtf8());
     EXPECT_EQ(info[0].header("x-app-id"), Domains::marketMsg.appId.toUtf8());
 
-    EXPECT_EQ(titlesFor(symbolOf("XAGUSD", "GOODS", QStringLiteral("现货白银"))),
-              (QStringList{"图表", "快讯", "头条", "帖子", "枢轴点", "异动"}));
-    EXPECT_EQ(titlesFor(symbolOf("USOIL", "GOODS", QStringLiteral("美原油"))), (QStringList{"图表", "快讯", "头条", "帖子"}));
+    const QStringList silver{"图表", "快讯", "头条", "帖子", "枢轴点", "异动"};
+    EXPECT_EQ(titlesFor(symbolOf("XAGUSD", "GOODS", QStringLiteral("现货白银")), silver), silver);
+    const QStringList oil{"图表", "快讯", "头条", "帖子"};
+    EXPECT_EQ(titlesFor(symbolOf("USOIL", "GOODS", QStringLiteral("美原油")), oil), oil);
 }
 
 TEST_F(DetailSim, AFailedOrLateFluctuationCheckGivesNoTab)
@@ -217,6 +227,64 @@ TEST_F(DetailSim, PivotTabOutsideAChartScopeSendsNothing)
     EXPECT_EQ(*view->error(), QStringLiteral("未获取到当前品种，无法加载枢轴点数据"));
     QTest::qWait(50);
     EXPECT_TRUE(callsTo(QStringLiteral("/indicator/pivot/point")).isEmpty());
+}
+
+TEST_F(DetailSim, ThePivotAndFluctuationServicesGetTheirOwnHeaderSetsOnTheMarketClient)
+{
+    testkit::ScopedTestDirs dirs;
+    corekit::LocalStorageUtil::init(dirs.supportDir());
+    corekit::LocalStorageUtil::setData(QStringLiteral("quvio_token"), "tok-stored");
+    corekit::LocalStorageUtil::setData(QStringLiteral("local_uuid"), "udid-7");
+    const QString oldToken = UserInfoMag::instance().token();
+    UserInfoMag::instance().setToken(QStringLiteral("tok-user"));
+    // The client as the bootstrap sets it up, with its common headers and stored token.
+    corekit::Net::init(InitializeTask::netConfig());
+    struct Restore {
+        QString token;
+        ~Restore()
+        {
+            corekit::Net::init({});
+            UserInfoMag::instance().setToken(token);
+        }
+    } restore{oldToken};
+
+    QObject ctx;
+    std::optional<PivotPointResponse> pivot;
+    PivotPointRepository::fetchPivotPoint(QStringLiteral("XAUUSD.GOODS"), 1, &ctx, [&](PivotPointResponse r) { pivot = r; });
+    bool events = false;
+    FluctuationRepository::fetchFluctuationEvents(QStringLiteral("XAUUSD.GOODS"), 0, &ctx,
+                                                  [&](FluctuationEventResponse) { events = true; },
+                                                  [&](const QString&) { events = true; });
+    WAIT_UNTIL(pivot.has_value() && events);
+    EXPECT_FALSE(pivot->error) << pivot->error->toStdString();
+
+    struct Row {
+        const char* path;
+        const char* token; // nullptr: no "x-token" header at all
+        QByteArray appId;
+        QByteArray version;
+    };
+    const Row rows[] = {
+        {"/indicator/pivot/point", nullptr, Domains::indicators.appId.toUtf8(), "1.0.0"},
+        {"/events", "tok-user", Domains::marketMsg.appId.toUtf8(), Domains::marketMsg.version.toUtf8()},
+    };
+    for (const Row& row : rows) {
+        const auto calls = callsTo(QString::fromLatin1(row.path));
+        ASSERT_EQ(calls.size(), 1) << row.path;
+        const sim::HttpCall& c = calls[0];
+        bool hasToken = false;
+        for (const auto& [k, v] : c.headers)
+            hasToken = hasToken || k.toLower() == "x-token";
+        EXPECT_EQ(hasToken, row.token != nullptr) << row.path;
+        if (row.token) {
+            EXPECT_EQ(c.header("x-token"), QByteArray(row.token)) << row.path;
+        }
+        EXPECT_EQ(c.header("x-udid"), QByteArray("udid-7")) << row.path;
+        EXPECT_EQ(c.header("x-app-id"), row.appId) << row.path;
+        EXPECT_EQ(c.header("x-version"), row.version) << row.path;
+        EXPECT_EQ(c.header("x-app-ver"), QByteArray("quvio_desktop_1.0.0")) << row.path;
+        EXPECT_EQ(c.header("User-Agent"), QByteArray("quvio_desktop_1.0.0")) << row.path;
+    }
 }
 
 TEST(PivotRecords, ReadingRules)

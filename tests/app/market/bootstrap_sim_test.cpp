@@ -276,6 +276,62 @@ TEST_F(MarketBootstrap, CommonHeadersTokenPerRequestVersionsAndCredentials)
     EXPECT_EQ(Domains::order.baseUrl, sim.httpBase());
 }
 
+TEST_F(MarketBootstrap, EachRequestSendsTheHeaderSetItStates)
+{
+    ASSERT_TRUE(boot().ok);
+    const corekit::HeaderMap own{{QStringLiteral("x-udid"), QStringLiteral("udid-7")}, {QStringLiteral("x-version"), QStringLiteral("9")}};
+    corekit::HeaderMap ownWithToken = own;
+    ownWithToken.set(QStringLiteral("x-token"), QStringLiteral("own-tok"));
+    struct Row {
+        const char* name;
+        std::function<corekit::NetRequest()> make;
+        const char* udid;
+        const char* token;  // nullptr: no "x-token" header at all
+        const char* appId;  // nullptr: no "x-app-id" header at all
+    };
+    const Row rows[] = {
+        {"common: its own udid is replaced, the stored token added",
+         [] {
+             auto r = BaseRequest::requestDomainOrder();
+             r.addHeaders(QStringLiteral("x-udid"), QStringLiteral("udid-7"));
+             r.addHeaders(QStringLiteral("x-token"), QStringLiteral("own-tok"));
+             return r;
+         },
+         "", "tok-1", "Wc2BhRy6Lq9VsKd4"},
+        {"own without a token: its udid kept, no token, nothing added",
+         [&] { return BaseRequest::requestDomainOwnHeaders(Domains::order, QStringLiteral("/order-book"), own, {}); },
+         "udid-7", nullptr, nullptr},
+        {"own with its token: that token, not the stored one",
+         [&] { return BaseRequest::requestDomainOwnHeaders(Domains::order, QStringLiteral("/order-book"), ownWithToken, {}); },
+         "udid-7", "own-tok", nullptr},
+    };
+    for (const Row& row : rows) {
+        const qsizetype before = sim.routes().calls(QStringLiteral("/order-book")).size();
+        bool done = false;
+        MarketRequest::runBody(row.make(), &context, [&](const ordered_json&) { done = true; },
+                               [&](const std::exception_ptr&) { done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000)) << row.name;
+        const auto calls = sim.routes().calls(QStringLiteral("/order-book"));
+        ASSERT_EQ(calls.size(), before + 1) << row.name;
+        const sim::HttpCall& c = calls.last();
+        const auto has = [&c](const char* name) {
+            for (const auto& [k, v] : c.headers)
+                if (k.toLower() == name)
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(c.header("x-udid"), QByteArray(row.udid)) << row.name;
+        EXPECT_EQ(has("x-token"), row.token != nullptr) << row.name;
+        if (row.token) {
+            EXPECT_EQ(c.header("x-token"), QByteArray(row.token)) << row.name;
+        }
+        EXPECT_EQ(has("x-app-id"), row.appId != nullptr) << row.name;
+        if (row.appId) {
+            EXPECT_EQ(c.header("x-app-id"), QByteArray(row.appId)) << row.name;
+        }
+    }
+}
+
 TEST_F(MarketBootstrap, RestRepliesErrorsAndTheLocalOrderBookAnswer)
 {
     ASSERT_TRUE(boot().ok);

@@ -3,7 +3,7 @@
 #include "app/market/appconfigmo.h"
 #include "app/market/chartconfigmo.h"
 #include "app/market/configutil.h"
-#include "app/market/jsonread.h"
+#include "corekit/jsonfields.h"
 #include "app/market/marketcolorutil.h"
 #include "app/market/minechoosemo.h"
 #include "app/market/symbolutil.h"
