@@ -211,12 +211,14 @@ template <quint8 TA, quint8 TB, int Shape, typename Rule>
 void zipUniform(const quint8* ta, const quint64* wa, quint64 ca, const quint8* tb, const quint64* wb, quint64 cb,
                 size_t n, quint64* ow, quint8* ot, Rule rule)
 {
+    // The rule's answer for an empty operand hangs on neither operand's value: it is worked
+    // out once, and each item picks it or the rule's answer on its words without a branch.
+    const Num none = rule(Num{}, Num{}, Shape);
     for (size_t i = 0; i < n; ++i) {
-        const Num x{Shape == 1 || ta[i] ? TA : quint8(Series::Absent), Shape == 1 ? ca : wa[i]};
-        const Num y{Shape == 2 || tb[i] ? TB : quint8(Series::Absent), Shape == 2 ? cb : wb[i]};
-        const Num r = rule(x, y, Shape);
-        ow[i] = r.w;
-        ot[i] = r.tag;
+        const bool present = (Shape == 1 || ta[i] != Series::Absent) & (Shape == 2 || tb[i] != Series::Absent);
+        const Num r = rule(Num{TA, Shape == 1 ? ca : wa[i]}, Num{TB, Shape == 2 ? cb : wb[i]}, Shape);
+        ow[i] = present ? r.w : none.w;
+        ot[i] = present ? r.tag : none.tag;
     }
 }
 
@@ -281,35 +283,67 @@ Value zipSeries(const Value& a, const Value& b, Rule rule)
     }
 }
 
-Value arithmeticSeries(Arith op, const Value& a, const Value& b)
+// Each kernel is built once per operator: with the operator a constant, the loop over a
+// long series carries no test on it, and the rule is inlined into the loop.
+template <Arith Op>
+Value arithmeticSeriesOf(const Value& a, const Value& b)
 {
-    return zipSeries(a, b, [op](const Num& x, const Num& y, int) {
+    return zipSeries(a, b, [](const Num& x, const Num& y, int) __attribute__((always_inline)) {
         if (!x.present() || !y.present()) return Num{};
-        return arithNum(op, x, y);
+        return arithNum(Op, x, y);
     });
 }
 
-Value compareSeries(Cmp op, const Value& a, const Value& b)
+template <Cmp Op>
+Value compareSeriesOf(const Value& a, const Value& b)
 {
-    return zipSeries(a, b, [op](const Num& x, const Num& y, int shape) {
+    return zipSeries(a, b, [](const Num& x, const Num& y, int shape) __attribute__((always_inline)) {
         if (!x.present() || !y.present()) {
-            if (op == Cmp::EQ) return shape == 0 ? realNum(0.0) : intNum(0);
-            if (op == Cmp::NEQ) return intNum(0);
+            if (Op == Cmp::EQ) return shape == 0 ? realNum(0.0) : intNum(0);
+            if (Op == Cmp::NEQ) return intNum(0);
             return Num{};
         }
-        const bool r = cmpTestNum(op, x, y);
-        if (shape == 0 && (op == Cmp::LTE || op == Cmp::EQ)) return realNum(r ? 1.0 : 0.0);
+        const bool r = cmpTestNum(Op, x, y);
+        if (shape == 0 && (Op == Cmp::LTE || Op == Cmp::EQ)) return realNum(r ? 1.0 : 0.0);
         return intNum(r ? 1 : 0);
     });
 }
 
-Value logicalSeries(bool isAnd, const Value& a, const Value& b)
+template <bool IsAnd>
+Value logicalSeriesOf(const Value& a, const Value& b)
 {
-    return zipSeries(a, b, [isAnd](const Num& x, const Num& y, int) {
+    return zipSeries(a, b, [](const Num& x, const Num& y, int) __attribute__((always_inline)) {
         if (!x.present() || !y.present()) return Num{};
         const bool p = x.truth(), q = y.truth();
-        return intNum((isAnd ? (p && q) : (p || q)) ? 1 : 0);
+        return intNum((IsAnd ? (p && q) : (p || q)) ? 1 : 0);
     });
+}
+
+Value arithmeticSeries(Arith op, const Value& a, const Value& b)
+{
+    switch (op) {
+    case Arith::Add: return arithmeticSeriesOf<Arith::Add>(a, b);
+    case Arith::Sub: return arithmeticSeriesOf<Arith::Sub>(a, b);
+    case Arith::Mul: return arithmeticSeriesOf<Arith::Mul>(a, b);
+    default: return arithmeticSeriesOf<Arith::Div>(a, b);
+    }
+}
+
+Value compareSeries(Cmp op, const Value& a, const Value& b)
+{
+    switch (op) {
+    case Cmp::GT: return compareSeriesOf<Cmp::GT>(a, b);
+    case Cmp::GTE: return compareSeriesOf<Cmp::GTE>(a, b);
+    case Cmp::LT: return compareSeriesOf<Cmp::LT>(a, b);
+    case Cmp::LTE: return compareSeriesOf<Cmp::LTE>(a, b);
+    case Cmp::EQ: return compareSeriesOf<Cmp::EQ>(a, b);
+    default: return compareSeriesOf<Cmp::NEQ>(a, b);
+    }
+}
+
+Value logicalSeries(bool isAnd, const Value& a, const Value& b)
+{
+    return isAnd ? logicalSeriesOf<true>(a, b) : logicalSeriesOf<false>(a, b);
 }
 
 bool takesSeriesRoad(const Value& a, const Value& b)

@@ -3,6 +3,7 @@
 #include "formulaalgorithm.h"
 #include "formuladrawsupport.h"
 #include "formularesource.h"
+#include "seriesmath.h"
 
 #include <QSet>
 
@@ -498,13 +499,43 @@ List priceAndNumSlots(const Value& cond, const Value& price, qsizetype barCount,
     }
     return cells;
 }
+
+// The slots of DRAWHORLINE_PRICEANDNUM under the rules above. Only numbers are written, so
+// they are held as a series: a long history builds no value per bar.
+SeriesPtr priceSlots(const Value& cond, const Value& price, qsizetype barCount)
+{
+    const qsizetype n = cond.isList() ? cond.length() : barCount;
+    SeriesPtr cells = Series::make(size_t(n));
+    if (!price.isList() && !price.isNumber()) return cells;
+    const Series* cs = cond.series();
+    const Series* ps = price.series();
+    const seriesmath::Num constant = seriesmath::numOf(price);
+    const qsizetype priceLength = price.isList() ? price.length() : 0;
+    const auto write = [&](qsizetype i) {
+        if (price.isNumber()) {
+            seriesmath::put(*cells, size_t(i), constant);
+        } else if (i < priceLength) {
+            if (ps) {
+                cells->setRaw(size_t(i), ps->tags()[i], ps->words()[i]);
+            } else if (const Value p = price.at(i); p.isNumber()) {
+                cells->set(size_t(i), p);
+            }
+        }
+    };
+    if (cond.isList()) {
+        for (qsizetype i = 0; i < n; ++i)
+            if (cs ? seriesmath::itemOf(*cs, size_t(i)).truth() : truthy(cond.at(i))) write(i);
+    } else if (cond.isNumber() && truthy(cond)) {
+        for (qsizetype i = 0; i < n; ++i) write(i);
+    }
+    return cells;
+}
 } // namespace
 
 Value FormulaDraw::DRAWHORLINE_PRICEANDNUM(const Value& cond, const Value& price, const Value& lineType,
                                            const Value& count) const
 {
-    List cells = priceAndNumSlots(cond, price, barCount(), [](qsizetype, const Value& p) { return p; });
-    return record(makeMap({{QStringLiteral("Data"), Value::list(std::move(cells))},
+    return record(makeMap({{QStringLiteral("Data"), Value(priceSlots(cond, price, barCount()))},
                            {QStringLiteral("LineType"), lineType},
                            {QStringLiteral("Count"), count}}),
                   QStringLiteral("DRAWHORLINE_PRICEANDNUM"));

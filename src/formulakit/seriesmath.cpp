@@ -4,22 +4,6 @@
 
 namespace formulakit::seriesmath {
 
-Num pickNum(const Num& a, const Num& b, bool max)
-{
-    if (a.isNaN()) return a;
-    if (b.isNaN()) return b;
-    if (a.isZero() && b.isZero()) {
-        const bool aNeg = a.tag == Series::Real && std::signbit(a.d());
-        const bool bNeg = b.tag == Series::Real && std::signbit(b.d());
-        if (max) return (aNeg && !bNeg) ? b : a;
-        return (!aNeg && bNeg) ? b : a;
-    }
-    bool unordered = false;
-    const int c = cmpNum(a, b, unordered);
-    if (max) return c < 0 ? b : a;
-    return c > 0 ? b : a;
-}
-
 SeriesView::SeriesView(const Value& v)
 {
     if (Series* s = v.series()) {

@@ -99,7 +99,22 @@ enum class Arith { Add, Sub, Mul, Div };
     return cmpNum(a, b, u) < 0 && !u;
 }
 // The larger (smaller) of two numbers: NaN wins, +0.0 is larger than -0.0, ties keep the first.
-[[nodiscard]] Num pickNum(const Num& a, const Num& b, bool max);
+// Inline: MAX and MIN call it per item.
+[[nodiscard, gnu::always_inline]] inline Num pickNum(const Num& a, const Num& b, bool max)
+{
+    if (a.isNaN()) return a;
+    if (b.isNaN()) return b;
+    if (a.isZero() && b.isZero()) {
+        const bool aNeg = a.tag == Series::Real && std::signbit(a.d());
+        const bool bNeg = b.tag == Series::Real && std::signbit(b.d());
+        if (max) return (aNeg && !bNeg) ? b : a;
+        return (!aNeg && bNeg) ? b : a;
+    }
+    bool unordered = false;
+    const int c = cmpNum(a, b, unordered);
+    if (max) return c < 0 ? b : a;
+    return c > 0 ? b : a;
+}
 
 // A list value read as numbers: a series as it is, or the numbers of a list of values,
 // every other item (a text, a truth value) reading as an empty item. Never copies a series.
