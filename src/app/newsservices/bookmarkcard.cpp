@@ -412,6 +412,11 @@ void BookmarkListCard::rebuild()
     if (QWidget* body = _buildBody())
         m_column->addWidget(body);
     m_column->addWidget(_buildFooterRow());
+    // Parts made while the card is shown would wait for a later show, and a hidden part
+    // counts for nothing in the height measured now (a fold or unfold in the list).
+    for (int i = 0; i < m_column->count(); ++i)
+        if (QWidget* w = m_column->itemAt(i)->widget())
+            w->show();
     updateGeometry();
     update();
 }

@@ -183,8 +183,8 @@ bool BookmarkListArea::bindCard(QWidget* rowWidget, const QString& key)
     const BookmarkListItemModel item = m_items.value(key);
     const QString label = folderLabelFor(item);
     const bool same = sameEntry(card->entry(), item) && row->folderLabel == label;
-    // A card's width is fixed when it is made; a removal still running stays with its entry.
-    if (row->width != cardWidth() || (card->isBusy() && !same))
+    // A card's width is fixed when it is made.
+    if (row->width != cardWidth())
         return false;
     const bool expanded = m_expanded.value(key);
     if (!same || row->dark != SkinMgr::isDark() || card->isExpanded() != expanded) {

@@ -108,7 +108,13 @@ TEST(BookmarkCard, ATapOnTheCollapseMarkerFoldsTheBodyAgain)
     const QString six = QStringList(6, QStringLiteral("短")).join(QLatin1Char('\n'));
     BookmarkListCard card(item(flashEntry(six)), {}, kCardWidth);
     card.show();
+    const int folded = card.measuredHeight();
     card.setExpanded(true);
+    // A shown card unfolded measures as one made unfolded.
+    BookmarkListCard unfolded(item(flashEntry(six)), {}, kCardWidth);
+    unfolded.setExpanded(true);
+    EXPECT_GT(card.measuredHeight(), folded);
+    EXPECT_EQ(card.measuredHeight(), unfolded.measuredHeight());
     QWidget* marker = card.findChild<QWidget*>(QStringLiteral("collapseMarker"));
     ASSERT_NE(marker, nullptr);
     QTRY_VERIFY(marker->isVisible() && !marker->size().isEmpty());
@@ -730,7 +736,11 @@ TEST_F(BookmarkSimTest, ACardGivenAnotherEntryShowsItAtItsHeightAndARemovalActsO
     QHash<BookmarkListCard*, QString> firstShown;
     for (int v = 0; v < bar->maximum(); v += list->viewport()->height() / 2) {
         bar->setValue(v);
-        QTRY_VERIFY2(std::all_of(inView().cbegin(), inView().cend(), showsItsEntry), qPrintable(inView().join(',')));
+        auto allShowTheirEntries = [&] {
+            const QStringList keys = inView();
+            return std::all_of(keys.cbegin(), keys.cend(), showsItsEntry);
+        };
+        QTRY_VERIFY2(allShowTheirEntries(), qPrintable(inView().join(',')));
         for (const QString& k : inView())
             firstShown.insert(area->card(k), firstShown.value(area->card(k), k));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -745,15 +755,22 @@ TEST_F(BookmarkSimTest, ACardGivenAnotherEntryShowsItAtItsHeightAndARemovalActsO
     BookmarkListCard* card = area->card(key);
     const QString itemId = card->entry().itemId;
     EXPECT_EQ(itemId, QString::number(30000 + key.toInt() - 1));
+    const QList<sim::HttpCall>& removals = sim.routes().calls(QStringLiteral("/v1/bookmark/deactivate"));
+    auto sentId = [&] {
+        const ordered_json sent = removals.isEmpty() ? ordered_json() : removals.first().json();
+        const ordered_json id = sent.is_object() && sent.contains("item_id") ? sent["item_id"] : ordered_json();
+        return QString::fromStdString(id.is_string() ? id.get<std::string>() : id.dump());
+    };
+
+    // The question is about the entry tapped, even if the card shows another by the answer.
     card->tapRemove();
     QTRY_VERIFY_WITH_TIMEOUT(host.findChild<QAbstractButton*>(QStringLiteral("confirmButton")) != nullptr, 2000);
+    const BookmarkListItemModel tapped = card->entry();
+    card->setEntry(lists().stateFor(7).items.first(), {});
     host.findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click();
-    const QList<sim::HttpCall>& removals = sim.routes().calls(QStringLiteral("/v1/bookmark/deactivate"));
     QTRY_COMPARE_WITH_TIMEOUT(removals.size(), 1, 3000);
-    const ordered_json sent = removals.first().json();
-    ASSERT_TRUE(sent.contains("item_id"));
-    const ordered_json& sentId = sent["item_id"];
-    EXPECT_EQ(QString::fromStdString(sentId.is_string() ? sentId.get<std::string>() : sentId.dump()), itemId);
+    EXPECT_EQ(sentId(), itemId);
+    card->setEntry(tapped, {});
     QTRY_VERIFY_WITH_TIMEOUT(!area->keys().contains(key), 3000);
     delete folder;
     sim.bookmarks().pageOverride = {};
