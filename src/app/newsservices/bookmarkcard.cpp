@@ -99,6 +99,44 @@ private:
     std::function<void()> m_onTap;
 };
 
+// One wrapped text at a fixed width, whose size the layout learns from a single height for
+// that width: asked for its hints, a wrapped label lays its text out several times over (at
+// its natural width, at no width, then at the given one).
+class FixedWidthTextBox : public QWidget {
+public:
+    FixedWidthTextBox(QWidget* text, int width, QWidget* parent) : QWidget(parent), m_text(text), m_width(width)
+    {
+        text->setParent(this);
+        setFixedWidth(width);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {m_width, textHeight()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_text->setGeometry(rect()); }
+    bool event(QEvent* e) override
+    {
+        // The text changed its mind about its size.
+        if (e->type() == QEvent::LayoutRequest) {
+            m_height = -1;
+            updateGeometry();
+        }
+        return QWidget::event(e);
+    }
+
+private:
+    int textHeight() const
+    {
+        if (m_height < 0)
+            m_height = m_text->hasHeightForWidth() ? m_text->heightForWidth(m_width) : m_text->sizeHint().height();
+        return m_height;
+    }
+    QWidget* const m_text;
+    const int m_width;
+    mutable int m_height = -1;
+};
+
 bool isHttpLink(const QString& link)
 {
     const QUrl url(link);
@@ -374,6 +412,11 @@ void BookmarkListCard::rebuild()
     if (QWidget* body = _buildBody())
         m_column->addWidget(body);
     m_column->addWidget(_buildFooterRow());
+    // Parts made while the card is shown would wait for a later show, and a hidden part
+    // counts for nothing in the height measured now (a fold or unfold in the list).
+    for (int i = 0; i < m_column->count(); ++i)
+        if (QWidget* w = m_column->itemAt(i)->widget())
+            w->show();
     updateGeometry();
     update();
 }
@@ -398,7 +441,7 @@ QWidget* BookmarkListCard::rawText(const ordered_json& raw, int lines, QWidget* 
     pal.setColor(QPalette::WindowText, SkinMgr::onSurface());
     t->setPalette(pal);
     t->setFixedWidth(m_width - 24);
-    return t;
+    return new FixedWidthTextBox(t, m_width - 24, parent);
 }
 
 QWidget* BookmarkListCard::placeholderFor(const QString& vipTitle, QWidget* parent)
@@ -458,7 +501,7 @@ QWidget* BookmarkListCard::_buildFlashBlock(const FlashBookmarkPayload& p)
     if (!title.isEmpty()) {
         auto* t = cardLabel(title, FontTable::uiFont(16, 700), titleColor, w);
         t->setObjectName(QStringLiteral("flashTitle"));
-        col->addWidget(t);
+        col->addWidget(new FixedWidthTextBox(t, m_width - 24, w));
     }
     if (!body.isEmpty())
         col->addWidget(_buildExpandableBodyText(body, FontTable::uiFont(15), bodyColor, kFlashLines, 1.0, w));
@@ -538,8 +581,9 @@ QWidget* BookmarkListCard::_buildExpandableBodyText(const QString& text, const Q
         }
         return t;
     };
+    auto boxed = [&](QWidget* t, QWidget* in) { return new FixedWidthTextBox(t, width, in); };
     if (fits)
-        return spaced(selectable(text));
+        return boxed(spaced(selectable(text)), parent);
     QPointer<BookmarkListCard> self(this);
     if (m_expanded) {
         m_marker = kCollapse;
@@ -547,7 +591,7 @@ QWidget* BookmarkListCard::_buildExpandableBodyText(const QString& text, const Q
         auto* col = new QVBoxLayout(box);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(2);
-        col->addWidget(spaced(selectable(text)));
+        col->addWidget(boxed(spaced(selectable(text)), box));
         const MyTextStyle markerStyle{double(font.pixelSize()), 400, SkinMgr::primary()};
         auto* marker = new HoverText(markerStyle, markerStyle, kCollapse, false, [self] {
             if (self)
@@ -566,7 +610,7 @@ QWidget* BookmarkListCard::_buildExpandableBodyText(const QString& text, const Q
             self->setExpanded(true);
     }, parent);
     folded->setFixedWidth(width);
-    return folded;
+    return boxed(folded, parent);
 }
 
 QWidget* BookmarkListCard::_buildFooterRow()
@@ -660,10 +704,11 @@ void BookmarkListCard::tapRemove()
     if (m_busy)
         return;
     QPointer<BookmarkListCard> self(this);
-    BookmarkActions::showDeactivateConfirmDialog(this, [self](bool yes) {
+    // The answer is about the entry tapped, even if the card shows another one by then.
+    BookmarkActions::showDeactivateConfirmDialog(this, [self, itemId = m_item.itemId, itemType = m_item.itemType](bool yes) {
         if (!yes || !self || self->m_busy)
             return;
-        BookmarkActions actions(self, self->m_item.itemId, self->m_item.itemType, QString(), [self](bool busy) {
+        BookmarkActions actions(self, itemId, itemType, QString(), [self](bool busy) {
             if (self)
                 self->m_busy = busy;
         });

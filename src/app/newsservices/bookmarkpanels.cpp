@@ -37,12 +37,7 @@ BookmarkListArea::BookmarkListArea(bool followCurrent, qint64 folderId, QWidget*
     refreshFromController();
 }
 
-BookmarkListArea::~BookmarkListArea()
-{
-    // Rows hand their cards back to this area as they go: let them go while it is whole.
-    delete m_list;
-    m_list = nullptr;
-}
+BookmarkListArea::~BookmarkListArea() = default;
 
 BookmarkListState BookmarkListArea::state() const
 {
@@ -144,24 +139,20 @@ void BookmarkListArea::show(const QString& mode)
 }
 
 namespace {
-// The row the list holds for a card. The list lets rows go as they leave the view; the card
-// is parked, not deleted with it.
+// The row the list holds for a card: the list's side margins and a gap below. The list
+// keeps rows that leave the view and gives them to other entries.
 class BookmarkCardRow : public QWidget {
 public:
-    BookmarkCardRow(BookmarkListCard* card, std::function<void(BookmarkListCard*)> release)
-        : m_card(card), m_release(std::move(release))
+    explicit BookmarkCardRow(BookmarkListCard* card) : m_card(card)
     {
+        auto* h = new QHBoxLayout(this);
+        h->setContentsMargins(kSideMargin, 0, kSideMargin, 12);
+        h->addWidget(card);
     }
-    ~BookmarkCardRow() override
-    {
-        // A card that moved on to a newer row stays there.
-        if (m_card && m_card->parentWidget() == this && m_release)
-            m_release(m_card);
-    }
-
-private:
-    QPointer<BookmarkListCard> m_card;
-    std::function<void(BookmarkListCard*)> m_release;
+    BookmarkListCard* const m_card;
+    QString folderLabel;
+    int width = 0;
+    bool dark = false;
 };
 
 bool sameEntry(const BookmarkListItemModel& a, const BookmarkListItemModel& b)
@@ -171,45 +162,48 @@ bool sameEntry(const BookmarkListItemModel& a, const BookmarkListItemModel& b)
 }
 } // namespace
 
-BookmarkListCard* BookmarkListArea::reusableCard(const QString& key, const BookmarkListItemModel& item,
-                                                 const QString& folderLabel) const
-{
-    const auto it = m_cards.constFind(key);
-    if (it == m_cards.constEnd() || !it->card)
-        return nullptr;
-    if (it->width != cardWidth() || it->dark != SkinMgr::isDark() || it->folderLabel != folderLabel
-        || !sameEntry(it->item, item))
-        return nullptr;
-    return it->card;
-}
-
-void BookmarkListArea::forgetCard(const QString& key)
-{
-    const MadeCard made = m_cards.take(key);
-    // A card still in a row goes with that row; a parked one goes now.
-    if (made.card && made.card->parentWidget() == m_parked)
-        made.card->deleteLater();
-}
-
 QWidget* BookmarkListArea::makeCard(const QString& key)
 {
     const BookmarkListItemModel item = m_items.value(key);
+    auto* row = new BookmarkCardRow(new BookmarkListCard(item, folderLabelFor(item), cardWidth()));
+    row->folderLabel = folderLabelFor(item);
+    row->width = cardWidth();
+    row->dark = SkinMgr::isDark();
+    if (m_expanded.value(key))
+        row->m_card->setExpanded(true);
+    ++m_cardsMade;
+    showEntry(row->m_card, key);
+    return row;
+}
+
+bool BookmarkListArea::bindCard(QWidget* rowWidget, const QString& key)
+{
+    auto* row = static_cast<BookmarkCardRow*>(rowWidget);
+    BookmarkListCard* card = row->m_card;
+    const BookmarkListItemModel item = m_items.value(key);
     const QString label = folderLabelFor(item);
-    if (!m_parked) {
-        m_parked = new QWidget(this);
-        m_parked->setObjectName(QStringLiteral("parkedCards"));
-        m_parked->hide();
-    }
-    QPointer<BookmarkListArea> self(this);
-    BookmarkListCard* card = reusableCard(key, item, label);
-    if (!card) {
-        forgetCard(key);
-        card = new BookmarkListCard(item, label, cardWidth());
+    const bool same = sameEntry(card->entry(), item) && row->folderLabel == label;
+    // A card's width is fixed when it is made.
+    if (row->width != cardWidth())
+        return false;
+    const bool expanded = m_expanded.value(key);
+    if (!same || row->dark != SkinMgr::isDark() || card->isExpanded() != expanded) {
+        card->onExpandedChanged = {};
+        card->setEntry(item, label);
+        card->setExpanded(expanded);
+        row->folderLabel = label;
+        row->dark = SkinMgr::isDark();
         ++m_cardsMade;
-        if (m_expanded.value(key))
-            card->setExpanded(true);
-        m_cards.insert(key, MadeCard{card, item, label, cardWidth(), SkinMgr::isDark()});
-        // Rows start at an estimate; the first card made for a row tells its true height.
+    }
+    showEntry(card, key);
+    return true;
+}
+
+void BookmarkListArea::showEntry(BookmarkListCard* card, const QString& key)
+{
+    QPointer<BookmarkListArea> self(this);
+    // Rows start at an estimate; the first card filled for a row tells its true height.
+    if (!m_heights.contains(key)) {
         const int measured = card->measuredHeight() + 12;
         m_heights.insert(key, measured);
         if (const auto at = m_list ? m_list->rows().indexOf(key) : std::nullopt; at && m_list->rows().heightAt(*at) != measured)
@@ -224,26 +218,14 @@ QWidget* BookmarkListArea::makeCard(const QString& key)
         self->m_expanded.insert(key, expanded);
         const int h = card->measuredHeight() + 12;
         self->m_heights.insert(key, h);
-        // The list makes the row again; not while the card is still in its own tap.
+        // Not while the card is still in its own tap.
         QTimer::singleShot(0, self, [self, key, h] {
             if (self && self->m_list)
                 self->m_list->resizeRow(key, h);
         });
     };
-    // The card sits inside a row that keeps the list's side margins and a gap below.
-    auto* row = new BookmarkCardRow(card, [self, key](BookmarkListCard* c) {
-        // Parked while the area still counts on it, otherwise gone with the row.
-        if (self && self->m_parked && self->m_cards.value(key).card == c) {
-            c->hide();
-            c->setParent(self->m_parked);
-        }
-    });
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(kSideMargin, 0, kSideMargin, 12);
-    h->addWidget(card);
     card->show();
-    row->setProperty("bookmarkKey", key);
-    return row;
+    card->parentWidget()->setProperty("bookmarkKey", key);
 }
 
 void BookmarkListArea::syncRows(const BookmarkListState& s)
@@ -259,10 +241,14 @@ void BookmarkListArea::syncRows(const BookmarkListState& s)
     }
     const QStringList current = this->keys();
     QSet<QString> keep(keys.begin(), keys.end());
-    for (const QString& k : m_cards.keys())
-        if (!keep.contains(k))
-            forgetCard(k);
     const bool sameHead = keys.mid(0, current.size()) == current;
+    // A row's measured height and its card stand while its entry does.
+    QStringList changed;
+    for (auto it = items.cbegin(); it != items.cend(); ++it)
+        if (const auto was = m_items.constFind(it.key()); was != m_items.cend() && !sameEntry(*was, *it)) {
+            m_heights.remove(it.key());
+            changed << it.key();
+        }
     m_items = items;
     auto heightOf = [this](const QString& key) { return rowHeight(key); };
     if (!sameHead) {
@@ -285,6 +271,8 @@ void BookmarkListArea::syncRows(const BookmarkListState& s)
         rows.append({keys[i], heightOf(keys[i])});
     if (!rows.isEmpty())
         m_list->insertRows(m_list->itemCount(), rows);
+    for (const QString& k : changed)
+        m_list->updateRow(k, rowHeight(k));
     m_list->setHasMore(s.hasMore);
 }
 
@@ -349,6 +337,7 @@ void BookmarkListArea::refreshFromController()
         footer->setPalette(pal);
         footer->setFixedHeight(36);
         m_list = new InfiniteListView([this](const QString& key) { return makeCard(key); }, footer, this);
+        m_list->setRowBinder([this](QWidget* row, const QString& key) { return bindCard(row, key); });
         m_list->setObjectName(QStringLiteral("bookmarkList"));
         m_list->setFrameShape(QFrame::NoFrame);
         m_list->viewport()->setAutoFillBackground(false);

@@ -36,7 +36,8 @@ public:
     [[nodiscard]] QWidget* errorBox() const { return m_error; }
     [[nodiscard]] QStringList keys() const;
     [[nodiscard]] BookmarkListCard* card(const QString& key) const;
-    // How many cards were made since the area was built (each row's first, or after a change).
+    // How many times a card was filled since the area was built: a new card, or a kept one
+    // given another entry, skin or fold (a row shown again as it was counts nothing).
     [[nodiscard]] int cardsMade() const { return m_cardsMade; }
     [[nodiscard]] QString folderLabelFor(const BookmarkListItemModel& item) const;
     [[nodiscard]] static QString keyOf(const BookmarkListItemModel& item);
@@ -52,6 +53,9 @@ private:
     void syncRows(const BookmarkListState& s);
     void remeasure();
     QWidget* makeCard(const QString& key);
+    // Puts the entry of `key` into a row whose card showed another (or the same) entry.
+    bool bindCard(QWidget* row, const QString& key);
+    void showEntry(BookmarkListCard* card, const QString& key);
     // The measured height of a row once one of its cards was made, else an estimate.
     [[nodiscard]] int rowHeight(const QString& key) const;
 
@@ -69,21 +73,6 @@ private:
     QHash<QString, bool> m_expanded; // the cards' expanded flags, by entry
     QHash<QString, int> m_heights;   // measured row heights, by entry (at m_measuredWidth)
     int m_measuredWidth = 0;
-    // Cards made for the rows, kept while their rows are out of view: a row that comes back
-    // shows its card again instead of laying its text out anew. A card serves again only for
-    // the same entry, width, folder label and skin.
-    struct MadeCard {
-        QPointer<BookmarkListCard> card;
-        BookmarkListItemModel item;
-        QString folderLabel;
-        int width = 0;
-        bool dark = false;
-    };
-    [[nodiscard]] BookmarkListCard* reusableCard(const QString& key, const BookmarkListItemModel& item,
-                                                 const QString& folderLabel) const;
-    void forgetCard(const QString& key);
-    QWidget* m_parked = nullptr; // holds the cards whose rows are out of view, hidden
-    QHash<QString, MadeCard> m_cards;
     int m_cardsMade = 0;
 };
 

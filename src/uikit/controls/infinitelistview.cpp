@@ -188,6 +188,8 @@ void InfiniteListView::clearRows()
 {
     for (const QString& key : m_live.keys())
         dropRowWidget(key);
+    for (const SpareRow& spare : std::exchange(m_spare, {}))
+        dropWidget(spare.widget);
     m_rows.clear();
     m_hoveredKey.reset();
     m_pressedKey.reset();
@@ -224,13 +226,41 @@ void InfiniteListView::updateScrollRange()
     bar->setRange(0, int(std::clamp<qint64>(content - view, 0, std::numeric_limits<int>::max())));
 }
 
+void InfiniteListView::dropWidget(QWidget* w)
+{
+    // A row may be gone from inside its own event handler: let it finish first.
+    w->hide();
+    w->deleteLater();
+}
+
 void InfiniteListView::dropRowWidget(const QString& key)
 {
-    if (QWidget* w = m_live.take(key)) {
-        // A row may be gone from inside its own event handler: let it finish first.
-        w->hide();
-        w->deleteLater();
+    if (QWidget* w = m_live.take(key))
+        dropWidget(w);
+    // A row made again or gone leaves no spare that still shows it.
+    m_spare.removeIf([this, &key](const SpareRow& spare) {
+        if (spare.key != key)
+            return false;
+        dropWidget(spare.widget);
+        return true;
+    });
+}
+
+QWidget* InfiniteListView::rowWidgetFor(const QString& key)
+{
+    if (m_binder && !m_spare.isEmpty()) {
+        const auto same = std::find_if(m_spare.begin(), m_spare.end(), [&key](const SpareRow& s) { return s.key == key; });
+        const auto it = same != m_spare.end() ? same : m_spare.begin();
+        QWidget* w = it->widget;
+        m_spare.erase(it);
+        if (m_binder(w, key))
+            return w;
+        dropWidget(w);
     }
+    QWidget* w = m_factory(key);
+    if (w)
+        w->setParent(viewport());
+    return w;
 }
 
 void InfiniteListView::layoutRows()
@@ -252,20 +282,29 @@ void InfiniteListView::layoutRows()
         for (int i = first; i <= last; ++i) {
             const QString& key = m_rows.keyAt(i);
             QWidget* w = m_live.take(key);
-            if (!w) {
-                w = m_factory(key);
-                if (!w)
-                    continue;
-                w->setParent(viewport());
-            }
+            if (!w)
+                w = rowWidgetFor(key);
+            if (!w)
+                continue;
             w->setGeometry(0, int(m_rows.offsetAt(i) - value), width, m_rows.heightAt(i));
             w->show();
             inView.insert(key, w);
         }
     }
-    for (const QString& key : m_live.keys())
-        dropRowWidget(key);
+    // Rows that left become spares only once the rows now in view have their widgets: a jump
+    // away leaves them showing what they showed, for a jump back.
+    for (auto it = m_live.cbegin(); it != m_live.cend(); ++it) {
+        if (!m_binder) {
+            dropWidget(it.value());
+            continue;
+        }
+        it.value()->hide();
+        m_spare.append({it.value(), it.key()});
+    }
     m_live = std::move(inView);
+    // A viewport's worth of spares (and a little) covers a scroll by a page or a jump.
+    while (m_spare.size() > m_live.size() + 2)
+        dropWidget(m_spare.takeFirst().widget);
     m_topSpinner->raise();
 }
 

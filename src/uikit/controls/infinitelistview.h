@@ -25,6 +25,9 @@ public:
     using RowFactory = std::function<QWidget*(const QString& key)>;
     // Paints a row in view; `rect` is in viewport coordinates.
     using RowPainter = std::function<void(QPainter& painter, const QRect& rect, const QString& key, bool hovered)>;
+    // Puts the item of `key` into a row widget that showed another (or the same) row before;
+    // false when this widget cannot show it (the list then lets it go and makes one).
+    using RowBinder = std::function<bool(QWidget* row, const QString& key)>;
 
     InfiniteListView(RowFactory rowFactory, QWidget* noMoreFooter, QWidget* parent = nullptr);
     InfiniteListView(RowPainter rowPainter, QWidget* noMoreFooter, QWidget* parent = nullptr);
@@ -34,6 +37,10 @@ public:
     // More is asked for within this many pixels of the end, instead of past 80 % of the range.
     void setLoadMoreWithin(int pixels) { m_loadMoreWithin = pixels; }
     void setHasMore(bool hasMore);
+    // Widget lists: rows that leave the view are kept, hidden, and given to rows that come
+    // into view through `binder` instead of being made anew; a row that comes back first
+    // gets the widget that showed it last. Without a binder each row in view is made.
+    void setRowBinder(RowBinder binder) { m_binder = std::move(binder); }
     [[nodiscard]] bool hasMore() const { return m_hasMore; }
 
     // Rows go in before the row at `index` (0: the top; itemCount(): the end). A key
@@ -54,6 +61,8 @@ public:
     // Widget lists: the widget of a row in view, and how many rows have one.
     [[nodiscard]] QWidget* rowWidget(const QString& key) const { return m_live.value(key); }
     [[nodiscard]] int rowWidgetCount() const { return int(m_live.size()); }
+    // Widget lists with a binder: the hidden widgets kept for reuse.
+    [[nodiscard]] int spareRowWidgetCount() const { return int(m_spare.size()); }
 
     [[nodiscard]] bool isLoadingMore() const { return m_loadingMore; }
     [[nodiscard]] bool isRefreshing() const { return m_refreshing; }
@@ -88,15 +97,25 @@ private:
     void updateScrollRange();
     void layoutRows();
     void dropRowWidget(const QString& key);
+    void dropWidget(QWidget* w);
+    // A widget for the row at `key` entering the view: a spare one bound to it, else a new one.
+    [[nodiscard]] QWidget* rowWidgetFor(const QString& key);
     [[nodiscard]] std::optional<QString> keyAtViewport(QPoint pos) const;
     void setHoveredKey(const std::optional<QString>& key);
 
     RowFactory m_factory;
     RowPainter m_painter;
+    RowBinder m_binder;
     AsyncAction m_onLoadMore, m_onRefresh;
     std::optional<int> m_loadMoreWithin;
     ListRows m_rows;
     QHash<QString, QWidget*> m_live;
+    // Hidden row widgets for reuse, oldest first, each with the row it showed last.
+    struct SpareRow {
+        QWidget* widget;
+        QString key;
+    };
+    QList<SpareRow> m_spare;
     QWidget* m_noMore = nullptr;
     QWidget* m_footer = nullptr;
     QWidget* m_spinner = nullptr;

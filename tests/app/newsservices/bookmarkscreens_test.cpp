@@ -108,7 +108,13 @@ TEST(BookmarkCard, ATapOnTheCollapseMarkerFoldsTheBodyAgain)
     const QString six = QStringList(6, QStringLiteral("短")).join(QLatin1Char('\n'));
     BookmarkListCard card(item(flashEntry(six)), {}, kCardWidth);
     card.show();
+    const int folded = card.measuredHeight();
     card.setExpanded(true);
+    // A shown card unfolded measures as one made unfolded.
+    BookmarkListCard unfolded(item(flashEntry(six)), {}, kCardWidth);
+    unfolded.setExpanded(true);
+    EXPECT_GT(card.measuredHeight(), folded);
+    EXPECT_EQ(card.measuredHeight(), unfolded.measuredHeight());
     QWidget* marker = card.findChild<QWidget*>(QStringLiteral("collapseMarker"));
     ASSERT_NE(marker, nullptr);
     QTRY_VERIFY(marker->isVisible() && !marker->size().isEmpty());
@@ -688,5 +694,84 @@ TEST_F(BookmarkSimTest, ARowThatComesBackIntoViewShowsTheCardMadeForItBefore)
         bar->setValue(0);
         EXPECT_GT(folder.listArea()->cardsMade(), made);
     }
+    sim.bookmarks().pageOverride = {};
+}
+
+TEST_F(BookmarkSimTest, ACardGivenAnotherEntryShowsItAtItsHeightAndARemovalActsOnIt)
+{
+    // Short and folding entries in turn, so a card moving to the next entry changes height.
+    sim.bookmarks().pageOverride = [](qint64 folder, const QString& offset) -> std::optional<ordered_json> {
+        if (folder != 7)
+            return std::nullopt;
+        ordered_json list = ordered_json::array();
+        if (offset == QLatin1String("0"))
+            for (int i = 0; i < 60; ++i) {
+                const std::string id = std::to_string(30000 + i);
+                const QString text = QStringLiteral("第%1条：原油库存意外下降，油价或继续走高。").arg(i).repeated(i % 2 ? 6 : 1);
+                list.push_back({{"id", id}, {"item_id", id}, {"folder_id", 7}, {"item_type", "flash"},
+                                {"active_time", "2025-03-07 09:05:01"}, {"offset", std::to_string(i + 1)},
+                                {"data", {{"type", 0}, {"id", id}, {"data", {{"content", text.toStdString()}}}}}});
+            }
+        return list;
+    };
+    auto* folder = new BookmarkFolderPopupPanel(7, &host);
+    folder->setGeometry(0, 0, 414, 600);
+    folder->show();
+    QTRY_VERIFY_WITH_TIMEOUT(folder->listArea()->mode() == QStringLiteral("list") && !lists().isLoading(7), 5000);
+    BookmarkListArea* area = folder->listArea();
+    InfiniteListView* list = area->list();
+    QScrollBar* bar = list->verticalScrollBar();
+    auto inView = [&] {
+        QStringList keys;
+        for (const QString& k : area->keys())
+            if (area->card(k))
+                keys << k;
+        return keys;
+    };
+    auto showsItsEntry = [&](const QString& k) {
+        BookmarkListCard* c = area->card(k);
+        return c && c->entry().offset == k && c->bodyText().startsWith(QStringLiteral("第%1条").arg(k.toInt() - 1))
+            && list->rowRect(k).height() == c->measuredHeight() + 12;
+    };
+    QHash<BookmarkListCard*, QString> firstShown;
+    for (int v = 0; v < bar->maximum(); v += list->viewport()->height() / 2) {
+        bar->setValue(v);
+        auto allShowTheirEntries = [&] {
+            const QStringList keys = inView();
+            return std::all_of(keys.cbegin(), keys.cend(), showsItsEntry);
+        };
+        QTRY_VERIFY2(allShowTheirEntries(), qPrintable(inView().join(',')));
+        for (const QString& k : inView())
+            firstShown.insert(area->card(k), firstShown.value(area->card(k), k));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_LT(area->findChildren<BookmarkListCard*>().size(), 20) << "a few cards serve the 60 entries";
+
+    QString key;
+    for (const QString& k : inView())
+        if (firstShown.value(area->card(k)) != k)
+            key = k;
+    ASSERT_FALSE(key.isEmpty()) << "some card in view was made for another entry";
+    BookmarkListCard* card = area->card(key);
+    const QString itemId = card->entry().itemId;
+    EXPECT_EQ(itemId, QString::number(30000 + key.toInt() - 1));
+    const QList<sim::HttpCall>& removals = sim.routes().calls(QStringLiteral("/v1/bookmark/deactivate"));
+    auto sentId = [&] {
+        const ordered_json sent = removals.isEmpty() ? ordered_json() : removals.first().json();
+        const ordered_json id = sent.is_object() && sent.contains("item_id") ? sent["item_id"] : ordered_json();
+        return QString::fromStdString(id.is_string() ? id.get<std::string>() : id.dump());
+    };
+
+    // The question is about the entry tapped, even if the card shows another by the answer.
+    card->tapRemove();
+    QTRY_VERIFY_WITH_TIMEOUT(host.findChild<QAbstractButton*>(QStringLiteral("confirmButton")) != nullptr, 2000);
+    const BookmarkListItemModel tapped = card->entry();
+    card->setEntry(lists().stateFor(7).items.first(), {});
+    host.findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(removals.size(), 1, 3000);
+    EXPECT_EQ(sentId(), itemId);
+    card->setEntry(tapped, {});
+    QTRY_VERIFY_WITH_TIMEOUT(!area->keys().contains(key), 3000);
+    delete folder;
     sim.bookmarks().pageOverride = {};
 }

@@ -766,6 +766,105 @@ TEST(InfiniteList, APaintedListPaintsTheRowsInViewAndReportsTaps)
     EXPECT_EQ(hovered, QStringLiteral("3"));
 }
 
+// A row card that shows one item and acts on the item it shows when tapped.
+class ItemCard : public QLabel {
+public:
+    explicit ItemCard(std::function<void(const QString&)> onTap) : m_onTap(std::move(onTap)) {}
+    void bind(const QString& key)
+    {
+        m_key = key;
+        setText(QStringLiteral("item ") + key);
+    }
+    QString m_key;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent*) override { m_onTap(m_key); }
+
+private:
+    std::function<void(const QString&)> m_onTap;
+};
+
+TEST(InfiniteList, RecycledRowsShowAndActOnTheirNewItem)
+{
+    QStringList tapped;
+    int made = 0, binds = 0;
+    bool refuse = false;
+    InfiniteListView list(
+        [&](const QString& key) {
+            ++made;
+            auto* card = new ItemCard([&](const QString& k) { tapped << k; });
+            card->bind(key);
+            return card;
+        },
+        nullptr);
+    list.setRowBinder([&](QWidget* row, const QString& key) {
+        if (refuse)
+            return false;
+        ++binds;
+        static_cast<ItemCard*>(row)->bind(key);
+        return true;
+    });
+    list.resize(300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QList<ListRow> rows;
+    for (int i = 0; i < 100; ++i)
+        rows.append({QString::number(i), 40 + (i % 3) * 25});
+    list.insertRows(0, rows);
+
+    // Every row in view shows its own item at its own place and height, whichever widget it got.
+    auto rowsShowTheirItems = [&] {
+        for (int i = 0; i < list.itemCount(); ++i) {
+            const QString key = list.rows().keyAt(i);
+            auto* card = static_cast<ItemCard*>(list.rowWidget(key));
+            if (!card)
+                continue;
+            if (card->text() != QStringLiteral("item ") + key || card->geometry() != list.rowRect(key) || !card->isVisible())
+                return ::testing::AssertionFailure() << "row " << key.toStdString() << " shows " << card->text().toStdString();
+        }
+        return ::testing::AssertionSuccess();
+    };
+    QScrollBar* bar = list.verticalScrollBar();
+    QHash<QWidget*, QString> firstKeyOf;
+    for (int v = 0; v <= bar->maximum(); v += 150) {
+        bar->setValue(v);
+        ASSERT_TRUE(rowsShowTheirItems()) << "at " << v;
+        for (int i = 0; i < list.itemCount(); ++i)
+            if (QWidget* w = list.rowWidget(list.rows().keyAt(i)); w && !firstKeyOf.contains(w))
+                firstKeyOf.insert(w, list.rows().keyAt(i));
+    }
+    EXPECT_LE(made, 12) << "a few widgets serve the whole list";
+    EXPECT_GT(binds, 80);
+    EXPECT_LE(list.spareRowWidgetCount(), list.rowWidgetCount() + 2);
+
+    // A tap on a widget that showed another row first acts on the row it shows now.
+    bar->setValue(bar->maximum());
+    const QString key = list.rows().keyAt(list.rows().indexAt(bar->value() + 10));
+    QWidget* card = list.rowWidget(key);
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(firstKeyOf.value(card), key) << "the widget was made for another row";
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(tapped, QStringList{key});
+
+    // Away and straight back: a row gets the widget that showed it last, unchanged.
+    bar->setValue(0);
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(list.rowWidget(key), card);
+    EXPECT_TRUE(rowsShowTheirItems());
+
+    // An item changed while out of view is not shown from its old widget; a refused widget
+    // goes and a new one is made.
+    bar->setValue(0);
+    list.updateRow(key);
+    refuse = true;
+    const int before = made;
+    bar->setValue(bar->maximum());
+    EXPECT_NE(list.rowWidget(key), card);
+    EXPECT_GT(made, before);
+    EXPECT_TRUE(rowsShowTheirItems());
+}
+
 TEST(PhoneField, HistoryDeleteAndReload)
 {
     testkit::ScopedTestDirs dirs;
