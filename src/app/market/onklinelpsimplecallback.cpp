@@ -24,15 +24,17 @@ void OnKLineLpSimpleCallback::insertCandles(const KLineMo& bar)
 
 bool OnKLineLpSimpleCallback::isSameSegment(int period, qint64 a, qint64 b) const
 {
-    const klinesegment::LocalClock ta = localClockOf(a), tb = localClockOf(b);
-    // The local date must match too: bars a week apart are different bars.
-    const bool sameDay = ta.day == tb.day;
     bool same = false;
-    switch (period) {
-    case 2: same = sameDay && ta.hour == tb.hour && ta.minute / 5 == tb.minute / 5; break;
-    case 3: same = sameDay && ta.hour == tb.hour && (ta.minute < 30) == (tb.minute < 30); break;
-    case 5: same = sameDay; break;
-    default: break;
+    // Only these periods read the local clock: the others leave it unread.
+    if (period == 2 || period == 3 || period == 5) {
+        const klinesegment::LocalClock ta = localClockOf(a), tb = localClockOf(b);
+        // The local date must match too: bars a week apart are different bars.
+        const bool sameDay = ta.day == tb.day;
+        switch (period) {
+        case 2: same = sameDay && ta.hour == tb.hour && ta.minute / 5 == tb.minute / 5; break;
+        case 3: same = sameDay && ta.hour == tb.hour && (ta.minute < 30) == (tb.minute < 30); break;
+        default: same = sameDay; break;
+        }
     }
     return same || OnKLineSimpleCallback::isSameSegment(period, a, b);
 }

@@ -48,9 +48,9 @@ struct LocalClock {
 };
 
 // What one grouping run works out once instead of once per comparison: the segment times,
-// the symbol's session rows, and the zone's offsets so the local clock needs no zone look-up
-// per bar. Valid only while the session tables and the zone stay as they are, so it lives
-// for one run.
+// the symbol's session rows and day opens, and the zone's offsets so the local clock needs no
+// zone look-up per bar. Valid only while the session tables and the zone stay as they are, so
+// it lives for one run.
 class SegmentMemo {
 public:
     explicit SegmentMemo(int period) : m_period(period) {}
@@ -67,6 +67,7 @@ public:
     };
     std::optional<Symbol> symbol;
     [[nodiscard]] corekit::LocalOffsets& offsets() { return m_offsets; }
+    [[nodiscard]] candlegraph::TradeTimeUtil::OpenMemo& opens() { return m_opens; }
 
 private:
     // The last few answers: a grouping walk asks about its group's newest bar and the bar
@@ -98,8 +99,8 @@ private:
 
     int m_period;
     Recent<qint64, qint64> m_segments; // bar time in ms -> segment start in s
-    Recent<qint64, LocalClock> m_clocks; // epoch s -> local clock
     corekit::LocalOffsets m_offsets;
+    candlegraph::TradeTimeUtil::OpenMemo m_opens;
 };
 
 // The local clock of epoch seconds as the process's zone reads it.
@@ -198,6 +199,7 @@ private:
     static void recordError(const QString& text);
     [[nodiscard]] qint64 computeSegmentTime(qint64 ms, int period) const;
     [[nodiscard]] klinesegment::SegmentMemo::Symbol segmentSymbol(int minutes) const;
+    [[nodiscard]] KLineMo mergeRun(const KLineMo* newestFirst, qsizetype count, int period) const;
 
     QString m_fullCode;
     int m_period;
