@@ -8,6 +8,7 @@
 #include "candlegraph/util/errorutil.h"
 #include "candlegraph/util/marketsymbolutil.h"
 #include "candlegraph/util/periodutil.h"
+#include "candlegraph/util/timemath.h"
 #include "candlegraph/util/tradetimeutil.h"
 #include "corekit/clock.h"
 #include "corekit/logutils.h"
@@ -115,11 +116,16 @@ LocalClock localClock(qint64 seconds)
 
 const qint64* SegmentMemo::segment(qint64 ms) const { return m_segments.find(ms); }
 
+qint64 localSeconds(qint64 seconds) { return seconds + QDateTime::fromSecsSinceEpoch(seconds).offsetFromUtc(); }
+
 LocalClock SegmentMemo::clockAt(qint64 seconds)
 {
     // Reading the clock from the day's offset costs no more than remembering it.
-    const corekit::LocalOffsets::Clock c = m_offsets.clockAt(seconds);
-    return {c.date.toJulianDay(), c.hour(), c.minute()};
+    constexpr qint64 kJulianDayOfEpoch = 2440588;
+    const qint64 local = localSeconds(seconds);
+    const qint64 day = (local - candlegraph::floorMod(local, 86400)) / 86400;
+    const int ofDay = int(local - day * 86400);
+    return {kJulianDayOfEpoch + day, ofDay / 3600, ofDay / 60 % 60};
 }
 
 } // namespace klinesegment
@@ -505,9 +511,9 @@ qint64 OnKLineSimpleCallback::getSegmentTime(qint64 ms, int period) const
     return segment;
 }
 
-klinesegment::LocalClock OnKLineSimpleCallback::localClockOf(qint64 seconds) const
+qint64 OnKLineSimpleCallback::localSecondsOf(qint64 seconds) const
 {
-    return m_segmentMemo ? m_segmentMemo->clockAt(seconds) : klinesegment::localClock(seconds);
+    return m_segmentMemo ? m_segmentMemo->localSeconds(seconds) : klinesegment::localSeconds(seconds);
 }
 
 klinesegment::SegmentMemo::Symbol OnKLineSimpleCallback::segmentSymbol(int minutes) const

@@ -58,6 +58,8 @@ public:
     [[nodiscard]] const qint64* segment(qint64 ms) const;
     void setSegment(qint64 ms, qint64 segment) { m_segments.put(ms, segment); }
     [[nodiscard]] LocalClock clockAt(qint64 seconds);
+    // Epoch seconds as the local wall clock reads them: one zone offset added.
+    [[nodiscard]] qint64 localSeconds(qint64 seconds) { return seconds + m_offsets.offsetAt(seconds); }
 
     // The series' symbol as the segment rules look it up, worked out by the run's first bar.
     struct Symbol {
@@ -105,6 +107,7 @@ private:
 
 // The local clock of epoch seconds as the process's zone reads it.
 [[nodiscard]] LocalClock localClock(qint64 seconds);
+[[nodiscard]] qint64 localSeconds(qint64 seconds);
 } // namespace klinesegment
 
 // The market feed's listener of one chart series (a symbol and a chart period): it subscribes
@@ -186,8 +189,9 @@ protected:
         Q_UNUSED(timeType);
     }
 
-    // The local clock of a bar time, through the running grouping's memo when there is one.
-    [[nodiscard]] klinesegment::LocalClock localClockOf(qint64 seconds) const;
+    // The local wall-clock seconds of a bar time, through the running grouping's memo when
+    // there is one.
+    [[nodiscard]] qint64 localSecondsOf(qint64 seconds) const;
 
     bool m_retryEnabled = true;
     QList<KLineMo> m_held; // what the chart holds, newest first
