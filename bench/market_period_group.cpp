@@ -2,7 +2,8 @@
 // 30 minutes, a day and a week through a large-period listener's rules, with the session
 // tables the simulator ships. Three figures per period in one run:
 //  - Grouping: the listener's grouping run (each bar's segment once, the local clock from
-//    an offset per hour);
+//    one zone offset per day, the day opens of closed hours remembered over the run), checked
+//    once against the per-comparison walk before it is timed;
 //  - PerComparison: the same walk asking the listener's rules from scratch for both bars of
 //    every comparison, as the grouping did before it kept a memo;
 //  - PlainPartner: the same bars bucketed by integer division of their times in a plain loop.
@@ -70,11 +71,33 @@ void setLabel(benchmark::State& state)
     state.SetLabel(std::string(symbolOf(int(state.range(1)))) + " period " + std::to_string(state.range(0)));
 }
 
+QList<app::KLineMo> perComparison(const app::OnKLineLpSimpleCallback& listener, const QList<app::KLineMo>& bars,
+                                  int period)
+{
+    return app::klinesegment::group(
+        bars, [&](const app::KLineMo& a, const app::KLineMo& b) { return listener.isSameSegment(period, a.time, b.time); },
+        [&](const QList<app::KLineMo>& g) { return listener.mergeSegment(g, period); });
+}
+
+bool sameBars(const QList<app::KLineMo>& a, const QList<app::KLineMo>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i]) || a[i].updateTime != b[i].updateTime)
+            return false;
+    return true;
+}
+
 void BM_Grouping(benchmark::State& state)
 {
     const QList<app::KLineMo> bars = minuteBars();
     const auto listener = listenerFor(int(state.range(1)));
     const int period = int(state.range(0));
+    if (!sameBars(listener->groupSegments(bars, period), perComparison(*listener, bars, period))) {
+        state.SkipWithError("the grouping run differs from the per-comparison walk");
+        return;
+    }
     benchloop::passes(state, kBars, [&] { return listener->groupSegments(bars, period).size(); });
     setLabel(state);
 }
@@ -84,15 +107,7 @@ void BM_PerComparison(benchmark::State& state)
     const QList<app::KLineMo> bars = minuteBars();
     const auto listener = listenerFor(int(state.range(1)));
     const int period = int(state.range(0));
-    benchloop::passes(state, kBars, [&] {
-        return app::klinesegment::group(
-                   bars,
-                   [&](const app::KLineMo& a, const app::KLineMo& b) {
-                       return listener->isSameSegment(period, a.time, b.time);
-                   },
-                   [&](const QList<app::KLineMo>& g) { return listener->mergeSegment(g, period); })
-            .size();
-    });
+    benchloop::passes(state, kBars, [&] { return perComparison(*listener, bars, period).size(); });
     setLabel(state);
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace candlegraph;
 using charttest::bj;
 using charttest::hm;
@@ -234,6 +237,55 @@ TEST_F(TradeTimeTest, BarStartsFromTheDayOpen)
     util.parseTime(QStringLiteral("DST:09:00-DST:10:00"), QStringLiteral("NEVER.X"));
     EXPECT_EQ(util.preFirstOpenTime(QStringLiteral("NEVER.X"), bj(2024, 6, 9, 12, 0)), 0);
     EXPECT_EQ(util.getKlineTime(QStringLiteral("NEVER.X"), bj(2024, 6, 9, 12, 0), 5), 0);
+}
+
+// A run's memo of day opens must answer as each lone question does, whatever order the
+// questions come in: across weekends, over a summer-time change with seasonal sessions over
+// midnight, and where the step back gives up after 500 hours.
+TEST_F(TradeTimeTest, DayOpensThroughAMemoAnswerAsLoneQuestions)
+{
+    util.parseTime(QStringLiteral("09:30-11:30|13:00-15:00"), QStringLiteral("SH"));
+    util.parseTime(QStringLiteral("DST:06:00-DST:05:00|X:07:00-X:06:00"), QStringLiteral("GOODS"));
+    util.parseTime(QStringLiteral("DST:06:00-DST:05:00"), QStringLiteral("FFE")); // summer only
+    util.parseTime(QStringLiteral("09:00-09:20|13:00-13:10|21:00-21:05"), QStringLiteral("SHORT"));
+    util.init(); // the shipped summer-time rules; the sessions above stay the only ones
+    ASSERT_TRUE(util.dstConf().contains(QStringLiteral("FFE")));
+    struct Case { const char* symbol; qint64 from; int days; int step; };
+    const Case cases[] = {
+        {"600000.SH", bj(2025, 3, 3, 0, 0), 16, 7 * 60},
+        {"XAUUSD.GOODS", bj(2025, 3, 1, 0, 0), 16, 7 * 60}, // the season begins on 9 March
+        {"XAUUSD.GOODS", bj(2025, 3, 7, 0, 0), 4, 60},      // every minute: one slot each
+        {"X.FFE", bj(2025, 11, 20, 0, 0), 4, 60},            // winter: 500 hours back reach summer, then not
+        {"600000.SH", bj(2025, 3, 3, 0, 0), 3, 7 * 60 + 13}, // seconds off the minute share slots
+        {"X.SHORT", bj(2025, 3, 3, 0, 0), 10, 7 * 60 + 13},  // sessions shorter than the hour steps
+    };
+    for (const Case& c : cases) {
+        const QString symbol = QString::fromLatin1(c.symbol);
+        const TradeTimeUtil::SymbolSessions sessions = util.sessionsOf(symbol);
+        ASSERT_NE(sessions.timeList, nullptr) << c.symbol;
+        std::vector<qint64> times;
+        for (qint64 t = c.from; t < c.from + qint64(c.days) * 86400; t += c.step)
+            times.push_back(t);
+        // Newest first as a history is walked, then shuffled.
+        std::reverse(times.begin(), times.end());
+        for (const bool shuffled : {false, true}) {
+            if (shuffled)
+                std::shuffle(times.begin(), times.end(), std::mt19937(11));
+            TradeTimeUtil::OpenMemo memo;
+            int capped = 0;
+            for (const qint64 t : times) {
+                const qint64 lone = util.preFirstOpenTime(symbol, t);
+                capped += lone == 0;
+                ASSERT_EQ(TradeTimeUtil::preFirstOpenTime(sessions, t, &memo), lone)
+                    << c.symbol << " " << QDateTime::fromSecsSinceEpoch(t).toString().toStdString();
+                ASSERT_EQ(TradeTimeUtil::getKlineTime(sessions, t, 5, &memo), util.getKlineTime(symbol, t, 5)) << c.symbol;
+            }
+            if (QByteArray(c.symbol) == "X.FFE") {
+                EXPECT_GT(capped, 0) << "some moments are past the 500 hours";
+                EXPECT_LT(capped, int(times.size())) << "some reach the summer";
+            }
+        }
+    }
 }
 
 TEST_F(TradeTimeTest, TodaysOpenAndCloseOnLocalDates)

@@ -1,9 +1,19 @@
 #include "app/market/onklinelpsimplecallback.h"
 
 #include "app/market/period.h"
+#include "candlegraph/util/timemath.h"
 
 
 namespace app {
+namespace {
+
+template <qint64 Length>
+bool sameLocalBucket(qint64 a, qint64 b)
+{
+    return a - candlegraph::floorMod(a, Length) == b - candlegraph::floorMod(b, Length);
+}
+
+} // namespace
 
 OnKLineLpSimpleCallback::OnKLineLpSimpleCallback(QString fullCode, AliveCallback isAlive,
                                                  LargePeriodCallback onLargePeriod, int period, QObject* parent)
@@ -24,15 +34,14 @@ void OnKLineLpSimpleCallback::insertCandles(const KLineMo& bar)
 
 bool OnKLineLpSimpleCallback::isSameSegment(int period, qint64 a, qint64 b) const
 {
-    const klinesegment::LocalClock ta = localClockOf(a), tb = localClockOf(b);
-    // The local date must match too: bars a week apart are different bars.
-    const bool sameDay = ta.day == tb.day;
+    // Same local date, hour and five minutes (or half hour, or only the date) is one bucket of
+    // the local wall clock. The local date must match too: bars a week apart are different bars.
     bool same = false;
     switch (period) {
-    case 2: same = sameDay && ta.hour == tb.hour && ta.minute / 5 == tb.minute / 5; break;
-    case 3: same = sameDay && ta.hour == tb.hour && (ta.minute < 30) == (tb.minute < 30); break;
-    case 5: same = sameDay; break;
-    default: break;
+    case 2: same = sameLocalBucket<300>(localSecondsOf(a), localSecondsOf(b)); break;
+    case 3: same = sameLocalBucket<1800>(localSecondsOf(a), localSecondsOf(b)); break;
+    case 5: same = sameLocalBucket<86400>(localSecondsOf(a), localSecondsOf(b)); break;
+    default: break; // the other periods leave the clock unread
     }
     return same || OnKLineSimpleCallback::isSameSegment(period, a, b);
 }

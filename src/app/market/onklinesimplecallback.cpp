@@ -8,6 +8,7 @@
 #include "candlegraph/util/errorutil.h"
 #include "candlegraph/util/marketsymbolutil.h"
 #include "candlegraph/util/periodutil.h"
+#include "candlegraph/util/timemath.h"
 #include "candlegraph/util/tradetimeutil.h"
 #include "corekit/clock.h"
 #include "corekit/logutils.h"
@@ -55,35 +56,55 @@ qint64 addVolume(qint64 a, qint64 b)
     return out;
 }
 
-QList<KLineMo> group(const QList<KLineMo>& newestFirst, const SameSegment& same, const Merge& merge, const Offer& offer,
-                     bool offerLast)
+namespace {
+
+// The walk every grouping shares: each group is a run [from, to) of the list, closed in list
+// order, the last one with `last` set.
+template <class Same, class Close>
+void walkGroups(const QList<KLineMo>& newestFirst, const Same& same, const Close& close)
 {
-    QList<KLineMo> out;
-    if (newestFirst.isEmpty())
-        return out;
-    QList<KLineMo> current;
-    current.reserve(64);
-    current << newestFirst.front();
-    for (qsizetype i = 1; i < newestFirst.size(); ++i) {
-        const KLineMo& bar = newestFirst[i];
-        if (same(current.front(), bar)) {
-            current << bar;
+    const KLineMo* bars = newestFirst.constData();
+    const qsizetype n = newestFirst.size();
+    qsizetype from = 0;
+    for (qsizetype i = 1; i < n; ++i) {
+        if (same(bars[from], bars[i]))
             continue;
-        }
-        if (offer)
-            offer(current);
-        out << merge(current);
-        current.clear();
-        current << bar;
+        close(from, i, false);
+        from = i;
     }
-    if (offer && offerLast)
-        offer(current);
-    out << merge(current);
+    if (n > 0)
+        close(from, n, true);
+}
+
+void copyRun(const QList<KLineMo>& newestFirst, qsizetype from, qsizetype to, QList<KLineMo>& into)
+{
+    into.resize(to - from);
+    std::copy(newestFirst.cbegin() + from, newestFirst.cbegin() + to, into.begin());
+}
+
+void sortNewestFirst(QList<KLineMo>& out)
+{
     // Groups of a newest-first run mostly come out newest first already: a stable sort of
     // sorted items leaves them as they are, so it is skipped then.
     const auto newer = [](const KLineMo& a, const KLineMo& b) { return a.time > b.time; };
     if (!std::is_sorted(out.cbegin(), out.cend(), newer))
         std::stable_sort(out.begin(), out.end(), newer);
+}
+
+} // namespace
+
+QList<KLineMo> group(const QList<KLineMo>& newestFirst, const SameSegment& same, const Merge& merge, const Offer& offer,
+                     bool offerLast)
+{
+    QList<KLineMo> out;
+    QList<KLineMo> current;
+    walkGroups(newestFirst, same, [&](qsizetype from, qsizetype to, bool last) {
+        copyRun(newestFirst, from, to, current);
+        if (offer && (!last || offerLast))
+            offer(current);
+        out << merge(current);
+    });
+    sortNewestFirst(out);
     return out;
 }
 
@@ -95,14 +116,16 @@ LocalClock localClock(qint64 seconds)
 
 const qint64* SegmentMemo::segment(qint64 ms) const { return m_segments.find(ms); }
 
+qint64 localSeconds(qint64 seconds) { return seconds + QDateTime::fromSecsSinceEpoch(seconds).offsetFromUtc(); }
+
 LocalClock SegmentMemo::clockAt(qint64 seconds)
 {
-    if (const LocalClock* known = m_clocks.find(seconds))
-        return *known;
-    const corekit::LocalOffsets::Clock c = m_offsets.clockAt(seconds);
-    const LocalClock clock{c.date.toJulianDay(), c.hour(), c.minute()};
-    m_clocks.put(seconds, clock);
-    return clock;
+    // Reading the clock from the day's offset costs no more than remembering it.
+    constexpr qint64 kJulianDayOfEpoch = 2440588;
+    const qint64 local = localSeconds(seconds);
+    const qint64 day = (local - candlegraph::floorMod(local, 86400)) / 86400;
+    const int ofDay = int(local - day * 86400);
+    return {kJulianDayOfEpoch + day, ofDay / 3600, ofDay / 60 % 60};
 }
 
 } // namespace klinesegment
@@ -488,9 +511,9 @@ qint64 OnKLineSimpleCallback::getSegmentTime(qint64 ms, int period) const
     return segment;
 }
 
-klinesegment::LocalClock OnKLineSimpleCallback::localClockOf(qint64 seconds) const
+qint64 OnKLineSimpleCallback::localSecondsOf(qint64 seconds) const
 {
-    return m_segmentMemo ? m_segmentMemo->clockAt(seconds) : klinesegment::localClock(seconds);
+    return m_segmentMemo ? m_segmentMemo->localSeconds(seconds) : klinesegment::localSeconds(seconds);
 }
 
 klinesegment::SegmentMemo::Symbol OnKLineSimpleCallback::segmentSymbol(int minutes) const
@@ -531,7 +554,8 @@ qint64 OnKLineSimpleCallback::computeSegmentTime(qint64 ms, int period) const
             return close;
     } else if (ms / 1000 != 0) {
         // The bar start is 0 whenever the day open is 0, so one look-up answers both.
-        const qint64 start = candlegraph::TradeTimeUtil::getKlineTime(symbol.sessions, ms / 1000, minutes);
+        const qint64 start =
+            candlegraph::TradeTimeUtil::getKlineTime(symbol.sessions, ms / 1000, minutes, memo ? &memo->opens() : nullptr);
         if (start > 0)
             return start;
     } else {
@@ -550,21 +574,27 @@ bool OnKLineSimpleCallback::isSameSegment(int period, qint64 a, qint64 b) const
 
 KLineMo OnKLineSimpleCallback::mergeSegment(const QList<KLineMo>& g, int period) const
 {
+    return g.isEmpty() ? KLineMo{} : mergeRun(g.constData(), g.size(), period);
+}
+
+KLineMo OnKLineSimpleCallback::mergeRun(const KLineMo* g, qsizetype count, int period) const
+{
+    const KLineMo& newest = g[0];
+    const KLineMo& oldest = g[count - 1];
     KLineMo m;
-    if (g.isEmpty())
-        return m;
-    m.open = g.back().open;
-    m.close = g.front().close;
-    m.high = g.front().high;
-    m.low = g.front().low;
+    m.open = oldest.open;
+    m.close = newest.close;
+    m.high = newest.high;
+    m.low = newest.low;
     qint64 update = 0;
-    for (const KLineMo& b : g) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const KLineMo& b = g[i];
         m.high = std::max(m.high, b.high);
         m.low = std::min(m.low, b.low);
         m.volume = klinesegment::addVolume(m.volume, b.volume);
         update = std::max(update, b.updateTime);
     }
-    m.time = getSegmentTime(g.back().time * 1000, period);
+    m.time = getSegmentTime(oldest.time * 1000, period);
     m.updateTime = update;
     return m;
 }
@@ -577,9 +607,20 @@ QList<KLineMo> OnKLineSimpleCallback::groupSegments(const QList<KLineMo>& newest
     klinesegment::SegmentMemo* const outer = m_segmentMemo;
     m_segmentMemo = &memo;
     const auto restore = qScopeGuard([this, outer] { m_segmentMemo = outer; });
-    return klinesegment::group(
+    // Each group is merged straight from its run of the list; it is copied out only to be offered.
+    QList<KLineMo> out;
+    QList<KLineMo> offered;
+    klinesegment::walkGroups(
         newestFirst, [this, period](const KLineMo& a, const KLineMo& b) { return isSameSegment(period, a.time, b.time); },
-        [this, period](const QList<KLineMo>& g) { return mergeSegment(g, period); }, offer, offerLast);
+        [&](qsizetype from, qsizetype to, bool last) {
+            if (offer && (!last || offerLast)) {
+                klinesegment::copyRun(newestFirst, from, to, offered);
+                offer(offered);
+            }
+            out << mergeRun(newestFirst.constData() + from, to - from, period);
+        });
+    klinesegment::sortNewestFirst(out);
+    return out;
 }
 
 bool OnKLineSimpleCallback::isDomesticFuture(const QString& fullCode)

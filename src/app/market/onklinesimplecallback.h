@@ -48,9 +48,9 @@ struct LocalClock {
 };
 
 // What one grouping run works out once instead of once per comparison: the segment times,
-// the symbol's session rows, and the zone's offsets so the local clock needs no zone look-up
-// per bar. Valid only while the session tables and the zone stay as they are, so it lives
-// for one run.
+// the symbol's session rows and day opens, and the zone's offsets so the local clock needs no
+// zone look-up per bar. Valid only while the session tables and the zone stay as they are, so
+// it lives for one run.
 class SegmentMemo {
 public:
     explicit SegmentMemo(int period) : m_period(period) {}
@@ -58,6 +58,8 @@ public:
     [[nodiscard]] const qint64* segment(qint64 ms) const;
     void setSegment(qint64 ms, qint64 segment) { m_segments.put(ms, segment); }
     [[nodiscard]] LocalClock clockAt(qint64 seconds);
+    // Epoch seconds as the local wall clock reads them: one zone offset added.
+    [[nodiscard]] qint64 localSeconds(qint64 seconds) { return seconds + m_offsets.offsetAt(seconds); }
 
     // The series' symbol as the segment rules look it up, worked out by the run's first bar.
     struct Symbol {
@@ -67,6 +69,7 @@ public:
     };
     std::optional<Symbol> symbol;
     [[nodiscard]] corekit::LocalOffsets& offsets() { return m_offsets; }
+    [[nodiscard]] candlegraph::TradeTimeUtil::OpenMemo& opens() { return m_opens; }
 
 private:
     // The last few answers: a grouping walk asks about its group's newest bar and the bar
@@ -98,12 +101,13 @@ private:
 
     int m_period;
     Recent<qint64, qint64> m_segments; // bar time in ms -> segment start in s
-    Recent<qint64, LocalClock> m_clocks; // epoch s -> local clock
     corekit::LocalOffsets m_offsets;
+    candlegraph::TradeTimeUtil::OpenMemo m_opens;
 };
 
 // The local clock of epoch seconds as the process's zone reads it.
 [[nodiscard]] LocalClock localClock(qint64 seconds);
+[[nodiscard]] qint64 localSeconds(qint64 seconds);
 } // namespace klinesegment
 
 // The market feed's listener of one chart series (a symbol and a chart period): it subscribes
@@ -185,8 +189,9 @@ protected:
         Q_UNUSED(timeType);
     }
 
-    // The local clock of a bar time, through the running grouping's memo when there is one.
-    [[nodiscard]] klinesegment::LocalClock localClockOf(qint64 seconds) const;
+    // The local wall-clock seconds of a bar time, through the running grouping's memo when
+    // there is one.
+    [[nodiscard]] qint64 localSecondsOf(qint64 seconds) const;
 
     bool m_retryEnabled = true;
     QList<KLineMo> m_held; // what the chart holds, newest first
@@ -198,6 +203,7 @@ private:
     static void recordError(const QString& text);
     [[nodiscard]] qint64 computeSegmentTime(qint64 ms, int period) const;
     [[nodiscard]] klinesegment::SegmentMemo::Symbol segmentSymbol(int minutes) const;
+    [[nodiscard]] KLineMo mergeRun(const KLineMo* newestFirst, qsizetype count, int period) const;
 
     QString m_fullCode;
     int m_period;

@@ -284,6 +284,10 @@ KlineTime KlineTimeUtil::getKlineTime(qint64 time, const QString& symbol, int mi
 
 KlineTime KlineTimeUtil::getKlineTime(qint64 time, const SymbolSeries& series, corekit::LocalOffsets& offsets)
 {
+    // No bars of this length for the symbol (the series hold the length of the last init
+    // only): no bar holds any time.
+    if (!series.exchangeBars && !series.productBars)
+        return {};
     const qint64 T = (time / 60) * 60;
     const qint64 s = floorMod(T + 28800, kDay);
     const qint64 m = T - s;

@@ -621,21 +621,62 @@ qint64 TradeTimeUtil::preFirstOpenTime(const QString& symbol, qint64 time) const
     return preFirstOpenTime(sessionsOf(symbol), time);
 }
 
-qint64 TradeTimeUtil::preFirstOpenTime(const SymbolSessions& sessions, qint64 time)
+bool TradeTimeUtil::OpenMemo::sameSessions(const SymbolSessions& sessions) const
+{
+    return sessions.kind == m_kind && sessions.timeList == m_timeList && sessions.rule == m_rule;
+}
+
+const qint64* TradeTimeUtil::OpenMemo::find(const SymbolSessions& sessions, qint64 time) const
+{
+    if (!sameSessions(sessions))
+        return nullptr;
+    const Stretch& s = m_slots[size_t(floorMod(time, 3600) / 60) % kSlots];
+    if (!s.used || time < s.landing || time > s.top || floorMod(s.top - time, 3600) != 0)
+        return nullptr;
+    return &s.open;
+}
+
+void TradeTimeUtil::OpenMemo::put(const SymbolSessions& sessions, qint64 top, qint64 landing, qint64 open)
+{
+    if (!sameSessions(sessions)) {
+        m_slots.fill(Stretch{});
+        m_kind = sessions.kind;
+        m_timeList = sessions.timeList;
+        m_rule = sessions.rule;
+    }
+    m_slots[size_t(floorMod(top, 3600) / 60) % kSlots] = Stretch{top, landing, open, true};
+}
+
+qint64 TradeTimeUtil::preFirstOpenTime(const SymbolSessions& sessions, qint64 time, OpenMemo* memo)
 {
     // Without a session table there is no open to find, whatever the exchange.
     const std::vector<TimePeriod>* timeList = sessions.timeList;
     if (!timeList)
         return 0;
+    if (memo)
+        if (const qint64* known = memo->find(sessions, time))
+            return *known;
 
     // Back to a trading moment, an hour at a time, at most 500 hours.
     qint64 t = time;
     int steps = 0;
-    while (!tradesAt(sessions.kind, timeList, sessions.rule, t) && steps < 500) {
+    bool trading = tradesAt(sessions.kind, timeList, sessions.rule, t);
+    while (!trading && steps < 500) {
         t -= 3600;
         ++steps;
+        trading = tradesAt(sessions.kind, timeList, sessions.rule, t);
     }
+    const qint64 open = openOfDayAt(sessions, t);
+    // Every moment walked over was closed and steps back to t; a walk cut off at 500 hours
+    // would stop elsewhere for each of them.
+    if (memo && trading && steps > 0)
+        memo->put(sessions, time, t, open);
+    return open;
+}
 
+qint64 TradeTimeUtil::openOfDayAt(const SymbolSessions& sessions, qint64 t)
+{
+    const std::vector<TimePeriod>* timeList = sessions.timeList;
     // The sessions of that moment's season, in table order.
     const bool summer = sessions.rule && daylightSavingTime(t, *sessions.rule);
     const auto inSeason = [summer](const TimePeriod& p) { return !p.isSeasonal || p.isDst == summer; };
@@ -692,9 +733,9 @@ qint64 TradeTimeUtil::getKlineTime(const QString& symbol, qint64 time, int minut
     return barStartAfter(preFirstOpenTime(symbol, time), time, minutes);
 }
 
-qint64 TradeTimeUtil::getKlineTime(const SymbolSessions& sessions, qint64 time, int minutes)
+qint64 TradeTimeUtil::getKlineTime(const SymbolSessions& sessions, qint64 time, int minutes, OpenMemo* memo)
 {
-    return barStartAfter(preFirstOpenTime(sessions, time), time, minutes);
+    return barStartAfter(preFirstOpenTime(sessions, time, memo), time, minutes);
 }
 
 QString TradeTimeUtil::extraFutuLetters(const QString& symbol) const

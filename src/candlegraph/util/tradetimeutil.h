@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -100,9 +101,38 @@ public:
         const DstConf* rule = nullptr;
     };
     [[nodiscard]] SymbolSessions sessionsOf(const QString& symbol) const;
-    // The same questions over a looked-up symbol; the time must be set (not 0).
-    [[nodiscard]] static qint64 preFirstOpenTime(const SymbolSessions& sessions, qint64 time);
-    [[nodiscard]] static qint64 getKlineTime(const SymbolSessions& sessions, qint64 time, int minutes);
+
+    // What a run of day-open questions about one symbol has found out. Stepping back from a
+    // closed moment an hour at a time is most of the cost (a weekend is some fifty steps a
+    // bar), and moments a whole number of hours apart step back to the same trading moment,
+    // so each stretch walked is kept: per second of the hour, the closed moments from `top`
+    // down to the trading moment `landing`, and the open that follows from it. Minute bars
+    // use one slot each. Belongs to one symbol's sessions; made again for other sessions.
+    class OpenMemo {
+    public:
+        [[nodiscard]] const qint64* find(const SymbolSessions& sessions, qint64 time) const;
+        void put(const SymbolSessions& sessions, qint64 top, qint64 landing, qint64 open);
+
+    private:
+        struct Stretch {
+            qint64 top = 0;
+            qint64 landing = 0;
+            qint64 open = 0;
+            bool used = false;
+        };
+        [[nodiscard]] bool sameSessions(const SymbolSessions& sessions) const;
+        static constexpr size_t kSlots = 64;
+        std::array<Stretch, kSlots> m_slots{};
+        SymbolSessions::Kind m_kind = SymbolSessions::Kind::Table;
+        const std::vector<TimePeriod>* m_timeList = nullptr;
+        const DstConf* m_rule = nullptr;
+    };
+
+    // The same questions over a looked-up symbol; the time must be set (not 0). A memo kept
+    // over a run of questions gives the same answers sooner.
+    [[nodiscard]] static qint64 preFirstOpenTime(const SymbolSessions& sessions, qint64 time, OpenMemo* memo = nullptr);
+    [[nodiscard]] static qint64 getKlineTime(const SymbolSessions& sessions, qint64 time, int minutes,
+                                             OpenMemo* memo = nullptr);
     [[nodiscard]] QString extraFutuLetters(const QString& symbol) const;
 
     // Parsing one sessions text into a key's list (the sorted or the file-order table).
@@ -132,6 +162,8 @@ private:
                                        qint64 time);
     [[nodiscard]] const std::vector<TimePeriod>* timeListOf(const QString& symbol) const;
     [[nodiscard]] static std::vector<TimePeriod> seasonFiltered(const std::vector<TimePeriod>& list, bool summer);
+    // The open of the trading day of a trading moment (or of where the step back stopped).
+    [[nodiscard]] static qint64 openOfDayAt(const SymbolSessions& sessions, qint64 t);
 
     void loadFutures();
     void loadDstRules(bool refresh);

@@ -159,6 +159,7 @@ struct EqualityRow {
 constexpr qint64 kMarch7 = 1741305600;   // 2025-03-07 00:00 UTC, a Friday
 constexpr qint64 kApril4 = 1743724800;   // 2025-04-04 00:00 UTC
 constexpr qint64 kSept29 = 1759104000;   // 2025-09-29 00:00 UTC, a Monday
+constexpr qint64 kNov20 = 1763596800;    // 2025-11-20 00:00 UTC: 18 days into winter
 
 const EqualityRow kRows[] = {
     {"ShanghaiGoldSessions", "Asia/Shanghai", "XAUUSD.GOODS", kMarch7, 5},
@@ -174,6 +175,11 @@ const EqualityRow kRows[] = {
     {"LordHoweAutumnNoTable", "Australia/Lord_Howe", "X.NOTABLE", kApril4, 4},
     {"LordHoweSpringGold", "Australia/Lord_Howe", "XAUUSD.GOODS", kSept29, 8},
     {"SydneySpringDomesticFutures", "Australia/Sydney", "rb2505.SHF", kSept29, 8},
+    // The sessions' own season changes on 9 March; weekends step back over it.
+    {"NewYorkSeasonalSessionsOverTheChange", "America/New_York", "XAUUSD.FXCM", kMarch7, 5},
+    {"ShanghaiSeasonalSessions", "Asia/Shanghai", "XAUUSD.FXCM", kSept29, 6},
+    // No session in winter: the step back reaches the summer's last day, then gives up.
+    {"ShanghaiSummerOnlyPastTheStepLimit", "Asia/Shanghai", "X.FFE", kNov20, 3},
 };
 
 // 5, 15, 30 and 60 minutes, 4 hours, day, week, month; 10 minutes and 12 hours for the
@@ -190,6 +196,12 @@ protected:
         trade.parseTime(QStringLiteral("06:00-05:00"), QStringLiteral("GOODS"));
         trade.parseTime(QStringLiteral("09:30-11:30|13:00-15:00"), QStringLiteral("SH"));
         trade.parseTime(QStringLiteral("21:00-23:00|09:00-10:15|10:30-11:30|13:30-15:00"), QStringLiteral("SHF.rb"));
+        // Seasonal sessions over midnight, and summer-only ones, under the shipped summer-time
+        // rules (the tables above stay: the shipped sessions are read only into empty ones).
+        trade.parseTime(QStringLiteral("DST:06:00-DST:05:00|X:07:00-X:06:00"), QStringLiteral("FXCM"));
+        trade.parseTime(QStringLiteral("DST:06:00-DST:05:00"), QStringLiteral("FFE"));
+        trade.init();
+        ASSERT_TRUE(trade.dstConf().contains(QStringLiteral("FXCM")));
     }
     void TearDown() override { candlegraph::TradeTimeUtil::instance().resetForTests(); }
 
