@@ -22,6 +22,8 @@
 #include <cmath>
 #include <random>
 
+#include <sys/resource.h>
+
 using namespace candlegraph;
 
 namespace {
@@ -44,6 +46,14 @@ CandleList walk(int n)
         out[size_t(n - 1 - i)] = c;
     }
     return out;
+}
+
+// Minor page faults so far: fresh pages are a large share of taking a long history in.
+double minorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_minflt);
 }
 
 } // namespace
@@ -92,6 +102,7 @@ BENCHMARK(BM_FirstChartInProcess)->Arg(100000)->Iterations(1)->Unit(benchmark::k
 static void BM_DataInMaBoll(benchmark::State& state)
 {
     const CandleList bars = walk(int(state.range(0)));
+    const double faults = minorFaults();
     for (auto _ : state) {
         KLineChartController controller;
         *controller.dataHolder().mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
@@ -99,6 +110,7 @@ static void BM_DataInMaBoll(benchmark::State& state)
         benchmark::DoNotOptimize(bars.front()->bollMb);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["faults"] = (minorFaults() - faults) / double(state.iterations());
 }
 BENCHMARK(BM_DataInMaBoll)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -146,10 +158,12 @@ static void BM_DataInMaBollMacd(benchmark::State& state)
 {
     const CandleList bars = walk(int(state.range(0)));
     QImage image(kFirstDataWidth, kFirstDataHeight, QImage::Format_ARGB32_Premultiplied);
+    const double faults = minorFaults();
     for (auto _ : state)
         if (firstPaintedFrame(bars, image) == CandleMo::invalid)
             state.SkipWithError("the newest bar has no MACD");
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["faults"] = (minorFaults() - faults) / double(state.iterations());
     state.counters["per_bar"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

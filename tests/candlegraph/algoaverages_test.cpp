@@ -140,6 +140,39 @@ TEST_F(Averages, MovingAveragesAndBandsMatchAPlainComputation)
     }
 }
 
+// A full run sums many windows side by side; each value must still be, bit for bit, the one
+// the newest-bar step gives when that bar is the newest (a live tick), over lengths that end
+// the side-by-side blocks at every offset.
+TEST_F(Averages, AFullRunEqualsTheNewestBarStepOnEveryBar)
+{
+    auto ma = std::make_shared<MaConfigMo>();
+    ma->ma4.enable = true;
+    controller.configHolder().maConfig = ma;
+    double CandleMo::* const values[] = {&CandleMo::ma1,   &CandleMo::ma2,   &CandleMo::ma3,  &CandleMo::ma4,
+                                        &CandleMo::bollUp, &CandleMo::bollMb, &CandleMo::bollDn};
+    for (const int n : {77, 78, 79, 80, 81, 82, 83, 84, 300}) {
+        const CandleList list = algotest::walk(n, 7);
+        bars(list);
+        run<MaAlgorithm>();
+        run<BollAlgorithm>();
+        const CandleList oldest = algotest::oldestFirst(list);
+        CandleList prefix; // newest first, ending at the bar checked
+        for (size_t j = 0; j < oldest.size(); ++j) {
+            auto copy = std::make_shared<CandleMo>();
+            copy->open = oldest[j]->open;
+            copy->high = oldest[j]->high;
+            copy->low = oldest[j]->low;
+            copy->close = oldest[j]->close;
+            copy->time = oldest[j]->time;
+            prefix.insert(prefix.begin(), copy);
+            MaAlgorithm::computeNewest(prefix, *ma);
+            BollAlgorithm::computeNewest(prefix, controller.configHolder().bollConfig->period.value);
+            for (double CandleMo::* s : values)
+                ASSERT_EQ((*oldest[j]).*s, (*copy).*s) << n << " bars, bar " << j;
+        }
+    }
+}
+
 // A full run through the controller writes every slot without a reset first: bars that
 // carry the values of other settings end up as fresh bars computed with the new ones.
 TEST_F(Averages, AFullRunOverOldValuesEqualsAFreshRun)

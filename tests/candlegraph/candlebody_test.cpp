@@ -6,6 +6,9 @@
 
 #include "candlegraph/renderer/main/candlebodyrenderer.h"
 
+#include <QPaintDevice>
+#include <QPaintEngine>
+
 #include <gtest/gtest.h>
 
 using namespace candlegraph;
@@ -97,4 +100,127 @@ TEST(CandleBody, CandlesAreLaidOutFromTheRightEdgeInTheirColours)
     body.lowest = 12;
     for (const auto& c : body.candleRenderData(QSizeF(960, 200)).items)
         EXPECT_DOUBLE_EQ(c.yClose, 200);
+}
+
+namespace {
+
+// A paint device that keeps where each text of one pen colour lands, in device pixels.
+class TextRecorder : public QPaintDevice {
+public:
+    TextRecorder(QSize size, QColor colour) : m_engine(colour), m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    [[nodiscard]] const std::vector<std::pair<QString, QRectF>>& texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        case PdmDpiX:
+        case PdmPhysicalDpiX: return m_probe.logicalDpiX();
+        case PdmDpiY:
+        case PdmPhysicalDpiY: return m_probe.logicalDpiY();
+        default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(QColor c) : QPaintEngine(AllFeatures), colour(c) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            if (painter()->pen().color() != colour)
+                return;
+            const QFontMetricsF fm(item.font());
+            const QRectF box(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(item.text()), fm.height());
+            texts.emplace_back(item.text(), painter()->combinedTransform().mapRect(box));
+        }
+        Type type() const override { return User; }
+        QColor colour;
+        std::vector<std::pair<QString, QRectF>> texts;
+    };
+    mutable Engine m_engine;
+    QSize m_size;
+    QImage m_probe{1, 1, QImage::Format_ARGB32_Premultiplied};
+};
+
+} // namespace
+
+// The high and low labels stay whole inside the bar area wherever the extreme bar is drawn:
+// every visible slot, at cell widths, scrolled, with the price axis inside or beside the bars.
+TEST(CandleBody, ExtremeLabelsStayWholeInsideTheBarArea)
+{
+    const QColor marker(1, 2, 250);
+    struct Row {
+        const char* name;
+        int width;
+        bool axisInside;
+        int scrollSlots; // into the past; -1: the oldest bar at the left edge
+    };
+    const Row rows[] = {
+        {"six cells, axis beside", 250, false, 0},
+        {"six cells, axis beside, scrolled", 250, false, 7},
+        {"six cells, axis beside, oldest end", 250, false, -1},
+        {"six cells, axis inside", 250, true, 0},
+        {"six cells, axis inside, oldest end", 250, true, -1},
+        {"narrow cell at 1280, axis beside", 330, false, 3},
+        {"four cells, axis beside", 480, false, 0},
+        {"four cells, axis inside, scrolled", 480, true, 20},
+        {"single chart, axis beside, oldest end", 960, false, -1},
+    };
+    for (const Row& r : rows) {
+        PaintedChart chart(charttest::walk(200), [&](KLineConfigMo& c) {
+            c.priceAxisInside = r.axisInside;
+            c.precision = 5;
+            c.extremeColor = marker;
+        });
+        DataHolder& h = chart.holder();
+        const QSize size(r.width, 300);
+        chart.paint(size); // lays the window out
+        if (r.scrollSlots != 0) {
+            h.changeLoadMoreStatus(LoadStatusEnum::end);
+            h.scroll(r.scrollSlots < 0 ? 1e9 : r.scrollSlots * h.candleRange() + h.candleRange() / 3);
+            chart.paint(size);
+        }
+        const double plotRight = r.width - (r.axisInside ? 0 : chart.style().priceAxisWidth);
+        const int first = h.klineStartIndex;
+        const int last = std::min<int>(h.klineEndIndex(), int(h.candles.size())) - 1;
+        ASSERT_GT(last - first, 10) << r.name;
+        for (int peak = first; peak <= last; ++peak) {
+            const int dip = last - (peak - first); // the low sweeps the other way
+            CandleMo& top = *h.candles[size_t(peak)];
+            CandleMo& bottom = *h.candles[size_t(dip)];
+            const double high = top.high;
+            const double low = bottom.low;
+            top.high = 1e4 + 0.12345;
+            bottom.low = 0.05460;
+            TextRecorder device(size, marker);
+            {
+                QPainter p(&device);
+                KLineChartPainter(&chart.controller, h).paint(p, QSizeF(size));
+            }
+            top.high = high;
+            bottom.low = low;
+            ASSERT_EQ(device.texts().size(), 2u) << r.name << " peak " << peak;
+            // The device's own measure of the text may differ from the chart's by a rounding.
+            constexpr double kSlack = 0.05;
+            for (const auto& [text, box] : device.texts()) {
+                EXPECT_GE(box.left(), -kSlack) << r.name << ": " << text.toStdString() << " at slot " << peak - first;
+                EXPECT_LE(box.right(), plotRight + kSlack) << r.name << ": " << text.toStdString() << " at slot "
+                                                  << peak - first;
+            }
+        }
+    }
 }

@@ -240,14 +240,31 @@ TEST(CandleColour, FlatBarsTakeTheirColourFromOlderBars)
 
 TEST(Markers, LabelSidesAndStubs)
 {
-    const ExtremeMarkerGeometry right = extremeMarkerGeometry(300, 50, 400);
-    EXPECT_EQ(right.stub, QLineF(284, 50, 300, 50));
-    EXPECT_EQ(right.anchor, Anchor::centerRight);
-    EXPECT_EQ(right.textAt, QPointF(280, 50));
-    const ExtremeMarkerGeometry left = extremeMarkerGeometry(100, 50, 400);
-    EXPECT_EQ(left.stub, QLineF(100, 50, 120, 50));
-    EXPECT_EQ(left.anchor, Anchor::centerLeft);
-    EXPECT_EQ(left.textAt, QPointF(120, 50));
+    // A 40 px label; the bar area as drawn (a scroll moved the origin 10 px right).
+    struct Row {
+        const char* name;
+        double x;
+        double left, right; // plot
+        QLineF stub;
+        Anchor anchor;
+        double textAt;
+    };
+    const Row rows[] = {
+        {"right of the middle: label on the left", 300, -10, 390, QLineF(284, 50, 300, 50), Anchor::centerRight, 280},
+        {"left of the middle: label on the right", 100, -10, 390, QLineF(100, 50, 120, 50), Anchor::centerLeft, 120},
+        // The middle is the plot's as drawn, not the pane's: 170 is right of -10..330's.
+        {"right of a shifted middle", 170, -10, 330, QLineF(154, 50, 170, 50), Anchor::centerRight, 150},
+        {"left of a shifted middle", 150, 0, 330, QLineF(150, 50, 170, 50), Anchor::centerLeft, 170},
+        // Narrower than a label and its stub on either side: the text is pulled inside.
+        {"too narrow, label left", 40, 0, 70, QLineF(24, 50, 40, 50), Anchor::centerRight, 40},
+        {"too narrow, label right", 30, 0, 70, QLineF(30, 50, 50, 50), Anchor::centerLeft, 30},
+    };
+    for (const Row& r : rows) {
+        const ExtremeMarkerGeometry g = extremeMarkerGeometry(r.x, 50, 40, r.left, r.right);
+        EXPECT_EQ(g.stub, r.stub) << r.name;
+        EXPECT_EQ(g.anchor, r.anchor) << r.name;
+        EXPECT_EQ(g.textAt, QPointF(r.textAt, 50)) << r.name;
+    }
 }
 
 TEST(Crosshair, APointerNearABodyDrawsAtItsEdge)

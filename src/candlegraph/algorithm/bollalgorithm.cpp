@@ -1,11 +1,13 @@
 #include "candlegraph/algorithm/bollalgorithm.h"
 
+#include "candlegraph/algorithm/packedpair.h"
 #include "candlegraph/holder/configholder.h"
 #include "candlegraph/holder/dataholder.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace candlegraph {
 
@@ -72,6 +74,35 @@ void bollBands(double value, size_t n, size_t from, CloseAt closeAt, BarAt barAt
     }
 }
 
+// The bands of the eight bars whose windows of p closes start at c[0..7]: bollBands's steps,
+// lane by lane in the same order, on four independent chains of packed operations.
+void bollBlock8(const double* c, size_t p, double* mid, double* squares)
+{
+    const PackedPair b0 = loadPair(c), b1 = loadPair(c + 2), b2 = loadPair(c + 4), b3 = loadPair(c + 6);
+    PackedPair o0 = {0, 0}, o1 = {0, 0}, o2 = {0, 0}, o3 = {0, 0};
+    for (size_t k = 0; k < p; ++k) {
+        o0 += loadPair(c + k) - b0;
+        o1 += loadPair(c + k + 2) - b1;
+        o2 += loadPair(c + k + 4) - b2;
+        o3 += loadPair(c + k + 6) - b3;
+    }
+    const PackedPair n = {double(p), double(p)};
+    const PackedPair m0 = b0 + o0 / n, m1 = b1 + o1 / n, m2 = b2 + o2 / n, m3 = b3 + o3 / n;
+    PackedPair q0 = {0, 0}, q1 = {0, 0}, q2 = {0, 0}, q3 = {0, 0};
+    for (size_t k = 0; k < p; ++k) {
+        const PackedPair d0 = loadPair(c + k) - m0, d1 = loadPair(c + k + 2) - m1;
+        const PackedPair d2 = loadPair(c + k + 4) - m2, d3 = loadPair(c + k + 6) - m3;
+        q0 += d0 * d0;
+        q1 += d1 * d1;
+        q2 += d2 * d2;
+        q3 += d3 * d3;
+    }
+    const PackedPair m[] = {m0, m1, m2, m3};
+    const PackedPair q[] = {q0, q1, q2, q3};
+    std::memcpy(mid, m, sizeof m);
+    std::memcpy(squares, q, sizeof q);
+}
+
 } // namespace
 
 void BollAlgorithm::resetNewest()
@@ -101,7 +132,23 @@ void BollAlgorithm::handle(Done done)
         CandleMo& c = *shown[n - 1 - j];
         c.bollUp = c.bollMb = c.bollDn = CandleMo::invalid;
     }
-    bollBands(value, n, 0, [&](size_t k) { return close[k]; }, [&](size_t j) -> CandleMo& { return *shown[n - 1 - j]; });
+    size_t from = first;
+    if (first < n) {
+        const size_t p = first + 1;
+        for (; from + 8 <= n; from += 8) {
+            std::array<double, 8> mid, squares;
+            bollBlock8(close.data() + (from + 1 - p), p, mid.data(), squares.data());
+            for (size_t w = 0; w < 8; ++w) {
+                const double d = kWidth * std::sqrt(squares[w] / double(p));
+                CandleMo& c = *shown[n - 1 - (from + w)];
+                c.bollUp = mid[w] + d;
+                c.bollMb = mid[w];
+                c.bollDn = mid[w] - d;
+            }
+        }
+    }
+    bollBands(value, n, from, [&](size_t k) { return close[k]; },
+              [&](size_t j) -> CandleMo& { return *shown[n - 1 - j]; });
     done();
 }
 

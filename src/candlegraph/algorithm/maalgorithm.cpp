@@ -1,10 +1,12 @@
 #include "candlegraph/algorithm/maalgorithm.h"
 
+#include "candlegraph/algorithm/packedpair.h"
 #include "candlegraph/holder/configholder.h"
 #include "candlegraph/holder/dataholder.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace candlegraph {
 namespace {
@@ -64,11 +66,29 @@ void maLines(const MaConfigMo& config, size_t n, size_t from, CloseAt closeAt, B
     }
 }
 
-// Every bar's four slots in one pass over the bars (oldest first through barAt): each
-// selected line's value, summed window by window exactly as maLines sums it, and invalid
-// where a slot has none; so a full run needs no reset before it.
-template <class CloseAt, class BarAt>
-void maAllSlots(const MaConfigMo& config, size_t n, CloseAt closeAt, BarAt barAt)
+// The sums of the eight windows of p values that start at c[0..7], each added from zero in
+// rising order, as a window summed on its own is: four independent chains of packed additions,
+// where one chain would wait on each addition's latency.
+void windowSums8(const double* c, size_t p, double* out)
+{
+    PackedPair s0 = {0, 0}, s1 = {0, 0}, s2 = {0, 0}, s3 = {0, 0};
+    for (size_t k = 0; k < p; ++k) {
+        s0 += loadPair(c + k);
+        s1 += loadPair(c + k + 2);
+        s2 += loadPair(c + k + 4);
+        s3 += loadPair(c + k + 6);
+    }
+    std::memcpy(out, &s0, sizeof s0);
+    std::memcpy(out + 2, &s1, sizeof s1);
+    std::memcpy(out + 4, &s2, sizeof s2);
+    std::memcpy(out + 6, &s3, sizeof s3);
+}
+
+// Every bar's four slots in one pass over the bars (oldest first through barAt, closes
+// oldest first in close): each selected line's value, summed window by window exactly as
+// maLines sums it, and invalid where a slot has none; so a full run needs no reset before it.
+template <class BarAt>
+void maAllSlots(const MaConfigMo& config, size_t n, const double* close, BarAt barAt)
 {
     const std::array<const IndicatorConfigItemMo*, 4> lines{&config.ma1, &config.ma2, &config.ma3, &config.ma4};
     std::array<size_t, 4> period{}; // 0: the slot gets no line
@@ -83,22 +103,21 @@ void maAllSlots(const MaConfigMo& config, size_t n, CloseAt closeAt, BarAt barAt
     const auto window = [&](size_t j, size_t p) {
         double sum = 0;
         for (size_t k = j + 1 - p; k <= j; ++k)
-            sum += closeAt(k);
+            sum += close[k];
         return sum / double(p);
     };
-    for (size_t j = 0; j < n; j += 4) {
-        const size_t width = std::min<size_t>(4, n - j);
-        std::array<CandleMo*, 4> bar{};
+    constexpr size_t kLanes = 8;
+    for (size_t j = 0; j < n; j += kLanes) {
+        const size_t width = std::min<size_t>(kLanes, n - j);
+        std::array<CandleMo*, kLanes> bar{};
         for (size_t w = 0; w < width; ++w)
             bar[w] = &barAt(j + w);
         for (size_t slot = 0; slot < 4; ++slot) {
             const size_t p = period[slot];
-            if (p != 0 && width == 4 && j >= p) {
-                std::array<double, 4> sum{};
-                for (size_t k = 0; k < p; ++k)
-                    for (size_t w = 0; w < 4; ++w)
-                        sum[w] += closeAt(j + w + 1 - p + k);
-                for (size_t w = 0; w < 4; ++w)
+            if (p != 0 && width == kLanes && j >= p) {
+                std::array<double, kLanes> sum;
+                windowSums8(close + j + 1 - p, p, sum.data());
+                for (size_t w = 0; w < kLanes; ++w)
                     (*bar[w]).*kSlots[slot] = sum[w] / double(p);
                 continue;
             }
@@ -122,8 +141,7 @@ void MaAlgorithm::handle(Done done)
         throw;
     }
     const std::vector<double>& close = *closes;
-    maAllSlots(*configHolder->maConfig, n, [&](size_t k) { return close[k]; },
-               [&](size_t j) -> CandleMo& { return *shown[n - 1 - j]; });
+    maAllSlots(*configHolder->maConfig, n, close.data(), [&](size_t j) -> CandleMo& { return *shown[n - 1 - j]; });
     done();
 }
 

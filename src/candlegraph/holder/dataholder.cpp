@@ -65,9 +65,11 @@ std::shared_ptr<const std::vector<double>> DataHolder::closesOldestFirst()
 {
     if (m_inPass && m_passCloses && m_passCloses->size() == candles.size())
         return m_passCloses;
-    auto out = std::make_shared<std::vector<double>>(candles.size());
-    for (size_t i = 0, n = candles.size(); i < n; ++i)
-        (*out)[i] = candles[n - 1 - i]->close;
+    // Reserved, not sized: a long history's column is written once, not zeroed first.
+    auto out = std::make_shared<std::vector<double>>();
+    out->reserve(candles.size());
+    for (size_t i = candles.size(); i-- > 0;)
+        out->push_back(candles[i]->close);
     if (m_inPass)
         m_passCloses = out;
     return out;

@@ -209,11 +209,16 @@ CandleTone candleTone(const CandleList& list, size_t i)
     return CandleTone::rise;
 }
 
-ExtremeMarkerGeometry extremeMarkerGeometry(double x, double y, double bodyWidth)
+ExtremeMarkerGeometry extremeMarkerGeometry(double x, double y, double textWidth, double plotLeft, double plotRight)
 {
-    if (x > bodyWidth / 2)
-        return {QLineF(x - 16, y, x, y), Anchor::centerRight, QPointF(x - 20, y)};
-    return {QLineF(x, y, x + 20, y), Anchor::centerLeft, QPointF(x + 20, y)};
+    // The side nearer the plot's middle has the more room; a plot too narrow even for that
+    // gets the text pulled inside, over its stub.
+    if (x > (plotLeft + plotRight) / 2) {
+        const double at = std::max(x - 20, std::min(plotLeft + textWidth, plotRight));
+        return {QLineF(x - 16, y, x, y), Anchor::centerRight, QPointF(at, y)};
+    }
+    const double at = std::min(x + 20, std::max(plotRight - textWidth, plotLeft));
+    return {QLineF(x, y, x + 20, y), Anchor::centerLeft, QPointF(at, y)};
 }
 
 QString loadMoreText(LoadStatusEnum status)

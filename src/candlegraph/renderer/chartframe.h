@@ -107,8 +107,11 @@ struct ExtremeMarkerGeometry {
     Anchor anchor = Anchor::centerLeft;
     QPointF textAt;
 };
-// Right of the middle the label sits left of a 16 px stub with a 4 px gap; else right of 20 px.
-[[nodiscard]] ExtremeMarkerGeometry extremeMarkerGeometry(double x, double y, double bodyWidth);
+// x, plotLeft and plotRight in the coordinates the marker is drawn in, so the scroll and the
+// price axis shift are already in. Right of the plot's middle the label sits left of a 16 px
+// stub with a 4 px gap; else right of a 20 px stub. The text stays inside the plot.
+[[nodiscard]] ExtremeMarkerGeometry extremeMarkerGeometry(double x, double y, double textWidth, double plotLeft,
+                                                          double plotRight);
 
 [[nodiscard]] QString loadMoreText(LoadStatusEnum status);
 

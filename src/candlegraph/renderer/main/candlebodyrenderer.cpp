@@ -2,6 +2,7 @@
 
 #include "candlegraph/holder/styleholder.h"
 #include "candlegraph/renderer/chartframe.h"
+#include "candlegraph/util/viewutil.h"
 
 #include <QPainter>
 
@@ -49,7 +50,15 @@ void BaseBodyRenderer::drawExtremeSingle(QPainter& p, QSizeF body, int screenInd
 {
     const double y = valueToDy(value, body.height()) + yOffset;
     const double x = screenIndexToLocX(screenIndex);
-    const ExtremeMarkerGeometry g = extremeMarkerGeometry(x, y, body.width());
+    const QString text = formatVerticalScaleValue(value);
+    const TextStyle style = styleHolder.verticalScaleTextStyle.withColor(styleHolder.extremeTextColor);
+    // The side is chosen in the frame the label is drawn in: the scroll and the price axis
+    // shift the bars, and the clip is the bar area as it stands now.
+    const double axis = styleHolder.priceAxisInside ? 0 : styleHolder.priceAxisWidth;
+    const double plotLeft = -dataHolder.translateX;
+    const double plotRight = body.width() - dataHolder.translateX - axis;
+    const ExtremeMarkerGeometry g =
+        extremeMarkerGeometry(x, y, ViewUtil::measureTextWidth(text, style), plotLeft, plotRight);
     DashedLineRenderData stub;
     stub.lines.push_back(g.stub);
     stub.paint = styleHolder.extremeLinePaint;
@@ -58,9 +67,7 @@ void BaseBodyRenderer::drawExtremeSingle(QPainter& p, QSizeF body, int screenInd
     stubDrawer.setData(stub);
     stubDrawer.draw(p, scope(body));
     TextRenderData label;
-    label.items.push_back({g.anchor, g.textAt,
-                           {TextSpan{formatVerticalScaleValue(value),
-                                     styleHolder.verticalScaleTextStyle.withColor(styleHolder.extremeTextColor)}}});
+    label.items.push_back({g.anchor, g.textAt, {TextSpan{text, style}}});
     AnchoredTextDrawer labelDrawer;
     labelDrawer.setData(label);
     labelDrawer.draw(p, scope(body));
