@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -48,10 +49,25 @@ struct ModuleManagerReset {
 
 } // namespace
 
-// Run before the module is loaded in this process (each test runs in its own process under
-// ctest; in one process a loaded module answers every later call).
+// A loaded module stays mapped and answers every later call for the life of the process, so
+// where an earlier test of this program loaded it, this one runs again in a process of its own.
 TEST(EngineModule, WithoutTheModuleOrItsOwnerEveryCallFailsAsNoBackend)
 {
+    if (engineMapped() && !qEnvironmentVariableIsSet("ORVANTA_ENGINE_MODULE_CHILD")) {
+        const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVANTA_ENGINE_MODULE_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(self->test_suite_name()), QLatin1String(self->name()))});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
     ModuleManagerReset reset;
     ASSERT_FALSE(EngineModule::isLoaded());
     QTemporaryDir empty;

@@ -231,6 +231,8 @@ std::optional<HttpReply> AccountService::countryFailure(const QString& mode)
     return std::nullopt;
 }
 
+HttpReply AccountService::countries() { return HttpReply::json(countryList()); }
+
 HttpReply AccountService::failCountries(RouteTable& routes, const HttpCall& call)
 {
     const QString route = QString::fromLatin1(kCountryRoute);
@@ -245,137 +247,188 @@ HttpReply AccountService::countryGets(const RouteTable& routes)
     return HttpReply::json(ordered_json{{"gets", routes.calls(QString::fromLatin1(kCountryRoute)).size()}});
 }
 
+// Sign-in and the account's own routes.
+
+HttpReply AccountService::passwordLogin(const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    SimAccount* a = byMobile(field(b, "mobile"));
+    if (!a || md5(a->password) != field(b, "password"))
+        return refused(1001, QStringLiteral("账号或密码错误"));
+    return loginReply(*a);
+}
+
+HttpReply AccountService::smsLogin(const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    SimAccount* a = byMobile(field(b, "mobile"));
+    if (!a || a->smsCode != field(b, "code"))
+        return refused(1002, QStringLiteral("验证码错误"));
+    return loginReply(*a);
+}
+
+HttpReply AccountService::sendSms(const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    const QString ticket = field(b, "ticket");
+    const QString randstr = field(b, "randomStr");
+    if (ticket.isEmpty() || field(b, "mobile").isEmpty())
+        return refused(1003, QStringLiteral("验证失败"));
+    // A pass counts once, whether the control route or the captcha page handed it out.
+    bool passed = false;
+    if (const auto pass = m_captchas.constFind(ticket); pass != m_captchas.constEnd() && *pass == randstr) {
+        m_captchas.erase(pass);
+        passed = true;
+    } else if (ticketCheck) {
+        passed = ticketCheck(ticket, randstr);
+    }
+    if (!passed)
+        return refused(1003, QStringLiteral("验证失败"));
+    smsSent << field(b, "mobile");
+    smsRequests << SmsRequest{field(b, "mobile"), field(b, "country_code"), ticket};
+    return HttpReply::envelope(ordered_json::object());
+}
+
+HttpReply AccountService::registerAccount(const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    if (byMobile(field(b, "mobile")))
+        return refused(1004, QStringLiteral("手机号已注册"));
+    SimAccount a;
+    a.mobile = field(b, "mobile");
+    a.countryCode = field(b, "country_code");
+    a.user = ordered_json{{"nick", a.mobile.toStdString()}, {"vip_level", 0}};
+    addAccount(a);
+    // Only the digest arrives, so the new account signs in here or by SMS code.
+    return loginReply(m_accounts.last());
+}
+
+HttpReply AccountService::resetPassword(const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    SimAccount* a = byMobile(field(b, "mobile"));
+    if (!a || a->smsCode != field(b, "code"))
+        return refused(1002, QStringLiteral("验证码错误"));
+    return HttpReply::envelope(ordered_json::object());
+}
+
+// The browser sign-in page's form: the account in clear (the page is the service's own),
+// answered with the app's callback address and a one-time code. Only the app's own scheme
+// is a callback, so the page never sends a code elsewhere.
+HttpReply AccountService::webLogin(const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    if (!b.is_object())
+        return HttpReply::badRequest(QStringLiteral("body must be an object"));
+    if (field(b, "redirect") != QLatin1String("quviodesktop"))
+        return refused(1006, QStringLiteral("不支持的回调地址"));
+    SimAccount* a = byMobile(field(b, "mobile").trimmed());
+    if (!a || a->password != field(b, "password"))
+        return refused(1001, QStringLiteral("账号或密码错误"));
+    const QString code = issueSsoCode(a->mobile);
+    return HttpReply::envelope(ordered_json{
+        {"callback", QStringLiteral("quviodesktop://login-callback?success=true&code=%1").arg(code).toStdString()}});
+}
+
+HttpReply AccountService::redeemSsoCode(const HttpCall& call)
+{
+    const QString mobile = m_ssoCodes.take(call.query.queryItemValue(QStringLiteral("code")));
+    if (mobile.isEmpty() || !byMobile(mobile))
+        return refused(1005, QStringLiteral("code无效"));
+    const QString token = issueToken(mobile);
+    return HttpReply::envelope(ordered_json{{"token", token.toStdString()}});
+}
+
+HttpReply AccountService::userInfo(const HttpCall& call)
+{
+    SimAccount* a = byToken(call.header("x-token"));
+    if (!a)
+        return HttpReply::json(ordered_json{{"status", 401}, {"message", ""}}, 401);
+    ordered_json user = a->user;
+    if (!user.contains("id"))
+        user["id"] = userId(a->mobile);
+    user["session"] = "simsess-info";
+    return HttpReply::envelope(user);
+}
+
+HttpReply AccountService::logout() { return HttpReply::envelope(ordered_json::object()); }
+
+HttpReply AccountService::captchaPass()
+{
+    const CaptchaPass p = issueCaptcha();
+    return HttpReply::json(ordered_json{{"ret", 0}, {"ticket", p.ticket.toStdString()}, {"randstr", p.randstr.toStdString()}});
+}
+
+HttpReply AccountService::consent(const HttpCall& call)
+{
+    consentReports << call.json();
+    return HttpReply::envelope(ordered_json::object());
+}
+
+// The version file and the release it can point at.
+
+HttpReply AccountService::versionFileReply()
+{
+    ++versionGets;
+    return HttpReply::text(versionFile, 200, "text/plain");
+}
+
+HttpReply AccountService::setVersion(const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    if (!b.is_object())
+        return HttpReply::json(ordered_json{{"error", "expected an object"}}, 400);
+    setVersionFields(b);
+    return HttpReply::text(versionFile, 200, "application/json");
+}
+
+HttpReply AccountService::releasePage()
+{
+    return HttpReply::text(QByteArrayLiteral("<!doctype html><html lang=\"zh\"><meta charset=\"utf-8\"><title>Quvio 下载</title>"
+                                             "<body><h1>Quvio 桌面端</h1><p>新版本的安装包请通过系统的软件包更新获取。</p>"
+                                             "<p><a href=\"QuvioSetup.exe\">Windows 安装程序</a></p></body></html>"),
+                           200, "text/html; charset=utf-8");
+}
+
+HttpReply AccountService::installerReply()
+{
+    ++installerGets;
+    return HttpReply::text(releaseInstaller(), 200, "application/octet-stream");
+}
+
+// The small emblem before the settings footer's third entry, on the web host.
+HttpReply AccountService::emblem()
+{
+    return HttpReply::text(QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"28\" height=\"28\" viewBox=\"0 0 28 28\">"
+                                             "<circle cx=\"14\" cy=\"14\" r=\"12\" fill=\"#C8102E\"/>"
+                                             "<path d=\"M14 6 L16.4 11.6 L22 12 L17.6 15.6 L19 21.5 L14 18.2 L9 21.5 L10.4 15.6 L6 12 L11.6 11.6 Z\" fill=\"#FFD54A\"/></svg>"),
+                           200, "image/svg+xml");
+}
+
 void AccountService::install(RouteTable& routes)
 {
-    routes.add("POST", QStringLiteral("/login"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        SimAccount* a = byMobile(field(b, "mobile"));
-        if (!a || md5(a->password) != field(b, "password"))
-            return refused(1001, QStringLiteral("账号或密码错误"));
-        return loginReply(*a);
-    });
-    routes.add("POST", QStringLiteral("/login_sms"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        SimAccount* a = byMobile(field(b, "mobile"));
-        if (!a || a->smsCode != field(b, "code"))
-            return refused(1002, QStringLiteral("验证码错误"));
-        return loginReply(*a);
-    });
-    routes.add("POST", QStringLiteral("/send_sms"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        const QString ticket = field(b, "ticket");
-        const QString randstr = field(b, "randomStr");
-        if (ticket.isEmpty() || field(b, "mobile").isEmpty())
-            return refused(1003, QStringLiteral("验证失败"));
-        // A pass counts once, whether the control route or the captcha page handed it out.
-        bool passed = false;
-        if (const auto pass = m_captchas.constFind(ticket); pass != m_captchas.constEnd() && *pass == randstr) {
-            m_captchas.erase(pass);
-            passed = true;
-        } else if (ticketCheck) {
-            passed = ticketCheck(ticket, randstr);
-        }
-        if (!passed)
-            return refused(1003, QStringLiteral("验证失败"));
-        smsSent << field(b, "mobile");
-        smsRequests << SmsRequest{field(b, "mobile"), field(b, "country_code"), ticket};
-        return HttpReply::envelope(ordered_json::object());
-    });
-    routes.add("POST", QStringLiteral("/__sim/account/captcha"), [this](const HttpCall&) {
-        const CaptchaPass p = issueCaptcha();
-        return HttpReply::json(ordered_json{{"ret", 0}, {"ticket", p.ticket.toStdString()}, {"randstr", p.randstr.toStdString()}});
-    });
+    // Sign-in and the account.
+    routes.add("POST", QStringLiteral("/login"), [this](const HttpCall& c) { return passwordLogin(c); });
+    routes.add("POST", QStringLiteral("/login_sms"), [this](const HttpCall& c) { return smsLogin(c); });
+    routes.add("POST", QStringLiteral("/send_sms"), [this](const HttpCall& c) { return sendSms(c); });
+    routes.add("POST", QStringLiteral("/__sim/account/captcha"), [this](const HttpCall&) { return captchaPass(); });
+    routes.add("POST", QStringLiteral("/register"), [this](const HttpCall& c) { return registerAccount(c); });
+    routes.add("POST", QStringLiteral("/modify_password_mobile"), [this](const HttpCall& c) { return resetPassword(c); });
+    routes.add("POST", QStringLiteral("/login/web"), [this](const HttpCall& c) { return webLogin(c); });
+    routes.add("GET", QStringLiteral("/sso_rpl_token"), [this](const HttpCall& c) { return redeemSsoCode(c); });
+    routes.add("GET", QStringLiteral("/userinfo"), [this](const HttpCall& c) { return userInfo(c); });
+    routes.add("POST", QStringLiteral("/logout_w_"), [](const HttpCall&) { return logout(); });
+    routes.add("POST", QStringLiteral("/api/privacy/consent"), [this](const HttpCall& c) { return consent(c); });
+    // The country list.
+    routes.add("GET", QString::fromLatin1(kCountryRoute), [](const HttpCall&) { return countries(); });
     routes.add("POST", QStringLiteral("/__sim/account/countries/fail"), [&routes](const HttpCall& c) { return failCountries(routes, c); });
     routes.add("GET", QStringLiteral("/__sim/account/countries/gets"), [&routes](const HttpCall&) { return countryGets(routes); });
-    routes.add("POST", QStringLiteral("/register"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        if (byMobile(field(b, "mobile")))
-            return refused(1004, QStringLiteral("手机号已注册"));
-        SimAccount a;
-        a.mobile = field(b, "mobile");
-        a.countryCode = field(b, "country_code");
-        a.user = ordered_json{{"nick", a.mobile.toStdString()}, {"vip_level", 0}};
-        addAccount(a);
-        // Only the digest arrives, so the new account signs in here or by SMS code.
-        return loginReply(m_accounts.last());
-    });
-    routes.add("POST", QStringLiteral("/modify_password_mobile"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        SimAccount* a = byMobile(field(b, "mobile"));
-        if (!a || a->smsCode != field(b, "code"))
-            return refused(1002, QStringLiteral("验证码错误"));
-        return HttpReply::envelope(ordered_json::object());
-    });
-    // The browser sign-in page's form: the account in clear (the page is the service's own),
-    // answered with the app's callback address and a one-time code. Only the app's own scheme
-    // is a callback, so the page never sends a code elsewhere.
-    routes.add("POST", QStringLiteral("/login/web"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        if (!b.is_object())
-            return HttpReply::badRequest(QStringLiteral("body must be an object"));
-        if (field(b, "redirect") != QLatin1String("quviodesktop"))
-            return refused(1006, QStringLiteral("不支持的回调地址"));
-        SimAccount* a = byMobile(field(b, "mobile").trimmed());
-        if (!a || a->password != field(b, "password"))
-            return refused(1001, QStringLiteral("账号或密码错误"));
-        const QString code = issueSsoCode(a->mobile);
-        return HttpReply::envelope(ordered_json{
-            {"callback", QStringLiteral("quviodesktop://login-callback?success=true&code=%1").arg(code).toStdString()}});
-    });
-    routes.add("GET", QStringLiteral("/sso_rpl_token"), [this](const HttpCall& c) {
-        const QString mobile = m_ssoCodes.take(c.query.queryItemValue(QStringLiteral("code")));
-        if (mobile.isEmpty() || !byMobile(mobile))
-            return refused(1005, QStringLiteral("code无效"));
-        const QString token = issueToken(mobile);
-        return HttpReply::envelope(ordered_json{{"token", token.toStdString()}});
-    });
-    routes.add("GET", QStringLiteral("/userinfo"), [this](const HttpCall& c) {
-        SimAccount* a = byToken(c.header("x-token"));
-        if (!a)
-            return HttpReply::json(ordered_json{{"status", 401}, {"message", ""}}, 401);
-        ordered_json user = a->user;
-        if (!user.contains("id"))
-            user["id"] = userId(a->mobile);
-        user["session"] = "simsess-info";
-        return HttpReply::envelope(user);
-    });
-    routes.add("POST", QStringLiteral("/logout_w_"), [](const HttpCall&) {
-        return HttpReply::envelope(ordered_json::object());
-    });
-    routes.add("GET", QString::fromLatin1(kCountryRoute), [](const HttpCall&) { return HttpReply::json(countryList()); });
-    routes.add("POST", QStringLiteral("/api/privacy/consent"), [this](const HttpCall& c) {
-        consentReports << c.json();
-        return HttpReply::envelope(ordered_json::object());
-    });
-    // Exact route: wins over the files prefix.
-    routes.add("GET", QStringLiteral("/files/quvioclient/version_windows.txt"), [this](const HttpCall&) {
-        ++versionGets;
-        return HttpReply::text(versionFile, 200, "text/plain");
-    });
-    routes.add("POST", QStringLiteral("/__sim/account/version"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        if (!b.is_object())
-            return HttpReply::json(ordered_json{{"error", "expected an object"}}, 400);
-        setVersionFields(b);
-        return HttpReply::text(versionFile, 200, "application/json");
-    });
-    routes.add("GET", QStringLiteral("/files/release/index.html"), [](const HttpCall&) {
-        return HttpReply::text(QByteArrayLiteral("<!doctype html><html lang=\"zh\"><meta charset=\"utf-8\"><title>Quvio 下载</title>"
-                                                 "<body><h1>Quvio 桌面端</h1><p>新版本的安装包请通过系统的软件包更新获取。</p>"
-                                                 "<p><a href=\"QuvioSetup.exe\">Windows 安装程序</a></p></body></html>"),
-                               200, "text/html; charset=utf-8");
-    });
-    // The small emblem before the settings footer's third entry, on the web host.
-    routes.add("GET", QStringLiteral("/assets/img/emblem.svg"), [](const HttpCall&) {
-        return HttpReply::text(QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"28\" height=\"28\" viewBox=\"0 0 28 28\">"
-                                                 "<circle cx=\"14\" cy=\"14\" r=\"12\" fill=\"#C8102E\"/>"
-                                                 "<path d=\"M14 6 L16.4 11.6 L22 12 L17.6 15.6 L19 21.5 L14 18.2 L9 21.5 L10.4 15.6 L6 12 L11.6 11.6 Z\" fill=\"#FFD54A\"/></svg>"),
-                               200, "image/svg+xml");
-    });
-    routes.add("GET", QStringLiteral("/files/release/QuvioSetup.exe"), [this](const HttpCall&) {
-        ++installerGets;
-        return HttpReply::text(releaseInstaller(), 200, "application/octet-stream");
-    });
+    // The version file and the release. Exact routes: they win over the files prefix.
+    routes.add("GET", QStringLiteral("/files/quvioclient/version_windows.txt"), [this](const HttpCall&) { return versionFileReply(); });
+    routes.add("POST", QStringLiteral("/__sim/account/version"), [this](const HttpCall& c) { return setVersion(c); });
+    routes.add("GET", QStringLiteral("/files/release/index.html"), [](const HttpCall&) { return releasePage(); });
+    routes.add("GET", QStringLiteral("/assets/img/emblem.svg"), [](const HttpCall&) { return emblem(); });
+    routes.add("GET", QStringLiteral("/files/release/QuvioSetup.exe"), [this](const HttpCall&) { return installerReply(); });
 }
 
 void AccountService::setVersionFields(const ordered_json& fields)

@@ -94,9 +94,30 @@ public:
     [[nodiscard]] qint64 userId(const QString& mobile) const;
 
 private:
-    HttpReply loginReply(const SimAccount& a);
+    // Sign-in and the account.
+    HttpReply passwordLogin(const HttpCall& call);
+    HttpReply smsLogin(const HttpCall& call);
+    HttpReply sendSms(const HttpCall& call);
+    HttpReply captchaPass();
+    HttpReply registerAccount(const HttpCall& call);
+    HttpReply resetPassword(const HttpCall& call);
+    HttpReply webLogin(const HttpCall& call);
+    HttpReply redeemSsoCode(const HttpCall& call);
+    HttpReply userInfo(const HttpCall& call);
+    static HttpReply logout();
+    HttpReply consent(const HttpCall& call);
+    // The country list and its controls.
+    static HttpReply countries();
     static HttpReply failCountries(RouteTable& routes, const HttpCall& call);
     [[nodiscard]] static HttpReply countryGets(const RouteTable& routes);
+    // The version file and the release.
+    HttpReply versionFileReply();
+    HttpReply setVersion(const HttpCall& call);
+    static HttpReply releasePage();
+    static HttpReply emblem();
+    HttpReply installerReply();
+
+    HttpReply loginReply(const SimAccount& a);
     SimAccount* byMobile(const QString& mobile);
     SimAccount* byToken(const QByteArray& token);
     QString issueToken(const QString& mobile);

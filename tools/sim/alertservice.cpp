@@ -539,67 +539,110 @@ ordered_json AlertService::bookJson() const
     return {{"price", price}, {"index", index}};
 }
 
+namespace {
+
+// Control bodies take integers and texts as they stand; anything else is the fallback.
+qint64 integerOr(const ordered_json& body, const char* key, qint64 fallback)
+{
+    return body.is_object() && body.contains(key) && body[key].is_number_integer() ? body[key].get<qint64>() : fallback;
+}
+
+QString textField(const ordered_json& body, const char* key)
+{
+    return body.is_object() && body.contains(key) && body[key].is_string() ? QString::fromStdString(body[key].get<std::string>())
+                                                                          : QString();
+}
+
+// {"on": true|false}; anything else is off.
+bool switchedOn(const ordered_json& body)
+{
+    return body.is_object() && body.contains("on") && body["on"].is_boolean() && body["on"].get<bool>();
+}
+
+} // namespace
+
+// The book and what the service was asked.
+
+HttpReply AlertService::bookReply() const { return HttpReply::envelope(bookJson()); }
+
+HttpReply AlertService::requestsReply() const
+{
+    ordered_json list = ordered_json::array();
+    for (const Request& r : requests)
+        list.push_back({{"sessionUser", r.sessionUser}, {"subOp", r.subOp}, {"userId", r.userId}, {"warnId", r.warnId},
+                        {"refused", r.refused}});
+    return HttpReply::envelope(list);
+}
+
+// {"userId", ...one alert as seedJson reads it}: answers its id.
+HttpReply AlertService::seedAlert(const HttpCall& call)
+{
+    const ordered_json body = call.json();
+    const quint32 id = seedJson(quint32(integerOr(body, "userId", 0)), body);
+    if (id == 0)
+        return HttpReply::envelope(nullptr, 400, QStringLiteral("userId and code are required"));
+    return HttpReply::envelope({{"warnId", id}});
+}
+
+// Pushes and answers to come.
+
+// {"code"}: the symbol's next step passes its nearest untriggered bound.
+HttpReply AlertService::crossControl(const HttpCall& call)
+{
+    crossNext(textField(call.json(), "code"));
+    return HttpReply::envelope(nullptr);
+}
+
+// {"warnId", "iIndex", "fUserVal", "fTriggerVal"}: push 15 for that indicator alert.
+HttpReply AlertService::triggerControl(const HttpCall& call)
+{
+    const ordered_json body = call.json();
+    const bool ok = pushIndexTrigger(quint32(integerOr(body, "warnId", 0)), qint32(integerOr(body, "iIndex", 0)),
+                                     integerOr(body, "fUserVal", 0), integerOr(body, "fTriggerVal", 0));
+    return ok ? HttpReply::envelope(nullptr) : HttpReply::envelope(nullptr, 404, QStringLiteral("no such alert"));
+}
+
+// {"result"}: what the next set answers.
+HttpReply AlertService::nextSetResultControl(const HttpCall& call)
+{
+    setNextSetResult(int(integerOr(call.json(), "result", 0)));
+    return HttpReply::envelope(nullptr);
+}
+
+// {"userId", "kind": "price"|"index", "result"?}: push 4 or 14.
+HttpReply AlertService::clearControl(const HttpCall& call)
+{
+    const ordered_json body = call.json();
+    pushClear(quint32(integerOr(body, "userId", 0)), textField(body, "kind") == QLatin1String("index"), int(integerOr(body, "result", 1)));
+    return HttpReply::envelope(nullptr);
+}
+
+// The feed's steps.
+
+HttpReply AlertService::driftControl(const HttpCall& call)
+{
+    setDrift(switchedOn(call.json()));
+    return HttpReply::envelope(nullptr);
+}
+
+// Whether the feed's steps fire indicator alerts.
+HttpReply AlertService::indexWatchControl(const HttpCall& call)
+{
+    setIndexWatch(switchedOn(call.json()));
+    return HttpReply::envelope(nullptr);
+}
+
 void AlertService::install(RouteTable& routes)
 {
-    auto intOf = [](const ordered_json& body, const char* key, qint64 fallback) -> qint64 {
-        return body.is_object() && body.contains(key) && body[key].is_number_integer() ? body[key].get<qint64>() : fallback;
-    };
-    auto textOf = [](const ordered_json& body, const char* key) -> QString {
-        return body.is_object() && body.contains(key) && body[key].is_string()
-                   ? QString::fromStdString(body[key].get<std::string>())
-                   : QString();
-    };
-    routes.add("GET", QStringLiteral("/__sim/alerts/book"), [this](const HttpCall&) { return HttpReply::envelope(bookJson()); });
-    routes.add("GET", QStringLiteral("/__sim/alerts/requests"), [this](const HttpCall&) {
-        ordered_json list = ordered_json::array();
-        for (const Request& r : requests)
-            list.push_back({{"sessionUser", r.sessionUser}, {"subOp", r.subOp}, {"userId", r.userId}, {"warnId", r.warnId},
-                            {"refused", r.refused}});
-        return HttpReply::envelope(list);
-    });
-    // {"userId", ...one alert as seedJson reads it}: answers its id.
-    routes.add("POST", QStringLiteral("/__sim/alerts/seed"), [this, intOf](const HttpCall& c) {
-        const ordered_json body = c.json();
-        const quint32 id = seedJson(quint32(intOf(body, "userId", 0)), body);
-        if (id == 0)
-            return HttpReply::envelope(nullptr, 400, QStringLiteral("userId and code are required"));
-        return HttpReply::envelope({{"warnId", id}});
-    });
-    // {"code"}: the symbol's next step passes its nearest untriggered bound.
-    routes.add("POST", QStringLiteral("/__sim/alerts/cross"), [this, textOf](const HttpCall& c) {
-        crossNext(textOf(c.json(), "code"));
-        return HttpReply::envelope(nullptr);
-    });
-    // {"warnId", "iIndex", "fUserVal", "fTriggerVal"}: push 15 for that indicator alert.
-    routes.add("POST", QStringLiteral("/__sim/alerts/trigger"), [this, intOf](const HttpCall& c) {
-        const ordered_json body = c.json();
-        const bool ok = pushIndexTrigger(quint32(intOf(body, "warnId", 0)), qint32(intOf(body, "iIndex", 0)),
-                                         intOf(body, "fUserVal", 0), intOf(body, "fTriggerVal", 0));
-        return ok ? HttpReply::envelope(nullptr) : HttpReply::envelope(nullptr, 404, QStringLiteral("no such alert"));
-    });
-    // {"result"}: what the next set answers.
-    routes.add("POST", QStringLiteral("/__sim/alerts/next-set-result"), [this, intOf](const HttpCall& c) {
-        setNextSetResult(int(intOf(c.json(), "result", 0)));
-        return HttpReply::envelope(nullptr);
-    });
-    // {"userId", "kind": "price"|"index", "result"?}: push 4 or 14.
-    routes.add("POST", QStringLiteral("/__sim/alerts/clear"), [this, intOf, textOf](const HttpCall& c) {
-        const ordered_json body = c.json();
-        pushClear(quint32(intOf(body, "userId", 0)), textOf(body, "kind") == QLatin1String("index"), int(intOf(body, "result", 1)));
-        return HttpReply::envelope(nullptr);
-    });
-    // {"on": true|false}
-    routes.add("POST", QStringLiteral("/__sim/alerts/drift"), [this](const HttpCall& c) {
-        const ordered_json body = c.json();
-        setDrift(body.is_object() && body.contains("on") && body["on"].is_boolean() && body["on"].get<bool>());
-        return HttpReply::envelope(nullptr);
-    });
-    // {"on": true|false}: whether the feed's steps fire indicator alerts.
-    routes.add("POST", QStringLiteral("/__sim/alerts/index-watch"), [this](const HttpCall& c) {
-        const ordered_json body = c.json();
-        setIndexWatch(body.is_object() && body.contains("on") && body["on"].is_boolean() && body["on"].get<bool>());
-        return HttpReply::envelope(nullptr);
-    });
+    routes.add("GET", QStringLiteral("/__sim/alerts/book"), [this](const HttpCall&) { return bookReply(); });
+    routes.add("GET", QStringLiteral("/__sim/alerts/requests"), [this](const HttpCall&) { return requestsReply(); });
+    routes.add("POST", QStringLiteral("/__sim/alerts/seed"), [this](const HttpCall& c) { return seedAlert(c); });
+    routes.add("POST", QStringLiteral("/__sim/alerts/cross"), [this](const HttpCall& c) { return crossControl(c); });
+    routes.add("POST", QStringLiteral("/__sim/alerts/trigger"), [this](const HttpCall& c) { return triggerControl(c); });
+    routes.add("POST", QStringLiteral("/__sim/alerts/next-set-result"), [this](const HttpCall& c) { return nextSetResultControl(c); });
+    routes.add("POST", QStringLiteral("/__sim/alerts/clear"), [this](const HttpCall& c) { return clearControl(c); });
+    routes.add("POST", QStringLiteral("/__sim/alerts/drift"), [this](const HttpCall& c) { return driftControl(c); });
+    routes.add("POST", QStringLiteral("/__sim/alerts/index-watch"), [this](const HttpCall& c) { return indexWatchControl(c); });
 }
 
 } // namespace sim

@@ -104,6 +104,17 @@ public:
     void evaluateStep(const QString& code, const MarketFeed::QuoteValues& values);
 
 private:
+    // The control routes: the book and the requests, seeds, and pushes and answers to come.
+    [[nodiscard]] HttpReply bookReply() const;
+    [[nodiscard]] HttpReply requestsReply() const;
+    HttpReply seedAlert(const HttpCall& call);
+    HttpReply crossControl(const HttpCall& call);
+    HttpReply triggerControl(const HttpCall& call);
+    HttpReply nextSetResultControl(const HttpCall& call);
+    HttpReply clearControl(const HttpCall& call);
+    HttpReply driftControl(const HttpCall& call);
+    HttpReply indexWatchControl(const HttpCall& call);
+
     void onMessage(MarketSession& s, corekit::ByteBuffer& r);
     void pushToUser(quint32 userId, const QByteArray& packet);
     [[nodiscard]] QStringList watchedCodes() const;

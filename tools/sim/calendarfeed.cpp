@@ -62,26 +62,28 @@ ordered_json macroItem(const QString& filesBase, const QDate& day, const QDateTi
 
 CalendarFeed::CalendarFeed(FlashSocketService& service, QObject* parent) : QObject(parent), m_service(service)
 {
-    for (qint16 id : {qint16(2006), qint16(2007)}) {
-        m_service.registerMessage(id, [this](FlashSession& session, qint16 messageId, corekit::ByteBufferHelper& r) {
-            const qint32 kind = r.readInt32();
-            const QString date = r.readString();
-            const qint32 requestId = r.readInt32();
-            socketRequests.append(ordered_json{{"id", messageId}, {"kind", kind}, {"date", text(date)}, {"request_id", requestId}});
-            const SocketMode mode = socketModes.value(kind);
-            if (mode.silent)
-                return;
-            const QByteArray frame = calendarReply(kind, date, mode.requestId.value_or(requestId), itemsFor(kind, date));
-            if (mode.lateMs <= 0) {
-                session.send(frame);
-                return;
-            }
-            QTimer::singleShot(mode.lateMs, this, [s = QPointer<FlashSession>(&session), frame] {
-                if (s)
-                    s->send(frame);
-            });
-        });
+    for (qint16 id : {qint16(2006), qint16(2007)})
+        m_service.registerMessage(id, [this](FlashSession& s, qint16 messageId, corekit::ByteBufferHelper& r) { answerSocket(s, messageId, r); });
+}
+
+void CalendarFeed::answerSocket(FlashSession& session, qint16 messageId, corekit::ByteBufferHelper& r)
+{
+    const qint32 kind = r.readInt32();
+    const QString date = r.readString();
+    const qint32 requestId = r.readInt32();
+    socketRequests.append(ordered_json{{"id", messageId}, {"kind", kind}, {"date", text(date)}, {"request_id", requestId}});
+    const SocketMode mode = socketModes.value(kind);
+    if (mode.silent)
+        return;
+    const QByteArray frame = calendarReply(kind, date, mode.requestId.value_or(requestId), itemsFor(kind, date));
+    if (mode.lateMs <= 0) {
+        session.send(frame);
+        return;
     }
+    QTimer::singleShot(mode.lateMs, this, [s = QPointer<FlashSession>(&session), frame] {
+        if (s)
+            s->send(frame);
+    });
 }
 
 QDate CalendarFeed::monday() const
@@ -320,73 +322,90 @@ HttpReply CalendarFeed::answerHttp(const HttpCall& call, int kind, const QString
     return reply;
 }
 
+// The controls: how each road answers, the clock's week, releases and what was asked.
+
+// {"kind": 0, "mode": "answer" | "silent" | "late", "ms": n, "request_id": n}
+HttpReply CalendarFeed::setSocketMode(const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    if (!b.is_object() || !b.contains("kind") || !b["kind"].is_number_integer())
+        return HttpReply::envelope(nullptr, 400, QStringLiteral("kind?"));
+    SocketMode m;
+    const std::string mode = stringOf(b, "mode").value_or(QStringLiteral("answer")).toStdString();
+    m.silent = mode == "silent";
+    m.lateMs = mode == "late" ? int(intOf(b, "ms").value_or(0)) : 0;
+    if (b.contains("request_id") && b["request_id"].is_number_integer())
+        m.requestId = b["request_id"].get<qint32>();
+    socketModes.insert(b["kind"].get<int>(), m);
+    return HttpReply::envelope(b);
+}
+
+// {"path": "/get/data", "status": 500, "message": "...", "non_json": true, "bad_element": true, "delay_ms": n,
+//  "empty": true}
+HttpReply CalendarFeed::setHttpMode(const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    if (!b.is_object() || !b.contains("path") || !b["path"].is_string())
+        return HttpReply::envelope(nullptr, 400, QStringLiteral("path?"));
+    HttpMode m;
+    m.status = int(intOf(b, "status").value_or(200));
+    if (b.contains("message") && b["message"].is_string())
+        m.message = QString::fromStdString(b["message"].get<std::string>());
+    m.nonJson = boolOf(b, "non_json").value_or(false);
+    m.badElement = boolOf(b, "bad_element").value_or(false);
+    m.delayMs = int(intOf(b, "delay_ms").value_or(0));
+    m.emptyList = boolOf(b, "empty").value_or(false);
+    httpModes.insert(QString::fromStdString(b["path"].get<std::string>()), m);
+    return HttpReply::envelope(b);
+}
+
+HttpReply CalendarFeed::releaseControl()
+{
+    const std::optional<ordered_json> item = release();
+    return item ? HttpReply::envelope(*item) : HttpReply::envelope(nullptr, 404, QStringLiteral("nothing unpublished today"));
+}
+
+// {"monday": "yyyy-MM-dd"} pins the seeded week; without it the current week again.
+HttpReply CalendarFeed::pinWeek(const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    const QDate d = b.is_object() && b.contains("monday") && b["monday"].is_string()
+                        ? QDate::fromString(QString::fromStdString(b["monday"].get<std::string>()), QStringLiteral("yyyy-MM-dd"))
+                        : QDate();
+    if (d.isValid())
+        pinnedMonday = d;
+    else
+        pinnedMonday.reset();
+    return HttpReply::envelope(ordered_json{{"monday", text(monday().toString(QStringLiteral("yyyy-MM-dd")))}});
+}
+
+// The recorded socket requests and HTTP calls (with their headers).
+HttpReply CalendarFeed::requestsReply(const RouteTable& routes) const
+{
+    ordered_json http = ordered_json::array();
+    for (const HttpCall& c : routes.callsOf(httpRoutes())) {
+        ordered_json headers = ordered_json::object();
+        for (const auto& h : c.headers)
+            headers[h.first.toLower().toStdString()] = h.second.toStdString();
+        http.push_back({{"path", text(c.path)}, {"query", text(c.query.toString(QUrl::FullyDecoded))}, {"headers", headers}});
+    }
+    ordered_json socket = ordered_json::array();
+    for (const ordered_json& r : socketRequests)
+        socket.push_back(r);
+    return HttpReply::envelope(ordered_json{{"socket", socket}, {"http", http}});
+}
+
 void CalendarFeed::install(RouteTable& routes)
 {
     routes.add("GET", QStringLiteral("/get/data"), [this](const HttpCall& c) { return answerHttp(c, 0, QStringLiteral("/get/data")); });
     routes.add("GET", QStringLiteral("/get/event"), [this](const HttpCall& c) { return answerHttp(c, 2, QStringLiteral("/get/event")); });
     routes.add("GET", QStringLiteral("/get/holiday"), [this](const HttpCall& c) { return answerHttp(c, 3, QStringLiteral("/get/holiday")); });
 
-    // {"kind": 0, "mode": "answer" | "silent" | "late", "ms": n, "request_id": n}
-    routes.add("POST", QStringLiteral("/__sim/calendar/socket"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        if (!b.is_object() || !b.contains("kind") || !b["kind"].is_number_integer())
-            return HttpReply::envelope(nullptr, 400, QStringLiteral("kind?"));
-        SocketMode m;
-        const std::string mode = stringOf(b, "mode").value_or(QStringLiteral("answer")).toStdString();
-        m.silent = mode == "silent";
-        m.lateMs = mode == "late" ? int(intOf(b, "ms").value_or(0)) : 0;
-        if (b.contains("request_id") && b["request_id"].is_number_integer())
-            m.requestId = b["request_id"].get<qint32>();
-        socketModes.insert(b["kind"].get<int>(), m);
-        return HttpReply::envelope(b);
-    });
-    // {"path": "/get/data", "status": 500, "message": "...", "non_json": true, "bad_element": true, "delay_ms": n,
-    //  "empty": true}
-    routes.add("POST", QStringLiteral("/__sim/calendar/http"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        if (!b.is_object() || !b.contains("path") || !b["path"].is_string())
-            return HttpReply::envelope(nullptr, 400, QStringLiteral("path?"));
-        HttpMode m;
-        m.status = int(intOf(b, "status").value_or(200));
-        if (b.contains("message") && b["message"].is_string())
-            m.message = QString::fromStdString(b["message"].get<std::string>());
-        m.nonJson = boolOf(b, "non_json").value_or(false);
-        m.badElement = boolOf(b, "bad_element").value_or(false);
-        m.delayMs = int(intOf(b, "delay_ms").value_or(0));
-        m.emptyList = boolOf(b, "empty").value_or(false);
-        httpModes.insert(QString::fromStdString(b["path"].get<std::string>()), m);
-        return HttpReply::envelope(b);
-    });
-    routes.add("POST", QStringLiteral("/__sim/calendar/release"), [this](const HttpCall&) {
-        const std::optional<ordered_json> item = release();
-        return item ? HttpReply::envelope(*item) : HttpReply::envelope(nullptr, 404, QStringLiteral("nothing unpublished today"));
-    });
-    // {"monday": "yyyy-MM-dd"} pins the seeded week; without it the current week again.
-    routes.add("POST", QStringLiteral("/__sim/calendar/week"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        const QDate d = b.is_object() && b.contains("monday") && b["monday"].is_string()
-                            ? QDate::fromString(QString::fromStdString(b["monday"].get<std::string>()), QStringLiteral("yyyy-MM-dd"))
-                            : QDate();
-        if (d.isValid())
-            pinnedMonday = d;
-        else
-            pinnedMonday.reset();
-        return HttpReply::envelope(ordered_json{{"monday", text(monday().toString(QStringLiteral("yyyy-MM-dd")))}});
-    });
-    // The recorded socket requests and HTTP calls (with their headers).
-    routes.add("GET", QStringLiteral("/__sim/calendar/requests"), [this, &routes](const HttpCall&) {
-        ordered_json http = ordered_json::array();
-        for (const HttpCall& c : routes.callsOf(httpRoutes())) {
-            ordered_json headers = ordered_json::object();
-            for (const auto& h : c.headers)
-                headers[h.first.toLower().toStdString()] = h.second.toStdString();
-            http.push_back({{"path", text(c.path)}, {"query", text(c.query.toString(QUrl::FullyDecoded))}, {"headers", headers}});
-        }
-        ordered_json socket = ordered_json::array();
-        for (const ordered_json& r : socketRequests)
-            socket.push_back(r);
-        return HttpReply::envelope(ordered_json{{"socket", socket}, {"http", http}});
-    });
+    routes.add("POST", QStringLiteral("/__sim/calendar/socket"), [this](const HttpCall& c) { return setSocketMode(c); });
+    routes.add("POST", QStringLiteral("/__sim/calendar/http"), [this](const HttpCall& c) { return setHttpMode(c); });
+    routes.add("POST", QStringLiteral("/__sim/calendar/release"), [this](const HttpCall&) { return releaseControl(); });
+    routes.add("POST", QStringLiteral("/__sim/calendar/week"), [this](const HttpCall& c) { return pinWeek(c); });
+    routes.add("GET", QStringLiteral("/__sim/calendar/requests"), [this, &routes](const HttpCall&) { return requestsReply(routes); });
 }
 
 } // namespace sim

@@ -12,6 +12,10 @@
 #include <functional>
 #include <optional>
 
+namespace corekit {
+class ByteBufferHelper;
+}
+
 namespace sim {
 
 class FlashSocketService;
@@ -89,7 +93,16 @@ public:
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
 private:
+    // The two roads: a 2006 or 2007 request on the socket, and the HTTP family.
+    void answerSocket(FlashSession& session, qint16 messageId, corekit::ByteBufferHelper& r);
     HttpReply answerHttp(const HttpCall& call, int kind, const QString& path);
+    // The controls.
+    HttpReply setSocketMode(const HttpCall& call);
+    HttpReply setHttpMode(const HttpCall& call);
+    HttpReply releaseControl();
+    HttpReply pinWeek(const HttpCall& call);
+    [[nodiscard]] HttpReply requestsReply(const RouteTable& routes) const;
+
     FlashSocketService& m_service;
     QHash<qint64, QString> m_released; // data id -> actual
 };

@@ -46,24 +46,31 @@ void ClassifySocketService::onConnection()
         auto* client = new Client{s, {}};
         m_clients << client;
         m_paths << s->requestUrl().path();
-        connect(s, &QWebSocket::textMessageReceived, this, [this, client](const QString& text) {
-            m_received << text;
-            const ordered_json j = corekit::parseJson(text.toUtf8());
-            if (!j.is_object() || stringOf(j, "action").value_or(QString()) != QLatin1String("subscribe"))
-                return;
-            const auto ids = j.find("ids");
-            if (ids != j.end() && ids->is_array() && !ids->empty() && ids->front().is_string())
-                client->subscribed = QString::fromStdString(ids->front().get<std::string>());
-        });
-        connect(s, &QWebSocket::disconnected, this, [this, client] {
-            m_clients.removeAll(client);
-            if (client->socket)
-                client->socket->deleteLater();
-            delete client;
-        });
+        connect(s, &QWebSocket::textMessageReceived, this, [this, client](const QString& text) { onText(*client, text); });
+        connect(s, &QWebSocket::disconnected, this, [this, client] { onClosed(client); });
         // The client reports itself open at the server's first frame.
         s->sendTextMessage(QStringLiteral(R"({"type":"welcome"})"));
     }
+}
+
+// Every text is kept; a subscribe names the one id the client hears from now on.
+void ClassifySocketService::onText(Client& client, const QString& text)
+{
+    m_received << text;
+    const ordered_json j = corekit::parseJson(text.toUtf8());
+    if (!j.is_object() || stringOf(j, "action").value_or(QString()) != QLatin1String("subscribe"))
+        return;
+    const auto ids = j.find("ids");
+    if (ids != j.end() && ids->is_array() && !ids->empty() && ids->front().is_string())
+        client.subscribed = QString::fromStdString(ids->front().get<std::string>());
+}
+
+void ClassifySocketService::onClosed(Client* client)
+{
+    m_clients.removeAll(client);
+    if (client->socket)
+        client->socket->deleteLater();
+    delete client;
 }
 
 int ClassifySocketService::push(const ordered_json& item, std::optional<QString> id)
@@ -92,28 +99,39 @@ void ClassifySocketService::dropConnections()
             c->socket->abort();
 }
 
+// The controls.
+
+// {"item": {...}, "id": "9"?}: the item to the clients subscribed to the id.
+HttpReply ClassifySocketService::pushControl(const HttpCall& call)
+{
+    const ordered_json body = call.json();
+    if (!body.is_object() || !body.contains("item") || !body["item"].is_object())
+        return HttpReply::json({{"status", 400}, {"message", "body needs an \"item\" object"}, {"data", nullptr}}, 400);
+    std::optional<QString> id;
+    if (body.contains("id") && body["id"].is_string())
+        id = QString::fromStdString(body["id"].get<std::string>());
+    return HttpReply::envelope(ordered_json{{"sent", push(body["item"], id)}});
+}
+
+HttpReply ClassifySocketService::dropControl()
+{
+    dropConnections();
+    return HttpReply::envelope(nullptr);
+}
+
+HttpReply ClassifySocketService::receivedReply() const
+{
+    ordered_json a = ordered_json::array();
+    for (const QString& t : m_received)
+        a.push_back(t.toStdString());
+    return HttpReply::envelope(a);
+}
+
 void ClassifySocketService::install(RouteTable& routes)
 {
-    // {"item": {...}, "id": "9"?}: the item to the clients subscribed to the id.
-    routes.add("POST", QStringLiteral("/__sim/classify/push"), [this](const HttpCall& call) {
-        const ordered_json body = call.json();
-        if (!body.is_object() || !body.contains("item") || !body["item"].is_object())
-            return HttpReply::json({{"status", 400}, {"message", "body needs an \"item\" object"}, {"data", nullptr}}, 400);
-        std::optional<QString> id;
-        if (body.contains("id") && body["id"].is_string())
-            id = QString::fromStdString(body["id"].get<std::string>());
-        return HttpReply::envelope(ordered_json{{"sent", push(body["item"], id)}});
-    });
-    routes.add("POST", QStringLiteral("/__sim/classify/drop"), [this](const HttpCall&) {
-        dropConnections();
-        return HttpReply::envelope(nullptr);
-    });
-    routes.add("GET", QStringLiteral("/__sim/classify/received"), [this](const HttpCall&) {
-        ordered_json a = ordered_json::array();
-        for (const QString& t : m_received)
-            a.push_back(t.toStdString());
-        return HttpReply::envelope(a);
-    });
+    routes.add("POST", QStringLiteral("/__sim/classify/push"), [this](const HttpCall& c) { return pushControl(c); });
+    routes.add("POST", QStringLiteral("/__sim/classify/drop"), [this](const HttpCall&) { return dropControl(); });
+    routes.add("GET", QStringLiteral("/__sim/classify/received"), [this](const HttpCall&) { return receivedReply(); });
 }
 
 } // namespace sim

@@ -42,6 +42,12 @@ private:
         QString subscribed;
     };
     void onConnection();
+    void onText(Client& client, const QString& text);
+    void onClosed(Client* client);
+    // The controls.
+    HttpReply pushControl(const HttpCall& call);
+    HttpReply dropControl();
+    [[nodiscard]] HttpReply receivedReply() const;
     QWebSocketServer* m_server;
     QList<Client*> m_clients;
     QStringList m_received;

@@ -428,16 +428,19 @@ HttpReply CommunityService::callList(const RouteTable& routes)
     return HttpReply::envelope(list);
 }
 
+HttpReply CommunityService::resetControl(RouteTable& routes)
+{
+    reset(routes);
+    return HttpReply::envelope(nullptr);
+}
+
 void CommunityService::install(RouteTable& routes)
 {
     for (const char* method : {"GET", "POST"})
         routes.add(method, QString::fromLatin1(kRoute), [this](const HttpCall& c) { return handle(c); });
     routes.add("POST", QStringLiteral("/__sim/community/behaviour"), [this](const HttpCall& c) { return setBehaviour(c); });
     routes.add("GET", QStringLiteral("/__sim/community/calls"), [&routes](const HttpCall&) { return callList(routes); });
-    routes.add("POST", QStringLiteral("/__sim/community/reset"), [this, &routes](const HttpCall&) {
-        reset(routes);
-        return HttpReply::envelope(nullptr);
-    });
+    routes.add("POST", QStringLiteral("/__sim/community/reset"), [this, &routes](const HttpCall&) { return resetControl(routes); });
 }
 
 } // namespace sim

@@ -62,6 +62,7 @@ private:
     HttpReply handle(const HttpCall& call);
     HttpReply setBehaviour(const HttpCall& call);
     [[nodiscard]] static HttpReply callList(const RouteTable& routes);
+    HttpReply resetControl(RouteTable& routes);
     HttpReply getBySymbol(const HttpCall& call, const Behaviour& b);
     HttpReply commentsOf(const HttpCall& call, const Behaviour& b);
     HttpReply removeFeed(const HttpCall& call);

@@ -7,12 +7,9 @@
 #include <QDateTime>
 #include <QSet>
 #include <QTimeZone>
-#include <QUrl>
 #include <QWebSocket>
 #include <zlib.h>
 
-using corekit::jsonfield::boolOf;
-using corekit::jsonfield::intOf;
 using corekit::jsonfield::stringOf;
 
 namespace sim {
@@ -37,34 +34,40 @@ QString dump(const ordered_json& j) { return QString::fromUtf8(corekit::dumpJson
 FlashFeed::FlashFeed(FlashSocketService& service, quint32 seed, QObject* parent)
     : QObject(parent), m_service(service), m_rng(seed)
 {
-    m_service.registerMessage(4002, [this](FlashSession& session, qint16, corekit::ByteBufferHelper& r) {
-        if (m_silent)
-            return;
-        const qint32 userId = r.readInt32();
-        const QString token = r.readString();
-        const QString machine = r.readString();
-        const qint32 code = r.readInt32();
-        const QString platform = r.readString();
-        const QString language = r.readString();
-        lastLoginPacket = r.bytes().left(r.position());
-        lastToken = token;
-        ++loginCount;
-        session.vip = !token.isEmpty() && identity && identity->isVip(token.toUtf8());
-        // Membership code to user level: plus 4, VIP 1, lite (elite) 3, otherwise 0.
-        const int level = code == 4 ? 4 : code == 1 ? 1 : code == 3 ? 3 : 0;
-        const bool wellFormed = platform == QLatin1String("win") && language == QLatin1String("0") && !machine.isEmpty();
-        ordered_json reply{{"status", wellFormed ? loginStatus : 0}, {"user_level", level},
-                           {"message", wellFormed ? "ok" : "bad login"}, {"uid", userId}};
-        session.send(textPacket(4002, {dump(reply)}));
-        if (wellFormed && loginStatus == 1 && afterLogin)
-            afterLogin(session);
-    });
-    m_service.registerMessage(4007, [this](FlashSession& session, qint16, corekit::ByteBufferHelper& r) {
-        const QString role = r.readString();
-        speakerRoles << role;
-        if (!m_silent)
-            session.send(textPacket(4007, {role}));
-    });
+    m_service.registerMessage(4002, [this](FlashSession& s, qint16, corekit::ByteBufferHelper& r) { onLogin(s, r); });
+    m_service.registerMessage(4007, [this](FlashSession& s, qint16, corekit::ByteBufferHelper& r) { onSpeakerRole(s, r); });
+}
+
+void FlashFeed::onLogin(FlashSession& session, corekit::ByteBufferHelper& r)
+{
+    if (m_silent)
+        return;
+    const qint32 userId = r.readInt32();
+    const QString token = r.readString();
+    const QString machine = r.readString();
+    const qint32 code = r.readInt32();
+    const QString platform = r.readString();
+    const QString language = r.readString();
+    lastLoginPacket = r.bytes().left(r.position());
+    lastToken = token;
+    ++loginCount;
+    session.vip = !token.isEmpty() && identity && identity->isVip(token.toUtf8());
+    // Membership code to user level: plus 4, VIP 1, lite (elite) 3, otherwise 0.
+    const int level = code == 4 ? 4 : code == 1 ? 1 : code == 3 ? 3 : 0;
+    const bool wellFormed = platform == QLatin1String("win") && language == QLatin1String("0") && !machine.isEmpty();
+    ordered_json reply{{"status", wellFormed ? loginStatus : 0}, {"user_level", level},
+                       {"message", wellFormed ? "ok" : "bad login"}, {"uid", userId}};
+    session.send(textPacket(4002, {dump(reply)}));
+    if (wellFormed && loginStatus == 1 && afterLogin)
+        afterLogin(session);
+}
+
+void FlashFeed::onSpeakerRole(FlashSession& session, corekit::ByteBufferHelper& r)
+{
+    const QString role = r.readString();
+    speakerRoles << role;
+    if (!m_silent)
+        session.send(textPacket(4007, {role}));
 }
 
 void FlashFeed::sendAll(const QByteArray& packet)
@@ -495,263 +498,6 @@ void FlashFeed::dropConnections()
     for (FlashSession* s : m_service.sessions())
         if (s && s->socket())
             s->socket()->abort();
-}
-
-QStringList FlashFeed::restRoutes()
-{
-    return {QStringLiteral("/search"),         QStringLiteral("/get_channel_list"),   QStringLiteral("/classify"),
-            QStringLiteral("/flash/hot"),      QStringLiteral("/get_flash_list"),     QStringLiteral("/v2/customize/flash"),
-            QStringLiteral("/flash"),          QStringLiteral("/get_flash_detail")};
-}
-
-QStringList FlashFeed::listRoutes() { return {QStringLiteral("/get_channel_list"), QStringLiteral("/classify")}; }
-
-HttpReply FlashFeed::listRefusal(int status) { return HttpReply::envelope(nullptr, status, QStringLiteral("refused")); }
-
-HttpReply FlashFeed::holdLists(RouteTable& routes, const HttpCall& call)
-{
-    const ordered_json b = call.json();
-    const int status = int(intOf(b, "status").value_or(200));
-    for (const QString& route : listRoutes()) {
-        routes.clearFaults(route);
-        routes.setDelay(route, int(intOf(b, "ms").value_or(0)));
-        if (status != 200)
-            routes.setFailure(route, listRefusal(status));
-    }
-    return HttpReply::envelope(nullptr);
-}
-
-void FlashFeed::install(RouteTable& routes)
-{
-    // The search site: a page of generated items for the keyword, which is shown escaped.
-    routes.add("GET", QStringLiteral("/search"), [this](const HttpCall& c) {
-        const QString keyword = c.query.queryItemValue(QStringLiteral("keyword"), QUrl::FullyDecoded).trimmed();
-        QString html = QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>搜索 %1</title></head>"
-                                      "<body><h1>“%1”的搜索结果</h1><ul>")
-                           .arg(keyword.toHtmlEscaped());
-        for (int i = 0; i < 5; ++i) {
-            const ordered_json item = generateItem();
-            // A calendar item carries its values, not a content text.
-            const ordered_json data = item.value("data", ordered_json::object());
-            QString text = stringOf(data, "content").value_or(QString());
-            if (text.isEmpty())
-                text = (stringOf(data, "country").value_or(QString()) + stringOf(data, "name").value_or(QString()))
-                           .toHtmlEscaped();
-            html += QStringLiteral("<li><time>%1</time> %2</li>")
-                        .arg(stringOf(item, "time").value_or(QString()).toHtmlEscaped(), text);
-        }
-        html += QStringLiteral("</ul></body></html>");
-        return HttpReply::text(html.toUtf8(), 200, "text/html; charset=utf-8");
-    });
-    // The data site's page the database tab opens.
-    routes.addPrefix("GET", QStringLiteral("/data"), [](const HttpCall&) {
-        return HttpReply::text(QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>数据</title></head>"
-                                              "<body><h1>数据</h1></body></html>").toUtf8(),
-                               200, "text/html; charset=utf-8");
-    });
-    // The reference service: a news article id to its page.
-    routes.add("GET", QString::fromLatin1(kReferenceRoute), [this](const HttpCall& c) {
-        const QString id = c.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
-        if (c.query.queryItemValue(QStringLiteral("type")) != QLatin1String("news") || id.isEmpty())
-            return HttpReply::json(ordered_json{{"data", ordered_json::object()}});
-        const QString url = articleBase + QString::fromLatin1(QUrl::toPercentEncoding(id));
-        return HttpReply::json(ordered_json{{"data", {{"detail_url", url.toStdString()}}}});
-    });
-    routes.add("GET", QStringLiteral("/get_channel_list"), [](const HttpCall&) {
-        return HttpReply::envelope(ordered_json::array({{{"id", -8200}, {"name", "Quvio快讯"}, {"real_channels", {1, 5}}}}));
-    });
-    routes.add("GET", QStringLiteral("/classify"), [](const HttpCall&) {
-        return HttpReply::envelope(ordered_json::array(
-            {{{"name", "外汇"}, {"id", 3}, {"isNew", false}, {"child", {{{"id", 12}, {"name", "欧元"}}, {{"id", 13}, {"name", "日元"}}}}},
-             {{"name", "商品"}, {"id", 4}, {"isNew", true}, {"child", {{{"id", 21}, {"name", "黄金"}}}}}}));
-    });
-    // Hot labels: one per id, "沸" for every third id, else "".
-    routes.add("POST", QStringLiteral("/flash/hot"), [this](const HttpCall& c) {
-        const ordered_json body = c.json();
-        ordered_json out = ordered_json::array();
-        if (body.is_object() && body.contains("ids") && body["ids"].is_array()) {
-            int n = 0;
-            for (const ordered_json& id : body["ids"])
-                out.push_back(ordered_json{{"id", id}, {"hot", n++ % 3 == 0 ? "沸" : ""}});
-        }
-        return HttpReply::envelope(out);
-    });
-    // The brand list: rows of the main channels older than "max_time"; with "vip=1" the
-    // second row is a VIP row.
-    routes.add("GET", QStringLiteral("/get_flash_list"), [this](const HttpCall& c) {
-        ordered_json rows = historyRows(c.query.queryItemValue(QStringLiteral("max_time"), QUrl::FullyDecoded), pageSize);
-        if (c.query.queryItemValue(QStringLiteral("vip")) == QLatin1String("1") && rows.size() > 1)
-            rows[1]["data"]["vip_level"] = 1;
-        return historyReply(std::move(rows), &c);
-    });
-    // The plus member's list: generated rows with "kinds", the filter applied.
-    routes.add("POST", QStringLiteral("/v2/customize/flash"), [this](const HttpCall& c) {
-        const ordered_json body = c.json();
-        const ordered_json f = body.is_object() && body.contains("data") && body["data"].is_object() ? body["data"]
-                                                                                                      : ordered_json::object();
-        const QString maxTime = f.contains("max_time") && f["max_time"].is_string()
-                                    ? QString::fromStdString(f["max_time"].get<std::string>())
-                                    : QString();
-        ordered_json all = historyRows(maxTime, 2 * pageSize);
-        ordered_json rows = ordered_json::array();
-        int filtered = 0;
-        for (ordered_json& row : all) {
-            if (passesFilter(f, row))
-                rows.push_back(row);
-            else
-                ++filtered;
-        }
-        return historyReply(ordered_json{{"rows", rows}, {"filtered_count", filtered}}, &c);
-    });
-    // "/flash" by its query: "classify" = "[id]" the classify history; "params" with "hot" the
-    // hot history; "params" without "hot" the filtered and latest-important lists.
-    routes.add("GET", QStringLiteral("/flash"), [this](const HttpCall& c) {
-        if (c.query.hasQueryItem(QStringLiteral("classify"))) {
-            const QString ids = c.query.queryItemValue(QStringLiteral("classify"), QUrl::FullyDecoded);
-            const ordered_json list = corekit::parseJson(ids.toUtf8());
-            ordered_json rows = historyRows(c.query.queryItemValue(QStringLiteral("max_time"), QUrl::FullyDecoded), pageSize);
-            for (ordered_json& row : rows) {
-                row["classify"] = list.is_array() ? list : ordered_json::array();
-                row.erase("channel");
-            }
-            return historyReply(std::move(rows), &c);
-        }
-        const ordered_json params = corekit::parseJson(c.query.queryItemValue(QStringLiteral("params"), QUrl::FullyDecoded).toUtf8());
-        if (!params.is_object())
-            return HttpReply::envelope(nullptr, 400, QStringLiteral("bad params"));
-        const QString maxTime = params.contains("max_time") && params["max_time"].is_string()
-                                    ? QString::fromStdString(params["max_time"].get<std::string>())
-                                    : QString();
-        QDateTime t = QDateTime::fromString(maxTime, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!t.isValid())
-            return HttpReply::envelope(nullptr, 400, QStringLiteral("bad max_time"));
-        if (!params.contains("hot")) {
-            ordered_json rows = madeUpRows(maxTime, 3);
-            for (ordered_json& row : rows) {
-                if (boolOf(params, "important").value_or(false))
-                    row["important"] = 1;
-                if (params.contains("type") && params["type"].is_number_integer())
-                    row["type"] = params["type"];
-                if (params.contains("classify")) {
-                    row["classify"] = params["classify"];
-                    row.erase("channel");
-                } else if (params.contains("channel")) {
-                    row["channel"] = params["channel"];
-                }
-            }
-            return historyReply(std::move(rows), &c);
-        }
-        const std::string hot = params.contains("hot") && params["hot"].is_array() && !params["hot"].empty() &&
-                                        params["hot"][0].is_string()
-                                    ? params["hot"][0].get<std::string>()
-                                    : std::string();
-        ordered_json rows = ordered_json::array();
-        for (int i = 0; i < 3; ++i) {
-            ordered_json row = generateItem();
-            t = t.addSecs(-60);
-            row["time"] = t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-            row["hot"] = hot;
-            remember(row);
-            if (params.contains("classify")) {
-                row["classify"] = params["classify"];
-                row.erase("channel");
-            } else if (params.contains("channel")) {
-                row["channel"] = params["channel"];
-            }
-            rows.push_back(row);
-        }
-        return historyReply(std::move(rows), &c);
-    });
-    // Item details: an id starting with "gone" has none.
-    routes.add("GET", QStringLiteral("/get_flash_detail"), [this](const HttpCall& c) {
-        const QString id = c.query.queryItemValue(QStringLiteral("flash_id"), QUrl::FullyDecoded);
-        if (id.isEmpty() || id.startsWith(QLatin1String("gone")))
-            return HttpReply::envelope(nullptr, 404, QStringLiteral("not found"));
-        // The detail of a row served before is that row; the others are made up.
-        ordered_json item;
-        if (const ordered_json* known = timelineItem(id))
-            item = *known;
-        else {
-            item = generateItem();
-            item["id"] = id.toStdString();
-        }
-        item["vip"] = 1;
-        return HttpReply::envelope(item);
-    });
-    // Control: {"id": 1000, "item": {...}} pushes one item; without "item" a generated one.
-    routes.add("POST", QStringLiteral("/__sim/flash/push"), [this](const HttpCall& c) {
-        const ordered_json body = c.json();
-        const int id = int(intOf(body, "id").value_or(1000));
-        const ordered_json item = body.is_object() && body.contains("item") ? body["item"] : generateItem();
-        pushItem(id, item);
-        return HttpReply::envelope(item);
-    });
-    // {"id": "<pushed item id>"}: a 1006 voice for it, title and body served as WAV files.
-    routes.add("POST", QStringLiteral("/__sim/flash/voice"), [this](const HttpCall& c) {
-        const ordered_json body = c.json();
-        const QString id = body.is_object() && body.contains("id") && body["id"].is_string()
-                               ? QString::fromStdString(body["id"].get<std::string>())
-                               : QString();
-        if (!pushedIds.contains(id))
-            return HttpReply::envelope(nullptr, 404, QStringLiteral("no such pushed item"));
-        return HttpReply::envelope(pushVoice(id));
-    });
-    // The speaker roles the socket was told (4007), oldest first.
-    routes.add("GET", QStringLiteral("/__sim/flash/speakers"), [this](const HttpCall&) {
-        ordered_json list = ordered_json::array();
-        for (const QString& r : speakerRoles)
-            list.push_back(r.toStdString());
-        return HttpReply::envelope(list);
-    });
-    routes.addPrefix("GET", QStringLiteral("/files/voice/"), [](const HttpCall& c) {
-        if (!c.rest.endsWith(QLatin1String(".wav")) || c.rest.contains(QLatin1Char('/')))
-            return HttpReply::notFound();
-        return HttpReply::text(silentWav(0.3), 200, "audio/wav");
-    });
-    // {"status": 500} and/or {"data": ...}: how the next history call answers.
-    routes.add("POST", QStringLiteral("/__sim/flash/history"), [this](const HttpCall& c) {
-        const ordered_json body = c.json();
-        if (body.is_object() && body.contains("status") && body["status"].is_number_integer())
-            nextHistoryStatus = body["status"].get<int>();
-        if (body.is_object() && body.contains("data"))
-            nextHistoryData = body["data"];
-        return HttpReply::envelope(nullptr);
-    });
-    // The JSON files of the content network, exact routes; GETs are counted.
-    for (const QString& path : {QStringLiteral("json/index/slide_204.json"),
-                                QStringLiteral("json/flash_subscription_categories.json")}) {
-        routes.add("GET", QStringLiteral("/files/") + path, [this, path](const HttpCall&) {
-            ++fileGets[path];
-            return HttpReply::text(files.value(path), 200, "application/json");
-        });
-    }
-    files.insert(QStringLiteral("json/flash_subscription_categories.json"),
-                 R"({"items":[{"id":1,"name":"央行"},{"id":2,"name":"数据"},{"id":3,"name":"地缘"},{"id":4,"name":""}]})");
-    files.insert(QStringLiteral("json/index/slide_204.json"),
-                 R"([{"id":1,"title":"美联储议息","web_redirect_url":"https://example.org/1","ndata":{"badge":"热"}},)"
-                 R"({"id":"2","title":"非农","web_redirect_url":""},"skipped"])");
-    // {"path": "json/index/slide_204.json", "body": "<text>"} replaces a file's body.
-    routes.add("POST", QStringLiteral("/__sim/flash/file"), [this](const HttpCall& c) {
-        const ordered_json body = c.json();
-        if (!body.is_object() || !body.contains("path") || !body["path"].is_string() || !body.contains("body")
-            || !body["body"].is_string())
-            return HttpReply::envelope(nullptr, 400, QStringLiteral("needs path and body"));
-        files.insert(QString::fromStdString(body["path"].get<std::string>()),
-                     QByteArray::fromStdString(body["body"].get<std::string>()));
-        return HttpReply::envelope(nullptr);
-    });
-    // {"ms", "status"}: the two list replies are held that long and answer with that status.
-    routes.add("POST", QStringLiteral("/__sim/flash/lists"), [&routes](const HttpCall& c) { return holdLists(routes, c); });
-    routes.add("POST", QStringLiteral("/__sim/flash/drop"), [this](const HttpCall&) {
-        dropConnections();
-        return HttpReply::envelope(nullptr);
-    });
-    // {"on": true} stops answering; {"on": false} resumes.
-    routes.add("POST", QStringLiteral("/__sim/flash/silence"), [this](const HttpCall& c) {
-        const ordered_json body = c.json();
-        setSilent(boolOf(body, "on").value_or(false));
-        return HttpReply::envelope(nullptr);
-    });
 }
 
 } // namespace sim

@@ -16,6 +16,10 @@
 #include <random>
 #include <vector>
 
+namespace corekit {
+class ByteBufferHelper;
+}
+
 namespace sim {
 
 class FlashSocketService;
@@ -108,7 +112,38 @@ public:
     [[nodiscard]] static bool passesFilter(const ordered_json& filter, const ordered_json& row);
 
 private:
+    // The socket: a 4002 login and a 4007 speaker role.
+    void onLogin(FlashSession& session, corekit::ByteBufferHelper& r);
+    void onSpeakerRole(FlashSession& session, corekit::ByteBufferHelper& r);
+    // Pages of the sites the feed links to.
+    HttpReply searchPage(const HttpCall& call);
+    static HttpReply dataPage();
+    [[nodiscard]] HttpReply articleReference(const HttpCall& call) const;
+    // The lists the flash tabs are built from.
+    static HttpReply channelList();
+    static HttpReply classifyList();
+    static HttpReply hotLabels(const HttpCall& call);
+    // Histories and details.
+    HttpReply brandHistory(const HttpCall& call);
+    HttpReply plusHistory(const HttpCall& call);
+    HttpReply flashHistory(const HttpCall& call);
+    HttpReply classifyHistory(const HttpCall& call);
+    HttpReply filteredHistory(const HttpCall& call, const ordered_json& params, const QString& maxTime);
+    HttpReply hotHistory(const HttpCall& call, const ordered_json& params, const QString& maxTime);
+    HttpReply itemDetail(const HttpCall& call);
+    // Files.
+    static HttpReply voiceFile(const HttpCall& call);
+    HttpReply contentFile(const QString& path);
+    // The controls.
+    HttpReply pushControl(const HttpCall& call);
+    HttpReply voiceControl(const HttpCall& call);
+    [[nodiscard]] HttpReply speakersReply() const;
+    HttpReply historyControl(const HttpCall& call);
+    HttpReply fileControl(const HttpCall& call);
     static HttpReply holdLists(RouteTable& routes, const HttpCall& call);
+    HttpReply dropControl();
+    HttpReply silenceControl(const HttpCall& call);
+
     HttpReply historyReply(ordered_json data, const HttpCall* call = nullptr);
     // Made-up rows older than the time, 60 s apart, outside the timeline: the filtered and
     // hot lists, whose flags are set on the rows they send.

@@ -35,6 +35,13 @@ public:
     int holdMs = 3000;
 
 private:
+    // The store, and the controls.
+    HttpReply list(const HttpCall& call);
+    [[nodiscard]] HttpReply file(const HttpCall& call) const;
+    HttpReply save(const HttpCall& call);
+    HttpReply setModes(const HttpCall& call);
+    [[nodiscard]] HttpReply savedReply(const HttpCall& call) const;
+
     [[nodiscard]] QString userOf(const HttpCall& call) const;
     [[nodiscard]] bool headersOk(const HttpCall& call) const;
     QString addressKey(const QString& user, const QString& name);
@@ -58,6 +65,11 @@ public:
     int requests = 0;
     QList<QPair<QByteArray, QByteArray>> lastHeaders;
     QString lastRefusal; // why the last request was refused, empty when it was served
+
+private:
+    HttpReply hots(const HttpCall& call);
+    HttpReply setShape(const HttpCall& call);
+    [[nodiscard]] QString refusalOf(const HttpCall& call) const;
 };
 
 } // namespace sim

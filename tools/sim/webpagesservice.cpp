@@ -244,133 +244,99 @@ QList<WebPagesService::PageGet> WebPagesService::getsOf(const QString& path) con
     return out;
 }
 
-void WebPagesService::install(RouteTable& routes)
+// Pages on the web host.
+
+HttpReply WebPagesService::vipPage(const HttpCall& call)
 {
-    routes.add("GET", QStringLiteral("/"), [this](const HttpCall& c) {
-        const QByteArray token = tokenOfCookie(c.header("Cookie"));
-        const QString account = token.isEmpty() || !identity ? QString() : identity->userOf(token);
-        const QString line = account.isEmpty() ? QStringLiteral("未登录") : QStringLiteral("已登录：") + account;
-        return page(c, QStringLiteral("vip"), QStringLiteral("VIP专区"),
-                    QStringLiteral("<h1>VIP专区</h1><p id=\"account\">%1</p>"
-                                   "<p id=\"sel\">会员专享内容，可选中复制。</p><input id=\"field\" value=\"输入框\">"
-                                   "<p><a id=\"second\" href=\"/vip/second\">更多内容</a></p>")
-                        .arg(htmlEscape(line)),
-                    QStringLiteral(R"JS(
+    const QByteArray token = tokenOfCookie(call.header("Cookie"));
+    const QString account = token.isEmpty() || !identity ? QString() : identity->userOf(token);
+    const QString line = account.isEmpty() ? QStringLiteral("未登录") : QStringLiteral("已登录：") + account;
+    return page(call, QStringLiteral("vip"), QStringLiteral("VIP专区"),
+                QStringLiteral("<h1>VIP专区</h1><p id=\"account\">%1</p>"
+                               "<p id=\"sel\">会员专享内容，可选中复制。</p><input id=\"field\" value=\"输入框\">"
+                               "<p><a id=\"second\" href=\"/vip/second\">更多内容</a></p>")
+                    .arg(htmlEscape(line)),
+                QStringLiteral(R"JS(
 var m = document.cookie.match(/(?:^|; )x-token=([^;]*)/);
 window.u_token = m ? m[1] : null;
 if (m) { try { localStorage.setItem('x-token', m[1]); } catch (e) {} }
 report('load', {cookie: document.cookie, u_token: window.u_token, account: document.getElementById('account').textContent});
 )JS"));
-    });
-    routes.add("GET", QStringLiteral("/vip/second"), [this](const HttpCall& c) {
-        return page(c, QStringLiteral("vip2"), QStringLiteral("VIP第二页"),
-                    QStringLiteral("<h1>VIP第二页</h1><p><a id=\"back\" href=\"/\">返回</a></p>"),
-                    QStringLiteral("report('load', {title: document.title});"));
-    });
-    // The headlines tab's article page and the capital-flow introduction.
-    routes.add("GET", QStringLiteral("/webapp/details.html"), [this](const HttpCall& c) {
-        const QString id = c.query.queryItemValue(QStringLiteral("id"));
-        return page(c, QStringLiteral("article"), QStringLiteral("头条"),
-                    QStringLiteral("<h1>头条文章</h1><p id=\"id\">%1</p>").arg(htmlEscape(id)),
-                    QStringLiteral("report('load', {id: document.getElementById('id').textContent});"));
-    });
-    for (const char* intro : {"/activities/2025/indicator_intro/index.html", "/activities/2025/indicator_intro/test/index.html"})
-        routes.add("GET", QString::fromLatin1(intro), [this](const HttpCall& c) {
-            const Tutorial t = tutorialOf(tutorials(), c.query.queryItemValue(QStringLiteral("type")));
-            return page(c, QStringLiteral("indicator-intro"), QString::fromUtf8(t.title),
-                        QStringLiteral("<h1>%1</h1><p>%2</p>").arg(QString::fromUtf8(t.title), QString::fromUtf8(t.text)),
-                        QStringLiteral("report('load', {type: location.search});"));
-        });
-    // The AI drawing tools' tutorial, one section per tool ("first" opens it).
-    routes.add("GET", QStringLiteral("/app_pages/pages/AIPaint/index.html"), [this](const HttpCall& c) {
-        const Tutorial first = tutorialOf(aiTutorials(), c.query.queryItemValue(QStringLiteral("first")));
-        QString body = QStringLiteral("<h1>%1</h1>").arg(QString::fromUtf8(first.title));
-        for (const Tutorial& t : aiTutorials())
-            body += QStringLiteral("<section id=\"%1\"%4><h2>%2</h2><p>%3</p></section>")
-                        .arg(QLatin1String(t.key), QString::fromUtf8(t.title), QString::fromUtf8(t.text),
-                             qstrcmp(t.key, first.key) == 0 ? QString() : QStringLiteral(" hidden"));
-        return page(c, QStringLiteral("ai-paint"), QString::fromUtf8(first.title), body,
-                    QStringLiteral("report('load', {first: location.search});"));
-    });
-    routes.add("GET", QStringLiteral("/privacy/index.html"), [this](const HttpCall& c) {
-        return page(c, QStringLiteral("privacy"), QStringLiteral("用户协议"),
-                    QStringLiteral("<section id=\"agreement\"><h1>用户协议</h1>%1</section>"
-                                   "<section id=\"privacy\"><h1>隐私政策</h1>%2</section>")
-                        .arg(QString::fromUtf8(kAgreementText), QString::fromUtf8(kPrivacyText)),
-                    QString::fromLatin1(kFragmentSectionsScript).arg(QStringLiteral("agreement"),
-                                                                      QStringLiteral("{agreement: '用户协议', privacy: '隐私政策'}")));
-    });
-    // The settings footer's four registration and licence entries, one section each.
-    routes.add("GET", QStringLiteral("/about/licence.html"), [this](const HttpCall& c) {
-        QString body;
-        QStringList titles;
-        for (const LicenceEntry& e : licenceEntries()) {
-            body += QStringLiteral("<section id=\"%1\"><h1>%2</h1><p>%3</p></section>")
-                        .arg(QLatin1String(e.id), QString::fromUtf8(e.title), QString::fromUtf8(e.text));
-            titles << QStringLiteral("%1: '%2'").arg(QLatin1String(e.id), QString::fromUtf8(e.title));
-        }
-        return page(c, QStringLiteral("licence"), QStringLiteral("资质证照"), body,
-                    QString::fromLatin1(kFragmentSectionsScript)
-                        .arg(QStringLiteral("telecom"), QLatin1Char('{') + titles.join(QStringLiteral(", ")) + QLatin1Char('}')));
-    });
-    routes.add("GET", QStringLiteral("/files/quvioclient/config/index.html"), [this](const HttpCall& c) {
-        ++m_serial;
-        const QString ticket = QStringLiteral("sim-ticket-%1").arg(m_serial);
-        const QString randstr = QStringLiteral("sim-rand-%1").arg(m_serial);
-        ordered_json result{{"ret", captcha.ret}, {"ticket", ticket.toStdString()}};
-        if (captcha.withRandstr)
-            result["randstr"] = randstr.toStdString();
-        if (captcha.ret == 0 && captcha.withRandstr)
-            m_tickets.insert(ticket, randstr);
-        return page(c, QStringLiteral("captcha"), QStringLiteral("安全验证"),
-                    QStringLiteral("<h1>安全验证</h1><button id=\"verify\">点击完成验证</button>"),
-                    QStringLiteral(R"JS(
-var RESULT = %1;
-var AUTO = %2;
-whenChannel('VerifyCallback', function (ch) {
-  function send() { ch.postMessage(JSON.stringify(RESULT)).then(function (a) { report('answer', a); }); }
-  report('channel', true);
-  if (AUTO) send(); else document.getElementById('verify').onclick = send;
-});
-)JS")
-                        .arg(jsLiteral(result), captcha.automatic ? QStringLiteral("true") : QStringLiteral("false")));
-    });
-    routes.add("GET", QStringLiteral("/files/quvioclient/dist/feedback/index.html"), [this](const HttpCall& c) {
-        return page(c, QStringLiteral("feedback"), QStringLiteral("意见反馈"),
-                    QStringLiteral("<h1>意见反馈</h1><pre id=\"query\"></pre><textarea id=\"text\"></textarea>"),
-                    QStringLiteral(R"JS(
-document.getElementById('query').textContent = location.search;
-if (new URLSearchParams(location.search).get('dark') === '1') document.body.dataset.dark = 'true';
-report('query', location.search);
-whenChannel('FeedbackBridge', function (ch) {
-  ch.postMessage(JSON.stringify({type: 'feedbackUnread', count: 0})).then(function (a) {
-    report('answer', a);
-    return ch.postMessage('not json');
-  }).then(function (a) { report('answerBad', a); });
-});
-)JS"));
-    });
-    for (const OpenedPage& p : openedPages()) {
-        const QString title = QString::fromUtf8(p.title);
-        routes.add("GET", QString::fromLatin1(p.path), [this, p, title](const HttpCall& c) {
-            return page(c, QString::fromLatin1(p.name), title,
-                        QStringLiteral("<h1>%1</h1><p id=\"where\"></p><p>模拟页面，内容为合成数据。</p>").arg(htmlEscape(title)),
-                        QStringLiteral(R"JS(
-document.getElementById('where').textContent = location.pathname + location.search + location.hash;
-report('load', {title: document.title, search: location.search, hash: location.hash});
-)JS"));
-        });
+}
+
+HttpReply WebPagesService::vipSecondPage(const HttpCall& call)
+{
+    return page(call, QStringLiteral("vip2"), QStringLiteral("VIP第二页"),
+                QStringLiteral("<h1>VIP第二页</h1><p><a id=\"back\" href=\"/\">返回</a></p>"),
+                QStringLiteral("report('load', {title: document.title});"));
+}
+
+// The headlines tab's article page and the capital-flow introduction.
+HttpReply WebPagesService::articleDetailsPage(const HttpCall& call)
+{
+    const QString id = call.query.queryItemValue(QStringLiteral("id"));
+    return page(call, QStringLiteral("article"), QStringLiteral("头条"),
+                QStringLiteral("<h1>头条文章</h1><p id=\"id\">%1</p>").arg(htmlEscape(id)),
+                QStringLiteral("report('load', {id: document.getElementById('id').textContent});"));
+}
+
+HttpReply WebPagesService::indicatorIntroPage(const HttpCall& call)
+{
+    const Tutorial t = tutorialOf(tutorials(), call.query.queryItemValue(QStringLiteral("type")));
+    return page(call, QStringLiteral("indicator-intro"), QString::fromUtf8(t.title),
+                QStringLiteral("<h1>%1</h1><p>%2</p>").arg(QString::fromUtf8(t.title), QString::fromUtf8(t.text)),
+                QStringLiteral("report('load', {type: location.search});"));
+}
+
+// The AI drawing tools' tutorial, one section per tool ("first" opens it).
+HttpReply WebPagesService::aiPaintPage(const HttpCall& call)
+{
+    const Tutorial first = tutorialOf(aiTutorials(), call.query.queryItemValue(QStringLiteral("first")));
+    QString body = QStringLiteral("<h1>%1</h1>").arg(QString::fromUtf8(first.title));
+    for (const Tutorial& t : aiTutorials())
+        body += QStringLiteral("<section id=\"%1\"%4><h2>%2</h2><p>%3</p></section>")
+                    .arg(QLatin1String(t.key), QString::fromUtf8(t.title), QString::fromUtf8(t.text),
+                         qstrcmp(t.key, first.key) == 0 ? QString() : QStringLiteral(" hidden"));
+    return page(call, QStringLiteral("ai-paint"), QString::fromUtf8(first.title), body,
+                QStringLiteral("report('load', {first: location.search});"));
+}
+
+HttpReply WebPagesService::privacyPage(const HttpCall& call)
+{
+    return page(call, QStringLiteral("privacy"), QStringLiteral("用户协议"),
+                QStringLiteral("<section id=\"agreement\"><h1>用户协议</h1>%1</section>"
+                               "<section id=\"privacy\"><h1>隐私政策</h1>%2</section>")
+                    .arg(QString::fromUtf8(kAgreementText), QString::fromUtf8(kPrivacyText)),
+                QString::fromLatin1(kFragmentSectionsScript).arg(QStringLiteral("agreement"),
+                                                                  QStringLiteral("{agreement: '用户协议', privacy: '隐私政策'}")));
+}
+
+// The settings footer's four registration and licence entries, one section each.
+HttpReply WebPagesService::licencePage(const HttpCall& call)
+{
+    QString body;
+    QStringList titles;
+    for (const LicenceEntry& e : licenceEntries()) {
+        body += QStringLiteral("<section id=\"%1\"><h1>%2</h1><p>%3</p></section>")
+                    .arg(QLatin1String(e.id), QString::fromUtf8(e.title), QString::fromUtf8(e.text));
+        titles << QStringLiteral("%1: '%2'").arg(QLatin1String(e.id), QString::fromUtf8(e.title));
     }
-    routes.add("GET", QStringLiteral("/vip_quote_board/index.html"), [this](const HttpCall& c) {
-        return page(c, QStringLiteral("proBoard"), QStringLiteral("PRO指标"),
-                    QStringLiteral("<h1>PRO指标 <span id=\"symbol\"></span></h1>"
-                                   "<table id=\"board\"><tr><th>指标</th><th>信号</th><th>强度</th></tr>"
-                                   "<tr><td>趋势强度</td><td>偏多</td><td>72</td></tr>"
-                                   "<tr><td>多空比</td><td>1.35</td><td>中</td></tr>"
-                                   "<tr><td>主力持仓</td><td>增持</td><td>高</td></tr>"
-                                   "<tr><td>波动率</td><td>收窄</td><td>低</td></tr></table>"
-                                   "<p><button id=\"open\">查看指标并开通</button> <button id=\"more\">查看更多</button></p>"),
-                    QStringLiteral(R"JS(
+    return page(call, QStringLiteral("licence"), QStringLiteral("资质证照"), body,
+                QString::fromLatin1(kFragmentSectionsScript)
+                    .arg(QStringLiteral("telecom"), QLatin1Char('{') + titles.join(QStringLiteral(", ")) + QLatin1Char('}')));
+}
+
+HttpReply WebPagesService::proBoardPage(const HttpCall& call)
+{
+    return page(call, QStringLiteral("proBoard"), QStringLiteral("PRO指标"),
+                QStringLiteral("<h1>PRO指标 <span id=\"symbol\"></span></h1>"
+                               "<table id=\"board\"><tr><th>指标</th><th>信号</th><th>强度</th></tr>"
+                               "<tr><td>趋势强度</td><td>偏多</td><td>72</td></tr>"
+                               "<tr><td>多空比</td><td>1.35</td><td>中</td></tr>"
+                               "<tr><td>主力持仓</td><td>增持</td><td>高</td></tr>"
+                               "<tr><td>波动率</td><td>收窄</td><td>低</td></tr></table>"
+                               "<p><button id=\"open\">查看指标并开通</button> <button id=\"more\">查看更多</button></p>"),
+                QStringLiteral(R"JS(
 function hashParams() {
   var h = location.hash || '', q = h.indexOf('?');
   return new URLSearchParams(q >= 0 ? h.substring(q + 1) : '');
@@ -383,16 +349,18 @@ function applyBoard() {
 }
 window.addEventListener('hashchange', applyBoard); applyBoard();
 )JS"));
-    });
-    routes.add("GET", QStringLiteral("/login/index.html"), [this](const HttpCall& c) {
-        return page(c, QStringLiteral("webLogin"), QStringLiteral("登录 Quvio"),
-                    QStringLiteral("<h1>登录 Quvio</h1><form id=\"form\">"
-                                   "<p><label>手机号 <input id=\"mobile\" name=\"mobile\" autocomplete=\"username\"></label></p>"
-                                   "<p><label>密码 <input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"current-password\"></label></p>"
-                                   "<p><button id=\"submit\" type=\"submit\">登录并返回客户端</button></p></form>"
-                                   "<p id=\"error\" style=\"color:#e14454\"></p>"
-                                   "<p>测试账号见模拟器的账号文件（tools/sim/data/accounts.json）。</p>"),
-                    QStringLiteral(R"JS(
+}
+
+HttpReply WebPagesService::loginPage(const HttpCall& call)
+{
+    return page(call, QStringLiteral("webLogin"), QStringLiteral("登录 Quvio"),
+                QStringLiteral("<h1>登录 Quvio</h1><form id=\"form\">"
+                               "<p><label>手机号 <input id=\"mobile\" name=\"mobile\" autocomplete=\"username\"></label></p>"
+                               "<p><label>密码 <input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"current-password\"></label></p>"
+                               "<p><button id=\"submit\" type=\"submit\">登录并返回客户端</button></p></form>"
+                               "<p id=\"error\" style=\"color:#e14454\"></p>"
+                               "<p>测试账号见模拟器的账号文件（tools/sim/data/accounts.json）。</p>"),
+                QStringLiteral(R"JS(
 var q = new URLSearchParams(location.search);
 if (q.get('dark') === '1') document.body.dataset.dark = 'true';
 report('load', {clientid: q.get('clientid'), redirect: q.get('redirect'), dark: q.get('dark')});
@@ -418,55 +386,145 @@ document.getElementById('form').addEventListener('submit', function (e) {
     });
 });
 )JS"));
-    });
+}
+
+HttpReply WebPagesService::openedPage(const HttpCall& call, const OpenedPage& p)
+{
+    const QString title = QString::fromUtf8(p.title);
+    return page(call, QString::fromLatin1(p.name), title,
+                QStringLiteral("<h1>%1</h1><p id=\"where\"></p><p>模拟页面，内容为合成数据。</p>").arg(htmlEscape(title)),
+                QStringLiteral(R"JS(
+document.getElementById('where').textContent = location.pathname + location.search + location.hash;
+report('load', {title: document.title, search: location.search, hash: location.hash});
+)JS"));
+}
+
+HttpReply WebPagesService::articlePage(const HttpCall& call, const char* name, const char* heading)
+{
+    const QString title = QString::fromUtf8(heading) + QLatin1Char(' ') + call.rest;
+    return page(call, QString::fromLatin1(name), title,
+                QStringLiteral("<h1>%1</h1><p>模拟文章，内容为合成数据。</p>").arg(htmlEscape(title)),
+                QStringLiteral("report('load', {title: document.title});"));
+}
+
+HttpReply WebPagesService::faviconReply()
+{
+    ++faviconGets;
+    return HttpReply::text(favicon(), 200, "image/x-icon");
+}
+
+// Pages on the files host.
+
+HttpReply WebPagesService::captchaPage(const HttpCall& call)
+{
+    ++m_serial;
+    const QString ticket = QStringLiteral("sim-ticket-%1").arg(m_serial);
+    const QString randstr = QStringLiteral("sim-rand-%1").arg(m_serial);
+    ordered_json result{{"ret", captcha.ret}, {"ticket", ticket.toStdString()}};
+    if (captcha.withRandstr)
+        result["randstr"] = randstr.toStdString();
+    if (captcha.ret == 0 && captcha.withRandstr)
+        m_tickets.insert(ticket, randstr);
+    return page(call, QStringLiteral("captcha"), QStringLiteral("安全验证"),
+                QStringLiteral("<h1>安全验证</h1><button id=\"verify\">点击完成验证</button>"),
+                QStringLiteral(R"JS(
+var RESULT = %1;
+var AUTO = %2;
+whenChannel('VerifyCallback', function (ch) {
+  function send() { ch.postMessage(JSON.stringify(RESULT)).then(function (a) { report('answer', a); }); }
+  report('channel', true);
+  if (AUTO) send(); else document.getElementById('verify').onclick = send;
+});
+)JS")
+                    .arg(jsLiteral(result), captcha.automatic ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+HttpReply WebPagesService::feedbackPage(const HttpCall& call)
+{
+    return page(call, QStringLiteral("feedback"), QStringLiteral("意见反馈"),
+                QStringLiteral("<h1>意见反馈</h1><pre id=\"query\"></pre><textarea id=\"text\"></textarea>"),
+                QStringLiteral(R"JS(
+document.getElementById('query').textContent = location.search;
+if (new URLSearchParams(location.search).get('dark') === '1') document.body.dataset.dark = 'true';
+report('query', location.search);
+whenChannel('FeedbackBridge', function (ch) {
+  ch.postMessage(JSON.stringify({type: 'feedbackUnread', count: 0})).then(function (a) {
+    report('answer', a);
+    return ch.postMessage('not json');
+  }).then(function (a) { report('answerBad', a); });
+});
+)JS"));
+}
+
+// The controls: what the pages reported and asked for, and the next captcha.
+
+HttpReply WebPagesService::reportControl(const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    if (!b.is_object() || !b.contains("page") || !b["page"].is_string() || !b.contains("key") || !b["key"].is_string())
+        return HttpReply::envelope(nullptr, 400, QStringLiteral("page and key wanted"));
+    reports << Report{QString::fromStdString(b["page"].get<std::string>()), QString::fromStdString(b["key"].get<std::string>()),
+                      b.value("value", ordered_json())};
+    return HttpReply::envelope(nullptr);
+}
+
+HttpReply WebPagesService::reportsReply() const
+{
+    ordered_json list = ordered_json::array();
+    for (const Report& r : reports)
+        list.push_back({{"page", r.page.toStdString()}, {"key", r.key.toStdString()}, {"value", r.value}});
+    return HttpReply::envelope(list);
+}
+
+HttpReply WebPagesService::getsReply() const
+{
+    ordered_json list = ordered_json::array();
+    for (const PageGet& g : gets)
+        list.push_back({{"path", g.path.toStdString()}, {"query", g.query.toStdString()}, {"cookie", g.cookie.toStdString()}});
+    return HttpReply::envelope(list);
+}
+
+// {"ret": 0, "randstr": true, "auto": true}
+HttpReply WebPagesService::captchaControl(const HttpCall& call)
+{
+    const ordered_json b = call.json();
+    if (!b.is_object())
+        return HttpReply::envelope(nullptr, 400, QStringLiteral("object wanted"));
+    try {
+        captcha.ret = b.value("ret", 0);
+        captcha.withRandstr = b.value("randstr", true);
+        captcha.automatic = b.value("auto", true);
+    } catch (const std::exception&) {
+        return HttpReply::envelope(nullptr, 400, QStringLiteral("ret: integer, randstr and auto: booleans"));
+    }
+    return HttpReply::envelope(nullptr);
+}
+
+void WebPagesService::install(RouteTable& routes)
+{
+    routes.add("GET", QStringLiteral("/"), [this](const HttpCall& c) { return vipPage(c); });
+    routes.add("GET", QStringLiteral("/vip/second"), [this](const HttpCall& c) { return vipSecondPage(c); });
+    routes.add("GET", QStringLiteral("/webapp/details.html"), [this](const HttpCall& c) { return articleDetailsPage(c); });
+    for (const char* intro : {"/activities/2025/indicator_intro/index.html", "/activities/2025/indicator_intro/test/index.html"})
+        routes.add("GET", QString::fromLatin1(intro), [this](const HttpCall& c) { return indicatorIntroPage(c); });
+    routes.add("GET", QStringLiteral("/app_pages/pages/AIPaint/index.html"), [this](const HttpCall& c) { return aiPaintPage(c); });
+    routes.add("GET", QStringLiteral("/privacy/index.html"), [this](const HttpCall& c) { return privacyPage(c); });
+    routes.add("GET", QStringLiteral("/about/licence.html"), [this](const HttpCall& c) { return licencePage(c); });
+    routes.add("GET", QStringLiteral("/files/quvioclient/config/index.html"), [this](const HttpCall& c) { return captchaPage(c); });
+    routes.add("GET", QStringLiteral("/files/quvioclient/dist/feedback/index.html"), [this](const HttpCall& c) { return feedbackPage(c); });
+    for (const OpenedPage& p : openedPages())
+        routes.add("GET", QString::fromLatin1(p.path), [this, p](const HttpCall& c) { return openedPage(c, p); });
+    routes.add("GET", QStringLiteral("/vip_quote_board/index.html"), [this](const HttpCall& c) { return proBoardPage(c); });
+    routes.add("GET", QStringLiteral("/login/index.html"), [this](const HttpCall& c) { return loginPage(c); });
     // Article pages by id, and the article site's topics ("/topic/<id>"; the important-events
     // topic above is an exact route and wins).
-    for (const auto& [prefix, name, heading] : {std::tuple{"/article/", "article", "文章"}, std::tuple{"/topic/", "articleTopic", "专题"}}) {
-        routes.addPrefix("GET", QString::fromLatin1(prefix), [this, name, heading](const HttpCall& c) {
-            const QString title = QString::fromUtf8(heading) + QLatin1Char(' ') + c.rest;
-            return page(c, QString::fromLatin1(name), title,
-                        QStringLiteral("<h1>%1</h1><p>模拟文章，内容为合成数据。</p>").arg(htmlEscape(title)),
-                        QStringLiteral("report('load', {title: document.title});"));
-        });
-    }
-    routes.add("GET", QStringLiteral("/favicon.ico"), [this](const HttpCall&) {
-        ++faviconGets;
-        return HttpReply::text(favicon(), 200, "image/x-icon");
-    });
-    routes.add("POST", QStringLiteral("/__sim/web/report"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        if (!b.is_object() || !b.contains("page") || !b["page"].is_string() || !b.contains("key") || !b["key"].is_string())
-            return HttpReply::envelope(nullptr, 400, QStringLiteral("page and key wanted"));
-        reports << Report{QString::fromStdString(b["page"].get<std::string>()), QString::fromStdString(b["key"].get<std::string>()),
-                          b.value("value", ordered_json())};
-        return HttpReply::envelope(nullptr);
-    });
-    routes.add("GET", QStringLiteral("/__sim/web/reports"), [this](const HttpCall&) {
-        ordered_json list = ordered_json::array();
-        for (const Report& r : reports)
-            list.push_back({{"page", r.page.toStdString()}, {"key", r.key.toStdString()}, {"value", r.value}});
-        return HttpReply::envelope(list);
-    });
-    routes.add("GET", QStringLiteral("/__sim/web/gets"), [this](const HttpCall&) {
-        ordered_json list = ordered_json::array();
-        for (const PageGet& g : gets)
-            list.push_back({{"path", g.path.toStdString()}, {"query", g.query.toStdString()}, {"cookie", g.cookie.toStdString()}});
-        return HttpReply::envelope(list);
-    });
-    // {"ret": 0, "randstr": true, "auto": true}
-    routes.add("POST", QStringLiteral("/__sim/web/captcha"), [this](const HttpCall& c) {
-        const ordered_json b = c.json();
-        if (!b.is_object())
-            return HttpReply::envelope(nullptr, 400, QStringLiteral("object wanted"));
-        try {
-            captcha.ret = b.value("ret", 0);
-            captcha.withRandstr = b.value("randstr", true);
-            captcha.automatic = b.value("auto", true);
-        } catch (const std::exception&) {
-            return HttpReply::envelope(nullptr, 400, QStringLiteral("ret: integer, randstr and auto: booleans"));
-        }
-        return HttpReply::envelope(nullptr);
-    });
+    for (const auto& [prefix, name, heading] : {std::tuple{"/article/", "article", "文章"}, std::tuple{"/topic/", "articleTopic", "专题"}})
+        routes.addPrefix("GET", QString::fromLatin1(prefix), [this, name, heading](const HttpCall& c) { return articlePage(c, name, heading); });
+    routes.add("GET", QStringLiteral("/favicon.ico"), [this](const HttpCall&) { return faviconReply(); });
+    routes.add("POST", QStringLiteral("/__sim/web/report"), [this](const HttpCall& c) { return reportControl(c); });
+    routes.add("GET", QStringLiteral("/__sim/web/reports"), [this](const HttpCall&) { return reportsReply(); });
+    routes.add("GET", QStringLiteral("/__sim/web/gets"), [this](const HttpCall&) { return getsReply(); });
+    routes.add("POST", QStringLiteral("/__sim/web/captcha"), [this](const HttpCall& c) { return captchaControl(c); });
 }
 
 } // namespace sim

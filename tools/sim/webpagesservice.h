@@ -88,6 +88,28 @@ public:
     [[nodiscard]] QList<PageGet> getsOf(const QString& path) const;
 
 private:
+    // Pages on the web host.
+    HttpReply vipPage(const HttpCall& call);
+    HttpReply vipSecondPage(const HttpCall& call);
+    HttpReply articleDetailsPage(const HttpCall& call);
+    HttpReply indicatorIntroPage(const HttpCall& call);
+    HttpReply aiPaintPage(const HttpCall& call);
+    HttpReply privacyPage(const HttpCall& call);
+    HttpReply licencePage(const HttpCall& call);
+    HttpReply proBoardPage(const HttpCall& call);
+    HttpReply loginPage(const HttpCall& call);
+    HttpReply openedPage(const HttpCall& call, const OpenedPage& p);
+    HttpReply articlePage(const HttpCall& call, const char* name, const char* heading);
+    HttpReply faviconReply();
+    // Pages on the files host.
+    HttpReply captchaPage(const HttpCall& call);
+    HttpReply feedbackPage(const HttpCall& call);
+    // The controls.
+    HttpReply reportControl(const HttpCall& call);
+    [[nodiscard]] HttpReply reportsReply() const;
+    [[nodiscard]] HttpReply getsReply() const;
+    HttpReply captchaControl(const HttpCall& call);
+
     HttpReply page(const HttpCall& call, const QString& name, const QString& title, const QString& body,
                    const QString& script);
     QHash<QString, QString> m_tickets; // ticket -> randstr

@@ -1,5 +1,6 @@
 // The bootstrap page against a scripted configuration service that fails twice and then
 // answers: the page gets there by itself, without the retry button.
+#include "../market/marketfixture.h"
 #include "app/core/neighbours.h"
 #include "app/market/initializetask.h"
 #include "app/market/marketsocketlog.h"
@@ -17,6 +18,8 @@ using namespace app;
 
 TEST(BootstrapRetry, TwoFailedConfigurationRepliesThenTheHomeWithoutATap)
 {
+    // The bootstrap fills the process-wide symbol store; the later tests get it back as it was.
+    markettest::ScopedMarketState market;
     testkit::ScopedTestDirs dirs;
     testkit::ScopedOfflineServices offline;
     corekit::LocalStorageUtil::init(dirs.supportDir());
