@@ -255,9 +255,12 @@ TEST(Markers, LabelSidesAndStubs)
         // The middle is the plot's as drawn, not the pane's: 170 is right of -10..330's.
         {"right of a shifted middle", 170, -10, 330, QLineF(154, 50, 170, 50), Anchor::centerRight, 150},
         {"left of a shifted middle", 150, 0, 330, QLineF(150, 50, 170, 50), Anchor::centerLeft, 170},
-        // Narrower than a label and its stub on either side: the text is pulled inside.
-        {"too narrow, label left", 40, 0, 70, QLineF(24, 50, 40, 50), Anchor::centerRight, 40},
-        {"too narrow, label right", 30, 0, 70, QLineF(30, 50, 50, 50), Anchor::centerLeft, 30},
+        // Narrower than a label and its stub on either side: the text is pulled inside and the
+        // stub stops short of it, or is left out once the text reaches the bar.
+        {"too narrow, label left", 40, 0, 70, QLineF(40, 50, 40, 50), Anchor::centerRight, 40},
+        {"too narrow, label right", 30, 0, 70, QLineF(30, 50, 30, 50), Anchor::centerLeft, 30},
+        {"pulled in part way, label left", 52, 0, 70, QLineF(44, 50, 52, 50), Anchor::centerRight, 40},
+        {"pulled in part way, label right", 20, 0, 70, QLineF(20, 50, 30, 50), Anchor::centerLeft, 30},
     };
     for (const Row& r : rows) {
         const ExtremeMarkerGeometry g = extremeMarkerGeometry(r.x, 50, 40, r.left, r.right);

@@ -212,13 +212,16 @@ CandleTone candleTone(const CandleList& list, size_t i)
 ExtremeMarkerGeometry extremeMarkerGeometry(double x, double y, double textWidth, double plotLeft, double plotRight)
 {
     // The side nearer the plot's middle has the more room; a plot too narrow even for that
-    // gets the text pulled inside, over its stub.
+    // gets the text pulled inside, and the stub stops where the text begins so it never
+    // runs through the digits (no stub at all once the text reaches the bar).
     if (x > (plotLeft + plotRight) / 2) {
         const double at = std::max(x - 20, std::min(plotLeft + textWidth, plotRight));
-        return {QLineF(x - 16, y, x, y), Anchor::centerRight, QPointF(at, y)};
+        const double from = std::min(x, std::max(x - 16, at + 4));
+        return {QLineF(from, y, x, y), Anchor::centerRight, QPointF(at, y)};
     }
     const double at = std::min(x + 20, std::max(plotRight - textWidth, plotLeft));
-    return {QLineF(x, y, x + 20, y), Anchor::centerLeft, QPointF(at, y)};
+    const double to = std::max(x, std::min(x + 20, at));
+    return {QLineF(x, y, to, y), Anchor::centerLeft, QPointF(at, y)};
 }
 
 QString loadMoreText(LoadStatusEnum status)

@@ -59,13 +59,15 @@ void BaseBodyRenderer::drawExtremeSingle(QPainter& p, QSizeF body, int screenInd
     const double plotRight = body.width() - dataHolder.translateX - axis;
     const ExtremeMarkerGeometry g =
         extremeMarkerGeometry(x, y, ViewUtil::measureTextWidth(text, style), plotLeft, plotRight);
-    DashedLineRenderData stub;
-    stub.lines.push_back(g.stub);
-    stub.paint = styleHolder.extremeLinePaint;
-    stub.pattern = {.dash = 2, .gap = 2};
-    CrosshairLineDrawer stubDrawer;
-    stubDrawer.setData(stub);
-    stubDrawer.draw(p, scope(body));
+    if (!g.stub.isNull()) {
+        DashedLineRenderData stub;
+        stub.lines.push_back(g.stub);
+        stub.paint = styleHolder.extremeLinePaint;
+        stub.pattern = {.dash = 2, .gap = 2};
+        CrosshairLineDrawer stubDrawer;
+        stubDrawer.setData(stub);
+        stubDrawer.draw(p, scope(body));
+    }
     TextRenderData label;
     label.items.push_back({g.anchor, g.textAt, {TextSpan{text, style}}});
     AnchoredTextDrawer labelDrawer;
