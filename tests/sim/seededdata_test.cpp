@@ -57,6 +57,37 @@ TEST(SeededData, TheNewestFluctuationQuotesTheLivePrice)
     EXPECT_NEAR(quoted.toDouble(), live, live * 0.01) << text.toStdString();
 }
 
+TEST(SeededData, FluctuationTimesAreBeijingWallClockTextsNewestFirst)
+{
+    sim::SimServer server;
+    ASSERT_TRUE(server.start());
+    sim::HttpCall c;
+    c.method = "GET";
+    c.path = QStringLiteral("/events");
+    c.query = QUrlQuery(QStringLiteral("code=XAUUSD.GOODS&limit=20"));
+    const auto reply = server.routes().dispatch(c);
+    ASSERT_TRUE(reply.has_value());
+    const ordered_json events = corekit::parseJson(reply->body)["data"];
+    ASSERT_GE(events.size(), 10u);
+    const QDateTime beijingNow = QDateTime::currentDateTimeUtc().toOffsetFromUtc(8 * 3600);
+    const QDateTime wallNow(beijingNow.date(), beijingNow.time());
+    QDateTime previous;
+    for (const ordered_json& e : events) {
+        const QString text = QString::fromStdString(e["time"].get<std::string>());
+        if (!text.contains(QLatin1Char('-')))
+            continue; // the deliberately short and malformed ones
+        const QDateTime at = QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        ASSERT_TRUE(at.isValid()) << text.toStdString();
+        // Zone-less Beijing texts: never ahead of Beijing's clock, the newest a few minutes back.
+        EXPECT_LE(at, wallNow.addSecs(5)) << text.toStdString();
+        if (previous.isValid())
+            EXPECT_LE(at, previous) << text.toStdString();
+        else
+            EXPECT_GE(at, wallNow.addSecs(-300)) << text.toStdString();
+        previous = at;
+    }
+}
+
 TEST(SeededData, CalendarValuesAreTextsInTheirIndicatorsUnits)
 {
     sim::SimServer server;

@@ -33,7 +33,9 @@ ordered_json DetailService::seededEvents(qint64 nowMs, double price)
 {
     // 45 events over today, yesterday and an older day, ids 1045 down to 1001.
     ordered_json list = ordered_json::array();
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs);
+    // The service writes its times as Beijing wall-clock texts without a zone, whatever the
+    // zone of the machine the simulator runs on.
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs).toOffsetFromUtc(8 * 3600);
     const char* directions[] = {"LONG", "SHORT", ""};
     const char* texts[] = {"金价日内涨%1%，报%2 美元/盎司", "金价短线下挫，日内跌%1%，报%2 美元/盎司",
                            "避险情绪升温（%1），现货黄金报%2 美元/盎司"};
@@ -44,7 +46,8 @@ ordered_json DetailService::seededEvents(qint64 nowMs, double price)
         const QString text = QString::fromUtf8(texts[kind]).arg(QString::number(0.25 + i * 0.05, 'f', 2),
                                                                QString::number(price - i * 1.5, 'f', 1));
         ordered_json e = {{"id", 1045 - i}, {"text", text.toStdString()}, {"direction", directions[kind]},
-                          {"highlight", {"避险", "黄金"}}, {"time", at.toString(Qt::ISODate).toStdString()}};
+                          {"highlight", {"避险", "黄金"}},
+                          {"time", at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString()}};
         if (i == 3)
             e["time"] = at.toString(QStringLiteral("HH:mm")).toStdString();
         if (i == 40)
