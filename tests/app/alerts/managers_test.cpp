@@ -1,4 +1,5 @@
 // Both alert managers driven by reply bytes, with a recording sender and a root window.
+#include "../market/marketfixture.h"
 #include "alertsfixture.h"
 #include "app/market/symbolutil.h"
 
@@ -347,6 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IndexTriggerDialog,
 
 TEST_F(Managers, TriggersAtOnceShareOneDialogThatNamesTheSymbol)
 {
+    markettest::ScopedMarketState market; // the symbol store below is the process's own
     MarketDataMo data;
     data.allStock = QList<MarketCategoryMo>{MarketCategoryMo({QStringLiteral("测试黄金"), QStringLiteral("AB"), QStringLiteral("CD")})};
     SymbolUtil::symbolUtil().saveMarketData(data);
