@@ -108,25 +108,9 @@ QList<KLineMo> group(const QList<KLineMo>& newestFirst, const SameSegment& same,
     return out;
 }
 
-LocalClock localClock(qint64 seconds)
-{
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(seconds);
-    return {t.date().toJulianDay(), t.time().hour(), t.time().minute()};
-}
-
 const qint64* SegmentMemo::segment(qint64 ms) const { return m_segments.find(ms); }
 
 qint64 localSeconds(qint64 seconds) { return seconds + QDateTime::fromSecsSinceEpoch(seconds).offsetFromUtc(); }
-
-LocalClock SegmentMemo::clockAt(qint64 seconds)
-{
-    // Reading the clock from the day's offset costs no more than remembering it.
-    constexpr qint64 kJulianDayOfEpoch = 2440588;
-    const qint64 local = localSeconds(seconds);
-    const qint64 day = (local - candlegraph::floorMod(local, 86400)) / 86400;
-    const int ofDay = int(local - day * 86400);
-    return {kJulianDayOfEpoch + day, ofDay / 3600, ofDay / 60 % 60};
-}
 
 } // namespace klinesegment
 

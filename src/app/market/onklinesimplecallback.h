@@ -40,13 +40,6 @@ using Offer = std::function<void(const QList<KLineMo>& groupNewestFirst)>;
 [[nodiscard]] QList<KLineMo> group(const QList<KLineMo>& newestFirst, const SameSegment& same, const Merge& merge,
                                    const Offer& offer = {}, bool offerLast = false);
 
-// A local wall clock reading: the local date as a Julian day, the hour and the minute.
-struct LocalClock {
-    qint64 day = 0;
-    int hour = 0;
-    int minute = 0;
-};
-
 // What one grouping run works out once instead of once per comparison: the segment times,
 // the symbol's session rows and day opens, and the zone's offsets so the local clock needs no
 // zone look-up per bar. Valid only while the session tables and the zone stay as they are, so
@@ -57,7 +50,6 @@ public:
     [[nodiscard]] int period() const { return m_period; }
     [[nodiscard]] const qint64* segment(qint64 ms) const;
     void setSegment(qint64 ms, qint64 segment) { m_segments.put(ms, segment); }
-    [[nodiscard]] LocalClock clockAt(qint64 seconds);
     // Epoch seconds as the local wall clock reads them: one zone offset added.
     [[nodiscard]] qint64 localSeconds(qint64 seconds) { return seconds + m_offsets.offsetAt(seconds); }
 
@@ -105,8 +97,7 @@ private:
     candlegraph::TradeTimeUtil::OpenMemo m_opens;
 };
 
-// The local clock of epoch seconds as the process's zone reads it.
-[[nodiscard]] LocalClock localClock(qint64 seconds);
+// Epoch seconds as the process's zone reads them on the wall clock (a zone look-up each).
 [[nodiscard]] qint64 localSeconds(qint64 seconds);
 } // namespace klinesegment
 

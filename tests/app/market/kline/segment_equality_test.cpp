@@ -265,11 +265,7 @@ TEST(SegmentMemoClock, LocalClockReadsAsTheZoneDoes)
         testkit::ScopedTimeZone tz(c.zone);
         klinesegment::SegmentMemo memo(2);
         for (qint64 t = c.from; t <= c.to; t += 60) {
-            const klinesegment::LocalClock fast = memo.clockAt(t);
-            const klinesegment::LocalClock slow = klinesegment::localClock(t);
-            ASSERT_EQ(fast.day, slow.day) << c.zone << " " << t;
-            ASSERT_EQ(fast.hour, slow.hour) << c.zone << " " << t;
-            ASSERT_EQ(fast.minute, slow.minute) << c.zone << " " << t;
+            ASSERT_EQ(memo.localSeconds(t), klinesegment::localSeconds(t)) << c.zone << " " << t;
         }
     }
 }
