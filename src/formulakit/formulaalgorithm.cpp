@@ -269,18 +269,26 @@ Value zipSeries(const Value& a, const Value& b, Rule rule)
 }
 
 // Inlined into the series kernels, where the kinds of a and b are known.
+// The machine comparisons are the rule itself: NaN is unordered, so every test but "not
+// equal" is false on it, and -0.0 equals 0.0. No branch per item: on real data the
+// outcome is a coin toss, and a mispredicted branch costs more than the whole item.
+template <typename T>
+[[gnu::always_inline]] inline bool cmpOf(Cmp op, T x, T y)
+{
+    switch (op) {
+    case Cmp::GT: return x > y;
+    case Cmp::GTE: return x >= y;
+    case Cmp::LT: return x < y;
+    case Cmp::LTE: return x <= y;
+    case Cmp::EQ: return x == y;
+    default: return x != y;
+    }
+}
+
 [[gnu::always_inline]] inline bool cmpTestNum(Cmp op, const Num& a, const Num& b)
 {
-    bool unordered = false;
-    const int c = cmpNum(a, b, unordered);
-    switch (op) {
-    case Cmp::GT: return !unordered && c > 0;
-    case Cmp::GTE: return !unordered && c >= 0;
-    case Cmp::LT: return !unordered && c < 0;
-    case Cmp::LTE: return !unordered && c <= 0;
-    case Cmp::EQ: return !unordered && c == 0;
-    default: return unordered || c != 0;
-    }
+    if (a.isInt() && b.isInt()) return cmpOf(op, a.i(), b.i());
+    return cmpOf(op, a.d(), b.d());
 }
 
 // Each kernel is built once per operator: with the operator a constant, the loop over a
@@ -304,8 +312,8 @@ Value compareSeriesOf(const Value& a, const Value& b)
             return Num{};
         }
         const bool r = cmpTestNum(Op, x, y);
-        if (shape == 0 && (Op == Cmp::LTE || Op == Cmp::EQ)) return realNum(r ? 1.0 : 0.0);
-        return intNum(r ? 1 : 0);
+        if (shape == 0 && (Op == Cmp::LTE || Op == Cmp::EQ)) return realNum(double(r));
+        return intNum(qint64(r));
     });
 }
 
@@ -314,8 +322,9 @@ Value logicalSeriesOf(const Value& a, const Value& b)
 {
     return zipSeries(a, b, [](const Num& x, const Num& y, int) __attribute__((always_inline)) {
         if (!x.present() || !y.present()) return Num{};
+        // Both sides are read anyway: & and | instead of a branch per item.
         const bool p = x.truth(), q = y.truth();
-        return intNum((IsAnd ? (p && q) : (p || q)) ? 1 : 0);
+        return intNum(qint64(IsAnd ? (p & q) : (p | q)));
     });
 }
 

@@ -5,11 +5,49 @@
 #include "formulaoption.h"
 #include "seriesmath.h"
 
+#include <bit>
 #include <cmath>
 
 namespace formulakit {
 
 using namespace seriesmath;
+
+namespace {
+
+// IF over a series condition whose branches are numbers or series at least as long: each
+// item takes its branch's item with selects, not branches (the condition is a coin toss
+// on real data). An empty item's word is 0.
+template <bool ASeries, bool BSeries>
+void pickItems(const Series& c, const Series* as, Num an, const Series* bs, Num bn, Series& out)
+{
+    const size_t n = c.size();
+    const quint8* ct = c.tags();
+    const quint64* cw = c.words();
+    const quint8* at = ASeries ? as->tags() : nullptr;
+    const quint64* aw = ASeries ? as->words() : nullptr;
+    const quint8* bt = BSeries ? bs->tags() : nullptr;
+    const quint64* bw = BSeries ? bs->words() : nullptr;
+    quint8* ot = out.tags();
+    quint64* ow = out.words();
+    for (size_t i = 0; i < n; ++i) {
+        const quint8 tag = ct[i];
+        const quint64 word = cw[i];
+        // Both branches read, then masks: a conditional expression here is compiled into a
+        // jump, since the compiler will not load from a branch it may not take.
+        const bool isInt = tag == Series::Int;
+        const bool zero = (isInt & (word == 0)) | (!isInt & (std::bit_cast<double>(word) == 0.0));
+        const quint8 ta = ASeries ? at[i] : an.tag, tb = BSeries ? bt[i] : bn.tag;
+        const quint64 wa = ASeries ? aw[i] : an.w, wb = BSeries ? bw[i] : bn.w;
+        const quint64 pickB = 0 - quint64(zero);
+        const quint8 t = quint8((tb & quint8(pickB)) | (ta & quint8(~pickB)));
+        const quint64 w = (wb & pickB) | (wa & ~pickB);
+        const quint64 keep = 0 - quint64((tag != Series::Absent) & (t != Series::Absent));
+        ot[i] = quint8(t & quint8(keep));
+        ow[i] = w & keep;
+    }
+}
+
+} // namespace
 
 Value FormulaAlgorithm::IF(const Value& c, const Value& a, const Value& b) const
 {
@@ -22,6 +60,13 @@ Value FormulaAlgorithm::IF(const Value& c, const Value& a, const Value& b) const
         const Series* bs = b.series();
         const Num an = numOf(a), bn = numOf(b);
         SeriesPtr out = Series::make(n);
+        if ((!as || as->size() >= n) && (!bs || bs->size() >= n)) {
+            if (as && bs) pickItems<true, true>(*cs, as, an, bs, bn, *out);
+            else if (as) pickItems<true, false>(*cs, as, an, bs, bn, *out);
+            else if (bs) pickItems<false, true>(*cs, as, an, bs, bn, *out);
+            else pickItems<false, false>(*cs, as, an, bs, bn, *out);
+            return Value(std::move(out));
+        }
         for (size_t i = 0; i < n; ++i) {
             const Num ci{cs->tags()[i], cs->words()[i]};
             if (!ci.present()) continue;

@@ -27,6 +27,13 @@ const QString kNoneName = QStringLiteral("NoneName");
 
 Value field(const Value& node, const QString& key) { return node.isMap() ? node.fields().get(key) : Value(); }
 bool isBinaryKind(NodeKind k) { return k == NodeKind::BinaryExpression || k == NodeKind::LogicalExpression; }
+// A node whose value its parent has taken: a later step reads it again by evaluating it,
+// never from the node, so the node lets its value go.
+void releaseOut(const Value& node)
+{
+    const NodeKind k = kindOf(node);
+    if (isBinaryKind(k) || k == NodeKind::CallExpression) node.fields().set(kOut, Value());
+}
 bool isDefineOperator(const Value& node) { return field(node, kOperator).toText() == QLatin1String(":"); }
 
 // Entry of a record field: absent for an absent value, a failure for a non-map.
@@ -103,13 +110,58 @@ void FormulaExecutor::Run()
     m_option->iStatus = 0;
 }
 
+namespace {
+
+// For each statement, the names that no later statement mentions (an identifier, or the
+// script of a dynamic call "X.Y"): their values are dropped once the statement is output,
+// so a long script holds the series it still needs and not every one it made.
+std::vector<std::vector<QString>> lastMentions(const List& statements)
+{
+    QHash<QString, size_t> last;
+    std::vector<const Value*> pending;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        pending.assign(1, &statements[i]);
+        while (!pending.empty()) {
+            const Value* v = pending.back();
+            pending.pop_back();
+            if (v->isMap()) {
+                const Map& m = v->fields();
+                const NodeKind kind = kindOf(*v);
+                if (kind == NodeKind::Identifier) {
+                    if (const Value* name = m.find(kName); name && name->isText()) last.insert(name->text(), i);
+                } else if (kind == NodeKind::CallExpression) {
+                    const Value callee = m.get(QStringLiteral("Callee"));
+                    const Value script = field(callee, kValue);
+                    if (kindOf(callee) == NodeKind::Literal && script.isText())
+                        last.insert(script.text().section(QLatin1Char('.'), 0, 0), i);
+                }
+                for (const auto& entry : m.entries())
+                    if (entry.second.isMap() || (entry.second.isList() && !entry.second.isSeries()))
+                        pending.push_back(&entry.second);
+            } else if (v->isList() && !v->isSeries()) {
+                for (const Value& item : v->items()) pending.push_back(&item);
+            }
+        }
+    }
+    std::vector<std::vector<QString>> dying(statements.size());
+    for (auto it = last.cbegin(); it != last.cend(); ++it) dying[it.value()].push_back(it.key());
+    return dying;
+}
+
+} // namespace
+
 void FormulaExecutor::RunAST()
 {
     if (!m_body.isList()) fail(QStringLiteral("AST Body is not initialized"));
     const List statements = m_body.items();
+    const std::vector<std::vector<QString>> dying = lastMentions(statements);
     for (size_t i = 0; i < statements.size(); ++i) {
         VisitNode(statements[i]);
         OutputStatement(statements[i], qsizetype(i));
+        for (const QString& name : dying[i]) {
+            m_variables.remove(name);
+            m_reserved.remove(name);
+        }
     }
 }
 
@@ -163,6 +215,7 @@ void FormulaExecutor::VisitAssignmentExpression(const Value& node)
     }
     if (!draw.isAbsent() && !m_drawVariables.contains(name)) m_drawVariables.insert(name, draw);
     setVariableIfAbsent(name, value);
+    releaseOut(right);
 }
 
 Value FormulaExecutor::VisitBinaryExpression(const Value& root)
@@ -216,8 +269,8 @@ Value FormulaExecutor::VisitBinaryExpression(const Value& root)
         m.set(kOut, out);
         // An operand's value was read just now and by nothing after: let it go, so that a
         // long chain holds one series at a time rather than one per operator.
-        for (const Value* child : {&left, &right})
-            if (isBinaryKind(kindOf(*child))) child->fields().set(kOut, Value());
+        releaseOut(left);
+        releaseOut(right);
     }
     return field(root, kOut);
 }
@@ -405,7 +458,11 @@ Value FormulaExecutor::VisitCallExpression(const Value& node)
         if (!draw.isAbsent()) m.set(kDraw, draw);
         return v;
     }
-    if (const OwnFunction* own = findOwnFunction(name)) return CallOwnFunction(*own, name, args, m);
+    if (const OwnFunction* own = findOwnFunction(name)) {
+        Value v = CallOwnFunction(*own, name, args, m);
+        for (const Value& a : argNodes) releaseOut(a);
+        return v;
+    }
 
     Value out;
     try {
@@ -420,6 +477,7 @@ Value FormulaExecutor::VisitCallExpression(const Value& node)
         ErrorHandler::ThrowError(index, line, QStringLiteral("函数错误!"));
     }
     m.set(kOut, out);
+    for (const Value& a : argNodes) releaseOut(a);
     return out;
 }
 

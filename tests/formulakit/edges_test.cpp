@@ -86,3 +86,27 @@ TEST(Periods, BeyondTheIntegerRangeLeaveItemsEmpty)
 }
 
 } // namespace
+
+// A value made early and read again many statements later (through nested calls, a
+// sequence's attributes, a reserved name read twice) gives what the same expression
+// written out in place gives: values are let go only after their last reader.
+TEST(LateReads, ReadLongAfterTheyAreMadeAsWrittenInPlace)
+{
+    const ordered_json args = ordered_json::array({{{"Name", "N"}, {"Value", 2}}});
+    const std::pair<const char*, const char*> rows[] = {
+        {"A:=C-O;B:=REF(A,1);Q:=H;X:IF(A>0,MA(B,N),REF(A,N)),COLORRED;Y:A+H*Q;",
+         "X:IF((C-O)>0,MA(REF(C-O,1),N),REF(C-O,N)),COLORRED;Y:(C-O)+H*H;"},
+        {"T:=C>O;U:=T&&H>L;V:=NOT(T);W:U||V;Z:COUNT(T,3)+REFX(U,1);",
+         "W:((C>O)&&H>L)||NOT(C>O);Z:COUNT(C>O,3)+REFX((C>O)&&H>L,1);"},
+        {"M:=MAX(H,REF(H,1));DRAWICON(M>H,L,'ICO1');K:M-MIN(L,REF(L,1));",
+         "DRAWICON(MAX(H,REF(H,1))>H,L,'ICO1');K:MAX(H,REF(H,1))-MIN(L,REF(L,1));"},
+    };
+    for (const auto& [late, inPlace] : rows) {
+        SCOPED_TRACE(late);
+        const test::RunResult a = test::run(QString::fromUtf8(late), test::sixBars(), args);
+        const test::RunResult b = test::run(QString::fromUtf8(inPlace), test::sixBars(), args);
+        ASSERT_TRUE(a.ok) << a.error.toStdString();
+        ASSERT_TRUE(b.ok) << b.error.toStdString();
+        EXPECT_EQ(a.outputs.dump(), b.outputs.dump());
+    }
+}

@@ -100,6 +100,10 @@ TEST_F(SeriesRoad, RoutinesMatchTheListRoadKindForKind)
         same(lib.IF(sc, sa, sb), lib.IF(lc, la, lb));
         same(lib.IF(sc, Value(qint64(1)), sb), lib.IF(lc, Value(qint64(1)), lb));
         same(lib.IF(sc, Value(2.5), Value("t")), lib.IF(lc, Value(2.5), Value("t")));
+        // Mixed branch kinds: series and number either way, no value, NaN.
+        same(lib.IF(sc, sa, Value(qint64(0))), lib.IF(lc, la, Value(qint64(0))));
+        same(lib.IF(sc, Value(), sb), lib.IF(lc, Value(), lb));
+        same(lib.IF(sc, Value(std::nan("")), Value()), lib.IF(lc, Value(std::nan("")), Value()));
         same(lib.MAX({sa, sb}), lib.MAX({la, lb}));
         same(lib.MIN({sa, Value(qint64(0)), sb, Value(-0.0)}), lib.MIN({la, Value(qint64(0)), lb, Value(-0.0)}));
         same(lib.MAX({Value(qint64(2)), Value(1.5)}), lib.MAX({Value(qint64(2)), Value(1.5)}));
