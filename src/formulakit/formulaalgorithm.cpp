@@ -558,6 +558,35 @@ Value FormulaAlgorithm::extreme(const List& args, bool max, const char* name) co
     return Value::list(std::move(*series));
 }
 
+namespace {
+
+// pickNum item by item over two series of reals and empty items, into run: the same rule
+// (NaN wins, +0.0 over -0.0, ties keep the first; an empty item on either side is empty),
+// with masks instead of a branch per item.
+void pickReals(Series& run, const Series& other, bool max)
+{
+    quint8* rt = run.tags();
+    quint64* rw = run.words();
+    const quint8* ot = other.tags();
+    const quint64* ow = other.words();
+    for (size_t i = 0; i < other.size(); ++i) {
+        const quint64 wa = rw[i], wb = ow[i];
+        const double x = std::bit_cast<double>(wa), y = std::bit_cast<double>(wb);
+        const bool bothZero = (x == 0.0) & (y == 0.0);
+        const bool xNeg = std::signbit(x), yNeg = std::signbit(y);
+        const bool zeroRule = max ? (xNeg & (!yNeg)) : ((!xNeg) & yNeg);
+        const bool order = max ? (x < y) : (x > y);
+        const bool xNaN = std::isnan(x), yNaN = std::isnan(y);
+        const bool takeB = (!xNaN) & (yNaN | (bothZero & zeroRule) | ((!bothZero) & order));
+        const quint64 pickB = 0 - quint64(takeB);
+        const quint64 present = 0 - quint64((rt[i] != Series::Absent) & (ot[i] != Series::Absent));
+        rw[i] = ((wb & pickB) | (wa & ~pickB)) & present;
+        rt[i] = quint8(Series::Real & present);
+    }
+}
+
+} // namespace
+
 // extreme() over series and numbers only, on words and tags.
 Value FormulaAlgorithm::extremeSeries(const List& args, bool max, const char* name) const
 {
@@ -574,6 +603,10 @@ Value FormulaAlgorithm::extremeSeries(const List& args, bool max, const char* na
                 continue;
             }
             if (l->size() > run->size()) fail(QString::fromLatin1(name) + QStringLiteral(": series longer than the first"));
+            if (run->realsOrEmpty() && l->realsOrEmpty()) {
+                pickReals(*run, *l, max);
+                continue;
+            }
             for (size_t i = 0; i < l->size(); ++i) {
                 const Num r{run->tags()[i], run->words()[i]};
                 const Num v{l->tags()[i], l->words()[i]};

@@ -115,6 +115,18 @@ Value FormulaAlgorithm::ABS(const Value& x) const
     if (!x.isList()) fail(QStringLiteral("ABS: the argument must be a series"));
     if (const Series* s = x.series()) {
         SeriesPtr out = Series::make(s->size());
+        if (s->realsOrEmpty()) {
+            // Reals: the sign bit cleared, as fabs does; an empty item's word is 0.
+            const quint8* st = s->tags();
+            const quint64* sw = s->words();
+            quint8* ot = out->tags();
+            quint64* ow = out->words();
+            for (size_t i = 0; i < s->size(); ++i) {
+                ot[i] = st[i];
+                ow[i] = (sw[i] & ~(quint64(1) << 63)) & (0 - quint64(st[i] != Series::Absent));
+            }
+            return Value(std::move(out));
+        }
         for (size_t i = 0; i < s->size(); ++i) {
             const Num v{s->tags()[i], s->words()[i]};
             if (v.isInt()) out->setInt(i, v.i() < 0 ? wrapSub(0, v.i()) : v.i());

@@ -109,10 +109,50 @@ Value barColumn(const std::vector<HistoryData>& bars, F f)
 }
 } // namespace
 
-Value ChartData::GetClose() const { return barColumn(data(), [](const HistoryData& b) { return b.Close; }); }
-Value ChartData::GetOpen() const { return barColumn(data(), [](const HistoryData& b) { return b.Open; }); }
-Value ChartData::GetHigh() const { return barColumn(data(), [](const HistoryData& b) { return b.High; }); }
-Value ChartData::GetLow() const { return barColumn(data(), [](const HistoryData& b) { return b.Low; }); }
+namespace {
+
+// The four price columns of the rows a thread ran over last, made in one pass over the rows
+// (a row is 112 bytes, a column item 9) and shared by every run over the same rows: the
+// chart's pattern scripts read them all, and one script reads each under two names. No
+// routine writes into an argument's series, so a column stays as made.
+struct PriceColumns {
+    std::weak_ptr<const std::vector<HistoryData>> rows;
+    SeriesPtr close, open, high, low;
+};
+thread_local PriceColumns t_prices;
+
+const PriceColumns& priceColumns(const SharedHistory& rows)
+{
+    PriceColumns& p = t_prices;
+    const bool same = !p.rows.expired() && !p.rows.owner_before(rows) && !rows.owner_before(p.rows);
+    if (same && p.close) return p;
+    const std::vector<HistoryData>& bars = *rows;
+    const size_t n = bars.size();
+    p = {};
+    p.close = Series::make(n);
+    p.open = Series::make(n);
+    p.high = Series::make(n);
+    p.low = Series::make(n);
+    quint64 *c = p.close->words(), *o = p.open->words(), *h = p.high->words(), *l = p.low->words();
+    for (size_t i = 0; i < n; ++i) {
+        const HistoryData& b = bars[i];
+        c[i] = std::bit_cast<quint64>(b.Close);
+        o[i] = std::bit_cast<quint64>(b.Open);
+        h[i] = std::bit_cast<quint64>(b.High);
+        l[i] = std::bit_cast<quint64>(b.Low);
+    }
+    if (n > 0)
+        for (const SeriesPtr& s : {p.close, p.open, p.high, p.low}) std::memset(s->tags(), Series::Real, n);
+    p.rows = rows;
+    return p;
+}
+
+} // namespace
+
+Value ChartData::GetClose() const { return m_bars ? Value(priceColumns(m_bars).close) : barColumn(data(), [](const HistoryData& b) { return b.Close; }); }
+Value ChartData::GetOpen() const { return m_bars ? Value(priceColumns(m_bars).open) : barColumn(data(), [](const HistoryData& b) { return b.Open; }); }
+Value ChartData::GetHigh() const { return m_bars ? Value(priceColumns(m_bars).high) : barColumn(data(), [](const HistoryData& b) { return b.High; }); }
+Value ChartData::GetLow() const { return m_bars ? Value(priceColumns(m_bars).low) : barColumn(data(), [](const HistoryData& b) { return b.Low; }); }
 Value ChartData::GetVol() const { return barColumn(data(), [](const HistoryData& b) { return double(b.Vol) / 1; }); }
 Value ChartData::GetAmount() const { return barColumn(data(), [](const HistoryData& b) { return b.Turnover; }); }
 Value ChartData::GetPosition() const { return barColumn(data(), [](const HistoryData& b) { return b.Position; }); }

@@ -165,6 +165,21 @@ bool Series::allReal(size_t from) const
     return true;
 }
 
+bool Series::realsOrEmpty() const
+{
+    // The tags are 0, 1 and 2: or-ing them tells whether an integer occurs. Eight a step.
+    static_assert(Absent == 0 && Real == 1 && Int == 2);
+    quint64 seen = 0;
+    size_t i = 0;
+    for (; i + 8 <= m_size; i += 8) {
+        quint64 eight;
+        std::memcpy(&eight, m_tags + i, sizeof eight);
+        seen |= eight;
+    }
+    for (; i < m_size; ++i) seen |= m_tags[i];
+    return (seen & 0x0202020202020202ULL) == 0;
+}
+
 Value Series::at(size_t i) const
 {
     switch (m_tags[i]) {

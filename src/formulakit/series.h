@@ -97,6 +97,8 @@ public:
     // True when every item from `from` on is a present real (a bar column): kernels may
     // then read the words as doubles alone.
     [[nodiscard]] bool allReal(size_t from = 0) const;
+    // True when every present item is a real; empty items may lie among them.
+    [[nodiscard]] bool realsOrEmpty() const;
 
     [[nodiscard]] Value at(size_t i) const;
     // The items as a list of values, made once on first use, for code that reads lists.

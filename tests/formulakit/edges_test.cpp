@@ -110,3 +110,29 @@ TEST(LateReads, ReadLongAfterTheyAreMadeAsWrittenInPlace)
         EXPECT_EQ(a.outputs.dump(), b.outputs.dump());
     }
 }
+
+// Runs over shared rows read the rows they are given: a second set of rows made where the
+// first one was freed (same size, same place in memory, other prices) shows its own prices.
+TEST(SharedRows, EachRunReadsItsOwnRows)
+{
+    const auto runOn = [](const SharedHistory& rows) {
+        FormulaOption option = FormulaOption::fromSharedHistory(rows, 2, 5, QStringLiteral("X"), ordered_json::array());
+        ordered_json out;
+        EXPECT_TRUE(FormulaCompiler::execute(
+            QStringLiteral("A:C;B:O+H-L;"), option, [](const QString&, FormulaOption&, const ordered_json&) {},
+            [](const QString&) {}, [&out](const ordered_json& o, FormulaOption&) { out = o; }));
+        return out.dump();
+    };
+    std::vector<HistoryData> bars = test::sixBars();
+    std::vector<HistoryData> other = bars;
+    for (HistoryData& b : other) b.Close += 1, b.Open -= 1, b.High += 2, b.Low -= 2;
+    auto first = std::make_shared<const std::vector<HistoryData>>(bars);
+    const std::string a = runOn(first);
+    EXPECT_EQ(runOn(first), a);
+    first.reset();
+    const auto second = std::make_shared<const std::vector<HistoryData>>(other);
+    const std::string b = runOn(second);
+    EXPECT_NE(b, a);
+    EXPECT_EQ(b, test::run(QStringLiteral("A:C;B:O+H-L;"), other).outputs.dump());
+    EXPECT_EQ(a, test::run(QStringLiteral("A:C;B:O+H-L;"), bars).outputs.dump());
+}

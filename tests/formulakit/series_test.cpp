@@ -113,6 +113,13 @@ TEST_F(SeriesRoad, RoutinesMatchTheListRoadKindForKind)
         }
         same(lib.ABS(sa), lib.ABS(la));
         EXPECT_TRUE(lib.ABS(sa).isSeries());
+        // Reals with gaps, NaN, ±0.0 and infinities, as bar columns and their differences are.
+        const List ra = mixedItems(rng, 20, true, Kinds::RealsOnly), rb = mixedItems(rng, 20, true, Kinds::RealsOnly);
+        const Value lra = Value::list(ra), lrb = Value::list(rb), sra = asSeries(ra), srb = asSeries(rb);
+        same(lib.MAX({sra, srb}), lib.MAX({lra, lrb}));
+        same(lib.MIN({sra, srb, sra}), lib.MIN({lra, lrb, lra}));
+        same(lib.MAX({sra, srb, Value(qint64(0))}), lib.MAX({lra, lrb, Value(qint64(0))}));
+        same(lib.ABS(sra), lib.ABS(lra));
     }
     // A series of integers stays one of integers.
     const Value ints = asSeries({Value(qint64(5)), Value(qint64(-2)), Value()});
