@@ -91,14 +91,15 @@ Value binaryFrame(qsizetype barCount, const Value& a, const Value& b, bool failO
     return Value();
 }
 
-Value arithmeticSeries(Arith op, const Value& a, const Value& b);
-Value compareSeries(Cmp op, const Value& a, const Value& b);
-Value logicalSeries(bool isAnd, const Value& a, const Value& b);
+// `into`, when given, is an operand whose series may be written over with the result.
+Value arithmeticSeries(Arith op, const Value& a, const Value& b, const Value* into);
+Value compareSeries(Cmp op, const Value& a, const Value& b, const Value* into);
+Value logicalSeries(bool isAnd, const Value& a, const Value& b, const Value* into);
 bool takesSeriesRoad(const Value& a, const Value& b);
 
-Value arithmetic(qsizetype barCount, Arith op, const Value& a, const Value& b)
+Value arithmetic(qsizetype barCount, Arith op, const Value& a, const Value& b, const Value* into = nullptr)
 {
-    if (takesSeriesRoad(a, b)) return arithmeticSeries(op, a, b);
+    if (takesSeriesRoad(a, b)) return arithmeticSeries(op, a, b, into);
     return binaryFrame(
         barCount, a, b, op == Arith::Div, [op](const Value& x, const Value& y) { return arith(op, x, y); },
         [op](const Value& x, const Value& y, int) {
@@ -121,9 +122,9 @@ bool cmpTest(Cmp op, const Value& a, const Value& b)
     }
 }
 
-Value compare(qsizetype barCount, Cmp op, const Value& a, const Value& b)
+Value compare(qsizetype barCount, Cmp op, const Value& a, const Value& b, const Value* into = nullptr)
 {
-    if (takesSeriesRoad(a, b)) return compareSeries(op, a, b);
+    if (takesSeriesRoad(a, b)) return compareSeries(op, a, b, into);
     const bool textFails = op == Cmp::GTE || op == Cmp::LT || op == Cmp::LTE;
     return binaryFrame(
         barCount, a, b, true, [op](const Value& x, const Value& y) { return Value(qint64(cmpTest(op, x, y) ? 1 : 0)); },
@@ -142,9 +143,9 @@ Value compare(qsizetype barCount, Cmp op, const Value& a, const Value& b)
         });
 }
 
-Value logical(qsizetype barCount, bool isAnd, const Value& a, const Value& b)
+Value logical(qsizetype barCount, bool isAnd, const Value& a, const Value& b, const Value* into = nullptr)
 {
-    if (takesSeriesRoad(a, b)) return logicalSeries(isAnd, a, b);
+    if (takesSeriesRoad(a, b)) return logicalSeries(isAnd, a, b, into);
     auto combine = [isAnd](bool x, bool y) { return Value(qint64((isAnd ? (x && y) : (x || y)) ? 1 : 0)); };
     return binaryFrame(
         barCount, a, b, true,
@@ -236,18 +237,25 @@ void zipUniformShape(int shape, const Series* sa, quint64 ca, const Series* sb, 
 }
 
 // Runs rule(x, y, shape) over the items of a and b (at least one a series): shape 0 both
-// series (the shorter length), 1 number and series, 2 series and number.
+// series (the shorter length), 1 number and series, 2 series and number. The result goes
+// into the series of `into` (an operand given up) when that has the result's length: each
+// item is read before its own place is written, so a or b may be that series.
 template <typename Rule>
-Value zipSeries(const Value& a, const Value& b, Rule rule)
+Value zipSeries(const Value& a, const Value& b, Rule rule, const Value* into)
 {
     const Series* sa = a.series();
     const Series* sb = b.series();
     const int shape = sa && sb ? 0 : (sb ? 1 : 2);
     const size_t n = shape == 0 ? std::min(sa->size(), sb->size()) : (sa ? sa->size() : sb->size());
     const Num ca = sa ? Num{} : numOf(a), cb = sb ? Num{} : numOf(b);
-    SeriesPtr out = Series::make(n);
-    quint64* ow = out->words();
-    quint8* ot = out->tags();
+    Series* target = into ? into->series() : nullptr;
+    if (target && target->size() != n) target = nullptr;
+    SeriesPtr out = target ? nullptr : Series::make(n);
+    if (target) target->dropList();
+    Series& dest = target ? *target : *out;
+    quint64* ow = dest.words();
+    quint8* ot = dest.tags();
+    const auto result = [&] { return target ? *into : Value(std::move(out)); };
     // Bar columns and the results of operators on them hold one kind throughout.
     const quint8 ta = uniformTag(a), tb = uniformTag(b);
     if (ta != Series::Absent && tb != Series::Absent) {
@@ -256,7 +264,7 @@ Value zipSeries(const Value& a, const Value& b, Rule rule)
         else if (ta == R) zipUniformShape<R, I>(shape, sa, ca.w, sb, cb.w, n, ow, ot, rule);
         else if (tb == R) zipUniformShape<I, R>(shape, sa, ca.w, sb, cb.w, n, ow, ot, rule);
         else zipUniformShape<I, I>(shape, sa, ca.w, sb, cb.w, n, ow, ot, rule);
-        return Value(std::move(out));
+        return result();
     }
     for (size_t i = 0; i < n; ++i) {
         const Num x = sa ? Num{sa->tags()[i], sa->words()[i]} : ca;
@@ -265,7 +273,7 @@ Value zipSeries(const Value& a, const Value& b, Rule rule)
         ow[i] = r.w;
         ot[i] = r.tag;
     }
-    return Value(std::move(out));
+    return result();
 }
 
 // Inlined into the series kernels, where the kinds of a and b are known.
@@ -294,16 +302,16 @@ template <typename T>
 // Each kernel is built once per operator: with the operator a constant, the loop over a
 // long series carries no test on it, and the rule is inlined into the loop.
 template <Arith Op>
-Value arithmeticSeriesOf(const Value& a, const Value& b)
+Value arithmeticSeriesOf(const Value& a, const Value& b, const Value* into)
 {
     return zipSeries(a, b, [](const Num& x, const Num& y, int) __attribute__((always_inline)) {
         if (!x.present() || !y.present()) return Num{};
         return arithNum(Op, x, y);
-    });
+    }, into);
 }
 
 template <Cmp Op>
-Value compareSeriesOf(const Value& a, const Value& b)
+Value compareSeriesOf(const Value& a, const Value& b, const Value* into)
 {
     return zipSeries(a, b, [](const Num& x, const Num& y, int shape) __attribute__((always_inline)) {
         if (!x.present() || !y.present()) {
@@ -314,45 +322,45 @@ Value compareSeriesOf(const Value& a, const Value& b)
         const bool r = cmpTestNum(Op, x, y);
         if (shape == 0 && (Op == Cmp::LTE || Op == Cmp::EQ)) return realNum(double(r));
         return intNum(qint64(r));
-    });
+    }, into);
 }
 
 template <bool IsAnd>
-Value logicalSeriesOf(const Value& a, const Value& b)
+Value logicalSeriesOf(const Value& a, const Value& b, const Value* into)
 {
     return zipSeries(a, b, [](const Num& x, const Num& y, int) __attribute__((always_inline)) {
         if (!x.present() || !y.present()) return Num{};
         // Both sides are read anyway: & and | instead of a branch per item.
         const bool p = x.truth(), q = y.truth();
         return intNum(qint64(IsAnd ? (p & q) : (p | q)));
-    });
+    }, into);
 }
 
-Value arithmeticSeries(Arith op, const Value& a, const Value& b)
+Value arithmeticSeries(Arith op, const Value& a, const Value& b, const Value* into)
 {
     switch (op) {
-    case Arith::Add: return arithmeticSeriesOf<Arith::Add>(a, b);
-    case Arith::Sub: return arithmeticSeriesOf<Arith::Sub>(a, b);
-    case Arith::Mul: return arithmeticSeriesOf<Arith::Mul>(a, b);
-    default: return arithmeticSeriesOf<Arith::Div>(a, b);
+    case Arith::Add: return arithmeticSeriesOf<Arith::Add>(a, b, into);
+    case Arith::Sub: return arithmeticSeriesOf<Arith::Sub>(a, b, into);
+    case Arith::Mul: return arithmeticSeriesOf<Arith::Mul>(a, b, into);
+    default: return arithmeticSeriesOf<Arith::Div>(a, b, into);
     }
 }
 
-Value compareSeries(Cmp op, const Value& a, const Value& b)
+Value compareSeries(Cmp op, const Value& a, const Value& b, const Value* into)
 {
     switch (op) {
-    case Cmp::GT: return compareSeriesOf<Cmp::GT>(a, b);
-    case Cmp::GTE: return compareSeriesOf<Cmp::GTE>(a, b);
-    case Cmp::LT: return compareSeriesOf<Cmp::LT>(a, b);
-    case Cmp::LTE: return compareSeriesOf<Cmp::LTE>(a, b);
-    case Cmp::EQ: return compareSeriesOf<Cmp::EQ>(a, b);
-    default: return compareSeriesOf<Cmp::NEQ>(a, b);
+    case Cmp::GT: return compareSeriesOf<Cmp::GT>(a, b, into);
+    case Cmp::GTE: return compareSeriesOf<Cmp::GTE>(a, b, into);
+    case Cmp::LT: return compareSeriesOf<Cmp::LT>(a, b, into);
+    case Cmp::LTE: return compareSeriesOf<Cmp::LTE>(a, b, into);
+    case Cmp::EQ: return compareSeriesOf<Cmp::EQ>(a, b, into);
+    default: return compareSeriesOf<Cmp::NEQ>(a, b, into);
     }
 }
 
-Value logicalSeries(bool isAnd, const Value& a, const Value& b)
+Value logicalSeries(bool isAnd, const Value& a, const Value& b, const Value* into)
 {
-    return isAnd ? logicalSeriesOf<true>(a, b) : logicalSeriesOf<false>(a, b);
+    return isAnd ? logicalSeriesOf<true>(a, b, into) : logicalSeriesOf<false>(a, b, into);
 }
 
 bool takesSeriesRoad(const Value& a, const Value& b)
@@ -421,6 +429,26 @@ Value FormulaAlgorithm::EQ(const Value& a, const Value& b) const { return compar
 Value FormulaAlgorithm::NEQ(const Value& a, const Value& b) const { return compare(barCount(), Cmp::NEQ, a, b); }
 Value FormulaAlgorithm::And(const Value& a, const Value& b) const { return logical(barCount(), true, a, b); }
 Value FormulaAlgorithm::Or(const Value& a, const Value& b) const { return logical(barCount(), false, a, b); }
+
+Value FormulaAlgorithm::operate(Operator op, Value a, Value b) const
+{
+    const Value* into = a.soleSeries() ? &a : (b.soleSeries() ? &b : nullptr);
+    const qsizetype n = barCount();
+    switch (op) {
+    case Operator::Add: return arithmetic(n, Arith::Add, a, b, into);
+    case Operator::Subtract: return arithmetic(n, Arith::Sub, a, b, into);
+    case Operator::Multiply: return arithmetic(n, Arith::Mul, a, b, into);
+    case Operator::Divide: return arithmetic(n, Arith::Div, a, b, into);
+    case Operator::GT: return compare(n, Cmp::GT, a, b, into);
+    case Operator::GTE: return compare(n, Cmp::GTE, a, b, into);
+    case Operator::LT: return compare(n, Cmp::LT, a, b, into);
+    case Operator::LTE: return compare(n, Cmp::LTE, a, b, into);
+    case Operator::EQ: return compare(n, Cmp::EQ, a, b, into);
+    case Operator::NEQ: return compare(n, Cmp::NEQ, a, b, into);
+    case Operator::And: return logical(n, true, a, b, into);
+    default: return logical(n, false, a, b, into);
+    }
+}
 
 Value FormulaAlgorithm::NOT(const Value& x) const
 {

@@ -36,6 +36,10 @@ public:
     [[nodiscard]] Value NEQ(const Value& a, const Value& b) const;
     [[nodiscard]] Value And(const Value& a, const Value& b) const;
     [[nodiscard]] Value Or(const Value& a, const Value& b) const;
+    // The same operators on operands the caller gives up: a series operand that nothing
+    // else holds is written over with the result instead of a new series being made.
+    enum class Operator : quint8 { Add, Subtract, Multiply, Divide, GT, GTE, LT, LTE, EQ, NEQ, And, Or };
+    [[nodiscard]] Value operate(Operator op, Value a, Value b) const;
     [[nodiscard]] Value NOT(const Value& x) const;
     [[nodiscard]] static bool IFC(const Value& c);
 

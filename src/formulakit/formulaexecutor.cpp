@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <optional>
 
 namespace formulakit {
 
@@ -241,36 +242,38 @@ Value FormulaExecutor::VisitBinaryExpression(const Value& root)
         last = top;
         const NodeKind kind = kindOf(top);
         if (kind != NodeKind::BinaryExpression && kind != NodeKind::LogicalExpression) continue;
-        const Value a = GetNodeValue(left);
-        const Value b = GetNodeValue(right);
+        Value a = GetNodeValue(left);
+        Value b = GetNodeValue(right);
         Map& m = top.fields();
         m.set(kOut, Value());
+        // The operands' values were read just now and by nothing after: the nodes let them
+        // go, so that a long chain holds one series at a time rather than one per operator,
+        // and an operand this step alone holds becomes the result's storage.
+        releaseOut(left);
+        releaseOut(right);
         const NodeOperator op = operatorOf(top);
-        Value out;
+        using Op = FormulaAlgorithm::Operator;
+        std::optional<Op> step;
         if (kind == NodeKind::BinaryExpression) {
             switch (op) {
-            case NodeOperator::Subtract: out = m_algorithm.Subtract(a, b); break;
-            case NodeOperator::Multiply: out = m_algorithm.multiply(a, b); break;
-            case NodeOperator::Divide: out = m_algorithm.divide(a, b); break;
-            case NodeOperator::Add: out = m_algorithm.Add(a, b); break;
-            case NodeOperator::Greater: out = m_algorithm.GT(a, b); break;
-            case NodeOperator::GreaterEqual: out = m_algorithm.GTE(a, b); break;
-            case NodeOperator::Less: out = m_algorithm.LT(a, b); break;
-            case NodeOperator::LessEqual: out = m_algorithm.LTE(a, b); break;
-            case NodeOperator::Equal: out = m_algorithm.EQ(a, b); break;
-            case NodeOperator::NotEqual: out = m_algorithm.NEQ(a, b); break;
+            case NodeOperator::Subtract: step = Op::Subtract; break;
+            case NodeOperator::Multiply: step = Op::Multiply; break;
+            case NodeOperator::Divide: step = Op::Divide; break;
+            case NodeOperator::Add: step = Op::Add; break;
+            case NodeOperator::Greater: step = Op::GT; break;
+            case NodeOperator::GreaterEqual: step = Op::GTE; break;
+            case NodeOperator::Less: step = Op::LT; break;
+            case NodeOperator::LessEqual: step = Op::LTE; break;
+            case NodeOperator::Equal: step = Op::EQ; break;
+            case NodeOperator::NotEqual: step = Op::NEQ; break;
             default: break;
             }
         } else if (op == NodeOperator::And) {
-            out = m_algorithm.And(a, b);
+            step = Op::And;
         } else if (op == NodeOperator::Or) {
-            out = m_algorithm.Or(a, b);
+            step = Op::Or;
         }
-        m.set(kOut, out);
-        // An operand's value was read just now and by nothing after: let it go, so that a
-        // long chain holds one series at a time rather than one per operator.
-        releaseOut(left);
-        releaseOut(right);
+        if (step) m.set(kOut, m_algorithm.operate(*step, std::move(a), std::move(b)));
     }
     return field(root, kOut);
 }

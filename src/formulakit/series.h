@@ -89,6 +89,8 @@ public:
         std::memcpy(m_tags + to, src.m_tags + from, n);
     }
 
+    // Forgets the list made of the items, before they are written over in place.
+    void dropList() { m_list.reset(); }
     [[nodiscard]] quint64* words() { return m_words; }
     [[nodiscard]] quint8* tags() { return m_tags; }
     [[nodiscard]] const quint64* words() const { return m_words; }

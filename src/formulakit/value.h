@@ -58,6 +58,13 @@ public:
         const SeriesPtr* s = std::get_if<SeriesPtr>(&m_v);
         return s ? s->get() : nullptr;
     }
+    // True when the value holds a series that no other value holds: a caller that gives the
+    // value up may have the series written over.
+    [[nodiscard]] bool soleSeries() const
+    {
+        const SeriesPtr* s = std::get_if<SeriesPtr>(&m_v);
+        return s && s->use_count() == 1;
+    }
     [[nodiscard]] bool isMap() const { return std::holds_alternative<MapPtr>(m_v); }
 
     // Checked reads: a wrong kind throws FormulaFailure, never undefined behaviour.

@@ -98,6 +98,7 @@ TEST(LateReads, ReadLongAfterTheyAreMadeAsWrittenInPlace)
          "X:IF((C-O)>0,MA(REF(C-O,1),N),REF(C-O,N)),COLORRED;Y:(C-O)+H*H;"},
         {"T:=C>O;U:=T&&H>L;V:=NOT(T);W:U||V;Z:COUNT(T,3)+REFX(U,1);",
          "W:((C>O)&&H>L)||NOT(C>O);Z:COUNT(C>O,3)+REFX((C>O)&&H>L,1);"},
+        {"A:=C-O;B:=(A+1)*(A-1)+A;D:B>A&&A<1;", "B:=((C-O)+1)*((C-O)-1)+(C-O);D:B>(C-O)&&(C-O)<1;"},
         {"M:=MAX(H,REF(H,1));DRAWICON(M>H,L,'ICO1');K:M-MIN(L,REF(L,1));",
          "DRAWICON(MAX(H,REF(H,1))>H,L,'ICO1');K:MAX(H,REF(H,1))-MIN(L,REF(L,1));"},
     };

@@ -89,6 +89,46 @@ TEST_F(SeriesRoad, OperatorsMatchTheListRoadKindForKind)
     }
 }
 
+// The operators on operands given up write the result over an operand that nothing else
+// holds; what they answer is what the operators answer, an operand still held elsewhere is
+// left as it was, and the list form of a reused series shows the new items.
+TEST_F(SeriesRoad, OperandsGivenUpGiveTheSameAndLeaveHeldOnesAlone)
+{
+    using Op = FormulaAlgorithm::Operator;
+    using Plain = Value (FormulaAlgorithm::*)(const Value&, const Value&) const;
+    const std::pair<Op, Plain> ops[] = {
+        {Op::Add, &FormulaAlgorithm::Add}, {Op::Subtract, &FormulaAlgorithm::Subtract},
+        {Op::Multiply, &FormulaAlgorithm::multiply}, {Op::Divide, &FormulaAlgorithm::divide},
+        {Op::GT, &FormulaAlgorithm::GT}, {Op::GTE, &FormulaAlgorithm::GTE}, {Op::LT, &FormulaAlgorithm::LT},
+        {Op::LTE, &FormulaAlgorithm::LTE}, {Op::EQ, &FormulaAlgorithm::EQ}, {Op::NEQ, &FormulaAlgorithm::NEQ},
+        {Op::And, &FormulaAlgorithm::And}, {Op::Or, &FormulaAlgorithm::Or}};
+    std::mt19937 rng(13);
+    for (int round = 0; round < 30; ++round) {
+        // Lengths apart in some rounds: the result has the shorter one.
+        const List a = mixedItems(rng, 24 + size_t(round % 3), true, round % 2 ? Kinds::RealsOnly : Kinds::Mixed);
+        const List b = mixedItems(rng, 24, true);
+        const Value numbers[] = {Value(qint64(2)), Value(-0.0), Value(std::nan("")), Value()};
+        for (const auto& [op, plain] : ops) {
+            const std::string want = (lib.*plain)(asSeries(a), asSeries(b)).toJson().dump();
+            EXPECT_EQ(lib.operate(op, asSeries(a), asSeries(b)).toJson().dump(), want);
+            for (const Value& k : numbers) {
+                EXPECT_EQ(lib.operate(op, asSeries(a), k).toJson().dump(), (lib.*plain)(asSeries(a), k).toJson().dump());
+                EXPECT_EQ(lib.operate(op, k, asSeries(b)).toJson().dump(), (lib.*plain)(k, asSeries(b)).toJson().dump());
+            }
+            // Held elsewhere: left alone.
+            const Value held = asSeries(a);
+            const std::string before = held.toJson().dump();
+            EXPECT_EQ(lib.operate(op, held, asSeries(b)).toJson().dump(), want);
+            EXPECT_EQ(held.toJson().dump(), before);
+            // A series read as a list before it is reused.
+            Value sole = asSeries(a);
+            (void)sole.items();
+            const Value r = lib.operate(op, std::move(sole), asSeries(b));
+            EXPECT_EQ(Value::list(r.items()).toJson().dump(), want);
+        }
+    }
+}
+
 TEST_F(SeriesRoad, RoutinesMatchTheListRoadKindForKind)
 {
     std::mt19937 rng(12);
