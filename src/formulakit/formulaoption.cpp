@@ -114,18 +114,32 @@ namespace {
 // The four price columns of the rows a thread ran over last, made in one pass over the rows
 // (a row is 112 bytes, a column item 9) and shared by every run over the same rows: the
 // chart's pattern scripts read them all, and one script reads each under two names. No
-// routine writes into an argument's series, so a column stays as made.
+// routine writes into an argument's series, so a column stays as made. The owner of rows it
+// holds alone may still add a bar or change the last one in place: the rows' length, storage
+// and last bar are compared as well.
 struct PriceColumns {
     std::weak_ptr<const std::vector<HistoryData>> rows;
+    const HistoryData* data = nullptr;
+    size_t size = 0;
+    HistoryData last;
     SeriesPtr close, open, high, low;
 };
 thread_local PriceColumns t_prices;
 
+bool sameBar(const HistoryData& a, const HistoryData& b)
+{
+    return a.iTime == b.iTime && std::bit_cast<quint64>(a.Close) == std::bit_cast<quint64>(b.Close)
+        && std::bit_cast<quint64>(a.Open) == std::bit_cast<quint64>(b.Open)
+        && std::bit_cast<quint64>(a.High) == std::bit_cast<quint64>(b.High)
+        && std::bit_cast<quint64>(a.Low) == std::bit_cast<quint64>(b.Low);
+}
+
 const PriceColumns& priceColumns(const SharedHistory& rows)
 {
     PriceColumns& p = t_prices;
-    const bool same = !p.rows.expired() && !p.rows.owner_before(rows) && !rows.owner_before(p.rows);
-    if (same && p.close) return p;
+    const bool same = p.close && !p.rows.expired() && !p.rows.owner_before(rows) && !rows.owner_before(p.rows)
+        && p.data == rows->data() && p.size == rows->size() && (p.size == 0 || sameBar(p.last, rows->back()));
+    if (same) return p;
     const std::vector<HistoryData>& bars = *rows;
     const size_t n = bars.size();
     p = {};
@@ -144,6 +158,9 @@ const PriceColumns& priceColumns(const SharedHistory& rows)
     if (n > 0)
         for (const SeriesPtr& s : {p.close, p.open, p.high, p.low}) std::memset(s->tags(), Series::Real, n);
     p.rows = rows;
+    p.data = bars.data();
+    p.size = n;
+    if (n > 0) p.last = bars.back();
     return p;
 }
 

@@ -113,7 +113,8 @@ TEST(LateReads, ReadLongAfterTheyAreMadeAsWrittenInPlace)
 }
 
 // Runs over shared rows read the rows they are given: a second set of rows made where the
-// first one was freed (same size, same place in memory, other prices) shows its own prices.
+// first one was freed (same size, same place in memory, other prices) shows its own prices,
+// and rows changed in place by their one owner show the change.
 TEST(SharedRows, EachRunReadsItsOwnRows)
 {
     const auto runOn = [](const SharedHistory& rows) {
@@ -136,4 +137,16 @@ TEST(SharedRows, EachRunReadsItsOwnRows)
     EXPECT_NE(b, a);
     EXPECT_EQ(b, test::run(QStringLiteral("A:C;B:O+H-L;"), other).outputs.dump());
     EXPECT_EQ(a, test::run(QStringLiteral("A:C;B:O+H-L;"), bars).outputs.dump());
+
+    // Rows their owner holds alone and changes in place: a bar added, the last bar changed.
+    auto grown = std::make_shared<std::vector<HistoryData>>(bars);
+    grown->reserve(bars.size() + 1);
+    (void)runOn(grown);
+    grown->push_back(other.back());
+    std::vector<HistoryData> longer = bars;
+    longer.push_back(other.back());
+    EXPECT_EQ(runOn(grown), test::run(QStringLiteral("A:C;B:O+H-L;"), longer).outputs.dump());
+    grown->back().Close += 5;
+    longer.back().Close += 5;
+    EXPECT_EQ(runOn(grown), test::run(QStringLiteral("A:C;B:O+H-L;"), longer).outputs.dump());
 }
