@@ -196,14 +196,40 @@ PatternAlgorithm::RunInput PatternAlgorithm::runInput()
         return true;
     };
     // Inside the chart's pattern pass the bars do not change between its scripts: the first
-    // one takes them and their columns, the others share them.
-    PatternRows* pass = dataHolder->patternRows.get();
-    if (pass && pass->candles && pass->bars && sameBars(*pass->candles)) {
-        candles = pass->candles;
+    // one takes them, their columns and which of them carry marks in one walk over the bars;
+    // the others share them.
+    const std::shared_ptr<PatternRows>& shared = dataHolder->patternRows;
+    if (shared && shared->candles && shared->bars && sameBars(*shared->candles)) {
+        candles = shared->candles;
+        pass = shared;
+    } else if (shared) {
+        auto list = std::make_shared<CandleList>();
+        auto columns = std::make_shared<BarColumns>();
+        std::vector<size_t> marked;
+        list->reserve(m);
+        for (auto* v : {&columns->open, &columns->high, &columns->low, &columns->close})
+            v->reserve(m);
+        columns->volume.reserve(m);
+        columns->time.reserve(m);
+        for (size_t j = 0; j < m; ++j) {
+            const CandlePtr& c = shown[m - j];
+            list->push_back(c);
+            columns->open.push_back(c->open);
+            columns->high.push_back(c->high);
+            columns->low.push_back(c->low);
+            columns->close.push_back(c->close);
+            columns->volume.push_back(c->volume);
+            columns->time.push_back(c->time);
+            if (c->sharedRecord(&CandleRecords::pinBar) || c->sharedRecord(&CandleRecords::pgl)
+                || c->sharedRecord(&CandleRecords::epi))
+                marked.push_back(j);
+        }
+        *shared = PatternRows{list, std::move(columns), nullptr, std::move(marked)};
+        candles = std::move(list);
+        pass = shared;
     } else {
         candles = std::make_shared<CandleList>(shown.rbegin(), shown.rbegin() + qint64(m));
-        if (pass)
-            *pass = PatternRows{candles, std::make_shared<BarColumns>(BarColumns::of(*candles)), nullptr};
+        pass.reset();
     }
     RunInput in;
     in.script = script();
@@ -239,13 +265,33 @@ void PatternAlgorithm::apply(const Marks& marks)
     const CandleList& bars = *candles;
     const size_t n = std::min(bars.size(), marks.bars);
     auto next = marks.marks.begin();
-    for (size_t j = 0; j < n; ++j) {
-        if (next != marks.marks.end() && next->bar == j) {
-            store(*bars[j], next->top, next->bottom);
+    const auto put = [&](size_t j) {
+        while (next != marks.marks.end() && next->bar < j)
             ++next;
-        } else {
+        if (next != marks.marks.end() && next->bar == j)
+            store(*bars[j], next->top, next->bottom);
+        else
             store(*bars[j], CandleMo::invalid, CandleMo::invalid);
+    };
+    if (pass && pass->candles == candles) {
+        // Only the bars that carried a mark and those that get one can change.
+        auto was = pass->marked.begin();
+        auto now = marks.marks.begin();
+        while (was != pass->marked.end() || now != marks.marks.end()) {
+            const size_t j = was == pass->marked.end() ? now->bar
+                             : now == marks.marks.end() ? *was
+                                                        : std::min(*was, now->bar);
+            if (j >= n)
+                break;
+            put(j);
+            if (was != pass->marked.end() && *was == j)
+                ++was;
+            if (now != marks.marks.end() && now->bar == j)
+                ++now;
         }
+    } else {
+        for (size_t j = 0; j < n; ++j)
+            put(j);
     }
     if (controller)
         controller->rebuild();

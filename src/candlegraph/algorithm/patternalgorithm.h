@@ -122,6 +122,9 @@ protected:
 
     // The bars of the last run, oldest first, without the newest.
     PatternCandles candles = std::make_shared<CandleList>();
+    // The chart's pattern pass `candles` came from, if any: it knows which bars carried a
+    // mark when it took them, so that applying visits only those and the new marks.
+    std::shared_ptr<const PatternRows> pass;
 };
 
 // One script's last clean run on a chart. The script is pure, so the same input gives the
@@ -144,6 +147,9 @@ struct PatternRows {
     PatternCandles candles;
     PatternColumns bars;
     PatternHistory rows;
+    // The bars (by place in `candles`) that carried a mark of any pattern script when the
+    // pass took them; a script writes only its own marks, so this holds for each in turn.
+    std::vector<size_t> marked;
 };
 
 } // namespace candlegraph
