@@ -121,7 +121,6 @@ PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in, formulakit::Sh
     // record replaces what an earlier one put on the same side.
     struct Item {
         size_t bar;
-        size_t record;
         double value;
         bool top;
         bool clearsOther; // an icon replaces the whole mark
@@ -148,17 +147,17 @@ PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in, formulakit::Sh
                         const bool above = flag && flag->toBool();
                         readIconSymbol(draw);
                         forEachItem(need(draw, "DrawData"), n,
-                                    [&](size_t j, double v) { items.push_back({j, q, v, above, true}); });
+                                    [&](size_t j, double v) { items.push_back({j, v, above, true}); });
                         break;
                     }
                     case Reading::LinesHighLow:
                         forEachItem(need(need(draw, "DrawData"), "Data"), n,
-                                    [&](size_t j, double v) { items.push_back({j, q, v, q == 0, false}); });
+                                    [&](size_t j, double v) { items.push_back({j, v, q == 0, false}); });
                         break;
                     case Reading::IconsLowHigh:
                         readIconSymbol(draw);
                         forEachItem(need(draw, "DrawData"), n,
-                                    [&](size_t j, double v) { items.push_back({j, q, v, q != 0, false}); });
+                                    [&](size_t j, double v) { items.push_back({j, v, q != 0, false}); });
                         break;
                     }
                 }
@@ -308,8 +307,8 @@ bool PatternAlgorithm::handleTick(bool appended)
         return false;
     const PatternMemo& memo = *it->second;
     const CandleList& shown = dataHolder->candles; // newest first
-    const size_t m = memo.candles->size();
-    if (m == 0 || m + 1 != shown.size() || memo.candles->back() != shown[1] || memo.candles->front() != shown.back())
+    const size_t m = memo.candleCount;
+    if (m == 0 || m + 1 != shown.size() || (*memo.candles)[m - 1] != shown[1] || memo.candles->front() != shown.back())
         return false;
     const BarColumns last = BarColumns::of(CandleList{shown[1]});
     const RunInput& in = memo.input;
@@ -325,12 +324,14 @@ void PatternAlgorithm::handle(Done done)
     const PatternMemo* memo = slot ? slot->get() : nullptr;
     if (memo && memo->input == in) {
         // Marks already stand on these very bars: nothing to do.
-        if (memo->candles == candles || *memo->candles == *candles) {
+        if (memo->candleCount == candles->size()
+            && (memo->candles == candles || std::equal(candles->begin(), candles->end(), memo->candles->begin()))) {
             done();
             return;
         }
         apply(memo->marks);
         (*slot)->candles = candles;
+        (*slot)->candleCount = candles->size();
         done();
         return;
     }
@@ -344,7 +345,7 @@ void PatternAlgorithm::handle(Done done)
                              ? memo->reach
                              : formulakit::scriptReach(in.script, in.arguments);
             *slot = std::make_shared<PatternMemo>(
-                PatternMemo{std::move(in), marks, std::move(history), candles, reach});
+                PatternMemo{std::move(in), marks, std::move(history), candles, candles->size(), reach});
         } else {
             slot->reset();
         }
@@ -360,10 +361,10 @@ bool PatternAlgorithm::appendTail()
         return false;
     const CandleList& shown = dataHolder->candles; // newest first; the forming bar takes no part
     const PatternMemo& memo = *it->second;
-    const size_t m = memo.candles->size();
+    const size_t m = memo.candleCount;
     const size_t n = m + 1;
     if (m == 0 || shown.size() != n + 1 || memo.input.bars->size() != m || !memo.history || memo.history->size() != m
-        || memo.marks.bars != m || shown.back() != memo.candles->front() || shown[2] != memo.candles->back())
+        || memo.marks.bars != m || shown.back() != memo.candles->front() || shown[2] != (*memo.candles)[m - 1])
         return false;
     const RunInput& was = memo.input;
     if (!BarColumns::of(CandleList{shown[2]}).sameBar(0, *was.bars, m - 1) || was.periodUnit != dataHolder->precision
@@ -407,10 +408,22 @@ bool PatternAlgorithm::appendTail()
     if (it->second.use_count() != 1)
         it->second = std::make_shared<PatternMemo>(memo);
     PatternMemo& grown = *it->second;
-    const auto own = [](auto& shared) {
+    // A copy with room for the new bar: growing it must not copy a long history once more.
+    const auto roomy = [](const auto& v) {
+        std::decay_t<decltype(v)> out;
+        out.reserve(v.size() + 1);
+        out.assign(v.begin(), v.end());
+        return out;
+    };
+    const auto own = [&](auto& shared) {
         using T = typename std::decay_t<decltype(shared)>::element_type;
-        if (shared.use_count() != 1)
-            shared = std::make_shared<T>(*shared);
+        if (shared.use_count() != 1) {
+            if constexpr (std::is_same_v<T, BarColumns>)
+                shared = std::make_shared<T>(T{roomy(shared->open), roomy(shared->high), roomy(shared->low),
+                                               roomy(shared->close), roomy(shared->volume), roomy(shared->time)});
+            else
+                shared = std::make_shared<T>(roomy(*shared));
+        }
         return shared.get();
     };
     BarColumns& columns = *own(grown.input.bars);
@@ -421,7 +434,19 @@ bool PatternAlgorithm::appendTail()
     columns.volume.push_back(added.volume[0]);
     columns.time.push_back(added.time[0]);
     own(grown.history)->push_back(record);
-    own(grown.candles)->push_back(shown[1]);
+    // The bars are one list for the chart's scripts, each memo reading its first
+    // `candleCount`: the first script to take the new bar puts it on, the others find it.
+    CandleList& list = *grown.candles;
+    if (list.size() == m)
+        list.push_back(shown[1]);
+    else if (list.size() < m || list[m] != shown[1]) {
+        auto mine = std::make_shared<CandleList>();
+        mine->reserve(m + 1);
+        mine->assign(list.begin(), list.begin() + qint64(m));
+        mine->push_back(shown[1]);
+        grown.candles = std::move(mine);
+    }
+    grown.candleCount = n;
     // The new bar reaches the marks of the last `ahead` bars before it and its own.
     const size_t first = n - 1 - ahead;
     std::vector<Mark>& marks = grown.marks.marks;

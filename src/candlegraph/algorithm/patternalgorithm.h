@@ -136,7 +136,9 @@ struct PatternMemo {
     // Shared with the chart's other scripts until a new bar makes this one its own (as are
     // the input's columns and the bars).
     PatternHistory history;
-    PatternCandles candles; // the bars the marks were put on
+    PatternCandles candles; // the bars the marks were put on: the first `candleCount` of them
+    // The list grows in place by new bars, shared with the chart's other scripts' memos.
+    size_t candleCount = 0;
     // The script's reach with these arguments; none when it is not bounded.
     std::optional<formulakit::ScriptReach> reach;
 };
