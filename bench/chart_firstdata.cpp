@@ -5,7 +5,11 @@
 // as the chart widget does), over 100k and 1M bars: the time per bar should not grow with the
 // history; and the first such chart in a process, fonts and all (goal: at most 50 ms).
 // Last, the same frame with the three pattern scripts on as well, beside that frame without
-// them (goal: at most 3x).
+// them over the same bars (goal: at most 3x); those bars have shadows of random length, so
+// that each script marks some of them.
+#include "candlegraph/algorithm/epialgorithm.h"
+#include "candlegraph/algorithm/pglalgorithm.h"
+#include "candlegraph/algorithm/pinbaralgorithm.h"
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/holder/dataholder.h"
 #include "candlegraph/holder/styleholder.h"
@@ -28,19 +32,22 @@ using namespace candlegraph;
 
 namespace {
 
-CandleList walk(int n)
+CandleList walk(int n, bool wicks = false)
 {
     std::mt19937 rng(5);
     std::normal_distribution<double> step(0.0, 1.5);
+    // Shadows of random length and small gaps: bars the pattern scripts find something in.
+    std::exponential_distribution<double> wick(1.0);
+    std::normal_distribution<double> gap(0.0, 0.3);
     CandleList out(static_cast<size_t>(n));
     double price = 2000;
     for (int i = 0; i < n; ++i) {
         auto c = std::make_shared<CandleMo>();
         c->time = 1'600'000'000 + qint64(i) * 60;
-        c->open = price;
-        c->close = price + step(rng);
-        c->high = std::max(c->open, c->close) + 0.5;
-        c->low = std::min(c->open, c->close) - 0.5;
+        c->open = wicks ? price + gap(rng) : price;
+        c->close = c->open + step(rng);
+        c->high = std::max(c->open, c->close) + (wicks ? wick(rng) : 0.5);
+        c->low = std::min(c->open, c->close) - (wicks ? wick(rng) : 0.5);
         c->volume = 1000;
         price = c->close;
         out[size_t(n - 1 - i)] = c;
@@ -169,26 +176,63 @@ static void BM_DataInMaBollMacd(benchmark::State& state)
 }
 BENCHMARK(BM_DataInMaBollMacd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The partner of the case below: the same frame over the same bars, without the scripts.
+static void BM_DataInMaBollMacdWicks(benchmark::State& state)
+{
+    const CandleList bars = walk(int(state.range(0)), true);
+    QImage image(kFirstDataWidth, kFirstDataHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        if (firstPaintedFrame(bars, image) == CandleMo::invalid)
+            state.SkipWithError("the newest bar has no MACD");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DataInMaBollMacdWicks)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The bars the chart marked for one script, checked against that script run alone over the
+// same bars outside the chart's pass: the count of marks, or -1 when a bar differs.
+template <class Algorithm, class Mo>
+qint64 checkedMarks(const CandleList& bars, RecordSlot<Mo> slot)
+{
+    KLineChartController alone;
+    alone.dataHolder().candles = bars;
+    Algorithm algorithm(&alone, &alone.dataHolder());
+    const PatternAlgorithm::Marks marks = PatternAlgorithm::run(algorithm.runInput());
+    const size_t n = bars.size();
+    auto next = marks.marks.begin();
+    for (size_t j = 0; j + 1 < n; ++j) {
+        const Mo& m = bars[n - 1 - j]->record(slot);
+        PatternAlgorithm::Mark want{j};
+        if (next != marks.marks.end() && next->bar == j)
+            want = *next++;
+        if (m.top != want.top || m.bottom != want.bottom)
+            return -1;
+    }
+    return qint64(marks.marks.size());
+}
+
+} // namespace
+
 // The same with the three pattern scripts (pin bar, PGL, EPI) on; its partner is the frame
-// above without them. Some bar of the walk must carry a mark (counted per script).
+// above without them. Every script must mark some bars, each as the script alone marks them.
 static void BM_DataInMaBollMacdPatterns(benchmark::State& state)
 {
-    const CandleList bars = walk(int(state.range(0)));
+    const CandleList bars = walk(int(state.range(0)), true);
     QImage image(kFirstDataWidth, kFirstDataHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
         if (firstPaintedFrame(bars, image, true) == CandleMo::invalid)
             state.SkipWithError("the newest bar has no MACD");
-    const auto marks = [&bars](auto slot) {
-        return std::count_if(bars.begin(), bars.end(), [slot](const CandlePtr& c) {
-            const auto& m = ((*c).*slot)();
-            return m.top != CandleMo::invalid || m.bottom != CandleMo::invalid;
-        });
-    };
-    state.counters["pinBar_marks"] = double(marks(&CandleMo::pinBar));
-    state.counters["pgl_marks"] = double(marks(&CandleMo::pgl));
-    state.counters["epi_marks"] = double(marks(&CandleMo::epi));
-    if (marks(&CandleMo::pinBar) + marks(&CandleMo::pgl) + marks(&CandleMo::epi) == 0)
-        state.SkipWithError("no bar carries a pattern mark");
+    const qint64 pin = checkedMarks<PinBarAlgorithm>(bars, &CandleRecords::pinBar);
+    const qint64 pgl = checkedMarks<PglAlgorithm>(bars, &CandleRecords::pgl);
+    const qint64 epi = checkedMarks<EpiAlgorithm>(bars, &CandleRecords::epi);
+    state.counters["pinBar_marks"] = double(pin);
+    state.counters["pgl_marks"] = double(pgl);
+    state.counters["epi_marks"] = double(epi);
+    if (pin < 0 || pgl < 0 || epi < 0)
+        state.SkipWithError("a bar's mark differs from its script's own run");
+    else if (pin == 0 || pgl == 0 || epi == 0)
+        state.SkipWithError("a script marks no bar");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_DataInMaBollMacdPatterns)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace candlegraph;
 using algotest::I;
 using algotest::Ohlc;
@@ -106,7 +108,7 @@ TEST_F(Patterns, SettingsReachTheScriptAndTheBarLengthIsThePeriodValue)
         EXPECT_EQ(in.periodValue, r.minutes) << r.period;
         EXPECT_EQ(in.periodUnit, 3);
         EXPECT_EQ(in.symbol, QStringLiteral("XAUUSD.GOODS"));
-        EXPECT_EQ(in.bars.size(), 28u) << "the newest bar stays out";
+        EXPECT_EQ(in.bars->size(), 28u) << "the newest bar stays out";
         for (const auto& a : in.arguments) {
             if (a["Name"] == "SHORT") {
                 EXPECT_EQ(a["Value"], 1);
@@ -154,6 +156,102 @@ TEST_F(Patterns, OneCandleRunsOverNoBars)
     EpiAlgorithm epi(&controller, &h());
     epi.calculate();
     EXPECT_TRUE(marksOf(h().candles, &CandleRecords::epi).isEmpty());
+}
+
+// Every mark of the three scripts, oldest first; a bar whose record holds no mark is listed
+// too, as a long history must carry records only where there is a mark.
+QStringList allMarks(const CandleList& newestFirst)
+{
+    QStringList out;
+    const CandleList oldest = algotest::oldestFirst(newestFirst);
+    for (size_t j = 0; j < oldest.size(); ++j) {
+        const auto one = [&](const char* name, const std::shared_ptr<const TwoValueMarkMo>& r) {
+            if (!r)
+                return;
+            const QString at = QStringLiteral("%1@%2").arg(QLatin1String(name)).arg(j);
+            if (r->top == I && r->bottom == I)
+                out << at + QStringLiteral(" empty record");
+            if (r->top != I)
+                out << at + QStringLiteral(" top %1").arg(r->top);
+            if (r->bottom != I)
+                out << at + QStringLiteral(" bottom %1").arg(r->bottom);
+        };
+        one("pinBar", oldest[j]->sharedRecord(&CandleRecords::pinBar));
+        one("pgl", oldest[j]->sharedRecord(&CandleRecords::pgl));
+        one("epi", oldest[j]->sharedRecord(&CandleRecords::epi));
+    }
+    return out;
+}
+
+void patternChart(KLineChartController& c)
+{
+    c.dataHolder().period = 14;
+    c.dataHolder().fullCode = QStringLiteral("XAUUSD.GOODS");
+    algotest::selectMain(c, {&MainIndicatorEnum::pinBar, &MainIndicatorEnum::pgl, &MainIndicatorEnum::epi});
+}
+
+// The marks a chart that never saw these bars puts on fresh copies of them in one full run.
+QStringList freshMarks(const CandleList& newestFirst)
+{
+    KLineChartController fresh;
+    patternChart(fresh);
+    CandleList copy;
+    for (const CandlePtr& c : newestFirst)
+        copy.push_back(algotest::candle(c->time, {c->open, c->high, c->low, c->close, c->volume}));
+    fresh.setData(copy);
+    return allMarks(fresh.dataHolder().candles);
+}
+
+// Marks follow the bars through what a chart lives through: each step's marks equal a fresh
+// chart's full run over the same bars, with no stale or empty record left behind.
+TEST(PatternMarks, FollowTheBarsThroughTicksHistoryAndReshapedBars)
+{
+    constexpr int kLead = 6;
+    const CandleList all = algotest::chart(patternBars(kLead)); // newest first
+    const CandleList older(all.end() - kLead, all.end());
+    KLineChartController controller;
+    patternChart(controller);
+    DataHolder& h = controller.dataHolder();
+    const auto shown = [&] { return allMarks(h.candles); };
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"data in", [&] { controller.setData(CandleList(all.begin(), all.end() - kLead)); }},
+        {"a new bar",
+         [&] {
+             const CandlePtr& newest = h.candles.front();
+             controller.addOrUpdate(algotest::candle(newest->time + 900, {102.9, 103.2, 102.7, 103.0}));
+         }},
+        {"the newest bar ticks",
+         [&] {
+             const CandlePtr& newest = h.candles.front();
+             controller.addOrUpdate(algotest::candle(newest->time, {102.9, 103.4, 102.7, 103.3}));
+         }},
+        {"older history comes in",
+         [&] {
+             h.changeLoadMoreStatus(LoadStatusEnum::loading);
+             controller.addData(older);
+         }},
+        {"the same bars again", [&] { controller.setData(CandleList(h.candles)); }},
+        {"the pin bar reshaped in place",
+         [&] {
+             CandleMo& pin = *all[all.size() - 1 - (kLead + 16)];
+             pin.high = pin.close + 0.2;
+             controller.setData(CandleList(h.candles));
+         }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(shown().join(QStringLiteral(", ")), freshMarks(h.candles).join(QStringLiteral(", "))) << step.name;
+    }
+    // The fixture marks bars for each script, so the steps above compare real marks.
+    controller.setData(algotest::chart(patternBars(kLead)));
+    const QString marks = shown().join(QLatin1Char(' '));
+    for (const char* name : {"pinBar@", "pgl@", "epi@"})
+        EXPECT_TRUE(marks.contains(QLatin1String(name))) << name << " in " << marks.toStdString();
 }
 
 } // namespace

@@ -57,10 +57,7 @@ ordered_json EpiAlgorithm::runArguments() const
 
 void EpiAlgorithm::store(CandleMo& candle, double top, double bottom) const
 {
-    auto mark = std::make_shared<EpiMo>();
-    mark->top = top;
-    mark->bottom = bottom;
-    candle.setRecord(&CandleRecords::epi, std::move(mark));
+    putMark(candle, &CandleRecords::epi, top, bottom);
 }
 
 } // namespace candlegraph

@@ -6,7 +6,9 @@
 
 #include "formulakit/formulacompiler.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <type_traits>
 
 namespace candlegraph {
 namespace {
@@ -99,15 +101,31 @@ ordered_json PatternAlgorithm::arguments(const ordered_json& definition,
     return args;
 }
 
+bool PatternAlgorithm::RunInput::operator==(const RunInput& o) const
+{
+    const bool sameBars = bars == o.bars || (bars && o.bars && *bars == *o.bars);
+    return sameBars && script == o.script && periodUnit == o.periodUnit && periodValue == o.periodValue
+           && symbol == o.symbol && arguments == o.arguments && reading == o.reading;
+}
+
 PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in)
 {
-    return run(in, std::make_shared<const std::vector<formulakit::HistoryData>>(formulaBars(in.bars)));
+    return run(in, std::make_shared<const std::vector<formulakit::HistoryData>>(formulaBars(*in.bars)));
 }
 
 PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in, formulakit::SharedHistory history)
 {
     Marks marks;
-    const size_t n = in.bars.size();
+    const size_t n = in.bars->size();
+    // Each present item of a record, in record order; folded per bar below, so that a later
+    // record replaces what an earlier one put on the same side.
+    struct Item {
+        size_t bar;
+        double value;
+        bool top;
+        bool clearsOther; // an icon replaces the whole mark
+    };
+    std::vector<Item> items;
     formulakit::FormulaOption option = formulakit::FormulaOption::fromSharedHistory(
         std::move(history), in.periodUnit, in.periodValue, in.symbol, in.arguments);
     formulakit::FormulaCompiler::executeRecords(
@@ -115,8 +133,8 @@ PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in, formulakit::Sh
         [](const QString&) {},
         [&](const formulakit::List& records, formulakit::FormulaOption&) {
             marks.ran = true;
-            marks.top.assign(n, CandleMo::invalid);
-            marks.bottom.assign(n, CandleMo::invalid);
+            marks.bars = n;
+            items.clear();
             try {
                 for (size_t q = 0; q < records.size(); ++q) {
                     const Value& record = records[q];
@@ -128,20 +146,18 @@ PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in, formulakit::Sh
                             shape("IsDrawAbove is not a truth value");
                         const bool above = flag && flag->toBool();
                         readIconSymbol(draw);
-                        forEachItem(need(draw, "DrawData"), n, [&](size_t j, double v) {
-                            marks.top[j] = above ? v : CandleMo::invalid;
-                            marks.bottom[j] = above ? CandleMo::invalid : v;
-                        });
+                        forEachItem(need(draw, "DrawData"), n,
+                                    [&](size_t j, double v) { items.push_back({j, v, above, true}); });
                         break;
                     }
                     case Reading::LinesHighLow:
                         forEachItem(need(need(draw, "DrawData"), "Data"), n,
-                                    [&](size_t j, double v) { (q == 0 ? marks.top : marks.bottom)[j] = v; });
+                                    [&](size_t j, double v) { items.push_back({j, v, q == 0, false}); });
                         break;
                     case Reading::IconsLowHigh:
                         readIconSymbol(draw);
                         forEachItem(need(draw, "DrawData"), n,
-                                    [&](size_t j, double v) { (q == 0 ? marks.bottom : marks.top)[j] = v; });
+                                    [&](size_t j, double v) { items.push_back({j, v, q != 0, false}); });
                         break;
                     }
                 }
@@ -149,16 +165,74 @@ PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in, formulakit::Sh
                 marks.failure = QString::fromUtf8(e.what());
             }
         });
+    // Items come bar-ordered within a record: a stable sort by bar keeps the record order.
+    std::stable_sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.bar < y.bar; });
+    for (size_t i = 0; i < items.size();) {
+        Mark m;
+        m.bar = items[i].bar;
+        for (; i < items.size() && items[i].bar == m.bar; ++i) {
+            const Item& it = items[i];
+            if (it.clearsOther)
+                m.top = m.bottom = CandleMo::invalid;
+            (it.top ? m.top : m.bottom) = it.value;
+        }
+        if (m.top != CandleMo::invalid || m.bottom != CandleMo::invalid)
+            marks.marks.push_back(m);
+    }
     return marks;
 }
 
 PatternAlgorithm::RunInput PatternAlgorithm::runInput()
 {
-    takeSnapshot();
-    candles.assign(data.begin(), data.empty() ? data.end() : data.end() - 1);
+    const CandleList& shown = dataHolder->candles; // newest first; the forming bar takes no part
+    const size_t m = shown.empty() ? 0 : shown.size() - 1;
+    const auto sameBars = [&](const CandleList& oldest) {
+        if (oldest.size() != m)
+            return false;
+        for (size_t j = 0; j < m; ++j)
+            if (oldest[j] != shown[m - j])
+                return false;
+        return true;
+    };
+    // Inside the chart's pattern pass the bars do not change between its scripts: the first
+    // one takes them, their columns and which of them carry marks in one walk over the bars;
+    // the others share them.
+    const std::shared_ptr<PatternRows>& shared = dataHolder->patternRows;
+    if (shared && shared->candles && shared->bars && sameBars(*shared->candles)) {
+        candles = shared->candles;
+        pass = shared;
+    } else if (shared) {
+        auto list = std::make_shared<CandleList>();
+        auto columns = std::make_shared<BarColumns>();
+        std::vector<size_t> marked;
+        list->reserve(m);
+        for (auto* v : {&columns->open, &columns->high, &columns->low, &columns->close})
+            v->reserve(m);
+        columns->volume.reserve(m);
+        columns->time.reserve(m);
+        for (size_t j = 0; j < m; ++j) {
+            const CandlePtr& c = shown[m - j];
+            list->push_back(c);
+            columns->open.push_back(c->open);
+            columns->high.push_back(c->high);
+            columns->low.push_back(c->low);
+            columns->close.push_back(c->close);
+            columns->volume.push_back(c->volume);
+            columns->time.push_back(c->time);
+            if (c->sharedRecord(&CandleRecords::pinBar) || c->sharedRecord(&CandleRecords::pgl)
+                || c->sharedRecord(&CandleRecords::epi))
+                marked.push_back(j);
+        }
+        *shared = PatternRows{list, std::move(columns), nullptr, std::move(marked)};
+        candles = std::move(list);
+        pass = shared;
+    } else {
+        candles = std::make_shared<CandleList>(shown.rbegin(), shown.rbegin() + qint64(m));
+        pass.reset();
+    }
     RunInput in;
     in.script = script();
-    in.bars = BarColumns::of(candles);
+    in.bars = pass ? pass->bars : std::make_shared<BarColumns>(BarColumns::of(*candles));
     in.periodUnit = dataHolder->precision;
     in.periodValue = barMinutes(dataHolder->period);
     in.symbol = dataHolder->fullCode;
@@ -167,18 +241,17 @@ PatternAlgorithm::RunInput PatternAlgorithm::runInput()
     return in;
 }
 
-PatternHistory PatternAlgorithm::rowsOf(const BarColumns& bars, const PatternMemo* memo)
+PatternHistory PatternAlgorithm::rowsOf(const PatternColumns& bars, const PatternMemo* memo)
 {
-    auto rows = [&] {
-        return std::make_shared<std::vector<formulakit::HistoryData>>(
-            memo && memo->history ? formulaBars(bars, memo->input.bars, *memo->history) : formulaBars(bars));
-    };
-    if (!dataHolder)
-        return rows();
-    std::shared_ptr<PatternRows>& shared = dataHolder->patternRows;
-    if (!shared || !(shared->bars == bars))
-        shared = std::make_shared<PatternRows>(PatternRows{bars, rows()});
-    return shared->rows;
+    PatternRows* pass = dataHolder ? dataHolder->patternRows.get() : nullptr;
+    if (pass && pass->rows && pass->bars == bars)
+        return pass->rows;
+    auto rows = std::make_shared<std::vector<formulakit::HistoryData>>(
+        memo && memo->history && memo->input.bars ? formulaBars(*bars, *memo->input.bars, *memo->history)
+                                                   : formulaBars(*bars));
+    if (pass && pass->bars == bars)
+        pass->rows = rows;
+    return rows;
 }
 
 void PatternAlgorithm::apply(const Marks& marks)
@@ -188,8 +261,37 @@ void PatternAlgorithm::apply(const Marks& marks)
         LogUtil::e(QString::fromUtf8(kFailureLog));
         return;
     }
-    for (size_t j = 0; j < candles.size() && j < marks.top.size(); ++j)
-        store(*candles[j], marks.top[j], marks.bottom[j]);
+    const CandleList& bars = *candles;
+    const size_t n = std::min(bars.size(), marks.bars);
+    auto next = marks.marks.begin();
+    const auto put = [&](size_t j) {
+        while (next != marks.marks.end() && next->bar < j)
+            ++next;
+        if (next != marks.marks.end() && next->bar == j)
+            store(*bars[j], next->top, next->bottom);
+        else
+            store(*bars[j], CandleMo::invalid, CandleMo::invalid);
+    };
+    if (pass && pass->candles == candles) {
+        // Only the bars that carried a mark and those that get one can change.
+        auto was = pass->marked.begin();
+        auto now = marks.marks.begin();
+        while (was != pass->marked.end() || now != marks.marks.end()) {
+            const size_t j = was == pass->marked.end() ? now->bar
+                             : now == marks.marks.end() ? *was
+                                                        : std::min(*was, now->bar);
+            if (j >= n)
+                break;
+            put(j);
+            if (was != pass->marked.end() && *was == j)
+                ++was;
+            if (now != marks.marks.end() && now->bar == j)
+                ++now;
+        }
+    } else {
+        for (size_t j = 0; j < n; ++j)
+            put(j);
+    }
     if (controller)
         controller->rebuild();
     if (!marks.failure.isEmpty())
@@ -205,12 +307,12 @@ bool PatternAlgorithm::handleTick(bool appended)
         return false;
     const PatternMemo& memo = *it->second;
     const CandleList& shown = dataHolder->candles; // newest first
-    const size_t m = memo.candles.size();
-    if (m == 0 || m + 1 != shown.size() || memo.candles.back() != shown[1] || memo.candles.front() != shown.back())
+    const size_t m = memo.candleCount;
+    if (m == 0 || m + 1 != shown.size() || (*memo.candles)[m - 1] != shown[1] || memo.candles->front() != shown.back())
         return false;
     const BarColumns last = BarColumns::of(CandleList{shown[1]});
     const RunInput& in = memo.input;
-    return in.bars.size() == m && last.sameBar(0, in.bars, m - 1) && in.periodUnit == dataHolder->precision
+    return in.bars->size() == m && last.sameBar(0, *in.bars, m - 1) && in.periodUnit == dataHolder->precision
            && in.periodValue == barMinutes(dataHolder->period) && in.symbol == dataHolder->fullCode
            && in.reading == reading() && in.arguments == runArguments() && in.script == script();
 }
@@ -222,12 +324,14 @@ void PatternAlgorithm::handle(Done done)
     const PatternMemo* memo = slot ? slot->get() : nullptr;
     if (memo && memo->input == in) {
         // Marks already stand on these very bars: nothing to do.
-        if (memo->candles == candles) {
+        if (memo->candleCount == candles->size()
+            && (memo->candles == candles || std::equal(candles->begin(), candles->end(), memo->candles->begin()))) {
             done();
             return;
         }
         apply(memo->marks);
         (*slot)->candles = candles;
+        (*slot)->candleCount = candles->size();
         done();
         return;
     }
@@ -235,14 +339,16 @@ void PatternAlgorithm::handle(Done done)
     Marks marks = run(in, history);
     if (slot) {
         // Only a clean run is kept: a failed one runs (and reports) again next time.
-        if (marks.ran && marks.failure.isEmpty())
-        {
-            auto reach = formulakit::scriptReach(in.script, in.arguments);
+        if (marks.ran && marks.failure.isEmpty()) {
+            // The reach depends on the script and its arguments alone.
+            auto reach = memo && memo->input.script == in.script && memo->input.arguments == in.arguments
+                             ? memo->reach
+                             : formulakit::scriptReach(in.script, in.arguments);
             *slot = std::make_shared<PatternMemo>(
-                PatternMemo{std::move(in), marks, std::move(history), candles, reach});
-        }
-        else
+                PatternMemo{std::move(in), marks, std::move(history), candles, candles->size(), reach});
+        } else {
             slot->reset();
+        }
     }
     apply(marks);
     done();
@@ -255,14 +361,13 @@ bool PatternAlgorithm::appendTail()
         return false;
     const CandleList& shown = dataHolder->candles; // newest first; the forming bar takes no part
     const PatternMemo& memo = *it->second;
-    const size_t m = memo.candles.size();
+    const size_t m = memo.candleCount;
     const size_t n = m + 1;
-    if (m == 0 || shown.size() != n + 1 || memo.input.bars.size() != m || !memo.history || memo.history->size() != m
-        || memo.marks.top.size() != m || memo.marks.bottom.size() != m || shown.back() != memo.candles.front()
-        || shown[2] != memo.candles.back())
+    if (m == 0 || shown.size() != n + 1 || memo.input.bars->size() != m || !memo.history || memo.history->size() != m
+        || memo.marks.bars != m || shown.back() != memo.candles->front() || shown[2] != (*memo.candles)[m - 1])
         return false;
     const RunInput& was = memo.input;
-    if (!BarColumns::of(CandleList{shown[2]}).sameBar(0, was.bars, m - 1) || was.periodUnit != dataHolder->precision
+    if (!BarColumns::of(CandleList{shown[2]}).sameBar(0, *was.bars, m - 1) || was.periodUnit != dataHolder->precision
         || was.periodValue != barMinutes(dataHolder->period) || was.symbol != dataHolder->fullCode
         || was.reading != reading() || was.script != script() || was.arguments != runArguments())
         return false;
@@ -281,7 +386,7 @@ bool PatternAlgorithm::appendTail()
     const BarColumns added = BarColumns::of(CandleList{shown[1]});
     RunInput tail;
     tail.script = was.script;
-    tail.bars = BarColumns::of(bars);
+    tail.bars = std::make_shared<BarColumns>(BarColumns::of(bars));
     tail.periodUnit = was.periodUnit;
     tail.periodValue = was.periodValue;
     tail.symbol = was.symbol;
@@ -294,40 +399,73 @@ bool PatternAlgorithm::appendTail()
                                                                           memo.history->end());
     history->push_back(record);
     const Marks part = run(tail, std::move(history));
-    if (!part.ran || !part.failure.isEmpty() || part.top.size() != window)
+    if (!part.ran || !part.failure.isEmpty() || part.bars != window)
         return false;
 
     // The memo grows by the bar in place: copying a long history per bar would cost what the
-    // window saves. The new bar reaches the marks of the last `ahead` bars before it and its own.
+    // window saves. The parts it shares with the chart's other scripts are copied once, the
+    // first time; from then on each new bar goes on in place.
     if (it->second.use_count() != 1)
         it->second = std::make_shared<PatternMemo>(memo);
     PatternMemo& grown = *it->second;
-    BarColumns& columns = grown.input.bars;
+    // A copy with room for the new bar: growing it must not copy a long history once more.
+    const auto roomy = [](const auto& v) {
+        std::decay_t<decltype(v)> out;
+        out.reserve(v.size() + 1);
+        out.assign(v.begin(), v.end());
+        return out;
+    };
+    const auto own = [&](auto& shared) {
+        using T = typename std::decay_t<decltype(shared)>::element_type;
+        if (shared.use_count() != 1) {
+            if constexpr (std::is_same_v<T, BarColumns>)
+                shared = std::make_shared<T>(T{roomy(shared->open), roomy(shared->high), roomy(shared->low),
+                                               roomy(shared->close), roomy(shared->volume), roomy(shared->time)});
+            else
+                shared = std::make_shared<T>(roomy(*shared));
+        }
+        return shared.get();
+    };
+    BarColumns& columns = *own(grown.input.bars);
     columns.open.push_back(added.open[0]);
     columns.high.push_back(added.high[0]);
     columns.low.push_back(added.low[0]);
     columns.close.push_back(added.close[0]);
     columns.volume.push_back(added.volume[0]);
     columns.time.push_back(added.time[0]);
-    // The rows are shared with the chart's other scripts until one copy is this memo's alone;
-    // from then on each new bar goes on in place.
-    if (grown.history.use_count() == 1) {
-        grown.history->push_back(record);
-    } else {
-        auto own = std::make_shared<std::vector<formulakit::HistoryData>>();
-        own->reserve(grown.history->size() + 1);
-        own->assign(grown.history->begin(), grown.history->end());
-        own->push_back(record);
-        grown.history = std::move(own);
+    own(grown.history)->push_back(record);
+    // The bars are one list for the chart's scripts, each memo reading its first
+    // `candleCount`: the first script to take the new bar puts it on, the others find it.
+    CandleList& list = *grown.candles;
+    if (list.size() == m)
+        list.push_back(shown[1]);
+    else if (list.size() < m || list[m] != shown[1]) {
+        auto mine = std::make_shared<CandleList>();
+        mine->reserve(m + 1);
+        mine->assign(list.begin(), list.begin() + qint64(m));
+        mine->push_back(shown[1]);
+        grown.candles = std::move(mine);
     }
-    grown.candles.push_back(shown[1]);
-    Marks& marks = grown.marks;
-    marks.top.resize(n, CandleMo::invalid);
-    marks.bottom.resize(n, CandleMo::invalid);
-    for (size_t j = n - 1 - ahead; j < n; ++j) {
-        marks.top[j] = part.top[j - from];
-        marks.bottom[j] = part.bottom[j - from];
-        store(*grown.candles[j], marks.top[j], marks.bottom[j]);
+    grown.candleCount = n;
+    // The new bar reaches the marks of the last `ahead` bars before it and its own.
+    const size_t first = n - 1 - ahead;
+    std::vector<Mark>& marks = grown.marks.marks;
+    marks.erase(std::lower_bound(marks.begin(), marks.end(), first,
+                                 [](const Mark& k, size_t bar) { return k.bar < bar; }),
+                marks.end());
+    for (const Mark& k : part.marks)
+        if (k.bar + from >= first)
+            marks.push_back({k.bar + from, k.top, k.bottom});
+    grown.marks.bars = n;
+    const CandleList& shownBars = *grown.candles;
+    auto next = std::lower_bound(marks.begin(), marks.end(), first, [](const Mark& k, size_t bar) { return k.bar < bar; });
+    for (size_t j = first; j < n; ++j) {
+        if (next != marks.end() && next->bar == j) {
+            store(*shownBars[j], next->top, next->bottom);
+            ++next;
+        } else {
+            store(*shownBars[j], CandleMo::invalid, CandleMo::invalid);
+        }
     }
     if (controller)
         controller->rebuild();

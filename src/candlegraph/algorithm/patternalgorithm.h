@@ -12,9 +12,12 @@
 namespace candlegraph {
 
 // Input rows made once per set of bars and shared by the chart's scripts; a holder changes
-// them only while it is their one holder.
+// them only while it is their one holder. The same holds for the bars and their columns.
 using PatternHistory = std::shared_ptr<std::vector<formulakit::HistoryData>>;
+using PatternCandles = std::shared_ptr<CandleList>;
+using PatternColumns = std::shared_ptr<BarColumns>;
 struct PatternMemo;
+struct PatternRows;
 
 // Base of the candle-pattern marks (pin bar, inside bar, engulfing): a built-in formula
 // script runs over the completed bars and its drawing output becomes a two-value mark on
@@ -34,18 +37,29 @@ public:
     // What one run needs, copied out on the UI thread.
     struct RunInput {
         QString script;
-        BarColumns bars;       // the completed bars, oldest first
+        PatternColumns bars;   // the completed bars, oldest first; never null
         qint64 periodUnit = 0; // the chart's price decimals
         qint64 periodValue = 1;
         QString symbol;
         ordered_json arguments = ordered_json::array();
         Reading reading = Reading::Icons;
 
-        [[nodiscard]] bool operator==(const RunInput&) const = default;
+        // The bars compare by their numbers.
+        [[nodiscard]] bool operator==(const RunInput& o) const;
     };
+    // The mark of one bar; a side without one holds CandleMo::invalid.
+    struct Mark {
+        size_t bar = 0;
+        double top = CandleMo::invalid;
+        double bottom = CandleMo::invalid;
+
+        [[nodiscard]] bool operator==(const Mark&) const = default;
+    };
+    // A long history carries few marks: only the bars with one are listed.
     struct Marks {
         bool ran = false;      // false: the script failed and no bar changes
-        std::vector<double> top, bottom; // one per bar, invalid where none
+        size_t bars = 0;       // the bars the run covered
+        std::vector<Mark> marks; // the bars that carry a mark, oldest first
         QString failure;       // an output record of the wrong shape; the marks before it stay
     };
 
@@ -61,11 +75,13 @@ public:
 
     // The engine's rows of these bars: the chart's shared rows when they are of the same bars,
     // else made once for the chart's scripts, taking over the memo's rows of unchanged bars.
-    [[nodiscard]] PatternHistory rowsOf(const BarColumns& bars, const PatternMemo* memo = nullptr);
-    // Takes the completed bars of `data` as `candles` and copies out what a run needs.
+    [[nodiscard]] PatternHistory rowsOf(const PatternColumns& bars, const PatternMemo* memo = nullptr);
+    // Takes the completed bars of the chart as `candles` and what a run needs; in the chart's
+    // pattern pass both are made once and shared by its scripts.
     [[nodiscard]] RunInput runInput();
-    // Puts the marks onto `candles` (a new record each) and asks for a repaint; a failed run
-    // logs and changes nothing; a record of the wrong shape throws after the marks before it.
+    // Puts the marks onto `candles` and clears the bars without one, then asks for a repaint;
+    // a failed run logs and changes nothing; a record of the wrong shape throws after the
+    // marks before it.
     void apply(const Marks& marks);
 
 protected:
@@ -74,10 +90,28 @@ protected:
     [[nodiscard]] virtual QString script() const = 0;
     [[nodiscard]] virtual ordered_json runArguments() const = 0;
     [[nodiscard]] virtual Reading reading() const = 0;
-    // Puts a new mark record on the bar.
+    // Puts the mark on the bar; both sides invalid clears it.
     virtual void store(CandleMo& candle, double top, double bottom) const = 0;
+    // store() for a record slot: a bar without a mark gets no record, an unchanged mark keeps
+    // its record, a changed one gets a new record.
+    template <class Mo>
+    static void putMark(CandleMo& candle, RecordSlot<Mo> slot, double top, double bottom)
+    {
+        if (top == CandleMo::invalid && bottom == CandleMo::invalid) {
+            candle.setRecord<Mo>(slot, nullptr);
+            return;
+        }
+        if (const std::shared_ptr<Mo> was = candle.sharedRecord(slot); was && was->top == top && was->bottom == bottom)
+            return;
+        auto mark = std::make_shared<Mo>();
+        mark->top = top;
+        mark->bottom = bottom;
+        candle.setRecord(slot, std::move(mark));
+    }
 
     void handle(Done done) override;
+    // The run reads the chart's own list once, in runInput().
+    [[nodiscard]] bool copiesBars() const override { return false; }
     // One bar appended to the bars of the last run, for a script of bounded reach: the script
     // runs over the tail window that reaches every mark the new bar can change, and only those
     // marks are put on the bars. False when the last run does not describe the bars before it.
@@ -87,7 +121,10 @@ protected:
     bool handleTick(bool appended) override;
 
     // The bars of the last run, oldest first, without the newest.
-    CandleList candles;
+    PatternCandles candles = std::make_shared<CandleList>();
+    // The chart's pattern pass `candles` came from, if any: it knows which bars carried a
+    // mark when it took them, so that applying visits only those and the new marks.
+    std::shared_ptr<const PatternRows> pass;
 };
 
 // One script's last clean run on a chart. The script is pure, so the same input gives the
@@ -96,17 +133,25 @@ protected:
 struct PatternMemo {
     PatternAlgorithm::RunInput input;
     PatternAlgorithm::Marks marks;
-    // Shared with the chart's other scripts until a new bar makes this one its own.
+    // Shared with the chart's other scripts until a new bar makes this one its own (as are
+    // the input's columns and the bars).
     PatternHistory history;
-    CandleList candles; // the bars the marks were put on
+    PatternCandles candles; // the bars the marks were put on: the first `candleCount` of them
+    // The list grows in place by new bars, shared with the chart's other scripts' memos.
+    size_t candleCount = 0;
     // The script's reach with these arguments; none when it is not bounded.
     std::optional<formulakit::ScriptReach> reach;
 };
 
-// The engine's rows of one set of completed bars, shared by the chart's pattern scripts.
+// One set of completed bars, their columns and the engine's rows, shared by the chart's
+// pattern scripts; each part is made when the first script needs it.
 struct PatternRows {
-    BarColumns bars;
+    PatternCandles candles;
+    PatternColumns bars;
     PatternHistory rows;
+    // The bars (by place in `candles`) that carried a mark of any pattern script when the
+    // pass took them; a script writes only its own marks, so this holds for each in turn.
+    std::vector<size_t> marked;
 };
 
 } // namespace candlegraph

@@ -30,10 +30,7 @@ ordered_json PglAlgorithm::runArguments() const
 
 void PglAlgorithm::store(CandleMo& candle, double top, double bottom) const
 {
-    auto mark = std::make_shared<PglMo>();
-    mark->top = top;
-    mark->bottom = bottom;
-    candle.setRecord(&CandleRecords::pgl, std::move(mark));
+    putMark(candle, &CandleRecords::pgl, top, bottom);
 }
 
 } // namespace candlegraph

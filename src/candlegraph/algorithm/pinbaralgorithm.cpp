@@ -42,10 +42,7 @@ ordered_json PinBarAlgorithm::runArguments() const
 
 void PinBarAlgorithm::store(CandleMo& candle, double top, double bottom) const
 {
-    auto mark = std::make_shared<PinBarMo>();
-    mark->top = top;
-    mark->bottom = bottom;
-    candle.setRecord(&CandleRecords::pinBar, std::move(mark));
+    putMark(candle, &CandleRecords::pinBar, top, bottom);
 }
 
 } // namespace candlegraph

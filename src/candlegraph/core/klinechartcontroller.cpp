@@ -2,6 +2,7 @@
 
 #include "candlegraph/algorithm/fssalgorithm.h"
 #include "candlegraph/algorithm/astalgorithm.h"
+#include "candlegraph/algorithm/patternalgorithm.h"
 #include "candlegraph/core/builtinindicators.h"
 #include "candlegraph/core/klineglobal.h"
 #include "candlegraph/holder/configholder.h"
@@ -577,6 +578,8 @@ void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool e
         runStep(QStringLiteral("fbr"), false, main(MainIndicatorEnum::fbr));
     }
     computeDelta();
+    // The pattern scripts share one copy of the completed bars, their columns and rows.
+    h.patternRows = std::make_shared<PatternRows>();
     runStep(QStringLiteral("pinBar"), false, main(MainIndicatorEnum::pinBar), kind);
     runStep(QStringLiteral("vp"), false, main(MainIndicatorEnum::vp), kind);
     runStep(QStringLiteral("pgl"), false, main(MainIndicatorEnum::pgl), kind);
