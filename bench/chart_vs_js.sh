@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # Data in to the first painted frame, 100k bars with MA 5/10/20, BOLL 20 and a MACD pane:
-# bench_chart_firstdata's BM_DataInMaBollMacd/100000 beside the JavaScript k-line chart
-# library in headless Chromium (software rendering, like our offscreen image), the same size,
-# indicators and pane share over a seeded walk of the same shape. The partner is timed warm:
-# after a first data-in and a few more, each symbol switch to a new data set until its draws
-# are on the canvases. Alternating, three rounds; prints the medians and partner / ours.
+# bench_chart_firstdata's BM_DataInMaBollMacd/100000 beside two JavaScript chart libraries in
+# headless Chromium (software rendering, like our offscreen image; a visible page), at the same
+# size, indicators and pane share, over a seeded walk of the same shape: the k-line chart
+# library, which computes the indicators itself, and the lighter one, which has none (the page
+# computes them in plain loops, inside the timed data-in). The partners are timed warm: after a
+# first data-in and three more, each symbol switch to a new data set until the library's draws
+# are on its canvases; each run checks the newest bar's MA, BOLL and MACD and that both panes
+# are inked. Alternating, three rounds; prints the medians and partner / ours.
 #
-# Reading it: "ours" is the median of our bench's median real time over the rounds (CPU time
-# beside it); "partner" the median of the page's medians to the drawn canvases (the time to
-# the next frame after them is printed too, vsync wait included). Ratio = partner / ours.
-# On a 2-core share of a busy machine one run read ours ~N ms, the partner ~M ms (see the
-# report that landed this); the figures move with the load, the ratio much less.
+# Reading it: "ours" is the median over the rounds of our bench's median real time (its CPU
+# time beside it); a partner's figure is the median of its page's medians to the drawn
+# canvases (the time to the next frame after them is printed as well, vsync wait included).
+# Ratio = partner / ours. The figures move with the machine's load; the ratio much less, as
+# the sides alternate. --kline-only leaves out the lighter library (it takes a minute a round).
 #
-# Needs node and npm (the library and playwright-core go into the build folder, never into the
+# Needs node and npm (the libraries and playwright-core go into the build folder, never into the
 # tree) and Debian's chromium: installed with apt-get when missing and run as root, else named.
 # CHROMIUM=/path/to/chromium picks another browser.
 set -euo pipefail
+light_too=1
+[[ ${1:-} == --kline-only ]] && light_too=0
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
 bench="$build/bench/bench_chart_firstdata"
@@ -34,11 +39,11 @@ fi
 
 js="$build/bench-js-chart"
 mkdir -p "$js"
-cp bench/js-chart/package.json bench/js-chart/package-lock.json bench/js-chart/chart.html \
-    bench/js-chart/chart.js bench/js-chart/frames.js bench/js-chart/run.js "$js/"
+cp bench/js-chart/package.json bench/js-chart/package-lock.json bench/js-chart/*.html bench/js-chart/*.js "$js/"
 (cd "$js" && npm ci --silent --no-audit --no-fund)
 
-ours_real=() ours_cpu=() partner=()
+drawn() { sed -E 's/.* median ([0-9.]+) ms drawn.*/\1/' <<<"$1"; }
+ours_real=() ours_cpu=() kline=() light=()
 for round in 1 2 3; do
     echo "round $round"
     line=$("$bench" --benchmark_filter='BM_DataInMaBollMacd/100000$' --benchmark_repetitions=5 \
@@ -46,16 +51,25 @@ for round in 1 2 3; do
     echo "$line"
     ours_real+=("$(awk '{print $2}' <<<"$line")")
     ours_cpu+=("$(awk '{print $4}' <<<"$line")")
-    line=$(node "$js/run.js" 100000)
+    line=$(node "$js/run.js" 100000 11 chart)
     echo "$line"
-    partner+=("$(sed -E 's/.* median ([0-9.]+) ms drawn.*/\1/' <<<"$line")")
+    kline+=("$(drawn "$line")")
+    if [[ $light_too == 1 ]]; then
+        line=$(node "$js/run.js" 100000 7 lwc)
+        echo "$line"
+        light+=("$(drawn "$line")")
+    fi
 done
 
 median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 real=$(median "${ours_real[@]}")
 cpu=$(median "${ours_cpu[@]}")
-part=$(median "${partner[@]}")
 echo "ours: BM_DataInMaBollMacd/100000 median ${real} ms real, ${cpu} ms CPU"
-echo "partner: KLineChart warm data-in to drawn, median ${part} ms"
-awk -v p="$part" -v r="$real" -v c="$cpu" \
-    'BEGIN { printf "ratio partner / ours: %.1fx (real), %.1fx (against our CPU time)\n", p / r, p / c }'
+ratio() {
+    awk -v name="$1" -v p="$2" -v r="$real" -v c="$cpu" 'BEGIN {
+        printf "%s warm data-in to drawn, median %s ms: partner / ours %.1fx (real), %.1fx (against our CPU time)\n",
+            name, p, p / r, p / c }'
+}
+ratio KLineChart "$(median "${kline[@]}")"
+[[ $light_too == 1 ]] && ratio "Lightweight Charts" "$(median "${light[@]}")"
+exit 0

@@ -1,5 +1,6 @@
-// Opens chart.html in headless Chromium (software rendering, a visible page) and prints the
-// median data-in to drawn frame over 100k bars. Usage: node run.js [bars] [timed rounds]
+// Opens a partner page in headless Chromium (software rendering, a visible page) and prints
+// its median data-in to drawn frame. Usage: node run.js [bars] [timed rounds] [page]
+// where page is chart (the k-line chart library, the default) or lwc (the lighter one).
 // CHROMIUM names the browser; else chromium on PATH.
 'use strict';
 const { chromium } = require('playwright-core');
@@ -8,7 +9,8 @@ const path = require('path');
 const { pathToFileURL } = require('url');
 
 const bars = Number(process.argv[2] || 100000);
-const rounds = Number(process.argv[3] || 9);
+const rounds = Number(process.argv[3] || 11);
+const pageName = process.argv[4] || 'chart';
 const warmup = 3;
 
 function browserPath() {
@@ -36,16 +38,16 @@ function browserPath() {
     const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, deviceScaleFactor: 1 });
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
-    await page.goto(pathToFileURL(path.join(__dirname, 'chart.html')).href);
+    await page.goto(pathToFileURL(path.join(__dirname, `${pageName}.html`)).href);
     if (errors.length) throw new Error(errors.join('\n'));
     page.setDefaultTimeout(0);
     const r = await Promise.race([
-      page.evaluate(([n, w, k]) => window.runBench(n, w, k), [bars, warmup, rounds]),
+      page.evaluate(([n, w, k]) => window.runPartner(n, w, k), [bars, warmup, rounds]),
       new Promise((_, reject) => setTimeout(() => reject(new Error('no frame within 120 s')), 120000)),
     ]);
     if (r.visibility !== 'visible') throw new Error(`page was ${r.visibility}`);
     console.log(
-      `KLineChart ${r.version}/${bars} median ${r.drawn.toFixed(2)} ms drawn, ${r.frame.toFixed(2)} ms to the next frame` +
+      `${r.name} ${r.version}/${bars} median ${r.drawn.toFixed(2)} ms drawn, ${r.frame.toFixed(2)} ms to the next frame` +
         ` (first ${r.first.drawn.toFixed(1)} ms; MACD ${r.checked.macd.toFixed(4)}, BOLL mid ${r.checked.bollMid.toFixed(2)},` +
         ` ${(r.checked.candleInk * 100).toFixed(1)} % / ${(r.checked.macdInk * 100).toFixed(1)} % inked, MACD pane ${r.checked.macdPaneHeight} px)`,
     );
