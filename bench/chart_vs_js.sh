@@ -65,11 +65,28 @@ median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 real=$(median "${ours_real[@]}")
 cpu=$(median "${ours_cpu[@]}")
 echo "ours: BM_DataInMaBollMacd/100000 median ${real} ms real, ${cpu} ms CPU"
+# Both the ratio of the medians and the median of each round's ratio (the two sides of a
+# round ran back to back, so a change in the machine's load between rounds cancels out there).
 ratio() {
-    awk -v name="$1" -v p="$2" -v r="$real" -v c="$cpu" 'BEGIN {
+    local name=$1
+    shift
+    local each=() i
+    for i in 0 1 2; do
+        each+=("$(awk -v p="$1" -v r="${ours_real[$i]}" 'BEGIN { printf "%.1f", p / r }')")
+        shift
+    done
+    echo "$name: rounds ${each[*]}x, median of the rounds' ratios $(median "${each[@]}")x"
+}
+report() {
+    local name=$1
+    shift
+    local p
+    p=$(median "$@")
+    awk -v name="$name" -v p="$p" -v r="$real" -v c="$cpu" 'BEGIN {
         printf "%s warm data-in to drawn, median %s ms: partner / ours %.1fx (real), %.1fx (against our CPU time)\n",
             name, p, p / r, p / c }'
+    ratio "$name" "$@"
 }
-ratio KLineChart "$(median "${kline[@]}")"
-[[ $light_too == 1 ]] && ratio "Lightweight Charts" "$(median "${light[@]}")"
+report KLineChart "${kline[@]}"
+[[ $light_too == 1 ]] && report "Lightweight Charts" "${light[@]}"
 exit 0

@@ -43,7 +43,7 @@ function browserPath() {
     page.setDefaultTimeout(0);
     const r = await Promise.race([
       page.evaluate(([n, w, k]) => window.runPartner(n, w, k), [bars, warmup, rounds]),
-      new Promise((_, reject) => setTimeout(() => reject(new Error('no frame within 120 s')), 120000)),
+      new Promise((_, reject) => setTimeout(() => reject(new Error('not done within 10 minutes')), 600000)),
     ]);
     if (r.visibility !== 'visible') throw new Error(`page was ${r.visibility}`);
     console.log(
