@@ -43,7 +43,8 @@ function browserPath() {
     page.setDefaultTimeout(0);
     const r = await Promise.race([
       page.evaluate(([n, w, k]) => window.runPartner(n, w, k), [bars, warmup, rounds]),
-      new Promise((_, reject) => setTimeout(() => reject(new Error('not done within 10 minutes')), 600000)),
+      // unref: the guard must not keep node alive once the run is done
+      new Promise((_, reject) => setTimeout(() => reject(new Error('not done within 10 minutes')), 600000).unref()),
     ]);
     if (r.visibility !== 'visible') throw new Error(`page was ${r.visibility}`);
     console.log(
