@@ -12,8 +12,11 @@
 # Reading it: "ours" is the median over the rounds of our bench's median real time (its CPU
 # time beside it); a partner's figure is the median of its page's medians to the drawn
 # canvases (the time to the next frame after them is printed as well, vsync wait included).
-# Ratio = partner / ours. The figures move with the machine's load; the ratio much less, as
-# the sides alternate. --kline-only leaves out the lighter library (it takes a minute a round).
+# Ratio = partner / ours. The figures move with the machine's load, and Chromium's several
+# processes suffer more from it than our one thread, so read it on an idle machine. For scale:
+# three runs on a shared 8-core machine under load 4 to 17 gave ours 15-53 ms, the k-line
+# library 130-510 ms, its ratio 10.1x, 10.5x and 19.1x (single rounds 8.7x to 19x), and the
+# lighter library 60-140x. --kline-only leaves it out (it takes a minute or more a round).
 #
 # Needs node and npm (the libraries and playwright-core go into the build folder, never into the
 # tree) and Debian's chromium: installed with apt-get when missing and run as root, else named.
