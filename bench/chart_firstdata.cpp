@@ -100,9 +100,19 @@ static void BM_FirstChartInProcess(benchmark::State& state)
 {
     const CandleList bars = walk(int(state.range(0)));
     QImage image(kFirstDataWidth, kFirstDataHeight, QImage::Format_ARGB32_Premultiplied);
+    // The chart's window is on screen, its loading notice drawn, before the data comes: the
+    // surface it paints into is memory in use, not fresh pages.
+    image.fill(Qt::white);
+    rusage u0{};
+    getrusage(RUSAGE_SELF, &u0);
     for (auto _ : state)
         if (firstPaintedFrame(bars, image) == CandleMo::invalid)
             state.SkipWithError("the newest bar has no MACD");
+    rusage u1{};
+    getrusage(RUSAGE_SELF, &u1);
+    state.counters["faults"] = double(u1.ru_minflt - u0.ru_minflt);
+    state.counters["sys_ms"] = double(u1.ru_stime.tv_sec - u0.ru_stime.tv_sec) * 1e3
+                               + double(u1.ru_stime.tv_usec - u0.ru_stime.tv_usec) / 1e3;
 }
 BENCHMARK(BM_FirstChartInProcess)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QFontMetricsF>
+
 #include <stdexcept>
 
 using namespace candlegraph;
@@ -306,6 +309,25 @@ TEST(ChartServices, LogLinesAndTextMeasuring)
     ASSERT_EQ(errors.records.size(), 1u);
     EXPECT_EQ(errors.records[0].error.message, QStringLiteral("no font"));
     EXPECT_TRUE(errors.records[0].library.isEmpty());
+}
+
+// The chart's own family names land on the installed fonts they stand for, with the same
+// metrics as when the font database resolves the name itself; other names pass through.
+TEST(ChartServices, ChartFamiliesResolveToTheirInstalledFonts)
+{
+    ChartFonts::install();
+    for (const char* name : {ChartFonts::kScaleFamily, ChartFonts::kNumberFamily}) {
+        const TextStyle style{Qt::black, 11, 1.0, QString::fromLatin1(name)};
+        EXPECT_EQ(QFontInfo(style.font()).family(), QStringLiteral("DejaVu Sans")) << name;
+        QFont byName;
+        byName.setFamily(QString::fromLatin1(name));
+        byName.setPixelSize(11);
+        for (const QString& text : {QStringLiteral("0123.45"), QStringLiteral("MA5:12.30"), QStringLiteral("加载中...")})
+            EXPECT_EQ(QFontMetricsF(style.font()).horizontalAdvance(text), QFontMetricsF(byName).horizontalAdvance(text))
+                << name << " " << text.toStdString();
+    }
+    const TextStyle other{Qt::black, 11, 1.0, QStringLiteral("DejaVu Sans Condensed")};
+    EXPECT_EQ(other.font().families(), QStringList{QStringLiteral("DejaVu Sans Condensed")});
 }
 
 TEST(ChartServices, ErrorRecordsReachTheCrashLogWithTheirContext)

@@ -7,12 +7,26 @@
 
 namespace candlegraph {
 
+namespace {
+
+const QStringList& chartFamilySubstitutes()
+{
+    static const QStringList subs{QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")};
+    return subs;
+}
+
+bool isChartFamily(const QString& family)
+{
+    return family == QLatin1String(ChartFonts::kScaleFamily) || family == QLatin1String(ChartFonts::kNumberFamily);
+}
+
+} // namespace
+
 void ChartFonts::install()
 {
     static const bool done = [] {
-        const QStringList subs{QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")};
-        QFont::insertSubstitutions(QString::fromLatin1(kScaleFamily), subs);
-        QFont::insertSubstitutions(QString::fromLatin1(kNumberFamily), subs);
+        QFont::insertSubstitutions(QString::fromLatin1(kScaleFamily), chartFamilySubstitutes());
+        QFont::insertSubstitutions(QString::fromLatin1(kNumberFamily), chartFamilySubstitutes());
         return true;
     }();
     (void)done;
@@ -22,7 +36,11 @@ QFont TextStyle::font() const
 {
     ChartFonts::install();
     QFont f;
-    if (!fontFamily.isEmpty())
+    // The chart's own names are never installed: asking for the fonts they stand for spares
+    // the font database a failed lookup and a sort of every installed font per name.
+    if (isChartFamily(fontFamily))
+        f.setFamilies(chartFamilySubstitutes());
+    else if (!fontFamily.isEmpty())
         f.setFamily(fontFamily);
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(fontSize))));
     if (bold)
