@@ -15,6 +15,18 @@ using corekit::jsonfield::intOf;
 using corekit::jsonfield::numberOf;
 using corekit::jsonfield::stringOf;
 
+namespace {
+
+// yyyymmdd from one calendar conversion: year(), month() and day() would each convert again.
+qint64 dateNumber(QDate date)
+{
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    return qint64(y) * 10000 + m * 100 + d;
+}
+
+} // namespace
+
 HistoryData::HistoryData(double close, double high, double low, double open, qint64 volume, qint64 time,
                          qint64 barNumber)
     : iTime(time), High(high), Open(open), Low(low), Close(close), Vol(volume), iTimeShareIndex(barNumber)
@@ -23,7 +35,7 @@ HistoryData::HistoryData(double close, double high, double low, double open, qin
     localDate = local.date();
     const QTime t = local.time();
     iHourMinuteTime = t.hour() * 100 + t.minute();
-    Date = qint64(localDate.year()) * 10000 + localDate.month() * 100 + localDate.day();
+    Date = dateNumber(localDate);
 }
 
 HistoryData::HistoryData(double close, double high, double low, double open, qint64 volume, qint64 time,
@@ -33,7 +45,7 @@ HistoryData::HistoryData(double close, double high, double low, double open, qin
     const corekit::LocalOffsets::Clock clock = offsets.clockAt(time);
     localDate = clock.date;
     iHourMinuteTime = clock.hour() * 100 + clock.minute();
-    Date = qint64(localDate.year()) * 10000 + localDate.month() * 100 + localDate.day();
+    Date = dateNumber(localDate);
 }
 
 ordered_json HistoryData::toJson() const
