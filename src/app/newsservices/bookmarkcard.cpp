@@ -20,6 +20,7 @@
 #include "uikit/widgets/popuppanel.h"
 
 #include <QBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -129,8 +130,34 @@ private:
     int textHeight() const
     {
         if (m_height < 0)
-            m_height = m_text->hasHeightForWidth() ? m_text->heightForWidth(m_width) : m_text->sizeHint().height();
+            m_height = measure();
         return m_height;
+    }
+    // A wrapped label lays its document out four times for one height; a card made again
+    // for the same text at the same width asks the same question.
+    int measure() const
+    {
+        auto* label = qobject_cast<QLabel*>(m_text);
+        if (!label || !label->hasHeightForWidth())
+            return m_text->hasHeightForWidth() ? m_text->heightForWidth(m_width) : m_text->sizeHint().height();
+        const QMargins m = label->contentsMargins();
+        const QString key = QStringList{QString::fromLatin1(label->metaObject()->className()), label->font().key(),
+                                        QString::number(int(label->textFormat())),
+                                        QString::number(int(label->textInteractionFlags())),
+                                        QString::number(int(label->alignment())),
+                                        QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                                            .arg(m.left()).arg(m.top()).arg(m.right()).arg(m.bottom())
+                                            .arg(label->margin()).arg(label->indent()).arg(label->frameWidth()).arg(m_width),
+                                        label->text()}
+                                .join(QChar(0x1f));
+        static QHash<QString, int> heights;
+        if (const auto it = heights.constFind(key); it != heights.constEnd())
+            return *it;
+        const int h = label->heightForWidth(m_width);
+        if (heights.size() > 2048)
+            heights.clear();
+        heights.insert(key, h);
+        return h;
     }
     QWidget* const m_text;
     const int m_width;
