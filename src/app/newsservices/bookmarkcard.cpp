@@ -28,6 +28,7 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTextLayout>
 #include <QUrl>
 
@@ -172,6 +173,41 @@ bool isHttpLink(const QString& link)
 }
 
 } // namespace
+
+BookmarkCardTimeHeader::BookmarkCardTimeHeader(QString text, const QFont& font, QColor color, QWidget* parent)
+    : QWidget(parent), m_text(std::move(text))
+{
+    setFont(font);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, color);
+    setPalette(pal);
+}
+
+QSize BookmarkCardTimeHeader::sizeHint() const
+{
+    // What a one-line plain label without margins asks for.
+    if (!m_hint.isValid())
+        m_hint = fontMetrics().boundingRect(0, 0, 2000, 2000, Qt::AlignLeft | Qt::TextExpandTabs, m_text).size();
+    return m_hint;
+}
+
+void BookmarkCardTimeHeader::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange) {
+        m_hint = QSize();
+        updateGeometry();
+    }
+    QWidget::changeEvent(e);
+}
+
+void BookmarkCardTimeHeader::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs |
+                      (m_text.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    style()->drawItemText(&p, QRect(0, 0, sizeHint().width(), height()), QStyle::visualAlignment(layoutDirection(), QFlag(flags)),
+                          palette(), isEnabled(), m_text, QPalette::WindowText);
+}
 
 BookmarkCardViews& BookmarkCardViews::current()
 {
@@ -421,7 +457,11 @@ void BookmarkListCard::rebuild()
     bool flashCalendar = false;
     if (const auto* f = m_item.flash(); f && type == BookmarkItemType::flash)
         flashCalendar = f->toCalendarNewsModel(m_item.activeTime, m_item.hot) != nullptr;
-    if (!flashCalendar) {
+    if (!flashCalendar && type != BookmarkItemType::intp && !m_headerTime.isEmpty()) {
+        m_header = new BookmarkCardTimeHeader(m_headerTime, FontTable::digitFont(13), SkinMgr::onSurfaceLow(), this);
+        m_header->setObjectName(QStringLiteral("cardHeader"));
+        m_column->addWidget(m_header);
+    } else if (!flashCalendar) {
         m_header = new QWidget(this);
         m_header->setObjectName(QStringLiteral("cardHeader"));
         auto* h = new QHBoxLayout(m_header);

@@ -76,6 +76,48 @@ TEST(BookmarkCardText, TimesHtmlAndAnswersBecomePlainText)
     EXPECT_EQ(bookmarkRawText(ordered_json{{"a", 1}, {"b", "x"}}), QStringLiteral("{a: 1, b: x}"));
 }
 
+// The painted time line sizes and paints as the label in a row it stands for (a card with
+// no time keeps the row).
+TEST(BookmarkCard, TheTimeLineSizesAndPaintsAsALabelInARow)
+{
+    const QFont font = FontTable::digitFont(13);
+    for (const QString& text : {QStringLiteral("03-07 09:05:01"), QStringLiteral("12-31 23:59:59"), QStringLiteral("2025-03-07 9:05"),
+                                QStringLiteral("\t11-11 11:11:11"), QStringLiteral("上午 09:05")}) {
+        SCOPED_TRACE(text.toStdString());
+        QWidget card;
+        auto* col = new QVBoxLayout(&card);
+        col->setContentsMargins(12, 12, 12, 10);
+        auto* row = new QWidget(&card);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(row);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        label->setFont(font);
+        label->setWordWrap(false);
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, QColor(0x80, 0x40, 0x20));
+        label->setPalette(pal);
+        h->addWidget(label);
+        h->addStretch(1);
+        col->addWidget(row);
+        auto* painted = new BookmarkCardTimeHeader(text, font, QColor(0x80, 0x40, 0x20), &card);
+        col->addWidget(painted);
+        card.setFixedWidth(390);
+        card.show();
+        col->activate();
+        EXPECT_EQ(painted->sizeHint(), row->sizeHint());
+        EXPECT_EQ(painted->minimumSizeHint(), row->minimumSizeHint());
+        ASSERT_EQ(painted->size(), row->size());
+        QImage a(row->size(), QImage::Format_ARGB32_Premultiplied), b(a.size(), a.format());
+        a.fill(Qt::transparent);
+        b.fill(Qt::transparent);
+        row->render(&a);
+        painted->render(&b);
+        EXPECT_EQ(a, b);
+    }
+}
+
 TEST(BookmarkCard, TheBodyFoldsAtItsLimitAndTheFlagFollowsTheEntry)
 {
     const QString shortLine = QStringLiteral("短");
