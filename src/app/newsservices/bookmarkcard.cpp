@@ -25,6 +25,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -875,7 +876,7 @@ void BookmarkListCard::_showShare()
     BookmarkCardViews::current().share(this, model);
 }
 
-void BookmarkListCard::paintEvent(QPaintEvent*)
+void BookmarkListCard::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -884,18 +885,26 @@ void BookmarkListCard::paintEvent(QPaintEvent*)
     QColor shade = SkinMgr::onSurfaceLow();
     shade.setAlphaF(0.06f);
     p.setPen(Qt::NoPen);
-    p.setBrush(shade);
-    p.drawRoundedRect(box.translated(0, 1), 8, 8);
+    QBrush ground(SkinMgr::surface());
     if (m_item.type() == BookmarkItemType::intp && !SkinMgr::isDark()) {
         QLinearGradient g(box.topLeft(), box.bottomRight());
         const QRgb stops[] = {0xFFF5FBFF, 0xFFEAF6FF, 0xFFEDFCFF, 0xFFF5F5FF, 0xFFFDFFFE};
         for (int i = 0; i < 5; ++i)
             g.setColorAt(i / 4.0, QColor::fromRgba(stops[i]));
-        p.setBrush(g);
-    } else {
-        p.setBrush(SkinMgr::surface());
+        ground = QBrush(g);
     }
-    p.drawRoundedRect(box.adjusted(0, 0, 0, -1), 8, 8);
+    // In bands of a few lines: the raster engine hands a fill of many lines to its thread
+    // pool, and waking it costs the painting thread more than the fill. A clip changes no
+    // pixel's coverage.
+    const QRect area = e->rect() & rect();
+    constexpr int kBand = 24;
+    for (int y = area.top(); y <= area.bottom(); y += kBand) {
+        p.setClipRect(QRect(area.left(), y, area.width(), std::min(kBand, area.bottom() + 1 - y)));
+        p.setBrush(shade);
+        p.drawRoundedRect(box.translated(0, 1), 8, 8);
+        p.setBrush(ground);
+        p.drawRoundedRect(box.adjusted(0, 0, 0, -1), 8, 8);
+    }
 }
 
 } // namespace app

@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QScrollBar>
 
 using namespace app;
@@ -115,6 +117,55 @@ TEST(BookmarkCard, TheTimeLineSizesAndPaintsAsALabelInARow)
         row->render(&a);
         painted->render(&b);
         EXPECT_EQ(a, b);
+    }
+}
+
+// The card's ground, painted in bands, is the two rounded boxes painted whole, wherever the
+// paint starts and ends (band seams, a part exposed).
+TEST(BookmarkCard, TheGroundPaintedInBandsIsTheBoxesPaintedWhole)
+{
+    for (const int skin : {0, 1}) {
+        ScopedSkin s(skin);
+        for (const char* type : {"flash", "intp"}) {
+            ordered_json j = flashEntry(QStringLiteral("美元短线走强"));
+            if (QLatin1String(type) == QLatin1String("intp"))
+                j = {{"id", "2"}, {"item_id", "2"}, {"item_type", "intp"}, {"active_time", "2025-03-07 09:05:01"}, {"offset", "2"},
+                     {"data", {{"id", 2}, {"interpretation", "美元短线走强"}, {"item_id", "2"}, {"item_type", "flash"}}}};
+            for (const int height : {23, 24, 25, 97, 211}) {
+                for (const QRect exposed : {QRect(), QRect(3, 11, 200, 37)}) {
+                    SCOPED_TRACE(std::to_string(skin) + type + std::to_string(height) + (exposed.isNull() ? " whole" : " part"));
+                    BookmarkListCard card(item(j), QString(), kCardWidth);
+                    card.setFixedHeight(height);
+                    const QRect area = exposed.isNull() ? card.rect() : exposed & card.rect();
+                    QImage banded(card.size(), QImage::Format_ARGB32_Premultiplied), whole(banded.size(), banded.format());
+                    banded.fill(Qt::white);
+                    whole.fill(Qt::white);
+                    card.render(&banded, area.topLeft(), QRegion(area), QWidget::RenderFlags());
+                    {
+                        QPainter p(&whole);
+                        p.setClipRect(area);
+                        p.setRenderHint(QPainter::Antialiasing);
+                        const QRectF box = QRectF(card.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+                        QColor shade = SkinMgr::onSurfaceLow();
+                        shade.setAlphaF(0.06f);
+                        p.setPen(Qt::NoPen);
+                        p.setBrush(shade);
+                        p.drawRoundedRect(box.translated(0, 1), 8, 8);
+                        if (QLatin1String(type) == QLatin1String("intp") && !SkinMgr::isDark()) {
+                            QLinearGradient g(box.topLeft(), box.bottomRight());
+                            const QRgb stops[] = {0xFFF5FBFF, 0xFFEAF6FF, 0xFFEDFCFF, 0xFFF5F5FF, 0xFFFDFFFE};
+                            for (int i = 0; i < 5; ++i)
+                                g.setColorAt(i / 4.0, QColor::fromRgba(stops[i]));
+                            p.setBrush(g);
+                        } else {
+                            p.setBrush(SkinMgr::surface());
+                        }
+                        p.drawRoundedRect(box.adjusted(0, 0, 0, -1), 8, 8);
+                    }
+                    EXPECT_EQ(banded, whole);
+                }
+            }
+        }
     }
 }
 
