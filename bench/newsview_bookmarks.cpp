@@ -50,13 +50,16 @@ public:
 
 const QString kShort = QStringLiteral("美联储官员表示，通胀回落仍需时间，市场关注下周公布的就业与物价数据。");
 
+// Every row's text is its own (the row's number is in it), as in a real list, so no text
+// cache is warm before a row is first shown.
 QString textOf(int i)
 {
+    const QString n = QString::number(i);
     switch (i % 5) {
-    case 0: return kShort;
-    case 1: return kShort.repeated(6); // folds
-    case 3: return QStringLiteral("解读\n• 就业强于预期\n• 美元短线走强\n") + kShort.repeated(3);
-    default: return QStringLiteral("原油库存意外下降，油价或继续走高。");
+    case 0: return QStringLiteral("第%1条：").arg(n) + kShort;
+    case 1: return QStringLiteral("第%1条：").arg(n) + kShort.repeated(6); // folds
+    case 3: return QStringLiteral("解读%1\n• 就业强于预期\n• 美元短线走强\n").arg(n) + kShort.repeated(3);
+    default: return QStringLiteral("原油库存意外下降%1万桶，油价或继续走高。").arg(n);
     }
 }
 

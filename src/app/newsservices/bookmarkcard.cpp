@@ -20,13 +20,16 @@
 #include "uikit/widgets/popuppanel.h"
 
 #include <QBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTextLayout>
 #include <QUrl>
 
@@ -129,8 +132,34 @@ private:
     int textHeight() const
     {
         if (m_height < 0)
-            m_height = m_text->hasHeightForWidth() ? m_text->heightForWidth(m_width) : m_text->sizeHint().height();
+            m_height = measure();
         return m_height;
+    }
+    // A wrapped label lays its document out four times for one height; a card made again
+    // for the same text at the same width asks the same question.
+    int measure() const
+    {
+        auto* label = qobject_cast<QLabel*>(m_text);
+        if (!label || !label->hasHeightForWidth())
+            return m_text->hasHeightForWidth() ? m_text->heightForWidth(m_width) : m_text->sizeHint().height();
+        const QMargins m = label->contentsMargins();
+        const QString key = QStringList{QString::fromLatin1(label->metaObject()->className()), label->font().key(),
+                                        QString::number(int(label->textFormat())),
+                                        QString::number(int(label->textInteractionFlags())),
+                                        QString::number(int(label->alignment())),
+                                        QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                                            .arg(m.left()).arg(m.top()).arg(m.right()).arg(m.bottom())
+                                            .arg(label->margin()).arg(label->indent()).arg(label->frameWidth()).arg(m_width),
+                                        label->text()}
+                                .join(QChar(0x1f));
+        static QHash<QString, int> heights;
+        if (const auto it = heights.constFind(key); it != heights.constEnd())
+            return *it;
+        const int h = label->heightForWidth(m_width);
+        if (heights.size() > 2048)
+            heights.clear();
+        heights.insert(key, h);
+        return h;
     }
     QWidget* const m_text;
     const int m_width;
@@ -145,6 +174,41 @@ bool isHttpLink(const QString& link)
 }
 
 } // namespace
+
+BookmarkCardTimeHeader::BookmarkCardTimeHeader(QString text, const QFont& font, QColor color, QWidget* parent)
+    : QWidget(parent), m_text(std::move(text))
+{
+    setFont(font);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, color);
+    setPalette(pal);
+}
+
+QSize BookmarkCardTimeHeader::sizeHint() const
+{
+    // What a one-line plain label without margins asks for.
+    if (!m_hint.isValid())
+        m_hint = fontMetrics().boundingRect(0, 0, 2000, 2000, Qt::AlignLeft | Qt::TextExpandTabs, m_text).size();
+    return m_hint;
+}
+
+void BookmarkCardTimeHeader::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange) {
+        m_hint = QSize();
+        updateGeometry();
+    }
+    QWidget::changeEvent(e);
+}
+
+void BookmarkCardTimeHeader::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs |
+                      (m_text.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    style()->drawItemText(&p, QRect(0, 0, sizeHint().width(), height()), QStyle::visualAlignment(layoutDirection(), QFlag(flags)),
+                          palette(), isEnabled(), m_text, QPalette::WindowText);
+}
 
 BookmarkCardViews& BookmarkCardViews::current()
 {
@@ -394,7 +458,11 @@ void BookmarkListCard::rebuild()
     bool flashCalendar = false;
     if (const auto* f = m_item.flash(); f && type == BookmarkItemType::flash)
         flashCalendar = f->toCalendarNewsModel(m_item.activeTime, m_item.hot) != nullptr;
-    if (!flashCalendar) {
+    if (!flashCalendar && type != BookmarkItemType::intp && !m_headerTime.isEmpty()) {
+        m_header = new BookmarkCardTimeHeader(m_headerTime, FontTable::digitFont(13), SkinMgr::onSurfaceLow(), this);
+        m_header->setObjectName(QStringLiteral("cardHeader"));
+        m_column->addWidget(m_header);
+    } else if (!flashCalendar) {
         m_header = new QWidget(this);
         m_header->setObjectName(QStringLiteral("cardHeader"));
         auto* h = new QHBoxLayout(m_header);
@@ -808,7 +876,7 @@ void BookmarkListCard::_showShare()
     BookmarkCardViews::current().share(this, model);
 }
 
-void BookmarkListCard::paintEvent(QPaintEvent*)
+void BookmarkListCard::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -817,18 +885,26 @@ void BookmarkListCard::paintEvent(QPaintEvent*)
     QColor shade = SkinMgr::onSurfaceLow();
     shade.setAlphaF(0.06f);
     p.setPen(Qt::NoPen);
-    p.setBrush(shade);
-    p.drawRoundedRect(box.translated(0, 1), 8, 8);
+    QBrush ground(SkinMgr::surface());
     if (m_item.type() == BookmarkItemType::intp && !SkinMgr::isDark()) {
         QLinearGradient g(box.topLeft(), box.bottomRight());
         const QRgb stops[] = {0xFFF5FBFF, 0xFFEAF6FF, 0xFFEDFCFF, 0xFFF5F5FF, 0xFFFDFFFE};
         for (int i = 0; i < 5; ++i)
             g.setColorAt(i / 4.0, QColor::fromRgba(stops[i]));
-        p.setBrush(g);
-    } else {
-        p.setBrush(SkinMgr::surface());
+        ground = QBrush(g);
     }
-    p.drawRoundedRect(box.adjusted(0, 0, 0, -1), 8, 8);
+    // In bands of a few lines: the raster engine hands a fill of many lines to its thread
+    // pool, and waking it costs the painting thread more than the fill. A clip changes no
+    // pixel's coverage.
+    const QRect area = e->rect() & rect();
+    constexpr int kBand = 24;
+    for (int y = area.top(); y <= area.bottom(); y += kBand) {
+        p.setClipRect(QRect(area.left(), y, area.width(), std::min(kBand, area.bottom() + 1 - y)));
+        p.setBrush(shade);
+        p.drawRoundedRect(box.translated(0, 1), 8, 8);
+        p.setBrush(ground);
+        p.drawRoundedRect(box.adjusted(0, 0, 0, -1), 8, 8);
+    }
 }
 
 } // namespace app

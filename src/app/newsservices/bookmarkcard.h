@@ -67,6 +67,24 @@ struct BookmarkTextLines {
 };
 [[nodiscard]] BookmarkTextLines bookmarkTextLines(const QString& text, const QFont& font, int width, qreal lineHeight = 1.0);
 
+// A card's time line painted as a plain one-line label at its left would paint it: a card
+// is made for each row scrolled in, and a label and its row cost a layout and a polish each.
+class BookmarkCardTimeHeader : public QWidget {
+public:
+    BookmarkCardTimeHeader(QString text, const QFont& font, QColor color, QWidget* parent = nullptr);
+    [[nodiscard]] QString text() const { return m_text; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    QString m_text;
+    mutable QSize m_hint;
+};
+
 // One entry of the bookmark list: header time, body by item type, footer with the folder
 // chip, hot tag, remark links, remove and share.
 class BookmarkListCard : public QWidget {

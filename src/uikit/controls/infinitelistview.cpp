@@ -246,17 +246,24 @@ void InfiniteListView::dropRowWidget(const QString& key)
     });
 }
 
-QWidget* InfiniteListView::rowWidgetFor(const QString& key)
+QWidget* InfiniteListView::rowWidgetFor(const QString& key, bool takeOldest)
 {
     if (m_binder && !m_spare.isEmpty()) {
         const auto same = std::find_if(m_spare.begin(), m_spare.end(), [&key](const SpareRow& s) { return s.key == key; });
-        const auto it = same != m_spare.end() ? same : m_spare.begin();
+        const auto it = same != m_spare.end() ? same : takeOldest ? m_spare.begin() : m_spare.end();
+        if (it == m_spare.end())
+            return newRowWidget(key);
         QWidget* w = it->widget;
         m_spare.erase(it);
         if (m_binder(w, key))
             return w;
         dropWidget(w);
     }
+    return newRowWidget(key);
+}
+
+QWidget* InfiniteListView::newRowWidget(const QString& key)
+{
     QWidget* w = m_factory(key);
     if (w)
         w->setParent(viewport());
@@ -279,11 +286,19 @@ void InfiniteListView::layoutRows()
     if (!m_rows.isEmpty() && height > 0 && value < total) {
         const int first = m_rows.indexAt(value);
         const int last = m_rows.indexAt(value + height - 1);
+        // The spares kept after this layout: the rows leaving now, and older ones up to the
+        // rows in view and two. A new row takes an old spare only when that many are there
+        // anyway; taking the one of a row that just left would leave nothing for a scroll back.
+        const qsizetype keep = last - first + 1 + 2;
+        qsizetype leaving = 0;
+        for (auto it = m_live.cbegin(); it != m_live.cend(); ++it)
+            if (const auto at = m_rows.indexOf(it.key()); !at || *at < first || *at > last)
+                ++leaving;
         for (int i = first; i <= last; ++i) {
             const QString& key = m_rows.keyAt(i);
             QWidget* w = m_live.take(key);
             if (!w)
-                w = rowWidgetFor(key);
+                w = rowWidgetFor(key, m_spare.size() + leaving > keep);
             if (!w)
                 continue;
             w->setGeometry(0, int(m_rows.offsetAt(i) - value), width, m_rows.heightAt(i));

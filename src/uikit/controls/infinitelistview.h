@@ -37,9 +37,10 @@ public:
     // More is asked for within this many pixels of the end, instead of past 80 % of the range.
     void setLoadMoreWithin(int pixels) { m_loadMoreWithin = pixels; }
     void setHasMore(bool hasMore);
-    // Widget lists: rows that leave the view are kept, hidden, and given to rows that come
-    // into view through `binder` instead of being made anew; a row that comes back first
-    // gets the widget that showed it last. Without a binder each row in view is made.
+    // Widget lists: rows that leave the view are kept, hidden, up to a viewport's worth and
+    // a little; once that many are kept, rows that come into view get the oldest through
+    // `binder` instead of being made anew, and a row that comes back first gets the widget
+    // that showed it last. Without a binder each row in view is made.
     void setRowBinder(RowBinder binder) { m_binder = std::move(binder); }
     [[nodiscard]] bool hasMore() const { return m_hasMore; }
 
@@ -98,8 +99,10 @@ private:
     void layoutRows();
     void dropRowWidget(const QString& key);
     void dropWidget(QWidget* w);
-    // A widget for the row at `key` entering the view: a spare one bound to it, else a new one.
-    [[nodiscard]] QWidget* rowWidgetFor(const QString& key);
+    // A widget for the row at `key` entering the view: its own spare, else the oldest spare
+    // bound to it when `takeOldest`, else a new one.
+    [[nodiscard]] QWidget* rowWidgetFor(const QString& key, bool takeOldest);
+    [[nodiscard]] QWidget* newRowWidget(const QString& key);
     [[nodiscard]] std::optional<QString> keyAtViewport(QPoint pos) const;
     void setHoveredKey(const std::optional<QString>& key);
 

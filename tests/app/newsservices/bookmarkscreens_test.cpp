@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QScrollBar>
 
 using namespace app;
@@ -74,6 +76,97 @@ TEST(BookmarkCardText, TimesHtmlAndAnswersBecomePlainText)
     EXPECT_EQ(_bookmarkPlainFromHtml(QStringLiteral(" <p>x&nbsp;y</p><BR> ")), QStringLiteral("x y"));
     EXPECT_EQ(_bookmarkPlainFromIntp(QStringLiteral("<think>x</think>## Head\n- **a** \\* b")), QStringLiteral("Head\n• a * b"));
     EXPECT_EQ(bookmarkRawText(ordered_json{{"a", 1}, {"b", "x"}}), QStringLiteral("{a: 1, b: x}"));
+}
+
+// The painted time line sizes and paints as the label in a row it stands for (a card with
+// no time keeps the row).
+TEST(BookmarkCard, TheTimeLineSizesAndPaintsAsALabelInARow)
+{
+    const QFont font = FontTable::digitFont(13);
+    for (const QString& text : {QStringLiteral("03-07 09:05:01"), QStringLiteral("12-31 23:59:59"), QStringLiteral("2025-03-07 9:05"),
+                                QStringLiteral("\t11-11 11:11:11"), QStringLiteral("上午 09:05")}) {
+        SCOPED_TRACE(text.toStdString());
+        QWidget card;
+        auto* col = new QVBoxLayout(&card);
+        col->setContentsMargins(12, 12, 12, 10);
+        auto* row = new QWidget(&card);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(row);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        label->setFont(font);
+        label->setWordWrap(false);
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, QColor(0x80, 0x40, 0x20));
+        label->setPalette(pal);
+        h->addWidget(label);
+        h->addStretch(1);
+        col->addWidget(row);
+        auto* painted = new BookmarkCardTimeHeader(text, font, QColor(0x80, 0x40, 0x20), &card);
+        col->addWidget(painted);
+        card.setFixedWidth(390);
+        card.show();
+        col->activate();
+        EXPECT_EQ(painted->sizeHint(), row->sizeHint());
+        EXPECT_EQ(painted->minimumSizeHint(), row->minimumSizeHint());
+        ASSERT_EQ(painted->size(), row->size());
+        QImage a(row->size(), QImage::Format_ARGB32_Premultiplied), b(a.size(), a.format());
+        a.fill(Qt::transparent);
+        b.fill(Qt::transparent);
+        row->render(&a);
+        painted->render(&b);
+        EXPECT_EQ(a, b);
+    }
+}
+
+// The card's ground, painted in bands, is the two rounded boxes painted whole, wherever the
+// paint starts and ends (band seams, a part exposed).
+TEST(BookmarkCard, TheGroundPaintedInBandsIsTheBoxesPaintedWhole)
+{
+    for (const int skin : {0, 1}) {
+        ScopedSkin s(skin);
+        for (const char* type : {"flash", "intp"}) {
+            ordered_json j = flashEntry(QStringLiteral("美元短线走强"));
+            if (QLatin1String(type) == QLatin1String("intp"))
+                j = {{"id", "2"}, {"item_id", "2"}, {"item_type", "intp"}, {"active_time", "2025-03-07 09:05:01"}, {"offset", "2"},
+                     {"data", {{"id", 2}, {"interpretation", "美元短线走强"}, {"item_id", "2"}, {"item_type", "flash"}}}};
+            for (const int height : {23, 24, 25, 97, 211}) {
+                for (const QRect exposed : {QRect(), QRect(3, 11, 200, 37)}) {
+                    SCOPED_TRACE(std::to_string(skin) + type + std::to_string(height) + (exposed.isNull() ? " whole" : " part"));
+                    BookmarkListCard card(item(j), QString(), kCardWidth);
+                    card.setFixedHeight(height);
+                    const QRect area = exposed.isNull() ? card.rect() : exposed & card.rect();
+                    QImage banded(card.size(), QImage::Format_ARGB32_Premultiplied), whole(banded.size(), banded.format());
+                    banded.fill(Qt::white);
+                    whole.fill(Qt::white);
+                    card.render(&banded, area.topLeft(), QRegion(area), QWidget::RenderFlags());
+                    {
+                        QPainter p(&whole);
+                        p.setClipRect(area);
+                        p.setRenderHint(QPainter::Antialiasing);
+                        const QRectF box = QRectF(card.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+                        QColor shade = SkinMgr::onSurfaceLow();
+                        shade.setAlphaF(0.06f);
+                        p.setPen(Qt::NoPen);
+                        p.setBrush(shade);
+                        p.drawRoundedRect(box.translated(0, 1), 8, 8);
+                        if (QLatin1String(type) == QLatin1String("intp") && !SkinMgr::isDark()) {
+                            QLinearGradient g(box.topLeft(), box.bottomRight());
+                            const QRgb stops[] = {0xFFF5FBFF, 0xFFEAF6FF, 0xFFEDFCFF, 0xFFF5F5FF, 0xFFFDFFFE};
+                            for (int i = 0; i < 5; ++i)
+                                g.setColorAt(i / 4.0, QColor::fromRgba(stops[i]));
+                            p.setBrush(g);
+                        } else {
+                            p.setBrush(SkinMgr::surface());
+                        }
+                        p.drawRoundedRect(box.adjusted(0, 0, 0, -1), 8, 8);
+                    }
+                    EXPECT_EQ(banded, whole);
+                }
+            }
+        }
+    }
 }
 
 TEST(BookmarkCard, TheBodyFoldsAtItsLimitAndTheFlagFollowsTheEntry)

@@ -187,6 +187,89 @@ TEST_F(ItemViews, PrefixSearchNeverSplitsASurrogatePairAndStaysLogarithmic)
     EXPECT_LT(newsfold::layoutCount(), 40); // about 2 log2(800), not one per character
 }
 
+// The prefix search the fold must agree with: doubling and halving over the length, each
+// step a layout of the prefix with its tail.
+static int searchedFold(const QString& text, const QFont& font, const QFont& link, int maxLines, qreal width)
+{
+    int fit = 0, step = 1;
+    for (;;) {
+        const int c = fit + step;
+        const bool over = c > text.size()
+            || newsfold::overflows(text.left(c) + "...", font, width, maxLines, newsfold::kExpandLabel, link);
+        if (!over) {
+            fit = c;
+            step *= 2;
+        } else if (step == 1) {
+            break;
+        } else {
+            step /= 2;
+        }
+    }
+    if (fit > 0 && fit < text.size() && text.at(fit - 1).isHighSurrogate())
+        --fit;
+    return fit;
+}
+
+TEST_F(ItemViews, FoldFromOneLayoutIsTheSearchedFold)
+{
+    const QFont body = FontTable::uiFont(15), bold = FontTable::uiFont(16, 700);
+    QFont link = body;
+    link.setWeight(QFont::Normal);
+    const QString cjk = QStringLiteral("美联储官员表示，通胀回落仍需时间，市场关注下周公布的就业与物价数据。");
+    const QString latin = QStringLiteral("The central bank kept rates on hold and said inflation is still too high, ");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\x88\xE5\x8E\x9F\xE6\xB2\xB9\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x92\xBB ");
+    // The longest run of 中 whose fold is the whole text: it just fits, one more does not.
+    const qreal w5 = 300;
+    QString fits;
+    for (int n = 1; n < 200; ++n)
+        if (searchedFold(QStringLiteral("中").repeated(n), body, link, 5, w5) == n)
+            fits = QStringLiteral("中").repeated(n);
+    ASSERT_FALSE(fits.isEmpty());
+    struct Text {
+        const char* name;
+        QString text;
+    };
+    const std::vector<Text> texts = {
+        {"CJK", cjk.repeated(6)},
+        {"Latin", latin.repeated(5)},
+        {"mixed", (cjk + QStringLiteral("CPI 3.2% YoY, core PCE 2.8% ") + latin).repeated(3)},
+        {"emoji", (emoji + cjk).repeated(4)},
+        {"hard breaks", QStringLiteral("解读\n• 就业强于预期\n• 美元短线走强\n") + cjk.repeated(3)},
+        {"long word", QStringLiteral("见 ") + cjk + QStringLiteral(" https://example.com/") + QStringLiteral("a").repeated(300)},
+        {"just fits", fits},
+        {"one over", fits + QStringLiteral("中")},
+        {"short", cjk},
+    };
+    for (const Text& t : texts) {
+        for (const qreal width : {120.0, 200.0, 287.5, 300.0, 374.0}) {
+            for (const int lines : {4, 5, 6}) {
+                for (const QFont& font : {body, bold}) {
+                    SCOPED_TRACE(testing::Message() << t.name << " at " << width << " px, " << lines << " lines, "
+                                                    << font.pixelSize() << " px");
+                    EXPECT_EQ(newsfold::fontNum(t.text, font, newsfold::kExpandLabel, link, lines, width),
+                              searchedFold(t.text, font, link, lines, width));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ItemViews, FoldTakesAFewLayoutsOnceAndIsKeptByTextWidthAndFont)
+{
+    const QString text = QStringLiteral("原油库存意外下降，油价或继续走高。").repeated(40);
+    const QFont f = FontTable::uiFont(15);
+    newsfold::resetLayoutCount();
+    const int n = newsfold::fontNum(text, f, newsfold::kExpandLabel, f, 5, 311);
+    EXPECT_LE(newsfold::layoutCount(), 4);
+    newsfold::resetLayoutCount();
+    EXPECT_EQ(newsfold::fontNum(text, f, newsfold::kExpandLabel, f, 5, 311), n);
+    EXPECT_EQ(newsfold::layoutCount(), 0);
+    // Another width or font is folded on its own.
+    EXPECT_LT(newsfold::fontNum(text, f, newsfold::kExpandLabel, f, 5, 211), n);
+    EXPECT_LT(newsfold::fontNum(text, FontTable::uiFont(18), newsfold::kExpandLabel, f, 5, 311), n);
+    EXPECT_GT(newsfold::layoutCount(), 0);
+}
+
 TEST_F(ItemViews, FontSizesAndTheBeijingClock)
 {
     corekit::LocalStorageUtil::setData(QStringLiteral("strFontSize"), 18.0);

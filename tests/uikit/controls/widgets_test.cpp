@@ -865,6 +865,44 @@ TEST(InfiniteList, RecycledRowsShowAndActOnTheirNewItem)
     EXPECT_TRUE(rowsShowTheirItems());
 }
 
+TEST(InfiniteList, AViewportScrolledBackInSmallStepsGetsItsOwnWidgetsBack)
+{
+    int made = 0, rebinds = 0;
+    InfiniteListView list(
+        [&](const QString& key) {
+            ++made;
+            auto* card = new ItemCard([](const QString&) {});
+            card->bind(key);
+            return card;
+        },
+        nullptr);
+    list.setRowBinder([&](QWidget* row, const QString& key) {
+        auto* card = static_cast<ItemCard*>(row);
+        if (card->m_key != key)
+            ++rebinds;
+        card->bind(key);
+        return true;
+    });
+    list.resize(300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QList<ListRow> rows;
+    for (int i = 0; i < 100; ++i)
+        rows.append({QString::number(i), 40 + (i % 3) * 25});
+    list.insertRows(0, rows);
+    QScrollBar* bar = list.verticalScrollBar();
+    // From the top, a wheel's steps: a row comes in at one end as another leaves at the other.
+    const int page = list.viewport()->height();
+    for (int v = 0; v <= page; v += 20)
+        bar->setValue(v);
+    rebinds = 0;
+    for (int v = page; v >= 0; v -= 20)
+        bar->setValue(v);
+    EXPECT_EQ(rebinds, 0) << "the rows scrolled back were filled again";
+    EXPECT_LE(list.spareRowWidgetCount(), list.rowWidgetCount() + 2);
+    EXPECT_LE(made, 2 * list.rowWidgetCount() + 3);
+}
+
 TEST(PhoneField, HistoryDeleteAndReload)
 {
     testkit::ScopedTestDirs dirs;
