@@ -227,8 +227,8 @@ TEST_F(Averages, DataInFromTheChartsOwnList)
     const CandleList before = h().candles;
     controller.setData(h().candles);
     EXPECT_EQ(h().candles, before);
-    EXPECT_EQ(h().allCandles, before);
-    controller.setData(h().allCandles);
+    EXPECT_EQ(h().allBars(), before);
+    controller.setData(h().allBars());
     EXPECT_EQ(h().candles, before);
     EXPECT_NE(h().candles.front()->ma1, I);
 }

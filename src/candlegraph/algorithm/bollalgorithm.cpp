@@ -135,15 +135,26 @@ void BollAlgorithm::handle(Done done)
     size_t from = first;
     if (first < n) {
         const size_t p = first + 1;
+        const CandlePtr* bars = shown.data();
+        const PackedPair div = {double(p), double(p)};
+        const PackedPair bandWidth = {kWidth, kWidth};
         for (; from + 8 <= n; from += 8) {
-            std::array<double, 8> mid, squares;
+            alignas(16) std::array<double, 8> mid, squares, up, dn;
             bollBlock8(close.data() + (from + 1 - p), p, mid.data(), squares.data());
+            // The scalar steps lane by lane, two lanes an instruction: the division and the
+            // root are correctly rounded either way.
+            for (size_t w = 0; w < 8; w += 2) {
+                const PackedPair m = loadPair(mid.data() + w);
+                const PackedPair d = bandWidth * sqrtPair(loadPair(squares.data() + w) / div);
+                const PackedPair u = m + d, l = m - d;
+                std::memcpy(up.data() + w, &u, sizeof u);
+                std::memcpy(dn.data() + w, &l, sizeof l);
+            }
             for (size_t w = 0; w < 8; ++w) {
-                const double d = kWidth * std::sqrt(squares[w] / double(p));
-                CandleMo& c = *shown[n - 1 - (from + w)];
-                c.bollUp = mid[w] + d;
+                CandleMo& c = *bars[n - 1 - (from + w)];
+                c.bollUp = up[w];
                 c.bollMb = mid[w];
-                c.bollDn = mid[w] - d;
+                c.bollDn = dn[w];
             }
         }
     }

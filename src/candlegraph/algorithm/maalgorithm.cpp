@@ -109,20 +109,29 @@ void maAllSlots(const MaConfigMo& config, size_t n, const double* close, BarAt b
     constexpr size_t kLanes = 8;
     for (size_t j = 0; j < n; j += kLanes) {
         const size_t width = std::min<size_t>(kLanes, n - j);
-        std::array<CandleMo*, kLanes> bar{};
-        for (size_t w = 0; w < width; ++w)
-            bar[w] = &barAt(j + w);
+        // The block's four lines first, then each bar's four slots in one go: a long
+        // history's bar is written once, not once a line.
+        alignas(16) std::array<std::array<double, kLanes>, 4> value;
         for (size_t slot = 0; slot < 4; ++slot) {
             const size_t p = period[slot];
             if (p != 0 && width == kLanes && j >= p) {
-                std::array<double, kLanes> sum;
-                windowSums8(close + j + 1 - p, p, sum.data());
-                for (size_t w = 0; w < kLanes; ++w)
-                    (*bar[w]).*kSlots[slot] = sum[w] / double(p);
+                windowSums8(close + j + 1 - p, p, value[slot].data());
+                const PackedPair div = {double(p), double(p)};
+                for (size_t w = 0; w < kLanes; w += 2) {
+                    const PackedPair mean = loadPair(value[slot].data() + w) / div;
+                    std::memcpy(value[slot].data() + w, &mean, sizeof mean);
+                }
                 continue;
             }
             for (size_t w = 0; w < width; ++w)
-                (*bar[w]).*kSlots[slot] = p != 0 && j + w >= p ? window(j + w, p) : CandleMo::invalid;
+                value[slot][w] = p != 0 && j + w >= p ? window(j + w, p) : CandleMo::invalid;
+        }
+        for (size_t w = 0; w < width; ++w) {
+            CandleMo& bar = barAt(j + w);
+            bar.ma1 = value[0][w];
+            bar.ma2 = value[1][w];
+            bar.ma3 = value[2][w];
+            bar.ma4 = value[3][w];
         }
     }
 }
@@ -141,7 +150,8 @@ void MaAlgorithm::handle(Done done)
         throw;
     }
     const std::vector<double>& close = *closes;
-    maAllSlots(*configHolder->maConfig, n, close.data(), [&](size_t j) -> CandleMo& { return *shown[n - 1 - j]; });
+    const CandlePtr* bars = shown.data();
+    maAllSlots(*configHolder->maConfig, n, close.data(), [bars, n](size_t j) -> CandleMo& { return *bars[n - 1 - j]; });
     done();
 }
 

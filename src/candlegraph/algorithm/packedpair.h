@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstring>
 
 namespace candlegraph {
@@ -13,6 +14,16 @@ using PackedPair = double __attribute__((vector_size(16)));
     PackedPair v;
     std::memcpy(&v, at, sizeof v);
     return v;
+}
+
+// Lane by lane the correctly rounded square root, as std::sqrt gives it for each lane.
+[[nodiscard]] inline PackedPair sqrtPair(PackedPair v)
+{
+#if defined(__SSE2__)
+    return __builtin_ia32_sqrtpd(v);
+#else
+    return PackedPair{std::sqrt(v[0]), std::sqrt(v[1])};
+#endif
 }
 
 } // namespace candlegraph

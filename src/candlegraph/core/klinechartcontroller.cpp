@@ -133,6 +133,8 @@ bool KLineChartController::setData(const CandleList& list, bool isResetScroll)
         const CandleList copy = list;
         return setData(copy, isResetScroll);
     }
+    // One pass from the bars in to the computations: the closes are read as the list is taken.
+    const DataHolder::ComputePass pass(h);
     h.setBars(list);
     h.timePointByTime.clear();
     h.changeLoadMoreStatus(list.empty() ? LoadStatusEnum::idle : LoadStatusEnum::complete);
@@ -159,7 +161,8 @@ bool KLineChartController::addData(const CandleList& page)
         && h.loadMoreStatus != LoadStatusEnum::waiting)
         return false;
     h.candles.insert(h.candles.end(), page.begin(), page.end());
-    h.allCandles.insert(h.allCandles.end(), page.begin(), page.end());
+    if (!h.allCandles.empty())
+        h.allCandles.insert(h.allCandles.end(), page.begin(), page.end());
     h.changeLoadMoreStatus(page.empty() ? LoadStatusEnum::end : LoadStatusEnum::complete);
     h.handleTodayTimeLineStatus();
     computeData();
@@ -174,10 +177,10 @@ bool KLineChartController::addOrUpdate(const CandlePtr& candle)
     DataHolder& h = *m_dataHolder;
     if (h.candles.empty() || !candle)
         return false;
-    const qint64 newest = h.allCandles.empty() ? h.candles.front()->time : h.allCandles.front()->time;
+    const qint64 newest = h.allBars().front()->time;
     if (candle->time == newest) {
         // Results the update does not recompute stay on the bar until their computations run.
-        const CandlePtr& old = h.allCandles.empty() ? h.candles.front() : h.allCandles.front();
+        const CandlePtr& old = h.allBars().front();
         candle->setRecord(&CandleRecords::smc, old->sharedRecord(&CandleRecords::smc));
         candle->setRecord(&CandleRecords::ast, old->sharedRecord(&CandleRecords::ast));
         candle->setRecord(&CandleRecords::astLp, old->sharedRecord(&CandleRecords::astLp));
@@ -188,7 +191,8 @@ bool KLineChartController::addOrUpdate(const CandlePtr& candle)
         h.candles.front() = candle;
         computeData(false, true);
     } else if (candle->time > newest) {
-        h.allCandles.insert(h.allCandles.begin(), candle);
+        if (!h.allCandles.empty())
+            h.allCandles.insert(h.allCandles.begin(), candle);
         h.candles.insert(h.candles.begin(), candle);
         computeData(true, false);
     }
