@@ -150,7 +150,10 @@ TEST_F(Averages, AFullRunEqualsTheNewestBarStepOnEveryBar)
     controller.configHolder().maConfig = ma;
     double CandleMo::* const values[] = {&CandleMo::ma1,   &CandleMo::ma2,   &CandleMo::ma3,  &CandleMo::ma4,
                                         &CandleMo::bollUp, &CandleMo::bollMb, &CandleMo::bollDn};
-    for (const int n : {77, 78, 79, 80, 81, 82, 83, 84, 300}) {
+    std::vector<int> lengths{300};
+    for (int n = 77; n < 77 + 16; ++n) // a block is up to sixteen bars wide
+        lengths.push_back(n);
+    for (const int n : lengths) {
         const CandleList list = algotest::walk(n, 7);
         bars(list);
         run<MaAlgorithm>();

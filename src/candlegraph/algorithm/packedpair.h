@@ -26,4 +26,24 @@ using PackedPair = double __attribute__((vector_size(16)));
 #endif
 }
 
+#if defined(__x86_64__) && !defined(_WIN32)
+// Four doubles as one operand, for kernels built for the wider registers; a kernel takes them
+// only after wideLanes() said yes. Not on Windows, where such stack slots are not aligned.
+#define CANDLEGRAPH_WIDE_LANES 1
+using PackedQuad = double __attribute__((vector_size(32)));
+
+[[nodiscard, gnu::target("avx")]] inline PackedQuad loadQuad(const double* at)
+{
+    PackedQuad v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+[[nodiscard]] inline bool wideLanes()
+{
+    static const bool ok = __builtin_cpu_supports("avx");
+    return ok;
+}
+#endif
+
 } // namespace candlegraph
