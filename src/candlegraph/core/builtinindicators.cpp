@@ -46,7 +46,8 @@ void kdjAt(const CandleList& bars, size_t i, int n, int m1, int m2)
 
 } // namespace
 
-void computeMacd(const CandleList& bars, double f, double s, double g, bool newestOnly)
+void computeMacd(const CandleList& bars, double f, double s, double g, bool newestOnly,
+                 const std::vector<double>* closesOldestFirst)
 {
     const size_t L = bars.size();
     if (L < 2)
@@ -58,9 +59,17 @@ void computeMacd(const CandleList& bars, double f, double s, double g, bool newe
     }
     const double seed = bars[L - 1]->close;
     MacdStep step = macdAt(*bars[L - 2], seed, {seed, seed, 0.0}, f, s, g);
+    const CandlePtr* bar = bars.data();
+    if (closesOldestFirst && closesOldestFirst->size() == L) {
+        // The closes from the column: a long history's bars are reached once, to be written.
+        const std::vector<double>& close = *closesOldestFirst;
+        for (size_t i = L - 2; i-- > 0;)
+            step = macdAt(*bar[i], close[L - 1 - i], step, f, s, g);
+        return;
+    }
     for (size_t i = L - 2; i-- > 0;) {
-        CandleMo& bar = *bars[i];
-        step = macdAt(bar, bar.close, step, f, s, g);
+        CandleMo& b = *bar[i];
+        step = macdAt(b, b.close, step, f, s, g);
     }
 }
 

@@ -438,8 +438,10 @@ void KLineChartController::computeMacd(bool newestOnly)
     if (h.candles.size() < 2 || !secondarySelected(&SecondaryIndicatorEnum::macd))
         return;
     const MacdConfigMo& c = *h.configHolder->macdConfig;
+    // A full walk takes the closes from the pass's column; a tick reads its two bars.
+    const auto closes = newestOnly ? nullptr : h.closesOldestFirst();
     builtin::computeMacd(h.candles, c.fastPeriodConfig.value, c.slowPeriodConfig.value, c.signalPeriodConfig.value,
-                         newestOnly);
+                         newestOnly, closes.get());
 }
 
 void KLineChartController::computeKdj(bool newestOnly)
