@@ -150,7 +150,10 @@ TEST_F(Averages, AFullRunEqualsTheNewestBarStepOnEveryBar)
     controller.configHolder().maConfig = ma;
     double CandleMo::* const values[] = {&CandleMo::ma1,   &CandleMo::ma2,   &CandleMo::ma3,  &CandleMo::ma4,
                                         &CandleMo::bollUp, &CandleMo::bollMb, &CandleMo::bollDn};
-    for (const int n : {77, 78, 79, 80, 81, 82, 83, 84, 300}) {
+    std::vector<int> lengths{300};
+    for (int n = 77; n < 77 + 16; ++n) // a block is up to sixteen bars wide
+        lengths.push_back(n);
+    for (const int n : lengths) {
         const CandleList list = algotest::walk(n, 7);
         bars(list);
         run<MaAlgorithm>();
@@ -227,8 +230,8 @@ TEST_F(Averages, DataInFromTheChartsOwnList)
     const CandleList before = h().candles;
     controller.setData(h().candles);
     EXPECT_EQ(h().candles, before);
-    EXPECT_EQ(h().allCandles, before);
-    controller.setData(h().allCandles);
+    EXPECT_EQ(h().allBars(), before);
+    controller.setData(h().allBars());
     EXPECT_EQ(h().candles, before);
     EXPECT_NE(h().candles.front()->ma1, I);
 }

@@ -5,6 +5,7 @@
 #include "candlegraph/algorithm/astalgorithm.h"
 #include "candlegraph/core/klinechartcontroller.h"
 #include "candlegraph/holder/styleholder.h"
+#include "candlegraph/util/tradetimeutil.h"
 #include "candlegraph/util/viewutil.h"
 
 #include "corekit/clock.h"
@@ -86,7 +87,7 @@ TEST_F(ControllerTest, LiveBarsReplaceInsertOrOnlyIndex)
     const CandlePtr same = charttest::bar(300, 101);
     EXPECT_TRUE(controller.addOrUpdate(same));
     EXPECT_EQ(h().candles.front(), same);
-    EXPECT_EQ(h().allCandles.front(), same);
+    EXPECT_EQ(h().allBars().front(), same);
     EXPECT_EQ(h().candles.size(), 3u);
     EXPECT_EQ(same->sharedRecord(&CandleRecords::smc), oldSmc);
     EXPECT_EQ(same->sharedRecord(&CandleRecords::ast), oldAst);
@@ -101,7 +102,7 @@ TEST_F(ControllerTest, LiveBarsReplaceInsertOrOnlyIndex)
     const CandlePtr newer = charttest::bar(360);
     EXPECT_TRUE(controller.addOrUpdate(newer));
     EXPECT_EQ(h().candles.front(), newer);
-    EXPECT_EQ(h().allCandles.size(), 4u);
+    EXPECT_EQ(h().allBars().size(), 4u);
 
     // An older bar changes neither list, and still reaches the algorithms; the chart's bar of
     // that time stays the one it shows.
@@ -109,7 +110,7 @@ TEST_F(ControllerTest, LiveBarsReplaceInsertOrOnlyIndex)
     const CandleList before = h().candles;
     EXPECT_TRUE(controller.addOrUpdate(stale));
     EXPECT_EQ(h().candles, before);
-    EXPECT_EQ(h().allCandles, before);
+    EXPECT_EQ(h().allBars(), before);
     EXPECT_EQ(h().candleAt(240), h().candles[2]);
     EXPECT_NE(h().candles[2], stale);
 
@@ -123,6 +124,51 @@ TEST_F(ControllerTest, LiveBarsReplaceInsertOrOnlyIndex)
     EXPECT_EQ(empty.dataHolder().candleAt(60), nullptr);
 }
 
+// Today's time line shows one trading day while every bar is kept: older pages, the newest
+// bar replaced and a bar appended reach both; a long history alone is held once.
+TEST_F(ControllerTest, TodaysTimeLineShowsOneDayAndKeepsEveryBar)
+{
+    TradeTimeUtil tables;
+    tables.parseTime(QStringLiteral("21:00-23:00|09:00-10:15|10:30-11:30|13:30-15:00"), QStringLiteral("SHF.rb"));
+    h().tradeTimeUtil = &tables;
+    h().fullCode = QStringLiteral("rb2410.SHF");
+    using charttest::bj;
+    // Tuesday's day opened Monday 21:00; the last bar is Monday's.
+    controller.setData(charttest::bars({bj(2024, 6, 4, 10, 0), bj(2024, 6, 4, 9, 59), bj(2024, 6, 3, 21, 0),
+                                        bj(2024, 6, 3, 20, 59)}));
+    EXPECT_TRUE(h().allCandles.empty()) << "one list while nothing is dropped";
+    EXPECT_EQ(&h().allBars(), &h().candles);
+
+    controller.setMainChartType(MainChartTypeEnum::todayTimeLine);
+    controller.setupOpenCloseTime(QStringLiteral("15:00"), QStringLiteral("21:00"), 345);
+    ASSERT_EQ(h().candles.size(), 3u);
+    ASSERT_EQ(h().allBars().size(), 4u);
+    EXPECT_EQ(h().candleAt(bj(2024, 6, 3, 20, 59)), h().allBars().back());
+
+    h().changeLoadMoreStatus(LoadStatusEnum::loading);
+    EXPECT_TRUE(controller.addData(charttest::bars({bj(2024, 6, 3, 20, 58)})));
+    EXPECT_EQ(h().candles.size(), 3u);
+    ASSERT_EQ(h().allBars().size(), 5u);
+    EXPECT_EQ(h().allBars().back()->time, bj(2024, 6, 3, 20, 58));
+
+    const CandlePtr same = charttest::bar(bj(2024, 6, 4, 10, 0), 101);
+    EXPECT_TRUE(controller.addOrUpdate(same));
+    EXPECT_EQ(h().candles.front(), same);
+    EXPECT_EQ(h().allBars().front(), same);
+    const CandlePtr newer = charttest::bar(bj(2024, 6, 4, 10, 1));
+    EXPECT_TRUE(controller.addOrUpdate(newer));
+    EXPECT_EQ(h().candles.size(), 4u);
+    EXPECT_EQ(h().allBars().size(), 6u);
+    EXPECT_EQ(h().allBars().front(), newer);
+    EXPECT_EQ(h().candleAt(bj(2024, 6, 3, 20, 58)), h().allBars().back());
+
+    // New data replaces both lists: nothing of the old day's split stays behind.
+    controller.setData(charttest::bars({bj(2024, 6, 5, 10, 0), bj(2024, 6, 5, 9, 59)}));
+    EXPECT_TRUE(h().allCandles.empty());
+    EXPECT_EQ(h().allBars().size(), 2u);
+    EXPECT_EQ(h().candleAt(bj(2024, 6, 3, 20, 58)), nullptr);
+}
+
 TEST_F(ControllerTest, OlderPagesOnlyWhileExpected)
 {
     h().changeLoadMoreStatus(LoadStatusEnum::end);
@@ -134,9 +180,9 @@ TEST_F(ControllerTest, OlderPagesOnlyWhileExpected)
     h().changeLoadMoreStatus(LoadStatusEnum::loading);
     EXPECT_TRUE(controller.addData(charttest::bars({120, 60})));
     EXPECT_EQ(h().candles.size(), 5u);
-    EXPECT_EQ(h().allCandles.back()->time, 60);
-    EXPECT_EQ(h().candleAt(60), h().allCandles.back());
-    EXPECT_EQ(h().candleAt(120), h().allCandles[h().allCandles.size() - 2]);
+    EXPECT_EQ(h().allBars().back()->time, 60);
+    EXPECT_EQ(h().candleAt(60), h().allBars().back());
+    EXPECT_EQ(h().candleAt(120), h().allBars()[h().allBars().size() - 2]);
     EXPECT_EQ(h().loadMoreStatus, LoadStatusEnum::complete);
     EXPECT_EQ(controller.getLastCandle()->time, 60);
 

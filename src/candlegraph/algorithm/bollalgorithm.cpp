@@ -103,6 +103,47 @@ void bollBlock8(const double* c, size_t p, double* mid, double* squares)
     std::memcpy(squares, q, sizeof q);
 }
 
+#if CANDLEGRAPH_WIDE_LANES
+// bollBlock8 for sixteen bars on the wider registers, each lane in the same order.
+[[gnu::target("avx")]] void bollBlock16Wide(const double* c, size_t p, double* mid, double* squares)
+{
+    const PackedQuad b0 = loadQuad(c), b1 = loadQuad(c + 4), b2 = loadQuad(c + 8), b3 = loadQuad(c + 12);
+    PackedQuad o0 = {0, 0, 0, 0}, o1 = {0, 0, 0, 0}, o2 = {0, 0, 0, 0}, o3 = {0, 0, 0, 0};
+    for (size_t k = 0; k < p; ++k) {
+        o0 += loadQuad(c + k) - b0;
+        o1 += loadQuad(c + k + 4) - b1;
+        o2 += loadQuad(c + k + 8) - b2;
+        o3 += loadQuad(c + k + 12) - b3;
+    }
+    const PackedQuad n = {double(p), double(p), double(p), double(p)};
+    const PackedQuad m0 = b0 + o0 / n, m1 = b1 + o1 / n, m2 = b2 + o2 / n, m3 = b3 + o3 / n;
+    PackedQuad q0 = {0, 0, 0, 0}, q1 = {0, 0, 0, 0}, q2 = {0, 0, 0, 0}, q3 = {0, 0, 0, 0};
+    for (size_t k = 0; k < p; ++k) {
+        const PackedQuad d0 = loadQuad(c + k) - m0, d1 = loadQuad(c + k + 4) - m1;
+        const PackedQuad d2 = loadQuad(c + k + 8) - m2, d3 = loadQuad(c + k + 12) - m3;
+        q0 += d0 * d0;
+        q1 += d1 * d1;
+        q2 += d2 * d2;
+        q3 += d3 * d3;
+    }
+    const PackedQuad m[] = {m0, m1, m2, m3};
+    const PackedQuad q[] = {q0, q1, q2, q3};
+    std::memcpy(mid, m, sizeof m);
+    std::memcpy(squares, q, sizeof q);
+}
+#endif
+
+// The bands of the sixteen bars whose windows start at c[0..15].
+void bollBlock16(const double* c, size_t p, double* mid, double* squares)
+{
+#if CANDLEGRAPH_WIDE_LANES
+    if (wideLanes())
+        return bollBlock16Wide(c, p, mid, squares);
+#endif
+    bollBlock8(c, p, mid, squares);
+    bollBlock8(c + 8, p, mid + 8, squares + 8);
+}
+
 } // namespace
 
 void BollAlgorithm::resetNewest()
@@ -135,15 +176,27 @@ void BollAlgorithm::handle(Done done)
     size_t from = first;
     if (first < n) {
         const size_t p = first + 1;
-        for (; from + 8 <= n; from += 8) {
-            std::array<double, 8> mid, squares;
-            bollBlock8(close.data() + (from + 1 - p), p, mid.data(), squares.data());
-            for (size_t w = 0; w < 8; ++w) {
-                const double d = kWidth * std::sqrt(squares[w] / double(p));
-                CandleMo& c = *shown[n - 1 - (from + w)];
-                c.bollUp = mid[w] + d;
+        const CandlePtr* bars = shown.data();
+        const PackedPair div = {double(p), double(p)};
+        const PackedPair bandWidth = {kWidth, kWidth};
+        constexpr size_t kLanes = 16;
+        for (; from + kLanes <= n; from += kLanes) {
+            alignas(16) std::array<double, kLanes> mid, squares, up, dn;
+            bollBlock16(close.data() + (from + 1 - p), p, mid.data(), squares.data());
+            // The scalar steps lane by lane, two lanes an instruction: the division and the
+            // root are correctly rounded either way.
+            for (size_t w = 0; w < kLanes; w += 2) {
+                const PackedPair m = loadPair(mid.data() + w);
+                const PackedPair d = bandWidth * sqrtPair(loadPair(squares.data() + w) / div);
+                const PackedPair u = m + d, l = m - d;
+                std::memcpy(up.data() + w, &u, sizeof u);
+                std::memcpy(dn.data() + w, &l, sizeof l);
+            }
+            for (size_t w = 0; w < kLanes; ++w) {
+                CandleMo& c = *bars[n - 1 - (from + w)];
+                c.bollUp = up[w];
                 c.bollMb = mid[w];
-                c.bollDn = mid[w] - d;
+                c.bollDn = dn[w];
             }
         }
     }

@@ -84,6 +84,36 @@ void windowSums8(const double* c, size_t p, double* out)
     std::memcpy(out + 6, &s3, sizeof s3);
 }
 
+#if CANDLEGRAPH_WIDE_LANES
+// windowSums8 for sixteen windows on the wider registers: each lane still adds its window from
+// zero in rising order.
+[[gnu::target("avx")]] void windowSums16Wide(const double* c, size_t p, double* out)
+{
+    PackedQuad s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0}, s2 = {0, 0, 0, 0}, s3 = {0, 0, 0, 0};
+    for (size_t k = 0; k < p; ++k) {
+        s0 += loadQuad(c + k);
+        s1 += loadQuad(c + k + 4);
+        s2 += loadQuad(c + k + 8);
+        s3 += loadQuad(c + k + 12);
+    }
+    std::memcpy(out, &s0, sizeof s0);
+    std::memcpy(out + 4, &s1, sizeof s1);
+    std::memcpy(out + 8, &s2, sizeof s2);
+    std::memcpy(out + 12, &s3, sizeof s3);
+}
+#endif
+
+// The sums of the sixteen windows of p values that start at c[0..15].
+void windowSums16(const double* c, size_t p, double* out)
+{
+#if CANDLEGRAPH_WIDE_LANES
+    if (wideLanes())
+        return windowSums16Wide(c, p, out);
+#endif
+    windowSums8(c, p, out);
+    windowSums8(c + 8, p, out + 8);
+}
+
 // Every bar's four slots in one pass over the bars (oldest first through barAt, closes
 // oldest first in close): each selected line's value, summed window by window exactly as
 // maLines sums it, and invalid where a slot has none; so a full run needs no reset before it.
@@ -106,23 +136,32 @@ void maAllSlots(const MaConfigMo& config, size_t n, const double* close, BarAt b
             sum += close[k];
         return sum / double(p);
     };
-    constexpr size_t kLanes = 8;
+    constexpr size_t kLanes = 16;
     for (size_t j = 0; j < n; j += kLanes) {
         const size_t width = std::min<size_t>(kLanes, n - j);
-        std::array<CandleMo*, kLanes> bar{};
-        for (size_t w = 0; w < width; ++w)
-            bar[w] = &barAt(j + w);
+        // The block's four lines first, then each bar's four slots in one go: a long
+        // history's bar is written once, not once a line.
+        alignas(16) std::array<std::array<double, kLanes>, 4> value;
         for (size_t slot = 0; slot < 4; ++slot) {
             const size_t p = period[slot];
             if (p != 0 && width == kLanes && j >= p) {
-                std::array<double, kLanes> sum;
-                windowSums8(close + j + 1 - p, p, sum.data());
-                for (size_t w = 0; w < kLanes; ++w)
-                    (*bar[w]).*kSlots[slot] = sum[w] / double(p);
+                windowSums16(close + j + 1 - p, p, value[slot].data());
+                const PackedPair div = {double(p), double(p)};
+                for (size_t w = 0; w < kLanes; w += 2) {
+                    const PackedPair mean = loadPair(value[slot].data() + w) / div;
+                    std::memcpy(value[slot].data() + w, &mean, sizeof mean);
+                }
                 continue;
             }
             for (size_t w = 0; w < width; ++w)
-                (*bar[w]).*kSlots[slot] = p != 0 && j + w >= p ? window(j + w, p) : CandleMo::invalid;
+                value[slot][w] = p != 0 && j + w >= p ? window(j + w, p) : CandleMo::invalid;
+        }
+        for (size_t w = 0; w < width; ++w) {
+            CandleMo& bar = barAt(j + w);
+            bar.ma1 = value[0][w];
+            bar.ma2 = value[1][w];
+            bar.ma3 = value[2][w];
+            bar.ma4 = value[3][w];
         }
     }
 }
@@ -141,7 +180,8 @@ void MaAlgorithm::handle(Done done)
         throw;
     }
     const std::vector<double>& close = *closes;
-    maAllSlots(*configHolder->maConfig, n, close.data(), [&](size_t j) -> CandleMo& { return *shown[n - 1 - j]; });
+    const CandlePtr* bars = shown.data();
+    maAllSlots(*configHolder->maConfig, n, close.data(), [bars, n](size_t j) -> CandleMo& { return *bars[n - 1 - j]; });
     done();
 }
 

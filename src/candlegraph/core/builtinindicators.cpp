@@ -12,13 +12,20 @@ struct MacdStep {
     double fast, slow, dea;
 };
 
-void macdAt(CandleMo& bar, double close, MacdStep prev, double f, double s, double g)
+// One bar's step; answers the step the next bar starts from. The three averages travel in
+// registers, not through the previous bar's slots.
+MacdStep macdAt(CandleMo& bar, double close, MacdStep prev, double f, double s, double g)
 {
-    bar.emaFast = prev.fast * (f - 1) / (f + 1) + close * 2 / (f + 1);
-    bar.emaSlow = prev.slow * (s - 1) / (s + 1) + close * 2 / (s + 1);
-    bar.dif = bar.emaFast - bar.emaSlow;
-    bar.dea = prev.dea * (g - 1) / (g + 1) + bar.dif * 2 / (g + 1);
-    bar.macd = (bar.dif - bar.dea) * 2;
+    const double fast = prev.fast * (f - 1) / (f + 1) + close * 2 / (f + 1);
+    const double slow = prev.slow * (s - 1) / (s + 1) + close * 2 / (s + 1);
+    const double dif = fast - slow;
+    const double dea = prev.dea * (g - 1) / (g + 1) + dif * 2 / (g + 1);
+    bar.emaFast = fast;
+    bar.emaSlow = slow;
+    bar.dif = dif;
+    bar.dea = dea;
+    bar.macd = (dif - dea) * 2;
+    return {fast, slow, dea};
 }
 
 void kdjAt(const CandleList& bars, size_t i, int n, int m1, int m2)
@@ -39,7 +46,8 @@ void kdjAt(const CandleList& bars, size_t i, int n, int m1, int m2)
 
 } // namespace
 
-void computeMacd(const CandleList& bars, double f, double s, double g, bool newestOnly)
+void computeMacd(const CandleList& bars, double f, double s, double g, bool newestOnly,
+                 const std::vector<double>* closesOldestFirst)
 {
     const size_t L = bars.size();
     if (L < 2)
@@ -50,10 +58,18 @@ void computeMacd(const CandleList& bars, double f, double s, double g, bool newe
         return;
     }
     const double seed = bars[L - 1]->close;
-    macdAt(*bars[L - 2], seed, {seed, seed, 0.0}, f, s, g);
+    MacdStep step = macdAt(*bars[L - 2], seed, {seed, seed, 0.0}, f, s, g);
+    const CandlePtr* bar = bars.data();
+    if (closesOldestFirst && closesOldestFirst->size() == L) {
+        // The closes from the column: a long history's bars are reached once, to be written.
+        const std::vector<double>& close = *closesOldestFirst;
+        for (size_t i = L - 2; i-- > 0;)
+            step = macdAt(*bar[i], close[L - 1 - i], step, f, s, g);
+        return;
+    }
     for (size_t i = L - 2; i-- > 0;) {
-        const CandleMo& p = *bars[i + 1];
-        macdAt(*bars[i], bars[i]->close, {p.emaFast, p.emaSlow, p.dea}, f, s, g);
+        CandleMo& b = *bar[i];
+        step = macdAt(b, b.close, step, f, s, g);
     }
 }
 

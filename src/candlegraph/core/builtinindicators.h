@@ -16,8 +16,10 @@ namespace candlegraph::builtin {
 
 // Needs 2 bars. Both averages start from the oldest close; the oldest bar is not written.
 // `newestOnly` recomputes bar 0 from bar 1's stored values (a same-time live bar), and
-// falls back to the whole walk when bar 1 holds nothing yet.
-void computeMacd(const CandleList& bars, double fast, double slow, double signal, bool newestOnly = false);
+// falls back to the whole walk when bar 1 holds nothing yet. The walk reads the closes from
+// `closesOldestFirst` when given (the bars' closes, oldest first), else from the bars.
+void computeMacd(const CandleList& bars, double fast, double slow, double signal, bool newestOnly = false,
+                 const std::vector<double>* closesOldestFirst = nullptr);
 
 // Needs n bars (n >= 2, m1 >= 1, m2 >= 1); the seed bar L - n + 1 gets 50/50/50 and the
 // newer bars follow it; older bars keep what they hold.

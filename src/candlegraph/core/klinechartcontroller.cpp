@@ -134,6 +134,8 @@ bool KLineChartController::setData(const CandleList& list, bool isResetScroll)
         const CandleList copy = list;
         return setData(copy, isResetScroll);
     }
+    // One pass from the bars in to the computations: the closes are read as the list is taken.
+    const DataHolder::ComputePass pass(h);
     h.setBars(list);
     h.timePointByTime.clear();
     h.changeLoadMoreStatus(list.empty() ? LoadStatusEnum::idle : LoadStatusEnum::complete);
@@ -160,7 +162,8 @@ bool KLineChartController::addData(const CandleList& page)
         && h.loadMoreStatus != LoadStatusEnum::waiting)
         return false;
     h.candles.insert(h.candles.end(), page.begin(), page.end());
-    h.allCandles.insert(h.allCandles.end(), page.begin(), page.end());
+    if (!h.allCandles.empty())
+        h.allCandles.insert(h.allCandles.end(), page.begin(), page.end());
     h.changeLoadMoreStatus(page.empty() ? LoadStatusEnum::end : LoadStatusEnum::complete);
     h.handleTodayTimeLineStatus();
     computeData();
@@ -175,10 +178,10 @@ bool KLineChartController::addOrUpdate(const CandlePtr& candle)
     DataHolder& h = *m_dataHolder;
     if (h.candles.empty() || !candle)
         return false;
-    const qint64 newest = h.allCandles.empty() ? h.candles.front()->time : h.allCandles.front()->time;
+    const qint64 newest = h.allBars().front()->time;
     if (candle->time == newest) {
         // Results the update does not recompute stay on the bar until their computations run.
-        const CandlePtr& old = h.allCandles.empty() ? h.candles.front() : h.allCandles.front();
+        const CandlePtr& old = h.allBars().front();
         candle->setRecord(&CandleRecords::smc, old->sharedRecord(&CandleRecords::smc));
         candle->setRecord(&CandleRecords::ast, old->sharedRecord(&CandleRecords::ast));
         candle->setRecord(&CandleRecords::astLp, old->sharedRecord(&CandleRecords::astLp));
@@ -189,7 +192,8 @@ bool KLineChartController::addOrUpdate(const CandlePtr& candle)
         h.candles.front() = candle;
         computeData(false, true);
     } else if (candle->time > newest) {
-        h.allCandles.insert(h.allCandles.begin(), candle);
+        if (!h.allCandles.empty())
+            h.allCandles.insert(h.allCandles.begin(), candle);
         h.candles.insert(h.candles.begin(), candle);
         computeData(true, false);
     }
@@ -435,8 +439,10 @@ void KLineChartController::computeMacd(bool newestOnly)
     if (h.candles.size() < 2 || !secondarySelected(&SecondaryIndicatorEnum::macd))
         return;
     const MacdConfigMo& c = *h.configHolder->macdConfig;
+    // A full walk takes the closes from the pass's column; a tick reads its two bars.
+    const auto closes = newestOnly ? nullptr : h.closesOldestFirst();
     builtin::computeMacd(h.candles, c.fastPeriodConfig.value, c.slowPeriodConfig.value, c.signalPeriodConfig.value,
-                         newestOnly);
+                         newestOnly, closes.get());
 }
 
 void KLineChartController::computeKdj(bool newestOnly)

@@ -53,25 +53,51 @@ void DataHolder::setBars(const CandleList& list)
 {
     releaseTogether(allCandles, candles);
     m_passCloses.reset();
-    allCandles.reserve(list.size());
     candles.reserve(list.size());
-    for (const CandlePtr& c : list) {
-        allCandles.push_back(c);
-        candles.push_back(c);
+    if (!m_inPass) {
+        candles.assign(list.begin(), list.end());
+        return;
     }
+    // Each bar is reached for its count anyway: its close is read while it is near, not in a
+    // second walk over a long history.
+    auto closes = std::make_shared<std::vector<double>>();
+    closes->reserve(list.size());
+    for (const CandlePtr& c : list) {
+        candles.push_back(c);
+        closes->push_back(c->close);
+    }
+    std::reverse(closes->begin(), closes->end());
+    m_passCloses = std::move(closes);
+    notePassBars();
+}
+
+void DataHolder::keepAllBars()
+{
+    if (allCandles.empty())
+        allCandles = candles;
+}
+
+void DataHolder::notePassBars()
+{
+    m_passFront = candles.empty() ? nullptr : candles.front().get();
+    m_passBack = candles.empty() ? nullptr : candles.back().get();
 }
 
 std::shared_ptr<const std::vector<double>> DataHolder::closesOldestFirst()
 {
-    if (m_inPass && m_passCloses && m_passCloses->size() == candles.size())
+    // The column serves while the shown list is the one it was read from.
+    if (m_inPass && m_passCloses && m_passCloses->size() == candles.size()
+        && (candles.empty() || (candles.front().get() == m_passFront && candles.back().get() == m_passBack)))
         return m_passCloses;
     // Reserved, not sized: a long history's column is written once, not zeroed first.
     auto out = std::make_shared<std::vector<double>>();
     out->reserve(candles.size());
     for (size_t i = candles.size(); i-- > 0;)
         out->push_back(candles[i]->close);
-    if (m_inPass)
+    if (m_inPass) {
         m_passCloses = out;
+        notePassBars();
+    }
     return out;
 }
 
@@ -302,6 +328,8 @@ void DataHolder::handleTodayTimeLineStatus()
         return;
     const qint64 dayOpen = tradeTimeUtil->preFirstOpenTime(code() + QLatin1Char('.') + exchange(), candles.front()->time);
     const auto before = candles.size();
+    if (candles.back()->time < dayOpen)
+        keepAllBars();
     candles.erase(std::remove_if(candles.begin(), candles.end(), [&](const CandlePtr& c) { return c->time < dayOpen; }),
                   candles.end());
     if (candles.size() != before)

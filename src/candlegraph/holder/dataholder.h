@@ -89,13 +89,17 @@ public:
     VoidCallback onDrawLineUpdate;
     VoidCallback onCourseClick;
 
-    // Series, newest first. `candles` equals `allCandles` except on today's time line, which
-    // drops the bars of earlier trading days.
+    // Series, newest first. `candles` are the shown bars; `allCandles` holds every bar only
+    // while the two differ (today's time line drops the bars of earlier trading days) and is
+    // empty otherwise: a long history is held once. Read every bar through allBars().
     CandleList allCandles;
     CandleList candles;
-    // Both lists become `list`, filled side by side: each bar's count is reached once (a long
-    // history's bars lie far apart); the old bars are let go the same way.
+    [[nodiscard]] const CandleList& allBars() const { return allCandles.empty() ? candles : allCandles; }
+    // The shown bars become `list`, with no second list. Inside a ComputePass the closes column
+    // of the pass is taken in the same walk (each bar of a long history is reached once).
     void setBars(const CandleList& list);
+    // Before `candles` loses bars that `allCandles` should keep: the full list is split off.
+    void keepAllBars();
 
     // While one lives, the shown bars do not change: the computations of the pass share one
     // column of their closes (oldest first) instead of each reading every bar again.
@@ -123,7 +127,7 @@ public:
     // The chart's bar of `time` (of every trading day), or null; found by its place in time.
     [[nodiscard]] CandlePtr candleAt(qint64 time) const
     {
-        return candleAtTime(allCandles.empty() ? candles : allCandles, time);
+        return candleAtTime(allBars(), time);
     }
     // The paired series' bar of `time`, or null.
     [[nodiscard]] CandlePtr fssCandleAt(qint64 time) const { return candleAtTime(fssCandles, time); }
@@ -315,8 +319,13 @@ private:
     void rebuildChart();
 
     QTimer m_loadMoreTimer;
+    void notePassBars();
+
     bool m_inPass = false;
     std::shared_ptr<const std::vector<double>> m_passCloses;
+    // The ends of the list the column was read from.
+    const CandleMo* m_passFront = nullptr;
+    const CandleMo* m_passBack = nullptr;
 };
 
 } // namespace candlegraph
