@@ -47,7 +47,14 @@ LocalOffsets::Clock LocalOffsets::clockAt(qint64 secs)
 {
     const qint64 local = secs + offsetAt(secs);
     const qint64 day = local / kDay - (local % kDay < 0 ? 1 : 0);
-    return {QDate::fromJulianDay(kJulianDayOfEpoch + day), int(local - day * kDay)};
+    if (day != m_lastLocalDay) {
+        m_lastLocalDay = day;
+        m_lastDate = QDate::fromJulianDay(kJulianDayOfEpoch + day);
+        int y = 0, m = 0, d = 0;
+        m_lastDate.getDate(&y, &m, &d);
+        m_lastDateNumber = qint64(y) * 10000 + m * 100 + d;
+    }
+    return {m_lastDate, m_lastDateNumber, int(local - day * kDay)};
 }
 
 } // namespace corekit

@@ -21,6 +21,7 @@ public:
     // The local wall clock at the instant.
     struct Clock {
         QDate date;
+        qint64 dateNumber = 0; // yyyymmdd of date
         int secondsOfDay = 0;
         [[nodiscard]] int hour() const { return secondsOfDay / 3600; }
         [[nodiscard]] int minute() const { return secondsOfDay / 60 % 60; }
@@ -33,6 +34,10 @@ private:
 
     qint64 m_lastDay = std::numeric_limits<qint64>::min();
     int m_lastOffset = 0;
+    // Consecutive bars share a local day: its date and number are made once.
+    qint64 m_lastLocalDay = std::numeric_limits<qint64>::min();
+    QDate m_lastDate;
+    qint64 m_lastDateNumber = 0;
     QHash<qint64, int> m_days;  // UTC day -> offset, or kExact
     QHash<qint64, int> m_hours; // UTC hour of a changing day -> offset, or kExact
 };

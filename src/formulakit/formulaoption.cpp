@@ -45,7 +45,7 @@ HistoryData::HistoryData(double close, double high, double low, double open, qin
     const corekit::LocalOffsets::Clock clock = offsets.clockAt(time);
     localDate = clock.date;
     iHourMinuteTime = clock.hour() * 100 + clock.minute();
-    Date = dateNumber(localDate);
+    Date = clock.dateNumber;
 }
 
 ordered_json HistoryData::toJson() const

@@ -4,6 +4,9 @@
 #include "candlegraph/algorithm/absalgorithm.h"
 #include "candlegraph/algorithm/fssalgorithm.h"
 #include "candlegraph/holder/dataholder.h"
+#include "testenv.h"
+
+#include <QDateTime>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,51 @@ TEST(IndicatorFunction, FormulaBarsAreNumberedFromOneInListOrder)
     EXPECT_EQ(bars[1].Close, 3);
     EXPECT_EQ(bars[1].Vol, 20);
     EXPECT_EQ(bars[1].iTime, 1'700'000'900);
+}
+
+// Runs of consecutive bars read the local clock as the one-bar conversion does, bar by bar:
+// the day's date is made once per local day, so a run crossing a day or an offset change
+// must not carry the day before over.
+TEST(IndicatorFunction, FormulaBarsReadTheLocalClockAsEachBarAlone)
+{
+    struct Row {
+        const char* name;
+        const char* tz;
+        QDateTime from; // UTC
+        qint64 step;
+        int bars;
+    };
+    const auto utc = [](int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC); };
+    const Row rows[] = {
+        {"clocks forward, 15-minute bars", "Europe/Berlin", utc(2024, 3, 30, 20, 0), 900, 96},
+        {"clocks back, 15-minute bars", "Europe/Berlin", utc(2024, 10, 26, 20, 0), 900, 96},
+        {"clocks back at local midnight's side", "America/New_York", utc(2024, 11, 3, 2, 0), 600, 60},
+        {"half-hour change", "Australia/Lord_Howe", utc(2024, 4, 6, 12, 0), 300, 120},
+        {"midnight, one-minute bars", "Asia/Shanghai", utc(2024, 5, 1, 15, 50), 60, 30},
+        {"daily bars over a month", "Europe/Berlin", utc(2024, 3, 15, 22, 0), 86400, 30},
+        {"before 1970, across midnight", "America/New_York", utc(1969, 12, 31, 4, 0), 900, 96},
+        {"from before 1970 into it", "UTC", utc(1969, 12, 31, 23, 0), 600, 18},
+    };
+    for (const Row& r : rows) {
+        testkit::ScopedTimeZone pinned(r.tz);
+        BarColumns b;
+        for (int i = 0; i < r.bars; ++i) {
+            b.open.push_back(1);
+            b.high.push_back(2);
+            b.low.push_back(0.5);
+            b.close.push_back(1.5);
+            b.volume.push_back(i);
+            b.time.push_back(r.from.toSecsSinceEpoch() + i * r.step);
+        }
+        const auto got = formulaBars(b);
+        ASSERT_EQ(got.size(), size_t(r.bars)) << r.name;
+        for (int i = 0; i < r.bars; ++i) {
+            const formulakit::HistoryData alone(1.5, 2, 0.5, 1, i, b.time[size_t(i)], i + 1);
+            ASSERT_EQ(got[size_t(i)].localDate, alone.localDate) << r.name << " bar " << i;
+            ASSERT_EQ(got[size_t(i)].Date, alone.Date) << r.name << " bar " << i;
+            ASSERT_EQ(got[size_t(i)].iHourMinuteTime, alone.iHourMinuteTime) << r.name << " bar " << i;
+        }
+    }
 }
 
 // Writes into the newest bar, then fails, or counts its runs.

@@ -61,6 +61,8 @@ TEST_P(LocalOffsetsZone, EqualsTheLocalConversionAcrossEveryChange)
         ASSERT_EQ(offsets.offsetAt(t), local.offsetFromUtc()) << "at " << t;
         const LocalOffsets::Clock clock = offsets.clockAt(t);
         ASSERT_EQ(clock.date, local.date()) << "at " << t;
+        ASSERT_EQ(clock.dateNumber, local.date().year() * 10000LL + local.date().month() * 100 + local.date().day())
+            << "at " << t;
         ASSERT_EQ(clock.secondsOfDay, local.time().msecsSinceStartOfDay() / 1000) << "at " << t;
         ASSERT_EQ(clock.hour() * 100 + clock.minute(), local.time().hour() * 100 + local.time().minute()) << "at " << t;
     }
