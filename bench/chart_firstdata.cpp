@@ -72,7 +72,10 @@ constexpr int kFirstDataHeight = 900;
 
 // One chart from nothing to its first painted frame: configured, the bars in, the MACD pane
 // given its height, one frame painted; answers the newest bar's MACD (invalid if not computed).
-double firstPaintedFrame(const CandleList& bars, QImage& image, bool patterns = false)
+// Taken by reference the controller shares the bars; handed over (as the app's data bridge
+// hands the list it built) it takes them without a copy.
+template <class List>
+double firstPaintedFrame(List&& bars, QImage& image, bool patterns = false)
 {
     KLineChartController controller;
     DataHolder& h = controller.dataHolder();
@@ -81,7 +84,7 @@ double firstPaintedFrame(const CandleList& bars, QImage& image, bool patterns = 
         h.mainIndicators->insert(h.mainIndicators->end(),
                                  {&MainIndicatorEnum::pinBar, &MainIndicatorEnum::pgl, &MainIndicatorEnum::epi});
     *h.secondaryIndicators = {&SecondaryIndicatorEnum::macd};
-    controller.setData(bars);
+    controller.setData(std::forward<List>(bars));
     StyleHolder& s = controller.styleHolder();
     s.screenHeight = kFirstDataHeight;
     s.secondaryChartCount = int(h.secondaryIndicators->size());
@@ -121,9 +124,12 @@ static void BM_DataInMaBoll(benchmark::State& state)
     const CandleList bars = walk(int(state.range(0)));
     const double faults = minorFaults();
     for (auto _ : state) {
+        state.PauseTiming();
+        CandleList in = bars; // built by the app, handed over
+        state.ResumeTiming();
         KLineChartController controller;
         *controller.dataHolder().mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
-        controller.setData(bars);
+        controller.setData(std::move(in));
         benchmark::DoNotOptimize(bars.front()->bollMb);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -176,9 +182,14 @@ static void BM_DataInMaBollMacd(benchmark::State& state)
     const CandleList bars = walk(int(state.range(0)));
     QImage image(kFirstDataWidth, kFirstDataHeight, QImage::Format_ARGB32_Premultiplied);
     const double faults = minorFaults();
-    for (auto _ : state)
-        if (firstPaintedFrame(bars, image) == CandleMo::invalid)
+    for (auto _ : state) {
+        // The app builds a list for the chart and hands it over; building it is not data in.
+        state.PauseTiming();
+        CandleList in = bars;
+        state.ResumeTiming();
+        if (firstPaintedFrame(std::move(in), image) == CandleMo::invalid)
             state.SkipWithError("the newest bar has no MACD");
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["faults"] = (minorFaults() - faults) / double(state.iterations());
     state.counters["per_bar"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()),

@@ -258,6 +258,40 @@ TEST_F(ControllerTest, SetDataReplacesEverything)
     EXPECT_EQ(controller.getLastCandle(), nullptr);
 }
 
+// A list shared with the caller stays the caller's; a list handed over is shown whole, the
+// same bars; the chart's own list given back in either way keeps every bar.
+TEST_F(ControllerTest, SetDataSharesOrTakesTheListWhole)
+{
+    enum class Way { shared, handedOver, ownShared, ownHandedOver };
+    for (const Way way : {Way::shared, Way::handedOver, Way::ownShared, Way::ownHandedOver}) {
+        SCOPED_TRACE(int(way));
+        controller.setData(charttest::bars({300, 240, 180}));
+        ast().clearCalls();
+        CandleList incoming = charttest::bars({120, 60, 30});
+        const CandleList expected = way == Way::ownShared || way == Way::ownHandedOver ? h().candles : incoming;
+        const long before = incoming[1].use_count();
+        switch (way) {
+        case Way::shared:
+            EXPECT_TRUE(controller.setData(incoming));
+            EXPECT_EQ(incoming, expected) << "the caller's list is left as it was";
+            EXPECT_EQ(incoming[1].use_count(), before + 1);
+            break;
+        case Way::handedOver:
+            EXPECT_TRUE(controller.setData(std::move(incoming)));
+            EXPECT_EQ(expected[1].use_count(), before) << "the bar changed hands, not shared once more";
+            break;
+        case Way::ownShared: EXPECT_TRUE(controller.setData(controller.getData())); break;
+        case Way::ownHandedOver: EXPECT_TRUE(controller.setData(std::move(h().candles))); break;
+        }
+        EXPECT_EQ(h().candles, expected);
+        EXPECT_EQ(h().candleAt(expected[1]->time), expected[1]);
+        EXPECT_EQ(controller.getLastCandle(), expected.back());
+        ASSERT_EQ(ast().calls().size(), 1u);
+        EXPECT_EQ(ast().calls()[0].operation, QStringLiteral("setData"));
+        EXPECT_EQ(ast().calls()[0].count, 3) << "the scripts get every bar";
+    }
+}
+
 TEST_F(ControllerTest, ClearDataLeavesAnEmptyChartAlone)
 {
     h().lpCandles = charttest::bars({300});

@@ -2,11 +2,16 @@
 
 #include "candlegraph/core/klinechartcontroller.h"
 
+#include <utility>
+
 namespace app {
 
 using namespace candlegraph;
 
-bool CandleChartPort::setData(const CandleList& list, bool isResetScroll) { return m_chart.setData(list, isResetScroll); }
+bool CandleChartPort::setData(CandleList list, bool isResetScroll)
+{
+    return m_chart.setData(std::move(list), isResetScroll);
+}
 bool CandleChartPort::addData(const CandleList& page) { return m_chart.addData(page); }
 bool CandleChartPort::addOrUpdate(const CandlePtr& candle) { return m_chart.addOrUpdate(candle); }
 

@@ -21,7 +21,8 @@ class KLineChartPort {
 public:
     virtual ~KLineChartPort() = default;
 
-    virtual bool setData(const candlegraph::CandleList& list, bool isResetScroll) = 0;
+    // By value: a caller that builds the list for the chart hands it over without a copy.
+    virtual bool setData(candlegraph::CandleList list, bool isResetScroll) = 0;
     virtual bool addData(const candlegraph::CandleList& page) = 0;
     virtual bool addOrUpdate(const candlegraph::CandlePtr& candle) = 0;
     virtual bool setDataLp(const candlegraph::CandleList& list) = 0;
@@ -47,7 +48,7 @@ class CandleChartPort : public KLineChartPort {
 public:
     explicit CandleChartPort(candlegraph::KLineChartController& chart) : m_chart(chart) {}
 
-    bool setData(const candlegraph::CandleList& list, bool isResetScroll) override;
+    bool setData(candlegraph::CandleList list, bool isResetScroll) override;
     bool addData(const candlegraph::CandleList& page) override;
     bool addOrUpdate(const candlegraph::CandlePtr& candle) override;
     bool setDataLp(const candlegraph::CandleList& list) override;

@@ -130,15 +130,36 @@ void KLineChartController::updateBombPanel()
 bool KLineChartController::setData(const CandleList& list, bool isResetScroll)
 {
     DataHolder& h = *m_dataHolder;
-    if (&list == &h.candles || &list == &h.allCandles) {
-        const CandleList copy = list;
-        return setData(copy, isResetScroll);
-    }
+    if (&list == &h.candles || &list == &h.allCandles)
+        return setData(CandleList(list), isResetScroll);
     // One pass from the bars in to the computations: the closes are read as the list is taken.
     const DataHolder::ComputePass pass(h);
     h.setBars(list);
+    showNewBars(isResetScroll);
+    for (const auto& [key, algo] : m_algorithms)
+        algo->setData(list);
+    return true;
+}
+
+bool KLineChartController::setData(CandleList&& list, bool isResetScroll)
+{
+    DataHolder& h = *m_dataHolder;
+    if (&list == &h.candles || &list == &h.allCandles)
+        return setData(CandleList(list), isResetScroll);
+    const DataHolder::ComputePass pass(h);
+    h.setBars(std::move(list));
+    showNewBars(isResetScroll);
+    // Today's time line may have split the shown bars off: the scripts get every bar taken.
+    for (const auto& [key, algo] : m_algorithms)
+        algo->setData(h.allBars());
+    return true;
+}
+
+void KLineChartController::showNewBars(bool isResetScroll)
+{
+    DataHolder& h = *m_dataHolder;
     h.timePointByTime.clear();
-    h.changeLoadMoreStatus(list.empty() ? LoadStatusEnum::idle : LoadStatusEnum::complete);
+    h.changeLoadMoreStatus(h.candles.empty() ? LoadStatusEnum::idle : LoadStatusEnum::complete);
     stopScroll();
     if (m_hasLoadedMore || isResetScroll)
         h.scrollReset();
@@ -149,9 +170,6 @@ bool KLineChartController::setData(const CandleList& list, bool isResetScroll)
         v->closeBombPanel();
     computeData();
     rebuild();
-    for (const auto& [key, algo] : m_algorithms)
-        algo->setData(list);
-    return true;
 }
 
 bool KLineChartController::addData(const CandleList& page)

@@ -99,6 +99,8 @@ public:
 
     // Replaces every bar; always true.
     bool setData(const CandleList& list, bool isResetScroll = true);
+    // The same, taking the list over (the caller gives up a list it built for the chart).
+    bool setData(CandleList&& list, bool isResetScroll = true);
     // Appends an older page; false when no older page was expected.
     bool addData(const CandleList& page);
     // One live bar; false when there are no bars yet.
@@ -211,6 +213,8 @@ public:
     void setOnOpenVipCallback(DataHolder::VoidCallback cb) { m_dataHolder->onOpenVip = std::move(cb); }
 
 private:
+    // After the bars are in: scroll, load status, computations, the first frame asked for.
+    void showNewBars(bool isResetScroll);
     void computeDelta();
     // Builds the step's computation from the table: reset first when asked, calculate when
     // `run` holds.

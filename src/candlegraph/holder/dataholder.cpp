@@ -71,6 +71,22 @@ void DataHolder::setBars(const CandleList& list)
     notePassBars();
 }
 
+void DataHolder::setBars(CandleList&& list)
+{
+    releaseTogether(allCandles, candles);
+    m_passCloses.reset();
+    candles = std::move(list);
+    list.clear();
+    if (!m_inPass)
+        return;
+    auto closes = std::make_shared<std::vector<double>>();
+    closes->reserve(candles.size());
+    for (size_t i = candles.size(); i-- > 0;)
+        closes->push_back(candles[i]->close);
+    m_passCloses = std::move(closes);
+    notePassBars();
+}
+
 void DataHolder::keepAllBars()
 {
     if (allCandles.empty())

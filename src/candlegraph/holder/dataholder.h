@@ -98,6 +98,8 @@ public:
     // The shown bars become `list`, with no second list. Inside a ComputePass the closes column
     // of the pass is taken in the same walk (each bar of a long history is reached once).
     void setBars(const CandleList& list);
+    // The same, taking `list` over: no bar is shared a second time.
+    void setBars(CandleList&& list);
     // Before `candles` loses bars that `allCandles` should keep: the full list is split off.
     void keepAllBars();
 

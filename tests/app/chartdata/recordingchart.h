@@ -9,10 +9,10 @@ namespace klinetest {
 // The chart contract with every call written down.
 class RecordingChart : public app::KLineChartPort {
 public:
-    bool setData(const candlegraph::CandleList& list, bool isResetScroll) override
+    bool setData(candlegraph::CandleList list, bool isResetScroll) override
     {
         calls << QStringLiteral("setData");
-        candles = list;
+        candles = std::move(list);
         lastResetScroll = isResetScroll;
         return true;
     }
