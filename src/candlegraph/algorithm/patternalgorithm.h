@@ -11,9 +11,9 @@
 
 namespace candlegraph {
 
-// Input rows made once per set of bars and shared by the chart's scripts; a holder changes
-// them only while it is their one holder. The same holds for the bars and their columns.
-using PatternHistory = std::shared_ptr<std::vector<formulakit::HistoryData>>;
+// The bars and their columns, made once per set of bars and shared by the chart's scripts
+// (the engine reads the columns in place); a holder changes them only while it is their one
+// holder.
 using PatternCandles = std::shared_ptr<CandleList>;
 using PatternColumns = std::shared_ptr<BarColumns>;
 struct PatternMemo;
@@ -68,14 +68,9 @@ public:
     // A definition's "Args" with each named entry's "Value" set; entries not named stay.
     [[nodiscard]] static ordered_json arguments(const ordered_json& definition,
                                                 std::initializer_list<std::pair<const char*, qint64>> values);
-    // Runs the script; pure, so it may run away from the UI thread.
+    // Runs the script over the input's columns, read in place (never copied); pure, so it
+    // may run away from the UI thread.
     [[nodiscard]] static Marks run(const RunInput& input);
-    // The same over bars already converted for the engine (read, never copied).
-    [[nodiscard]] static Marks run(const RunInput& input, formulakit::SharedHistory history);
-
-    // The engine's rows of these bars: the chart's shared rows when they are of the same bars,
-    // else made once for the chart's scripts, taking over the memo's rows of unchanged bars.
-    [[nodiscard]] PatternHistory rowsOf(const PatternColumns& bars, const PatternMemo* memo = nullptr);
     // Takes the completed bars of the chart as `candles` and what a run needs; in the chart's
     // pattern pass both are made once and shared by its scripts.
     [[nodiscard]] RunInput runInput();
@@ -129,13 +124,12 @@ protected:
 
 // One script's last clean run on a chart. The script is pure, so the same input gives the
 // same marks: a same-time tick of the newest bar (never examined) skips the run, and a new
-// bar converts only itself.
+// bar runs only the window it reaches.
 struct PatternMemo {
+    // Its columns are shared with the chart's other scripts until a new bar makes them this
+    // one's own (as are the bars).
     PatternAlgorithm::RunInput input;
     PatternAlgorithm::Marks marks;
-    // Shared with the chart's other scripts until a new bar makes this one its own (as are
-    // the input's columns and the bars).
-    PatternHistory history;
     PatternCandles candles; // the bars the marks were put on: the first `candleCount` of them
     // The list grows in place by new bars, shared with the chart's other scripts' memos.
     size_t candleCount = 0;
@@ -143,12 +137,11 @@ struct PatternMemo {
     std::optional<formulakit::ScriptReach> reach;
 };
 
-// One set of completed bars, their columns and the engine's rows, shared by the chart's
-// pattern scripts; each part is made when the first script needs it.
+// One set of completed bars and their columns, shared by the chart's pattern scripts; made
+// when the first script needs them.
 struct PatternRows {
     PatternCandles candles;
     PatternColumns bars;
-    PatternHistory rows;
     // The bars (by place in `candles`) that carried a mark of any pattern script when the
     // pass took them; a script writes only its own marks, so this holds for each in turn.
     std::vector<size_t> marked;
