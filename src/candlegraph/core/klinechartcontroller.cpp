@@ -602,13 +602,13 @@ void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool e
         runStep(QStringLiteral("fbr"), false, main(MainIndicatorEnum::fbr));
     }
     computeDelta();
-    // The pattern scripts share one copy of the completed bars, their columns and rows.
+    // The pattern scripts share one copy of the completed bars and their columns.
     h.patternRows = std::make_shared<PatternRows>();
     runStep(QStringLiteral("pinBar"), false, main(MainIndicatorEnum::pinBar), kind);
     runStep(QStringLiteral("vp"), false, main(MainIndicatorEnum::vp), kind);
     runStep(QStringLiteral("pgl"), false, main(MainIndicatorEnum::pgl), kind);
     runStep(QStringLiteral("epi"), false, main(MainIndicatorEnum::epi), kind);
-    // The scripts' shared rows served this pass; each script's memo keeps what it needs.
+    // The scripts' shared bars served this pass; each script's memo keeps what it needs.
     h.patternRows.reset();
     // The newest bar of MACD and KDJ reads only its predecessor's stored values.
     computeMacd(tick);
