@@ -343,7 +343,8 @@ bool PatternAlgorithm::appendTail()
     const PatternMemo& memo = *it->second;
     const size_t m = memo.candleCount;
     const size_t n = m + 1;
-    if (m == 0 || shown.size() != n + 1 || memo.input.bars->size() != m || memo.marks.bars != m || shown.back() != memo.candles->front() || shown[2] != (*memo.candles)[m - 1])
+    if (m == 0 || shown.size() != n + 1 || memo.input.bars->size() != m || memo.marks.bars != m
+        || shown.back() != memo.candles->front() || shown[2] != (*memo.candles)[m - 1])
         return false;
     const RunInput& was = memo.input;
     if (!BarColumns::of(CandleList{shown[2]}).sameBar(0, *was.bars, m - 1) || was.periodUnit != dataHolder->precision
