@@ -262,9 +262,11 @@ TEST(PatternMarks, FollowTheBarsThroughTicksHistoryAndReshapedBars)
         step.act();
         EXPECT_EQ(shown().join(QStringLiteral(", ")), freshMarks(h.candles).join(QStringLiteral(", "))) << step.name;
         // The scripts read prices alone: the chart's pass makes no input rows.
-        for (const auto& [script, memo] : h.patternMemos)
-            if (memo)
+        for (const auto& [script, memo] : h.patternMemos) {
+            if (memo) {
                 EXPECT_FALSE(memo->input.bars->hasRows()) << step.name;
+            }
+        }
     }
     // The fixture marks bars for each script, so the steps above compare real marks.
     controller.setData(algotest::chart(patternBars(kLead)));
