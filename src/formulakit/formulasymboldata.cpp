@@ -40,6 +40,15 @@ Value perBar(const std::vector<HistoryData>& bars, F f)
     return Value(std::move(out));
 }
 
+// The same from the bar's place alone: the rows need not be made.
+template <typename F>
+Value perPlace(qsizetype n, F f)
+{
+    SeriesPtr out = Series::make(size_t(n));
+    for (size_t i = 0; i < size_t(n); ++i) out->set(i, f(i));
+    return Value(std::move(out));
+}
+
 bool oneOf(const QString& name, std::initializer_list<const char*> names)
 {
     for (const char* n : names)
@@ -123,7 +132,8 @@ Value FormulaSymbolData::DayBarPos() const
 Value FormulaSymbolData::read(const QString& name) const
 {
     const ChartData& c = chart();
-    const auto& bars = c.data();
+    // Only the names that read dates, clock or bar numbers make the rows.
+    const auto rows = [&c]() -> const std::vector<HistoryData>& { return c.data(); };
     const qsizetype n = barCount();
     if (oneOf(name, {"CLOSE", "C", "VOL", "V", "OPEN", "O", "HIGH", "H", "LOW", "L", "AMOUNT", "AMO"}))
         return getSymbolCacheData(name);
@@ -133,18 +143,18 @@ Value FormulaSymbolData::read(const QString& name) const
     if (name == QLatin1String("ISUP")) return c.GetIsUp();
     if (name == QLatin1String("ISDOWN")) return c.GetIsDown();
     if (name == QLatin1String("CURRBARSCOUNT"))
-        return perBar(bars, [n](const HistoryData&, size_t i) { return Value(qint64(n - qsizetype(i))); });
+        return perPlace(n, [n](size_t i) { return Value(qint64(n - qsizetype(i))); });
     if (name == QLatin1String("BARPOS"))
-        return perBar(bars, [](const HistoryData&, size_t i) { return Value(qint64(i + 1)); });
+        return perPlace(n, [](size_t i) { return Value(qint64(i + 1)); });
     if (name == QLatin1String("DAYBARPOS")) return DayBarPos();
     if (name == QLatin1String("PERIODBARPOS"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(b.iTimeShareIndex); });
+        return perBar(rows(), [](const HistoryData& b, size_t) { return Value(b.iTimeShareIndex); });
     if (name == QLatin1String("TOTALBARSCOUNT")) return Value(qint64(n));
     if (name == QLatin1String("TOTALFZNUM")) return Value(qint64(243));
     if (name == QLatin1String("ISLASTBAR"))
-        return perBar(bars, [n](const HistoryData&, size_t i) { return Value(qint64(qsizetype(i) == n - 1 ? 1 : 0)); });
+        return perPlace(n, [n](size_t i) { return Value(qint64(qsizetype(i) == n - 1 ? 1 : 0)); });
     if (name == QLatin1String("BARSTATUS"))
-        return perBar(bars, [n](const HistoryData&, size_t i) {
+        return perPlace(n, [n](size_t i) {
             if (qsizetype(i) == n - 1) return Value(qint64(2));
             return Value(qint64(i == 0 ? 1 : 0));
         });
@@ -166,36 +176,36 @@ Value FormulaSymbolData::read(const QString& name) const
     if (name == QLatin1String("MACHINETIME")) return Value(machineTime());
     if (name == QLatin1String("MACHINEWEEK")) return Value(qint64(corekit::Clock::now().date().dayOfWeek()));
     if (name == QLatin1String("WEEKOFYEAR"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(weekNumber(QDateTime::fromSecsSinceEpoch(b.iTime))); });
+        return perBar(rows(), [](const HistoryData& b, size_t) { return Value(weekNumber(QDateTime::fromSecsSinceEpoch(b.iTime))); });
     if (name == QLatin1String("SEASONOFYEAR"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(qint64((b.localDate.month() - 1) / 3 + 1)); });
+        return perBar(rows(), [](const HistoryData& b, size_t) { return Value(qint64((b.localDate.month() - 1) / 3 + 1)); });
     if (oneOf(name, {"TR", "AUTOFILTER"})) return Value();
     if (oneOf(name, {"FROMOPEN", "SETCODE"})) return Value(qint64(c.strSymbol.contains(QLatin1String(".SH")) ? 1 : 0));
     if (name == QLatin1String("CODE")) return Value(c.strSymbol);
     if (name == QLatin1String("STKNAME")) return Value(QString());
     if (name == QLatin1String("TIME"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(b.iHourMinuteTime); });
+        return perBar(rows(), [](const HistoryData& b, size_t) { return Value(b.iHourMinuteTime); });
     if (name == QLatin1String("TIME2"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(b.iHourMinuteTime * 100); });
+        return perBar(rows(), [](const HistoryData& b, size_t) { return Value(b.iHourMinuteTime * 100); });
     if (name == QLatin1String("DATE"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(double(b.Date - 19000000)); });
+        return perBar(rows(), [](const HistoryData& b, size_t) { return Value(double(b.Date - 19000000)); });
     if (name == QLatin1String("DATETIME")) {
         const bool intraday = c.iPeriodUint == 1 || c.iPeriodUint == 2;
-        return perBar(bars, [intraday](const HistoryData& b, size_t) {
+        return perBar(rows(), [intraday](const HistoryData& b, size_t) {
             return Value(intraday ? b.Date * 10000 + b.iHourMinuteTime : b.Date);
         });
     }
     if (name == QLatin1String("YEAR"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(qint64(b.localDate.year())); });
+        return perBar(rows(), [](const HistoryData& b, size_t) { return Value(qint64(b.localDate.year())); });
     if (name == QLatin1String("MONTH"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(qint64(b.localDate.month())); });
+        return perBar(rows(), [](const HistoryData& b, size_t) { return Value(qint64(b.localDate.month())); });
     if (oneOf(name, {"WEEK", "WEEKDAY"}))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(qint64(b.localDate.dayOfWeek())); });
+        return perBar(rows(), [](const HistoryData& b, size_t) { return Value(qint64(b.localDate.dayOfWeek())); });
     if (name == QLatin1String("DAY"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(qint64(b.localDate.day())); });
+        return perBar(rows(), [](const HistoryData& b, size_t) { return Value(qint64(b.localDate.day())); });
     if (name == QLatin1String("PERIOD")) return Value(PERIOD());
     if (name == QLatin1String("HOUR"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(b.iHourMinuteTime / 100); });
+        return perBar(rows(), [](const HistoryData& b, size_t) { return Value(b.iHourMinuteTime / 100); });
     if (name == QLatin1String("CURRENTDATE")) {
         const qint64 d = machineDate();
         return Value(Series::filled(size_t(n), Value(d)));
@@ -205,7 +215,7 @@ Value FormulaSymbolData::read(const QString& name) const
         return Value(Series::filled(size_t(n), Value(t)));
     }
     if (name == QLatin1String("MINUTE"))
-        return perBar(bars, [](const HistoryData& b, size_t) { return Value(b.iHourMinuteTime % 100); });
+        return perBar(rows(), [](const HistoryData& b, size_t) { return Value(b.iHourMinuteTime % 100); });
     return Value();
 }
 

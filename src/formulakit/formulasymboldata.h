@@ -13,7 +13,7 @@ public:
     FormulaSymbolData(const FormulaOption* option, std::function<void()> requestPeriodData);
 
     [[nodiscard]] const ChartData& chart() const { return m_option->chartData; }
-    [[nodiscard]] qsizetype barCount() const { return qsizetype(m_option->chartData.data().size()); }
+    [[nodiscard]] qsizetype barCount() const { return m_option->chartData.count(); }
 
     // Value of one reserved name (absent when it has none).
     [[nodiscard]] Value read(const QString& name) const;

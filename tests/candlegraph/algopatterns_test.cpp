@@ -150,6 +150,21 @@ TEST_F(Patterns, ARecordOfTheWrongShapeFailsAfterTheMarksBeforeIt)
     EXPECT_NE(at(16)->pinBar().top, I) << "the records before the bad one keep their marks";
 }
 
+// The scripts read prices alone: they run over the chart's columns and no input rows are made.
+TEST_F(Patterns, TheScriptsRunOverTheBarColumnsAndMakeNoRows)
+{
+    PinBarAlgorithm pin(&controller, &h());
+    PglAlgorithm pgl(&controller, &h());
+    EpiAlgorithm epi(&controller, &h());
+    for (PatternAlgorithm* a : std::initializer_list<PatternAlgorithm*>{&pin, &pgl, &epi}) {
+        const PatternAlgorithm::RunInput in = a->runInput();
+        const PatternAlgorithm::Marks marks = PatternAlgorithm::run(in);
+        ASSERT_TRUE(marks.ran);
+        EXPECT_FALSE(marks.marks.empty());
+        EXPECT_FALSE(in.bars->hasRows());
+    }
+}
+
 TEST_F(Patterns, OneCandleRunsOverNoBars)
 {
     h().candles.resize(1);

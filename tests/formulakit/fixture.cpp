@@ -19,9 +19,13 @@ std::vector<HistoryData> sixBars()
 RunResult run(const QString& script, std::vector<HistoryData> bars, const ordered_json& args, qint64 periodUnit,
               qint64 periodValue)
 {
+    return run(script, FormulaOption::fromHistoryData(std::move(bars), periodUnit, periodValue,
+                                                      QStringLiteral("600000.SH"), args));
+}
+
+RunResult run(const QString& script, FormulaOption option)
+{
     RunResult r;
-    FormulaOption option = FormulaOption::fromHistoryData(std::move(bars), periodUnit, periodValue,
-                                                          QStringLiteral("600000.SH"), args);
     r.ok = FormulaCompiler::execute(
         script, option,
         [&r](const QString& message, FormulaOption&, const ordered_json& position) {

@@ -20,6 +20,8 @@ struct RunResult {
 
 RunResult run(const QString& script, std::vector<HistoryData> bars, const ordered_json& args = ordered_json::array(),
               qint64 periodUnit = 2, qint64 periodValue = 5);
+// The same over an input made by the caller.
+RunResult run(const QString& script, FormulaOption option);
 
 // The syntax tree the parser builds of the script.
 Value parse(const QString& script);

@@ -37,32 +37,7 @@ BarColumns BarColumns::closesOf(const CandleList& list)
 
 std::vector<formulakit::HistoryData> formulaBars(const BarColumns& bars)
 {
-    std::vector<formulakit::HistoryData> out;
-    out.reserve(bars.size());
-    corekit::LocalOffsets offsets;
-    for (size_t i = 0; i < bars.size(); ++i)
-        out.emplace_back(bars.close[i], bars.high[i], bars.low[i], bars.open[i], bars.volume[i], bars.time[i],
-                         qint64(i) + 1, offsets);
-    return out;
-}
-
-std::vector<formulakit::HistoryData> formulaBars(const BarColumns& bars, const BarColumns& previousBars,
-                                                 const std::vector<formulakit::HistoryData>& previous)
-{
-    if (previous.size() != previousBars.size())
-        return formulaBars(bars);
-    // Bars keep their place oldest first: a live tick changes the tail, a new bar adds one.
-    std::vector<formulakit::HistoryData> out;
-    out.reserve(bars.size());
-    corekit::LocalOffsets offsets;
-    for (size_t i = 0; i < bars.size(); ++i) {
-        if (i < previous.size() && bars.sameBar(i, previousBars, i))
-            out.push_back(previous[i]);
-        else
-            out.emplace_back(bars.close[i], bars.high[i], bars.low[i], bars.open[i], bars.volume[i], bars.time[i],
-                             qint64(i) + 1, offsets);
-    }
-    return out;
+    return bars.makeRows();
 }
 
 std::vector<formulakit::HistoryData> candlesToFormulaBars(const CandleList& list)

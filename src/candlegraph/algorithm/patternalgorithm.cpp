@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <type_traits>
 
 namespace candlegraph {
 namespace {
@@ -110,11 +109,6 @@ bool PatternAlgorithm::RunInput::operator==(const RunInput& o) const
 
 PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in)
 {
-    return run(in, std::make_shared<const std::vector<formulakit::HistoryData>>(formulaBars(*in.bars)));
-}
-
-PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in, formulakit::SharedHistory history)
-{
     Marks marks;
     const size_t n = in.bars->size();
     // Each present item of a record, in record order; folded per bar below, so that a later
@@ -126,8 +120,8 @@ PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in, formulakit::Sh
         bool clearsOther; // an icon replaces the whole mark
     };
     std::vector<Item> items;
-    formulakit::FormulaOption option = formulakit::FormulaOption::fromSharedHistory(
-        std::move(history), in.periodUnit, in.periodValue, in.symbol, in.arguments);
+    formulakit::FormulaOption option = formulakit::FormulaOption::fromBarInput(in.bars, in.periodUnit, in.periodValue,
+                                                                               in.symbol, in.arguments);
     formulakit::FormulaCompiler::executeRecords(
         in.script, option, [](const QString&, formulakit::FormulaOption&, const ordered_json&) {},
         [](const QString&) {},
@@ -257,19 +251,6 @@ PatternAlgorithm::RunInput PatternAlgorithm::runInput()
     return in;
 }
 
-PatternHistory PatternAlgorithm::rowsOf(const PatternColumns& bars, const PatternMemo* memo)
-{
-    PatternRows* pass = dataHolder ? dataHolder->patternRows.get() : nullptr;
-    if (pass && pass->rows && pass->bars == bars)
-        return pass->rows;
-    auto rows = std::make_shared<std::vector<formulakit::HistoryData>>(
-        memo && memo->history && memo->input.bars ? formulaBars(*bars, *memo->input.bars, *memo->history)
-                                                   : formulaBars(*bars));
-    if (pass && pass->bars == bars)
-        pass->rows = rows;
-    return rows;
-}
-
 void PatternAlgorithm::apply(const Marks& marks)
 {
     if (!marks.ran) {
@@ -356,8 +337,7 @@ void PatternAlgorithm::handle(Done done)
         done();
         return;
     }
-    PatternHistory history = rowsOf(in.bars, memo);
-    Marks marks = run(in, history);
+    Marks marks = run(in);
     if (slot) {
         // Only a clean run is kept: a failed one runs (and reports) again next time.
         if (marks.ran && marks.failure.isEmpty()) {
@@ -366,7 +346,7 @@ void PatternAlgorithm::handle(Done done)
                              ? memo->reach
                              : formulakit::scriptReach(in.script, in.arguments);
             *slot = std::make_shared<PatternMemo>(
-                PatternMemo{std::move(in), marks, std::move(history), 0, nullptr, nullptr, std::move(reach)});
+                PatternMemo{std::move(in), marks, 0, nullptr, nullptr, std::move(reach)});
             takeEnds(**slot);
         } else {
             slot->reset();
@@ -385,8 +365,8 @@ bool PatternAlgorithm::appendTail()
     const PatternMemo& memo = *it->second;
     const size_t m = memo.candleCount;
     const size_t n = m + 1;
-    if (m == 0 || shown.size() != n + 1 || memo.input.bars->size() != m || !memo.history || memo.history->size() != m
-        || memo.marks.bars != m || shown.back() != memo.oldest || shown[2] != memo.newest)
+    if (m == 0 || shown.size() != n + 1 || memo.input.bars->size() != m || memo.marks.bars != m
+        || shown.back() != memo.oldest || shown[2] != memo.newest)
         return false;
     const RunInput& was = memo.input;
     if (!BarColumns::of(CandleList{shown[2]}).sameBar(0, *was.bars, m - 1) || was.periodUnit != dataHolder->precision
@@ -408,54 +388,41 @@ bool PatternAlgorithm::appendTail()
     const BarColumns added = BarColumns::of(CandleList{shown[1]});
     RunInput tail;
     tail.script = was.script;
-    tail.bars = std::make_shared<BarColumns>(BarColumns::of(bars));
+    auto slice = std::make_shared<BarColumns>(BarColumns::of(bars));
+    // Numbered as the whole run numbers them.
+    slice->firstNumber = was.bars->firstNumber + qint64(from);
+    tail.bars = std::move(slice);
     tail.periodUnit = was.periodUnit;
     tail.periodValue = was.periodValue;
     tail.symbol = was.symbol;
     tail.arguments = was.arguments;
     tail.reading = was.reading;
-    // Numbered as the whole run numbers them.
-    const formulakit::HistoryData record(added.close[0], added.high[0], added.low[0], added.open[0], added.volume[0],
-                                         added.time[0], qint64(n));
-    auto history = std::make_shared<std::vector<formulakit::HistoryData>>(memo.history->begin() + qint64(from),
-                                                                          memo.history->end());
-    history->push_back(record);
-    const Marks part = run(tail, std::move(history));
+    const Marks part = run(tail);
     if (!part.ran || !part.failure.isEmpty() || part.bars != window)
         return false;
 
-    // The memo grows by the bar in place: copying a long history per bar would cost what the
+    // The memo grows by the bar in place: copying long columns per bar would cost what the
     // window saves. The parts it shares with the chart's other scripts are copied once, the
     // first time; from then on each new bar goes on in place.
     if (it->second.use_count() != 1)
         it->second = std::make_shared<PatternMemo>(memo);
     PatternMemo& grown = *it->second;
-    // A copy with room for the new bar: growing it must not copy a long history once more.
-    const auto roomy = [](const auto& v) {
-        std::decay_t<decltype(v)> out;
-        out.reserve(v.size() + 1);
-        out.assign(v.begin(), v.end());
-        return out;
-    };
-    const auto own = [&](auto& shared) {
-        using T = typename std::decay_t<decltype(shared)>::element_type;
-        if (shared.use_count() != 1) {
-            if constexpr (std::is_same_v<T, BarColumns>)
-                shared = std::make_shared<T>(T{roomy(shared->open), roomy(shared->high), roomy(shared->low),
-                                               roomy(shared->close), roomy(shared->volume), roomy(shared->time)});
-            else
-                shared = std::make_shared<T>(roomy(*shared));
-        }
-        return shared.get();
-    };
-    BarColumns& columns = *own(grown.input.bars);
-    columns.open.push_back(added.open[0]);
-    columns.high.push_back(added.high[0]);
-    columns.low.push_back(added.low[0]);
-    columns.close.push_back(added.close[0]);
-    columns.volume.push_back(added.volume[0]);
-    columns.time.push_back(added.time[0]);
-    own(grown.history)->push_back(record);
+    if (grown.input.bars.use_count() != 1) {
+        // A copy with room for the new bar: growing it must not copy the long columns once more.
+        const BarColumns& shared = *grown.input.bars;
+        auto mine = std::make_shared<BarColumns>();
+        mine->reserve(shared.size() + 1);
+        mine->open.assign(shared.open.begin(), shared.open.end());
+        mine->high.assign(shared.high.begin(), shared.high.end());
+        mine->low.assign(shared.low.begin(), shared.low.end());
+        mine->close.assign(shared.close.begin(), shared.close.end());
+        mine->volume.assign(shared.volume.begin(), shared.volume.end());
+        mine->time.assign(shared.time.begin(), shared.time.end());
+        mine->firstNumber = shared.firstNumber;
+        grown.input.bars = std::move(mine);
+    }
+    grown.input.bars->append(added.open[0], added.high[0], added.low[0], added.close[0], added.volume[0],
+                             added.time[0]);
     grown.candleCount = n;
     grown.newest = shown[1];
     // The new bar reaches the marks of the last `ahead` bars before it and its own.

@@ -12,9 +12,8 @@
 
 namespace candlegraph {
 
-// Input rows made once per set of bars and shared by the chart's scripts; a holder changes
-// them only while it is their one holder. The same holds for the bars' columns.
-using PatternHistory = std::shared_ptr<std::vector<formulakit::HistoryData>>;
+// The bars' columns, made once per set of bars and shared by the chart's scripts (the engine
+// reads them in place); a holder changes them only while it is their one holder.
 using PatternColumns = std::shared_ptr<BarColumns>;
 struct PatternMemo;
 struct PatternRows;
@@ -72,14 +71,9 @@ public:
     // A definition's "Args" with each named entry's "Value" set; entries not named stay.
     [[nodiscard]] static ordered_json arguments(const ordered_json& definition,
                                                 std::initializer_list<std::pair<const char*, qint64>> values);
-    // Runs the script; pure, so it may run away from the UI thread.
+    // Runs the script over the input's columns, read in place (never copied); pure, so it
+    // may run away from the UI thread.
     [[nodiscard]] static Marks run(const RunInput& input);
-    // The same over bars already converted for the engine (read, never copied).
-    [[nodiscard]] static Marks run(const RunInput& input, formulakit::SharedHistory history);
-
-    // The engine's rows of these bars: the chart's shared rows when they are of the same bars,
-    // else made once for the chart's scripts, taking over the memo's rows of unchanged bars.
-    [[nodiscard]] PatternHistory rowsOf(const PatternColumns& bars, const PatternMemo* memo = nullptr);
     // What a run needs, with the columns of the chart's completed bars; in the chart's
     // pattern pass they are taken once and shared by its scripts.
     [[nodiscard]] RunInput runInput();
@@ -140,13 +134,12 @@ private:
 
 // One script's last clean run on a chart. The script is pure, so the same input gives the
 // same marks: a same-time tick of the newest bar (never examined) skips the run, and a new
-// bar converts only itself.
+// bar runs only the window it reaches.
 struct PatternMemo {
+    // Its columns are shared with the chart's other scripts until a new bar makes them this
+    // one's own.
     PatternAlgorithm::RunInput input;
     PatternAlgorithm::Marks marks;
-    // Shared with the chart's other scripts until a new bar makes this one its own (as are
-    // the input's columns and the bars).
-    PatternHistory history;
     // The completed bars the marks were put on: how many, and the oldest and the newest of
     // them (held, so that another bar cannot take either's place in memory).
     size_t candleCount = 0;
@@ -156,9 +149,9 @@ struct PatternMemo {
     std::optional<formulakit::ScriptReach> reach;
 };
 
-// The chart's completed bars as one walk over its shown list takes them: their columns and
-// the engine's rows, shared by the chart's pattern scripts in its pass. The bars themselves
-// are not copied: completed bar j (oldest first) is shown[count - j].
+// The chart's completed bars as one walk over its shown list takes them: their columns,
+// shared by the chart's pattern scripts in its pass. The bars themselves are not copied:
+// completed bar j (oldest first) is shown[count - j].
 struct PatternRows {
     // The shown list the rows were taken from: its completed bars and its two ends (the
     // list does not change while the pass lives).
@@ -166,12 +159,11 @@ struct PatternRows {
     const CandleMo* newest = nullptr;
     const CandleMo* oldest = nullptr;
     PatternColumns bars;
-    PatternHistory rows;
     // Per record slot, the bars (oldest first, by place) that carried a mark there when the
-    // rows were taken; a script writes only its own slot, so this holds for each in turn.
+    // columns were taken; a script writes only its own slot, so this holds for each in turn.
     std::array<std::vector<size_t>, PatternAlgorithm::kMarkSlots> marked;
 
-    // Whether these rows are of `shown` (newest first, the forming bar first of all).
+    // Whether these columns are of `shown` (newest first, the forming bar first of all).
     [[nodiscard]] bool isOf(const CandleList& shown) const;
 };
 
