@@ -7,6 +7,8 @@
 #include "formulakit/formulacompiler.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace candlegraph {
@@ -55,6 +57,26 @@ void readIconSymbol(const Value& draw)
 {
     if (!need(need(draw, "Icon"), "Symbol").isText())
         shape("the icon has no text symbol");
+}
+
+// The reach depends on the script and its arguments alone, and a chart's scripts and their
+// settings are few: each is worked out once per process, not once per chart.
+std::optional<formulakit::ScriptReach> reachOf(const QString& script, const ordered_json& arguments)
+{
+    static std::mutex lock;
+    static std::map<std::pair<QString, std::string>, std::optional<formulakit::ScriptReach>> known;
+    std::pair<QString, std::string> key{script, arguments.dump()};
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (const auto it = known.find(key); it != known.end())
+            return it->second;
+    }
+    auto reach = formulakit::scriptReach(script, arguments);
+    const std::lock_guard<std::mutex> hold(lock);
+    if (known.size() >= 64) // settings edited many times over: start again rather than grow
+        known.clear();
+    known.emplace(std::move(key), reach);
+    return reach;
 }
 
 } // namespace
@@ -338,21 +360,21 @@ void PatternAlgorithm::handle(Done done)
         return;
     }
     Marks marks = run(in);
-    if (slot) {
-        // Only a clean run is kept: a failed one runs (and reports) again next time.
-        if (marks.ran && marks.failure.isEmpty()) {
-            // The reach depends on the script and its arguments alone.
-            auto reach = memo && memo->input.script == in.script && memo->input.arguments == in.arguments
-                             ? memo->reach
-                             : formulakit::scriptReach(in.script, in.arguments);
-            *slot = std::make_shared<PatternMemo>(
-                PatternMemo{std::move(in), marks, 0, nullptr, nullptr, std::move(reach)});
-            takeEnds(**slot);
-        } else {
+    // Only a clean run is kept: a failed one runs (and reports) again next time.
+    if (slot && marks.ran && marks.failure.isEmpty()) {
+        auto reach = memo && memo->input.script == in.script && memo->input.arguments == in.arguments
+                         ? memo->reach
+                         : reachOf(in.script, in.arguments);
+        // The memo takes the marks over: a long history's list is not copied.
+        *slot = std::make_shared<PatternMemo>(
+            PatternMemo{std::move(in), std::move(marks), 0, nullptr, nullptr, std::move(reach)});
+        takeEnds(**slot);
+        apply((*slot)->marks);
+    } else {
+        if (slot)
             slot->reset();
-        }
+        apply(marks);
     }
-    apply(marks);
     done();
 }
 
