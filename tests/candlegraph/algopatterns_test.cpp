@@ -257,6 +257,18 @@ TEST(PatternMarks, FollowTheBarsThroughTicksHistoryAndReshapedBars)
              pin.high = pin.close + 0.2;
              controller.setData(CandleList(h.candles));
          }},
+        {"the same numbers on new bars",
+         [&] {
+             CandleList copy;
+             for (const CandlePtr& c : h.candles)
+                 copy.push_back(algotest::candle(c->time, {c->open, c->high, c->low, c->close, c->volume}));
+             controller.setData(std::move(copy));
+         }},
+        {"then a new bar on them",
+         [&] {
+             const CandlePtr& newest = h.candles.front();
+             controller.addOrUpdate(algotest::candle(newest->time + 900, {103.0, 103.5, 102.8, 103.1}));
+         }},
     };
     for (const Step& step : steps) {
         step.act();

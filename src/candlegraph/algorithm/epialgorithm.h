@@ -20,6 +20,7 @@ protected:
     [[nodiscard]] QString script() const override { return variantScript(); }
     [[nodiscard]] ordered_json runArguments() const override;
     [[nodiscard]] Reading reading() const override { return Reading::IconsLowHigh; }
+    [[nodiscard]] MarkSlot markSlot() const override { return MarkSlot::epi; }
     void store(CandleMo& candle, double top, double bottom) const override;
 
 private:

@@ -7,6 +7,8 @@
 #include "formulakit/formulacompiler.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace candlegraph {
@@ -55,6 +57,26 @@ void readIconSymbol(const Value& draw)
 {
     if (!need(need(draw, "Icon"), "Symbol").isText())
         shape("the icon has no text symbol");
+}
+
+// The reach depends on the script and its arguments alone, and a chart's scripts and their
+// settings are few: each is worked out once per process, not once per chart.
+std::optional<formulakit::ScriptReach> reachOf(const QString& script, const ordered_json& arguments)
+{
+    static std::mutex lock;
+    static std::map<std::pair<QString, std::string>, std::optional<formulakit::ScriptReach>> known;
+    std::pair<QString, std::string> key{script, arguments.dump()};
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (const auto it = known.find(key); it != known.end())
+            return it->second;
+    }
+    auto reach = formulakit::scriptReach(script, arguments);
+    const std::lock_guard<std::mutex> hold(lock);
+    if (known.size() >= 64) // settings edited many times over: start again rather than grow
+        known.clear();
+    known.emplace(std::move(key), reach);
+    return reach;
 }
 
 } // namespace
@@ -176,57 +198,73 @@ PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in)
     return marks;
 }
 
+bool PatternRows::isOf(const CandleList& shown) const
+{
+    const size_t m = shown.empty() ? 0 : shown.size() - 1;
+    return m == count && (m == 0 || (shown[1].get() == newest && shown.back().get() == oldest));
+}
+
+namespace {
+
+// One walk over the shown bars (newest first; the forming one takes no part): the completed
+// bars' columns, oldest first, and which of them carry a mark in each slot. A bar without
+// records costs one test.
+PatternRows takeRows(const CandleList& shown)
+{
+    const size_t m = shown.empty() ? 0 : shown.size() - 1;
+    PatternRows rows;
+    rows.count = m;
+    rows.newest = m ? shown[1].get() : nullptr;
+    rows.oldest = m ? shown.back().get() : nullptr;
+    auto columns = std::make_shared<BarColumns>();
+    for (auto* v : {&columns->open, &columns->high, &columns->low, &columns->close})
+        v->reserve(m);
+    columns->volume.reserve(m);
+    columns->time.reserve(m);
+    using Slot = PatternAlgorithm::MarkSlot;
+    std::vector<size_t>& pinBar = rows.marked[size_t(Slot::pinBar)];
+    std::vector<size_t>& pgl = rows.marked[size_t(Slot::pgl)];
+    std::vector<size_t>& epi = rows.marked[size_t(Slot::epi)];
+    for (size_t j = 0; j < m; ++j) {
+        const CandleMo& c = *shown[m - j];
+        columns->open.push_back(c.open);
+        columns->high.push_back(c.high);
+        columns->low.push_back(c.low);
+        columns->close.push_back(c.close);
+        columns->volume.push_back(c.volume);
+        columns->time.push_back(c.time);
+        if (c.hasRecords()) {
+            if (c.hasRecord(&CandleRecords::pinBar))
+                pinBar.push_back(j);
+            if (c.hasRecord(&CandleRecords::pgl))
+                pgl.push_back(j);
+            if (c.hasRecord(&CandleRecords::epi))
+                epi.push_back(j);
+        }
+    }
+    rows.bars = std::move(columns);
+    return rows;
+}
+
+} // namespace
+
 PatternAlgorithm::RunInput PatternAlgorithm::runInput()
 {
-    const CandleList& shown = dataHolder->candles; // newest first; the forming bar takes no part
-    const size_t m = shown.empty() ? 0 : shown.size() - 1;
-    const auto sameBars = [&](const CandleList& oldest) {
-        if (oldest.size() != m)
-            return false;
-        for (size_t j = 0; j < m; ++j)
-            if (oldest[j] != shown[m - j])
-                return false;
-        return true;
-    };
+    const CandleList& shown = dataHolder->candles;
     // Inside the chart's pattern pass the bars do not change between its scripts: the first
-    // one takes them, their columns and which of them carry marks in one walk over the bars;
-    // the others share them.
+    // one takes them in one walk, the others share what it took.
     const std::shared_ptr<PatternRows>& shared = dataHolder->patternRows;
-    if (shared && shared->candles && shared->bars && sameBars(*shared->candles)) {
-        candles = shared->candles;
+    if (shared && shared->bars && shared->isOf(shown)) {
         pass = shared;
     } else if (shared) {
-        auto list = std::make_shared<CandleList>();
-        auto columns = std::make_shared<BarColumns>();
-        std::vector<size_t> marked;
-        list->reserve(m);
-        for (auto* v : {&columns->open, &columns->high, &columns->low, &columns->close})
-            v->reserve(m);
-        columns->volume.reserve(m);
-        columns->time.reserve(m);
-        for (size_t j = 0; j < m; ++j) {
-            const CandlePtr& c = shown[m - j];
-            list->push_back(c);
-            columns->open.push_back(c->open);
-            columns->high.push_back(c->high);
-            columns->low.push_back(c->low);
-            columns->close.push_back(c->close);
-            columns->volume.push_back(c->volume);
-            columns->time.push_back(c->time);
-            if (c->sharedRecord(&CandleRecords::pinBar) || c->sharedRecord(&CandleRecords::pgl)
-                || c->sharedRecord(&CandleRecords::epi))
-                marked.push_back(j);
-        }
-        *shared = PatternRows{list, std::move(columns), std::move(marked)};
-        candles = std::move(list);
+        *shared = takeRows(shown);
         pass = shared;
     } else {
-        candles = std::make_shared<CandleList>(shown.rbegin(), shown.rbegin() + qint64(m));
-        pass.reset();
+        pass = std::make_shared<const PatternRows>(takeRows(shown));
     }
     RunInput in;
     in.script = script();
-    in.bars = pass ? pass->bars : std::make_shared<BarColumns>(BarColumns::of(*candles));
+    in.bars = pass->bars;
     in.periodUnit = dataHolder->precision;
     in.periodValue = barMinutes(dataHolder->period);
     in.symbol = dataHolder->fullCode;
@@ -242,41 +280,50 @@ void PatternAlgorithm::apply(const Marks& marks)
         LogUtil::e(QString::fromUtf8(kFailureLog));
         return;
     }
-    const CandleList& bars = *candles;
-    const size_t n = std::min(bars.size(), marks.bars);
-    auto next = marks.marks.begin();
-    const auto put = [&](size_t j) {
-        while (next != marks.marks.end() && next->bar < j)
-            ++next;
-        if (next != marks.marks.end() && next->bar == j)
-            store(*bars[j], next->top, next->bottom);
-        else
-            store(*bars[j], CandleMo::invalid, CandleMo::invalid);
-    };
-    if (pass && pass->candles == candles) {
-        // Only the bars that carried a mark and those that get one can change.
-        auto was = pass->marked.begin();
-        auto now = marks.marks.begin();
-        while (was != pass->marked.end() || now != marks.marks.end()) {
-            const size_t j = was == pass->marked.end() ? now->bar
-                             : now == marks.marks.end() ? *was
-                                                        : std::min(*was, now->bar);
-            if (j >= n)
-                break;
-            put(j);
-            if (was != pass->marked.end() && *was == j)
-                ++was;
-            if (now != marks.marks.end() && now->bar == j)
-                ++now;
-        }
-    } else {
-        for (size_t j = 0; j < n; ++j)
-            put(j);
+    const CandleList& shown = dataHolder->candles; // completed bar j is shown[m - j]
+    if (!pass || !pass->isOf(shown)) {
+        // Marks are placed by their bar's place: on other bars they would land on the wrong ones.
+        LogUtil::e(QStringLiteral("pattern marks of bars no longer shown are dropped"), QStringLiteral("PatternAlgorithm"));
+        return;
     }
-    if (controller)
-        controller->rebuild();
+    const size_t m = pass->count;
+    const size_t n = std::min(m, marks.bars);
+    // Only the bars that carried this script's mark and those that get one can change.
+    const std::vector<size_t>& carried = pass->marked[size_t(markSlot())];
+    auto was = carried.begin();
+    auto now = marks.marks.begin();
+    while (was != carried.end() || now != marks.marks.end()) {
+        const size_t j = was == carried.end()          ? now->bar
+                         : now == marks.marks.end() ? *was
+                                                    : std::min(*was, now->bar);
+        if (j >= n)
+            break;
+        if (now != marks.marks.end() && now->bar == j)
+            store(*shown[m - j], now->top, now->bottom);
+        else
+            store(*shown[m - j], CandleMo::invalid, CandleMo::invalid);
+        if (was != carried.end() && *was == j)
+            ++was;
+        if (now != marks.marks.end() && now->bar == j)
+            ++now;
+    }
+    repaint();
     if (!marks.failure.isEmpty())
         throw std::runtime_error(marks.failure.toStdString());
+}
+
+void PatternAlgorithm::repaint() const
+{
+    if (controller && !(dataHolder && dataHolder->patternRows))
+        controller->rebuild();
+}
+
+void PatternAlgorithm::takeEnds(PatternMemo& memo) const
+{
+    const CandleList& shown = dataHolder->candles;
+    memo.candleCount = shown.empty() ? 0 : shown.size() - 1;
+    memo.oldest = memo.candleCount ? shown.back() : nullptr;
+    memo.newest = memo.candleCount ? shown[1] : nullptr;
 }
 
 bool PatternAlgorithm::handleTick(bool appended)
@@ -289,7 +336,7 @@ bool PatternAlgorithm::handleTick(bool appended)
     const PatternMemo& memo = *it->second;
     const CandleList& shown = dataHolder->candles; // newest first
     const size_t m = memo.candleCount;
-    if (m == 0 || m + 1 != shown.size() || (*memo.candles)[m - 1] != shown[1] || memo.candles->front() != shown.back())
+    if (m == 0 || m + 1 != shown.size() || memo.newest != shown[1] || memo.oldest != shown.back())
         return false;
     const BarColumns last = BarColumns::of(CandleList{shown[1]});
     const RunInput& in = memo.input;
@@ -304,33 +351,30 @@ void PatternAlgorithm::handle(Done done)
     std::shared_ptr<PatternMemo>* slot = dataHolder ? &dataHolder->patternMemos[in.script] : nullptr;
     const PatternMemo* memo = slot ? slot->get() : nullptr;
     if (memo && memo->input == in) {
-        // Marks already stand on these very bars: nothing to do.
-        if (memo->candleCount == candles->size()
-            && (memo->candles == candles || std::equal(candles->begin(), candles->end(), memo->candles->begin()))) {
-            done();
-            return;
-        }
+        // The same numbers give the same marks. Applying them visits only the bars that carry
+        // a mark or get one, and keeps every unchanged record: on the very bars the memo was
+        // put on it changes nothing.
         apply(memo->marks);
-        (*slot)->candles = candles;
-        (*slot)->candleCount = candles->size();
+        takeEnds(**slot);
         done();
         return;
     }
     Marks marks = run(in);
-    if (slot) {
-        // Only a clean run is kept: a failed one runs (and reports) again next time.
-        if (marks.ran && marks.failure.isEmpty()) {
-            // The reach depends on the script and its arguments alone.
-            auto reach = memo && memo->input.script == in.script && memo->input.arguments == in.arguments
-                             ? memo->reach
-                             : formulakit::scriptReach(in.script, in.arguments);
-            *slot = std::make_shared<PatternMemo>(
-                PatternMemo{std::move(in), marks, candles, candles->size(), reach});
-        } else {
+    // Only a clean run is kept: a failed one runs (and reports) again next time.
+    if (slot && marks.ran && marks.failure.isEmpty()) {
+        auto reach = memo && memo->input.script == in.script && memo->input.arguments == in.arguments
+                         ? memo->reach
+                         : reachOf(in.script, in.arguments);
+        // The memo takes the marks over: a long history's list is not copied.
+        *slot = std::make_shared<PatternMemo>(
+            PatternMemo{std::move(in), std::move(marks), 0, nullptr, nullptr, std::move(reach)});
+        takeEnds(**slot);
+        apply((*slot)->marks);
+    } else {
+        if (slot)
             slot->reset();
-        }
+        apply(marks);
     }
-    apply(marks);
     done();
 }
 
@@ -344,7 +388,7 @@ bool PatternAlgorithm::appendTail()
     const size_t m = memo.candleCount;
     const size_t n = m + 1;
     if (m == 0 || shown.size() != n + 1 || memo.input.bars->size() != m || memo.marks.bars != m
-        || shown.back() != memo.candles->front() || shown[2] != (*memo.candles)[m - 1])
+        || shown.back() != memo.oldest || shown[2] != memo.newest)
         return false;
     const RunInput& was = memo.input;
     if (!BarColumns::of(CandleList{shown[2]}).sameBar(0, *was.bars, m - 1) || was.periodUnit != dataHolder->precision
@@ -401,19 +445,8 @@ bool PatternAlgorithm::appendTail()
     }
     grown.input.bars->append(added.open[0], added.high[0], added.low[0], added.close[0], added.volume[0],
                              added.time[0]);
-    // The bars are one list for the chart's scripts, each memo reading its first
-    // `candleCount`: the first script to take the new bar puts it on, the others find it.
-    CandleList& list = *grown.candles;
-    if (list.size() == m)
-        list.push_back(shown[1]);
-    else if (list.size() < m || list[m] != shown[1]) {
-        auto mine = std::make_shared<CandleList>();
-        mine->reserve(m + 1);
-        mine->assign(list.begin(), list.begin() + qint64(m));
-        mine->push_back(shown[1]);
-        grown.candles = std::move(mine);
-    }
     grown.candleCount = n;
+    grown.newest = shown[1];
     // The new bar reaches the marks of the last `ahead` bars before it and its own.
     const size_t first = n - 1 - ahead;
     std::vector<Mark>& marks = grown.marks.marks;
@@ -424,18 +457,17 @@ bool PatternAlgorithm::appendTail()
         if (k.bar + from >= first)
             marks.push_back({k.bar + from, k.top, k.bottom});
     grown.marks.bars = n;
-    const CandleList& shownBars = *grown.candles;
+    // Completed bar j is shown[n - j].
     auto next = std::lower_bound(marks.begin(), marks.end(), first, [](const Mark& k, size_t bar) { return k.bar < bar; });
     for (size_t j = first; j < n; ++j) {
         if (next != marks.end() && next->bar == j) {
-            store(*shownBars[j], next->top, next->bottom);
+            store(*shown[n - j], next->top, next->bottom);
             ++next;
         } else {
-            store(*shownBars[j], CandleMo::invalid, CandleMo::invalid);
+            store(*shown[n - j], CandleMo::invalid, CandleMo::invalid);
         }
     }
-    if (controller)
-        controller->rebuild();
+    repaint();
     return true;
 }
 

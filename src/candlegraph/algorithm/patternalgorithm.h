@@ -5,16 +5,15 @@
 #include "corekit/json.h"
 #include "formulakit/formulareach.h"
 
+#include <array>
 #include <optional>
 
 #include <QString>
 
 namespace candlegraph {
 
-// The bars and their columns, made once per set of bars and shared by the chart's scripts
-// (the engine reads the columns in place); a holder changes them only while it is their one
-// holder.
-using PatternCandles = std::shared_ptr<CandleList>;
+// The bars' columns, made once per set of bars and shared by the chart's scripts (the engine
+// reads them in place); a holder changes them only while it is their one holder.
 using PatternColumns = std::shared_ptr<BarColumns>;
 struct PatternMemo;
 struct PatternRows;
@@ -26,6 +25,10 @@ struct PatternRows;
 class PatternAlgorithm : public AbsAlgorithm {
 public:
     static constexpr const char* kFailureLog = "FormulaCompiler 编译失败";
+
+    // The record slot each script writes its marks into.
+    enum class MarkSlot : unsigned char { pinBar, pgl, epi };
+    static constexpr size_t kMarkSlots = 3;
 
     // How a script's output records become marks.
     enum class Reading {
@@ -71,12 +74,12 @@ public:
     // Runs the script over the input's columns, read in place (never copied); pure, so it
     // may run away from the UI thread.
     [[nodiscard]] static Marks run(const RunInput& input);
-    // Takes the completed bars of the chart as `candles` and what a run needs; in the chart's
-    // pattern pass both are made once and shared by its scripts.
+    // What a run needs, with the columns of the chart's completed bars; in the chart's
+    // pattern pass they are taken once and shared by its scripts.
     [[nodiscard]] RunInput runInput();
-    // Puts the marks onto `candles` and clears the bars without one, then asks for a repaint;
-    // a failed run logs and changes nothing; a record of the wrong shape throws after the
-    // marks before it.
+    // Puts the marks onto the completed bars that runInput() took (still the chart's shown
+    // bars) and clears the bars without one, then asks for a repaint; a failed run logs and
+    // changes nothing; a record of the wrong shape throws after the marks before it.
     void apply(const Marks& marks);
 
 protected:
@@ -85,6 +88,7 @@ protected:
     [[nodiscard]] virtual QString script() const = 0;
     [[nodiscard]] virtual ordered_json runArguments() const = 0;
     [[nodiscard]] virtual Reading reading() const = 0;
+    [[nodiscard]] virtual MarkSlot markSlot() const = 0;
     // Puts the mark on the bar; both sides invalid clears it.
     virtual void store(CandleMo& candle, double top, double bottom) const = 0;
     // store() for a record slot: a bar without a mark gets no record, an unchanged mark keeps
@@ -96,7 +100,8 @@ protected:
             candle.setRecord<Mo>(slot, nullptr);
             return;
         }
-        if (const std::shared_ptr<Mo> was = candle.sharedRecord(slot); was && was->top == top && was->bottom == bottom)
+        // A bar without a record reads as both sides invalid, which never matches here.
+        if (const Mo& was = candle.record(slot); was.top == top && was.bottom == bottom)
             return;
         auto mark = std::make_shared<Mo>();
         mark->top = top;
@@ -115,11 +120,16 @@ protected:
     // an appended bar runs the tail window where the script allows it.
     bool handleTick(bool appended) override;
 
-    // The bars of the last run, oldest first, without the newest.
-    PatternCandles candles = std::make_shared<CandleList>();
-    // The chart's pattern pass `candles` came from, if any: it knows which bars carried a
-    // mark when it took them, so that applying visits only those and the new marks.
+    // The completed bars runInput() took, shared with the chart's other scripts in its
+    // pattern pass: it knows which bars carried a mark when it took them, so that applying
+    // visits only those and the new marks.
     std::shared_ptr<const PatternRows> pass;
+
+private:
+    // Asks the chart for a repaint, unless its pattern pass is running: the pass ends in one.
+    void repaint() const;
+    // The memo's marks stand on the chart's completed bars as they are now.
+    void takeEnds(PatternMemo& memo) const;
 };
 
 // One script's last clean run on a chart. The script is pure, so the same input gives the
@@ -127,24 +137,34 @@ protected:
 // bar runs only the window it reaches.
 struct PatternMemo {
     // Its columns are shared with the chart's other scripts until a new bar makes them this
-    // one's own (as are the bars).
+    // one's own.
     PatternAlgorithm::RunInput input;
     PatternAlgorithm::Marks marks;
-    PatternCandles candles; // the bars the marks were put on: the first `candleCount` of them
-    // The list grows in place by new bars, shared with the chart's other scripts' memos.
+    // The completed bars the marks were put on: how many, and the oldest and the newest of
+    // them (held, so that another bar cannot take either's place in memory).
     size_t candleCount = 0;
+    CandlePtr oldest;
+    CandlePtr newest;
     // The script's reach with these arguments; none when it is not bounded.
     std::optional<formulakit::ScriptReach> reach;
 };
 
-// One set of completed bars and their columns, shared by the chart's pattern scripts; made
-// when the first script needs them.
+// The chart's completed bars as one walk over its shown list takes them: their columns,
+// shared by the chart's pattern scripts in its pass. The bars themselves are not copied:
+// completed bar j (oldest first) is shown[count - j].
 struct PatternRows {
-    PatternCandles candles;
+    // The shown list the rows were taken from: its completed bars and its two ends (the
+    // list does not change while the pass lives).
+    size_t count = 0;
+    const CandleMo* newest = nullptr;
+    const CandleMo* oldest = nullptr;
     PatternColumns bars;
-    // The bars (by place in `candles`) that carried a mark of any pattern script when the
-    // pass took them; a script writes only its own marks, so this holds for each in turn.
-    std::vector<size_t> marked;
+    // Per record slot, the bars (oldest first, by place) that carried a mark there when the
+    // columns were taken; a script writes only its own slot, so this holds for each in turn.
+    std::array<std::vector<size_t>, PatternAlgorithm::kMarkSlots> marked;
+
+    // Whether these columns are of `shown` (newest first, the forming bar first of all).
+    [[nodiscard]] bool isOf(const CandleList& shown) const;
 };
 
 } // namespace candlegraph

@@ -18,6 +18,7 @@ protected:
     [[nodiscard]] QString script() const override;
     [[nodiscard]] ordered_json runArguments() const override;
     [[nodiscard]] Reading reading() const override { return Reading::LinesHighLow; }
+    [[nodiscard]] MarkSlot markSlot() const override { return MarkSlot::pgl; }
     void store(CandleMo& candle, double top, double bottom) const override;
 
 private:

@@ -19,6 +19,7 @@ protected:
     [[nodiscard]] QString script() const override { return variantScript(); }
     [[nodiscard]] ordered_json runArguments() const override;
     [[nodiscard]] Reading reading() const override { return Reading::Icons; }
+    [[nodiscard]] MarkSlot markSlot() const override { return MarkSlot::pinBar; }
     void store(CandleMo& candle, double top, double bottom) const override;
 
 private:

@@ -602,7 +602,7 @@ void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool e
         runStep(QStringLiteral("fbr"), false, main(MainIndicatorEnum::fbr));
     }
     computeDelta();
-    // The pattern scripts share one copy of the completed bars and their columns.
+    // The pattern scripts share one walk's columns of the completed bars and their marked bars.
     h.patternRows = std::make_shared<PatternRows>();
     runStep(QStringLiteral("pinBar"), false, main(MainIndicatorEnum::pinBar), kind);
     runStep(QStringLiteral("vp"), false, main(MainIndicatorEnum::vp), kind);

@@ -107,6 +107,14 @@ struct CandleMo {
     {
         return m_records ? (*m_records).*slot : std::shared_ptr<T>();
     }
+    // Whether the bar holds any record, and one in `slot`: a walk over a long history asks
+    // this of every bar, most of which hold none.
+    [[nodiscard]] bool hasRecords() const { return m_records != nullptr; }
+    template <class T>
+    [[nodiscard]] bool hasRecord(RecordSlot<T> slot) const
+    {
+        return m_records && (*m_records).*slot;
+    }
     // Puts `r` in place (null clears the slot without making the block).
     template <class T>
     void setRecord(RecordSlot<T> slot, std::shared_ptr<T> r)
