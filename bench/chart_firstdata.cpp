@@ -55,6 +55,24 @@ CandleList walk(int n, bool wicks = false)
     return out;
 }
 
+// New bars with the same numbers, as a feed's reply makes them: nothing computed on them yet.
+CandleList freshCopy(const CandleList& bars)
+{
+    CandleList out;
+    out.reserve(bars.size());
+    for (const CandlePtr& b : bars) {
+        auto c = std::make_shared<CandleMo>();
+        c->time = b->time;
+        c->open = b->open;
+        c->high = b->high;
+        c->low = b->low;
+        c->close = b->close;
+        c->volume = b->volume;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
 // Minor page faults so far: fresh pages are a large share of taking a long history in.
 double minorFaults()
 {
@@ -200,11 +218,17 @@ BENCHMARK(BM_DataInMaBollMacd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMill
 // The partner of the case below: the same frame over the same bars, without the scripts.
 static void BM_DataInMaBollMacdWicks(benchmark::State& state)
 {
-    const CandleList bars = walk(int(state.range(0)), true);
+    const CandleList walked = walk(int(state.range(0)), true);
     QImage image(kFirstDataWidth, kFirstDataHeight, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state)
+    CandleList bars;
+    for (auto _ : state) {
+        // New bars each round, held and let go outside the clock, as in the pattern case.
+        state.PauseTiming();
+        bars = freshCopy(walked);
+        state.ResumeTiming();
         if (firstPaintedFrame(bars, image) == CandleMo::invalid)
             state.SkipWithError("the newest bar has no MACD");
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_DataInMaBollMacdWicks)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -239,11 +263,18 @@ qint64 checkedMarks(const CandleList& bars, RecordSlot<Mo> slot)
 // above without them. Every script must mark some bars, each as the script alone marks them.
 static void BM_DataInMaBollMacdPatterns(benchmark::State& state)
 {
-    const CandleList bars = walk(int(state.range(0)), true);
+    const CandleList walked = walk(int(state.range(0)), true);
     QImage image(kFirstDataWidth, kFirstDataHeight, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state)
+    CandleList bars;
+    for (auto _ : state) {
+        // New bars each round: marks left on the last round's bars would let the chart keep
+        // them instead of making them, which a first frame cannot.
+        state.PauseTiming();
+        bars = freshCopy(walked);
+        state.ResumeTiming();
         if (firstPaintedFrame(bars, image, true) == CandleMo::invalid)
             state.SkipWithError("the newest bar has no MACD");
+    }
     const qint64 pin = checkedMarks<PinBarAlgorithm>(bars, &CandleRecords::pinBar);
     const qint64 pgl = checkedMarks<PglAlgorithm>(bars, &CandleRecords::pgl);
     const qint64 epi = checkedMarks<EpiAlgorithm>(bars, &CandleRecords::epi);
