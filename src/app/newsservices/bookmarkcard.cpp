@@ -895,16 +895,37 @@ void BookmarkListCard::paintEvent(QPaintEvent* e)
     }
     // In bands of a few lines: the raster engine hands a fill of many lines to its thread
     // pool, and waking it costs the painting thread more than the fill. A clip changes no
-    // pixel's coverage.
-    const QRect area = e->rect() & rect();
+    // pixel's coverage. Below the corners the outline is two straight sides, and there a
+    // band-high box covers each pixel as the rounded one does, without tracing the whole
+    // outline once more for each band.
     constexpr int kBand = 24;
-    for (int y = area.top(); y <= area.bottom(); y += kBand) {
-        p.setClipRect(QRect(area.left(), y, area.width(), std::min(kBand, area.bottom() + 1 - y)));
+    constexpr int kCorners = 10; // the radius, the half-pixel inset and the shadow's line
+    const QRect area = e->rect() & rect();
+    const int straightTop = kCorners;
+    const int straightEnd = std::max(straightTop, height() - kCorners);
+    auto band = [&](int top, int end, bool straight) {
+        const QRect clip = QRect(area.left(), top, area.width(), end - top) & area;
+        if (clip.isEmpty())
+            return;
+        p.setClipRect(clip);
+        if (straight) {
+            QPainterPath sides;
+            sides.addRect(QRectF(box.left(), clip.top(), box.width(), clip.height()));
+            p.setBrush(shade);
+            p.drawPath(sides);
+            p.setBrush(ground);
+            p.drawPath(sides);
+            return;
+        }
         p.setBrush(shade);
         p.drawRoundedRect(box.translated(0, 1), 8, 8);
         p.setBrush(ground);
         p.drawRoundedRect(box.adjusted(0, 0, 0, -1), 8, 8);
-    }
+    };
+    band(0, std::min(straightTop, height()), false);
+    for (int y = std::max(straightTop, area.top()); y < std::min(straightEnd, area.bottom() + 1); y += kBand)
+        band(y, std::min(y + kBand, straightEnd), true);
+    band(straightEnd, height(), false);
 }
 
 } // namespace app
