@@ -895,37 +895,46 @@ void BookmarkListCard::paintEvent(QPaintEvent* e)
     }
     // In bands of a few lines: the raster engine hands a fill of many lines to its thread
     // pool, and waking it costs the painting thread more than the fill. A clip changes no
-    // pixel's coverage. Below the corners the outline is two straight sides, and there a
-    // band-high box covers each pixel as the rounded one does, without tracing the whole
-    // outline once more for each band.
+    // pixel's coverage, so the outline is traced whole only for the corner rows (top and
+    // bottom in one pass). Below the corners it is two straight sides: there a band-high box
+    // covers each pixel as the rounded one does, and inside the sides an opaque ground hides
+    // the shadow, so the inner pixels take the ground alone.
     constexpr int kBand = 24;
     constexpr int kCorners = 10; // the radius, the half-pixel inset and the shadow's line
     const QRect area = e->rect() & rect();
-    const int straightTop = kCorners;
-    const int straightEnd = std::max(straightTop, height() - kCorners);
-    auto band = [&](int top, int end, bool straight) {
-        const QRect clip = QRect(area.left(), top, area.width(), end - top) & area;
-        if (clip.isEmpty())
-            return;
-        p.setClipRect(clip);
-        if (straight) {
-            QPainterPath sides;
-            sides.addRect(QRectF(box.left(), clip.top(), box.width(), clip.height()));
-            p.setBrush(shade);
-            p.drawPath(sides);
-            p.setBrush(ground);
-            p.drawPath(sides);
-            return;
-        }
+    const int w = width();
+    const int h = height();
+    const int straightTop = std::min(kCorners, h);
+    const int straightEnd = std::max(straightTop, h - kCorners);
+    const QRegion corners = (QRegion(0, 0, w, straightTop) + QRegion(0, straightEnd, w, h - straightEnd)) & area;
+    if (!corners.isEmpty()) {
+        p.setClipRegion(corners);
         p.setBrush(shade);
         p.drawRoundedRect(box.translated(0, 1), 8, 8);
         p.setBrush(ground);
         p.drawRoundedRect(box.adjusted(0, 0, 0, -1), 8, 8);
-    };
-    band(0, std::min(straightTop, height()), false);
-    for (int y = std::max(straightTop, area.top()); y < std::min(straightEnd, area.bottom() + 1); y += kBand)
-        band(y, std::min(y + kBand, straightEnd), true);
-    band(straightEnd, height(), false);
+    }
+    const bool opaque = ground.isOpaque();
+    for (int y = std::max(straightTop, area.top()); y < std::min(straightEnd, area.bottom() + 1); y += kBand) {
+        const QRect band = QRect(0, y, w, std::min(y + kBand, straightEnd) - y) & area;
+        if (band.isEmpty())
+            continue;
+        QPainterPath sides;
+        sides.addRect(QRectF(box.left(), band.top(), box.width(), band.height()));
+        const QRect inner = opaque ? band & QRect(1, band.top(), w - 2, band.height()) : QRect();
+        const QRegion edges = QRegion(band) - QRegion(inner);
+        if (!edges.isEmpty()) {
+            p.setClipRegion(edges);
+            p.setBrush(shade);
+            p.drawPath(sides);
+            p.setBrush(ground);
+            p.drawPath(sides);
+        }
+        if (!inner.isEmpty()) {
+            p.setClipRect(inner);
+            p.fillRect(inner, ground);
+        }
+    }
 }
 
 } // namespace app
