@@ -33,6 +33,8 @@ public:
 
     [[nodiscard]] bool selectionEnabled() const { return m_selectable; }
     void clearSelection();
+    // As QLabel's, and the text is laid out once, at the width it is shown at.
+    void setText(const QString& text);
 
 protected:
     void mousePressEvent(QMouseEvent*) override;
@@ -41,6 +43,7 @@ protected:
 
 private:
     void applyElide();
+    void layOutOnceWhenShown();
 
     QString m_fullText;
     bool m_selectable;
