@@ -6,6 +6,17 @@
 
 namespace app {
 
+void layOutLabelTextOnceWhenNeeded(QLabel* label)
+{
+    // The label lays its document out again for each part of its state it sets before
+    // painting (the text, the wrap option, the frame's margin, then the width), reshaping
+    // every line each time. With an empty page the document skips those layouts; the label
+    // gives it its width, and so its one layout, before it paints, measures or hit-tests,
+    // since a new text or size always marks its layout as stale.
+    if (auto* doc = label->findChild<QTextDocument*>())
+        doc->setPageSize(QSizeF(0, 0));
+}
+
 SmartSelectableTextController& SmartSelectableTextController::instance()
 {
     static SmartSelectableTextController c;
@@ -41,7 +52,7 @@ SmartSelectableText::SmartSelectableText(const QString& text, bool selectable, s
     } else {
         setTextInteractionFlags(Qt::NoTextInteraction);
     }
-    layOutOnceWhenShown();
+    layOutLabelTextOnceWhenNeeded(this);
 }
 
 void SmartSelectableText::setText(const QString& text)
@@ -49,18 +60,7 @@ void SmartSelectableText::setText(const QString& text)
     if (text == QLabel::text())
         return;
     QLabel::setText(text);
-    layOutOnceWhenShown();
-}
-
-void SmartSelectableText::layOutOnceWhenShown()
-{
-    // A label with a text control lays its document out again for each part of its state
-    // it sets before painting (the text, the wrap option, the frame's margin, then the
-    // width), reshaping every line each time. With an empty page the document skips those
-    // layouts; the label gives it its width, and so its one layout, before it paints,
-    // measures or hit-tests, since a new text or size always marks its layout as stale.
-    if (auto* doc = findChild<QTextDocument*>())
-        doc->setPageSize(QSizeF(0, 0));
+    layOutLabelTextOnceWhenNeeded(this);
 }
 
 SmartSelectableText::~SmartSelectableText()
@@ -77,7 +77,7 @@ void SmartSelectableText::clearSelection()
     const QString t = text();
     QLabel::setText(QString());
     QLabel::setText(t);
-    layOutOnceWhenShown();
+    layOutLabelTextOnceWhenNeeded(this);
     if (hasFocus())
         clearFocus();
 }
@@ -103,7 +103,7 @@ void SmartSelectableText::resizeEvent(QResizeEvent* e)
 {
     QLabel::resizeEvent(e);
     // The label has marked its layout stale for the new width.
-    layOutOnceWhenShown();
+    layOutLabelTextOnceWhenNeeded(this);
     if (!selectionEnabled() && m_maxLines)
         applyElide();
 }
