@@ -893,17 +893,48 @@ void BookmarkListCard::paintEvent(QPaintEvent* e)
             g.setColorAt(i / 4.0, QColor::fromRgba(stops[i]));
         ground = QBrush(g);
     }
-    // In bands of a few lines: the raster engine hands a fill of many lines to its thread
-    // pool, and waking it costs the painting thread more than the fill. A clip changes no
-    // pixel's coverage.
+    // In bands of a few lines: the raster engine hands a fill of 96 spans or more to its
+    // thread pool, and waking it costs the painting thread more than the fill. A clip changes no
+    // pixel's coverage, so the outline is traced whole only for the corner rows (top and
+    // bottom in one pass). Below the corners it is two straight sides: there a band-high box
+    // covers each pixel as the rounded one does, and inside the sides an opaque ground hides
+    // the shadow, so the inner pixels take the ground alone.
+    constexpr int kCorners = 10; // the radius, the half-pixel inset and the shadow's line
     const QRect area = e->rect() & rect();
-    constexpr int kBand = 24;
-    for (int y = area.top(); y <= area.bottom(); y += kBand) {
-        p.setClipRect(QRect(area.left(), y, area.width(), std::min(kBand, area.bottom() + 1 - y)));
+    const int w = width();
+    const int h = height();
+    const int straightTop = std::min(kCorners, h);
+    const int straightEnd = std::max(straightTop, h - kCorners);
+    const QRegion corners = (QRegion(0, 0, w, straightTop) + QRegion(0, straightEnd, w, h - straightEnd)) & area;
+    if (!corners.isEmpty()) {
+        p.setClipRegion(corners);
         p.setBrush(shade);
         p.drawRoundedRect(box.translated(0, 1), 8, 8);
         p.setBrush(ground);
         p.drawRoundedRect(box.adjusted(0, 0, 0, -1), 8, 8);
+    }
+    const bool opaque = ground.isOpaque();
+    // Spans a row: three through the whole box, two on the sides alone.
+    const int band = opaque ? 44 : 24;
+    for (int y = std::max(straightTop, area.top()); y < std::min(straightEnd, area.bottom() + 1); y += band) {
+        const QRect rows = QRect(0, y, w, std::min(y + band, straightEnd) - y) & area;
+        if (rows.isEmpty())
+            continue;
+        QPainterPath sides;
+        sides.addRect(QRectF(box.left(), rows.top(), box.width(), rows.height()));
+        const QRect inner = opaque ? rows & QRect(1, rows.top(), w - 2, rows.height()) : QRect();
+        const QRegion edges = QRegion(rows) - QRegion(inner);
+        if (!edges.isEmpty()) {
+            p.setClipRegion(edges);
+            p.setBrush(shade);
+            p.drawPath(sides);
+            p.setBrush(ground);
+            p.drawPath(sides);
+        }
+        if (!inner.isEmpty()) {
+            p.setClipRect(inner);
+            p.fillRect(inner, ground);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/news/newsettingmag.h"
 #include "app/newsview/newsrowlooks.h"
 #include "app/newsview/newsrowparts.h"
+#include "uikit/controls/smartselectabletext.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/images.h"
@@ -49,6 +50,7 @@ NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& 
         l->setObjectName(QStringLiteral("calendarValue"));
         l->setTextFormat(Qt::RichText);
         l->setAlignment(m_narrow ? Qt::AlignLeft : Qt::AlignRight);
+        layOutLabelTextOnceWhenNeeded(l);
         return l;
     };
     QWidget* name = nullptr;

@@ -8,6 +8,7 @@
 #include "app/newsview/newsrowparts.h"
 #include "app/newsview/subwindowappearance.h"
 #include "corekit/localstorageutil.h"
+#include "uikit/controls/smartselectabletext.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 
@@ -125,10 +126,17 @@ HideText::HideText(QString text, QFont font, QColor color, int maxLines, qreal m
     setWordWrap(true);
     setTextFormat(Qt::RichText);
     setText(html(text, font, color, maxLines, maxWidth, reservedWidth, &m_folded, &m_shown));
+    layOutLabelTextOnceWhenNeeded(this);
     connect(this, &QLabel::linkActivated, this, [cb = std::move(onExpand)](const QString&) {
         if (cb)
             cb();
     });
+}
+
+void HideText::resizeEvent(QResizeEvent* e)
+{
+    QLabel::resizeEvent(e);
+    layOutLabelTextOnceWhenNeeded(this);
 }
 
 NewsContentTextWidget::Form NewsContentTextWidget::form(const NewsModel& model, const QColor& textColor, int width)

@@ -52,6 +52,9 @@ public:
     [[nodiscard]] static QString html(const QString& text, const QFont& font, const QColor& color, int maxLines,
                                       qreal maxWidth, qreal reservedWidth, bool* folded = nullptr, int* shown = nullptr);
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     bool m_folded = false;
     int m_shown = 0;

@@ -1,9 +1,21 @@
 #include "uikit/controls/smartselectabletext.h"
 
 #include <QMouseEvent>
+#include <QTextDocument>
 #include <QTextLayout>
 
 namespace app {
+
+void layOutLabelTextOnceWhenNeeded(QLabel* label)
+{
+    // The label lays its document out again for each part of its state it sets before
+    // painting (the text, the wrap option, the frame's margin, then the width), reshaping
+    // every line each time. With an empty page the document skips those layouts; the label
+    // gives it its width, and so its one layout, before it paints, measures or hit-tests,
+    // since a new text or size always marks its layout as stale.
+    if (auto* doc = label->findChild<QTextDocument*>())
+        doc->setPageSize(QSizeF(0, 0));
+}
 
 SmartSelectableTextController& SmartSelectableTextController::instance()
 {
@@ -32,7 +44,7 @@ SmartSelectableText::SmartSelectableText(const QString& text, bool selectable, s
     : QLabel(parent), m_fullText(text), m_selectable(selectable), m_maxLines(maxLines)
 {
     setWordWrap(true);
-    setText(text);
+    QLabel::setText(text);
     if (selectionEnabled()) {
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         setFocusPolicy(Qt::ClickFocus);
@@ -40,6 +52,15 @@ SmartSelectableText::SmartSelectableText(const QString& text, bool selectable, s
     } else {
         setTextInteractionFlags(Qt::NoTextInteraction);
     }
+    layOutLabelTextOnceWhenNeeded(this);
+}
+
+void SmartSelectableText::setText(const QString& text)
+{
+    if (text == QLabel::text())
+        return;
+    QLabel::setText(text);
+    layOutLabelTextOnceWhenNeeded(this);
 }
 
 SmartSelectableText::~SmartSelectableText()
@@ -56,6 +77,7 @@ void SmartSelectableText::clearSelection()
     const QString t = text();
     QLabel::setText(QString());
     QLabel::setText(t);
+    layOutLabelTextOnceWhenNeeded(this);
     if (hasFocus())
         clearFocus();
 }
@@ -80,6 +102,8 @@ void SmartSelectableText::focusOutEvent(QFocusEvent* e)
 void SmartSelectableText::resizeEvent(QResizeEvent* e)
 {
     QLabel::resizeEvent(e);
+    // The label has marked its layout stale for the new width.
+    layOutLabelTextOnceWhenNeeded(this);
     if (!selectionEnabled() && m_maxLines)
         applyElide();
 }
@@ -108,12 +132,12 @@ void SmartSelectableText::applyElide()
     }
     layout.endLayout();
     if (cutAt < 0) {
-        QLabel::setText(m_fullText);
+        setText(m_fullText);
         return;
     }
     const QString head = m_fullText.left(cutAt);
     const QString last = fm.elidedText(m_fullText.mid(cutAt).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight, w);
-    QLabel::setText(head + last);
+    setText(head + last);
 }
 
 } // namespace app

@@ -8,6 +8,11 @@ namespace app {
 
 class SmartSelectableText;
 
+// For a label with a text control (rich or selectable text), right after its text is set
+// or it is resized: its document is laid out once, when the label next paints, measures
+// or hit-tests, instead of once for each part of its state the label sets before that.
+void layOutLabelTextOnceWhenNeeded(QLabel* label);
+
 // Every live selectable text of the engine, so that a press in one drops the selection
 // of all others.
 class SmartSelectableTextController {
@@ -33,6 +38,8 @@ public:
 
     [[nodiscard]] bool selectionEnabled() const { return m_selectable; }
     void clearSelection();
+    // As QLabel's, laid out once when next needed.
+    void setText(const QString& text);
 
 protected:
     void mousePressEvent(QMouseEvent*) override;

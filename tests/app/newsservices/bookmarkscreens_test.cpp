@@ -121,7 +121,7 @@ TEST(BookmarkCard, TheTimeLineSizesAndPaintsAsALabelInARow)
 }
 
 // The card's ground, painted in bands, is the two rounded boxes painted whole, wherever the
-// paint starts and ends (band seams, a part exposed).
+// paint starts and ends (band seams, where the corners meet the straight sides, a part exposed).
 TEST(BookmarkCard, TheGroundPaintedInBandsIsTheBoxesPaintedWhole)
 {
     for (const int skin : {0, 1}) {
@@ -131,8 +131,8 @@ TEST(BookmarkCard, TheGroundPaintedInBandsIsTheBoxesPaintedWhole)
             if (QLatin1String(type) == QLatin1String("intp"))
                 j = {{"id", "2"}, {"item_id", "2"}, {"item_type", "intp"}, {"active_time", "2025-03-07 09:05:01"}, {"offset", "2"},
                      {"data", {{"id", 2}, {"interpretation", "美元短线走强"}, {"item_id", "2"}, {"item_type", "flash"}}}};
-            for (const int height : {23, 24, 25, 97, 211}) {
-                for (const QRect exposed : {QRect(), QRect(3, 11, 200, 37)}) {
+            for (const int height : {19, 20, 21, 23, 24, 25, 97, 211, 333}) {
+                for (const QRect exposed : {QRect(), QRect(3, 11, 200, 37), QRect(1, 4, 120, 300)}) {
                     SCOPED_TRACE(std::to_string(skin) + type + std::to_string(height) + (exposed.isNull() ? " whole" : " part"));
                     BookmarkListCard card(item(j), QString(), kCardWidth);
                     card.setFixedHeight(height);

@@ -10,6 +10,7 @@
 #include "uikit/controls/marqueetext.h"
 #include "uikit/controls/numberstepper.h"
 #include "uikit/controls/smartnumericinputfield.h"
+#include "uikit/controls/smartselectabletext.h"
 #include "uikit/controls/phoneinputfield.h"
 #include "uikit/controls/verificationcodeinputfield.h"
 #include "uikit/controls/zoomcontrolbar.h"
@@ -942,6 +943,70 @@ TEST(PhoneField, HistoryDeleteAndReload)
     EXPECT_FALSE(off.isArrowVisible());
     EXPECT_EQ(off.countryCodeWidth(), std::clamp(QFontMetrics([] { QFont f; f.setPixelSize(14); return f; }())
                                                          .horizontalAdvance(QStringLiteral("+86")) + 48, 60, 120));
+}
+
+// A selectable text lays its text out once, when it is next needed; through new texts, new
+// widths and a dropped selection it paints, measures and hit-tests as a label that lays out
+// at every change.
+TEST(SmartSelectableText, PaintsMeasuresAndSelectsAsAPlainLabelThroughChanges)
+{
+    const QString shortText = QStringLiteral("美联储官员表示，通胀回落仍需时间。");
+    const QString longText = QStringLiteral("美联储官员表示，通胀回落仍需时间，市场关注下周公布的就业与物价数据。").repeated(3);
+    const QString rich = QStringLiteral("<div style=\"line-height:150%\">解读<br/>• 就业强于预期<br/>• 美元短线走强</div>");
+    QFont font;
+    font.setPixelSize(15);
+    SmartSelectableText text(shortText, true);
+    QLabel label(shortText);
+    for (QLabel* l : {static_cast<QLabel*>(&text), &label}) {
+        l->setWordWrap(true);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        l->setFont(font);
+        l->setFixedWidth(300);
+        l->setAttribute(Qt::WA_DontShowOnScreen);
+        l->show();
+    }
+    struct Step {
+        const char* name;
+        std::function<void(QLabel*, bool smart)> change;
+    };
+    const auto setText = [](QLabel* l, bool smart, const QString& t) {
+        if (smart)
+            static_cast<SmartSelectableText*>(l)->setText(t);
+        else
+            l->setText(t);
+    };
+    const std::vector<Step> steps = {
+        {"shown", [](QLabel*, bool) {}},
+        {"a longer text", [&](QLabel* l, bool smart) { setText(l, smart, longText); }},
+        {"narrower", [](QLabel* l, bool) { l->setFixedWidth(180); }},
+        {"rich text", [&](QLabel* l, bool smart) {
+             l->setTextFormat(Qt::RichText);
+             setText(l, smart, rich);
+         }},
+        {"wider again", [](QLabel* l, bool) { l->setFixedWidth(320); }},
+        {"selection dropped", [](QLabel* l, bool smart) {
+             if (smart)
+                 static_cast<SmartSelectableText*>(l)->clearSelection();
+             else
+                 l->setSelection(0, 0);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(&text, true);
+        step.change(&label, false);
+        // Hit-tested before anything paints or measures it.
+        for (QLabel* l : {static_cast<QLabel*>(&text), &label}) {
+            l->setSelection(0, 0); // a press inside a selection would start a drag
+            QTest::mousePress(l, Qt::LeftButton, {}, QPoint(3, 6));
+            QTest::mouseMove(l, QPoint(120, 6));
+            QTest::mouseRelease(l, Qt::LeftButton, {}, QPoint(120, 6));
+        }
+        EXPECT_FALSE(text.selectedText().isEmpty());
+        EXPECT_EQ(text.selectedText(), label.selectedText());
+        EXPECT_EQ(text.heightForWidth(250), label.heightForWidth(250));
+        EXPECT_EQ(text.grab().toImage(), label.grab().toImage());
+    }
 }
 
 } // namespace
