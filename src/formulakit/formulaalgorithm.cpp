@@ -588,15 +588,18 @@ Value FormulaAlgorithm::extreme(const List& args, bool max, const char* name) co
 
 namespace {
 
-// pickNum item by item over two series of reals and empty items, into run: the same rule
-// (NaN wins, +0.0 over -0.0, ties keep the first; an empty item on either side is empty),
-// with masks instead of a branch per item.
-void pickReals(Series& run, const Series& other, bool max)
+// pickNum item by item over the first other.size() items of two series of reals and empty
+// items, into dest (which may be run itself): the same rule (NaN wins, +0.0 over -0.0, ties
+// keep the first; an empty item on either side is empty), with masks instead of a branch
+// per item.
+void pickReals(Series& dest, const Series& run, const Series& other, bool max)
 {
-    quint8* rt = run.tags();
-    quint64* rw = run.words();
+    const quint8* rt = run.tags();
+    const quint64* rw = run.words();
     const quint8* ot = other.tags();
     const quint64* ow = other.words();
+    quint8* dt = dest.tags();
+    quint64* dw = dest.words();
     for (size_t i = 0; i < other.size(); ++i) {
         const quint64 wa = rw[i], wb = ow[i];
         const double x = std::bit_cast<double>(wa), y = std::bit_cast<double>(wb);
@@ -608,8 +611,8 @@ void pickReals(Series& run, const Series& other, bool max)
         const bool takeB = (!xNaN) & (yNaN | (bothZero & zeroRule) | ((!bothZero) & order));
         const quint64 pickB = 0 - quint64(takeB);
         const quint64 present = 0 - quint64((rt[i] != Series::Absent) & (ot[i] != Series::Absent));
-        rw[i] = ((wb & pickB) | (wa & ~pickB)) & present;
-        rt[i] = quint8(Series::Real & present);
+        dw[i] = ((wb & pickB) | (wa & ~pickB)) & present;
+        dt[i] = quint8(Series::Real & present);
     }
 }
 
@@ -620,21 +623,37 @@ Value FormulaAlgorithm::extremeSeries(const List& args, bool max, const char* na
 {
     std::optional<Num> number;
     SeriesPtr run;
+    // The first series is only read until a second one comes: the two are then picked
+    // into fresh storage in one pass, instead of copying the first and picking over it.
+    const Series* first = nullptr;
+    const auto ownRun = [&] {
+        if (run || !first) return;
+        run = Series::make(first->size());
+        run->copyFrom(*first, 0, 0, first->size());
+    };
     for (const Value& a : args) {
         if (a.isNumber()) {
             const Num v = numOf(a);
             number = number ? pickNum(*number, v, max) : v;
         } else if (const Series* l = a.series()) {
-            if (!run) {
-                run = Series::make(l->size());
-                run->copyFrom(*l, 0, 0, l->size());
+            if (!run && !first) {
+                first = l;
                 continue;
             }
-            if (l->size() > run->size()) fail(QString::fromLatin1(name) + QStringLiteral(": series longer than the first"));
-            if (run->realsOrEmpty() && l->realsOrEmpty()) {
-                pickReals(*run, *l, max);
+            const Series& left = run ? *run : *first;
+            if (l->size() > left.size()) fail(QString::fromLatin1(name) + QStringLiteral(": series longer than the first"));
+            if (left.realsOrEmpty() && l->realsOrEmpty()) {
+                if (!run) {
+                    run = Series::make(first->size());
+                    pickReals(*run, *first, *l, max);
+                    // Items past the shorter series stay those of the first.
+                    run->copyFrom(*first, l->size(), l->size(), first->size() - l->size());
+                } else {
+                    pickReals(*run, *run, *l, max);
+                }
                 continue;
             }
+            ownRun();
             for (size_t i = 0; i < l->size(); ++i) {
                 const Num r{run->tags()[i], run->words()[i]};
                 const Num v{l->tags()[i], l->words()[i]};
@@ -647,6 +666,7 @@ Value FormulaAlgorithm::extremeSeries(const List& args, bool max, const char* na
             }
         }
     }
+    ownRun();
     if (!number && !run) fail(QString::fromLatin1(name) + QStringLiteral(": no number or series"));
     if (!run) {
         run = Series::make(size_t(barCount()));
