@@ -393,8 +393,13 @@ Value FormulaAlgorithm::CallFunction(const QString& name, const List& args, cons
             const Value marker = node.isMap() ? node.fields().get(QStringLiteral("Marker")) : Value();
             ErrorHandler::paramLength(name, row->minArgs, args, marker);
         }
-        if (row->marks[0] == '\0') return row->routine(*this, args);
-        return row->routine(*this, FunctionRegistry::convert(*row, args));
+        if (row->marks[0] == '\0') {
+            clearUpperVectorState();
+            return row->routine(*this, args);
+        }
+        const List converted = FunctionRegistry::convert(*row, args);
+        clearUpperVectorState();
+        return row->routine(*this, converted);
     }
     qint64 index = 0, line = 0;
     if (node.isMap()) {
@@ -434,6 +439,7 @@ Value FormulaAlgorithm::operate(Operator op, Value a, Value b) const
 {
     const Value* into = a.soleSeries() ? &a : (b.soleSeries() ? &b : nullptr);
     const qsizetype n = barCount();
+    clearUpperVectorState();
     switch (op) {
     case Operator::Add: return arithmetic(n, Arith::Add, a, b, into);
     case Operator::Subtract: return arithmetic(n, Arith::Sub, a, b, into);

@@ -3,6 +3,7 @@
 #include "corekit/jsonfields.h"
 #include "formulanode.h"
 #include "formularesource.h"
+#include "seriesmath.h"
 
 #include <QSet>
 
@@ -633,6 +634,7 @@ Value FormulaExecutor::CallOwnFunction(const OwnFunction& row, const QString& na
 {
     if (row.output == OwnOutput::Kept) return m.get(kOut);
     checkArguments(row.checks, args);
+    seriesmath::clearUpperVectorState();
     const Value result = row.handler(m_draw, args, name);
     if (row.output == OwnOutput::Value) {
         m.set(kOut, result);
