@@ -9,6 +9,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace formulakit {
 
 using namespace seriesmath;
@@ -393,8 +397,13 @@ Value FormulaAlgorithm::CallFunction(const QString& name, const List& args, cons
             const Value marker = node.isMap() ? node.fields().get(QStringLiteral("Marker")) : Value();
             ErrorHandler::paramLength(name, row->minArgs, args, marker);
         }
-        if (row->marks[0] == '\0') return row->routine(*this, args);
-        return row->routine(*this, FunctionRegistry::convert(*row, args));
+        if (row->marks[0] == '\0') {
+            clearUpperVectorState();
+            return row->routine(*this, args);
+        }
+        const List converted = FunctionRegistry::convert(*row, args);
+        clearUpperVectorState();
+        return row->routine(*this, converted);
     }
     qint64 index = 0, line = 0;
     if (node.isMap()) {
@@ -434,6 +443,7 @@ Value FormulaAlgorithm::operate(Operator op, Value a, Value b) const
 {
     const Value* into = a.soleSeries() ? &a : (b.soleSeries() ? &b : nullptr);
     const qsizetype n = barCount();
+    clearUpperVectorState();
     switch (op) {
     case Operator::Add: return arithmetic(n, Arith::Add, a, b, into);
     case Operator::Subtract: return arithmetic(n, Arith::Sub, a, b, into);
@@ -588,29 +598,63 @@ Value FormulaAlgorithm::extreme(const List& args, bool max, const char* name) co
 
 namespace {
 
-// pickNum item by item over two series of reals and empty items, into run: the same rule
-// (NaN wins, +0.0 over -0.0, ties keep the first; an empty item on either side is empty),
-// with masks instead of a branch per item.
-void pickReals(Series& run, const Series& other, bool max)
+// pickNum item by item over the first other.size() items of two series of reals and empty
+// items, into dest (which may be run itself): the same rule (NaN wins, +0.0 over -0.0, ties
+// keep the first; an empty item on either side is empty), with masks instead of a branch
+// per item.
+template <bool Max>
+void pickRealsOf(Series& dest, const Series& run, const Series& other)
 {
-    quint8* rt = run.tags();
-    quint64* rw = run.words();
+    constexpr quint64 negZero = quint64(1) << 63;
+    const quint8* rt = run.tags();
+    const quint64* rw = run.words();
     const quint8* ot = other.tags();
     const quint64* ow = other.words();
-    for (size_t i = 0; i < other.size(); ++i) {
+    quint8* dt = dest.tags();
+    quint64* dw = dest.words();
+    const size_t n = other.size();
+    // The words first, two at a time, as if every item were present; item i is read
+    // before its own place is written, so dest may be run.
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= n; i += 2) {
+        const __m128d x = _mm_loadu_pd(reinterpret_cast<const double*>(rw + i));
+        const __m128d y = _mm_loadu_pd(reinterpret_cast<const double*>(ow + i));
+        const __m128d order = Max ? _mm_cmplt_pd(x, y) : _mm_cmpgt_pd(x, y);
+        // Two zeros never order: b wins then by sign alone (-0.0 below +0.0).
+        const __m128d zeros = _mm_and_pd(_mm_cmpeq_pd(x, _mm_setzero_pd()), _mm_cmpeq_pd(y, _mm_setzero_pd()));
+        const __m128i xi = _mm_castpd_si128(x), yi = _mm_castpd_si128(y);
+        const __m128i xNeg = _mm_srai_epi32(_mm_shuffle_epi32(xi, _MM_SHUFFLE(3, 3, 1, 1)), 31);
+        const __m128i yNeg = _mm_srai_epi32(_mm_shuffle_epi32(yi, _MM_SHUFFLE(3, 3, 1, 1)), 31);
+        const __m128i signRule = Max ? _mm_andnot_si128(yNeg, xNeg) : _mm_andnot_si128(xNeg, yNeg);
+        const __m128d zeroRule = _mm_and_pd(zeros, _mm_castsi128_pd(signRule));
+        const __m128d takeB = _mm_and_pd(_mm_cmpord_pd(x, x),
+                                         _mm_or_pd(_mm_cmpunord_pd(y, y), _mm_or_pd(order, zeroRule)));
+        const __m128d r = _mm_or_pd(_mm_and_pd(takeB, y), _mm_andnot_pd(takeB, x));
+        _mm_storeu_pd(reinterpret_cast<double*>(dw + i), r);
+    }
+#endif
+    for (; i < n; ++i) {
         const quint64 wa = rw[i], wb = ow[i];
         const double x = std::bit_cast<double>(wa), y = std::bit_cast<double>(wb);
-        const bool bothZero = (x == 0.0) & (y == 0.0);
-        const bool xNeg = std::signbit(x), yNeg = std::signbit(y);
-        const bool zeroRule = max ? (xNeg & (!yNeg)) : ((!xNeg) & yNeg);
-        const bool order = max ? (x < y) : (x > y);
-        const bool xNaN = std::isnan(x), yNaN = std::isnan(y);
-        const bool takeB = (!xNaN) & (yNaN | (bothZero & zeroRule) | ((!bothZero) & order));
-        const quint64 pickB = 0 - quint64(takeB);
-        const quint64 present = 0 - quint64((rt[i] != Series::Absent) & (ot[i] != Series::Absent));
-        rw[i] = ((wb & pickB) | (wa & ~pickB)) & present;
-        rt[i] = quint8(Series::Real & present);
+        const bool zeroRule = Max ? ((wa == negZero) & (wb == 0)) : ((wa == 0) & (wb == negZero));
+        const bool order = Max ? (x < y) : (x > y);
+        const bool takeB = (x == x) & ((y != y) | order | zeroRule);
+        dw[i] = takeB ? wb : wa;
     }
+    // Then the tags: an empty item on either side is empty. Empty items are few (the
+    // first bars of a reference), so the branch is all but free.
+    for (i = 0; i < n; ++i) {
+        const bool present = (rt[i] != Series::Absent) & (ot[i] != Series::Absent);
+        dt[i] = quint8(present ? Series::Real : Series::Absent);
+        if (!present) dw[i] = 0;
+    }
+}
+
+void pickReals(Series& dest, const Series& run, const Series& other, bool max)
+{
+    if (max) pickRealsOf<true>(dest, run, other);
+    else pickRealsOf<false>(dest, run, other);
 }
 
 } // namespace
@@ -620,21 +664,37 @@ Value FormulaAlgorithm::extremeSeries(const List& args, bool max, const char* na
 {
     std::optional<Num> number;
     SeriesPtr run;
+    // The first series is only read until a second one comes: the two are then picked
+    // into fresh storage in one pass, instead of copying the first and picking over it.
+    const Series* first = nullptr;
+    const auto ownRun = [&] {
+        if (run || !first) return;
+        run = Series::make(first->size());
+        run->copyFrom(*first, 0, 0, first->size());
+    };
     for (const Value& a : args) {
         if (a.isNumber()) {
             const Num v = numOf(a);
             number = number ? pickNum(*number, v, max) : v;
         } else if (const Series* l = a.series()) {
-            if (!run) {
-                run = Series::make(l->size());
-                run->copyFrom(*l, 0, 0, l->size());
+            if (!run && !first) {
+                first = l;
                 continue;
             }
-            if (l->size() > run->size()) fail(QString::fromLatin1(name) + QStringLiteral(": series longer than the first"));
-            if (run->realsOrEmpty() && l->realsOrEmpty()) {
-                pickReals(*run, *l, max);
+            const Series& left = run ? *run : *first;
+            if (l->size() > left.size()) fail(QString::fromLatin1(name) + QStringLiteral(": series longer than the first"));
+            if (left.realsOrEmpty() && l->realsOrEmpty()) {
+                if (!run) {
+                    run = Series::make(first->size());
+                    pickReals(*run, *first, *l, max);
+                    // Items past the shorter series stay those of the first.
+                    run->copyFrom(*first, l->size(), l->size(), first->size() - l->size());
+                } else {
+                    pickReals(*run, *run, *l, max);
+                }
                 continue;
             }
+            ownRun();
             for (size_t i = 0; i < l->size(); ++i) {
                 const Num r{run->tags()[i], run->words()[i]};
                 const Num v{l->tags()[i], l->words()[i]};
@@ -647,6 +707,7 @@ Value FormulaAlgorithm::extremeSeries(const List& args, bool max, const char* na
             }
         }
     }
+    ownRun();
     if (!number && !run) fail(QString::fromLatin1(name) + QStringLiteral(": no number or series"));
     if (!run) {
         run = Series::make(size_t(barCount()));

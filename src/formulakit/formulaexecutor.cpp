@@ -3,8 +3,11 @@
 #include "corekit/jsonfields.h"
 #include "formulanode.h"
 #include "formularesource.h"
+#include "seriesmath.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 #include <cmath>
 #include <optional>
@@ -151,11 +154,160 @@ std::vector<std::vector<QString>> lastMentions(const List& statements)
 
 } // namespace
 
+namespace {
+
+// Routines whose value hangs on their arguments alone and which write into no argument.
+bool isPureRoutine(const QString& name)
+{
+    static const char* const names[] = {"REF", "REFX", "MA", "EMA", "SMA", "ABS", "MAX", "MIN", "IF", "HHV", "LLV", "SUM"};
+    for (const char* n : names)
+        if (name == QLatin1String(n)) return true;
+    return false;
+}
+
+// The child nodes of a node, in the order the executor evaluates them.
+template <typename F>
+void forEachChild(const Value& v, F f)
+{
+    if (v.isMap()) {
+        for (const auto& entry : v.fields().entries())
+            if (entry.second.isMap() || (entry.second.isList() && !entry.second.isSeries())) f(entry.second);
+    } else if (v.isList() && !v.isSeries()) {
+        for (const Value& item : v.items()) f(item);
+    }
+}
+
+} // namespace
+
+void FormulaExecutor::findSharedExpressions(const List& statements)
+{
+    m_sharedSlots.clear();
+    m_shared.clear();
+    // Each pure subtree gets the id of its form: equal ids, equal expressions. Bottom-up
+    // with an explicit stack, as operator chains may be very long.
+    std::unordered_map<const Map*, int> idOf;
+    std::unordered_map<std::string, int> ids;
+    std::vector<int> count;
+    const auto idOfNode = [&](const Value& v) {
+        if (!v.isMap()) return -1;
+        auto it = idOf.find(&v.fields());
+        return it == idOf.end() ? -1 : it->second;
+    };
+    const auto formOf = [&](const Value& node) -> std::string {
+        const NodeKind kind = kindOf(node);
+        switch (kind) {
+        case NodeKind::Literal: {
+            const Value v = field(node, kValue);
+            if (v.isInt()) return "I" + std::to_string(v.toInt());
+            if (v.isReal()) return "R" + v.toJson().dump();
+            if (v.isText() && !textHasDollarAfterFirst(v)) return "T" + v.text().toStdString();
+            return {};
+        }
+        case NodeKind::Identifier: return "V" + field(node, kName).toText().toStdString();
+        case NodeKind::BinaryExpression:
+        case NodeKind::LogicalExpression: {
+            const NodeOperator op = operatorOf(node);
+            if (op == NodeOperator::None || op == NodeOperator::Other) return {};
+            const int l = idOfNode(field(node, kLeft)), r = idOfNode(field(node, kRight));
+            if (l < 0 || r < 0) return {};
+            return "B" + std::to_string(int(kind)) + "," + std::to_string(int(op)) + "," + std::to_string(l) + ","
+                + std::to_string(r);
+        }
+        case NodeKind::CallExpression: {
+            const Value callee = field(node, QStringLiteral("Callee"));
+            const QString name = calleeName(node);
+            if (kindOf(callee) != NodeKind::Identifier || !isPureRoutine(name)) return {};
+            std::string form = "C" + name.toStdString();
+            for (const Value& a : field(node, QStringLiteral("Arguments")).items()) {
+                const int id = idOfNode(a);
+                if (id < 0) return {};
+                form += "," + std::to_string(id);
+            }
+            return form;
+        }
+        default: return {};
+        }
+    };
+    std::vector<std::pair<const Value*, bool>> stack;
+    for (const Value& statement : statements) {
+        stack.assign(1, {&statement, false});
+        while (!stack.empty()) {
+            auto [v, expanded] = stack.back();
+            stack.pop_back();
+            if (!expanded) {
+                stack.push_back({v, true});
+                forEachChild(*v, [&](const Value& c) { stack.push_back({&c, false}); });
+                continue;
+            }
+            if (!v->isMap()) continue;
+            const std::string form = formOf(*v);
+            if (form.empty()) continue;
+            const auto [it, fresh] = ids.emplace(form, int(ids.size()));
+            if (fresh) count.push_back(0);
+            ++count[size_t(it->second)];
+            idOf.emplace(&v->fields(), it->second);
+        }
+    }
+    // Places of the operators and calls written more than once, top-down in evaluation
+    // order; inside a later place nothing is counted, as nothing there is evaluated.
+    std::unordered_map<int, size_t> slotOf;
+    std::vector<const Value*> pending;
+    for (const Value& statement : statements) {
+        pending.assign(1, &statement);
+        while (!pending.empty()) {
+            const Value* v = pending.back();
+            pending.pop_back();
+            const NodeKind kind = kindOf(*v);
+            const int id = (isBinaryKind(kind) || kind == NodeKind::CallExpression) ? idOfNode(*v) : -1;
+            if (id >= 0 && count[size_t(id)] >= 2) {
+                const auto [it, first] = slotOf.emplace(id, m_shared.size());
+                if (first) m_shared.emplace_back();
+                ++m_shared[it->second].uses;
+                m_sharedSlots.emplace(&v->fields(), it->second);
+                if (!first) continue;
+            }
+            const size_t mark = pending.size();
+            forEachChild(*v, [&](const Value& c) { pending.push_back(&c); });
+            std::reverse(pending.begin() + qsizetype(mark), pending.end());
+        }
+    }
+}
+
+FormulaExecutor::SharedValue* FormulaExecutor::sharedOf(const Value& node)
+{
+    if (m_sharedSlots.empty() || !node.isMap()) return nullptr;
+    auto it = m_sharedSlots.find(&node.fields());
+    return it == m_sharedSlots.end() ? nullptr : &m_shared[it->second];
+}
+
+bool FormulaExecutor::takeShared(const Value& node, Value& out)
+{
+    SharedValue* s = sharedOf(node);
+    if (!s || !s->held) return false;
+    out = s->value;
+    if (--s->uses <= 0) {
+        s->value = Value();
+        s->held = false;
+    }
+    return true;
+}
+
+void FormulaExecutor::keepShared(const Value& node, const Value& v)
+{
+    SharedValue* s = sharedOf(node);
+    if (!s) return;
+    if (--s->uses > 0) {
+        s->value = v;
+        s->held = true;
+    }
+}
+
 void FormulaExecutor::RunAST()
 {
     if (!m_body.isList()) fail(QStringLiteral("AST Body is not initialized"));
     const List statements = m_body.items();
     const std::vector<std::vector<QString>> dying = lastMentions(statements);
+    findSharedExpressions(statements);
     for (size_t i = 0; i < statements.size(); ++i) {
         VisitNode(statements[i]);
         OutputStatement(statements[i], qsizetype(i));
@@ -228,6 +380,15 @@ Value FormulaExecutor::VisitBinaryExpression(const Value& root)
         const Value top = stack.back();
         const Value left = field(top, kLeft);
         const Value right = field(top, kRight);
+        if (!last.sameRef(left) && !last.sameRef(right)) {
+            // First visit: an expression made at an earlier place needs no operands.
+            if (Value made; takeShared(top, made)) {
+                top.fields().set(kOut, std::move(made));
+                stack.pop_back();
+                last = top;
+                continue;
+            }
+        }
         const bool hasLeft = top.isMap() && top.fields().contains(kLeft);
         const bool hasRight = top.isMap() && top.fields().contains(kRight);
         if (hasLeft && !last.sameRef(left) && !last.sameRef(right)) {
@@ -273,7 +434,10 @@ Value FormulaExecutor::VisitBinaryExpression(const Value& root)
         } else if (op == NodeOperator::Or) {
             step = Op::Or;
         }
-        if (step) m.set(kOut, m_algorithm.operate(*step, std::move(a), std::move(b)));
+        if (step) {
+            m.set(kOut, m_algorithm.operate(*step, std::move(a), std::move(b)));
+            keepShared(top, *m.find(kOut));
+        }
     }
     return field(root, kOut);
 }
@@ -432,6 +596,10 @@ Value FormulaExecutor::EvaluateArgument(const Value& node)
 Value FormulaExecutor::VisitCallExpression(const Value& node)
 {
     Map& m = node.fields();
+    if (Value made; takeShared(node, made)) {
+        m.set(kOut, made);
+        return made;
+    }
     const Value callee = m.get(QStringLiteral("Callee"));
     const QString name = calleeName(node);
     const List argNodes = m.get(QStringLiteral("Arguments")).items();
@@ -480,6 +648,7 @@ Value FormulaExecutor::VisitCallExpression(const Value& node)
         ErrorHandler::ThrowError(index, line, QStringLiteral("函数错误!"));
     }
     m.set(kOut, out);
+    keepShared(node, out);
     for (const Value& a : argNodes) releaseOut(a);
     return out;
 }
@@ -633,6 +802,7 @@ Value FormulaExecutor::CallOwnFunction(const OwnFunction& row, const QString& na
 {
     if (row.output == OwnOutput::Kept) return m.get(kOut);
     checkArguments(row.checks, args);
+    seriesmath::clearUpperVectorState();
     const Value result = row.handler(m_draw, args, name);
     if (row.output == OwnOutput::Value) {
         m.set(kOut, result);

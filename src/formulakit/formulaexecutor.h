@@ -7,6 +7,8 @@
 #include <QHash>
 
 #include <deque>
+#include <unordered_map>
+#include <vector>
 
 namespace formulakit {
 
@@ -77,6 +79,23 @@ private:
     {
         if (!m_variables.contains(name)) m_variables.insert(name, v);
     }
+
+    // Expressions written more than once in the script (same operators, names, literals and
+    // pure routines): made once a run and handed to each later place. Names are bound once a
+    // run, so the same text gives the same value wherever it stands. A value is let go at
+    // its last place.
+    struct SharedValue {
+        Value value;
+        int uses = 0; // places not yet reached
+        bool held = false;
+    };
+    void findSharedExpressions(const List& statements);
+    [[nodiscard]] SharedValue* sharedOf(const Value& node);
+    [[nodiscard]] bool takeShared(const Value& node, Value& out);
+    void keepShared(const Value& node, const Value& v);
+
+    std::unordered_map<const Map*, size_t> m_sharedSlots;
+    std::vector<SharedValue> m_shared;
 
     FormulaOption* m_option;
     Value m_body;

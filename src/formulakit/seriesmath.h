@@ -15,6 +15,20 @@
 
 namespace formulakit::seriesmath {
 
+// Text hashing in the libraries below (the variable and function tables) runs 256-bit vector
+// code and may leave the upper halves of the vector registers in use. The kernels here are
+// built for plain SSE2: while that state lingers, every one of their vector instructions
+// carries a false dependency on the whole register, which makes a long loop several times
+// slower. Callers clear it before a routine runs; it costs a cycle. A build for AVX emits
+// VEX code, which has no such penalty, and may keep values there: it does nothing.
+inline void clearUpperVectorState()
+{
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__AVX__)
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx) asm volatile("vzeroupper");
+#endif
+}
+
 // Integer arithmetic wraps instead of overflowing, as the operators do.
 inline qint64 wrapAdd(qint64 a, qint64 b) { return qint64(quint64(a) + quint64(b)); }
 inline qint64 wrapSub(qint64 a, qint64 b) { return qint64(quint64(a) - quint64(b)); }

@@ -101,6 +101,15 @@ TEST(LateReads, ReadLongAfterTheyAreMadeAsWrittenInPlace)
         {"A:=C-O;B:=(A+1)*(A-1)+A;D:B>A&&A<1;", "B:=((C-O)+1)*((C-O)-1)+(C-O);D:B>(C-O)&&(C-O)<1;"},
         {"M:=MAX(H,REF(H,1));DRAWICON(M>H,L,'ICO1');K:M-MIN(L,REF(L,1));",
          "DRAWICON(MAX(H,REF(H,1))>H,L,'ICO1');K:MAX(H,REF(H,1))-MIN(L,REF(L,1));"},
+        // An expression written more than once is made once: no later step writes over it,
+        // and the same form with another kind of literal is another expression.
+        {"A:=H-L;D:A+1;E:A*2;F:A;", "D:(H-L)+1;E:(H-L)*2;F:H-L;"},
+        {"R:=REF(C,1);X:R>O&&R<H;Y:MAX(R,L)-R;", "X:REF(C,1)>O&&REF(C,1)<H;Y:MAX(REF(C,1),L)-REF(C,1);"},
+        {"A:=ABS(C-O);X:A+A*2;Y:A;", "X:ABS(C-O)+ABS(C-O)*2;Y:ABS(C-O);"},
+        {"K:=C>O&&H>L&&O>1;DRAWICON(K&&C>2,L,'ICO1');DRAWICON(K&&C<2,H,'ICO2');",
+         "DRAWICON(C>O&&H>L&&O>1&&C>2,L,'ICO1');DRAWICON(C>O&&H>L&&O>1&&C<2,H,'ICO2');"},
+        {"A:=2*3;B:=2*3.0;X:A+B;Y:A;", "X:2*3+2*3.0;Y:2*3;"},
+        {"A:=IF(C>O,C-O,O-C);X:A+IF(C>O,1,2);Y:A;", "X:IF(C>O,C-O,O-C)+IF(C>O,1,2);Y:IF(C>O,C-O,O-C);"},
     };
     for (const auto& [late, inPlace] : rows) {
         SCOPED_TRACE(late);

@@ -159,6 +159,14 @@ TEST_F(SeriesRoad, RoutinesMatchTheListRoadKindForKind)
         same(lib.MAX({sra, srb}), lib.MAX({lra, lrb}));
         same(lib.MIN({sra, srb, sra}), lib.MIN({lra, lrb, lra}));
         same(lib.MAX({sra, srb, Value(qint64(0))}), lib.MAX({lra, lrb, Value(qint64(0))}));
+        // A shorter second series: the first's items past it are kept.
+        const List rs(rb.begin(), rb.begin() + 7);
+        same(lib.MIN({sra, asSeries(rs)}), lib.MIN({lra, Value::list(rs)}));
+        same(lib.MAX({sra, asSeries(rs), srb}), lib.MAX({lra, Value::list(rs), lrb}));
+        // The first series is only read: it keeps its items.
+        const std::string firstBefore = sra.toJson().dump();
+        (void)lib.MAX({sra, srb});
+        EXPECT_EQ(sra.toJson().dump(), firstBefore);
         same(lib.ABS(sra), lib.ABS(lra));
     }
     // A series of integers stays one of integers.
