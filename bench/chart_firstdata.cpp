@@ -231,7 +231,10 @@ static void BM_DataInMaBollMacdWicks(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_DataInMaBollMacdWicks)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Timed by the clock on the wall: the pattern case's scripts run on the thread pool beside the
+// rest of its pass, so the UI thread's own time would leave them out. Its CPU column counts
+// every thread of the process.
+BENCHMARK(BM_DataInMaBollMacdWicks)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 namespace {
 
@@ -287,4 +290,8 @@ static void BM_DataInMaBollMacdPatterns(benchmark::State& state)
         state.SkipWithError("a script marks no bar");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_DataInMaBollMacdPatterns)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataInMaBollMacdPatterns)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();

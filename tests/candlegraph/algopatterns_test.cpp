@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <functional>
+#include <random>
 
 using namespace candlegraph;
 using algotest::I;
@@ -285,6 +288,105 @@ TEST(PatternMarks, FollowTheBarsThroughTicksHistoryAndReshapedBars)
     const QString marks = shown().join(QLatin1Char(' '));
     for (const char* name : {"pinBar@", "pgl@", "epi@"})
         EXPECT_TRUE(marks.contains(QLatin1String(name))) << name << " in " << marks.toStdString();
+}
+
+// A long walk with shadows of random length, where each script marks many bars.
+CandleList wickWalk(int n)
+{
+    std::mt19937 rng(11);
+    std::normal_distribution<double> step(0.0, 1.5);
+    std::exponential_distribution<double> wick(1.0);
+    std::normal_distribution<double> gap(0.0, 0.3);
+    std::vector<Ohlc> bars;
+    double price = 2000;
+    for (int i = 0; i < n; ++i) {
+        const double open = price + gap(rng);
+        const double close = open + step(rng);
+        bars.push_back({open, std::max(open, close) + wick(rng), std::min(open, close) - wick(rng), close, 1000});
+        price = close;
+    }
+    return algotest::chart(bars);
+}
+
+// Each script's marks from its own run, alone on this thread, as "name@bar top bottom".
+QStringList aloneMarks(const CandleList& newestFirst, qint64 epiN = EpiConfigMo().n)
+{
+    KLineChartController alone;
+    patternChart(alone);
+    alone.dataHolder().configHolder->epiConfig->n = epiN;
+    alone.dataHolder().candles = newestFirst;
+    PinBarAlgorithm pin(&alone, &alone.dataHolder());
+    PglAlgorithm pgl(&alone, &alone.dataHolder());
+    EpiAlgorithm epi(&alone, &alone.dataHolder());
+    QStringList out;
+    const std::pair<const char*, PatternAlgorithm*> scripts[] = {{"pinBar", &pin}, {"pgl", &pgl}, {"epi", &epi}};
+    for (const auto& [name, a] : scripts)
+        for (const PatternAlgorithm::Mark& m : PatternAlgorithm::run(a->runInput()).marks)
+            out << QStringLiteral("%1@%2 %3 %4").arg(QLatin1String(name)).arg(m.bar).arg(m.top).arg(m.bottom);
+    return out;
+}
+
+QStringList chartMarks(const CandleList& newestFirst)
+{
+    QStringList out;
+    const CandleList oldest = algotest::oldestFirst(newestFirst);
+    const auto one = [&](const char* name, auto slot) {
+        for (size_t j = 0; j + 1 < oldest.size(); ++j)
+            if (const auto r = oldest[j]->sharedRecord(slot))
+                out << QStringLiteral("%1@%2 %3 %4").arg(QLatin1String(name)).arg(j).arg(r->top).arg(r->bottom);
+    };
+    one("pinBar", &CandleRecords::pinBar);
+    one("pgl", &CandleRecords::pgl);
+    one("epi", &CandleRecords::epi);
+    return out;
+}
+
+// A full pass starts the scripts' runs side by side on the pool: each script's step puts on
+// its own bars the marks that script makes alone, on data in and when the settings change.
+TEST(PatternMarks, ScriptsRunSideBySideEachMarkTheirOwnSlot)
+{
+    const CandleList bars = wickWalk(3000);
+    KLineChartController controller;
+    patternChart(controller);
+    controller.setData(bars);
+    const QStringList want = aloneMarks(bars);
+    for (const char* name : {"pinBar@", "pgl@", "epi@"})
+        ASSERT_TRUE(want.join(QLatin1Char(' ')).contains(QLatin1String(name))) << name;
+    EXPECT_EQ(chartMarks(controller.dataHolder().candles).join(QLatin1Char('\n')).toStdString(),
+              want.join(QLatin1Char('\n')).toStdString());
+    EXPECT_FALSE(controller.dataHolder().patternRows) << "the pass's runs end with it";
+
+    // New settings make a new run for that script alone; the others keep their memos.
+    controller.dataHolder().configHolder->epiConfig->n = 7;
+    controller.setData(CandleList(bars));
+    EXPECT_EQ(chartMarks(controller.dataHolder().candles).join(QLatin1Char('\n')).toStdString(),
+              aloneMarks(bars, 7).join(QLatin1Char('\n')).toStdString());
+}
+
+// The engine's runs share nothing but their read-only columns: many at once on the pool give
+// what each gives alone.
+TEST(PatternMarks, RunsAtOnceOverSharedColumnsGiveTheirMarksAlone)
+{
+    const CandleList bars = wickWalk(4000);
+    KLineChartController controller;
+    patternChart(controller);
+    controller.dataHolder().candles = bars;
+    PinBarAlgorithm pin(&controller, &controller.dataHolder());
+    PglAlgorithm pgl(&controller, &controller.dataHolder());
+    EpiAlgorithm epi(&controller, &controller.dataHolder());
+    std::vector<PatternAlgorithm::RunInput> inputs = {pin.runInput(), pgl.runInput(), epi.runInput()};
+    std::vector<std::vector<PatternAlgorithm::Mark>> alone;
+    for (const auto& in : inputs)
+        alone.push_back(PatternAlgorithm::run(in).marks);
+    std::vector<QFuture<PatternAlgorithm::Marks>> runs;
+    for (int round = 0; round < 8; ++round)
+        for (const auto& in : inputs)
+            runs.push_back(QtConcurrent::run([in] { return PatternAlgorithm::run(in); }));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const PatternAlgorithm::Marks got = runs[i].result();
+        EXPECT_TRUE(got.ran);
+        EXPECT_EQ(got.marks, alone[i % inputs.size()]) << "run " << i;
+    }
 }
 
 } // namespace

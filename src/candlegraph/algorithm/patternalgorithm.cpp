@@ -6,6 +6,8 @@
 
 #include "formulakit/formulacompiler.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -198,6 +200,48 @@ PatternAlgorithm::Marks PatternAlgorithm::run(const RunInput& in)
     return marks;
 }
 
+PatternRows& PatternRows::operator=(PatternRows&& o) noexcept
+{
+    if (this != &o) {
+        waitForRuns();
+        count = o.count;
+        newest = o.newest;
+        oldest = o.oldest;
+        bars = std::move(o.bars);
+        marked = std::move(o.marked);
+        started = std::move(o.started);
+    }
+    return *this;
+}
+
+PatternRows::~PatternRows() { waitForRuns(); }
+
+void PatternRows::waitForRuns()
+{
+    for (Started& s : started)
+        s.marks.waitForFinished();
+    started.clear();
+}
+
+std::optional<PatternAlgorithm::Marks> PatternRows::take(const PatternAlgorithm::RunInput& input)
+{
+    const auto it = std::find_if(started.begin(), started.end(), [&](const Started& s) { return s.input == input; });
+    if (it == started.end())
+        return std::nullopt;
+    QFuture<PatternAlgorithm::Marks> marks = std::move(it->marks);
+    started.erase(it);
+    try {
+        // Not started yet: the pool hands the run to this thread instead of waiting.
+        marks.waitForFinished();
+        return marks.takeResult();
+    } catch (const QUnhandledException& e) {
+        // The run's own failure, as an inline run would have thrown it.
+        if (e.exception())
+            std::rethrow_exception(e.exception());
+        throw;
+    }
+}
+
 bool PatternRows::isOf(const CandleList& shown) const
 {
     const size_t m = shown.empty() ? 0 : shown.size() - 1;
@@ -271,6 +315,19 @@ PatternAlgorithm::RunInput PatternAlgorithm::runInput()
     in.arguments = runArguments();
     in.reading = reading();
     return in;
+}
+
+void PatternAlgorithm::startRun()
+{
+    if (!dataHolder || !dataHolder->patternRows)
+        return;
+    RunInput in = runInput();
+    const auto memo = dataHolder->patternMemos.find(in.script);
+    if (memo != dataHolder->patternMemos.end() && memo->second && memo->second->input == in)
+        return;
+    // The run holds its own copy of the input; the columns are only read while it runs.
+    QFuture<Marks> marks = QtConcurrent::run([in] { return run(in); });
+    dataHolder->patternRows->started.push_back({std::move(in), std::move(marks)});
 }
 
 void PatternAlgorithm::apply(const Marks& marks)
@@ -359,7 +416,9 @@ void PatternAlgorithm::handle(Done done)
         done();
         return;
     }
-    Marks marks = run(in);
+    std::optional<Marks> started = dataHolder && dataHolder->patternRows ? dataHolder->patternRows->take(in)
+                                                                         : std::nullopt;
+    Marks marks = started ? std::move(*started) : run(in);
     // Only a clean run is kept: a failed one runs (and reports) again next time.
     if (slot && marks.ran && marks.failure.isEmpty()) {
         auto reach = memo && memo->input.script == in.script && memo->input.arguments == in.arguments

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 
+#include <QFuture>
 #include <QString>
 
 namespace candlegraph {
@@ -74,6 +75,10 @@ public:
     // Runs the script over the input's columns, read in place (never copied); pure, so it
     // may run away from the UI thread.
     [[nodiscard]] static Marks run(const RunInput& input);
+    // At the start of the chart's pattern pass: the script's run starts on the thread pool
+    // over the pass's shared columns, unless its memo already holds the marks; its step
+    // takes them in handle(), so the pass's scripts run side by side with the rest of it.
+    void startRun();
     // What a run needs, with the columns of the chart's completed bars; in the chart's
     // pattern pass they are taken once and shared by its scripts.
     [[nodiscard]] RunInput runInput();
@@ -163,8 +168,28 @@ struct PatternRows {
     // columns were taken; a script writes only its own slot, so this holds for each in turn.
     std::array<std::vector<size_t>, PatternAlgorithm::kMarkSlots> marked;
 
+    // The runs started at the start of the pass (startRun()), each with its input.
+    struct Started {
+        PatternAlgorithm::RunInput input;
+        QFuture<PatternAlgorithm::Marks> marks;
+    };
+    std::vector<Started> started;
+
+    PatternRows() = default;
+    PatternRows(const PatternRows&) = delete;
+    PatternRows& operator=(const PatternRows&) = delete;
+    PatternRows(PatternRows&&) = default;
+    // Runs still going are waited for: none outlives its pass.
+    PatternRows& operator=(PatternRows&& o) noexcept;
+    ~PatternRows();
+
     // Whether these columns are of `shown` (newest first, the forming bar first of all).
     [[nodiscard]] bool isOf(const CandleList& shown) const;
+    // The marks of the run started with `input`, taken once; none when no such run started.
+    [[nodiscard]] std::optional<PatternAlgorithm::Marks> take(const PatternAlgorithm::RunInput& input);
+
+private:
+    void waitForRuns();
 };
 
 } // namespace candlegraph

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 #include <stdexcept>
 
 namespace candlegraph {
@@ -592,6 +593,12 @@ void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool e
     // value as it stands: the steps that can bring the newest bar up to date alone do so.
     const bool tick = isAddData || isUpdateData;
     const Tick kind = isUpdateData ? Tick::updated : (isAddData ? Tick::appended : Tick::none);
+    // The pattern scripts share one walk's columns of the completed bars and their marked
+    // bars. On a full pass all but the first start here, on the thread pool, and go on beside
+    // the steps before theirs; each step takes its own marks.
+    h.patternRows = std::make_shared<PatternRows>();
+    if (kind == Tick::none)
+        startPatternRuns();
     runStep(QStringLiteral("ma"), true, main(MainIndicatorEnum::ma), kind);
     runStep(QStringLiteral("boll"), true, main(MainIndicatorEnum::boll), kind);
     runStep(QStringLiteral("nineTurns"), false, main(MainIndicatorEnum::nineTurns), kind);
@@ -602,8 +609,6 @@ void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool e
         runStep(QStringLiteral("fbr"), false, main(MainIndicatorEnum::fbr));
     }
     computeDelta();
-    // The pattern scripts share one walk's columns of the completed bars and their marked bars.
-    h.patternRows = std::make_shared<PatternRows>();
     runStep(QStringLiteral("pinBar"), false, main(MainIndicatorEnum::pinBar), kind);
     runStep(QStringLiteral("vp"), false, main(MainIndicatorEnum::vp), kind);
     runStep(QStringLiteral("pgl"), false, main(MainIndicatorEnum::pgl), kind);
@@ -623,6 +628,24 @@ void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool e
     runStep(QStringLiteral("aiVpc"), false, any && aiSelected(AiDrawEnum::vpc));
     runStep(QStringLiteral("aiFibonacci"), false, any && aiSelected(AiDrawEnum::fibonacci));
     rebuild();
+}
+
+void KLineChartController::startPatternRuns()
+{
+    if (m_dataHolder->candles.empty())
+        return;
+    const std::pair<const char*, const AbsMainIndicatorEnum*> scripts[] = {
+        {"pinBar", &MainIndicatorEnum::pinBar}, {"pgl", &MainIndicatorEnum::pgl}, {"epi", &MainIndicatorEnum::epi}};
+    // The first script's step runs it on this thread while the pool runs the others: on two
+    // cores that keeps the UI thread's steps and a run from fighting over one core.
+    bool first = true;
+    for (const auto& [step, e] : scripts) {
+        if (!mainSelected(e) || std::exchange(first, false))
+            continue;
+        const std::unique_ptr<AbsAlgorithm> algo = m_algorithmTable.create(QString::fromLatin1(step), this, m_dataHolder.get());
+        if (auto* pattern = dynamic_cast<PatternAlgorithm*>(algo.get()))
+            guarded([&] { pattern->startRun(); });
+    }
 }
 
 void KLineChartController::handleMainCompute(const AbsMainIndicatorEnum* e)

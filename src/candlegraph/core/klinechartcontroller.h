@@ -221,6 +221,8 @@ private:
     // What changed since the last run: nothing known, the newest bar in place, one new bar.
     enum class Tick { none, updated, appended };
     void runStep(const QString& step, bool resetFirst, bool run, Tick tick = Tick::none);
+    // Starts the selected pattern scripts' runs for a full pass (computeData).
+    void startPatternRuns();
     void computeAst(bool isAddData);
     void computeFss();
     void computeMacd(bool newestOnly = false);
