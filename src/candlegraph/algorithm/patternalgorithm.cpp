@@ -218,8 +218,13 @@ PatternRows::~PatternRows() { waitForRuns(); }
 
 void PatternRows::waitForRuns()
 {
-    for (Started& s : started)
-        s.marks.waitForFinished();
+    // A run no step took is only waited for: its marks and its failure go unused.
+    for (Started& s : started) {
+        try {
+            s.marks.waitForFinished();
+        } catch (...) {
+        }
+    }
     started.clear();
 }
 
