@@ -192,23 +192,41 @@ TEST(DesktopWallpaperWatch, ThePortalsSettingIsRecordedOnceAsWindowsWouldRecordI
     QDBusConnection::disconnectFromBus(QStringLiteral("bg-portal-client"));
 }
 
+// What gsettings prints for the desktop's keys: the background schema listed, the colour
+// scheme got; a key left out is one this desktop's version does not have.
+platform::ProcessResult gsettingsAnswer(const QHash<QString, QString>& answers, const QStringList& arguments)
+{
+    platform::ProcessResult r;
+    r.started = true;
+    r.exitCode = 0;
+    const QString background = QStringLiteral("org.gnome.desktop.background");
+    if (arguments.value(0) == QLatin1String("list-recursively") && arguments.value(1) == background) {
+        for (const char* key : {"color-shading-type", "picture-options", "picture-uri", "picture-uri-dark", "primary-color"})
+            if (answers.contains(QLatin1String(key)))
+                r.standardOutput += (background + QLatin1Char(' ') + QLatin1String(key) + QLatin1Char(' ')
+                                     + answers.value(QLatin1String(key)) + QLatin1Char('\n'))
+                                        .toUtf8();
+    } else if (arguments.value(0) == QLatin1String("get") && answers.contains(arguments.value(2))) {
+        r.standardOutput = answers.value(arguments.value(2)).toUtf8() + '\n';
+    } else {
+        r.exitCode = 1; // no such schema or key
+    }
+    return r;
+}
+
 TEST(DesktopWallpaperWatch, WithoutAPortalGsettingsAnswersTheSame)
 {
     testkit::ScopedTestDirs dirs;
     const ScopedPath path(binWith(dirs.root(), true));
     platform::fake::FakePlatform fakes(dirs.root());
-    QHash<QString, QString> answers{{"picture-uri", "'file:///srv/pics/b%20c.png'"},
+    QHash<QString, QString> answers{{"color-shading-type", "'solid'"},
+                                    {"picture-uri", "'file:///srv/pics/b%20c.png'"},
                                     {"picture-uri-dark", "'file:///srv/pics/dark.png'"},
                                     {"picture-options", "'zoom'"},
                                     {"primary-color", "'#102030'"},
                                     {"color-scheme", "'default'"}};
     fakes.processes->respond = [&](const platform::fake::FakeProcessLauncher::Call& call) {
-        platform::ProcessResult r;
-        r.started = true;
-        r.exitCode = 0;
-        if (call.arguments.value(0) == QLatin1String("get"))
-            r.standardOutput = answers.value(call.arguments.value(2)).toUtf8() + '\n';
-        return r;
+        return gsettingsAnswer(answers, call.arguments);
     };
     platform::desktop::DesktopWallpaper wallpaper(fakes.platform, noBus());
     QObject context;
@@ -216,6 +234,7 @@ TEST(DesktopWallpaperWatch, WithoutAPortalGsettingsAnswersTheSame)
     ASSERT_TRUE(wallpaper.watch(&context, [&] { ++changes; }));
     QTRY_COMPARE_WITH_TIMEOUT(wallpaper.monitors().at(0), (WallpaperMonitor{"/srv/pics/b c.png", "picture", ""}), 3000);
     EXPECT_EQ(changes, 1);
+    EXPECT_EQ(fakes.processes->calls.size(), 2) << "one listing of the background and the colour scheme";
 
     answers["color-scheme"] = "'prefer-dark'";
     QTRY_COMPARE_WITH_TIMEOUT(wallpaper.monitors().at(0).path, std::string("/srv/pics/dark.png"), 3000);
@@ -225,6 +244,39 @@ TEST(DesktopWallpaperWatch, WithoutAPortalGsettingsAnswersTheSame)
     EXPECT_EQ(wallpaper.monitors().at(0).color, "16 32 48");
     for (const auto& c : fakes.processes->calls)
         EXPECT_NE(c.arguments.value(0), QStringLiteral("set")) << "reading never sets the desktop";
+}
+
+// An older desktop has no dark picture and no colour scheme: its picture is still followed.
+// A desktop without the background schema has nothing to follow.
+TEST(DesktopWallpaperWatch, GsettingsOfAnOlderDesktopOrNone)
+{
+    testkit::ScopedTestDirs dirs;
+    const ScopedPath path(binWith(dirs.root(), true));
+    {
+        platform::fake::FakePlatform fakes(dirs.root() + QStringLiteral("/older"));
+        const QHash<QString, QString> older{{"picture-uri", "'file:///srv/pics/old.png'"},
+                                            {"picture-options", "'zoom'"},
+                                            {"primary-color", "'#102030'"}};
+        fakes.processes->respond = [&](const platform::fake::FakeProcessLauncher::Call& call) {
+            return gsettingsAnswer(older, call.arguments);
+        };
+        platform::desktop::DesktopWallpaper wallpaper(fakes.platform, noBus());
+        QObject context;
+        ASSERT_TRUE(wallpaper.watch(&context, [] {}));
+        QTRY_COMPARE_WITH_TIMEOUT(wallpaper.monitors().at(0), (WallpaperMonitor{"/srv/pics/old.png", "picture", ""}), 3000);
+    }
+
+    platform::fake::FakePlatform none(dirs.root() + QStringLiteral("/none"));
+    none.processes->respond = [&](const platform::fake::FakeProcessLauncher::Call& call) {
+        return gsettingsAnswer({}, call.arguments);
+    };
+    platform::desktop::DesktopWallpaper wallpaper(none.platform, noBus());
+    QObject context;
+    ASSERT_TRUE(wallpaper.watch(&context, [] {}));
+    QTRY_VERIFY_WITH_TIMEOUT(none.processes->calls.size() >= 2, 3000);
+    PASS_TIMERS_OF(2500);
+    EXPECT_EQ(none.processes->calls.size(), 2) << "no schema: one look, then no more processes";
+    EXPECT_EQ(none.registry->writeCount, 0);
 }
 
 TEST(DesktopWallpaperWatch, RegistryColourOfTheDesktopsHexColour)

@@ -177,44 +177,68 @@ void DesktopBackgroundWatch::settleSource(bool portalAnswered)
 
 void DesktopBackgroundWatch::readGsettings()
 {
+    // Two processes a look: the background schema's keys in one listing, and the colour
+    // scheme. A key an older desktop lacks (the dark picture, the colour scheme) stays
+    // empty; only a background schema that cannot be listed means no setting to follow.
     struct Pending {
         Reading reading;
         bool dark = false;
         QString uriDark;
-        int left = 5;
+        int left = 2;
         bool failed = false;
     };
     auto pending = std::make_shared<Pending>();
     m_reading = true;
-    auto ask = [this, pending](const QString& schema, const QString& key, std::function<void(Pending&, QString)> store) {
-        m_platform.processes().run(
-            QStringLiteral("gsettings"), {QStringLiteral("get"), schema, key}, this,
-            [this, pending, store](const ProcessResult& r) {
-                if (!r.started || r.exitCode != 0)
-                    pending->failed = true;
-                else
-                    store(*pending, gsettingsText(r.standardOutput));
-                if (--pending->left > 0)
-                    return;
-                m_reading = false;
-                if (pending->failed) {
-                    // No such schema here: the desktop keeps its picture elsewhere.
-                    m_source = Source::None;
-                    corekit::Console::info(QStringLiteral("wallpaper: no desktop setting to follow, the registry alone counts"));
-                    return;
-                }
-                if (pending->dark && !pending->uriDark.isEmpty())
-                    pending->reading.uri = pending->uriDark;
-                apply(pending->reading);
-            },
-            5000);
+    auto finish = [this, pending] {
+        if (--pending->left > 0)
+            return;
+        m_reading = false;
+        if (pending->failed) {
+            m_source = Source::None;
+            corekit::Console::info(QStringLiteral("wallpaper: no desktop setting to follow, the registry alone counts"));
+            return;
+        }
+        if (pending->dark && !pending->uriDark.isEmpty())
+            pending->reading.uri = pending->uriDark;
+        apply(pending->reading);
     };
-    ask(kBgNamespace, QStringLiteral("picture-uri"), [](Pending& p, QString v) { p.reading.uri = std::move(v); });
-    ask(kBgNamespace, QStringLiteral("picture-uri-dark"), [](Pending& p, QString v) { p.uriDark = std::move(v); });
-    ask(kBgNamespace, QStringLiteral("picture-options"), [](Pending& p, QString v) { p.reading.options = std::move(v); });
-    ask(kBgNamespace, QStringLiteral("primary-color"), [](Pending& p, QString v) { p.reading.primaryColor = std::move(v); });
-    ask(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"),
-        [](Pending& p, const QString& v) { p.dark = v == QLatin1String("prefer-dark"); });
+    m_platform.processes().run(
+        QStringLiteral("gsettings"), {QStringLiteral("list-recursively"), kBgNamespace}, this,
+        [pending, finish](const ProcessResult& r) {
+            bool options = false;
+            if (r.started && r.exitCode == 0) {
+                // "org.gnome.desktop.background picture-uri 'file:///a b.png'"
+                for (const QString& line : QString::fromUtf8(r.standardOutput).split(QLatin1Char('\n'))) {
+                    const qsizetype k = line.indexOf(QLatin1Char(' '));
+                    const qsizetype v = k < 0 ? -1 : line.indexOf(QLatin1Char(' '), k + 1);
+                    if (v < 0)
+                        continue;
+                    const QString key = line.mid(k + 1, v - k - 1);
+                    const QString value = gsettingsText(line.mid(v + 1).toUtf8());
+                    if (key == QLatin1String("picture-uri"))
+                        pending->reading.uri = value;
+                    else if (key == QLatin1String("picture-uri-dark"))
+                        pending->uriDark = value;
+                    else if (key == QLatin1String("picture-options")) {
+                        pending->reading.options = value;
+                        options = true;
+                    } else if (key == QLatin1String("primary-color"))
+                        pending->reading.primaryColor = value;
+                }
+            }
+            if (!options)
+                pending->failed = true;
+            finish();
+        },
+        5000);
+    m_platform.processes().run(
+        QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme")},
+        this,
+        [pending, finish](const ProcessResult& r) {
+            pending->dark = r.started && r.exitCode == 0 && gsettingsText(r.standardOutput) == QLatin1String("prefer-dark");
+            finish();
+        },
+        5000);
 }
 
 void DesktopBackgroundWatch::onSettingChanged(const QString& ns, const QString&, const QDBusVariant&)

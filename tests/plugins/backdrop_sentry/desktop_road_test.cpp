@@ -54,10 +54,16 @@ TEST(WallpaperWatcherOnTheDesktop, TheAppsOwnSetGivesOneEventAndNoFurtherWrite)
         platform::ProcessResult r;
         r.started = true;
         r.exitCode = 0;
-        if (c.arguments.value(0) == QLatin1String("set"))
+        if (c.arguments.value(0) == QLatin1String("set")) {
             desktop[c.arguments.value(2)] = c.arguments.value(3); // a GVariant literal, printed back as it is
-        else
+        } else if (c.arguments.value(0) == QLatin1String("list-recursively")) {
+            for (auto it = desktop.cbegin(); it != desktop.cend(); ++it)
+                r.standardOutput += (c.arguments.value(1) + QLatin1Char(' ') + it.key() + QLatin1Char(' ') + it.value()
+                                     + QLatin1Char('\n'))
+                                        .toUtf8();
+        } else {
             r.standardOutput = desktop.value(c.arguments.value(2)).toUtf8();
+        }
         return r;
     };
     fakes.platform.setWallpaper(std::make_unique<platform::desktop::DesktopWallpaper>(
@@ -89,7 +95,7 @@ TEST(WallpaperWatcherOnTheDesktop, TheAppsOwnSetGivesOneEventAndNoFurtherWrite)
         const auto looks = [&fakes] {
             int n = 0;
             for (const auto& c : fakes.processes->calls)
-                n += c.arguments.value(0) == QLatin1String("get") && c.arguments.value(2) == QLatin1String("picture-uri");
+                n += c.arguments.value(0) == QLatin1String("list-recursively");
             return n;
         };
         const int looked = looks();
