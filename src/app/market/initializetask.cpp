@@ -16,12 +16,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLibrary>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <zip.h>
 
 #include <memory>
+#include <type_traits>
 
 namespace app {
 namespace {
@@ -210,25 +212,86 @@ void InitializeTask::refreshAppConfigLater(int delayMs, int maxDelayMs)
     });
 }
 
+namespace {
+
+// libzip, loaded with the first archive: linked, it and the crypto library it brings cost
+// every start a few milliseconds for a file read once in a while.
+struct ZipApi {
+    decltype(&zip_error_init) errorInit = nullptr;
+    decltype(&zip_error_fini) errorFini = nullptr;
+    decltype(&zip_source_buffer_create) sourceBufferCreate = nullptr;
+    decltype(&zip_source_free) sourceFree = nullptr;
+    decltype(&zip_open_from_source) openFromSource = nullptr;
+    decltype(&zip_get_num_entries) numEntries = nullptr;
+    decltype(&zip_get_name) name = nullptr;
+    decltype(&zip_stat_init) statInit = nullptr;
+    decltype(&zip_stat_index) statIndex = nullptr;
+    decltype(&zip_fopen_index) fopenIndex = nullptr;
+    decltype(&zip_fread) fread = nullptr;
+    decltype(&zip_fclose) fclose = nullptr;
+    decltype(&zip_discard) discard = nullptr;
+    bool ok = false;
+};
+
+const ZipApi& zipApi()
+{
+    static const ZipApi api = [] {
+        ZipApi a;
+        QLibrary lib(QStringLiteral("zip"), ORVANTA_LIBZIP_SOVERSION);
+        if (!lib.load()) {
+            LogUtils::e(QStringLiteral("InitializeTask: the archive library cannot be loaded: ") + lib.errorString());
+            return a;
+        }
+        bool all = true;
+        const auto get = [&](auto& fn, const char* symbol) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib.resolve(symbol));
+            all = all && fn;
+        };
+        get(a.errorInit, "zip_error_init");
+        get(a.errorFini, "zip_error_fini");
+        get(a.sourceBufferCreate, "zip_source_buffer_create");
+        get(a.sourceFree, "zip_source_free");
+        get(a.openFromSource, "zip_open_from_source");
+        get(a.numEntries, "zip_get_num_entries");
+        get(a.name, "zip_get_name");
+        get(a.statInit, "zip_stat_init");
+        get(a.statIndex, "zip_stat_index");
+        get(a.fopenIndex, "zip_fopen_index");
+        get(a.fread, "zip_fread");
+        get(a.fclose, "zip_fclose");
+        get(a.discard, "zip_discard");
+        if (!all)
+            LogUtils::e(QStringLiteral("InitializeTask: the archive library lacks a function it should have"));
+        a.ok = all;
+        return a;
+    }();
+    return api;
+}
+
+} // namespace
+
 QByteArray InitializeTask::symbolListFromZip(const QByteArray& archive)
 {
+    const ZipApi& z = zipApi();
+    if (!z.ok)
+        return {};
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
+    z.errorInit(&error);
+    zip_source_t* source = z.sourceBufferCreate(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
     if (!source) {
-        zip_error_fini(&error);
+        z.errorFini(&error);
         return {};
     }
-    zip_t* za = zip_open_from_source(source, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
+    zip_t* za = z.openFromSource(source, ZIP_RDONLY, &error);
+    z.errorFini(&error);
     if (!za) {
-        zip_source_free(source);
+        z.sourceFree(source);
         return {};
     }
     QByteArray out;
-    const zip_int64_t n = zip_get_num_entries(za, 0);
+    const zip_int64_t n = z.numEntries(za, 0);
     for (zip_int64_t i = 0; i < n && out.isEmpty(); ++i) {
-        const char* raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const char* raw = z.name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         if (!raw)
             continue;
         const QString name = QString::fromUtf8(raw);
@@ -237,22 +300,22 @@ QByteArray InitializeTask::symbolListFromZip(const QByteArray& archive)
         if (!name.endsWith(QLatin1String(".json")) && !name.contains(QStringLiteral("Quvio品种列表")))
             continue;
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        z.statInit(&st);
+        if (z.statIndex(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
             continue;
         // The list is a few megabytes at most; a larger entry is not ours.
         if (st.size > 256u * 1024 * 1024)
             continue;
-        zip_file_t* file = zip_fopen_index(za, zip_uint64_t(i), 0);
+        zip_file_t* file = z.fopenIndex(za, zip_uint64_t(i), 0);
         if (!file)
             continue;
         QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
-        const zip_int64_t got = zip_fread(file, bytes.data(), st.size);
-        zip_fclose(file);
+        const zip_int64_t got = z.fread(file, bytes.data(), st.size);
+        z.fclose(file);
         if (got == zip_int64_t(st.size))
             out = bytes;
     }
-    zip_discard(za);
+    z.discard(za);
     return out;
 }
 
