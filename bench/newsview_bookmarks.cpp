@@ -17,6 +17,7 @@
 #include "sim/simserver.h"
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/fonttable.h"
+#include "uikit/skinqtpalette.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -100,6 +101,8 @@ struct Loaded {
     Loaded()
     {
         corekit::LocalStorageUtil::init(dir.path());
+        // The app's own style and palette: its scroll bars are drawn from the skin.
+        app::followSkinInApplication(qApp);
         app::Session::install(&session);
         app::installBookmarkCardViews();
         if (!sim.start())
