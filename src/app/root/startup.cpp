@@ -396,7 +396,8 @@ void Startup::injection()
         args.pt = double(seconds);
         CollectDataMag::instance().addEventData(QStringLiteral("1"), page, args);
     });
-    corekit::CrashLogger::instance().cleanOldLogs();
+    // Old crash logs wait for the first frame: their folder is listed and each file's age read.
+    AfterFirstFrame::run([] { corekit::CrashLogger::instance().cleanOldLogs(); });
 
     writeDefaultIfAbsent(QStringLiteral("bNewsStack"), true);
     writeDefaultIfAbsent(QStringLiteral("appVoicePlay"), true);
