@@ -313,9 +313,6 @@ const PriceColumns& priceColumns(const std::shared_ptr<const BarInput>& columns)
     return p;
 }
 
-} // namespace
-
-namespace {
 // A per-bar column read from the rows or from the columns, whichever the run was given.
 template <typename FromRow, typename FromColumns>
 Value eachBar(const ChartData& chart, FromRow fromRow, FromColumns fromColumns)
@@ -325,28 +322,20 @@ Value eachBar(const ChartData& chart, FromRow fromRow, FromColumns fromColumns)
     const std::vector<HistoryData>& bars = chart.data();
     return barColumn(bars.size(), [&bars, &fromRow](size_t i) { return fromRow(bars[i]); });
 }
+
+// A price column: from the columns or the rows, whichever the run was given.
+Value priceColumn(const std::shared_ptr<const BarInput>& columns, const SharedHistory& rows,
+                  SeriesPtr PriceColumns::*which)
+{
+    if (columns) return Value(priceColumns(columns).*which);
+    return rows ? Value(priceColumns(rows).*which) : Value(Series::make(0));
+}
 } // namespace
 
-Value ChartData::GetClose() const
-{
-    if (m_columns) return Value(priceColumns(m_columns).close);
-    return m_bars ? Value(priceColumns(m_bars).close) : Value(Series::make(0));
-}
-Value ChartData::GetOpen() const
-{
-    if (m_columns) return Value(priceColumns(m_columns).open);
-    return m_bars ? Value(priceColumns(m_bars).open) : Value(Series::make(0));
-}
-Value ChartData::GetHigh() const
-{
-    if (m_columns) return Value(priceColumns(m_columns).high);
-    return m_bars ? Value(priceColumns(m_bars).high) : Value(Series::make(0));
-}
-Value ChartData::GetLow() const
-{
-    if (m_columns) return Value(priceColumns(m_columns).low);
-    return m_bars ? Value(priceColumns(m_bars).low) : Value(Series::make(0));
-}
+Value ChartData::GetClose() const { return priceColumn(m_columns, m_bars, &PriceColumns::close); }
+Value ChartData::GetOpen() const { return priceColumn(m_columns, m_bars, &PriceColumns::open); }
+Value ChartData::GetHigh() const { return priceColumn(m_columns, m_bars, &PriceColumns::high); }
+Value ChartData::GetLow() const { return priceColumn(m_columns, m_bars, &PriceColumns::low); }
 Value ChartData::GetVol() const
 {
     return eachBar(

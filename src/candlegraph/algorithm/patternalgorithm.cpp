@@ -266,10 +266,7 @@ PatternRows takeRows(const CandleList& shown)
     rows.newest = m ? shown[1].get() : nullptr;
     rows.oldest = m ? shown.back().get() : nullptr;
     auto columns = std::make_shared<BarColumns>();
-    for (auto* v : {&columns->open, &columns->high, &columns->low, &columns->close})
-        v->reserve(m);
-    columns->volume.reserve(m);
-    columns->time.reserve(m);
+    columns->reserve(m);
     using Slot = PatternAlgorithm::MarkSlot;
     std::vector<size_t>& pinBar = rows.marked[size_t(Slot::pinBar)];
     std::vector<size_t>& pgl = rows.marked[size_t(Slot::pgl)];
