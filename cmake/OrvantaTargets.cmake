@@ -12,6 +12,13 @@ function(orvanta_collect_sources out dir)
   set(${out} ${_srcs} PARENT_SCOPE)
 endfunction()
 
+# A plug-in or module the app loads (QLibrary) exports its orvanta_* entry points only.
+function(orvanta_loaded_module name)
+  set_property(TARGET ${name} APPEND PROPERTY LINK_OPTIONS
+    "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module-exports.map")
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/module-exports.map")
+endfunction()
+
 # orvanta_library(name [SHARED] DIR dir LIBS ... PCH ...)
 function(orvanta_library name)
   cmake_parse_arguments(A "SHARED" "DIR" "LIBS;PCH" ${ARGN})
