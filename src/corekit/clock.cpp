@@ -1,11 +1,15 @@
 #include "corekit/clock.h"
 
-#include <QFileSystemWatcher>
-
 #include <atomic>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace corekit {
 namespace {
@@ -47,6 +51,7 @@ namespace {
 // minute) or after zoneMayHaveChanged().
 struct MinuteStamp {
     qint64 minute = std::numeric_limits<qint64>::min();
+    qint64 lookedSecond = std::numeric_limits<qint64>::min();
     quint64 generation = 0;
     bool wholeMinuteOffset = false;
     char prefix[17] = {}; // "yyyy-MM-dd HH:mm:"
@@ -75,6 +80,37 @@ qint64 currentSecond()
     return floorDiv(QDateTime::currentMSecsSinceEpoch(), 1000);
 }
 
+// The zone file's identity, looked at once a second at most by each thread that stamps:
+// /etc/localtime is replaced (a new link or file), not written, when the zone is set. A stat
+// where a file watch would keep an inotify instance whose release holds up every exit.
+void lookAtZoneFile()
+{
+#ifdef Q_OS_UNIX
+    struct Identity {
+        bool present = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        qint64 mtimeNs = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    struct stat st;
+    Identity now;
+    if (::stat("/etc/localtime", &st) == 0)
+        now = {true, st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    static std::mutex mutex;
+    static std::optional<Identity> seen;
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex);
+        changed = seen && !(*seen == now);
+        seen = now;
+    }
+    if (changed)
+        Clock::zoneMayHaveChanged();
+#endif
+}
+
 } // namespace
 
 void Clock::appendLocalStamp(std::string& out)
@@ -86,6 +122,10 @@ void Clock::appendLocalStamp(std::string& out)
     thread_local MinuteStamp cache;
     const qint64 sec = currentSecond();
     const qint64 minute = floorDiv(sec, 60);
+    if (sec != cache.lookedSecond) {
+        cache.lookedSecond = sec;
+        lookAtZoneFile();
+    }
     const quint64 generation = zoneGeneration().load(std::memory_order_relaxed);
     if (minute != cache.minute || generation != cache.generation) {
         const QDateTime local = QDateTime::fromSecsSinceEpoch(minute * 60);
@@ -111,22 +151,5 @@ void Clock::appendLocalStamp(std::string& out)
 }
 
 void Clock::zoneMayHaveChanged() { zoneGeneration().fetch_add(1, std::memory_order_relaxed); }
-
-QObject* Clock::watchZone(QObject* owner)
-{
-#ifdef Q_OS_LINUX
-    // /etc/localtime is replaced, not written, when the zone is set: watch its folder.
-    auto* watcher = new QFileSystemWatcher(owner);
-    if (!watcher->addPath(QStringLiteral("/etc"))) {
-        delete watcher;
-        return nullptr;
-    }
-    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher, [] { zoneMayHaveChanged(); });
-    return watcher;
-#else
-    Q_UNUSED(owner);
-    return nullptr;
-#endif
-}
 
 } // namespace corekit

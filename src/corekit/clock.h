@@ -18,14 +18,12 @@ public:
 
     // Appends the local time now as "yyyy-MM-dd HH:mm:ss", the text now() gives in that
     // format, for log lines. The zone's offset is read when the minute changes (offsets
-    // change only at whole minutes) or after zoneMayHaveChanged(), not on every call: with TZ
-    // unset every local-time read costs a look at the zone file.
+    // change only at whole minutes), after the zone file changed (looked at once a second) or
+    // after zoneMayHaveChanged(), not on every call: with TZ unset every local-time read costs
+    // a look at the zone file.
     static void appendLocalStamp(std::string& out);
     // The machine's zone may be another one now (its zone file changed, TZ was set).
     static void zoneMayHaveChanged();
-    // Watches the machine's zone setting for the life of `owner` (desktop Linux: /etc);
-    // returns the watcher, a child of `owner`, or nullptr where there is none.
-    static QObject* watchZone(QObject* owner);
 };
 
 } // namespace corekit

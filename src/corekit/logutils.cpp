@@ -47,7 +47,6 @@ struct LogState {
     std::atomic<bool> appending{false}; // a tick's append runs
     QString filePath;
     QPointer<QTimer> timer;
-    QPointer<QObject> zoneWatch;
     // The registered values' scan as of their last change, for lines checked under `mutex`
     // (so that a line takes one lock, not two).
     ByteNeedles scan;
@@ -364,10 +363,6 @@ void LogUtils::init()
         s.timer->setInterval(kAppendIntervalMs);
         QObject::connect(s.timer, &QTimer::timeout, s.timer, [] { tick(); });
         s.timer->start();
-    }
-    if (!s.zoneWatch && QCoreApplication::instance()) {
-        // Line stamps keep the zone's offset; a change of the machine's zone drops it.
-        s.zoneWatch = Clock::watchZone(QCoreApplication::instance());
     }
 }
 

@@ -8,9 +8,12 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace platform::desktop {
 namespace {
@@ -21,6 +24,7 @@ const QString kBgNamespace = QStringLiteral("org.gnome.desktop.background");
 const QString kAppearanceNamespace = QStringLiteral("org.freedesktop.appearance");
 constexpr int kBgCallTimeoutMs = 1000;
 constexpr int kBgPollMs = 1000;
+constexpr int kFileLookMs = 250;
 
 // The value arrives as a variant, wrapped once more by the older Read method.
 QVariant unwrapBackground(QVariant v)
@@ -56,14 +60,8 @@ DesktopBackgroundWatch::DesktopBackgroundWatch(Platform& platform, QDBusConnecti
 {
     m_tick.setInterval(kBgPollMs);
     connect(&m_tick, &QTimer::timeout, this, &DesktopBackgroundWatch::poll);
-    connect(&m_files, &QFileSystemWatcher::directoryChanged, this, [this] {
-        watchFile();
-        m_changed();
-    });
-    connect(&m_files, &QFileSystemWatcher::fileChanged, this, [this] {
-        watchFile();
-        m_changed();
-    });
+    m_fileTick.setInterval(kFileLookMs);
+    connect(&m_fileTick, &QTimer::timeout, this, &DesktopBackgroundWatch::lookAtFile);
 }
 
 bool DesktopBackgroundWatch::start()
@@ -71,22 +69,36 @@ bool DesktopBackgroundWatch::start()
     if (const auto* file = dynamic_cast<const JsonFileRegistry*>(&m_platform.registry())) {
         m_registryFile = file->filePath();
         const QString dir = QFileInfo(m_registryFile).absolutePath();
-        if (!QDir().mkpath(dir) || !m_files.addPath(dir)) {
+        if (!QDir().mkpath(dir)) {
             corekit::Console::warning(QStringLiteral("wallpaper: cannot watch ") + dir);
             return false;
         }
-        watchFile();
+        m_fileSeen = stampOfFile();
+        m_fileTick.start();
     }
     poll();
     m_tick.start();
     return true;
 }
 
-void DesktopBackgroundWatch::watchFile()
+// Looked at a few times a second rather than watched: an inotify instance holds up the
+// process's exit by a kernel grace period (10-20 ms) when it is released.
+DesktopBackgroundWatch::FileStamp DesktopBackgroundWatch::stampOfFile() const
 {
-    // A rename drops the file from the watch; the folder's change brings it back.
-    if (!m_registryFile.isEmpty() && QFileInfo::exists(m_registryFile) && !m_files.files().contains(m_registryFile))
-        m_files.addPath(m_registryFile);
+    struct stat st;
+    if (::stat(QFile::encodeName(m_registryFile).constData(), &st) != 0)
+        return {};
+    return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+void DesktopBackgroundWatch::lookAtFile()
+{
+    const FileStamp now = stampOfFile();
+    if (now == m_fileSeen)
+        return;
+    m_fileSeen = now;
+    m_changed();
 }
 
 void DesktopBackgroundWatch::poll()

@@ -2,9 +2,9 @@
 
 #include <QDBusConnection>
 #include <QDBusVariant>
-#include <QFileSystemWatcher>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 namespace platform {
 class Platform;
@@ -43,14 +43,23 @@ private:
     void readGsettings();
     // The first reading decides where the desktop's setting comes from.
     void settleSource(bool portalAnswered);
-    void watchFile();
+    // The registry file as it is now: another writer replaces it by rename or writes it.
+    struct FileStamp {
+        bool present = false;
+        quint64 device = 0, inode = 0;
+        qint64 size = 0, modifiedNs = 0;
+        friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    };
+    [[nodiscard]] FileStamp stampOfFile() const;
+    void lookAtFile();
 
     Platform& m_platform;
     QDBusConnection m_bus;
     std::function<void()> m_changed;
-    QFileSystemWatcher m_files;
     QTimer m_tick;
+    QTimer m_fileTick;
     QString m_registryFile;
+    FileStamp m_fileSeen;
     std::optional<Reading> m_last;
     enum class Source { Unknown, Portal, Gsettings, None } m_source = Source::Unknown;
     bool m_reading = false;
