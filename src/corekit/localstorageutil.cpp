@@ -133,6 +133,9 @@ struct JsonFileStore::Impl {
     bool mayReplace = true;
     QString damagedCopy;
     bool lastSaveOk = false;
+    // The file holds what the cache holds, as it would be written now: a value set again
+    // unchanged needs no write.
+    bool fileMatches = false;
     std::unique_ptr<SecretBox> box;
     // Counts the changes of the content (a load, a set, a removal), for readers that keep a value.
     std::atomic<quint64> changes{0};
@@ -191,6 +194,7 @@ void JsonFileStore::Impl::load()
     unopened.clear();
     mayReplace = true;
     damagedCopy.clear();
+    fileMatches = false;
     QFile f(path);
     if (!f.exists()) {
         Console::info(QStringLiteral("Storage file not found. Initializing new cache."));
@@ -222,12 +226,14 @@ void JsonFileStore::Impl::load()
         return;
     }
     QStringList failures;
+    bool clearSecrets = false;
     for (auto it = cache.begin(); it != cache.end(); ++it) {
         if (!isSealedKey(it.key()) || !it->is_string())
             continue;
         const QString text = fromStd(it->get<std::string>());
         if (!SecretBox::isSealedText(text)) {
             LogUtils::registerSecret(text); // clear text from an older file: sealed at the next rewrite
+            clearSecrets = true;
             continue;
         }
         const auto plain = box->openText(text);
@@ -239,6 +245,7 @@ void JsonFileStore::Impl::load()
         LogUtils::registerSecret(*plain);
         *it = toStd(*plain);
     }
+    fileMatches = !clearSecrets;
     if (unopened.empty())
         return;
     if (box->replacedDamagedKey()) {
@@ -249,6 +256,7 @@ void JsonFileStore::Impl::load()
             cache.erase(k);
         }
         unopened.clear();
+        fileMatches = false; // the file still holds them
         LogUtils::e(QStringLiteral("密钥文件已损坏并已更换，旧密钥加密的凭据已无法解密，已丢弃: ") + keys.join(QStringLiteral(", ")));
         return;
     }
@@ -259,6 +267,7 @@ void JsonFileStore::Impl::load()
 bool JsonFileStore::Impl::save()
 {
     lastSaveOk = writeFile();
+    fileMatches = lastSaveOk;
     return lastSaveOk;
 }
 
@@ -348,8 +357,38 @@ void JsonFileStore::setData(const QString& key, ordered_json value)
     const std::string k = keyText(key);
     if (d->isSealedKey(k) && value.is_string())
         LogUtils::registerSecret(fromStd(value.get<std::string>()));
+    if (d->fileMatches && !d->unopened.count(k)) {
+        // The same value again (a token re-read at start, a default): sealing it anew would
+        // rewrite the file, and wait for the disk, for nothing.
+        const auto it = d->cache.find(k);
+        const bool sameKind = it != d->cache.end()
+            && (it->type() == value.type() || (it->is_number_integer() && value.is_number_integer()));
+        if (sameKind && *it == value) {
+            d->lastSaveOk = true; // the file holds it
+            return;
+        }
+    }
     d->unopened.erase(k);
     d->cache[k] = std::move(value);
+    d->changes.fetch_add(1, std::memory_order_release);
+    d->save();
+}
+
+void JsonFileStore::setAbsent(const std::vector<std::pair<QString, ordered_json>>& defaults)
+{
+    std::lock_guard lock(d->mutex);
+    bool added = false;
+    for (const auto& [key, value] : defaults) {
+        const std::string k = keyText(key);
+        if (d->cache.contains(k) || d->unopened.count(k))
+            continue;
+        if (d->isSealedKey(k) && value.is_string())
+            LogUtils::registerSecret(fromStd(value.get<std::string>()));
+        d->cache[k] = value;
+        added = true;
+    }
+    if (!added)
+        return;
     d->changes.fetch_add(1, std::memory_order_release);
     d->save();
 }

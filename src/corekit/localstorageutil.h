@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace corekit {
 
@@ -34,6 +36,8 @@ public:
     [[nodiscard]] ordered_json value(const QString& key) const;
     [[nodiscard]] bool contains(const QString& key) const;
     void setData(const QString& key, ordered_json value);
+    // Each value whose key is absent, in one rewrite.
+    void setAbsent(const std::vector<std::pair<QString, ordered_json>>& defaults);
     void remove(const QString& key);
     [[nodiscard]] ordered_json all() const;
 

@@ -369,6 +369,76 @@ TEST_F(SettingsStoreTest, ClearTextTokenFromAnOlderFileIsReadAndSealedAtTheNextR
     EXPECT_EQ(open()->getString(QStringLiteral("quvio_token")), QStringLiteral("clear-old-token-0001"));
 }
 
+// Every rewrite replaces the file by rename: a new inode tells a rewrite from none.
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(SettingsStoreTest, AValueSetAgainUnchangedIsNotWrittenAgain)
+{
+    struct Row {
+        const char* name;
+        const char* file;  // the file before the store opens it
+        const char* key;
+        ordered_json value;
+        bool rewrites;
+    };
+    const Row rows[] = {
+        {"same_bool", "{\"a\":true}", "a", true, false},
+        {"same_number_read_back_unsigned", "{\"a\":0}", "a", 0, false},
+        {"same_text", "{\"a\":\"x\"}", "a", "x", false},
+        {"same_list", "{\"a\":[1,2]}", "a", ordered_json::array({1, 2}), false},
+        {"other_value", "{\"a\":true}", "a", false, true},
+        {"whole_number_as_a_double", "{\"a\":1}", "a", 1.0, true},
+        {"absent_key", "{\"a\":1}", "b", 1, true},
+        // A clear token from an older file is sealed by the next rewrite, even an unchanged one.
+        {"clear_token_of_an_older_file", "{\"quvio_token\":\"clear-0001\"}", "quvio_token", "clear-0001", true},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(writeAll(path, row.file)) << row.name;
+        auto store = open();
+        const ino_t before = inodeOf(path);
+        store->setData(QString::fromLatin1(row.key), row.value);
+        EXPECT_EQ(inodeOf(path) != before, row.rewrites) << row.name;
+        EXPECT_TRUE(store->lastSaveOk()) << row.name;
+        EXPECT_EQ(open()->value(QString::fromLatin1(row.key)), row.value) << row.name;
+    }
+
+    // A sealed value set again unchanged keeps its file; a new token is sealed anew.
+    auto store = open();
+    store->setData(QStringLiteral("quvio_token"), "token-0002");
+    const QByteArray sealed = readAll(path);
+    store->setData(QStringLiteral("quvio_token"), "token-0002");
+    EXPECT_EQ(readAll(path), sealed);
+    EXPECT_EQ(open()->getString(QStringLiteral("quvio_token")), QStringLiteral("token-0002"));
+
+    // After a failed rewrite the file lags behind: the same value is written again.
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".tmp/blocker")));
+    store->setData(QStringLiteral("a"), 5);
+    EXPECT_FALSE(store->lastSaveOk());
+    ASSERT_TRUE(QDir(path + QStringLiteral(".tmp")).removeRecursively());
+    store->setData(QStringLiteral("a"), 5);
+    EXPECT_TRUE(store->lastSaveOk());
+    EXPECT_EQ(open()->value(QStringLiteral("a")), 5);
+}
+
+TEST_F(SettingsStoreTest, DefaultsFillOnlyAbsentKeysInOneRewrite)
+{
+    ASSERT_TRUE(writeAll(path, "{\"kept\":false}"));
+    auto store = open();
+    const ino_t before = inodeOf(path);
+    store->setAbsent({{QStringLiteral("kept"), true}, {QStringLiteral("n"), 0}, {QStringLiteral("t"), "x"}});
+    EXPECT_NE(inodeOf(path), before);
+    EXPECT_EQ(readAll(path), QByteArray("{\"kept\":false,\"n\":0,\"t\":\"x\"}"));
+
+    const ino_t filled = inodeOf(path);
+    store->setAbsent({{QStringLiteral("kept"), true}, {QStringLiteral("n"), 7}});
+    EXPECT_EQ(inodeOf(path), filled) << "nothing absent, nothing written";
+    EXPECT_EQ(store->value(QStringLiteral("n")), 0);
+}
+
 TEST_F(SettingsStoreTest, DeepButAllowedNestingLoadsAndRewrites)
 {
     const QByteArray content = nestedFile(kJsonMaxDepth - 1);
