@@ -1,6 +1,7 @@
 // Whole-process start-up, from process start to the first painted frame of the bootstrap
-// page (the app quits itself after that frame with --quit-after-first-frame), beside the
-// same probe on the least Qt Widgets program of this build (the floor), in one run.
+// page (the app quits itself after that frame with --quit-after-first-frame, before the work
+// it leaves until after the frame), beside the same probe on the least Qt Widgets program of
+// this build (the floor), in one run.
 // Cases: the floor, a first run (an empty home each start, so the URL scheme is
 // registered) and a returning user (a home a first run has set up). Each case warms up
 // with one untimed start; the Time column is real time.

@@ -19,9 +19,12 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(corekit::kAppVersion));
     QApplication::setQuitOnLastWindowClosed(false);
     app::FontTable::install();
+    QFuture<void> fonts = app::FontTable::warmUp();
     app::installToolkitTranslations(&qapp);
 
     const QStringList args = qapp.arguments().mid(1);
     corekit::Console::debug(QStringLiteral("isSubWindow:  ") + (app::isSubWindowProcess(args) ? QStringLiteral("true") : QStringLiteral("false")));
-    return app::Startup(args).run();
+    const int rc = app::Startup(args).run();
+    fonts.waitForFinished();
+    return rc;
 }

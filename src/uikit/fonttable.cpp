@@ -1,5 +1,9 @@
 #include "uikit/fonttable.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,6 +47,17 @@ void FontTable::install()
         return true;
     }();
     (void)done;
+}
+
+QFuture<void> FontTable::warmUp()
+{
+    install();
+    return QtConcurrent::run([] {
+        // Reading the installed fonts is most of a first text's cost (the configuration's
+        // files, every face listed); the face and its CJK fallback come next.
+        (void)QFontDatabase::families();
+        (void)QFontMetrics(uiFont(14)).boundingRect(QStringLiteral("正在连接服务… Quvio 0123456789"));
+    });
 }
 
 QStringList FontTable::substitutesOf(const QString& family)

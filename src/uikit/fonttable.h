@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFuture>
 #include <QString>
 
 namespace app {
@@ -15,6 +16,10 @@ public:
 
     // Registers the substitutions process-wide; safe to call more than once.
     static void install();
+    // Loads the font database and the UI face on the thread pool while the window is being
+    // built, so that its first text does not wait for them on the UI thread. The caller waits
+    // for the result before the application goes.
+    [[nodiscard]] static QFuture<void> warmUp();
     [[nodiscard]] static QStringList substitutesOf(const QString& family);
 
     // A font of the UI family at a pixel size and weight (Flutter-style 100..900).

@@ -145,10 +145,21 @@ public:
         if (fallbackMs >= 0)
             QTimer::singleShot(fallbackMs, watch, [watch] { watch->fire(); });
     }
+    // A start that wants only its first frame (--quit-after-first-frame) leaves before the
+    // work that waits for that frame: the frame is what it measures.
+    static void quitAfterIt()
+    {
+        auto* watch = new AfterFirstFrame([] { QCoreApplication::exit(0); });
+        watch->m_leaves = true;
+        qApp->installEventFilter(watch);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("/bootstrapRoute"))
-            QTimer::singleShot(0, this, [this] { fire(); }); // after the frame, not inside its paint
+        if (event->type() != QEvent::Paint || watched->objectName() != QLatin1String("/bootstrapRoute"))
+            return false;
+        if (m_leaves)
+            leaving() = true; // before any watch's work runs: the last filter installed sees it first
+        QTimer::singleShot(0, this, [this] { fire(); }); // after the frame, not inside its paint
         return false;
     }
 
@@ -159,10 +170,18 @@ private:
         if (!m_work)
             return;
         qApp->removeEventFilter(this);
-        std::exchange(m_work, nullptr)();
+        const std::function<void()> work = std::exchange(m_work, nullptr);
+        if (m_leaves || !leaving())
+            work();
         deleteLater();
     }
+    static bool& leaving()
+    {
+        static bool b = false;
+        return b;
+    }
     std::function<void()> m_work;
+    bool m_leaves = false;
 };
 
 struct CollectUsage : UsageService {
@@ -190,12 +209,6 @@ struct MarketFeedAdapter : MarketFeedService {
         QuoteSubscriptionManager::instance().setQuotationTabActive(active);
     }
 };
-
-void writeDefaultIfAbsent(const QString& key, ordered_json value)
-{
-    if (!corekit::LocalStorageUtil::store().contains(key))
-        corekit::LocalStorageUtil::setData(key, std::move(value));
-}
 
 } // namespace
 
@@ -244,7 +257,7 @@ int Startup::runMainWindow()
     registerWindowUtilDesktopOps(std::make_shared<WindowUtilDesktopOpsImpl>(m_window));
     // The start-up benchmark and the start-up order test quit after the first frame.
     if (m_args.contains(QStringLiteral("--quit-after-first-frame")))
-        AfterFirstFrame::run([] { QCoreApplication::exit(0); }, -1);
+        AfterFirstFrame::quitAfterIt();
     installQuitSignals();
 
     // A process started with a callback URL hands it to the running instance and ends.
@@ -399,9 +412,10 @@ void Startup::injection()
     // Old crash logs wait for the first frame: their folder is listed and each file's age read.
     AfterFirstFrame::run([] { corekit::CrashLogger::instance().cleanOldLogs(); });
 
-    writeDefaultIfAbsent(QStringLiteral("bNewsStack"), true);
-    writeDefaultIfAbsent(QStringLiteral("appVoicePlay"), true);
-    writeDefaultIfAbsent(QStringLiteral("voiceBroadcastOrder"), 0);
+    // Defaults for what the user has not set, in one rewrite.
+    corekit::LocalStorageUtil::store().setAbsent({{QStringLiteral("bNewsStack"), true},
+                                                   {QStringLiteral("appVoicePlay"), true},
+                                                   {QStringLiteral("voiceBroadcastOrder"), 0}});
 
     UserInfoMag::instance().setToken(
         corekit::LocalStorageUtil::getString(QStringLiteral("quvio_token")).value_or(QString()));
@@ -422,7 +436,9 @@ void Startup::injection()
     m_tick->reset(corekit::Clock::now());
     GlobalTimer::instance().start([this] { m_tick->tick(corekit::Clock::now()); });
 
-    Neighbours::wallpaper().refreshCurrentStyleForWeekIfNeeded(corekit::Clock::now());
+    // The style list comes over TLS, whose first use loads the crypto libraries; nothing of
+    // it shows in the first frame.
+    AfterFirstFrame::run([] { Neighbours::wallpaper().refreshCurrentStyleForWeekIfNeeded(corekit::Clock::now()); });
 }
 
 void Startup::wireCompanion(AppThemeCubit* theme)
