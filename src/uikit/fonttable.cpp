@@ -1,7 +1,6 @@
 #include "uikit/fonttable.h"
 
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -54,9 +53,9 @@ QFuture<void> FontTable::warmUp()
     install();
     return QtConcurrent::run([] {
         // Reading the installed fonts is most of a first text's cost (the configuration's
-        // files, every face listed); the face and its CJK fallback come next.
+        // files, every face listed). A face opened here would stay in this thread's cache
+        // beside the UI thread's own: megabytes for nothing.
         (void)QFontDatabase::families();
-        (void)QFontMetrics(uiFont(14)).boundingRect(QStringLiteral("正在连接服务… Quvio 0123456789"));
     });
 }
 

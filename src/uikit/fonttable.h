@@ -16,9 +16,9 @@ public:
 
     // Registers the substitutions process-wide; safe to call more than once.
     static void install();
-    // Loads the font database and the UI face on the thread pool while the window is being
-    // built, so that its first text does not wait for them on the UI thread. The caller waits
-    // for the result before the application goes.
+    // Loads the font database on the thread pool while the window is being built, so that
+    // its first text does not wait for it on the UI thread. The caller waits for the result
+    // before the application goes.
     [[nodiscard]] static QFuture<void> warmUp();
     [[nodiscard]] static QStringList substitutesOf(const QString& family);
 
