@@ -7,6 +7,7 @@
 #include "app/root/approuter.h"
 #include "corekit/logutils.h"
 
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QStackedLayout>
@@ -55,7 +56,11 @@ AppBootstrapPage::RetryTiming& retryTiming()
 
 QPixmap logoPixmap()
 {
-    return QPixmap(QStringLiteral(":/assets/image/quvio_logo02.png")).scaledToWidth(120, Qt::SmoothTransformation);
+    // Read as the PNG it is: a reader that may detect the format loads every image plug-in
+    // to ask it first, before the first frame.
+    QImageReader reader(QStringLiteral(":/assets/image/quvio_logo02.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read()).scaledToWidth(120, Qt::SmoothTransformation);
 }
 } // namespace
 
