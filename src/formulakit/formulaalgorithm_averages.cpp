@@ -367,6 +367,81 @@ void windowRecursion(const SeriesView& xs, size_t i, size_t c, Series& out, Step
     put(out, i, e);
 }
 
+// The EMA recursion over bars from..len-1, y the value at the bar before: each value is
+// (2·X + keep·Y′) / div, multiplied, added and divided in that order; x(j) reads bar j.
+template <typename Read>
+void emaPlain(Read x, size_t from, size_t len, double y, double keep, double div, quint64* ow, quint8* ot)
+{
+    for (size_t j = from; j < len; ++j) {
+        y = (2 * x(j) + keep * y) / div;
+        ow[j] = std::bit_cast<quint64>(y);
+        ot[j] = Series::Real;
+    }
+}
+
+#if defined(__x86_64__) && !defined(_WIN32)
+#define FORMULAKIT_FMA_QUOTIENT 1
+
+// Hands a rounded product on as it is: the compiler may not fuse it into the addition that
+// takes it, which under FMA it otherwise does, changing the sum's last bits.
+inline double rounded(double v)
+{
+    asm("" : "+x"(v));
+    return v;
+}
+
+// y = k·y + c, in y's own register: left to itself the compiler puts the quotient in a third
+// register and copies it back, one more cycle on every bar's chain of about ten.
+[[gnu::target("fma")]] inline void fmaInto(double& y, double k, double c)
+{
+    asm("vfmadd213sd {%2, %1, %0|%0, %1, %2}" : "+x"(y) : "x"(k), "x"(c));
+}
+
+// emaPlain for an integral div in [2, 2^31), the division on the chain replaced by a
+// multiply-add with 1/div carried in two doubles (rh + rl, ~106 bits): that gives the correctly
+// rounded quotient, since s/div never lies within ulp·2^-85 of a rounding midpoint (an odd
+// 54-bit midpoint times div is no double) and the low part s·rl, taken from x and y beside the
+// chain, errs by less while keep·y outweighs s by at most 2^16 and s stays far inside the
+// normal range. A step outside that (a cancellation, 0, NaN, infinity) divides.
+template <typename Read>
+[[gnu::target("fma")]] void emaFma(Read x, size_t from, size_t len, double y, double keep, double div, quint64* ow,
+                                   quint8* ot)
+{
+    const double rh = 1.0 / div;
+    const double rl = std::fma(-div, rh, 1.0) / div; // 1 - div·rh is exact under fma
+    const double kl = keep * rl;
+    for (size_t j = from; j < len; ++j) {
+        const double x2 = rounded(2 * x(j));
+        const double t = rounded(keep * y);
+        const double s = x2 + t;
+        const double a = std::fabs(s);
+        fmaInto(y, kl, x2 * rl); // y now holds the low part, ~s·rl
+        if (std::fabs(t) <= 0x1p16 * a && a >= 0x1p-900 && a <= 0x1p1000) [[likely]]
+            y = std::fma(s, rh, y);
+        else
+            y = s / div;
+        ow[j] = std::bit_cast<quint64>(y);
+        ot[j] = Series::Real;
+    }
+}
+
+// Whether emaFma may take a divisor here.
+bool fmaQuotient(double div)
+{
+    static const bool hasFma = __builtin_cpu_supports("fma");
+    return hasFma && div >= 2 && div < 0x1p31 && div == std::floor(div);
+}
+#endif
+
+template <typename Read>
+void emaRecursion(Read x, size_t from, size_t len, double y, double keep, double div, quint64* ow, quint8* ot)
+{
+#if FORMULAKIT_FMA_QUOTIENT
+    if (fmaQuotient(div)) return emaFma(x, from, len, y, keep, div, ow, ot);
+#endif
+    emaPlain(x, from, len, y, keep, div, ow, ot);
+}
+
 } // namespace
 
 Value FormulaAlgorithm::emaFamily(const Value& x, const Value& n, const Value* m, const char* name) const
@@ -388,23 +463,18 @@ Value FormulaAlgorithm::emaFamily(const Value& x, const Value& n, const Value* m
         const double keep = ad - mw, div = ad + mw;
         put(*out, f, xs.num(f));
         double y = xs.d(f);
+        quint64* ow = out->words();
+        quint8* ot = out->tags();
         if (xs.allReal(f)) {
             // Bar columns: the words are the doubles.
             const quint64* w = xs.series().words();
-            quint64* ow = out->words();
-            quint8* ot = out->tags();
-            for (size_t j = f + 1; j < len; ++j) {
-                y = (2 * std::bit_cast<double>(w[j]) + keep * y) / div;
-                ow[j] = std::bit_cast<quint64>(y);
-                ot[j] = Series::Real;
-            }
+            emaRecursion([w](size_t j) { return std::bit_cast<double>(w[j]); }, f + 1, len, y, keep, div, ow, ot);
             return Value(std::move(out));
         }
-        for (size_t j = f + 1; j < len; ++j) {
+        for (size_t j = f + 1; j < len; ++j)
             if (!xs.has(j)) fail(routine + QStringLiteral(": an empty item after the first value"));
-            y = (2 * xs.d(j) + keep * y) / div;
-            out->setReal(j, y);
-        }
+        const Series& s = xs.series();
+        emaRecursion([&s](size_t j) { return s.number(j); }, f + 1, len, y, keep, div, ow, ot);
         return Value(std::move(out));
     }
     const SeriesView ns(n);
