@@ -76,6 +76,20 @@ std::vector<double> withAt(std::vector<double> v, std::initializer_list<std::pai
     return v;
 }
 
+// Jumps between 1 and 1e6 every few bars: the items never settle, so a lane started from a
+// guess must contract all of it away before it meets the chain.
+std::vector<double> jumping(std::mt19937& rng, size_t n)
+{
+    std::uniform_int_distribution<int> hold(1, 5);
+    std::vector<double> v(n);
+    double level = 1;
+    for (size_t i = 0; i < n;) {
+        level = level == 1 ? 1e6 : 1;
+        for (int k = hold(rng); k > 0 && i < n; --k, ++i) v[i] = level * (1 + 1e-3 * double(i % 7));
+    }
+    return v;
+}
+
 struct SeriesCase {
     const char* name;
     size_t n;
@@ -87,6 +101,18 @@ const std::vector<SeriesCase>& seriesCases()
     static const std::vector<SeriesCase> cases = {
         {"random walk", 3000, [](size_t n, double, double, std::mt19937& r) { return Input{walk(r, n, 100, 1)}; }},
         {"long walk", 70000, [](size_t n, double, double, std::mt19937& r) { return Input{walk(r, n, 1000, 2)}; }},
+        {"walk of 100k", 100000, [](size_t n, double, double, std::mt19937& r) { return Input{walk(r, n, 100, 0.5)}; }},
+        {"jumping", 70000, [](size_t n, double, double, std::mt19937& r) { return Input{jumping(r, n)}; }},
+        {"NaN and infinities in later blocks", 70000, [](size_t n, double, double, std::mt19937& r) {
+             const std::vector<double> v = walk(r, n, 100, 1);
+             return Input{withAt(v, {{n / 4 + 3, kInf}, {n / 2 - 1, std::nan("")}, {n * 3 / 4 + 1, -kInf},
+                                     {n * 3 / 4 + 2, 7}})};
+         }},
+        {"a zero run across a block start", 70000, [](size_t n, double, double, std::mt19937& r) {
+             std::vector<double> v = walk(r, n, 10, 1);
+             std::fill(v.begin() + n / 2 - 50, v.begin() + n / 2 + 50, 0.0);
+             return Input{v};
+         }},
         {"cents", 3000, [](size_t n, double, double, std::mt19937& r) { return Input{cents(r, n)}; }},
         {"walk across zero", 3000, [](size_t n, double, double, std::mt19937& r) { return Input{walk(r, n, 0.5, 0.4)}; }},
         {"leading zeros", 1000, [](size_t n, double, double, std::mt19937& r) {
@@ -148,16 +174,12 @@ const Weights kWeights[] = {
     {5, 0x1p31 - 5},              // 2^31
 };
 
-class EmaExact : public ::testing::Test {
-protected:
-    FormulaOption option = FormulaOption::fromHistoryData(test::sixBars(), 2, 5, "X", ordered_json::array());
-    FormulaSymbolData symbols{&option, {}};
-    ErrorHandler errors;
-    FormulaAlgorithm lib{&symbols, &errors};
-};
-
-TEST_F(EmaExact, ItemsAreTheRecursionBitForBit)
+// warmup, lanes: the multi-lane road's warm-up and lane count forced to them, 0 leaving them
+// to the routine.
+void checkAll(FormulaAlgorithm& lib, size_t warmup, size_t lanes)
 {
+    emaLaneHooks().warmup = warmup;
+    emaLaneHooks().lanes = lanes;
     std::mt19937 rng(7);
     for (const SeriesCase& sc : seriesCases()) {
         for (const Weights& w : kWeights) {
@@ -194,6 +216,54 @@ TEST_F(EmaExact, ItemsAreTheRecursionBitForBit)
                     << "bar " << j << ": got " << std::hexfloat << g << ", want " << y;
             }
         }
+    }
+}
+
+bool hasLanes()
+{
+#if defined(__x86_64__) && !defined(_WIN32)
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    return false;
+#endif
+}
+
+class EmaExact : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        emaLaneHooks().warmup = 0;
+        emaLaneHooks().lanes = 0;
+    }
+
+    FormulaOption option = FormulaOption::fromHistoryData(test::sixBars(), 2, 5, "X", ordered_json::array());
+    FormulaSymbolData symbols{&option, {}};
+    ErrorHandler errors;
+    FormulaAlgorithm lib{&symbols, &errors};
+};
+
+TEST_F(EmaExact, ItemsAreTheRecursionBitForBit)
+{
+    const size_t kept = emaLaneHooks().kept;
+    checkAll(lib, 0, 0);
+    // The long series went through the lanes, and their blocks stood.
+    if (hasLanes()) {
+        EXPECT_GT(emaLaneHooks().kept, kept);
+    }
+}
+
+// A warm-up of 4 bars leaves most lanes short of the chain: those blocks are redone in order,
+// the rest (where keep is 0, or the weights contract fast) stand. Short series take the lanes too.
+TEST_F(EmaExact, ItemsAreTheRecursionBitForBitWhenLanesMissTheChain)
+{
+    const size_t kept = emaLaneHooks().kept, redone = emaLaneHooks().redone;
+    for (size_t lanes : {4, 8}) {
+        SCOPED_TRACE(std::to_string(lanes) + " lanes");
+        checkAll(lib, 4, lanes);
+    }
+    if (hasLanes()) {
+        EXPECT_GT(emaLaneHooks().redone, redone);
+        EXPECT_GT(emaLaneHooks().kept, kept);
     }
 }
 
