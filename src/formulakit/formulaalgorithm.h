@@ -3,6 +3,7 @@
 #include "customerror.h"
 #include "functionregistry.h"
 
+#include <atomic>
 #include <vector>
 
 namespace formulakit {
@@ -238,5 +239,16 @@ private:
     const FormulaSymbolData* m_symbolData;
     ErrorHandler* m_errorHandler;
 };
+
+// For tests of EMA's multi-lane road: a warm-up to take in place of the computed one and a lane
+// count, 4 or 8, to keep to (0 leaves either to the routine), and the counts of later blocks
+// whose lane met the chain and of those redone.
+struct EmaLaneHooks {
+    std::atomic<size_t> warmup{0};
+    std::atomic<size_t> lanes{0};
+    std::atomic<size_t> kept{0};
+    std::atomic<size_t> redone{0};
+};
+EmaLaneHooks& emaLaneHooks();
 
 } // namespace formulakit

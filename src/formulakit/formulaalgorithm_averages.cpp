@@ -5,8 +5,19 @@
 #include "seriesmath.h"
 
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) && !defined(_WIN32)
+#include <immintrin.h>
+#endif
 
 namespace formulakit {
+
+EmaLaneHooks& emaLaneHooks()
+{
+    static EmaLaneHooks hooks;
+    return hooks;
+}
 
 using namespace seriesmath;
 
@@ -367,6 +378,230 @@ void windowRecursion(const SeriesView& xs, size_t i, size_t c, Series& out, Step
     put(out, i, e);
 }
 
+// The EMA recursion over bars from..len-1, y the value at the bar before: each value is
+// (2·X + keep·Y′) / div, multiplied, added and divided in that order; x(j) reads bar j.
+template <typename Read>
+void emaPlain(Read x, size_t from, size_t len, double y, double keep, double div, quint64* ow, quint8* ot)
+{
+    for (size_t j = from; j < len; ++j) {
+        y = (2 * x(j) + keep * y) / div;
+        ow[j] = std::bit_cast<quint64>(y);
+        ot[j] = Series::Real;
+    }
+}
+
+#if defined(__x86_64__) && !defined(_WIN32)
+#define FORMULAKIT_FMA_QUOTIENT 1
+
+// Hands a rounded product on as it is: the compiler may not fuse it into the addition that
+// takes it, which under FMA it otherwise does, changing the sum's last bits.
+inline double rounded(double v)
+{
+    asm("" : "+x"(v));
+    return v;
+}
+
+// y = k·y + c, in y's own register: left to itself the compiler puts the quotient in a third
+// register and copies it back, one more cycle on every bar's chain of about ten.
+[[gnu::target("fma")]] inline void fmaInto(double& y, double k, double c)
+{
+    asm("vfmadd213sd {%2, %1, %0|%0, %1, %2}" : "+x"(y) : "x"(k), "x"(c));
+}
+
+// The weights of emaFma's quotient, taken by the lanes too: they must round as it does.
+struct Reciprocal {
+    double rh, rl, kl; // 1/div ≈ rh + rl; kl = keep·rl
+};
+
+[[gnu::target("fma")]] Reciprocal reciprocal(double keep, double div)
+{
+    const double rh = 1.0 / div;
+    const double rl = std::fma(-div, rh, 1.0) / div; // 1 - div·rh is exact under fma
+    return {rh, rl, keep * rl};
+}
+
+// emaPlain for an integral div in [2, 2^31), the division on the chain replaced by a
+// multiply-add with 1/div carried in two doubles (rh + rl, ~106 bits): that gives the correctly
+// rounded quotient, since s/div never lies within ulp·2^-85 of a rounding midpoint (an odd
+// 54-bit midpoint times div is no double) and the low part s·rl, taken from x and y beside the
+// chain, errs by less while keep·y outweighs s by at most 2^16 and s stays far inside the
+// normal range. A step outside that (a cancellation, 0, NaN, infinity) divides.
+template <typename Read>
+[[gnu::target("fma")]] void emaFma(Read x, size_t from, size_t len, double y, double keep, double div, quint64* ow,
+                                   quint8* ot)
+{
+    const auto [rh, rl, kl] = reciprocal(keep, div);
+    for (size_t j = from; j < len; ++j) {
+        const double x2 = rounded(2 * x(j));
+        const double t = rounded(keep * y);
+        const double s = x2 + t;
+        const double a = std::fabs(s);
+        fmaInto(y, kl, x2 * rl); // y now holds the low part, ~s·rl
+        if (std::fabs(t) <= 0x1p16 * a && a >= 0x1p-900 && a <= 0x1p1000) [[likely]]
+            y = std::fma(s, rh, y);
+        else
+            y = s / div;
+        ow[j] = std::bit_cast<quint64>(y);
+        ot[j] = Series::Real;
+    }
+}
+
+// Whether emaFma may take a divisor here.
+bool fmaQuotient(double div)
+{
+    static const bool hasFma = __builtin_cpu_supports("fma");
+    return hasFma && div >= 2 && div < 0x1p31 && div == std::floor(div);
+}
+
+[[gnu::target("avx2,fma")]] inline __m256d held(__m256d v)
+{
+    asm("" : "+x"(v));
+    return v;
+}
+
+struct LaneWeights {
+    __m256d keep, div, rh, rl, kl, magnitude, cancel, low, high;
+};
+
+// One bar of emaFma in each lane, operation for operation, so that a lane entering with the
+// scalar loop's y leaves with its y; a lane whose guard fails takes the division as it would.
+[[gnu::target("avx2,fma")]] inline __m256d laneStep(__m256d y, __m256d x, const LaneWeights& k)
+{
+    const __m256d x2 = held(_mm256_add_pd(x, x));
+    const __m256d t = held(_mm256_mul_pd(k.keep, y));
+    const __m256d s = _mm256_add_pd(x2, t);
+    const __m256d a = _mm256_and_pd(s, k.magnitude);
+    const __m256d ok = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(t, k.magnitude), _mm256_mul_pd(k.cancel, a), _CMP_LE_OQ),
+                      _mm256_cmp_pd(a, k.low, _CMP_GE_OQ)),
+        _mm256_cmp_pd(a, k.high, _CMP_LE_OQ));
+    const __m256d q = _mm256_fmadd_pd(s, k.rh, _mm256_fmadd_pd(y, k.kl, _mm256_mul_pd(x2, k.rl)));
+    if (_mm256_movemask_pd(ok) != 0xf) [[unlikely]]
+        return _mm256_blendv_pd(_mm256_div_pd(s, k.div), q, ok);
+    return q;
+}
+
+// emaFma over the bar words x for bars from..len-1 in 4·G blocks side by side, one per lane
+// of G vectors: the single chain is bound by its latency, and G chains of four cost about what
+// one does. Block 0 starts from y; each later one starts w bars early from a guess, and its
+// lane's value at the bar before the block must be, word for word, the one the block before
+// ended with: from equal values lane and loop agree from there on, so the block stands. Else it
+// is redone in order from that value. Block 0 is w bars longer, so all lanes run alike.
+// Needs blocks of at least w bars; w a multiple of 4.
+template <int G>
+[[gnu::target("avx2,fma")]] void emaLanes(const quint64* x, size_t from, size_t len, double y, double keep, double div,
+                                          size_t w, quint64* ow, quint8* ot)
+{
+    constexpr int L = 4 * G;
+    const auto read = [x](size_t j) { return std::bit_cast<double>(x[j]); };
+    const double* xd = reinterpret_cast<const double*>(x); // the vector loads and stores may alias
+    double* od = reinterpret_cast<double*>(ow);
+    const size_t block = (len - from - w) / L;
+    size_t b[L + 1], start[L];
+    alignas(32) double lane[L];
+    b[0] = start[0] = from;
+    lane[0] = y;
+    for (int c = 1; c <= L; ++c) b[c] = len - size_t(L - c) * block;
+    for (int c = 1; c < L; ++c) {
+        start[c] = b[c] - w;
+        lane[c] = read(start[c] - 1);
+    }
+    const size_t steps = (block + w) & ~size_t(3);
+
+    const Reciprocal r = reciprocal(keep, div);
+    const LaneWeights k{_mm256_set1_pd(keep), _mm256_set1_pd(div), _mm256_set1_pd(r.rh), _mm256_set1_pd(r.rl),
+                        _mm256_set1_pd(r.kl), _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff)),
+                        _mm256_set1_pd(0x1p16), _mm256_set1_pd(0x1p-900), _mm256_set1_pd(0x1p1000)};
+    std::memset(ot + from, Series::Real, len - from);
+    __m256d yv[G];
+    for (int g = 0; g < G; ++g) yv[g] = _mm256_load_pd(lane + 4 * g);
+    alignas(32) double met[L]; // each lane's value at bar b[c] - 1
+    // Four bars of each lane a round, turned so that one vector holds one step of four lanes. A
+    // lane writes its warm-up over the end of the block before, whose lane writes those bars
+    // again `block` steps later. The g loops are unrolled, or the chains pass through memory.
+    for (size_t i = 0; i < steps; i += 4) {
+        __m256d col[G][4], v[G][4]; // col[g][j]: step i + j of lanes 4g..4g+3
+#pragma GCC unroll 2
+        for (int g = 0; g < G; ++g) {
+            const size_t* s = start + 4 * g;
+            const __m256d r0 = _mm256_loadu_pd(xd + s[0] + i), r1 = _mm256_loadu_pd(xd + s[1] + i);
+            const __m256d r2 = _mm256_loadu_pd(xd + s[2] + i), r3 = _mm256_loadu_pd(xd + s[3] + i);
+            const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+            const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+            col[g][0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+            col[g][1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+            col[g][2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+            col[g][3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+#pragma GCC unroll 2
+            for (int g = 0; g < G; ++g) v[g][j] = yv[g] = laneStep(yv[g], col[g][j], k);
+        }
+#pragma GCC unroll 2
+        for (int g = 0; g < G; ++g) {
+            const size_t* s = start + 4 * g;
+            const __m256d u0 = _mm256_unpacklo_pd(v[g][0], v[g][1]), u1 = _mm256_unpackhi_pd(v[g][0], v[g][1]);
+            const __m256d u2 = _mm256_unpacklo_pd(v[g][2], v[g][3]), u3 = _mm256_unpackhi_pd(v[g][2], v[g][3]);
+            _mm256_storeu_pd(od + s[0] + i, _mm256_permute2f128_pd(u0, u2, 0x20));
+            _mm256_storeu_pd(od + s[1] + i, _mm256_permute2f128_pd(u1, u3, 0x20));
+            _mm256_storeu_pd(od + s[2] + i, _mm256_permute2f128_pd(u0, u2, 0x31));
+            _mm256_storeu_pd(od + s[3] + i, _mm256_permute2f128_pd(u1, u3, 0x31));
+        }
+        if (i + 4 == w) {
+#pragma GCC unroll 2
+            for (int g = 0; g < G; ++g) _mm256_store_pd(met + 4 * g, yv[g]);
+        }
+    }
+    for (int g = 0; g < G; ++g) _mm256_store_pd(lane + 4 * g, yv[g]);
+    for (int c = 0; c < L; ++c) emaFma(read, start[c] + steps, b[c + 1], lane[c], keep, div, ow, ot);
+    size_t redone = 0;
+    for (int c = 1; c < L; ++c) {
+        if (ow[b[c] - 1] == std::bit_cast<quint64>(met[c])) continue;
+        ++redone;
+        emaFma(read, b[c], b[c + 1], std::bit_cast<double>(ow[b[c] - 1]), keep, div, ow, ot);
+    }
+    EmaLaneHooks& hooks = emaLaneHooks();
+    hooks.kept.fetch_add(L - 1 - redone, std::memory_order_relaxed);
+    hooks.redone.fetch_add(redone, std::memory_order_relaxed);
+}
+
+// Runs bars from..len-1 through emaLanes if they are long enough for it and the lanes can take
+// the divisor; false if they did not. A guess off by g is off by g·(|keep|/div)^w after w bars;
+// at 2^-60 of it the lanes have as good as always met the chain. Eight lanes where the blocks
+// stay long against w (the redone bars would eat the gain), else four.
+bool emaByLanes(const quint64* x, size_t from, size_t len, double y, double keep, double div, quint64* ow, quint8* ot)
+{
+    static const bool hasLanes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (!hasLanes || !fmaQuotient(div)) return false;
+    const EmaLaneHooks& hooks = emaLaneHooks();
+    size_t w = hooks.warmup.load(std::memory_order_relaxed);
+    if (w == 0) {
+        const double contraction = std::fabs(keep) / div;
+        if (!(contraction < 1)) return false;
+        const double bars = contraction == 0 ? 1 : std::ceil(60 / -std::log2(contraction));
+        if (bars > 0x1p20) return false;
+        w = size_t(bars);
+    }
+    w = (w + 3) & ~size_t(3);
+    const size_t lanes = hooks.lanes.load(std::memory_order_relaxed);
+    const auto fits = [&](size_t l) { return len - from >= w + l * 8 * w && (lanes == 0 || lanes == l); };
+    if (fits(8)) emaLanes<2>(x, from, len, y, keep, div, w, ow, ot);
+    else if (fits(4)) emaLanes<1>(x, from, len, y, keep, div, w, ow, ot);
+    else return false;
+    return true;
+}
+#endif
+
+template <typename Read>
+void emaRecursion(Read x, size_t from, size_t len, double y, double keep, double div, quint64* ow, quint8* ot)
+{
+#if FORMULAKIT_FMA_QUOTIENT
+    if (fmaQuotient(div)) return emaFma(x, from, len, y, keep, div, ow, ot);
+#endif
+    emaPlain(x, from, len, y, keep, div, ow, ot);
+}
+
 } // namespace
 
 Value FormulaAlgorithm::emaFamily(const Value& x, const Value& n, const Value* m, const char* name) const
@@ -388,23 +623,21 @@ Value FormulaAlgorithm::emaFamily(const Value& x, const Value& n, const Value* m
         const double keep = ad - mw, div = ad + mw;
         put(*out, f, xs.num(f));
         double y = xs.d(f);
+        quint64* ow = out->words();
+        quint8* ot = out->tags();
         if (xs.allReal(f)) {
             // Bar columns: the words are the doubles.
             const quint64* w = xs.series().words();
-            quint64* ow = out->words();
-            quint8* ot = out->tags();
-            for (size_t j = f + 1; j < len; ++j) {
-                y = (2 * std::bit_cast<double>(w[j]) + keep * y) / div;
-                ow[j] = std::bit_cast<quint64>(y);
-                ot[j] = Series::Real;
-            }
+#if FORMULAKIT_FMA_QUOTIENT
+            if (emaByLanes(w, f + 1, len, y, keep, div, ow, ot)) return Value(std::move(out));
+#endif
+            emaRecursion([w](size_t j) { return std::bit_cast<double>(w[j]); }, f + 1, len, y, keep, div, ow, ot);
             return Value(std::move(out));
         }
-        for (size_t j = f + 1; j < len; ++j) {
+        for (size_t j = f + 1; j < len; ++j)
             if (!xs.has(j)) fail(routine + QStringLiteral(": an empty item after the first value"));
-            y = (2 * xs.d(j) + keep * y) / div;
-            out->setReal(j, y);
-        }
+        const Series& s = xs.series();
+        emaRecursion([&s](size_t j) { return s.number(j); }, f + 1, len, y, keep, div, ow, ot);
         return Value(std::move(out));
     }
     const SeriesView ns(n);
