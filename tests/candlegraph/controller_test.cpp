@@ -1,5 +1,6 @@
 #include "chartfixture.h"
 #include "recordingalgorithm.h"
+#include "waituntil.h"
 
 #include "candlegraph/algorithm/fssalgorithm.h"
 #include "candlegraph/algorithm/astalgorithm.h"
@@ -290,6 +291,32 @@ TEST_F(ControllerTest, SetDataSharesOrTakesTheListWhole)
         EXPECT_EQ(ast().calls()[0].operation, QStringLiteral("setData"));
         EXPECT_EQ(ast().calls()[0].count, 3) << "the scripts get every bar";
     }
+}
+
+// A long history replaced, or its chart gone, is let go of off the caller's thread: every bar
+// no one else holds is freed all the same, and a bar still held elsewhere stays whole.
+TEST_F(ControllerTest, ALongHistoryLetGoOfIsFreedAndASharedBarKept)
+{
+    std::vector<std::weak_ptr<CandleMo>> gone;
+    CandlePtr kept;
+    {
+        auto other = std::make_unique<KLineChartController>();
+        for (int round = 0; round < 2; ++round) {
+            CandleList longHistory = charttest::series(20000, 1'700'000'000 + round * 3'000'000);
+            gone.push_back(longHistory[5]);
+            gone.push_back(longHistory.back());
+            if (round == 0)
+                kept = longHistory[7];
+            controller.setData(std::move(longHistory));
+            other->setData(controller.getData());
+        }
+        controller.setData(charttest::series(3)); // the second history goes from this chart...
+    } // ...and with the other chart
+    for (const auto& w : gone)
+        WAIT_UNTIL(w.expired());
+    ASSERT_TRUE(kept);
+    WAIT_UNTIL(kept.use_count() == 1);
+    EXPECT_DOUBLE_EQ(kept->close, 100);
 }
 
 TEST_F(ControllerTest, ClearDataLeavesAnEmptyChartAlone)

@@ -9,6 +9,8 @@
 #include "candlegraph/util/klinetimeutil.h"
 #include "candlegraph/util/periodutil.h"
 #include "candlegraph/util/tradetimeutil.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 #include "candlegraph/util/viewutil.h"
 
 #include <QPainter>
@@ -35,12 +37,28 @@ DataHolder::DataHolder(KLineChartController* owner)
 
 namespace {
 
-void releaseTogether(CandleList& a, CandleList& b)
+void dropTogether(CandleList& a, CandleList& b)
 {
     for (size_t i = 0, n = std::min(a.size(), b.size()); i < n; ++i) {
         a[i].reset();
         b[i].reset();
     }
+    a.clear();
+    b.clear();
+}
+
+// A long history's bars are let go of on the thread pool: the next frame needs none of them,
+// and a hundred thousand counts (and the frees of the bars no one else holds) are a tenth of
+// a chart's data-in. Each bar dies with whichever owner lets go of it last.
+constexpr size_t kDropOnThePoolFrom = 4096;
+
+void releaseTogether(CandleList& a, CandleList& b)
+{
+    if (a.size() + b.size() < kDropOnThePoolFrom) {
+        dropTogether(a, b);
+        return;
+    }
+    (void)QtConcurrent::run([a = std::move(a), b = std::move(b)]() mutable { dropTogether(a, b); });
     a.clear();
     b.clear();
 }
