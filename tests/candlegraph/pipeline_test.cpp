@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
+#include <random>
+
 using namespace candlegraph;
 using charttest::FakeChartView;
 using charttest::inv;
@@ -310,6 +314,54 @@ TEST(PipelineRealSteps, RemovingBollClearsItsSlots)
         EXPECT_EQ(c->bollUp, inv);
         EXPECT_EQ(c->bollMb, inv);
         EXPECT_EQ(c->bollDn, inv);
+    }
+}
+
+// MACD word for word as its definition gives it, whichever way the routine takes its quotients:
+// walks, cents, a series that crosses zero, exact zeros, tiny and huge closes, and periods a
+// fast way can take and fractional ones it cannot.
+TEST(PipelineShortcuts, MacdIsItsDefinitionBitForBit)
+{
+    struct Periods {
+        double f, s, g;
+    };
+    const Periods periods[] = {{12, 26, 9}, {1, 2, 1}, {5, 35, 5}, {99, 250, 30}, {12.5, 26, 9}, {2147483646, 3, 7}};
+    std::mt19937 rng(7);
+    std::normal_distribution<double> step(0, 1);
+    const auto closes = [&](int kind) {
+        std::vector<double> v(3000);
+        double p = kind == 2 ? 0.5 : 100;
+        for (size_t i = 0; i < v.size(); ++i) {
+            p += step(rng) * (kind == 2 ? 0.05 : 0.8);
+            v[i] = kind == 1 ? std::round(p * 100) / 100 : kind == 3 ? (i % 7 ? p : 0.0)
+                : kind == 4 ? p * 1e-300 : kind == 5 ? p * 1e300 : p;
+        }
+        return v;
+    };
+    for (int kind = 0; kind < 6; ++kind) {
+        const std::vector<double> c = closes(kind); // oldest first
+        for (const Periods& pr : periods) {
+            CandleList bars;
+            for (size_t i = c.size(); i-- > 0;)
+                bars.push_back(charttest::bar(qint64(1'700'000'000 + 60 * i), c[i]));
+            builtin::computeMacd(bars, pr.f, pr.s, pr.g);
+            // Seeded with the oldest close, which also stands for the second oldest bar's.
+            double fast = c[0], slow = c[0], dea = 0;
+            for (size_t i = 1; i < c.size(); ++i) {
+                const double close = i == 1 ? c[0] : c[i];
+                fast = fast * (pr.f - 1) / (pr.f + 1) + close * 2 / (pr.f + 1);
+                slow = slow * (pr.s - 1) / (pr.s + 1) + close * 2 / (pr.s + 1);
+                const double dif = fast - slow;
+                dea = dea * (pr.g - 1) / (pr.g + 1) + dif * 2 / (pr.g + 1);
+                const CandleMo& b = *bars[c.size() - 1 - i];
+                const double want[] = {fast, slow, dif, dea, (dif - dea) * 2};
+                const double got[] = {b.emaFast, b.emaSlow, b.dif, b.dea, b.macd};
+                for (size_t k = 0; k < std::size(want); ++k)
+                    ASSERT_EQ(std::bit_cast<quint64>(got[k]), std::bit_cast<quint64>(want[k]))
+                        << "kind " << kind << " periods " << pr.f << "/" << pr.s << "/" << pr.g << " bar " << i
+                        << " value " << k << ": " << got[k] << " against " << want[k];
+            }
+        }
     }
 }
 
