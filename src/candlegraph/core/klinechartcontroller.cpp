@@ -13,6 +13,7 @@
 
 #include "corekit/clock.h"
 
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -636,9 +637,11 @@ void KLineChartController::startPatternRuns()
         return;
     const std::pair<const char*, const AbsMainIndicatorEnum*> scripts[] = {
         {"pinBar", &MainIndicatorEnum::pinBar}, {"pgl", &MainIndicatorEnum::pgl}, {"epi", &MainIndicatorEnum::epi}};
-    // The first script's step runs it on this thread while the pool runs the others: on two
-    // cores that keeps the UI thread's steps and a run from fighting over one core.
-    bool first = true;
+    // Where the pool has a thread for every script besides this one, all of them run there,
+    // beside this thread's other steps. With fewer (two cores), the first script's step runs it
+    // on this thread while the pool runs the others, so that this thread's steps and a run do
+    // not fight over one core.
+    bool first = QThreadPool::globalInstance()->maxThreadCount() < int(std::size(scripts)) + 1;
     for (const auto& [step, e] : scripts) {
         if (!mainSelected(e) || std::exchange(first, false))
             continue;
