@@ -1,15 +1,13 @@
 #include "corekit/clock.h"
 
+#include "corekit/filestamp.h"
+
 #include <atomic>
 #include <cstring>
 #include <ctime>
 #include <limits>
 #include <mutex>
 #include <optional>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace corekit {
 namespace {
@@ -80,26 +78,14 @@ qint64 currentSecond()
     return floorDiv(QDateTime::currentMSecsSinceEpoch(), 1000);
 }
 
-// The zone file's identity, looked at once a second at most by each thread that stamps:
-// /etc/localtime is replaced (a new link or file), not written, when the zone is set. A stat
-// where a file watch would keep an inotify instance whose release holds up every exit.
+// The zone file looked at once a second at most by each thread that stamps: /etc/localtime is
+// replaced (a new link or file), not written, when the zone is set. A look where a file watch
+// would keep an inotify instance, whose release holds up every exit.
 void lookAtZoneFile()
 {
-#ifdef Q_OS_UNIX
-    struct Identity {
-        bool present = false;
-        dev_t dev = 0;
-        ino_t ino = 0;
-        off_t size = 0;
-        qint64 mtimeNs = 0;
-        bool operator==(const Identity&) const = default;
-    };
-    struct stat st;
-    Identity now;
-    if (::stat("/etc/localtime", &st) == 0)
-        now = {true, st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
     static std::mutex mutex;
-    static std::optional<Identity> seen;
+    static std::optional<FileStamp> seen;
+    const FileStamp now = fileStampOf(QStringLiteral("/etc/localtime"));
     bool changed = false;
     {
         std::lock_guard lock(mutex);
@@ -108,7 +94,6 @@ void lookAtZoneFile()
     }
     if (changed)
         Clock::zoneMayHaveChanged();
-#endif
 }
 
 } // namespace

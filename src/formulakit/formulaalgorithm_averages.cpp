@@ -4,6 +4,8 @@
 
 #include "seriesmath.h"
 
+#include "corekit/exactdivision.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -390,16 +392,10 @@ void emaPlain(Read x, size_t from, size_t len, double y, double keep, double div
     }
 }
 
-#if defined(__x86_64__) && !defined(_WIN32)
+#if COREKIT_EXACT_DIVISION
 #define FORMULAKIT_FMA_QUOTIENT 1
 
-// Hands a rounded product on as it is: the compiler may not fuse it into the addition that
-// takes it, which under FMA it otherwise does, changing the sum's last bits.
-inline double rounded(double v)
-{
-    asm("" : "+x"(v));
-    return v;
-}
+using corekit::held;
 
 // y = k·y + c, in y's own register: left to itself the compiler puts the quotient in a third
 // register and copies it back, one more cycle on every bar's chain of about ten.
@@ -415,9 +411,8 @@ struct Reciprocal {
 
 [[gnu::target("fma")]] Reciprocal reciprocal(double keep, double div)
 {
-    const double rh = 1.0 / div;
-    const double rl = std::fma(-div, rh, 1.0) / div; // 1 - div·rh is exact under fma
-    return {rh, rl, keep * rl};
+    const corekit::ExactDivisor q = corekit::exactDivisor(div);
+    return {q.rh, q.rl, keep * q.rl};
 }
 
 // emaPlain for an integral div in [2, 2^31), the division on the chain replaced by a
@@ -432,8 +427,8 @@ template <typename Read>
 {
     const auto [rh, rl, kl] = reciprocal(keep, div);
     for (size_t j = from; j < len; ++j) {
-        const double x2 = rounded(2 * x(j));
-        const double t = rounded(keep * y);
+        const double x2 = held(2 * x(j));
+        const double t = held(keep * y);
         const double s = x2 + t;
         const double a = std::fabs(s);
         fmaInto(y, kl, x2 * rl); // y now holds the low part, ~s·rl
@@ -444,13 +439,6 @@ template <typename Read>
         ow[j] = std::bit_cast<quint64>(y);
         ot[j] = Series::Real;
     }
-}
-
-// Whether emaFma may take a divisor here.
-bool fmaQuotient(double div)
-{
-    static const bool hasFma = __builtin_cpu_supports("fma");
-    return hasFma && div >= 2 && div < 0x1p31 && div == std::floor(div);
 }
 
 [[gnu::target("avx2,fma")]] inline __m256d held(__m256d v)
@@ -573,7 +561,7 @@ template <int G>
 bool emaByLanes(const quint64* x, size_t from, size_t len, double y, double keep, double div, quint64* ow, quint8* ot)
 {
     static const bool hasLanes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    if (!hasLanes || !fmaQuotient(div)) return false;
+    if (!hasLanes || !corekit::exactDivisionFits(div)) return false;
     const EmaLaneHooks& hooks = emaLaneHooks();
     size_t w = hooks.warmup.load(std::memory_order_relaxed);
     if (w == 0) {
@@ -597,7 +585,7 @@ template <typename Read>
 void emaRecursion(Read x, size_t from, size_t len, double y, double keep, double div, quint64* ow, quint8* ot)
 {
 #if FORMULAKIT_FMA_QUOTIENT
-    if (fmaQuotient(div)) return emaFma(x, from, len, y, keep, div, ow, ot);
+    if (corekit::exactDivisionFits(div)) return emaFma(x, from, len, y, keep, div, ow, ot);
 #endif
     emaPlain(x, from, len, y, keep, div, ow, ot);
 }

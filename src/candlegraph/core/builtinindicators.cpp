@@ -1,5 +1,7 @@
 #include "candlegraph/core/builtinindicators.h"
 
+#include "corekit/exactdivision.h"
+
 #include <QTimeZone>
 
 #include <algorithm>
@@ -28,65 +30,27 @@ MacdStep macdAt(CandleMo& bar, double close, MacdStep prev, double f, double s, 
     return {fast, slow, dea};
 }
 
-#if defined(__x86_64__) && !defined(_WIN32)
-#define CANDLEGRAPH_EXACT_QUOTIENT 1
+#if COREKIT_EXACT_DIVISION
+using corekit::exactQuotient;
+using corekit::held;
 
-// A rounded product handed on as it is: under FMA the compiler may otherwise fuse it into the
-// addition that takes it, which changes the sum's last bits.
-inline double held(double v)
-{
-    asm("" : "+x"(v));
-    return v;
-}
-
-// a / d for an integral d in [2, 2^31), as a multiply-add on 1/d carried in two doubles:
-// rh + rl holds it to ~106 bits, and a/d never lies within ulp·2^-32 of a rounding midpoint
-// (an odd 54-bit midpoint times d is no double), so the quotient rounds as the division does.
-// Values near the ends of the range, 0, NaN and infinity divide.
-struct ExactQuotient {
-    double d, rh, rl;
-};
-
-[[gnu::target("fma")]] ExactQuotient exactQuotientBy(double d)
-{
-    const double rh = 1.0 / d;
-    return {d, rh, std::fma(-d, rh, 1.0) / d}; // 1 - d·rh is exact under fma
-}
-
-[[gnu::target("fma")]] inline double quotient(double a, const ExactQuotient& q)
-{
-    const double m = std::fabs(a);
-    if (m >= 0x1p-900 && m <= 0x1p1000) [[likely]]
-        return std::fma(a, q.rh, held(a * q.rl));
-    return a / q.d;
-}
-
-bool exactQuotientsFor(std::initializer_list<double> divisors)
-{
-    static const bool hasFma = __builtin_cpu_supports("fma");
-    if (!hasFma)
-        return false;
-    for (double d : divisors)
-        if (!(d >= 2 && d < 0x1p31 && d == std::floor(d)))
-            return false;
-    return true;
-}
-
-// macdAt's steps over bars from..0 (newest last), every quotient taken as above: the three
-// averages' chains lose their division, and the values stay macdAt's to the bit.
+// macdAt's steps over bars from..0 (newest last), every quotient a multiply-add that rounds as
+// the division does: the three averages' chains lose their division, and the values stay
+// macdAt's to the bit.
 [[gnu::target("fma")]] MacdStep macdRun(const CandlePtr* bar, size_t from, const std::vector<double>* close, size_t L,
                                         MacdStep step, double f, double s, double g)
 {
     const double fk = f - 1, sk = s - 1, gk = g - 1;
-    const ExactQuotient fq = exactQuotientBy(f + 1), sq = exactQuotientBy(s + 1), gq = exactQuotientBy(g + 1);
+    const corekit::ExactDivisor fq = corekit::exactDivisor(f + 1), sq = corekit::exactDivisor(s + 1),
+                                gq = corekit::exactDivisor(g + 1);
     for (size_t i = from; i-- > 0;) {
         CandleMo& b = *bar[i];
         const double c = close ? (*close)[L - 1 - i] : b.close;
         const double c2 = held(c * 2);
-        const double fast = quotient(held(step.fast * fk), fq) + quotient(c2, fq);
-        const double slow = quotient(held(step.slow * sk), sq) + quotient(c2, sq);
+        const double fast = exactQuotient(held(step.fast * fk), fq) + exactQuotient(c2, fq);
+        const double slow = exactQuotient(held(step.slow * sk), sq) + exactQuotient(c2, sq);
         const double dif = fast - slow;
-        const double dea = quotient(held(step.dea * gk), gq) + quotient(held(dif * 2), gq);
+        const double dea = exactQuotient(held(step.dea * gk), gq) + exactQuotient(held(dif * 2), gq);
         b.emaFast = fast;
         b.emaSlow = slow;
         b.dif = dif;
@@ -131,15 +95,15 @@ void computeMacd(const CandleList& bars, double f, double s, double g, bool newe
     MacdStep step = macdAt(*bars[L - 2], seed, {seed, seed, 0.0}, f, s, g);
     const CandlePtr* bar = bars.data();
     const std::vector<double>* column = closesOldestFirst && closesOldestFirst->size() == L ? closesOldestFirst : nullptr;
-#if CANDLEGRAPH_EXACT_QUOTIENT
-    if (exactQuotientsFor({f + 1, s + 1, g + 1})) {
+#if COREKIT_EXACT_DIVISION
+    if (corekit::exactDivisionFits(f + 1) && corekit::exactDivisionFits(s + 1) && corekit::exactDivisionFits(g + 1)) {
         macdRun(bar, L - 2, column, L, step, f, s, g);
         return;
     }
 #endif
     if (column) {
         // The closes from the column: a long history's bars are reached once, to be written.
-        const std::vector<double>& close = *closesOldestFirst;
+        const std::vector<double>& close = *column;
         for (size_t i = L - 2; i-- > 0;)
             step = macdAt(*bar[i], close[L - 1 - i], step, f, s, g);
         return;

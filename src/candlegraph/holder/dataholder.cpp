@@ -9,11 +9,10 @@
 #include "candlegraph/util/klinetimeutil.h"
 #include "candlegraph/util/periodutil.h"
 #include "candlegraph/util/tradetimeutil.h"
-
-#include <QtConcurrent/QtConcurrentRun>
 #include "candlegraph/util/viewutil.h"
 
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>

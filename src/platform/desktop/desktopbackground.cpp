@@ -8,12 +8,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
-
-#include <sys/stat.h>
 
 namespace platform::desktop {
 namespace {
@@ -73,7 +70,7 @@ bool DesktopBackgroundWatch::start()
             corekit::Console::warning(QStringLiteral("wallpaper: cannot watch ") + dir);
             return false;
         }
-        m_fileSeen = stampOfFile();
+        m_fileSeen = corekit::fileStampOf(m_registryFile);
         m_fileTick.start();
     }
     poll();
@@ -83,18 +80,9 @@ bool DesktopBackgroundWatch::start()
 
 // Looked at a few times a second rather than watched: an inotify instance holds up the
 // process's exit by a kernel grace period (10-20 ms) when it is released.
-DesktopBackgroundWatch::FileStamp DesktopBackgroundWatch::stampOfFile() const
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(m_registryFile).constData(), &st) != 0)
-        return {};
-    return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-}
-
 void DesktopBackgroundWatch::lookAtFile()
 {
-    const FileStamp now = stampOfFile();
+    const corekit::FileStamp now = corekit::fileStampOf(m_registryFile);
     if (now == m_fileSeen)
         return;
     m_fileSeen = now;

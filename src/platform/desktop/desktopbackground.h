@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corekit/filestamp.h"
+
 #include <QDBusConnection>
 #include <QDBusVariant>
 #include <QTimer>
@@ -43,14 +45,6 @@ private:
     void readGsettings();
     // The first reading decides where the desktop's setting comes from.
     void settleSource(bool portalAnswered);
-    // The registry file as it is now: another writer replaces it by rename or writes it.
-    struct FileStamp {
-        bool present = false;
-        quint64 device = 0, inode = 0;
-        qint64 size = 0, modifiedNs = 0;
-        friend bool operator==(const FileStamp&, const FileStamp&) = default;
-    };
-    [[nodiscard]] FileStamp stampOfFile() const;
     void lookAtFile();
 
     Platform& m_platform;
@@ -59,7 +53,7 @@ private:
     QTimer m_tick;
     QTimer m_fileTick;
     QString m_registryFile;
-    FileStamp m_fileSeen;
+    corekit::FileStamp m_fileSeen;
     std::optional<Reading> m_last;
     enum class Source { Unknown, Portal, Gsettings, None } m_source = Source::Unknown;
     bool m_reading = false;
