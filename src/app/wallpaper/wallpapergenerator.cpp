@@ -75,7 +75,11 @@ WallpaperGenerator::WallpaperGenerator(WinWallpaperMag& manager, WallpaperLayout
 {
     m_manager->onSetAttempt = [this] { isSettingWallpaper = false; };
     showInfo = [](const QString& text) { MyGlobal::showInfo(text); };
-    showError = [](const QString& text) { MyGlobal::showError(text); };
+    showError = [](const QString& text) {
+        // The progress toast of the same attempt is over: the failure replaces it.
+        MyGlobal::removeAllToasts();
+        MyGlobal::showMessageToast(text, true);
+    };
 }
 
 WallpaperGenerator::~WallpaperGenerator()
