@@ -2,12 +2,11 @@
 
 #include "platform/wallpaperstate.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <vector>
-
-class QObject;
 
 namespace platform {
 
@@ -35,6 +34,18 @@ public:
     // the call returns.
     using SetDone = std::function<void(bool ok)>;
     virtual void setWallpaper(const QString& imagePath, QObject* context, SetDone done) = 0;
+    // Puts back what the desktop showed before our pictures: where the backend kept that per
+    // monitor, each monitor's own picture, elsewhere picture ("" for the desktop's default).
+    // done as for setWallpaper.
+    virtual void restoreWallpaper(const QString& picture, QObject* context, SetDone done)
+    {
+        if (!picture.isEmpty())
+            return setWallpaper(picture, context, std::move(done));
+        const QPointer<QObject> alive(context);
+        clearWallpaper();
+        if (done && (!context || alive))
+            done(true);
+    }
     [[nodiscard]] virtual QString currentWallpaper() const = 0;
     // No picture of ours: the desktop goes back to its own default.
     virtual void clearWallpaper() = 0;

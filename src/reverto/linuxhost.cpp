@@ -1,7 +1,7 @@
 #include "reverto/linuxhost.h"
 
 #include "corekit/apppaths.h"
-#include "platform/desktop/desktoppicture.h"
+#include "platform/desktop/desktopbasics.h"
 #include "platform/platform.h"
 #include "platform/savedwallpaper.h"
 #include "platform/wallpapermark.h"
@@ -90,32 +90,18 @@ bool awaitAnswer(int ms, const std::function<void(QObject*, std::function<void(b
 }
 } // namespace
 
-bool LinuxRestoreHost::applyWallpaper(const fs::path& picture)
+bool LinuxRestoreHost::applyWallpaper(const fs::path& picture) { return restore(toQt(utf8Path(picture))); }
+
+bool LinuxRestoreHost::applyDefaultWallpaper() { return restore(QString()); }
+
+bool LinuxRestoreHost::restore(const QString& picture)
 {
     platform::Wallpaper& wallpaper = m_platform.wallpaper();
     const bool ok = awaitAnswer(kSettleMs, [&](QObject* context, std::function<void(bool)> done) {
-        wallpaper.setWallpaper(toQt(utf8Path(picture)), context, std::move(done));
+        wallpaper.restoreWallpaper(picture, context, std::move(done));
     });
-    if (!ok)
-        err("[Fail] The desktop did not take the wallpaper: " + utf8Path(picture));
-    return ok;
-}
-
-bool LinuxRestoreHost::applyDefaultWallpaper()
-{
-    platform::desktop::DesktopPictureResult result;
-    const bool ok = awaitAnswer(kSettleMs, [&](QObject* context, std::function<void(bool)> done) {
-        QPointer<QObject> alive(context);
-        platform::desktop::applyDesktopPicture(m_platform.processes(), platform::desktop::currentDesktopKind(), QString(),
-                                               [&result, alive, done](const platform::desktop::DesktopPictureResult& r) {
-                                                   if (!alive)
-                                                       return;
-                                                   result = r;
-                                                   done(r.ok);
-                                               });
-    });
-    if (!ok)
-        err("[Fail] The desktop did not go back to its default wallpaper: " + result.detail.toStdString());
+    const auto* desktop = dynamic_cast<const platform::desktop::DesktopWallpaper*>(&wallpaper);
+    m_notApplied = ok || !desktop ? std::string() : desktop->lastFailure().toStdString();
     return ok;
 }
 

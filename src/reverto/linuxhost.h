@@ -2,6 +2,8 @@
 
 #include "reverto/core/restore.h"
 
+#include <QString>
+
 namespace platform {
 class Platform;
 }
@@ -24,15 +26,19 @@ public:
     // holds the saved picture, none when the copy was the black stand-in.
     [[nodiscard]] std::optional<std::filesystem::path> pictureToShow(const std::filesystem::path& saved) override;
     // Both wait at most kSettleMs for the desktop to answer; false unless it took the picture.
+    // Each monitor gets back what it showed before the calendar, where that was kept.
     bool applyWallpaper(const std::filesystem::path& picture) override;
     bool applyDefaultWallpaper() override;
+    [[nodiscard]] std::string notAppliedDetail() const override { return m_notApplied; }
     void out(const std::string& line) override;
     void err(const std::string& line) override;
 
     static constexpr int kSettleMs = 30000;
 
 private:
+    bool restore(const QString& picture);
     platform::Platform& m_platform;
+    std::string m_notApplied;
 };
 
 // "<support>/Pictures/Wallpapers/original/TranscodedWallpaper.png", where the app saves it.

@@ -3,12 +3,17 @@
 #include "platform/desktop/desktopbasics.h"
 #include "platform/desktop/desktoppicture.h"
 #include "platform/fake/fakeplatform.h"
+#include "platform/wallpapermark.h"
 
 #include "testenv.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -18,17 +23,19 @@ using Call = platform::fake::FakeProcessLauncher::Call;
 
 namespace {
 
-// What the desktops would keep: gsettings keys, xfconf properties, Plasma's image.
+const QString kXfceA = QStringLiteral("/backdrop/screen0/monitorVirtual1/workspace0/last-image");
+const QString kXfceStyle = QStringLiteral("/backdrop/screen0/monitorVirtual1/workspace0/image-style");
+const QString kXfceB = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0/last-image");
+
+// What the desktops would keep: gsettings keys, xfconf properties, Plasma's desktops.
 struct FakeDesktop {
     QMap<QString, QString> gsettings; // "schema key" -> GVariant text as printed
-    QStringList xfceProps{QStringLiteral("/backdrop/screen0/monitorVirtual1/workspace0/last-image"),
-                          QStringLiteral("/backdrop/screen0/monitorVirtual1/workspace0/image-style"),
-                          QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0/last-image")};
-    QMap<QString, QString> xfconf;
+    QMap<QString, QString> xfconf{{kXfceA, QString()}, {kXfceStyle, QStringLiteral("5")}, {kXfceB, QString()}};
+    QMap<QString, QString> plasma{{QStringLiteral("1"), QString()}, {QStringLiteral("2"), QString()}};
     QStringList missing;         // programs that are not installed
     QString gsettingsStderr;     // e.g. the memory backend's note
     bool ignoresGsettings = false; // sets succeed, reads show the old value
-    QString plasmaReply;         // what evaluateScript prints; "" counts the desktops
+    QString plasmaReply;         // what a setting script prints; "" counts the desktops set
     QStringList plasmaScripts;
 
     ProcessResult operator()(const Call& c)
@@ -49,17 +56,38 @@ struct FakeDesktop {
                 gsettings.remove(key);
             r.standardError = gsettingsStderr.toUtf8();
         } else if (c.program == QLatin1String("xfconf-query")) {
-            if (a.contains(QLatin1String("-l")))
-                r.standardOutput = (xfceProps.join(u'\n') + u'\n').toUtf8();
-            else if (a.contains(QLatin1String("-s")))
-                xfconf[a.value(3)] = a.value(5);
-            else if (a.contains(QLatin1String("-r")))
-                xfconf.remove(a.value(3));
-            else
-                r.standardOutput = (xfconf.value(a.value(3)) + u'\n').toUtf8();
+            const QString prop = a.value(3);
+            if (a.contains(QLatin1String("-l"))) {
+                for (auto it = xfconf.cbegin(); it != xfconf.cend(); ++it)
+                    r.standardOutput += (it.key() + (it.value().isEmpty() ? QString() : QStringLiteral("   ") + it.value()) + u'\n').toUtf8();
+            } else if (!xfconf.contains(prop)) {
+                r.exitCode = 1; // xfconf-query sets only a property that exists (without -n)
+                r.standardError = "Property does not exist on channel\n";
+            } else if (a.contains(QLatin1String("-s"))) {
+                xfconf[prop] = a.value(5);
+            } else if (a.contains(QLatin1String("-r"))) {
+                xfconf.remove(prop);
+            } else {
+                r.standardOutput = (xfconf.value(prop) + u'\n').toUtf8();
+            }
         } else {
-            plasmaScripts << a.last();
-            r.standardOutput = (plasmaReply.isEmpty() ? QStringLiteral("set 2 of 2") : plasmaReply).toUtf8();
+            const QString script = a.last();
+            plasmaScripts << script;
+            if (script.contains(QLatin1String("JSON.stringify"))) {
+                QJsonArray seen;
+                for (auto it = plasma.cbegin(); it != plasma.cend(); ++it)
+                    seen.append(QJsonArray{it.key(), it.value()});
+                r.standardOutput = QJsonDocument(seen).toJson(QJsonDocument::Compact) + '\n';
+            } else {
+                // "var uris = {...};" is the script's first line and plain JSON.
+                const QString first = script.section(u'\n', 0, 0);
+                const QString object = first.mid(first.indexOf(u'{'), first.lastIndexOf(u'}') - first.indexOf(u'{') + 1);
+                const QJsonObject uris = QJsonDocument::fromJson(object.toUtf8()).object();
+                for (auto it = uris.begin(); it != uris.end(); ++it)
+                    if (plasma.contains(it.key()))
+                        plasma[it.key()] = it.value().toString();
+                r.standardOutput = (plasmaReply.isEmpty() ? QStringLiteral("set %1 of %1").arg(uris.size()) : plasmaReply).toUtf8();
+            }
         }
         return r;
     }
@@ -85,7 +113,28 @@ struct Road {
         wallpaper.setWallpaper(path, &context, [&](bool ok) { answer = ok; });
         return answer;
     }
+    std::optional<bool> restore(const QString& picture)
+    {
+        std::optional<bool> answer;
+        QObject context;
+        wallpaper.restoreWallpaper(picture, &context, [&](bool ok) { answer = ok; });
+        return answer;
+    }
     [[nodiscard]] QString uri() const { return QUrl::fromLocalFile(image).toString(QUrl::FullyEncoded); }
+    [[nodiscard]] static QString uriOf(const QString& path) { return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded); }
+    void record(const QString& path)
+    {
+        fakes.registry->setValue(QString::fromLatin1(platform::kDesktopKey), QString::fromLatin1(platform::kWallpaperValue),
+                                 platform::RegValue::string(path));
+    }
+    // A picture of the user's, a file that exists.
+    QString userPicture(const QString& name)
+    {
+        const QString p = dirs.root() + QStringLiteral("/Pictures/") + name;
+        QDir().mkpath(dirs.root() + QStringLiteral("/Pictures"));
+        QImage(4, 4, QImage::Format_RGB32).save(p, "PNG");
+        return p;
+    }
 };
 
 } // namespace
@@ -116,8 +165,8 @@ TEST(DesktopPicture, LiteralsKeepEveryCharacterAndOnlyThat)
     const QString js = platform::desktop::jsStringLiteral(nasty);
     EXPECT_EQ(js, QStringLiteral("\"a'b\\\\c\\\"d\\u000ae\\u2028f 图');alert(1);//\""));
     // The literal is the script's only use of the path.
-    const QString script = platform::desktop::plasmaWallpaperScript(nasty);
-    EXPECT_TRUE(script.startsWith(QStringLiteral("var uri = ") + js + QStringLiteral(";\n")));
+    const QString script = platform::desktop::plasmaWriteScript({{QStringLiteral("plasma:7"), nasty}});
+    EXPECT_TRUE(script.startsWith(QStringLiteral("var uris = {\"7\": ") + js + QStringLiteral("};\n")));
     EXPECT_EQ(script.count(nasty), 0);
 }
 
@@ -144,11 +193,13 @@ TEST(DesktopPicture, EachDesktopIsSetThroughItsOwnToolAndReadBack)
         const QString key = QString::fromLatin1(c.schema) + u' ' + QString::fromLatin1(c.key);
         EXPECT_EQ(platform::desktop::gvariantStringValue(road.desktop.gsettings.value(key).toUtf8()), value);
         const auto& calls = road.fakes.processes->calls;
-        ASSERT_GE(calls.size(), 2);
-        EXPECT_EQ(calls.first().arguments,
-                  (QStringList{QStringLiteral("set"), QString::fromLatin1(c.schema), QString::fromLatin1(c.key),
-                               platform::desktop::gvariantStringLiteral(value)}));
-        EXPECT_EQ(calls.last().arguments,
+        const Call set{QStringLiteral("gsettings"),
+                       {QStringLiteral("set"), QString::fromLatin1(c.schema), QString::fromLatin1(c.key),
+                        platform::desktop::gvariantStringLiteral(value)}};
+        const auto at = std::find_if(calls.begin(), calls.end(), [&](const Call& x) { return x.arguments == set.arguments; });
+        ASSERT_NE(at, calls.end());
+        ASSERT_NE(at + 1, calls.end());
+        EXPECT_EQ((at + 1)->arguments,
                   (QStringList{QStringLiteral("get"), QString::fromLatin1(c.schema), QString::fromLatin1(c.key)}))
             << "read back";
         EXPECT_EQ(road.wallpaper.currentWallpaper(), road.image);
@@ -159,13 +210,10 @@ TEST(DesktopPicture, EachDesktopIsSetThroughItsOwnToolAndReadBack)
         testkit::ScopedEnv env("XDG_CURRENT_DESKTOP", "XFCE");
         Road road;
         EXPECT_EQ(road.set(road.image), true);
-        EXPECT_EQ(road.desktop.xfconf.keys(),
-                  (QStringList{QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0/last-image"),
-                               QStringLiteral("/backdrop/screen0/monitorVirtual1/workspace0/last-image")}))
+        EXPECT_EQ(road.desktop.xfconf,
+                  (QMap<QString, QString>{{kXfceA, road.image}, {kXfceB, road.image}, {kXfceStyle, QStringLiteral("5")}}))
             << "every monitor's last-image, nothing else";
-        for (const QString& v : road.desktop.xfconf)
-            EXPECT_EQ(v, road.image);
-        // List, then a set and a read-back per monitor.
+        // One listing, then a set and a read-back per monitor.
         EXPECT_EQ(road.fakes.processes->calls.size(), 5);
     }
 
@@ -179,9 +227,11 @@ TEST(DesktopPicture, EachDesktopIsSetThroughItsOwnToolAndReadBack)
             road.desktop.missing << QString::fromLatin1(before);
         }
         EXPECT_EQ(road.set(road.image), true);
+        EXPECT_EQ(road.desktop.plasma, (QMap<QString, QString>{{QStringLiteral("1"), road.uri()}, {QStringLiteral("2"), road.uri()}}));
         const Call& last = road.fakes.processes->calls.last();
         EXPECT_EQ(last.program, QString::fromLatin1(tool));
-        const QString script = platform::desktop::plasmaWallpaperScript(road.uri());
+        const QString script = platform::desktop::plasmaWriteScript(
+            {{QStringLiteral("plasma:1"), road.uri()}, {QStringLiteral("plasma:2"), road.uri()}});
         if (last.program == QLatin1String("dbus-send"))
             EXPECT_EQ(last.arguments,
                       (QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
@@ -193,7 +243,9 @@ TEST(DesktopPicture, EachDesktopIsSetThroughItsOwnToolAndReadBack)
     }
 }
 
-TEST(DesktopPicture, ADesktopThatDidNotTakeThePictureIsAFailure)
+// The registry keeps what the desktop shows: a picture the desktop did not take leaves the
+// user's picture recorded there, for the listener, the watcher and the restore program.
+TEST(DesktopPicture, ADesktopThatDidNotTakeThePictureIsAFailureAndRecordsNothing)
 {
     const struct {
         const char* name;
@@ -207,7 +259,7 @@ TEST(DesktopPicture, ADesktopThatDidNotTakeThePictureIsAFailure)
                                                 "will not be saved or shared with other applications.");
          }},
         {"the desktop keeps its own picture", "X-Cinnamon", [](FakeDesktop& d) { d.ignoresGsettings = true; }},
-        {"no monitor listed", "XFCE", [](FakeDesktop& d) { d.xfceProps.clear(); }},
+        {"no monitor listed", "XFCE", [](FakeDesktop& d) { d.xfconf.clear(); }},
         {"no D-Bus tool", "KDE",
          [](FakeDesktop& d) {
              d.missing << QStringLiteral("qdbus6") << QStringLiteral("qdbus") << QStringLiteral("dbus-send");
@@ -220,10 +272,15 @@ TEST(DesktopPicture, ADesktopThatDidNotTakeThePictureIsAFailure)
         SCOPED_TRACE(c.name);
         testkit::ScopedEnv env("XDG_CURRENT_DESKTOP", c.desktop);
         Road road;
+        const QString users = road.userPicture(QStringLiteral("mine.png"));
+        road.record(users);
         c.arrange(road.desktop);
         EXPECT_EQ(road.set(road.image), false);
-        // The registry still records the choice, as the plug-in and the restore read it.
-        EXPECT_EQ(road.wallpaper.currentWallpaper(), road.image);
+        EXPECT_EQ(road.wallpaper.currentWallpaper(), users);
+        EXPECT_FALSE(road.wallpaper.lastFailure().isEmpty());
+        // Taking the calendar off where it never went on changes the record neither.
+        road.restore(QString());
+        EXPECT_EQ(road.wallpaper.currentWallpaper(), users);
     }
 
     testkit::ScopedEnv env("XDG_CURRENT_DESKTOP", "GNOME");
@@ -232,7 +289,79 @@ TEST(DesktopPicture, ADesktopThatDidNotTakeThePictureIsAFailure)
     EXPECT_TRUE(road.fakes.processes->calls.isEmpty()) << "a missing file never reaches the desktop";
 }
 
-TEST(DesktopPicture, ClearResetsTheDesktopsOwnSetting)
+// Each monitor (and GNOME's light and dark picture) had a picture of its own before the
+// calendar: taking the calendar off puts back each one exactly, whatever picture the
+// caller offers for the rest; nothing else the desktop keeps is touched.
+TEST(DesktopPicture, EachMonitorGetsBackItsOwnPicture)
+{
+    struct Row {
+        const char* name;
+        const char* desktop;
+        // The desktop as the user left it, and a read of what it shows.
+        std::function<void(FakeDesktop&, const QString& a, const QString& b)> arrange;
+        std::function<QStringList(const FakeDesktop&)> shown;
+    };
+    auto gs = [](const char* schema, const char* key) { return QString::fromLatin1(schema) + u' ' + QString::fromLatin1(key); };
+    const Row rows[] = {
+        {"GNOME light and dark", "GNOME",
+         [&](FakeDesktop& d, const QString& a, const QString& b) {
+             d.gsettings[gs("org.gnome.desktop.background", "picture-uri")] = platform::desktop::gvariantStringLiteral(Road::uriOf(a));
+             d.gsettings[gs("org.gnome.desktop.background", "picture-uri-dark")] =
+                 platform::desktop::gvariantStringLiteral(Road::uriOf(b));
+         },
+         [&](const FakeDesktop& d) {
+             return QStringList{d.gsettings.value(gs("org.gnome.desktop.background", "picture-uri")),
+                                d.gsettings.value(gs("org.gnome.desktop.background", "picture-uri-dark"))};
+         }},
+        {"Cinnamon", "X-Cinnamon",
+         [&](FakeDesktop& d, const QString& a, const QString&) {
+             d.gsettings[gs("org.cinnamon.desktop.background", "picture-uri")] =
+                 platform::desktop::gvariantStringLiteral(Road::uriOf(a));
+         },
+         [&](const FakeDesktop& d) { return QStringList{d.gsettings.value(gs("org.cinnamon.desktop.background", "picture-uri"))}; }},
+        {"MATE", "MATE",
+         [&](FakeDesktop& d, const QString& a, const QString&) {
+             d.gsettings[gs("org.mate.background", "picture-filename")] = platform::desktop::gvariantStringLiteral(a);
+         },
+         [&](const FakeDesktop& d) { return QStringList{d.gsettings.value(gs("org.mate.background", "picture-filename"))}; }},
+        {"Xfce, two monitors", "XFCE",
+         [](FakeDesktop& d, const QString& a, const QString& b) {
+             d.xfconf[kXfceB] = a; // the first in order: the main monitor
+             d.xfconf[kXfceA] = b;
+         },
+         [](const FakeDesktop& d) { return QStringList(d.xfconf.keys()) + d.xfconf.values(); }},
+        {"Plasma, two desktops", "KDE",
+         [](FakeDesktop& d, const QString& a, const QString& b) {
+             d.plasma[QStringLiteral("1")] = Road::uriOf(a);
+             d.plasma[QStringLiteral("2")] = Road::uriOf(b);
+         },
+         [](const FakeDesktop& d) { return d.plasma.values(); }},
+    };
+    for (const Row& row : rows)
+        for (const bool withPicture : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (withPicture ? ", a picture offered" : ", the default offered"));
+            testkit::ScopedEnv env("XDG_CURRENT_DESKTOP", row.desktop);
+            Road road;
+            const QString a = road.userPicture(QStringLiteral("a b.png"));
+            const QString b = road.userPicture(QStringLiteral("second.png"));
+            row.arrange(road.desktop, a, b);
+            const QStringList before = row.shown(road.desktop);
+
+            ASSERT_EQ(road.set(road.image), true);
+            ASSERT_NE(row.shown(road.desktop), before);
+            // The calendar again (a new week): what is kept stays the user's.
+            ASSERT_EQ(road.set(road.image), true);
+
+            EXPECT_EQ(road.restore(withPicture ? a : QString()), true);
+            EXPECT_EQ(row.shown(road.desktop), before);
+            EXPECT_EQ(road.wallpaper.currentWallpaper(), a) << "the main monitor's picture recorded";
+            EXPECT_TRUE(road.fakes.registry->valueNames(QString::fromLatin1(platform::desktop::DesktopWallpaper::kUserPicturesKey))
+                            .isEmpty())
+                << "kept only until it is back";
+        }
+}
+
+TEST(DesktopPicture, ClearResetsOnlyWhatShowsOurPicture)
 {
     {
         testkit::ScopedEnv env("XDG_CURRENT_DESKTOP", "GNOME");
@@ -241,21 +370,31 @@ TEST(DesktopPicture, ClearResetsTheDesktopsOwnSetting)
         road.fakes.processes->calls.clear();
         road.wallpaper.clearWallpaper();
         EXPECT_EQ(road.wallpaper.currentWallpaper(), QString());
-        ASSERT_EQ(road.fakes.processes->calls.size(), 2);
-        EXPECT_EQ(road.fakes.processes->calls[0].arguments,
-                  (QStringList{QStringLiteral("reset"), QStringLiteral("org.gnome.desktop.background"),
-                               QStringLiteral("picture-uri")}));
-        EXPECT_EQ(road.fakes.processes->calls[1].arguments.last(), QStringLiteral("picture-uri-dark"));
+        QStringList resets;
+        for (const Call& c : road.fakes.processes->calls)
+            if (c.arguments.value(0) == QLatin1String("reset"))
+                resets << c.arguments.value(2);
+        EXPECT_EQ(resets, (QStringList{QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark")}));
         // Debian's own default picture comes first among the places searched.
         EXPECT_EQ(road.wallpaper.searchPlaces().defaultPictures.value(0),
                   QStringLiteral("/usr/share/images/desktop-base/desktop-background"));
         EXPECT_TRUE(road.wallpaper.searchPlaces().cachedCopies.isEmpty());
     }
     {
+        // Xfce forgets a reset property: the monitor that shows the user's picture keeps it,
+        // and only the one showing ours goes back to the desktop's default.
         testkit::ScopedEnv env("XDG_CURRENT_DESKTOP", "XFCE");
         Road road;
-        ASSERT_EQ(road.set(road.image), true);
+        QImage marked(120, 4, QImage::Format_ARGB32);
+        marked.fill(Qt::gray);
+        for (int i = 0; i < platform::SimpleWatermark::kBits; ++i)
+            marked.setPixelColor(i, 3, platform::SimpleWatermark::textToBinary().at(i) == u'1' ? Qt::white : Qt::black);
+        const QString ours = road.dirs.root() + QStringLiteral("/quvio_wallpaper.png");
+        ASSERT_TRUE(marked.save(ours, "PNG"));
+        const QString users = road.userPicture(QStringLiteral("mine.png"));
+        road.desktop.xfconf[kXfceA] = ours;
+        road.desktop.xfconf[kXfceB] = users;
         road.wallpaper.clearWallpaper();
-        EXPECT_TRUE(road.desktop.xfconf.isEmpty());
+        EXPECT_EQ(road.desktop.xfconf, (QMap<QString, QString>{{kXfceB, users}, {kXfceStyle, QStringLiteral("5")}}));
     }
 }

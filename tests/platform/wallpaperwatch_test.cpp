@@ -16,6 +16,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMutex>
 #include <QTest>
 
@@ -153,6 +154,7 @@ private:
 
 TEST(DesktopWallpaperWatch, ThePortalsSettingIsRecordedOnceAsWindowsWouldRecordIt)
 {
+    const testkit::ScopedEnv gnome("XDG_CURRENT_DESKTOP", "GNOME");
     PrivateBus bus;
     if (!bus.ok())
         GTEST_SKIP() << "no dbus-daemon";
@@ -177,7 +179,20 @@ TEST(DesktopWallpaperWatch, ThePortalsSettingIsRecordedOnceAsWindowsWouldRecordI
 
         // The app's own set: the registry and the desktop agree, nothing more is written.
         const QString own = dirs.root() + QStringLiteral("/own.png");
-        QFile(own).open(QIODevice::WriteOnly);
+        QImage(4, 4, QImage::Format_RGB32).save(own, "PNG");
+        // gsettings keeps what is set, for the read-back.
+        QHash<QString, QByteArray> kept;
+        fakes.processes->respond = [&kept](const platform::fake::FakeProcessLauncher::Call& c) {
+            platform::ProcessResult r;
+            r.started = true;
+            r.exitCode = 0;
+            const QString key = c.arguments.value(1) + u' ' + c.arguments.value(2);
+            if (c.arguments.value(0) == QLatin1String("set"))
+                kept[key] = c.arguments.value(3).toUtf8();
+            else if (c.arguments.value(0) == QLatin1String("get"))
+                r.standardOutput = kept.value(key, "''") + '\n';
+            return r;
+        };
         portal->set(QStringLiteral("picture-options"), QStringLiteral("zoom"));
         wallpaper.setWallpaper(own, nullptr, {});
         ASSERT_EQ(wallpaper.currentWallpaper(), own);
@@ -216,6 +231,7 @@ platform::ProcessResult gsettingsAnswer(const QHash<QString, QString>& answers, 
 
 TEST(DesktopWallpaperWatch, WithoutAPortalGsettingsAnswersTheSame)
 {
+    const testkit::ScopedEnv gnome("XDG_CURRENT_DESKTOP", "GNOME");
     testkit::ScopedTestDirs dirs;
     const ScopedPath path(binWith(dirs.root(), true));
     platform::fake::FakePlatform fakes(dirs.root());
@@ -250,6 +266,7 @@ TEST(DesktopWallpaperWatch, WithoutAPortalGsettingsAnswersTheSame)
 // A desktop without the background schema has nothing to follow.
 TEST(DesktopWallpaperWatch, GsettingsOfAnOlderDesktopOrNone)
 {
+    const testkit::ScopedEnv gnome("XDG_CURRENT_DESKTOP", "GNOME");
     testkit::ScopedTestDirs dirs;
     const ScopedPath path(binWith(dirs.root(), true));
     {
@@ -277,6 +294,70 @@ TEST(DesktopWallpaperWatch, GsettingsOfAnOlderDesktopOrNone)
     PASS_TIMERS_OF(2500);
     EXPECT_EQ(none.processes->calls.size(), 2) << "no schema: one look, then no more processes";
     EXPECT_EQ(none.registry->writeCount, 0);
+}
+
+// The portal and gsettings answer with GNOME's setting whatever desktop runs: every other
+// desktop is read through its own tool, and one the app cannot serve is not read at all.
+TEST(DesktopWallpaperWatch, TheDesktopInUseIsReadThroughItsOwnTool)
+{
+    const QByteArray gnomeDefault = "'file:///usr/share/backgrounds/gnome/adwaita-l.jpg'\n";
+    struct Row {
+        const char* desktop;
+        const char* program;
+        QByteArray answer;
+        std::string expected; // "" for the registry left as it was
+    };
+    const Row rows[] = {
+        {"XFCE", "xfconf-query",
+         "/backdrop/screen0/monitorVirtual1/workspace0/image-style   5\n"
+         "/backdrop/screen0/monitorVirtual1/workspace0/last-image   /srv/pics/second one.png\n"
+         "/backdrop/screen0/monitorHDMI-1/workspace0/last-image     /srv/pics/main.png\n",
+         "/srv/pics/main.png"},
+        {"X-Cinnamon", "gsettings", "'file:///srv/pics/cin%20a.png'\n", "/srv/pics/cin a.png"},
+        {"MATE", "gsettings", "'/srv/pics/mate.png'\n", "/srv/pics/mate.png"},
+        {"KDE", "qdbus6", "[[\"1\",\"file:///srv/pics/k.png\"],[\"2\",\"file:///srv/pics/other.png\"]]\n", "/srv/pics/k.png"},
+        {"openbox", "", "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.desktop);
+        const testkit::ScopedEnv env("XDG_CURRENT_DESKTOP", row.desktop);
+        testkit::ScopedTestDirs dirs;
+        const ScopedPath path(binWith(dirs.root(), true));
+        platform::fake::FakePlatform fakes(dirs.root());
+        fakes.registry->setValue(kDesktop, kWallpaperName, RegValue::string(QStringLiteral("/home/u/mine.png")));
+        fakes.processes->respond = [&](const platform::fake::FakeProcessLauncher::Call& c) {
+            platform::ProcessResult r;
+            r.started = true;
+            r.exitCode = 0;
+            const bool gnomeKey = c.arguments.contains(QStringLiteral("org.gnome.desktop.background"));
+            if (gnomeKey)
+                r.standardOutput = c.arguments.value(0) == QLatin1String("list-recursively")
+                                       ? "org.gnome.desktop.background picture-options 'zoom'\n"
+                                         "org.gnome.desktop.background picture-uri " + gnomeDefault
+                                       : gnomeDefault;
+            else if (c.program == QLatin1String(row.program))
+                r.standardOutput = row.answer;
+            else
+                r.exitCode = 1;
+            return r;
+        };
+        const int writes = fakes.registry->writeCount;
+        platform::desktop::DesktopWallpaper wallpaper(fakes.platform, noBus());
+        QObject context;
+        ASSERT_TRUE(wallpaper.watch(&context, [] {}));
+        if (row.expected.empty()) {
+            PASS_TIMERS_OF(1500);
+            EXPECT_EQ(fakes.registry->writeCount, writes);
+            EXPECT_TRUE(fakes.processes->calls.isEmpty());
+            EXPECT_EQ(wallpaper.currentWallpaper(), QStringLiteral("/home/u/mine.png"));
+            continue;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(wallpaper.monitors().at(0).path, row.expected, 3000);
+        for (const auto& c : fakes.processes->calls) {
+            EXPECT_FALSE(c.arguments.contains(QStringLiteral("org.gnome.desktop.background"))) << "GNOME's setting is not read";
+            EXPECT_FALSE(c.arguments.contains(QStringLiteral("-s")) || c.arguments.value(0) == QLatin1String("set"));
+        }
+    }
 }
 
 TEST(DesktopWallpaperWatch, RegistryColourOfTheDesktopsHexColour)

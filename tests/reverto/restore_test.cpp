@@ -52,6 +52,7 @@ public:
         calls.push_back("apply " + p.filename().string());
         return applies;
     }
+    std::string notAppliedDetail() const override { return applies ? std::string() : std::string("it said no"); }
     bool applyDefaultWallpaper() override
     {
         calls.push_back("apply default");
@@ -110,34 +111,50 @@ TEST(Restore, TheCacheCopiesAreBothTriedAndOnlyABothFailedRunSaysFail)
 }
 
 // The host may know that the saved picture stands for another file, or for none at all.
-TEST(Restore, WhatTheHostShowsInsteadIsRecordedAndApplied)
+// One run, one verdict: "[OK]" only for a run that restored, "[Fail]" once for one that did not.
+TEST(Restore, WhatTheHostShowsInsteadIsRecordedAndAppliedWithOneVerdict)
 {
     testkit::ScopedTestDirs dirs;
     const fs::path user = fsPath(dirs.root()) / "mine" / "beach.jpg";
     struct Row {
         const char* name;
+        bool ownInPlace; // else found by the search
         std::optional<fs::path> shown;
         bool applies;
         std::vector<std::string> tail;
+        std::vector<std::string> out, err;
         int code;
     };
+    const std::string found = (fsPath(dirs.root()) / "deep" / "TranscodedWallpaper.png").string();
     const Row rows[] = {
-        {"the user's file", user, true, {"Wallpaper=" + user.string(), "apply beach.jpg"}, reverto::kExitRestored},
-        {"the default", std::nullopt, true, {"Wallpaper=", "apply default"}, reverto::kExitRestored},
-        {"a default not taken", std::nullopt, false, {"Wallpaper=", "apply default"}, reverto::kExitNotApplied},
+        {"the user's file", true, user, true, {"Wallpaper=" + user.string(), "apply beach.jpg"}, {},
+         {"[Hint] The user's own picture: " + user.string()}, reverto::kExitRestored},
+        {"the default", true, std::nullopt, true, {"Wallpaper=", "apply default"}, {},
+         {"[Hint] No picture of the user's was saved: back to the desktop's default"}, reverto::kExitRestored},
+        {"a default not taken", true, std::nullopt, false, {"Wallpaper=", "apply default"}, {},
+         {"[Hint] No picture of the user's was saved: back to the desktop's default",
+          "[Fail] The desktop did not go back to its default wallpaper: it said no"},
+         reverto::kExitNotApplied},
+        {"a candidate restored", false, fs::path(found), true, {"Wallpaper=" + found, "apply TranscodedWallpaper.png"},
+         {"[OK] Found candidate: " + found}, {}, reverto::kExitRestored},
+        {"a candidate not taken", false, fs::path(found), false, {"Wallpaper=" + found, "apply TranscodedWallpaper.png"}, {},
+         {"[Hint] Found candidate: " + found, "[Fail] The desktop did not take the wallpaper: " + found + ": it said no"},
+         reverto::kExitNotApplied},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
+        fs::remove_all(fsPath(dirs.root()));
         RecordingHost host;
         host.root = fsPath(dirs.root());
         host.instead = r.shown;
         host.applies = r.applies;
-        touch(*host.root / "own" / "TranscodedWallpaper.png");
+        touch(r.ownInPlace ? *host.root / "own" / "TranscodedWallpaper.png" : fs::path(found));
         EXPECT_EQ(reverto::restoreWallpaper(host), r.code);
         std::vector<std::string> expected{"appData", "WallpaperStyle=10", "TileWallpaper=0"};
         expected.insert(expected.end(), r.tail.begin(), r.tail.end());
         EXPECT_EQ(host.calls, expected);
-        EXPECT_EQ(host.outLines.size(), 1u) << "says what it shows";
+        EXPECT_EQ(host.outLines, r.out);
+        EXPECT_EQ(host.errLines, r.err);
     }
 }
 

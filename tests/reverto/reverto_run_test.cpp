@@ -1,3 +1,4 @@
+#include "platform/wallpapermark.h"
 #include "reverto/linuxhost.h"
 
 #include "testenv.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QUrl>
 #include <nlohmann/json.hpp>
@@ -190,6 +192,18 @@ TEST_F(RevertoRun, TheUsersOwnFileComesBackWhileItStillHoldsTheSavedPicture)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(row.recorded->toUtf8());
         }
+        if (row.expected.isEmpty()) {
+            // The calendar is on the desktop: that is what goes back to the default.
+            const QString calendar = support + QStringLiteral("/Pictures/Wallpapers/quvio_wallpaper.png");
+            QImage marked(120, 4, QImage::Format_ARGB32);
+            marked.fill(Qt::gray);
+            for (int i = 0; i < platform::SimpleWatermark::kBits; ++i)
+                marked.setPixelColor(i, 3, platform::SimpleWatermark::textToBinary().at(i) == u'1' ? Qt::white : Qt::black);
+            ASSERT_TRUE(marked.save(calendar, "PNG"));
+            QFile kept(stubLog + QStringLiteral(".kept"));
+            ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+            kept.write("org.gnome.desktop.background picture-uri='" + QUrl::fromLocalFile(calendar).toEncoded() + "'\n");
+        }
         run();
         EXPECT_EQ(exitCode, 0) << err.toStdString();
         if (row.expected.isEmpty()) {
@@ -260,6 +274,23 @@ TEST_F(RevertoRun, ADesktopThatDidNotTakeThePictureEndsWithTwo)
         ASSERT_TRUE(values.is_object());
         EXPECT_EQ(values["Wallpaper"]["data"], (support + QLatin1Char('/') + kOwn).toStdString());
     }
+}
+
+// The saved copy was the black stand-in and the desktop cannot be served: one verdict, on
+// standard error, and nothing on standard output that reads as a success.
+TEST_F(RevertoRun, AFailedRunSaysFailOnceAndNeverOk)
+{
+    desktop = QString();
+    file(kOwn);
+    QFile record(support + QStringLiteral("/Pictures/Wallpapers/original/TranscodedWallpaper.source"));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly)); // empty: no picture of the user's was found
+    record.close();
+    run();
+    EXPECT_EQ(exitCode, 2) << err.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("[OK]"))) << out.toStdString();
+    EXPECT_EQ(err.count(QStringLiteral("[Fail] ")), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("[Fail] The desktop did not go back to its default wallpaper: this desktop")))
+        << err.toStdString();
 }
 
 TEST_F(RevertoRun, TheSupportFolderFollowsItsVariable)

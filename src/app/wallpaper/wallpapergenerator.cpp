@@ -12,6 +12,7 @@
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
+#include "corekit/notifycenter.h"
 #include "uikit/myglobal.h"
 
 #include <QBuffer>
@@ -74,6 +75,11 @@ WallpaperGenerator::WallpaperGenerator(WinWallpaperMag& manager, WallpaperLayout
 {
     m_manager->onSetAttempt = [this] { isSettingWallpaper = false; };
     showInfo = [](const QString& text) { MyGlobal::showInfo(text); };
+    showError = [](const QString& text) {
+        // The progress toast of the same attempt is over: the failure replaces it.
+        MyGlobal::removeAllToasts();
+        MyGlobal::showMessageToast(text, true);
+    };
 }
 
 WallpaperGenerator::~WallpaperGenerator()
@@ -154,9 +160,21 @@ void WallpaperGenerator::setWallpaper(const std::optional<QString>& background, 
             LogUtils::i((ok ? QStringLiteral("Generator.setWallpaper: setAsDesktopWallpaper success path=")
                             : QStringLiteral("Generator.setWallpaper: setAsDesktopWallpaper failed path="))
                         + composed);
+            if (!ok)
+                desktopRefused();
             complete(ok ? std::optional<QString>(composed) : std::nullopt);
         });
     });
+}
+
+void WallpaperGenerator::desktopRefused()
+{
+    // Left on, the switch would promise a calendar the desktop never shows, and every start
+    // would try again in silence.
+    corekit::LocalStorageUtil::setData(QStringLiteral("enableDesktopWallpaper"), false);
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strAutoStartWallpaper);
+    if (showError)
+        showError(QString::fromUtf8(kRefusedText));
 }
 
 QString WallpaperGenerator::_getBackgroundImage(const std::optional<QString>& file)

@@ -61,8 +61,14 @@ public:
 
     // The information toast; MyGlobal::showInfo unless a test installs a recorder.
     std::function<void(const QString&)> showInfo;
+    // The error toast, the same way.
+    std::function<void(const QString&)> showError;
+
+    // Shown when the desktop did not take the calendar; the feature is then switched off.
+    static constexpr const char* kRefusedText = "设置壁纸失败，当前桌面未能显示日历壁纸，已关闭桌面壁纸";
 
 private:
+    void desktopRefused();
     void finishComposition(const QImage& image, const QString& outPath, Generated done);
 
     WinWallpaperMag* m_manager;

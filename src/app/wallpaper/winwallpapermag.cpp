@@ -470,24 +470,27 @@ void WinWallpaperMag::setAsDesktopWallpaper(const QString& path, QObject* contex
             done(ok);
     };
     const QString shown = desktopPictureFor(path);
-    if (shown.isEmpty()) {
+    // The saved own picture going back: the desktop puts back what each monitor showed.
+    const bool restoring = QFileInfo(path).absoluteFilePath() == QFileInfo(savedCopyPath()).absoluteFilePath();
+    if (shown.isEmpty())
         LogUtils::i(QStringLiteral("原始壁纸为兜底纯色壁纸，恢复系统默认壁纸"));
-        _clearDesktopWallpaper();
-        finished(true);
-        return;
-    }
-    if (shown != path)
+    else if (shown != path)
         LogUtils::i(QStringLiteral("恢复用户原始壁纸: ") + shown);
-    if (Win7Wallpaper::isWindows7OrLater()) {
+    if (Win7Wallpaper::isWindows7OrLater() && !shown.isEmpty()) {
         LogUtils::i(QStringLiteral("检测到Windows 7，使用原生API设置壁纸"));
         Win7Wallpaper::setWallpaper(shown, nullptr, finished);
         return;
     }
-    platform::Platform::instance().wallpaper().setWallpaper(shown, nullptr, [this, path = shown, finished](bool ok) {
+    auto answered = [this, path = shown.isEmpty() ? path : shown, finished](bool ok) {
         _clearWallpaperHistory();
         LogUtils::i((ok ? QStringLiteral("壁纸设置成功: ") : QStringLiteral("设置壁纸失败: ")) + path);
         finished(ok);
-    });
+    };
+    platform::Wallpaper& wallpaper = platform::Platform::instance().wallpaper();
+    if (restoring || shown.isEmpty())
+        wallpaper.restoreWallpaper(shown, nullptr, std::move(answered));
+    else
+        wallpaper.setWallpaper(shown, nullptr, std::move(answered));
 }
 
 void WinWallpaperMag::_clearWallpaperHistory() const

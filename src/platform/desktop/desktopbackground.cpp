@@ -1,6 +1,7 @@
 #include "platform/desktop/desktopbackground.h"
 
 #include "corekit/console.h"
+#include "platform/desktop/desktoppicture.h"
 #include "platform/desktop/jsonfileregistry.h"
 #include "platform/platform.h"
 
@@ -9,6 +10,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -93,6 +95,19 @@ void DesktopBackgroundWatch::poll()
 {
     if (m_reading)
         return;
+    // The portal and gsettings answer with GNOME's setting whatever desktop runs: another
+    // desktop is read through its own tool, and one without a road has nothing to follow.
+    if (const DesktopKind kind = currentDesktopKind(); kind != DesktopKind::Gnome) {
+        if (kind == DesktopKind::Unknown) {
+            if (m_source == Source::Unknown)
+                corekit::Console::info(QStringLiteral("wallpaper: no desktop setting to follow, the registry alone counts"));
+            m_source = Source::None;
+            m_tick.stop();
+            return;
+        }
+        readFamily(kind);
+        return;
+    }
     if (m_source == Source::Unknown || m_source == Source::Portal)
         readPortal();
     else if (m_source == Source::Gsettings)
@@ -156,6 +171,19 @@ void DesktopBackgroundWatch::readPortal()
     ask(kBgNamespace, QStringLiteral("picture-uri"), &pending->uri, false);
     ask(kBgNamespace, QStringLiteral("picture-uri-dark"), &pending->uriDark, false);
     ask(kBgNamespace, QStringLiteral("primary-color"), &pending->primary, false);
+}
+
+void DesktopBackgroundWatch::readFamily(DesktopKind kind)
+{
+    m_reading = true;
+    readDesktopPictures(m_platform.processes(), kind, [self = QPointer<DesktopBackgroundWatch>(this)](const DesktopPictureReading& r) {
+        if (!self)
+            return;
+        self->m_reading = false;
+        // The main monitor's picture, as Windows records one.
+        if (r.ok && !r.pictures.isEmpty())
+            self->apply(Reading{r.pictures.first().value, QString(), QString()});
+    });
 }
 
 void DesktopBackgroundWatch::settleSource(bool portalAnswered)

@@ -14,6 +14,8 @@ class Platform;
 
 namespace platform::desktop {
 
+enum class DesktopKind;
+
 // The desktop's own wallpaper setting, as a user picks it in the desktop's settings, read
 // from the portal (or gsettings) and recorded in the emulated registry the way Windows
 // records a choice, so the registry stays the one source every reader uses. Also reports
@@ -41,6 +43,7 @@ private slots:
 
 private:
     void poll();
+    void readFamily(DesktopKind kind);
     void readPortal();
     void readGsettings();
     // The first reading decides where the desktop's setting comes from.

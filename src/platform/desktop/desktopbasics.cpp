@@ -5,6 +5,7 @@
 
 #include "corekit/apppaths.h"
 #include "corekit/console.h"
+#include "platform/wallpapermark.h"
 
 #include <QCursor>
 #include <QDebug>
@@ -26,6 +27,15 @@ DesktopWallpaper::DesktopWallpaper(Platform& platform, QDBusConnection bus) : m_
 
 DesktopWallpaper::~DesktopWallpaper() = default;
 
+namespace {
+QString userPicturesKey() { return QString::fromLatin1(DesktopWallpaper::kUserPicturesKey); }
+
+bool isOurs(const QString& path, const QString& ours)
+{
+    return !path.isEmpty() && (path == ours || SimpleWatermark::containsSimpleWatermark(path));
+}
+} // namespace
+
 void DesktopWallpaper::setWallpaper(const QString& imagePath, QObject* context, SetDone done)
 {
     const bool guarded = context != nullptr;
@@ -41,42 +51,130 @@ void DesktopWallpaper::setWallpaper(const QString& imagePath, QObject* context, 
         return;
     }
     const QString path = info.absoluteFilePath();
-    m_platform.registry().setValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue),
-                                   RegValue::string(path));
-    // A picture ends a solid-colour or slide-show choice, as on Windows.
-    const QString typesKey = QString::fromLatin1(kWallpapersKey);
-    const QString typeName = QString::fromLatin1(kBackgroundTypeValue);
-    if (const auto type = m_platform.registry().dwordValue(typesKey, typeName); type && *type != 0)
-        m_platform.registry().setValue(typesKey, typeName, RegValue::dword(0));
-    askDesktop(path, std::move(finish));
+    askDesktop(path,
+               [this, path](DesktopKind kind, const PictureSlots& now) {
+                   keepUserPictures(now, path);
+                   PictureSlots values;
+                   for (const PictureSlot& slot : now)
+                       values << PictureSlot{slot.id, pictureValueFor(kind, path)};
+                   return values;
+               },
+               std::move(finish));
 }
 
-void DesktopWallpaper::askDesktop(const QString& path, std::function<void(bool)> finish)
+void DesktopWallpaper::keepUserPictures(const PictureSlots& now, const QString& ours)
+{
+    // What each monitor showed before ours replaced it; a monitor already showing ours keeps
+    // what was kept for it.
+    Registry& reg = m_platform.registry();
+    for (const PictureSlot& slot : now) {
+        if (slot.value.isEmpty() || isOurs(picturePathOf(slot.value), ours))
+            continue;
+        if (reg.stringValue(userPicturesKey(), slot.id) != slot.value)
+            reg.setValue(userPicturesKey(), slot.id, RegValue::string(slot.value));
+    }
+}
+
+void DesktopWallpaper::restoreWallpaper(const QString& picture, QObject* context, SetDone done)
+{
+    const bool guarded = context != nullptr;
+    QPointer<QObject> alive(context);
+    auto finish = [done, guarded, alive](bool ok) {
+        if (done && (!guarded || alive))
+            done(ok);
+    };
+    const QString path = picture.isEmpty() ? QString() : QFileInfo(picture).absoluteFilePath();
+    if (!path.isEmpty() && (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())) {
+        corekit::Console::warning(QStringLiteral("wallpaper: not a readable file: ") + picture);
+        finish(false);
+        return;
+    }
+    auto putBack = std::make_shared<QStringList>();
+    askDesktop(
+        path.isEmpty() ? QStringLiteral("the user's own pictures") : path,
+        [this, path, putBack](DesktopKind kind, const PictureSlots& now) {
+            const Registry& reg = m_platform.registry();
+            PictureSlots values;
+            for (const PictureSlot& slot : now) {
+                if (const auto kept = reg.stringValue(userPicturesKey(), slot.id)) {
+                    values << PictureSlot{slot.id, *kept};
+                    *putBack << slot.id;
+                } else if (!path.isEmpty()) {
+                    values << PictureSlot{slot.id, pictureValueFor(kind, path)};
+                } else if (isOurs(picturePathOf(slot.value), {})) {
+                    values << PictureSlot{slot.id, QString()};
+                }
+            }
+            return values;
+        },
+        [this, alive = std::weak_ptr<int>(m_alive), putBack, finish](bool ok) {
+            // Kept only until it is back: a later change of the user's is read afresh.
+            if (ok && alive.lock())
+                for (const QString& id : *putBack)
+                    m_platform.registry().removeValue(userPicturesKey(), id);
+            finish(ok);
+        });
+}
+
+void DesktopWallpaper::askDesktop(const QString& what, Plan plan, std::function<void(bool)> finish)
 {
     const DesktopKind kind = currentDesktopKind();
     ++m_pending;
-    applyDesktopPicture(m_platform.processes(), kind, path,
-                        [this, alive = std::weak_ptr<int>(m_alive), kind, path, finish](const DesktopPictureResult& r) {
-                            if (!r.ok)
-                                corekit::Console::warning(QStringLiteral("wallpaper: ") + desktopKindName(kind)
-                                                          + QStringLiteral(" did not take ")
-                                                          + (path.isEmpty() ? QStringLiteral("the reset") : path)
-                                                          + QStringLiteral(": ") + r.detail);
-                            // The backend can go before the desktop answers.
-                            if (alive.lock()) {
-                                --m_pending;
-                                settle();
+    ProcessLauncher* processes = &m_platform.processes();
+    auto report = [this, alive = std::weak_ptr<int>(m_alive), kind, what, finish](const DesktopPictureResult& r,
+                                                                                   std::optional<QString> recorded) {
+        if (!r.ok)
+            corekit::Console::warning(QStringLiteral("wallpaper: ") + desktopKindName(kind) + QStringLiteral(" did not take ")
+                                      + what + QStringLiteral(": ") + r.detail);
+        // The backend can go before the desktop answers.
+        if (alive.lock()) {
+            m_lastFailure = r.ok ? QString() : r.detail;
+            // Recorded only once shown: a desktop that refused leaves the record as it was.
+            if (r.ok && recorded) {
+                m_platform.registry().setValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue),
+                                               RegValue::string(*recorded));
+                // A picture ends a solid-colour or slide-show choice, as on Windows.
+                const QString typesKey = QString::fromLatin1(kWallpapersKey);
+                const QString typeName = QString::fromLatin1(kBackgroundTypeValue);
+                if (const auto type = m_platform.registry().dwordValue(typesKey, typeName);
+                    !recorded->isEmpty() && type && *type != 0)
+                    m_platform.registry().setValue(typesKey, typeName, RegValue::dword(0));
+            }
+            --m_pending;
+            settle();
+        }
+        if (finish)
+            finish(r.ok);
+    };
+    readDesktopPictures(*processes, kind,
+                        [this, alive = std::weak_ptr<int>(m_alive), processes, kind, plan, report](const DesktopPictureReading& now) {
+                            if (!now.ok || !alive.lock())
+                                return report({false, now.ok ? QStringLiteral("the backend went away") : now.detail}, {});
+                            const PictureSlots values = plan(kind, now.pictures);
+                            // The main monitor's picture after the writes, as Windows records one.
+                            std::optional<QString> recorded;
+                            if (!values.isEmpty() && !now.pictures.isEmpty()) {
+                                recorded = picturePathOf(now.pictures.first().value);
+                                for (const PictureSlot& v : values)
+                                    if (v.id == now.pictures.first().id)
+                                        recorded = picturePathOf(v.value);
                             }
-                            if (finish)
-                                finish(r.ok);
+                            writeDesktopPictures(*processes, kind, values,
+                                                 [report, recorded](const DesktopPictureResult& r) { report(r, recorded); });
                         });
 }
 
 void DesktopWallpaper::clearWallpaper()
 {
-    m_platform.registry().setValue(QString::fromLatin1(kDesktopKey), QString::fromLatin1(kWallpaperValue),
-                                   RegValue::string(QString()));
-    askDesktop(QString(), nullptr);
+    askDesktop(QStringLiteral("the reset"),
+               [](DesktopKind kind, const PictureSlots& now) {
+                   PictureSlots values;
+                   for (const PictureSlot& slot : now)
+                       if (kind != DesktopKind::Xfce || isOurs(picturePathOf(slot.value), {}))
+                           values << PictureSlot{slot.id, QString()};
+                   return values;
+               },
+               nullptr);
 }
 
 WallpaperPlaces DesktopWallpaper::searchPlaces() const

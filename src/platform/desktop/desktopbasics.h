@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktop/desktoppicture.h"
 #include "platform/platform.h"
 
 #include <QDBusConnection>
@@ -15,9 +16,20 @@ public:
     ~DesktopWallpaper() override;
     // Records the path in the registry, then sets it on the desktop that XDG_CURRENT_DESKTOP
     // names and reads it back; a desktop without a road is a failure.
+    // Each monitor's picture that is not ours is kept (in the registry, under kUserPicturesKey)
+    // before ours replaces it; the registry records the path once the desktop took it.
     void setWallpaper(const QString& imagePath, QObject* context, SetDone done) override;
+    // Each monitor back to the picture kept for it; a monitor with none kept gets picture, or
+    // with picture "" goes back to the desktop's default only where it shows one of ours.
+    void restoreWallpaper(const QString& picture, QObject* context, SetDone done) override;
     [[nodiscard]] QString currentWallpaper() const override;
+    // Xfce forgets a reset property, so there only the monitors showing ours are reset.
     void clearWallpaper() override;
+
+    // Why the desktop last refused, "" after a success.
+    [[nodiscard]] QString lastFailure() const { return m_lastFailure; }
+
+    static constexpr auto kUserPicturesKey = "Software\\Quvio\\Wallpaper\\UserPictures";
     [[nodiscard]] WallpaperPlaces searchPlaces() const override;
     // Read from the registry, which the watch keeps in step with the desktop's setting.
     [[nodiscard]] std::vector<WallpaperMonitor> monitors() const override;
@@ -27,11 +39,16 @@ public:
     void whenSettled(QObject* context, std::function<void()> done) override;
 
 private:
-    void askDesktop(const QString& path, std::function<void(bool)> finish);
+    using Plan = std::function<PictureSlots(DesktopKind kind, const PictureSlots& now)>;
+    // Reads the desktop, writes what plan makes of it, records the first monitor's picture
+    // in the registry once the desktop took it, and calls finish with the outcome.
+    void askDesktop(const QString& what, Plan plan, std::function<void(bool)> finish);
+    void keepUserPictures(const PictureSlots& now, const QString& ours);
     void settle();
     Platform& m_platform;
     QDBusConnection m_bus;
     int m_pending = 0;
+    QString m_lastFailure;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_settled;
 };

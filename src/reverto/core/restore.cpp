@@ -111,6 +111,24 @@ std::optional<fs::path> FindFileRecursive(RestoreHost& host, const fs::path& fol
     return findBelow(host, folder, names, 0);
 }
 
+namespace {
+// The run's one verdict, said once the desktop answered: a run that failed says nothing that
+// reads as "[OK]" before its "[Fail]".
+int verdict(RestoreHost& host, const std::optional<std::string>& found, bool applied, const std::string& failure)
+{
+    if (applied) {
+        if (found)
+            host.out("[OK] Found candidate: " + *found);
+        return kExitRestored;
+    }
+    if (found)
+        host.err("[Hint] Found candidate: " + *found);
+    const std::string why = host.notAppliedDetail();
+    host.err("[Fail] " + failure + (why.empty() ? std::string() : ": " + why));
+    return kExitNotApplied;
+}
+} // namespace
+
 int restoreWallpaper(RestoreHost& host)
 {
     const auto appData = host.appData();
@@ -120,15 +138,16 @@ int restoreWallpaper(RestoreHost& host)
         return kExitNothingFound;
     }
     fs::path picture = host.ownFile(*appData);
+    std::optional<std::string> found;
     if (!host.exists(picture)) {
         const fs::path root = host.searchRoot(*appData);
-        const auto found = FindFileRecursive(host, root, candidateNames());
-        if (!found) {
+        const auto candidate = FindFileRecursive(host, root, candidateNames());
+        if (!candidate) {
             host.err("[Error] Could not find TranscodedWallpaper(.png/.jpg) under: " + utf8Path(root));
             return kExitNothingFound;
         }
-        picture = *found;
-        host.out("[OK] Found candidate: " + utf8Path(picture));
+        picture = *candidate;
+        found = utf8Path(picture);
     }
 
     const auto shown = host.pictureToShow(picture);
@@ -137,12 +156,12 @@ int restoreWallpaper(RestoreHost& host)
     // The saved picture stood in for none at all.
     if (!shown) {
         host.setDesktopValue("Wallpaper", "");
-        host.out("[OK] No picture of the user's was saved: back to the desktop's default");
-        return host.applyDefaultWallpaper() ? kExitRestored : kExitNotApplied;
+        host.err("[Hint] No picture of the user's was saved: back to the desktop's default");
+        return verdict(host, found, host.applyDefaultWallpaper(), "The desktop did not go back to its default wallpaper");
     }
     if (*shown != picture) {
         picture = *shown;
-        host.out("[OK] The user's own picture: " + utf8Path(picture));
+        host.err("[Hint] The user's own picture: " + utf8Path(picture));
     }
     host.setDesktopValue("Wallpaper", utf8Path(picture));
 
@@ -161,7 +180,7 @@ int restoreWallpaper(RestoreHost& host)
         }
     }
 
-    return host.applyWallpaper(picture) ? kExitRestored : kExitNotApplied;
+    return verdict(host, found, host.applyWallpaper(picture), "The desktop did not take the wallpaper: " + utf8Path(picture));
 }
 
 } // namespace reverto

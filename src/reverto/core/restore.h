@@ -58,6 +58,8 @@ public:
     virtual bool applyWallpaper(const std::filesystem::path& picture) = 0;
     // The desktop's own default picture; false when it did not take it.
     virtual bool applyDefaultWallpaper() { return false; }
+    // Why the last apply failed, for the "[Fail]" line; "" when the host cannot tell.
+    [[nodiscard]] virtual std::string notAppliedDetail() const { return {}; }
     // One UTF-8 line each.
     virtual void out(const std::string& line) = 0;
     virtual void err(const std::string& line) = 0;

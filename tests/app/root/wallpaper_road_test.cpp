@@ -1,6 +1,6 @@
 // The wallpaper's road from a real start: the main window loads the watcher plug-in, the
-// change listener's subscription gets the first event, and the restore program run beside
-// the app is seen as a change.
+// calendar set on the desktop is the listener's first event, and the restore program run
+// beside the app is seen as a change.
 #include "procinfo.h"
 #include "platform/savedwallpaper.h"
 #include "testenv.h"
@@ -58,8 +58,25 @@ TEST(WallpaperRoad, TheListenerGetsTheFirstEventAndARestoreIsSeen)
     // Whatever reaches gsettings stays in memory: never this machine's desktop.
     env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    // No desktop either: the restore writes the registry and says the desktop did not take it.
-    env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    // A GNOME of the test's own: a gsettings stub first on PATH keeps what is set and reads
+    // it back, as the desktop would; only a picture the desktop took reaches the registry.
+    const QString bin = dirs.root() + QStringLiteral("/bin");
+    QDir().mkpath(bin);
+    {
+        QFile stub(bin + QStringLiteral("/gsettings"));
+        ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+        stub.write("#!/bin/sh\n"
+                   "case \"$1\" in\n"
+                   "  set) printf '%s %s=%s\\n' \"$2\" \"$3\" \"$4\" >> \"$GS_KEPT\" ;;\n"
+                   "  get) grep -F \"$2 $3=\" \"$GS_KEPT\" 2>/dev/null | tail -n 1 | sed 's/^[^=]*=//' ;;\n"
+                   "  reset) printf '%s %s=%s\\n' \"$2\" \"$3\" \"''\" >> \"$GS_KEPT\" ;;\n"
+                   "esac\n");
+        stub.close();
+        stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("GS_KEPT"), dirs.root() + QStringLiteral("/gsettings.kept"));
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
 
     QProcess sim;
     const QString ports = runtime.path() + QStringLiteral("/sim.ports");
@@ -128,7 +145,7 @@ TEST(WallpaperRoad, TheListenerGetsTheFirstEventAndARestoreIsSeen)
     ASSERT_TRUE(heard) << out.toStdString() << wallpaperRoadLogs(logDir).right(3000).toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[QUVIO] InitializeWallpaperWatcher")));
     ASSERT_TRUE(savedFirst);
-    EXPECT_EQ(revertoCode, 2) << "found and recorded, but no desktop here to show it";
+    EXPECT_EQ(revertoCode, 0) << "found, and the desktop took it";
     EXPECT_TRUE(restoreSeen) << "the watcher reports the restored picture";
     EXPECT_TRUE(QFileInfo(saved).isFile()) << "the saved picture stays";
 }

@@ -6,6 +6,8 @@
 #include "app/wallpaper/wallpaperstyles.h"
 #include "app/wallpaper/winwallpapermag.h"
 #include "corekit/logutils.h"
+#include "corekit/notifycenter.h"
+#include "platform/desktop/desktopbasics.h"
 #include "platform/eventchannel.h"
 #include "platform/fake/fakeplatform.h"
 #include "wallpapertestkit.h"
@@ -72,6 +74,7 @@ protected:
         corekit::LocalStorageUtil::setData(QStringLiteral("enableDesktopWallpaper"), true);
         generator.emplace(manager, layout);
         generator->showInfo = [this](const QString& t) { toasts << t; };
+        generator->showError = [this](const QString& t) { errors << t; };
         styles.emplace(*generator);
     }
     void TearDown() override
@@ -114,7 +117,7 @@ protected:
     std::optional<WallpaperGenerator> generator;
     std::optional<WallpaperStyleDownloadMag> styles;
     std::optional<WallListenMag> listener;
-    QStringList toasts;
+    QStringList toasts, errors;
     double m_w = 0, m_h = 0;
 };
 
@@ -378,6 +381,69 @@ TEST_F(DesktopWallpaperTest, PuttingTheSavedPictureBackShowsTheUsersOwnFile)
     // Any other picture is set as it is.
     EXPECT_EQ(setOn(manager, users), true);
     EXPECT_EQ(fake->wallpaper->history.last(), users);
+}
+
+// Xfce with a picture of the user's on each monitor: the calendar goes on both, and off
+// puts back each monitor's own, through the desktop backend over a fake xfconf.
+TEST_F(DesktopWallpaperTest, TurningTheCalendarOffPutsBackEachMonitorsOwnPicture)
+{
+    const testkit::ScopedEnv env("XDG_CURRENT_DESKTOP", "XFCE");
+    const QString main = m_dirs.root() + QStringLiteral("/Pictures/main.png");
+    const QString second = m_dirs.root() + QStringLiteral("/Pictures/second.png");
+    writeBytes(main, pictureBytes(16, 9, Qt::blue, "PNG"));
+    writeBytes(second, pictureBytes(16, 9, Qt::green, "PNG"));
+    const QString a = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0/last-image");
+    const QString b = QStringLiteral("/backdrop/screen0/monitorVirtual1/workspace0/last-image");
+    const QString style = QStringLiteral("/backdrop/screen0/monitorVirtual1/workspace0/image-style");
+    QMap<QString, QString> xfconf{{a, main}, {b, second}, {style, QStringLiteral("5")}};
+    fake->processes->respond = [&xfconf](const platform::fake::FakeProcessLauncher::Call& c) {
+        platform::ProcessResult r;
+        r.started = true;
+        r.exitCode = 0;
+        const QString prop = c.arguments.value(3);
+        if (c.arguments.contains(QStringLiteral("-l")))
+            for (auto it = xfconf.cbegin(); it != xfconf.cend(); ++it)
+                r.standardOutput += (it.key() + QStringLiteral("  ") + it.value() + u'\n').toUtf8();
+        else if (!xfconf.contains(prop))
+            r.exitCode = 1;
+        else if (c.arguments.contains(QStringLiteral("-s")))
+            xfconf[prop] = c.arguments.value(5);
+        else if (c.arguments.contains(QStringLiteral("-r")))
+            xfconf.remove(prop);
+        else
+            r.standardOutput = xfconf.value(prop).toUtf8() + '\n';
+        return r;
+    };
+    fake->platform.setWallpaper(
+        std::make_unique<platform::desktop::DesktopWallpaper>(fake->platform, QDBusConnection(QStringLiteral("xfce-no-bus"))));
+    setCurrent(main); // as the watch reads the main monitor
+
+    ASSERT_TRUE(manager.ensureNonQuvioWallpaper());
+    const auto composed = compose(std::nullopt);
+    ASSERT_TRUE(composed);
+    EXPECT_EQ(xfconf.value(a), *composed);
+    EXPECT_EQ(xfconf.value(b), *composed);
+
+    EXPECT_EQ(setOn(manager, manager.getOriginalWallpaperPath()), true);
+    EXPECT_EQ(xfconf, (QMap<QString, QString>{{a, main}, {b, second}, {style, QStringLiteral("5")}}));
+    EXPECT_EQ(manager.getCurrentWallpaperPath(), main);
+}
+
+// A desktop that does not take the calendar: the user is told, and the feature goes off
+// instead of promising a calendar at every start.
+TEST_F(DesktopWallpaperTest, ADesktopThatRefusesTheCalendarSaysSoAndSwitchesItOff)
+{
+    int posted = 0;
+    const int id = corekit::NotifyCenter::instance().addObserver(corekit::NotifyKey::strAutoStartWallpaper,
+                                                                  [&](const QVariant&) { ++posted; });
+    fake->wallpaper->refuse = true;
+    EXPECT_FALSE(compose(std::nullopt));
+    corekit::NotifyCenter::instance().removeCallback(id);
+    EXPECT_EQ(errors, QStringList{QString::fromUtf8(WallpaperGenerator::kRefusedText)});
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("正在更新壁纸...")});
+    EXPECT_EQ(corekit::LocalStorageUtil::getBool(QStringLiteral("enableDesktopWallpaper")), false);
+    EXPECT_EQ(posted, 1);
+    EXPECT_FALSE(generator->isSettingWallpaper);
 }
 
 TEST_F(DesktopWallpaperTest, RestoreWithoutDefaultPictureClearsTheDesktop)

@@ -146,25 +146,32 @@ TEST(RestoreCore, TheSearchPicksOneFileWhateverTheHostsOrderAndSkipsLinks)
     }
 }
 
+// One verdict a run: the found candidate is an "[OK]" only when the desktop took it.
 TEST(RestoreCore, EveryStepInOrderAndTheExitCodeSaysWhetherTheDesktopTookIt)
 {
+    const std::string found = reverto::utf8Path(kSearchRoot / "p" / "TranscodedWallpaper.jpg");
     struct Row {
         const char* name;
         bool applies;
         int expected;
+        std::vector<std::string> out, err;
     };
-    for (const Row row : {Row{"applied", true, reverto::kExitRestored}, Row{"system_call_fails", false, reverto::kExitNotApplied}}) {
+    const Row rows[] = {
+        {"applied", true, reverto::kExitRestored, {"[OK] Found candidate: " + found}, {}},
+        {"system_call_fails", false, reverto::kExitNotApplied, {},
+         {"[Hint] Found candidate: " + found, "[Fail] The desktop did not take the wallpaper: " + found}},
+    };
+    for (const Row& row : rows) {
         TreeHost host;
         host.applies = row.applies;
         host.file(kSearchRoot / "p" / "TranscodedWallpaper.jpg");
         EXPECT_EQ(reverto::restoreWallpaper(host), row.expected) << row.name;
-        const std::string found = reverto::utf8Path(kSearchRoot / "p" / "TranscodedWallpaper.jpg");
-        EXPECT_EQ(host.outLines, std::vector<std::string>{"[OK] Found candidate: " + found}) << row.name;
+        EXPECT_EQ(host.outLines, row.out) << row.name;
         EXPECT_EQ(host.calls, (std::vector<std::string>{"appData", "WallpaperStyle=10", "TileWallpaper=0", "Wallpaper=" + found,
                                                         "appData", "mkdir Themes", "copy TranscodedWallpaper",
                                                         "copy TranscodedWallpaper.jpg", "apply TranscodedWallpaper.jpg"}))
             << row.name;
-        EXPECT_TRUE(host.errLines.empty()) << row.name;
+        EXPECT_EQ(host.errLines, row.err) << row.name;
     }
 }
 
