@@ -4,6 +4,8 @@
 
 #include "corekit/jsonfields.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -164,9 +166,9 @@ HttpReply SimServer::routeControl(const HttpCall& call)
     if (flag("clear"))
         m_routes.clearFaults(route);
     if (const ordered_json* ms = corekit::jsonfield::member(j, "trickleMs"); ms && ms->is_number_integer())
-        m_routes.setTrickle(route, ms->get<int>());
+        m_routes.setTrickle(route, int(std::clamp<qint64>(ms->get<qint64>(), 0, 60000)));
     if (const ordered_json* n = corekit::jsonfield::member(j, "failNext"); n && n->is_number_integer())
-        m_routes.failNext(route, n->get<int>());
+        m_routes.failNext(route, int(std::clamp<qint64>(n->get<qint64>(), 0, 1000)));
     if (flag("busy"))
         m_routes.setFailure(route, HttpReply::json({{"status", 500}, {"message", "server busy, try later"}, {"data", nullptr}}));
     return HttpReply::envelope(nullptr);
