@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+using corekit::HttpMethod;
 using corekit::Net;
 using corekit::NetConfig;
 using corekit::NetError;
@@ -185,6 +186,41 @@ TEST(NetRequestTimeout, SilentServerGivesMinusOneAndTheRequestReport)
     EXPECT_TRUE(detail.endsWith(QStringLiteral("请求结果: null")));
     Net::init({});
 }
+
+// A reply that trickles a byte at a time never falls silent; the whole-request limit ends
+// it. Without a limit of its own a request has the connect and silence limits together.
+struct TrickleCase {
+    const char* name;
+    int connectMs;
+    int receiveMs;
+    int totalMs;
+    HttpMethod method;
+};
+void PrintTo(const TrickleCase& c, std::ostream* os) { *os << c.name; }
+
+class TrickledReply : public NetRequestAgainstServer, public ::testing::WithParamInterface<TrickleCase> {};
+
+TEST_P(TrickledReply, IsGivenUpAtItsLimit)
+{
+    const TrickleCase& c = GetParam();
+    m_sim.routes().add("GET", QStringLiteral("/trickle"), [](const sim::HttpCall&) {
+        return sim::HttpReply::json(ordered_json{{"pad", std::string(400, 'x')}}); // 40 s at 100 ms a byte
+    });
+    m_sim.routes().setTrickle(QStringLiteral("/trickle"), 100);
+    Net::init({}).setTimeouts(c.connectMs, c.receiveMs, c.totalMs);
+    QTemporaryDir dir;
+    const Outcome o = run(c.method == HttpMethod::Download ? Net::instance().download(url("/trickle"), dir.path() + QStringLiteral("/f"))
+                                                           : Net::instance().get(url("/trickle")));
+    ASSERT_TRUE(o.error);
+    EXPECT_EQ(o.error->code(), -1);
+    EXPECT_TRUE(o.error->detail().contains(QStringLiteral("异常原因: Receive timeout"))) << o.error->detail().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TrickledReply, ::testing::Values(
+    TrickleCase{"its_own_limit", 20000, 20000, 800, HttpMethod::Get},
+    TrickleCase{"connect_and_silence_together", 400, 400, 0, HttpMethod::Get},
+    TrickleCase{"a_download_by_connect_and_silence", 400, 400, 60000, HttpMethod::Download}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NetRequestAgainstServer, DownloadWritesTheFile)
 {

@@ -26,7 +26,7 @@ const char* const kFields[] = {
     "shape", "sms_code", "state", "status", "styles", "symbol", "text", "ticket", "time", "timeType", "time_mill",
     "timestamp", "title", "total", "type", "uid", "unit", "user", "userId", "value", "vip", "volume", "waitMs", "warnId",
     "warnLess", "warnMore", "created_at", "down", "up", "upped", "imageUrl", "thumbUrl", "sub_item", "vip_level",
-    "nonObject", "noStatus", "withRandstr", "automatic", "pushes", "seconds", "price", "percent", "level", "token"};
+    "nonObject", "noStatus", "withRandstr", "trickleMs", "failNext", "busy", "clear", "automatic", "pushes", "seconds", "price", "percent", "level", "token"};
 
 // The wrong values a field can carry (missing is the empty body).
 std::vector<ordered_json> wrongValues()

@@ -116,6 +116,8 @@ void RouteTable::setDelay(const QStringList& routes, int ms)
         setDelay(route, ms);
 }
 
+void RouteTable::setTrickle(const QString& route, int ms) { m_faults[route].trickleMs = ms; }
+
 void RouteTable::clearFaults(const QString& route) { m_faults.remove(route); }
 
 const QList<HttpCall>& RouteTable::calls(const QString& route) const
@@ -164,6 +166,7 @@ HttpReply RouteTable::answer(const Route& route, HttpCall call)
     const int always = it->delayMs;
     HttpReply reply = failure ? *failure : guarded(route.handler, call);
     reply.delayMs = std::max({reply.delayMs, once, always});
+    reply.trickleMs = std::max(reply.trickleMs, it->trickleMs);
     return reply;
 }
 

@@ -45,6 +45,7 @@ struct HttpReply {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0; // answered after this long; the server goes on meanwhile
+    int trickleMs = 0; // the status line and headers at once, then one body byte this often
 
     // The service envelope {status, message, data} with HTTP status 200.
     static HttpReply envelope(ordered_json data, int status = 200, const QString& message = QStringLiteral("success"));
@@ -91,7 +92,9 @@ public:
     // Every reply of the route is sent at least `ms` late (0: on time).
     void setDelay(const QString& route, int ms);
     void setDelay(const QStringList& routes, int ms);
-    // The route's faults and delays, none left (the calls stay).
+    // Every reply of the route trickles its body, one byte every `ms` (0: at once).
+    void setTrickle(const QString& route, int ms);
+    // The route's faults, delays and trickle, none left (the calls stay).
     void clearFaults(const QString& route);
 
 private:
@@ -104,6 +107,7 @@ private:
         QList<int> delays;         // one per reply to come
         std::optional<HttpReply> always;
         int delayMs = 0;
+        int trickleMs = 0;
     };
     HttpReply answer(const Route& route, HttpCall call);
     std::vector<Route> m_routes;

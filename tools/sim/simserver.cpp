@@ -2,6 +2,10 @@
 
 #include "tradetimefiles.h"
 
+#include "corekit/jsonfields.h"
+
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +14,8 @@
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
 #include <QMimeDatabase>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <zlib.h>
 
@@ -131,6 +137,10 @@ SimServer::SimServer(SimOptions options, QObject* parent)
                 response.addHeader(name, value);
             response.write(std::move(r));
         };
+        if (reply.trickleMs > 0) {
+            trickle(std::move(responder), reply);
+            return;
+        }
         if (reply.delayMs <= 0) {
             send(std::move(responder));
             return;
@@ -141,6 +151,52 @@ SimServer::SimServer(SimOptions options, QObject* parent)
 }
 
 SimServer::~SimServer() = default;
+
+HttpReply SimServer::routeControl(const HttpCall& call)
+{
+    const ordered_json j = call.json();
+    const ordered_json* path = j.is_object() ? corekit::jsonfield::member(j, "path") : nullptr;
+    if (!path || !path->is_string())
+        return HttpReply::badRequest(QStringLiteral("path missing"));
+    const QString route = QString::fromStdString(path->get<std::string>());
+    const auto flag = [&j](const char* key) {
+        const ordered_json* v = corekit::jsonfield::member(j, key);
+        return v && v->is_boolean() && v->get<bool>();
+    };
+    if (flag("clear"))
+        m_routes.clearFaults(route);
+    if (const ordered_json* ms = corekit::jsonfield::member(j, "trickleMs"); ms && ms->is_number_integer())
+        m_routes.setTrickle(route, int(std::clamp<qint64>(ms->get<qint64>(), 0, 60000)));
+    if (const ordered_json* n = corekit::jsonfield::member(j, "failNext"); n && n->is_number_integer())
+        m_routes.failNext(route, int(std::clamp<qint64>(n->get<qint64>(), 0, 1000)));
+    if (flag("busy"))
+        m_routes.setFailure(route, HttpReply::json({{"status", 500}, {"message", "server busy, try later"}, {"data", nullptr}}));
+    return HttpReply::envelope(nullptr);
+}
+
+void SimServer::trickle(QHttpServerResponder&& responder, const HttpReply& reply)
+{
+    // A whole reply's length up front, so the client waits for every byte; a client that
+    // gives up closes the socket, and the rest is never sent.
+    responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
+    responder.writeHeader("Content-Type", reply.contentType);
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    for (const auto& [name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+    const QPointer<QTcpSocket> socket = held->socket();
+    auto timer = new QTimer(this);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, this, [timer, held, socket, sent, body = reply.body] {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState || *sent >= body.size()) {
+            timer->deleteLater();
+            return;
+        }
+        held->writeBody(body.constData() + *sent, 1);
+        ++*sent;
+    });
+    timer->start(reply.trickleMs);
+}
 
 void SimServer::installServices()
 {
@@ -186,6 +242,7 @@ void SimServer::installServices()
     m_detail.install(m_routes);
     m_detail.livePrice = [this](const QString& code) { return double(m_marketFeed->priceOf(code)) / 1e6; };
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });
+    m_routes.add("POST", QStringLiteral("/__sim/route"), [this](const HttpCall& c) { return routeControl(c); });
     addTradeTimeFiles(*this);
     // The flash mix's pictures; the client asks for them with its size suffix.
     const quint32 colours[] = {0xFF3D7BD9, 0xFFE1A844, 0xFF49AA76};

@@ -27,6 +27,7 @@
 #include <memory>
 
 class QHttpServer;
+class QHttpServerResponder;
 
 namespace sim {
 
@@ -117,7 +118,13 @@ public:
 private:
     // Every service family's routes and message ids; a new family adds one line here.
     void installServices();
+    // Sends the reply's body one byte every reply.trickleMs.
+    void trickle(QHttpServerResponder&& responder, const HttpReply& reply);
     HttpReply serveFile(const HttpCall& call) const;
+    // Control: POST {"path", "trickleMs"?, "failNext"?, "busy"?, "clear"?} makes one route
+    // trickle its replies, answer HTTP 500 to its next calls or the busy envelope with HTTP
+    // 200 to every call, or clears what was set.
+    HttpReply routeControl(const HttpCall& call);
 
     SimOptions m_options;
     std::unique_ptr<QHttpServer> m_http;

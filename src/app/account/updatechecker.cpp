@@ -74,6 +74,17 @@ std::optional<AppVersionModel> AppVersionModel::read(const ordered_json& j, QStr
     }
 }
 
+bool AppVersionModel::isVersionFile(const ordered_json& j)
+{
+    if (!j.is_object())
+        return false;
+    for (const char* key : {"version", "version_ex", "title", "download_url", "force", "newsAdOpen", "show_a", "policy_id",
+                            "policy_data", "in_review", "open_url"})
+        if (!corekit::jsonfield::memberOrNull(j, key).is_null())
+            return true;
+    return false;
+}
+
 ordered_json AppVersionModel::toJson() const
 {
     ordered_json j = ordered_json::object();
@@ -163,8 +174,8 @@ void UpdateChecker::load()
                 return;
             }
         }
-        QString error;
-        auto record = AppVersionModel::read(value, &error);
+        QString error = QStringLiteral("the reply is not the version file");
+        auto record = AppVersionModel::isVersionFile(value) ? AppVersionModel::read(value, &error) : std::nullopt;
         if (!record) {
             corekit::LogUtils::e(QStringLiteral("版本文件无法解析: ") + error);
             failLoad(error);

@@ -31,6 +31,10 @@ struct AppVersionModel {
     bool in_review = false;
 
     static std::optional<AppVersionModel> read(const ordered_json& j, QString* error = nullptr);
+    // Whether an object is the version file at all: it names one of the record's keys with a
+    // value. Every key may be absent, so a service's error envelope would read as a file of
+    // defaults; its "data" member alone does not make it one.
+    [[nodiscard]] static bool isVersionFile(const ordered_json& j);
     static AppVersionModel fromJson(const ordered_json& j) { return read(j).value_or(AppVersionModel{}); }
     [[nodiscard]] ordered_json toJson() const;
     [[nodiscard]] static bool parseInReview(const ordered_json& v);

@@ -110,6 +110,17 @@ AppConfigMo AppConfigMo::fromJson(const ordered_json& j)
     return m;
 }
 
+bool AppConfigMo::isDocument(const ordered_json& j)
+{
+    if (!j.is_object())
+        return false;
+    for (const char* key : {"refer_nav", "flash_menu", "flashMarketDefault", "flashMarketNameTable", "commentPlacehoder",
+                            "WXServiceUrl", "market_detail_config", "vip_WXService_config"})
+        if (!jf::memberOrNull(j, key).is_null())
+            return true;
+    return false;
+}
+
 ordered_json AppConfigMo::toJson() const
 {
     ordered_json j = ordered_json::object();

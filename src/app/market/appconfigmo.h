@@ -55,6 +55,10 @@ struct AppConfigMo {
     // "vip_WXService_config"; errors inside those two are printed and leave them absent.
     [[nodiscard]] static AppConfigMo fromJson(const ordered_json& j);
     [[nodiscard]] ordered_json toJson() const;
+    // Whether an object is the configuration document at all: it names one of its keys with
+    // a value. Every key may be absent, so a service's error envelope would read as an
+    // empty configuration.
+    [[nodiscard]] static bool isDocument(const ordered_json& j);
 };
 
 } // namespace app

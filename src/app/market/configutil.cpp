@@ -102,6 +102,10 @@ void HttpRequest::getConfig(QObject* context, std::function<void(AppConfigMo)> o
                 onFail(std::make_exception_ptr(corekit::jsonfield::FormatError("app configuration: the body is not a JSON object")));
                 return;
             }
+            if (!AppConfigMo::isDocument(res.data)) {
+                onFail(std::make_exception_ptr(corekit::jsonfield::FormatError("app configuration: the body names none of its keys")));
+                return;
+            }
             std::optional<AppConfigMo> config;
             try {
                 config = AppConfigMo::fromJson(res.data);

@@ -52,10 +52,10 @@ void applyStoredColours()
 }
 
 // Step 3: the base client every market request goes through.
-void setUpNetwork()
+void setUpNetwork(int requestMs)
 {
     Domains::refresh();
-    corekit::Net::init(InitializeTask::netConfig()).setTimeouts(10000, 10000);
+    corekit::Net::init(InitializeTask::netConfig()).setTimeouts(requestMs, requestMs, requestMs);
 }
 
 // Step 5's text: the stored copy when it reads as a symbol list, else the asset's (stored
@@ -131,7 +131,7 @@ private:
         if (!ProjectConfigUtil::_instance().init(&error))
             throw corekit::jsonfield::FormatError(error.toStdString());
         applyStoredColours();
-        setUpNetwork();
+        setUpNetwork(m_options.requestMs);
         HttpRequest::getConfig(
             this,
             [this](AppConfigMo config) {

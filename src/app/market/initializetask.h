@@ -32,6 +32,9 @@ public:
         // Started from the stored configuration: the first background refresh, doubling up to max.
         int configRetryFirstMs = 5000;
         int configRetryMaxMs = 300000;
+        // The base client's connect, silence and whole-request limits: a configuration that
+        // takes longer is given up, and the start goes on from the stored one within the bound.
+        int requestMs = 10000;
     };
     // The base client's configuration: the common headers and the stored token by each
     // request's header set (MarketHeaderSet), no stored credentials for "cdn" hosts.

@@ -5,6 +5,7 @@
 #include "app/core/collectdatamag.h"
 #include "app/core/trayservice.h"
 #include "app/news/newrechandle.h"
+#include "app/news/newsmag.h"
 #include "app/windows/multiwindowmag.h"
 #include "app/windows/subwindownewshandoff.h"
 #include "corekit/clock.h"
@@ -14,6 +15,8 @@
 #include "corekit/notifycenter.h"
 #include "platform/multiwindowengine.h"
 #include "uikit/skinmgr.h"
+
+#include <algorithm>
 
 namespace app {
 namespace {
@@ -48,6 +51,7 @@ MainToSubChannel::~MainToSubChannel()
 {
     m_mag.engine().setMethodHandler({});
     corekit::NotifyCenter::instance().removeCallback(m_loginObserver);
+    corekit::NotifyCenter::instance().removeCallback(m_firstPageObserver);
     if (m_skinListener)
         SkinMgr::removeDarkModeListener(m_skinListener);
 }
@@ -63,6 +67,18 @@ void MainToSubChannel::initObservers()
     m_loginObserver = corekit::NotifyCenter::instance().addObserver(corekit::NotifyKey::strLoginSucces, [this](const QVariant&) {
         refreshNewsHandoffAndNotifySubWindows();
         broadcastPlusMembershipToNewsFloat();
+    });
+    // A float window opened before the feed had its first page (the channel list answered
+    // only on a retry) starts empty; the first page is handed to it as the window would have
+    // had it at its opening. Later pages reach back in time and change nothing there.
+    m_firstPageObserver = corekit::NotifyCenter::instance().addObserver(corekit::NotifyKey::strHistoryNewsKey, [this](const QVariant& v) {
+        const NewsCategoryPtr category = v.value<NewsCategoryPtr>();
+        if (!category || category->id != NewsMag::instance().mainId() || category->lastPageCount <= 0)
+            return;
+        const auto items = std::count_if(category->newsList.cbegin(), category->newsList.cend(),
+                                         [](const NewsModelPtr& m) { return m && !m->id.isEmpty(); });
+        if (items == category->lastPageCount)
+            refreshNewsHandoffAndNotifySubWindows();
     });
     connect(&UserInfoMag::instance(), &UserInfoMag::membershipChanged, this,
             [this] { broadcastPlusMembershipToNewsFloat(); });

@@ -55,6 +55,7 @@ private:
     QTimer m_shutdownTimer;
     std::function<void()> m_shutdown;
     int m_loginObserver = -1;
+    int m_firstPageObserver = -1;
     quint64 m_skinListener = 0;
 };
 

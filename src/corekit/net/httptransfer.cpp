@@ -118,8 +118,7 @@ HttpTransfer* HttpTransfer::start(QNetworkAccessManager* nam, const QUrl& url, c
     });
     connect(reply, &QNetworkReply::finished, t, &HttpTransfer::onFinished);
     t->arm(timeouts.connectMs, TransferFailure::ConnectTimeout);
-    if (timeouts.totalMs > 0)
-        t->m_total.start(timeouts.totalMs);
+    t->m_total.start(timeouts.wholeMs());
     return t;
 }
 

@@ -46,7 +46,18 @@ struct TransferResult {
 struct TransferTimeouts {
     int connectMs = 60000; // until the request is on the wire
     int receiveMs = 60000; // longest silence once it is
-    int totalMs = 0;       // whole-reply limit, 0 = none
+    int totalMs = 0;       // whole-request limit; 0 = the connect and silence limits together
+
+    // A reply that trickles a byte now and then never falls silent, so every request also
+    // has a limit for the whole of it.
+    static constexpr int kFallbackTotalMs = 120000;
+    [[nodiscard]] int wholeMs() const
+    {
+        if (totalMs > 0)
+            return totalMs;
+        const int both = qMax(connectMs, 0) + qMax(receiveMs, 0);
+        return both > 0 ? both : kFallbackTotalMs;
+    }
 };
 
 // One request in flight: sends it, runs the timeouts and reports exactly once to a

@@ -85,17 +85,21 @@ Net& Net::instance()
     return *netSlot();
 }
 
-void Net::setTimeouts(int connectMs, int receiveMs)
+void Net::setTimeouts(int connectMs, int receiveMs, int totalMs)
 {
     m_timeouts.connectMs = connectMs;
     m_timeouts.receiveMs = receiveMs;
+    m_timeouts.totalMs = totalMs;
 }
 
 NetRequest Net::get(const QString& url) const { return {m_client, m_timeouts, HttpMethod::Get, url}; }
 NetRequest Net::post(const QString& url) const { return {m_client, m_timeouts, HttpMethod::Post, url}; }
 NetRequest Net::download(const QString& url, const QString& savePath) const
 {
-    return {m_client, m_timeouts, HttpMethod::Download, url, savePath};
+    // A file may take longer than a reply: it has the connect and silence limits together.
+    TransferTimeouts timeouts = m_timeouts;
+    timeouts.totalMs = 0;
+    return {m_client, timeouts, HttpMethod::Download, url, savePath};
 }
 
 NetRequest::NetRequest(std::shared_ptr<const QPointer<QNetworkAccessManager>> client, TransferTimeouts timeouts, HttpMethod method,

@@ -56,7 +56,8 @@ public:
     // requests run stays until the last of them has reported. The client itself ends with
     // the application.
     [[nodiscard]] const std::shared_ptr<const QPointer<QNetworkAccessManager>>& sharedClient() const { return m_client; }
-    void setTimeouts(int connectMs, int receiveMs);
+    // totalMs bounds a whole request (0: the connect and silence limits together).
+    void setTimeouts(int connectMs, int receiveMs, int totalMs = 0);
     [[nodiscard]] TransferTimeouts timeouts() const { return m_timeouts; }
 
     explicit Net(NetConfig config);

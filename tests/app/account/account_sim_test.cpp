@@ -242,6 +242,47 @@ TEST_F(AccountSim, AFailedVersionFileIsFetchedAgainByItselfAndALaterRunStartsFro
         qputenv("QUVIO_FILES_URL", filesBefore);
 }
 
+// Every key of the version file may be absent, so only an object that names one of them
+// is the file; anything else is a failed fetch that keeps the stored one.
+struct VersionReplyCase {
+    const char* name;
+    const char* body;
+    bool isFile;
+};
+void PrintTo(const VersionReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class VersionReply : public AccountSim, public ::testing::WithParamInterface<VersionReplyCase> {};
+
+TEST_P(VersionReply, OnlyTheFileReplacesTheStoredOne)
+{
+    const VersionReplyCase& c = GetParam();
+    const ordered_json stored = accounttest::js(R"({"version":28,"show_a":true,"policy_id":7})");
+    corekit::LocalStorageUtil::setData(UpdateChecker::kStoredKey, stored);
+    accounts.versionFile = c.body;
+    UpdateChecker checker;
+    checker.setRetryTiming({60000, 60000});
+    std::optional<std::optional<AppVersionModel>> got;
+    checker.ensureRemoteVersionInfo(&checker, [&](std::optional<AppVersionModel> r, const QString&) { got = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 10000);
+    ASSERT_TRUE(got->has_value());
+    EXPECT_EQ(checker.cachedIsStored(), !c.isFile);
+    const std::optional<ordered_json> now = corekit::LocalStorageUtil::getMap(UpdateChecker::kStoredKey);
+    ASSERT_TRUE(now);
+    if (c.isFile)
+        EXPECT_EQ(*now, accounttest::js(c.body));
+    else
+        EXPECT_EQ(*now, stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VersionReply, ::testing::Values(
+    VersionReplyCase{"the_file", R"({"version":29,"version_ex":"1.4.0","show_a":false})", true},
+    VersionReplyCase{"a_policy_alone", R"({"policy_id":"9"})", true},
+    VersionReplyCase{"busy_envelope", R"({"status":500,"message":"server busy, try later","data":null})", false},
+    VersionReplyCase{"an_envelope_with_text_data", R"({"status":500,"message":"busy","data":"try later"})", false},
+    VersionReplyCase{"empty_object", "{}", false},
+    VersionReplyCase{"a_key_of_another_kind", R"({"version":"29"})", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(AccountSim, InstallerIsVerifiedBeforeItRunsAndRunsWithArgv)
 {
     platform::fake::FakePlatform fake(store.dirs.root());

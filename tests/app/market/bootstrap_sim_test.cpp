@@ -200,6 +200,102 @@ TEST_F(MarketBootstrap, AFailedConfigurationStartsFromTheLastGoodOneAndIsRefresh
     }
 }
 
+// A reply that sends a byte now and then never falls silent: only the whole-request limit
+// ends it, in time for the start to go on from the stored configuration within its bound.
+TEST_F(MarketBootstrap, ATrickledConfigurationIsGivenUpAndTheStartGoesOnFromTheStoredOne)
+{
+    const QString path = QString::fromLatin1(sim::MarketRestService::kConfigPath);
+    const QString key = QString::fromLatin1(ConfigUtil::kStoredConfigKey);
+    ASSERT_TRUE(boot().ok);
+    const QString stored = corekit::SpUtil::init().get<QString>(key, QString());
+    ASSERT_TRUE(stored.contains(QStringLiteral("XAUUSD.GOODS")));
+
+    sim.routes().setTrickle(path, 100); // the document would take minutes
+    candlegraph::KLineGlobal::fssConfigs() = QStringList();
+    const int before = int(sim.routes().calls(path).size());
+    InitializeTask::Options options;
+    options.boundMs = 4000;
+    options.requestMs = 1000;
+    options.configRetryFirstMs = 100;
+    options.configRetryMaxMs = 200;
+    const Outcome o = boot(options);
+    ASSERT_TRUE(o.ok) << o.error.toStdString();
+    EXPECT_EQ(candlegraph::KLineGlobal::fssConfigs(), (QStringList{"XAUUSD.GOODS", "XAGUSD.GOODS"}));
+    EXPECT_EQ(corekit::SpUtil::init().get<QString>(key, QString()), stored);
+
+    // Each background refresh is given up in turn before the next is made.
+    WAIT_UNTIL(sim.routes().calls(path).size() >= before + 3);
+    const int saves = ConfigUtil::configUtil().saveCount();
+    sim.routes().clearFaults(path);
+    WAIT_UNTIL(ConfigUtil::configUtil().saveCount() > saves);
+}
+
+// Every key of the document may be absent, so only an object that names one of them is the
+// configuration; anything else fails the request and never replaces the stored copy.
+struct DocumentCase {
+    const char* name;
+    const char* body;
+    bool isDocument;
+};
+void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigurationReply : public ::testing::TestWithParam<DocumentCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.start());
+        qputenv("QUVIO_FILES_URL", (sim.httpBase() + QStringLiteral("/files")).toUtf8());
+    }
+    void TearDown() override { qunsetenv("QUVIO_FILES_URL"); }
+    sim::SimServer sim;
+};
+
+TEST_P(ConfigurationReply, OnlyTheDocumentIsTaken)
+{
+    const DocumentCase& c = GetParam();
+    sim.routes().add("GET", QString::fromLatin1(sim::MarketRestService::kConfigPath),
+                     [&c](const sim::HttpCall&) { return sim::HttpReply::text(c.body, 200, "application/json"); });
+    QObject context;
+    std::optional<bool> taken;
+    HttpRequest::getConfig(
+        &context, [&](AppConfigMo) { taken = true; }, [&](const std::exception_ptr&) { taken = false; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return taken.has_value(); }, 8000));
+    EXPECT_EQ(*taken, c.isDocument);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConfigurationReply, ::testing::Values(
+    DocumentCase{"the_document", R"({"flashMarketDefault":["XAUUSD.GOODS"],"market_detail_config":{"orderbook":{"exist":["XAUUSD"]}}})", true},
+    DocumentCase{"one_key", R"({"commentPlacehoder":"说点什么"})", true},
+    DocumentCase{"busy_envelope", R"({"status":500,"message":"server busy, try later","data":null})", false},
+    DocumentCase{"empty_object", "{}", false},
+    DocumentCase{"every_key_null", R"({"refer_nav":null,"flash_menu":null,"flashMarketDefault":null,"market_detail_config":null})", false},
+    DocumentCase{"a_key_of_another_kind", R"({"refer_nav":5})", false},
+    DocumentCase{"an_array", "[1,2,3]", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MarketBootstrap, ABusyEnvelopeLeavesTheStoredConfigurationAndTheStartGoesOnFromIt)
+{
+    const QString path = QString::fromLatin1(sim::MarketRestService::kConfigPath);
+    const QString key = QString::fromLatin1(ConfigUtil::kStoredConfigKey);
+    ASSERT_TRUE(boot().ok);
+    const QString stored = corekit::SpUtil::init().get<QString>(key, QString());
+    ASSERT_TRUE(stored.contains(QStringLiteral("XAUUSD.GOODS")));
+
+    sim.routes().setFailure(path, sim::HttpReply::json({{"status", 500}, {"message", "server busy, try later"}, {"data", nullptr}}));
+    InitializeTask::Options options;
+    options.configRetryFirstMs = 100;
+    options.configRetryMaxMs = 200;
+    const int before = int(sim.routes().calls(path).size());
+    ASSERT_TRUE(boot(options).ok);
+    ASSERT_TRUE(ConfigUtil::configUtil().appConfig().marketDetailConfig) << "the stored record is held";
+    WAIT_UNTIL(sim.routes().calls(path).size() >= before + 2);
+    EXPECT_EQ(corekit::SpUtil::init().get<QString>(key, QString()), stored) << "neither the start nor a refresh stored the envelope";
+
+    const int saves = ConfigUtil::configUtil().saveCount();
+    sim.routes().clearFaults(path);
+    WAIT_UNTIL(ConfigUtil::configUtil().saveCount() > saves);
+}
+
 TEST_F(MarketBootstrap, TheBoundFailsTheAnswerAndTheChainStillCompletes)
 {
     sim::MarketRestService::Behaviour held;

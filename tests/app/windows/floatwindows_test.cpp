@@ -389,6 +389,30 @@ TEST_F(FloatWindows, LoginHandOffWaitsForItemsAndBroadcastsOnce)
     EXPECT_EQ(ids(app::SubWindowNewsHandoff::read()), (QStringList{"a", "b"}));
 }
 
+// A start whose channel list answered only on a retry opens the float window before the
+// feed has its first page: the page is handed to the window when it comes, as a window
+// opened after it would have had it; an older page later changes nothing there.
+TEST_F(FloatWindows, AWindowOpenedBeforeTheFeedsFirstPageIsHandedIt)
+{
+    const auto id = create();
+    ASSERT_TRUE(id);
+    auto main = std::make_shared<app::NewsCategoryModel>(std::make_shared<std::vector<qint64>>(),
+                                                         app::NewsMag::kInitialMainId, QList<app::NewsModelPtr>{},
+                                                         app::NewsMag::kMainName);
+    app::NewsMag::instance().setCurCategory(main);
+    main->newsList = {item("a"), item("b")};
+    main->lastPageCount = 2;
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strHistoryNewsKey, QVariant::fromValue(main));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callsOf("newsHandoffUpdated") == 1; }, 2000));
+    EXPECT_EQ(ids(app::SubWindowNewsHandoff::read()), (QStringList{"a", "b"}));
+
+    main->newsList.append(item("older"));
+    main->lastPageCount = 1;
+    corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strHistoryNewsKey, QVariant::fromValue(main));
+    EXPECT_EQ(callsOf("newsHandoffUpdated"), 1) << "a page further back is the window's own to page";
+    EXPECT_FALSE(mag->channel().handoffRetryPending());
+}
+
 TEST_F(FloatWindows, AWebPageRequestWithoutAnAddressOpensNothing)
 {
     int opened = 0;
