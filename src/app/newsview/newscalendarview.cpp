@@ -91,8 +91,11 @@ NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& 
         col->addWidget(new NewsTimeWidget(*model, timeColor, place, this));
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
-        if (name)
+        if (name) {
+            // At a large font size the name takes a second line rather than being cut.
+            m_name->setWordWrap(true);
             row->addWidget(name, 1);
+        }
         if (stars) {
             stars->setFixedWidth(80);
             row->addWidget(stars);

@@ -717,6 +717,12 @@ TEST_F(ItemViews, ACalendarRowsFiguresStayWholeAtEveryOfferedFontSize)
                     EXPECT_FALSE(r.intersects(t)) << "the figures do not overlap";
                 taken << r;
             }
+            QLabel* name = host.findChild<QLabel*>(QStringLiteral("calendarName"));
+            ASSERT_TRUE(name);
+            if (name->wordWrap())
+                EXPECT_GE(name->height(), name->heightForWidth(name->width())) << "the name is cut";
+            else
+                EXPECT_GE(name->width(), QFontMetrics(name->font()).horizontalAdvance(name->text())) << "the name is cut";
         }
     }
 }
