@@ -1,7 +1,7 @@
 #include "app/alerts/pricealertforms.h"
 
-#include "uikit/controls/numericrules.h"
-
+#include <QString>
+#include <algorithm>
 #include <cmath>
 
 namespace app {
@@ -14,7 +14,10 @@ QString noSideMessage() { return QStringLiteral("请开启上涨或下跌预警"
 
 } // namespace
 
-double shownPrice(double price) { return SmartNumericRules::formatValue(price).toDouble(); }
+double shownPrice(double price, int symbolDecimals)
+{
+    return QString::number(price, 'f', std::clamp(symbolDecimals, 2, 8)).toDouble();
+}
 
 // ---- PriceAlertForm
 

@@ -10,9 +10,10 @@ namespace app {
 // The values of the price editors and how they follow quotes and edits, apart from the
 // widgets. Exactly one side is on at any time: switching one side flips the other.
 
-// A price as its field shows it (two decimals): what "确定" stores, rather than the unrounded
-// value a percentage or a quote gave.
-[[nodiscard]] double shownPrice(double price);
+// A price at the symbol's precision, never below the two decimals its field shows: what "确定"
+// stores, rather than the unrounded value a percentage or a quote gave. (A finer symbol keeps
+// its own decimals, so a bound is never rounded to the wrong side of the price.)
+[[nodiscard]] double shownPrice(double price, int symbolDecimals);
 
 // The new-alert editor. Prices stay in step with percentages measured from the latest
 // quote; its fall percentage is signed (a fall of 0.2 % is -0.2).

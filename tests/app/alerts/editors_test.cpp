@@ -198,6 +198,18 @@ TEST_F(Editors, ACardOpenedAgainStartsFromTheQuoteNowAndStoresThePriceShown)
     w.read(r);
     EXPECT_EQ(w.warnMore, warnScale(2763.29));
 
+    // A symbol finer than the fields' two decimals keeps its own, so the bound stays above the price.
+    MarketCategoryMo fine = symbolOf("EU5");
+    fine.decimal = 5;
+    deliver(fine.fullCode(), 1.0504, 1.04);
+    auto* fx = new PriceAlertView(fine, &window);
+    fx->confirm();
+    ASSERT_EQ(sent.count(2), 2);
+    corekit::ByteBuffer fr(sent.withSubOp(2)[1].mid(4));
+    STWarn fw;
+    fw.read(fr);
+    EXPECT_EQ(fw.warnMore, warnScale(1.05250));
+
     // A value the user set is not replaced by a later quote.
     auto* edited = new PriceAlertView(s, &window);
     edited->riseSection()->priceField()->changed(2800);
