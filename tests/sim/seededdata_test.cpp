@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <time.h>
+
 TEST(SeededData, KnownSymbolsTradeNearTheirLevelsAndLondonGoldWithSpotGold)
 {
     sim::SimServer server;
@@ -138,4 +140,38 @@ TEST(SeededData, CommentTimesWrittenAsTextCarryTheirZone)
         EXPECT_LE(at.toSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch());
     }
     EXPECT_GE(texts, 1);
+}
+
+TEST(SeededData, CalendarTimesAreBeijingTimesOnAMachineInAnyZone)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    for (const char* zone : {"UTC", "America/New_York", "Asia/Shanghai"}) {
+        qputenv("TZ", zone);
+        tzset();
+        sim::SimServer server;
+        // 10:00 in Beijing.
+        const QDateTime instant(QDate(2025, 1, 6), QTime(2, 0), QTimeZone::utc());
+        server.calendarFeed().now = [instant] { return instant.toLocalTime(); };
+        const QDate day(2025, 1, 6);
+        int published = 0;
+        for (const ordered_json& item : server.calendarFeed().macroDay(day)) {
+            const std::string text = item["pub_time"].get<std::string>();
+            const QDateTime at = QDateTime::fromSecsSinceEpoch(item["pub_time_unix"].get<qint64>(), QTimeZone(8 * 3600));
+            EXPECT_EQ(text, at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString()) << zone;
+            EXPECT_EQ(at.date(), day) << zone << ' ' << text;
+            if (item.contains("actual") && text.substr(11) != "00:00:00") {
+                EXPECT_LE(at, instant) << zone << ' ' << text;
+                ++published;
+            }
+        }
+        EXPECT_GE(published, 2) << zone;
+        for (const ordered_json& e : server.calendarFeed().eventDay(day))
+            EXPECT_EQ(e["event_time"].get<std::string>().substr(0, 10), "2025-01-06") << zone;
+    }
+    if (hadTz)
+        qputenv("TZ", oldTz);
+    else
+        qunsetenv("TZ");
+    tzset();
 }

@@ -5,6 +5,7 @@
 #include "flashsocketservice.h"
 
 #include <QPointer>
+#include <QTimeZone>
 #include <QTimer>
 #include <QUrl>
 #include <zlib.h>
@@ -24,6 +25,9 @@ const char* const kIndicators[] = {"CPI年率", "失业率", "非农就业人数
 std::string text(const QString& s) { return s.toStdString(); }
 std::string stamp(const QDateTime& t) { return text(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))); }
 int dayNumber(const QDate& d) { return int(d.toJulianDay() % 10000); }
+// The service's times are Beijing times, whatever zone the machine runs in.
+const QTimeZone kBeijing(8 * 3600);
+QDateTime bj(const QDate& day, const QTime& time) { return QDateTime(day, time, kBeijing); }
 
 // A macro-shaped item, the form macro data, futures and stock days share.
 ordered_json macroItem(const QString& filesBase, const QDate& day, const QDateTime& when, int i, bool published,
@@ -90,29 +94,29 @@ QDate CalendarFeed::monday() const
 {
     if (pinnedMonday)
         return *pinnedMonday;
-    const QDate today = now().date();
+    const QDate today = beijingNow().date();
     return today.addDays(-(today.dayOfWeek() - 1));
 }
 
 ordered_json CalendarFeed::macroDay(const QDate& day) const
 {
-    const QDateTime clock = now();
+    const QDateTime clock = beijingNow();
     const bool today = day == clock.date();
     ordered_json items = ordered_json::array();
     // Today: published, due within half an hour, two at one later minute, later ones, and
     // one at midnight; other days: through the day.
     static const int todayMinutes[] = {-120, -60, -10, 10, 20, 90, 90, 150, 200, 260, 320};
-    const QDateTime minute = QDateTime(clock.date(), QTime(clock.time().hour(), clock.time().minute()));
+    const QDateTime minute = bj(clock.date(), QTime(clock.time().hour(), clock.time().minute()));
     for (int i = 0; i < 12; ++i) {
         QDateTime when;
         if (i == 11) {
-            when = QDateTime(day, QTime(0, 0));
+            when = bj(day, QTime(0, 0));
         } else if (today) {
             when = minute.addSecs(todayMinutes[i] * 60);
             if (when.date() != day)
-                when = QDateTime(day, when.date() < day ? QTime(0, 1) : QTime(23, 59));
+                when = bj(day, when.date() < day ? QTime(0, 1) : QTime(23, 59));
         } else {
-            when = QDateTime(day, QTime(8 + i, i % 2 ? 30 : 0));
+            when = bj(day, QTime(8 + i, i % 2 ? 30 : 0));
         }
         const bool published = today ? when <= clock && i != 11 : day < clock.date();
         ordered_json item = macroItem(filesBase, day, when, i, published, "");
@@ -142,7 +146,7 @@ ordered_json CalendarFeed::eventDay(const QDate& day) const
                                            "OPEC+举行部长级会议。", "英国央行公布会议纪要"};
     static const int minutes[] = {0, 9 * 60 + 30, 14 * 60, 20 * 60 + 30, 0};
     for (int i = 0; i < 5; ++i) {
-        const QDateTime when(day, QTime(minutes[i] / 60, minutes[i] % 60));
+        const QDateTime when = bj(day, QTime(minutes[i] / 60, minutes[i] % 60));
         ordered_json e{{"id", dayNumber(day) * 100 + 50 + i},
                        {"event_time", stamp(when)},
                        {"event_content", contents[i]},
@@ -177,7 +181,7 @@ ordered_json CalendarFeed::futuresDay(const QDate& day) const
 {
     ordered_json items = ordered_json::array();
     for (int i = 0; i < 3; ++i)
-        items.push_back(macroItem(filesBase, day, QDateTime(day, QTime(9 + 2 * i, 0)), i, day < now().date(), "期货"));
+        items.push_back(macroItem(filesBase, day, bj(day, QTime(9 + 2 * i, 0)), i, day < beijingNow().date(), "期货"));
     return items;
 }
 
@@ -209,7 +213,7 @@ ordered_json CalendarFeed::hkDay(const QDate& day) const
 {
     ordered_json items = ordered_json::array();
     for (int i = 0; i < 3; ++i)
-        items.push_back(macroItem(filesBase, day, QDateTime(day, QTime(10 + i, 0)), i, day < now().date(), "港股"));
+        items.push_back(macroItem(filesBase, day, bj(day, QTime(10 + i, 0)), i, day < beijingNow().date(), "港股"));
     return items;
 }
 
@@ -217,7 +221,7 @@ ordered_json CalendarFeed::usDay(const QDate& day) const
 {
     ordered_json items = ordered_json::array();
     for (int i = 0; i < 3; ++i) {
-        ordered_json item = macroItem(filesBase, day, QDateTime(day, QTime(21 + i, 30)), i, day < now().date(), "美股");
+        ordered_json item = macroItem(filesBase, day, bj(day, QTime(21 + i, 30)), i, day < beijingNow().date(), "美股");
         if (i == 2)
             item["time_status"] = "盘后";
         items.push_back(item);
@@ -272,7 +276,7 @@ QStringList CalendarFeed::flagPaths()
 
 std::optional<ordered_json> CalendarFeed::release()
 {
-    const QDate today = now().date();
+    const QDate today = beijingNow().date();
     for (const ordered_json& item : macroDay(today)) {
         if (item.contains("actual") || item["pub_time"].get<std::string>().substr(11) == "00:00:00")
             continue;

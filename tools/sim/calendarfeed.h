@@ -91,6 +91,8 @@ public:
 
     // The simulator's clock (tests may move it).
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // That clock on the Beijing wall clock, the zone of every time the service sends.
+    [[nodiscard]] QDateTime beijingNow() const { return now().toOffsetFromUtc(8 * 3600); }
 
 private:
     // The two roads: a 2006 or 2007 request on the socket, and the HTTP family.

@@ -1,5 +1,7 @@
 #include "app/alerts/pricealertforms.h"
 
+#include <QString>
+#include <algorithm>
 #include <cmath>
 
 namespace app {
@@ -12,13 +14,30 @@ QString noSideMessage() { return QStringLiteral("请开启上涨或下跌预警"
 
 } // namespace
 
+double shownPrice(double price, int symbolDecimals)
+{
+    return QString::number(price, 'f', std::clamp(symbolDecimals, 2, 8)).toDouble();
+}
+
 // ---- PriceAlertForm
+
+bool PriceAlertForm::takeLastHeard(double price)
+{
+    const bool filled = takeQuote(price);
+    provisional = filled;
+    return filled;
+}
 
 bool PriceAlertForm::takeQuote(double price)
 {
     latest = price;
     if (latest <= 0)
         return false;
+    if (provisional) {
+        provisional = false;
+        risePrice = 0;
+        fallPrice = 0;
+    }
     bool filled = false;
     if (risePrice == 0) {
         risePrice = latest * 1.002;
@@ -35,18 +54,21 @@ bool PriceAlertForm::takeQuote(double price)
 
 void PriceAlertForm::setRiseOn(bool on)
 {
+    provisional = false;
     riseOn = on;
     fallOn = !on;
 }
 
 void PriceAlertForm::setFallOn(bool on)
 {
+    provisional = false;
     fallOn = on;
     riseOn = !on;
 }
 
 void PriceAlertForm::editRisePrice(double v)
 {
+    provisional = false;
     risePrice = v;
     if (latest > 0)
         risePercent = (v - latest) / latest * 100;
@@ -54,6 +76,7 @@ void PriceAlertForm::editRisePrice(double v)
 
 void PriceAlertForm::editRisePercent(double v)
 {
+    provisional = false;
     risePercent = v;
     if (latest > 0)
         risePrice = latest * (1 + v / 100);
@@ -61,6 +84,7 @@ void PriceAlertForm::editRisePercent(double v)
 
 void PriceAlertForm::editFallPrice(double v)
 {
+    provisional = false;
     fallPrice = v;
     if (latest > 0)
         fallPercent = (v - latest) / latest * 100;
@@ -68,6 +92,7 @@ void PriceAlertForm::editFallPrice(double v)
 
 void PriceAlertForm::editFallPercent(double v)
 {
+    provisional = false;
     fallPercent = v;
     if (latest > 0)
         fallPrice = latest * (1 + v / 100);

@@ -10,6 +10,11 @@ namespace app {
 // The values of the price editors and how they follow quotes and edits, apart from the
 // widgets. Exactly one side is on at any time: switching one side flips the other.
 
+// A price at the symbol's precision, never below the two decimals its field shows: what "确定"
+// stores, rather than the unrounded value a percentage or a quote gave. (A finer symbol keeps
+// its own decimals, so a bound is never rounded to the wrong side of the price.)
+[[nodiscard]] double shownPrice(double price, int symbolDecimals);
+
 // The new-alert editor. Prices stay in step with percentages measured from the latest
 // quote; its fall percentage is signed (a fall of 0.2 % is -0.2).
 struct PriceAlertForm {
@@ -21,8 +26,14 @@ struct PriceAlertForm {
     double fallPrice = 0;
     double fallPercent = 0;
 
+    // Filled from the last quote heard before the card opened, which may be old: the first
+    // quote that arrives while the card is open fills again, unless the user changed something.
+    bool provisional = false;
+
     // A quote's price: an empty (0) side is filled at 0.2 % from it. True when it filled one.
     bool takeQuote(double price);
+    // The last quote heard, filling the card as it opens.
+    bool takeLastHeard(double price);
     void setRiseOn(bool on);
     void setFallOn(bool on);
     void editRisePrice(double v);

@@ -33,7 +33,7 @@ PriceAlertView::PriceAlertView(const MarketCategoryMo& symbol, QWidget* parent) 
             refresh();
     });
     // The last quote heard fills the fields now rather than with the next tick.
-    if (const auto q = QuoteHub::instance().last(symbol.fullCode()); q && m_form.takeQuote(q->price))
+    if (const auto q = QuoteHub::instance().last(symbol.fullCode()); q && m_form.takeLastHeard(q->price))
         refresh();
 }
 
@@ -49,8 +49,9 @@ void PriceAlertView::confirm()
         MyGlobal::showInfo(*refusal);
         return;
     }
-    const bool sent = PriceWarnMag::instance().setPriceWarn(m_symbol.fullCode(), m_form.riseOn, m_form.risePrice,
-                                                            m_form.fallOn, m_form.fallPrice);
+    const bool sent = PriceWarnMag::instance().setPriceWarn(
+        m_symbol.fullCode(), m_form.riseOn, shownPrice(m_form.risePrice, m_symbol.decimal), m_form.fallOn,
+        shownPrice(m_form.fallPrice, m_symbol.decimal));
     if (!sent) {
         // Nothing went out: the editor stays, with the reason.
         MyGlobal::showError(WarnChannel::currentUserId() == 0 ? QStringLiteral("用户未登录") : QStringLiteral("添加预警失败"));

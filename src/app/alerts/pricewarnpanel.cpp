@@ -78,7 +78,8 @@ void PriceWarnPanel::confirm()
     }
     alerteditor::recordUsage(QStringLiteral("修改价格预警"), m_symbol);
     const bool sent =
-        PriceWarnMag::instance().changePriceWarn(m_warn, m_form.riseOn, m_form.risePrice, m_form.fallOn, m_form.fallPrice);
+        PriceWarnMag::instance().changePriceWarn(m_warn, m_form.riseOn, shownPrice(m_form.risePrice, m_symbol.decimal),
+                                                 m_form.fallOn, shownPrice(m_form.fallPrice, m_symbol.decimal));
     if (!sent) {
         MyGlobal::showError(WarnChannel::currentUserId() == 0 ? QStringLiteral("用户未登录") : QStringLiteral("添加预警失败"));
         return;

@@ -17,7 +17,7 @@ namespace app {
 namespace {
 QString sendTime(qint64 epochSeconds)
 {
-    const QTime t = QDateTime::fromSecsSinceEpoch(epochSeconds).time();
+    const QTime t = beijingWallOfSecs(epochSeconds).time();
     return QString::asprintf("%02d:%02d 发送提醒", t.hour(), t.minute());
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/calendar/calendardamag.h"
 #include "app/calendar/calendarevmag.h"
+#include "app/calendar/calendardatemodel.h"
 #include "corekit/console.h"
 #include "corekit/jsonfields.h"
 #include "corekit/localstorageutil.h"
@@ -140,7 +141,7 @@ QString CalendarClockManager::getCalenderWarringTime(qint64 iId, QList<qint64>& 
     for (const CalendarClockModel& r : m_map) {
         if (!r.isFor(kind, iId))
             continue;
-        const QDateTime t = QDateTime::fromSecsSinceEpoch(r.iTime.value_or(0));
+        const QDateTime t = beijingWallOfSecs(r.iTime.value_or(0));
         if (r.iAheadTime)
             leads.append(*r.iAheadTime);
         return QString::asprintf("%02d:%02d 提醒", t.time().hour(), t.time().minute());

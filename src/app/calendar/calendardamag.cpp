@@ -4,6 +4,7 @@
 #include "app/calendar/calendarfiltermanager.h"
 #include "app/calendar/calendarwallpaperhandoff.h"
 #include "corekit/clock.h"
+#include "corekit/timezonedata.h"
 #include "corekit/jsonfields.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
@@ -156,7 +157,7 @@ void CalendarDaMag::updateRiliDate(const ordered_json& newsItem)
         return;
     QDateTime when = readCalendarDateTime(textFormOf(newsItem, "time").value_or(QString()));
     if (!when.isValid())
-        when = corekit::Clock::now();
+        when = corekit::TimeZoneData::beijingWallNow();
     const QString date = when.toString(QStringLiteral("yyyy-MM-dd"));
     const auto day = m_dateMap.find(date);
     if (day == m_dateMap.end())

@@ -4,6 +4,7 @@
 #include "corekit/timezonedata.h"
 #include "corekit/jsonfields.h"
 
+#include <QTimeZone>
 #include <algorithm>
 #include <cmath>
 
@@ -22,7 +23,7 @@ QString hhmm(const QDateTime& t) { return t.toString(QStringLiteral("HH:mm")); }
 QDateTime timeOrNow(const QString& text)
 {
     const QDateTime t = readCalendarDateTime(text);
-    return t.isValid() ? t : corekit::Clock::now();
+    return t.isValid() ? t : corekit::TimeZoneData::beijingWallNow();
 }
 
 bool isMidnight(const QDateTime& t) { return t.time().hour() == 0 && t.time().minute() == 0 && t.time().second() == 0; }
@@ -82,6 +83,17 @@ QDateTime readCalendarDateTime(const QString& text)
             d = day.startOfDay();
     }
     return d;
+}
+
+qint64 beijingWallToSecs(const QDateTime& wall)
+{
+    return QDateTime(wall.date(), wall.time(), QTimeZone(8 * 3600)).toSecsSinceEpoch();
+}
+
+QDateTime beijingWallOfSecs(qint64 secsSinceEpoch)
+{
+    const QDateTime bj = QDateTime::fromSecsSinceEpoch(secsSinceEpoch, QTimeZone(8 * 3600));
+    return QDateTime(bj.date(), bj.time());
 }
 
 QString calendarDayTitle(const QDateTime& day)
@@ -231,7 +243,7 @@ CalendarEventModel CalendarEventModel::fromJson(const ordered_json& j)
     e.flagUrl = strictText(j, "flag_url");
     e.country = strictText(j, "country");
     // "time_status" is read as sent: any value there means the time is not fixed.
-    e.iTimeUnix = isNull(member(j, "time_status")) ? qint64(std::floor(double(e.eventTime.toMSecsSinceEpoch()) / 1000.0)) : 0;
+    e.iTimeUnix = isNull(member(j, "time_status")) ? beijingWallToSecs(e.eventTime) : 0;
     return e;
 }
 

@@ -17,9 +17,13 @@ enum class CalendarPublicState { Public, Unpublic };
                                             : QStringLiteral("CalendarPublicState.Unpublic");
 }
 
-// Service date-times ("2025-01-06 09:30:00" or with a T) read as the computer's local time;
-// invalid when the text does not parse.
+// Service date-times ("2025-01-06 09:30:00" or with a T): Beijing wall-clock fields held
+// without a zone, so they show as sent; invalid when the text does not parse.
 [[nodiscard]] QDateTime readCalendarDateTime(const QString& text);
+// The instant of such a Beijing wall-clock value, and back: reminders fire on instants and
+// show Beijing times whatever zone the computer is in.
+[[nodiscard]] qint64 beijingWallToSecs(const QDateTime& wall);
+[[nodiscard]] QDateTime beijingWallOfSecs(qint64 secsSinceEpoch);
 // "yyyy-MM-dd 星期X", with "（今天）" when the day is today.
 [[nodiscard]] QString calendarDayTitle(const QDateTime& day);
 

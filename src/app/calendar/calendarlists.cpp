@@ -702,7 +702,7 @@ QRect CalendarDayList::chipRect(const QRect& row) const
 bool CalendarDayList::reminderEnabled(const CalendarDateModel& m)
 {
     return m.iPubState == CalendarPublicState::Unpublic && m.tdTime.isValid() && m.iPubTimeUnix.value_or(0) != 0 &&
-           corekit::Clock::now() < m.tdTime.addSecs(8 * 3600);
+           corekit::TimeZoneData::beijingWallNow() < m.tdTime.addSecs(8 * 3600);
 }
 
 QString CalendarDayList::reminderIcon(const CalendarDateModel& m) const
@@ -719,7 +719,7 @@ bool CalendarDayList::eventRemindable(const CalendarEventModel& e)
 {
     if (!e.hasTime || e.iTimeUnix == 0 || !e.eventTime.isValid())
         return false;
-    return corekit::Clock::now().secsTo(e.eventTime) / 60 >= 1;
+    return corekit::TimeZoneData::beijingWallNow().secsTo(e.eventTime) / 60 >= 1;
 }
 
 QString CalendarDayList::eventReminderText(const CalendarEventModel& e) const

@@ -65,6 +65,8 @@ void TrayService::reinitTray()
 void TrayService::showMainWindow()
 {
     m_hiddenWithSubWindows = false;
+    // The voice broadcast reads again in the foreground, whatever the background setting.
+    corekit::LocalStorageUtil::setData(QStringLiteral("appVoicePlay"), true);
     if (!m_window)
         return;
     auto& windows = platform::Platform::instance().windows();

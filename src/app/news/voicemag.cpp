@@ -66,8 +66,10 @@ bool VoiceMag::passesImportantFilter(const NewsModel* item)
 {
     if (!FlashVisibilityPolicy::shouldEnqueueVoice(item))
         return false;
+    // False while the main window is hidden to the tray with background reading off: nothing
+    // is read then. Only-important holds whenever reading is allowed.
     if (!setting("appVoicePlay"))
-        return true;
+        return false;
     // One default for the queue and the panel: absent means off.
     if (!setting("voiceImportantOnly"))
         return true;

@@ -11,10 +11,16 @@
 #include "uikit/widgets/images.h"
 
 #include <algorithm>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace app {
+
+namespace {
+// What the narrowest form (a float window) leaves the three values.
+constexpr int kNarrowValuesWidth = 360;
+} // namespace
 
 NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& timeColor, NewsItemType place,
                                        QWidget* parent)
@@ -66,22 +72,41 @@ NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& 
     QLabel* per = valueText(QStringLiteral("前值 "), v ? v->strPer : std::nullopt, p.onSurfaceLow);
     QLabel* exp = valueText(QStringLiteral("预期 "), v ? v->strExpected : std::nullopt, p.onSurfaceLow);
     QLabel* pub = valueText(QStringLiteral("公布 "), v ? v->strPub : std::nullopt, p.onSurface);
+    // 90 wide and 50 apart at the usual sizes; a larger font size widens a value to its
+    // text and takes the room from the gap first, so no figure is cut.
+    auto valueWidth = [&](QLabel* l, const QString& label, const std::optional<QString>& value) {
+        QFont lf = l->font(), vf = l->font();
+        lf.setPixelSize(14);
+        vf.setPixelSize(int(std::ceil(size)));
+        vf.setBold(true);
+        const int text = QFontMetrics(lf).horizontalAdvance(label)
+            + (v ? QFontMetrics(vf).horizontalAdvance(value.value_or(QStringLiteral("--"))) : 0);
+        return std::max(90, text + 4);
+    };
+    const int widths[] = {valueWidth(per, QStringLiteral("前值 "), v ? v->strPer : std::nullopt),
+                          valueWidth(exp, QStringLiteral("预期 "), v ? v->strExpected : std::nullopt),
+                          valueWidth(pub, QStringLiteral("公布 "), v ? v->strPub : std::nullopt)};
     auto* col = newsrow::column(this, 6);
     if (!m_narrow) {
         col->addWidget(new NewsTimeWidget(*model, timeColor, place, this));
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
-        if (name)
+        if (name) {
+            // At a large font size the name takes a second line rather than being cut.
+            m_name->setWordWrap(true);
             row->addWidget(name, 1);
+        }
         if (stars) {
             stars->setFixedWidth(80);
             row->addWidget(stars);
         }
         row->addSpacing(24);
+        int i = 0;
         for (QLabel* l : {per, exp, pub}) {
-            l->setFixedWidth(90);
+            l->setFixedWidth(widths[i]);
             row->addWidget(l);
-            row->addSpacing(50);
+            row->addSpacing(std::max(12, 140 - widths[i]));
+            ++i;
         }
         row->addWidget(chip);
         col->addLayout(row);
@@ -107,7 +132,9 @@ NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& 
             mid->addWidget(name, 1);
         mid->addWidget(chip);
         col->addLayout(mid);
-        auto* vals = new QHBoxLayout;
+        // Side by side in thirds; one to a line where a large font size would cut them there.
+        const bool stacked = std::max({widths[0], widths[1], widths[2]}) * 3 > kNarrowValuesWidth;
+        QBoxLayout* vals = stacked ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout;
         for (QLabel* l : {per, exp, pub})
             vals->addWidget(l, 1);
         col->addSpacing(2);

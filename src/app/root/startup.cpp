@@ -413,9 +413,11 @@ void Startup::injection()
     AfterFirstFrame::run([] { corekit::CrashLogger::instance().cleanOldLogs(); });
 
     // Defaults for what the user has not set, in one rewrite.
+    // The window opens in the foreground: a hide to the tray in an earlier run no longer holds.
     corekit::LocalStorageUtil::store().setAbsent({{QStringLiteral("bNewsStack"), true},
-                                                   {QStringLiteral("appVoicePlay"), true},
                                                    {QStringLiteral("voiceBroadcastOrder"), 0}});
+    if (corekit::LocalStorageUtil::getBool(QStringLiteral("appVoicePlay")) != true)
+        corekit::LocalStorageUtil::setData(QStringLiteral("appVoicePlay"), true);
 
     UserInfoMag::instance().setToken(
         corekit::LocalStorageUtil::getString(QStringLiteral("quvio_token")).value_or(QString()));

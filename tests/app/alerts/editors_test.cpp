@@ -170,8 +170,52 @@ TEST_F(Editors, PriceAlertViewFillsFromTheFirstQuoteAndSetsTheRise)
     corekit::ByteBuffer r(sent.withSubOp(2)[0].mid(4));
     STWarn w;
     w.read(r);
-    EXPECT_EQ(w.warnMore, warnScale(100 * 1.002));
+    EXPECT_EQ(w.warnMore, warnScale(100.20)) << "the price shown, not 100 x 1.002";
     EXPECT_EQ(w.strCodeMarket, s.fullCode());
+}
+
+TEST_F(Editors, ACardOpenedAgainStartsFromTheQuoteNowAndStoresThePriceShown)
+{
+    const MarketCategoryMo s = symbolOf("XAU2");
+    QObject chart; // the chart keeps the symbol's quotes coming
+    auto keep = QuoteHub::instance().subscribe(s.fullCode(), &chart, [](const QuoteMo&) {});
+    deliver(s.fullCode(), 2646.64, 2640);
+    {
+        PriceAlertView first(s, &window);
+        EXPECT_EQ(first.riseSection()->priceField()->text(), QStringLiteral("2651.93"));
+    }
+    // Opened again on the last quote heard, which the market has left behind: the next quote
+    // is the price the card starts from.
+    auto* view = new PriceAlertView(s, &window);
+    EXPECT_EQ(view->riseSection()->priceField()->text(), QStringLiteral("2651.93"));
+    deliver(s.fullCode(), 2757.77, 2640);
+    EXPECT_EQ(view->riseSection()->priceField()->text(), QStringLiteral("2763.29"));
+    EXPECT_EQ(view->fallSection()->priceField()->text(), QStringLiteral("2752.25"));
+    view->confirm();
+    ASSERT_EQ(sent.count(2), 1);
+    corekit::ByteBuffer r(sent.withSubOp(2)[0].mid(4));
+    STWarn w;
+    w.read(r);
+    EXPECT_EQ(w.warnMore, warnScale(2763.29));
+
+    // A symbol finer than the fields' two decimals keeps its own, so the bound stays above the price.
+    MarketCategoryMo fine = symbolOf("EU5");
+    fine.decimal = 5;
+    deliver(fine.fullCode(), 1.0504, 1.04);
+    auto* fx = new PriceAlertView(fine, &window);
+    fx->confirm();
+    ASSERT_EQ(sent.count(2), 2);
+    corekit::ByteBuffer fr(sent.withSubOp(2)[1].mid(4));
+    STWarn fw;
+    fw.read(fr);
+    EXPECT_EQ(fw.warnMore, warnScale(1.05250));
+
+    // A value the user set is not replaced by a later quote.
+    auto* edited = new PriceAlertView(s, &window);
+    edited->riseSection()->priceField()->changed(2800);
+    deliver(s.fullCode(), 2760, 2640);
+    EXPECT_EQ(edited->form().risePrice, 2800);
+    delete edited;
 }
 
 TEST_F(Editors, SignedOutTheEditorStaysOpenAndSaysWhy)

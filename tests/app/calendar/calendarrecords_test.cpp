@@ -77,8 +77,8 @@ TEST(CalendarRecords, MacroItemReadingTable)
             j.erase("pub_time");
         EXPECT_THROW((void)CalendarDateModel::fromJson(j), corekit::jsonfield::FormatError) << extra;
     }
-    // An unreadable time is not a fault of the record: it reads as now.
-    const ClockPin pin(QDateTime(QDate(2025, 1, 6), QTime(9, 5)));
+    // An unreadable time is not a fault of the record: it reads as now, on the Beijing clock.
+    const ClockPin pin(QDateTime(QDate(2025, 1, 6), QTime(9, 5), QTimeZone(8 * 3600)));
     EXPECT_EQ(CalendarDateModel::fromJson(macro({{"pub_time", "soon"}})).strShowTime, QStringLiteral("09:05"));
 }
 

@@ -1,4 +1,5 @@
 #include "app/calendar/calendaralarmpanel.h"
+#include "app/calendar/calendarlists.h"
 #include "calendarfixture.h"
 #include "platform/fake/fakeplatform.h"
 #include "snapshotcheck.h"
@@ -6,6 +7,7 @@
 #include "uikit/skinmgr.h"
 
 #include <QLabel>
+#include <QTimeZone>
 
 using namespace app;
 using namespace caltest;
@@ -143,6 +145,44 @@ TEST_F(CalendarReminders, ThePanelOffersTheLeadTimesStillAheadAndMakesOneChange)
     EXPECT_EQ(changes, (QList<qint64>{900, 0}));
     EXPECT_EQ(clocks.reminders().size(), 1);
     EXPECT_EQ(stored().count(QStringLiteral("\"id\"")), 1);
+}
+
+TEST_F(CalendarReminders, AReminderShowsAndFiresAtTheBeijingTimeInEveryMachineZone)
+{
+    // An event at 10:46 Beijing time is 02:46 UTC, whatever zone the computer is in.
+    const QDateTime pub(QDate(2025, 1, 6), QTime(2, 46), QTimeZone::utc());
+    const QString day = QStringLiteral("2025-01-06");
+    for (const char* zone : {"Asia/Shanghai", "UTC", "America/New_York"}) {
+        const testkit::ScopedTimeZone tz(zone);
+        const CalendarEventModel ev = CalendarEventModel::fromJson(
+            ordered_json{{"id", 31}, {"event_time", "2025-01-06 10:46:00"}, {"event_content", "讲话"}, {"star", 3}});
+        EXPECT_EQ(ev.strShowTime, QStringLiteral("10:46")) << zone;
+        EXPECT_EQ(ev.iTimeUnix, pub.toSecsSinceEpoch()) << zone;
+
+        corekit::Clock::setFixed(pub.addSecs(-16 * 60));
+        EXPECT_TRUE(CalendarDayList::eventRemindable(ev)) << zone;
+        {
+            CalendarAlarmPanel panel({31, ev.iTimeUnix, 0, QStringLiteral("讲话"), day, CalendarReminderKind::Event, std::nullopt, {}});
+            QStringList sends;
+            for (const QLabel* l : panel.findChildren<QLabel*>())
+                if (l->text().endsWith(QStringLiteral("发送提醒")))
+                    sends << l->text();
+            EXPECT_EQ(sends, (QStringList{"10:41 发送提醒", "10:36 发送提醒", "10:31 发送提醒"})) << zone;
+        }
+        clocks.changeWarring(31, ev.iTimeUnix, QStringLiteral("讲话"), 1, day, CalendarReminderKind::Event);
+        QList<qint64> leads;
+        EXPECT_EQ(clocks.getCalenderWarringTime(31, leads, CalendarReminderKind::Event), QStringLiteral("10:41 提醒")) << zone;
+
+        const qsizetype shown = fakes.notifier->shown.size();
+        clocks.checkCalenderWarring(pub.addSecs(-6 * 60).toLocalTime());
+        EXPECT_EQ(clocks.reminders().size(), 1) << zone << ": not before 10:41 Beijing";
+        clocks.checkCalenderWarring(pub.addSecs(-5 * 60).toLocalTime());
+        EXPECT_TRUE(clocks.reminders().isEmpty()) << zone << ": due at 10:41 Beijing";
+        EXPECT_EQ(fakes.notifier->shown.size(), shown + 1) << zone;
+
+        corekit::Clock::setFixed(pub.addSecs(30));
+        EXPECT_FALSE(CalendarDayList::eventRemindable(ev)) << zone << ": the event is past";
+    }
 }
 
 TEST_F(CalendarReminders, PanelSnapshotsInBothSkins)

@@ -156,6 +156,13 @@ TEST_F(CloseFlow, TrayExitWithAskingOffExitsAtOnceAndHidingCopiesVoiceSetting)
     LocalStorageUtil::setData("appVoicePlay", true);
     tray.noSubWindowHideMainWinToTray();
     EXPECT_EQ(LocalStorageUtil::getBool("appVoicePlay"), false); // "voiceBackground" absent
+    // Shown again, the broadcast may read in the foreground.
+    fakes.trayIcon->trigger("show");
+    EXPECT_EQ(LocalStorageUtil::getBool("appVoicePlay"), true);
+    tray.hideMainWinToTray();
+    EXPECT_EQ(LocalStorageUtil::getBool("appVoicePlay"), false);
+    tray.onTrayIconMouseDown(); // no news window to bring forward: the main window comes back
+    EXPECT_EQ(LocalStorageUtil::getBool("appVoicePlay"), true);
 
     setAsking(false);
     fakes.trayIcon->trigger("exit");

@@ -4,6 +4,7 @@
 #include "app/news/newscaches.h"
 #include "app/news/plusedition.h"
 #include "app/news/voicemag.h"
+#include "corekit/clock.h"
 #include "corekit/notifycenter.h"
 #include "newsfixture.h"
 
@@ -178,6 +179,44 @@ TEST_F(Voice, TheNormalEditionDropsPlusVoicesAndStopsTheCurrentOne)
     vm.onEditionSwitchedToNormal(); // the edition tells the app's one queue; this test's queue is its own
     ASSERT_TRUE(QTest::qWaitFor([&] { return out.played.size() == 2; }, 5000));
     EXPECT_EQ(out.played, (QStringList{"p1_t.wav", "n1_t.wav"}));
+}
+
+TEST_F(Voice, OnlyImportantHoldsOverMinutesAndNothingIsReadHiddenWithoutBackground)
+{
+    set("voiceImportantOnly", true);
+    corekit::Clock::setFixed(QDateTime(QDate(2025, 1, 6), QTime(10, 0)));
+    out.playing = true; // a long first voice: every voice taken waits in the queue
+    vm.parseServerVoiceData(voiceText(QStringLiteral("first")));
+    struct Row {
+        int minute;
+        const char* window; // "shown", "hidden" (background off), "hidden+bg" (background on)
+        const char* id;
+        bool important;
+        bool taken;
+    };
+    const Row rows[] = {
+        {0, "shown", "i0", true, true},       {1, "shown", "u1", false, false},
+        {4, "hidden", "u4", false, false},    {4, "hidden", "i4", true, false},
+        {6, "shown", "u6", false, false},     {6, "shown", "i6", true, true},
+        {9, "hidden+bg", "u9", false, false}, {9, "hidden+bg", "i9", true, true},
+        {30, "shown", "u30", false, false},   {30, "shown", "i30", true, true},
+    };
+    int at = 0;
+    for (const Row& r : rows) {
+        corekit::Clock::advanceMs(qint64(r.minute - at) * 60 * 1000);
+        at = r.minute;
+        // What the tray leaves in "appVoicePlay": "voiceBackground" when it hides the window,
+        // true again when it shows it.
+        set("appVoicePlay", std::string(r.window) != "hidden");
+        const QString id = QString::fromLatin1(r.id);
+        const QString text = voiceText(id);
+        NewsModelCache::instance().lookup(id)->important = r.important ? 1 : 0;
+        vm.parseServerVoiceData(text);
+        const bool taken = std::any_of(vm.playQueue().begin(), vm.playQueue().end(),
+                                       [&](const ServerVoiceModel& v) { return v.id == id; });
+        EXPECT_EQ(taken, r.taken) << "minute " << r.minute << ' ' << r.window << ' ' << r.id;
+    }
+    corekit::Clock::setSource({});
 }
 
 // Against the simulator, on the sound manager (SDL_AUDIODRIVER=dummy): two pushed voices are

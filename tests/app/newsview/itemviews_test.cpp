@@ -686,6 +686,47 @@ TEST_F(ItemViews, PictureRowsNeverLeaveAClosingMarkAloneOnALine)
     EXPECT_TRUE(lone.isEmpty()) << lone.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(ItemViews, ACalendarRowsFiguresStayWholeAtEveryOfferedFontSize)
+{
+    auto m = record(NewsType::eDataContenType, QStringLiteral("美国12月失业率"));
+    CalendarDateModel v;
+    v.iStarNum = 3;
+    v.strPer = QStringLiteral("4.2%");
+    v.strExpected = QStringLiteral("4.25%");
+    v.strPub = QStringLiteral("-10.75%");
+    m->calendarMol = v;
+    for (double size : {13.0, 15.0, 24.0, 43.0}) {
+        corekit::LocalStorageUtil::setData(QStringLiteral("strFontSize"), size);
+        for (NewsItemType place : {NewsItemType::eNomalNews, NewsItemType::eFloatNews}) {
+            SCOPED_TRACE(testing::Message() << size << (place == NewsItemType::eNomalNews ? " wide" : " narrow"));
+            QWidget host;
+            auto* box = new QVBoxLayout(&host);
+            box->setContentsMargins(0, 0, 0, 0);
+            box->addWidget(new NewsCalendarWidget(m, Qt::gray, place, &host));
+            host.resize(place == NewsItemType::eNomalNews ? 1000 : 414, 300);
+            host.show();
+            QCoreApplication::processEvents();
+            const auto labels = host.findChildren<QLabel*>(QStringLiteral("calendarValue"));
+            ASSERT_EQ(labels.size(), 3);
+            QList<QRect> taken;
+            for (QLabel* l : labels) {
+                EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+                const QRect r(l->mapTo(&host, QPoint(0, 0)), l->size());
+                EXPECT_LE(r.right(), host.width()) << l->text().toStdString();
+                for (const QRect& t : taken)
+                    EXPECT_FALSE(r.intersects(t)) << "the figures do not overlap";
+                taken << r;
+            }
+            QLabel* name = host.findChild<QLabel*>(QStringLiteral("calendarName"));
+            ASSERT_TRUE(name);
+            if (name->wordWrap())
+                EXPECT_GE(name->height(), name->heightForWidth(name->width())) << "the name is cut";
+            else
+                EXPECT_GE(name->width(), QFontMetrics(name->font()).horizontalAdvance(name->text())) << "the name is cut";
+        }
+    }
+}
+
 TEST_F(ItemViews, TheArticleBesideItsPictureKeepsEveryLineAtEveryOfferedFontSize)
 {
     auto m = record(NewsType::eArticlType);
