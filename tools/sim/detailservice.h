@@ -39,8 +39,9 @@ public:
     // its "offset" (its place from 1); redirect links open article pages under `articleBase`.
     [[nodiscard]] static ordered_json seededFlash(const QString& fullCode, qint64 nowMs, const QString& articleBase);
     // A symbol's reference articles (one page, gold and silver only): elite, VIP and
-    // reveal-tag badges, each thumbnail source, with pictures under `filesBase`.
-    [[nodiscard]] static ordered_json seededHeadlines(const QString& fullCode, const QString& filesBase);
+    // reveal-tag badges, each thumbnail source, with pictures under `filesBase` and redirect
+    // links to article pages under `articleBase`.
+    [[nodiscard]] static ordered_json seededHeadlines(const QString& fullCode, const QString& filesBase, const QString& articleBase);
     // The pictures the articles name, as paths under "/files/".
     [[nodiscard]] static QStringList headlinePicturePaths();
 
