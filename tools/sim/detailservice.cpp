@@ -57,7 +57,7 @@ ordered_json DetailService::seededEvents(qint64 nowMs, double price)
     return list;
 }
 
-ordered_json DetailService::seededFlash(const QString& fullCode, qint64 nowMs, const QString& articleBase)
+ordered_json DetailService::seededFlash(const QString& fullCode, qint64 nowMs, const QString& articleBase, const QString& filesBase)
 {
     const int count = fullCode == QLatin1String("XAUUSD.GOODS") ? 45 : fullCode == QLatin1String("XAGUSD.GOODS") ? 5 : 0;
     const QString name = fullCode.startsWith(QLatin1String("XAG")) ? QStringLiteral("白银") : QStringLiteral("黄金");
@@ -77,9 +77,11 @@ ordered_json DetailService::seededFlash(const QString& fullCode, qint64 nowMs, c
             e = {{"id", id}, {"display_datetime", time}, {"type", "flash"}, {"important", false}, {"content", content},
                  {"mobile_thumbs", ordered_json::array()}, {"pic", ""}};
             break;
-        case 2: // flat with a redirect link
+        case 2: // flat with a redirect link, shown as an article card with its picture
             e = {{"id", id}, {"publish_time", time}, {"type", "flash"}, {"important", 1}, {"content", content},
                  {"web_redirect_url", articleBase.toStdString() + id}};
+            if (!filesBase.isEmpty())
+                e["pic"] = (filesBase + QStringLiteral("/flash/pic%1.png").arg(1 + i % 3)).toStdString();
             break;
         case 3: // a top-level "vip" over the data's level
             e = {{"id", id}, {"time", time}, {"type", "flash"}, {"vip", 1},
@@ -149,7 +151,7 @@ HttpReply DetailService::market(const HttpCall& call)
         return answer(call, {{"list", ordered_json::array()}});
     // Pages of 20 after the offset sent; the last page repeats that offset.
     const qint64 sent = detailQuery(call, "offset").toLongLong();
-    const ordered_json all = seededFlash(detailQuery(call, "symbol"), QDateTime::currentMSecsSinceEpoch(), articleBase);
+    const ordered_json all = seededFlash(detailQuery(call, "symbol"), QDateTime::currentMSecsSinceEpoch(), articleBase, filesBase);
     ordered_json page = ordered_json::array();
     for (qint64 i = std::max<qint64>(0, sent); i < qint64(all.size()) && page.size() < 20; ++i)
         page.push_back(all[size_t(i)]);
