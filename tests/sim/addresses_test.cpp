@@ -200,6 +200,15 @@ TEST(SimAddresses, EveryAddressTheAppOpensIsAPageOfThisHostWithATitle)
                                          {{"x-token", token.toUtf8()}, {"x-version", "1.0"}, {"x-app-id", "test"}}).body),
                 links);
     EXPECT_GE(links.size(), 2) << "related links of items and bookmarks";
+    // The detail tabs' headline cards and flash items.
+    const QString http = QStringLiteral("http://127.0.0.1:") + sim.value("QUVIO_SIM_HTTP_PORT");
+    const qsizetype beforeDetail = links.size();
+    for (const char* type : {"reference", "flash"})
+        for (const char* symbol : {"XAUUSD.GOODS", "XAGUSD.GOODS"})
+            collectUrls(corekit::parseJson(fetchPage(http + QStringLiteral("/market?type=%1&symbol=%2&offset=0")
+                                                                .arg(QLatin1String(type), QLatin1String(symbol))).body),
+                        links);
+    EXPECT_GE(links.size() - beforeDetail, 3) << "links of the detail tabs";
     addresses << configured << chips << links;
 
     for (const QString& address : addresses) {

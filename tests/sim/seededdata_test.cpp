@@ -1,6 +1,7 @@
 // The seeded data a user reads: prices near where the symbols trade, each period its own bars,
 // events that quote the live price, calendar values in their units, times with their zone.
 #include "sim/simserver.h"
+#include "testenv.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,38 @@ TEST(SeededData, FluctuationTimesAreBeijingWallClockTextsNewestFirst)
         else
             EXPECT_GE(at, wallNow.addSecs(-300)) << text.toStdString();
         previous = at;
+    }
+}
+
+// On a machine far from Beijing, the detail tabs' texts still read Beijing's clock and calendar.
+// Between them the zones are a day off Beijing's calendar at every hour.
+TEST(SeededData, DetailFlashAndHeadlineTextsAreBeijingWallClockOnAnyMachine)
+{
+    for (const char* tz : {"America/Los_Angeles", "Pacific/Kiritimati", "Pacific/Pago_Pago"}) {
+        SCOPED_TRACE(tz);
+        const testkit::ScopedTimeZone zone(tz);
+        const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+        const QDateTime beijing = QDateTime::fromMSecsSinceEpoch(nowMs, QTimeZone(8 * 3600));
+        const ordered_json flash = sim::DetailService::seededFlash(QStringLiteral("XAUUSD.GOODS"), nowMs, QStringLiteral("http://a/"));
+        ASSERT_GE(flash.size(), 3u);
+        // The first three carry the time under each of the keys the service uses.
+        const struct {
+            const char* key;
+            int index;
+        } rows[] = {{"time", 0}, {"display_datetime", 1}, {"publish_time", 2}};
+        for (const auto& r : rows) {
+            const ordered_json& e = flash[size_t(r.index)];
+            ASSERT_TRUE(e.contains(r.key)) << r.key;
+            EXPECT_EQ(QString::fromStdString(e[r.key].get<std::string>()),
+                      beijing.addSecs(-600 * r.index - 60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                << r.key;
+        }
+        const ordered_json headlines = sim::DetailService::seededHeadlines(QStringLiteral("XAUUSD.GOODS"), QStringLiteral("http://f"),
+                                                                           QStringLiteral("http://a/"));
+        ASSERT_FALSE(headlines.empty());
+        const QString day = QDateTime::currentDateTimeUtc().toOffsetFromUtc(8 * 3600).date().toString(QStringLiteral("yyyy-MM-dd"));
+        EXPECT_TRUE(QString::fromStdString(headlines[0]["time"].get<std::string>()).startsWith(day))
+            << headlines[0]["time"].get<std::string>();
     }
 }
 

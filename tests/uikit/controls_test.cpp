@@ -12,6 +12,7 @@
 #include "corekit/localstorageutil.h"
 #include "corekit/notifycenter.h"
 #include "testenv.h"
+#include "sim/simserver.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -604,6 +605,59 @@ TEST(MyCachedNetworkImage, LoaderFailureShowsTheErrorImageAndCallsBack)
     EXPECT_EQ(bad.errorAsset(), QStringLiteral("assets/image/dark_default.png"));
     SkinMgr::setSkinIndex(0);
     MyCachedNetworkImage::setLoader({});
+}
+
+// The default loader against the simulator: the feed's thumbnails live under a "/mini"
+// address and come typed application/octet-stream, as the file service sends them.
+TEST(MyCachedNetworkImage, TheDefaultLoaderShowsThePicturesTheFileServiceSends)
+{
+    sim::SimServer server;
+    ASSERT_TRUE(server.start());
+    struct Row {
+        const char* name;
+        QString path;
+        MyCachedNetworkImage::State state;
+    };
+    const Row rows[] = {
+        {"thumbnail", QStringLiteral("/files/flash/pic2.png/mini"), MyCachedNetworkImage::State::Loaded},
+        {"full_size", QStringLiteral("/files/flash/pic2.png"), MyCachedNetworkImage::State::Loaded},
+        {"headline", QStringLiteral("/files/headlines/web-2.png"), MyCachedNetworkImage::State::Loaded},
+        {"missing", QStringLiteral("/files/flash/none.png/mini"), MyCachedNetworkImage::State::Error},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        int errors = 0;
+        NetworkImageOptions o;
+        o.errorCallback = [&] { ++errors; };
+        MyCachedNetworkImage image(server.httpBase() + r.path, o);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return image.state() != MyCachedNetworkImage::State::Loading; }, 10000));
+        EXPECT_EQ(image.state(), r.state);
+        EXPECT_EQ(errors, r.state == MyCachedNetworkImage::State::Error ? 1 : 0);
+    }
+    // A feed builds the rows of an item twice, once to measure them: the measuring images go
+    // while their downloads are under way, and the shown ones still get their pictures.
+    server.routes().setDelay(QStringLiteral("/files/"), 150);
+    std::vector<std::unique_ptr<MyCachedNetworkImage>> shown, measuring;
+    int measuringErrors = 0, measuringStates = 0; // error callbacks and error states
+    NetworkImageOptions counted;
+    counted.errorCallback = [&] { ++measuringErrors; };
+    const qsizetype before = server.routes().calls(QStringLiteral("/files/")).size();
+    for (int i = 0; i < 8; ++i) {
+        measuring.push_back(std::make_unique<MyCachedNetworkImage>(server.httpBase() + rows[0].path, counted));
+        QObject::connect(measuring.back().get(), &MyCachedNetworkImage::stateChanged, [&](MyCachedNetworkImage::State st) {
+            measuringStates += st == MyCachedNetworkImage::State::Error ? 1 : 0;
+        });
+        shown.push_back(std::make_unique<MyCachedNetworkImage>(server.httpBase() + rows[0].path));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.routes().calls(QStringLiteral("/files/")).size() >= before + 16; }, 10000));
+    measuring.clear();
+    EXPECT_EQ(measuringErrors, 0) << "an image that went reports no failure";
+    EXPECT_EQ(measuringStates, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::ranges::none_of(shown, [](const auto& m) { return m->state() == MyCachedNetworkImage::State::Loading; });
+    }, 10000));
+    for (const auto& m : shown)
+        EXPECT_EQ(m->state(), MyCachedNetworkImage::State::Loaded);
 }
 
 TEST(IconStar, LitStarsTurnRedFromThree)

@@ -57,13 +57,13 @@ ordered_json DetailService::seededEvents(qint64 nowMs, double price)
     return list;
 }
 
-ordered_json DetailService::seededFlash(const QString& fullCode, qint64 nowMs, const QString& articleBase)
+ordered_json DetailService::seededFlash(const QString& fullCode, qint64 nowMs, const QString& articleBase, const QString& filesBase)
 {
     const int count = fullCode == QLatin1String("XAUUSD.GOODS") ? 45 : fullCode == QLatin1String("XAGUSD.GOODS") ? 5 : 0;
     const QString name = fullCode.startsWith(QLatin1String("XAG")) ? QStringLiteral("白银") : QStringLiteral("黄金");
     ordered_json list = ordered_json::array();
     for (int i = 0; i < count; ++i) {
-        const QDateTime at = QDateTime::fromMSecsSinceEpoch(nowMs).addSecs(-600 * i - 60);
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(nowMs).toOffsetFromUtc(8 * 3600).addSecs(-600 * i - 60);
         const std::string time = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
         const std::string content = QStringLiteral("【%1快讯%2】现货%1短线波动，市场关注美联储官员讲话。").arg(name).arg(i + 1).toStdString();
         const std::string id = QStringLiteral("sf%1").arg(1000 + i).toStdString();
@@ -77,9 +77,11 @@ ordered_json DetailService::seededFlash(const QString& fullCode, qint64 nowMs, c
             e = {{"id", id}, {"display_datetime", time}, {"type", "flash"}, {"important", false}, {"content", content},
                  {"mobile_thumbs", ordered_json::array()}, {"pic", ""}};
             break;
-        case 2: // flat with a redirect link
+        case 2: // flat with a redirect link, shown as an article card with its picture
             e = {{"id", id}, {"publish_time", time}, {"type", "flash"}, {"important", 1}, {"content", content},
                  {"web_redirect_url", articleBase.toStdString() + id}};
+            if (!filesBase.isEmpty())
+                e["pic"] = (filesBase + QStringLiteral("/flash/pic%1.png").arg(1 + i % 3)).toStdString();
             break;
         case 3: // a top-level "vip" over the data's level
             e = {{"id", id}, {"time", time}, {"type", "flash"}, {"vip", 1},
@@ -109,21 +111,23 @@ QStringList DetailService::headlinePicturePaths()
             QStringLiteral("headlines/mobile-6.png")};
 }
 
-ordered_json DetailService::seededHeadlines(const QString& fullCode, const QString& filesBase)
+ordered_json DetailService::seededHeadlines(const QString& fullCode, const QString& filesBase, const QString& articleBase)
 {
     const auto pic = [&filesBase](int i) { return (filesBase + QLatin1Char('/') + headlinePicturePaths()[i]).toStdString(); };
     const QString name = fullCode.startsWith(QLatin1String("XAU")) ? QStringLiteral("黄金") : QStringLiteral("白银");
     const std::string n = name.toStdString();
-    const std::string day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    // Today on Beijing's calendar, as the service dates its texts.
+    const std::string day = QDateTime::currentDateTimeUtc().toOffsetFromUtc(8 * 3600).date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    const auto article = [&articleBase](const char* id) { return (articleBase + QLatin1String(id)).toStdString(); };
     ordered_json list = ordered_json::array();
     if (fullCode == QLatin1String("XAUUSD.GOODS")) {
         list.push_back({{"id", "h1"}, {"elite_vip", 1}, {"vip", 1}, {"mobile_thumbs", {pic(0)}}, {"time", day + " 10:20"},
                         {"data", {{"title", n + "多头动能回升，机构上调年内目标价"}, {"content", "多家机构认为降息周期仍将支撑" + n + "，短线回调被视为布局机会。"}, {"source", "Quvio研究"}}}});
         list.push_back({{"id", "h2"}, {"vip", 1.0}, {"title", "美联储会议前瞻：" + n + "的三种走势"}, {"content", "<p>议息会议结果将决定<b>" + n + "</b>下一段方向。</p>"},
-                        {"web_thumbs", {pic(1)}}, {"web_redirect_url", "https://redirect.quvio.test/h2"}, {"source", "Quvio"}, {"display_datetime", day + " 09:45"}});
+                        {"web_thumbs", {pic(1)}}, {"web_redirect_url", article("h2")}, {"source", "Quvio"}, {"display_datetime", day + " 09:45"}});
         list.push_back({{"id", "h3"}, {"reveal_tags", {" ", {{"name", n}}, "x"}}, {"title", n + "ETF持仓连续三日增加"}, {"summary", "unused"},
                         {"description", "全球最大" + n + "ETF持仓再度上升，显示长线资金持续流入。"}, {"data", {{"pic", pic(2)}}},
-                        {"web_redirect_url", "https://redirect.quvio.test/h3"}, {"publish_time", day + " 08:30"}});
+                        {"web_redirect_url", article("h3")}, {"publish_time", day + " 08:30"}});
         list.push_back({{"news_id", 123}, {"content", "<p>短句</p>"}, {"time", day + " 07:10"}});
         list.push_back({{"id", "h5"}, {"content", std::string("亚市早盘现货") + n + "窄幅震荡，市场等待今晚公布的非农就业数据与通胀数据指引方向，交易员谨慎观望"},
                         {"source", "Quvio快讯"}, {"created_at", day + " 06:55"}});
@@ -142,12 +146,12 @@ HttpReply DetailService::market(const HttpCall& call)
 {
     const QString type = detailQuery(call, "type");
     if (type == QLatin1String("reference"))
-        return answer(call, {{"list", seededHeadlines(detailQuery(call, "symbol"), filesBase)}});
+        return answer(call, {{"list", seededHeadlines(detailQuery(call, "symbol"), filesBase, articleBase)}});
     if (type != QLatin1String("flash"))
         return answer(call, {{"list", ordered_json::array()}});
     // Pages of 20 after the offset sent; the last page repeats that offset.
     const qint64 sent = detailQuery(call, "offset").toLongLong();
-    const ordered_json all = seededFlash(detailQuery(call, "symbol"), QDateTime::currentMSecsSinceEpoch(), articleBase);
+    const ordered_json all = seededFlash(detailQuery(call, "symbol"), QDateTime::currentMSecsSinceEpoch(), articleBase, filesBase);
     ordered_json page = ordered_json::array();
     for (qint64 i = std::max<qint64>(0, sent); i < qint64(all.size()) && page.size() < 20; ++i)
         page.push_back(all[size_t(i)]);

@@ -36,11 +36,14 @@ public:
     // The 45 seeded events of a symbol with fluctuations, newest first.
     [[nodiscard]] static ordered_json seededEvents(qint64 nowMs, double price);
     // A symbol's seeded flash elements in every form the search service sends, each with
-    // its "offset" (its place from 1); redirect links open article pages under `articleBase`.
-    [[nodiscard]] static ordered_json seededFlash(const QString& fullCode, qint64 nowMs, const QString& articleBase);
+    // its "offset" (its place from 1); redirect links open article pages under `articleBase`,
+    // and their cards show a picture under `filesBase` (none when it is empty).
+    [[nodiscard]] static ordered_json seededFlash(const QString& fullCode, qint64 nowMs, const QString& articleBase,
+                                                  const QString& filesBase = {});
     // A symbol's reference articles (one page, gold and silver only): elite, VIP and
-    // reveal-tag badges, each thumbnail source, with pictures under `filesBase`.
-    [[nodiscard]] static ordered_json seededHeadlines(const QString& fullCode, const QString& filesBase);
+    // reveal-tag badges, each thumbnail source, with pictures under `filesBase` and redirect
+    // links to article pages under `articleBase`.
+    [[nodiscard]] static ordered_json seededHeadlines(const QString& fullCode, const QString& filesBase, const QString& articleBase);
     // The pictures the articles name, as paths under "/files/".
     [[nodiscard]] static QStringList headlinePicturePaths();
 

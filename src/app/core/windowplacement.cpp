@@ -15,7 +15,7 @@ std::vector<WorkArea> MainWindowPositionGuard::workAreas()
     for (const QScreen* s : QGuiApplication::screens()) {
         const qreal dpr = s->devicePixelRatio();
         const QRect g = s->availableGeometry();
-        areas.push_back({QRectF(g.x() * dpr, g.y() * dpr, g.width() * dpr, g.height() * dpr), s == primary});
+        areas.push_back({QRectF(g.x() * dpr, g.y() * dpr, g.width() * dpr, g.height() * dpr), s == primary, dpr});
     }
     if (!areas.empty() && std::none_of(areas.begin(), areas.end(), [](const WorkArea& a) { return a.primary; }))
         areas.front().primary = true;
@@ -87,9 +87,37 @@ QRectF MainWindowPositionGuard::startFrame(const std::optional<QRectF>& saved, c
         size = QSizeF(900, 600);
         centre = true;
     }
-    if (centre)
-        return centeredFrame(size, areas);
+    if (centre) {
+        const QRectF frame = centeredFrame(size, areas);
+        const WorkArea* p = primaryWorkArea(areas);
+        return p ? clearOfFloatWindow(frame, *p) : frame;
+    }
     return ensureVisibleFrame(QRectF(saved->topLeft(), size), areas);
+}
+
+QRectF MainWindowPositionGuard::floatWindowDefaultFrame(const WorkArea& area)
+{
+    const double s = area.scale > 0 ? area.scale : 1.0;
+    return QRectF(area.rect.right() - (kFloatWindowSize.width() + kFloatWindowMargin) * s, area.rect.top() + kFloatWindowMargin * s,
+                  kFloatWindowSize.width() * s, kFloatWindowSize.height() * s);
+}
+
+QRectF MainWindowPositionGuard::clearOfFloatWindow(const QRectF& frame, const WorkArea& area)
+{
+    const QRectF floating = floatWindowDefaultFrame(area);
+    if (!frame.intersects(floating))
+        return frame;
+    const double gap = 8 * (area.scale > 0 ? area.scale : 1.0);
+    const QRectF inner = area.rect.adjusted(8, 8, -8, -8);
+    QRectF below = frame;
+    below.moveTop(floating.bottom() + gap);
+    if (below.bottom() <= inner.bottom())
+        return below;
+    QRectF left = frame;
+    left.moveRight(floating.left() - gap);
+    if (left.left() >= inner.left())
+        return left;
+    return frame;
 }
 
 QRectF MainWindowPositionGuard::centeredFrame(const QSizeF& size) { return centeredFrame(size, workAreas()); }

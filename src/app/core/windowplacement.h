@@ -11,6 +11,7 @@ namespace app {
 struct WorkArea {
     QRectF rect; // screen pixels
     bool primary = false;
+    double scale = 1.0; // screen pixels per logical pixel
 };
 
 // Where the main window opens: centred on the primary work area, or at its saved frame
@@ -31,7 +32,16 @@ public:
     static constexpr QSizeF kDefaultFrameSize{1280, 720};
     // The main window's frame at start: the saved frame when enough of it is visible, else the
     // saved (or default) size centred; a saved size under 500x600 becomes 900x600.
+    // A centred frame is moved below (or else left of) the float window's default frame, so
+    // the float window does not open over the title bar's search box and buttons.
     [[nodiscard]] static QRectF startFrame(const std::optional<QRectF>& saved, const std::vector<WorkArea>& areas);
+    // The float window's default frame: 380x160 logical pixels, 50 inside the work area's
+    // top-right corner (the float windows keep the same numbers).
+    static constexpr QSizeF kFloatWindowSize{380, 160};
+    static constexpr double kFloatWindowMargin = 50;
+    [[nodiscard]] static QRectF floatWindowDefaultFrame(const WorkArea& area);
+    // The frame moved clear of that float frame where the work area has room; else unchanged.
+    [[nodiscard]] static QRectF clearOfFloatWindow(const QRectF& frame, const WorkArea& area);
     [[nodiscard]] static const WorkArea* primaryWorkArea(const std::vector<WorkArea>& areas);
     // Largest share of the frame's area inside any single work area (0 for an empty frame).
     [[nodiscard]] static double maxVisibleAreaRatio(const QRectF& frame, const std::vector<WorkArea>& areas);

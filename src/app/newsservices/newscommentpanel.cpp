@@ -659,6 +659,7 @@ NewsCommentPopup::NewsCommentPopup(QString itemId, std::optional<QString> replyI
     EmojiPicker::Config pc;
     pc.height = 280 - 20;
     pc.searchHint = QStringLiteral("搜索表情");
+    pc.noRecentsText = QStringLiteral("暂无最近使用的表情"); // the picker's own default is English
     m_picker = new EmojiPicker(pc, m_emojiBox);
     m_picker->setTarget(m_input);
     ec->addWidget(m_picker);

@@ -8,6 +8,7 @@
 #include <QGraphicsEffect>
 #include <QLayout>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
@@ -295,6 +296,12 @@ void AloneOverlayMenu::relayout()
 
 bool AloneOverlayMenu::eventFilter(QObject* watched, QEvent* event)
 {
+    // Escape in this window closes the menu, as any menu does; the key goes no further.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !m_closing
+        && host() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == host()->window()) {
+        requestClose();
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && !m_closing && host()) {
         auto* w = static_cast<QWidget*>(watched);
         const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();

@@ -1,5 +1,7 @@
 #include "app/windows/subwindowrecords.h"
 
+#include "app/core/windowplacement.h"
+
 #include "corekit/jsonfields.h"
 
 #include <QVariantList>
@@ -97,10 +99,14 @@ std::optional<SavedFrame> savedFrame(const ordered_json& state, QString* error)
     return f;
 }
 
+// The main window's first placement keeps clear of this frame.
+static_assert(SubWindowDefaultSize::width == MainWindowPositionGuard::kFloatWindowSize.width()
+              && SubWindowDefaultSize::height == MainWindowPositionGuard::kFloatWindowSize.height());
+
 SavedFrame topRightFrame(double left, double top, double width, double scale)
 {
     const double s = scale > 0 ? scale : 1.0;
-    constexpr double margin = 50;
+    constexpr double margin = MainWindowPositionGuard::kFloatWindowMargin;
     SavedFrame f;
     f.size = QSizeF(SubWindowDefaultSize::width * s, SubWindowDefaultSize::height * s);
     f.position = QPointF(left * s + width * s - SubWindowDefaultSize::width * s - margin * s, top * s + margin * s);

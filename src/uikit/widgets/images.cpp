@@ -34,12 +34,19 @@ void defaultLoad(const QUrl& url, QObject* context, std::function<void(bool, QBy
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setTransferTimeout(60000);
     QNetworkReply* reply = nam->get(req);
-    QObject::connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done = std::move(done)] {
+    const QMetaObject::Connection answer = QObject::connect(reply, &QNetworkReply::finished, context, [reply, done = std::move(done)] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const bool ok = reply->error() == QNetworkReply::NoError && (status == 0 || (status >= 200 && status < 300));
         done(ok, ok ? reply->readAll() : QByteArray());
+    });
+    // The context is still connected while it announces its end, and abort() finishes the
+    // reply at once: unhooked first, a dying image never hears of its own cancelled download
+    // (a measuring row that went would otherwise report a failed picture for the item).
+    QObject::connect(context, &QObject::destroyed, reply, [reply, answer] {
+        QObject::disconnect(answer);
+        reply->abort();
+        reply->deleteLater();
     });
 }
 

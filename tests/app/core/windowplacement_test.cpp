@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using app::MainWindowPositionGuard;
 using app::WorkArea;
 
@@ -66,10 +68,44 @@ TEST(MainWindowPositionGuard, StartFrameTable)
 {
     // A saved 480x900 becomes 900x600, centred in the work area less 8 px.
     EXPECT_EQ(MainWindowPositionGuard::startFrame(QRectF(50, 50, 480, 900), kOneScreen), QRectF(510, 220, 900, 600));
-    // Nothing saved: 1280x720 centred.
-    EXPECT_EQ(MainWindowPositionGuard::startFrame(std::nullopt, kOneScreen), QRectF(320, 160, 1280, 720));
+    // Nothing saved: 1280x720 centred, then below the float window's default frame (50..210).
+    EXPECT_EQ(MainWindowPositionGuard::startFrame(std::nullopt, kOneScreen), QRectF(320, 218, 1280, 720));
     // A visible saved frame is kept, also when split over two screens.
     EXPECT_EQ(MainWindowPositionGuard::startFrame(QRectF(1520, 100, 800, 600), kTwoScreens), QRectF(1520, 100, 800, 600));
     // Off every screen: recentred with its own size.
     EXPECT_EQ(MainWindowPositionGuard::startFrame(QRectF(-5000, 0, 800, 600), kOneScreen), QRectF(560, 220, 800, 600));
+}
+
+// The float window opens 380x160 at 50 px inside the primary work area's top-right corner; the
+// main window's first frame keeps its title bar (search box, window buttons) out from under it.
+TEST(MainWindowPositionGuard, FirstFrameKeepsClearOfTheFloatWindow)
+{
+    struct Row {
+        const char* name;
+        WorkArea area;
+        std::optional<QRectF> saved;
+        QRectF expected;
+    };
+    const Row rows[] = {
+        {"moved_below", {QRectF(0, 0, 1920, 1040), true}, std::nullopt, QRectF(320, 218, 1280, 720)},
+        {"moved_below_1600", {QRectF(0, 0, 1600, 1000), true}, std::nullopt, QRectF(160, 218, 1280, 720)},
+        {"scale_two", {QRectF(0, 0, 2560, 1400), true, 2.0}, std::nullopt, QRectF(640, 436, 1280, 720)},
+        // No room below or to the left: centred as before.
+        {"too_small", {QRectF(0, 0, 1366, 768), true}, std::nullopt, QRectF(43, 24, 1280, 720)},
+        // A small saved size is centred clear of it already.
+        {"small_saved_clear", {QRectF(0, 0, 1920, 1040), true}, QRectF(50, 50, 480, 900), QRectF(510, 220, 900, 600)},
+        // Only wide enough on the left.
+        {"moved_left", {QRectF(0, 0, 1900, 800), true}, std::nullopt, QRectF(182, 40, 1280, 720)},
+        // A saved frame is the user's: kept where it was, under the float window or not.
+        {"saved_kept", {QRectF(0, 0, 1920, 1040), true}, QRectF(1400, 60, 800, 600), QRectF(1400, 60, 800, 600)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::vector<WorkArea> areas{r.area};
+        const QRectF frame = MainWindowPositionGuard::startFrame(r.saved, areas);
+        EXPECT_EQ(frame, r.expected);
+        if (std::string_view(r.name) != "too_small" && std::string_view(r.name) != "saved_kept") {
+            EXPECT_FALSE(frame.intersects(MainWindowPositionGuard::floatWindowDefaultFrame(r.area)));
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include "corekit/localstorageutil.h"
 #include "sim/simserver.h"
 #include "snapshotcheck.h"
+#include "uikit/widgets/images.h"
 #include "testenv.h"
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/skinmgr.h"
@@ -281,6 +282,12 @@ TEST_F(FlashSim, StatesAndSnapshots)
             EXPECT_TRUE(vipRows.contains(QStringLiteral("VIP 专享解读"))) << vipRows.join(QLatin1Char('|')).toStdString();
             for (const QString& t : vipRows)
                 EXPECT_FALSE(t.contains(QLatin1String("VIP VIP"))) << t.toStdString();
+            // The article cards show their pictures, not the grey placeholder.
+            const auto pictures = host.root.findChildren<MyCachedNetworkImage*>();
+            EXPECT_FALSE(pictures.isEmpty());
+            WAIT_UNTIL(std::ranges::none_of(pictures, [](const MyCachedNetworkImage* i) { return i->state() == MyCachedNetworkImage::State::Loading; }));
+            for (const MyCachedNetworkImage* i : pictures)
+                EXPECT_EQ(i->state(), MyCachedNetworkImage::State::Loaded) << i->url().toStdString();
             const QImage img = testkit::grabSnapshot(&host.root, QStringLiteral("detail_flash_") + sk);
             EXPECT_TRUE(testkit::hasGround(img, SkinMgr::surface()));
             EXPECT_TRUE(testkit::readsOn(img, QRect(0, 0, 414, 400)));

@@ -224,7 +224,7 @@ TEST_F(HeadlinesSim, OnePageOfCardsThatOpenTheirArticles)
     };
     const Row rows[] = {
         {1, sim.httpBase() + QStringLiteral("/webapp/details.html?id=h2&type=news")},
-        {2, QStringLiteral("https://redirect.quvio.test/h3")},
+        {2, sim.httpBase() + QStringLiteral("/article/h3")},
         {3, sim.httpBase() + QStringLiteral("/webapp/details.html?id=123&type=news")},
     };
     for (const Row& r : rows) {

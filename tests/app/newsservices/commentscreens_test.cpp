@@ -403,6 +403,9 @@ TEST_F(CommentScreensTest, OneBackspaceRemovesAFamilyOrAFlagWhole)
     EXPECT_TRUE(popup->showEmojiPanel());
     EXPECT_EQ(popup->emojiPicker()->currentTab(), EmojiPicker::kRecentsTab);
     EXPECT_EQ(popup->emojiPicker()->searchField()->placeholderText(), QStringLiteral("搜索表情"));
+    if (popup->emojiPicker()->shownEmoji().isEmpty()) {
+        EXPECT_EQ(popup->emojiPicker()->emptyText(), QStringLiteral("暂无最近使用的表情")) << "in the app's language";
+    }
     struct Row {
         const char* name;
         QString text;

@@ -259,6 +259,8 @@ TEST_F(NewsViewSim, TheSeededMixShowsEveryKindOfRowAndPushesSlideInAtTheTop)
         QTRY_VERIFY_WITH_TIMEOUT(std::ranges::none_of(s->findChildren<MyCachedNetworkImage*>(),
                                                      [](const MyCachedNetworkImage* i) { return i->state() == MyCachedNetworkImage::State::Loading; }),
                                  10000);
+        for (const MyCachedNetworkImage* i : s->findChildren<MyCachedNetworkImage*>())
+            EXPECT_EQ(i->state(), MyCachedNetworkImage::State::Loaded) << i->url().toStdString();
         s->_loadMoreMessages();
         ASSERT_TRUE(s->loginTip()->isVisible());
         EXPECT_FALSE(testkit::saveSnapshot(s.get(), skin ? QStringLiteral("newsview_sim_mix_dark")

@@ -20,6 +20,7 @@
 
 #include <QEnterEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -473,6 +474,32 @@ TEST(AloneOverlayMenuExit, LeavingTheWindowClosesTheMenuThenRunsItsExitOnce)
     EXPECT_FALSE(showingAtExit) << "the collapse check that follows is not held off by the fading menu";
     PASS_TIMERS_OF(200);
     EXPECT_EQ(exits, 1);
+}
+
+TEST(AloneOverlayMenuKeys, EscapeClosesTheMenuFromAControlInItOrFromTheWindow)
+{
+    QWidget window;
+    window.resize(380, 300);
+    auto* field = new QLineEdit(&window);
+    field->setGeometry(10, 250, 80, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    const struct {
+        const char* name;
+        bool focusInMenu;
+    } rows[] = {{"a_control_in_the_menu", true}, {"the_window", false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto* inMenu = new QPushButton(QStringLiteral("in menu"));
+        app::AloneOverlayMenu::show({inMenu}, &window, QPoint(300, 30), 180);
+        ASSERT_TRUE(app::AloneOverlayMenu::isShown());
+        QWidget* target = r.focusInMenu ? static_cast<QWidget*>(inMenu) : field;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(app::AloneOverlayMenu::isShown());
+        QTRY_VERIFY(!app::AloneOverlayMenu::isMenuShowing());
+    }
 }
 
 TEST(AloneOverlayMenuLook, GrowsFromItsCornerWithAShadowFitsOnScreenAndLetsTheOutsidePressThrough)

@@ -308,6 +308,8 @@ void PostDetailBody::addComment(const PostCommentModel& comment)
     const qint64 count = (m_item.counter && m_item.counter->commentCount) ? *m_item.counter->commentCount + 1 : m_comments.size() + 1;
     m_comments.prepend(comment);
     m_item = m_item.copyWith(m_item.counter.value_or(CounterModel{}).copyWith(count));
+    // The list keeps its own copy of the post; without this a reopened detail counts one less.
+    PostMag::instance().updateCommentCountLocal(m_item.idText().trimmed(), count);
     rebuild();
 }
 

@@ -213,6 +213,22 @@ void PostMag::_applyLikeUpdate(const QString& postId, int liked)
     }
 }
 
+void PostMag::updateCommentCountLocal(const QString& postId, qint64 count)
+{
+    if (postId.isEmpty())
+        return;
+    QList<PostModel> next = m_posts;
+    for (PostModel& p : next) {
+        if (p.idText() != postId)
+            continue;
+        if (p.counter && p.counter->commentCount == count)
+            return;
+        p = p.copyWith(p.counter.value_or(CounterModel{}).copyWith(std::max<qint64>(0, count)));
+        setPosts(std::move(next));
+        return;
+    }
+}
+
 void PostMag::removePostById(const QString& postId)
 {
     if (postId.isEmpty())

@@ -37,6 +37,9 @@ public:
     void toggleLike(const PostModel& post, std::function<void()> done = {}, std::function<void(const PostError&)> fail = {});
     // A like made elsewhere (the post detail); liked is 1 or 0.
     void updateLikeStatusLocal(const QString& postId, int liked);
+    // A comment written in the post detail: the list shows the detail's new count, and a
+    // detail opened again from the list starts from it.
+    void updateCommentCountLocal(const QString& postId, qint64 count);
     void removePostById(const QString& postId);
 
     // Back to the state of a new manager (tests of the shared instance).

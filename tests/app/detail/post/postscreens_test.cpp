@@ -494,6 +494,40 @@ TEST_F(PostScreens, ANewCommentGoesFirstAndCountsOneMore)
     }
 }
 
+// Sent through the composer, then the detail closed and opened again from the list.
+TEST_F(PostScreens, ACommentSentInTheDetailStillCountsWhenTheDetailIsOpenedAgain)
+{
+    signIn();
+    PostView* view = openTab(kScreenGold, 900, 900);
+    waitForPosts(20);
+    const PostModel post = PostMag::instance().posts()[1];
+    ASSERT_TRUE(post.counter && post.counter->commentCount);
+    const qint64 before = post.commentCount();
+    view->openDetail(post);
+    auto* body = root->findChild<PostDetailBody*>();
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !body->isLoadingComments(); }, 5000));
+    body->_openCommentBox();
+    auto* composer = root->findChild<PostCommentPopupBody*>();
+    ASSERT_NE(composer, nullptr);
+    composer->field()->setPlainText(QStringLiteral("再看一眼"));
+    composer->_send();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->comments().first().content == QStringLiteral("再看一眼"); }, 5000));
+    EXPECT_EQ(body->headerCount(), before + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->findChild<PostCommentPopupBody*>() == nullptr; }, 5000));
+    panel()->hidePanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->findChild<PostDetailBody*>() == nullptr; }, 5000));
+
+    EXPECT_EQ(PostMag::instance().posts()[1].commentCount(), before + 1) << "the list's copy";
+    view->openDetail(PostMag::instance().posts()[1]);
+    auto* again = root->findChild<PostDetailBody*>();
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !again->isLoadingComments(); }, 5000));
+    EXPECT_EQ(again->comments().first().content, QStringLiteral("再看一眼"));
+    EXPECT_EQ(again->headerCount(), before + 1);
+    EXPECT_EQ(again->headerBadge()->text(), QString::number(before + 1));
+}
+
 TEST_F(PostScreens, SignedOutTheCommentEntryOpensTheLoginPage)
 {
     openTab(kScreenGold, 900, 900);
