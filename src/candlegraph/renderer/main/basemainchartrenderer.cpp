@@ -92,10 +92,11 @@ void BaseMainChartRenderer::drawYPrice(QPainter& p, QSizeF body)
     // The newest price's tag is drawn over the axis next: a label it would cover is left out
     // rather than shown in part beside the tag.
     const std::optional<std::pair<double, double>> tag = newestPriceTagSpan(body);
-    const double labelHeight = ViewUtil::measureTextHeight(QStringLiteral("888"), styleHolder.verticalScaleTextStyle);
+    // A pixel beyond the text's box on either side: the glyphs' ink reaches its edges.
+    const double labelHeight = ViewUtil::measureTextHeight(QStringLiteral("888"), styleHolder.verticalScaleTextStyle) + 1;
     TextRenderData data;
     for (double y : gridRows(h, styleHolder.mainChartHeight, styleHolder.mainChartHeaderHeight)) {
-        if (tag && y - 2 > tag->first && y - 2 - labelHeight < tag->second)
+        if (tag && y - 2 + 1 > tag->first && y - 2 - labelHeight < tag->second)
             continue;
         const double value = getHighest() - (getHighest() - getLowest()) / h * y;
         data.items.push_back({Anchor::bottomRight, QPointF(body.width() - styleHolder.scaleTextPadding, y - 2),
