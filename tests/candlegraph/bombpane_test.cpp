@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QTest>
@@ -471,4 +472,89 @@ TEST(BombPaneSnapshots, AnimationFramesAndTheLockFadeInBothLooks)
         EXPECT_EQ(strips.size(), 10u);
     }
     KLineGlobal::setDarkMode(wasDark);
+}
+
+namespace {
+
+// Keeps where each text of a paint lands.
+class HeaderTexts : public QPaintDevice {
+public:
+    explicit HeaderTexts(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    [[nodiscard]] const std::vector<std::pair<QString, QRectF>>& texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        case PdmDpiX:
+        case PdmPhysicalDpiX: return m_probe.logicalDpiX();
+        case PdmDpiY:
+        case PdmPhysicalDpiY: return m_probe.logicalDpiY();
+        default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            const QFontMetricsF fm(item.font());
+            const QRectF box(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(item.text()), fm.height());
+            texts.emplace_back(item.text(), painter()->combinedTransform().mapRect(box));
+        }
+        Type type() const override { return User; }
+        std::vector<std::pair<QString, QRectF>> texts;
+    };
+    mutable Engine m_engine;
+    QSize m_size;
+    QImage m_probe{1, 1, QImage::Format_ARGB32_Premultiplied};
+};
+
+} // namespace
+
+// In a cell of six the header band has no room for the title and the amount: the amount
+// stays and the title stands aside; with room, both show and never touch.
+TEST(BombPane, ANarrowHeaderKeepsTheAmountAndNeverWritesOverTheTitle)
+{
+    testkit::ScopedTimeZone tz{"Asia/Shanghai"};
+    struct Row { double width; bool title; };
+    for (const Row& r : {Row{125, false}, Row{400, true}, Row{960, true}}) {
+        SCOPED_TRACE(r.width);
+        BombChart chart;
+        chart.controller.dataHolder().resourceHolder->bombImage = QImage(33, 33, QImage::Format_ARGB32_Premultiplied);
+        chart.transaction(50, 37037300);
+        HeaderTexts device(QSize(int(r.width), 16));
+        {
+            QPainter p(&device);
+            chart.pane.drawHeader(p, QSizeF(r.width, 16));
+        }
+        bool title = false;
+        bool amount = false;
+        for (const auto& [text, box] : device.texts()) {
+            title = title || text == QStringLiteral("资金炸弹");
+            amount = amount || text.endsWith(QStringLiteral("万美元"));
+        }
+        EXPECT_TRUE(amount);
+        EXPECT_EQ(title, r.title);
+        const auto& texts = device.texts();
+        for (size_t i = 0; i < texts.size(); ++i)
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(texts[i].second.intersects(texts[j].second))
+                    << texts[i].first.toStdString() << " / " << texts[j].first.toStdString();
+    }
 }

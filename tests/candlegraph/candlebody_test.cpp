@@ -110,6 +110,8 @@ public:
     TextRecorder(QSize size, QColor colour) : m_engine(colour), m_size(size) {}
     QPaintEngine* paintEngine() const override { return &m_engine; }
     [[nodiscard]] const std::vector<std::pair<QString, QRectF>>& texts() const { return m_engine.texts; }
+    // Where each picture lands, in device pixels.
+    [[nodiscard]] const std::vector<QRectF>& pictures() const { return m_engine.pictures; }
 
 protected:
     int metric(PaintDeviceMetric m) const override
@@ -135,7 +137,10 @@ private:
         bool begin(QPaintDevice*) override { return true; }
         bool end() override { return true; }
         void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override
+        {
+            pictures.push_back(painter()->combinedTransform().mapRect(r));
+        }
         void drawPath(const QPainterPath&) override {}
         void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
         void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
@@ -150,6 +155,7 @@ private:
         Type type() const override { return User; }
         QColor colour;
         std::vector<std::pair<QString, QRectF>> texts;
+        std::vector<QRectF> pictures;
     };
     mutable Engine m_engine;
     QSize m_size;
@@ -223,4 +229,90 @@ TEST(CandleBody, ExtremeLabelsStayWholeInsideTheBarArea)
             }
         }
     }
+}
+
+// The newest price's tag is drawn over the price axis: a label it would cover is left out,
+// so no value shows half hidden beside the tag (the top one included), and the others stay.
+TEST(CandleBody, TheNewestPriceTagLeavesOutTheAxisLabelsItCovers)
+{
+    for (const bool countdown : {false, true}) {
+        for (const double at : {0.0, 0.02, 0.2, 0.33, 0.5, 0.66, 0.9, 1.0}) {
+            SCOPED_TRACE(testing::Message() << (countdown ? "countdown, " : "") << "newest close at " << at);
+            PaintedChart chart(charttest::walk(200), [&](KLineConfigMo& c) { c.showCountdown = countdown; });
+            DataHolder& h = chart.holder();
+            const QSize size(250, 300);
+            chart.paint(size);
+            // The newest bar's close moved to a share of the shown range, from the top.
+            CandleMo& newest = *h.candles.front();
+            const double span = h.mainHighest - h.mainLowest;
+            newest.close = h.mainHighest - at * span;
+            newest.open = newest.close + span / 100;
+            newest.high = std::max(newest.high, newest.open);
+            newest.low = std::min(newest.low, newest.close);
+            chart.paint(size);
+            const QColor axis = chart.style().verticalScaleTextStyle.color;
+            TextRecorder device(size, axis);
+            {
+                QPainter p(&device);
+                KLineChartPainter(&chart.controller, h).paint(p, QSizeF(size));
+            }
+            const double bodyTop = h.mainBodyTop;
+            const double bodyHeight = h.mainBodySize.height();
+            const double y = bodyTop + (h.mainHighest - newest.close) / (h.mainHighest - h.mainLowest) * bodyHeight;
+            const double bottom = countdown && chart.style().enableCountdown() ? y + 29.3 : y + 10;
+            const double axisLeft = size.width() - chart.style().priceAxisWidth;
+            int labels = 0;
+            for (const auto& [text, box] : device.texts()) {
+                if (box.left() < axisLeft - 1)
+                    continue; // not on the price axis
+                ++labels;
+                EXPECT_FALSE(box.bottom() > y - 10 + 0.5 && box.top() < bottom - 0.5)
+                    << text.toStdString() << " " << box.top() << ".." << box.bottom() << " under the tag at " << y;
+            }
+            EXPECT_GE(labels, 2) << "only the covered labels go";
+        }
+    }
+}
+
+// The watermark in the main pane's lower left corner gives way to a high or low label that
+// reaches it, as they do in small cells; where none does, it stays.
+TEST(CandleBody, TheWatermarkGivesWayToAnExtremeLabel)
+{
+    const QColor marker(1, 2, 250);
+    int hidden = 0;
+    int kept = 0;
+    for (const int width : {250, 480, 960}) {
+        for (int shift = 0; shift <= 120; shift += 3) {
+            SCOPED_TRACE(testing::Message() << width << " px, scrolled " << shift << " bars");
+            PaintedChart chart(charttest::walk(400), [&](KLineConfigMo& c) { c.extremeColor = marker; });
+            DataHolder& h = chart.holder();
+            h.resourceHolder->logoImage = QImage(198, 48, QImage::Format_ARGB32_Premultiplied);
+            h.resourceHolder->logoImage.fill(QColor(200, 200, 200, 120));
+            const QSize size(width, 300);
+            chart.paint(size);
+            if (shift > 0) {
+                h.changeLoadMoreStatus(LoadStatusEnum::end);
+                h.scroll(shift * h.candleRange());
+                chart.paint(size);
+            }
+            TextRecorder device(size, marker);
+            {
+                QPainter p(&device);
+                KLineChartPainter(&chart.controller, h).paint(p, QSizeF(size));
+            }
+            const QRectF mark(8, h.mainBodyTop + h.mainBodySize.height() - 8 - 16, 66, 16);
+            bool drawn = false;
+            for (const QRectF& at : device.pictures())
+                if (std::abs(at.left() - mark.left()) < 1 && std::abs(at.top() - mark.top()) < 1.5 && std::abs(at.width() - 66) < 1)
+                    drawn = true;
+            bool reached = false;
+            ASSERT_EQ(device.texts().size(), 2u);
+            for (const auto& [text, box] : device.texts())
+                reached = reached || box.adjusted(0.5, 0.5, -0.5, -0.5).intersects(mark);
+            EXPECT_EQ(drawn, !reached);
+            ++(drawn ? kept : hidden);
+        }
+    }
+    EXPECT_GT(hidden, 0);
+    EXPECT_GT(kept, 0);
 }

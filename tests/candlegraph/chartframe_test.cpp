@@ -6,6 +6,9 @@
 #include "candlegraph/renderer/chartframe.h"
 #include "candlegraph/util/viewutil.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace candlegraph;
@@ -36,6 +39,10 @@ TEST(PaneHeights, AutomaticSharesKeepThirtyPercentOfTheScreenForTheMainPane)
         // bomb 36 + one regular pane: the main pane takes what the special panes leave.
         {"special panes apart", 2, 2, 1, 36, 600, 400 - 36 - 80, 80},
         {"special panes on a short screen", 3, 3, 1, 36, 1000, 300, (400 - 300 - 36) / 2.0},
+        // A grid cell's chart under 30 % of the screen's height: the panes stay inside it.
+        {"a cell alone under a third of the screen", 0, 0, 0, 0, 1500, 400, 80},
+        {"a cell with a pane under a third of the screen", 1, 1, 0, 0, 1500, 320, 80},
+        {"a cell with the bomb pane under a third of the screen", 1, 1, 1, 36, 1500, 364, 80},
     };
     for (const Row& r : rows) {
         PaneHeightInput in;
@@ -50,6 +57,7 @@ TEST(PaneHeights, AutomaticSharesKeepThirtyPercentOfTheScreenForTheMainPane)
         const PaneHeights h = computePaneHeights(in);
         EXPECT_NEAR(h.main, r.main, 1e-9) << r.name;
         EXPECT_NEAR(h.secondary, r.secondary, 1e-9) << r.name;
+        EXPECT_LE(h.main + r.specialHeight + h.secondary * std::max(0, r.list - r.special), in.height + 1e-9) << r.name;
     }
 }
 
@@ -197,6 +205,28 @@ TEST(TimeAxis, LandscapeLabelsNeverTouch)
         for (size_t k = 1; k < picked.size(); ++k)
             EXPECT_GE(in.xs[size_t(picked[k])] - in.xs[size_t(picked[k - 1])], 60.0 + 10);
     }
+}
+
+// A cell of six shows its few bars near the left edge: a label is drawn there as soon as it
+// stands whole, and the next keeps the spacing from it.
+TEST(TimeAxis, ACellsBarsNearTheLeftEdgeGetTheirLabel)
+{
+    TimeAxisInput in;
+    in.paneWidth = 138;
+    in.patternWidth = 33; // n = 2: a spacing of 43
+    in.portrait = true;
+    for (int i = 0; i < 8; ++i) {
+        in.xs.push_back(39 - i * 5); // from x 39 (newest) down to 4
+        in.textWidths.push_back(30);
+    }
+    // The oldest bar whose label clears the edge: x 19 (index 4); nothing within 43 after it.
+    EXPECT_EQ(pickTimeLabels(in), (std::vector<int>{4}));
+    in.xs.push_back(80); // a later bar far enough on (the order does not matter to the rule)
+    in.textWidths.push_back(30);
+    std::vector<double> xs = in.xs;
+    std::sort(xs.begin(), xs.end(), std::greater<>());
+    in.xs = xs;
+    EXPECT_EQ(pickTimeLabels(in), (std::vector<int>{5, 0}));
 }
 
 TEST(TimeAxis, ALabelThatWouldCrossTheLeftEdgeIsLeftOut)

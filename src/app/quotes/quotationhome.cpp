@@ -151,6 +151,10 @@ void QuotationHome::build()
         m_page->show();
         return;
     }
+    // The narrow window's chart over the list has the chart area beside it now: the list
+    // comes back in its place, so the wide window shows one chart, not two.
+    if (m_page->chartHostShown())
+        corekit::EventBusManager::fire(QuotationWindowEvent{QStringLiteral("hideChartHost")});
     if (!m_row) {
         box->removeWidget(m_page);
         QPointer<QuotationHome> self(this);

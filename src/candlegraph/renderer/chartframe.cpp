@@ -18,7 +18,9 @@ PaneHeights computePaneHeights(const PaneHeightInput& in)
     double m = in.specialCount > 0 ? h - in.specialHeight - s * std::max(0, in.secondaryChartCount - in.specialCount)
                                    : h - s * in.secondaryChartCount;
     const double minimum = in.screenHeight * 0.3;
-    if (m < minimum) {
+    // A chart shorter than that share of the screen (a grid cell) keeps its own shares: a
+    // main pane raised past the chart would push its time axis out of sight.
+    if (m < minimum && minimum < h - in.specialHeight) {
         m = minimum;
         const int r = in.specialCount > 0 ? std::max(0, in.secondaryListSize - in.specialCount) : in.secondaryListSize;
         if (r >= 1)
@@ -173,11 +175,13 @@ std::vector<int> pickTimeLabels(const TimeAxisInput& in)
         // A pane under seven labels' width would have its labels run into each other.
         spacing = std::max(spacing, in.patternWidth + 10);
     }
-    double last = 0;
+    // The spacing is kept between labels; the first one needs only to stand whole inside the
+    // left edge (held a spacing off it, a cell's few bars near the edge had no label at all).
+    std::optional<double> last;
     for (int i = int(in.xs.size()) - 1; i >= 0 && int(picked.size()) < budget; --i) {
         const double screen = in.xs[size_t(i)] + in.scrollRemainder;
         const double w = size_t(i) < in.textWidths.size() ? in.textWidths[size_t(i)] : 0;
-        if (screen - last >= spacing && screen - w / 2 > 0) {
+        if ((!last || screen - *last >= spacing) && screen - w / 2 > 0) {
             picked.push_back(i);
             last = screen;
         }

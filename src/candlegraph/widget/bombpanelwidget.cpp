@@ -98,15 +98,16 @@ QPainterPath BombBarPainter::shortPath(QSizeF size) const
 }
 
 void BombBarPainter::paint(QPainter& p, QSizeF size, const QColor& rise, const QColor& fall,
-                           const QString& fontFamily) const
+                           const QString& fontFamily, const QImage& upArrow, const QImage& downArrow) const
 {
     // No turnover on either side: no share to show.
-    if (!std::isfinite(percent))
+    if (!std::isfinite(percent) || upArrow.isNull() || downArrow.isNull())
         return;
     const double w = size.width();
     const double h = size.height();
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     if (percent != 0 && percent != 100) {
         p.fillPath(longPath(size), rise);
         p.fillPath(shortPath(size), fall);
@@ -115,27 +116,15 @@ void BombBarPainter::paint(QPainter& p, QSizeF size, const QColor& rise, const Q
         p.setBrush(percent == 100 ? rise : fall);
         p.drawRoundedRect(QRectF(0, 0, w, h), 2, 2);
     }
-    // Our own small arrows beside the labels.
     const TextStyle ts{Qt::white, 10, 1.0, fontFamily};
-    const double arrow = 6;
     if (percent >= 50) {
-        QPainterPath up;
-        up.moveTo(2 + arrow / 2, h / 2 - arrow / 2);
-        up.lineTo(2 + arrow, h / 2 + arrow / 2);
-        up.lineTo(2, h / 2 + arrow / 2);
-        up.closeSubpath();
-        p.fillPath(up, Qt::white);
-        CanvasExtension::drawTextExt(p, Anchor::centerLeft, 4 + arrow, h / 2,
+        const QSizeF arrow = CanvasExtension::drawImageExt(p, Anchor::centerLeft, 2, h / 2, upArrow);
+        CanvasExtension::drawTextExt(p, Anchor::centerLeft, 4 + arrow.width(), h / 2,
                                      QString::number(percent, 'f', 0) + QLatin1Char('%'), ts);
     }
     if (percent <= 50) {
-        QPainterPath down;
-        down.moveTo(w - 2 - arrow / 2, h / 2 + arrow / 2);
-        down.lineTo(w - 2 - arrow, h / 2 - arrow / 2);
-        down.lineTo(w - 2, h / 2 - arrow / 2);
-        down.closeSubpath();
-        p.fillPath(down, Qt::white);
-        CanvasExtension::drawTextExt(p, Anchor::centerRight, w - 4 - arrow, h / 2,
+        const QSizeF arrow = CanvasExtension::drawImageExt(p, Anchor::centerRight, w - 2, h / 2, downArrow);
+        CanvasExtension::drawTextExt(p, Anchor::centerRight, w - 4 - arrow.width(), h / 2,
                                      QString::number(100 - percent, 'f', 0) + QLatin1Char('%'), ts);
     }
     p.restore();
@@ -281,6 +270,11 @@ BombPanelWidget::BombPanelWidget(DataHolder& holder, QWidget* parent)
     m_helpImage = ImageUtil::loadUiImageByFileName(QStringLiteral("ic_kline_bomb_help.png"), false, true);
     m_closeImage = ImageUtil::loadUiImageByFileName(QStringLiteral("ic_kline_bomb_panel_close.png"), false, true);
     m_closeNightImage = ImageUtil::loadUiImageByFileName(QStringLiteral("ic_kline_bomb_panel_close.png"), true, false);
+    m_badgeImage = ImageUtil::loadUiImageByFileName(QStringLiteral("ic_kline_bomb_num_bg.png"), false, true);
+    m_badgeNightImage = ImageUtil::loadUiImageByFileName(QStringLiteral("ic_kline_bomb_num_bg.png"), true, false);
+    // The gauges' arrows are white on either look: the night pictures.
+    m_upArrow = ImageUtil::loadUiImageByFileName(QStringLiteral("ic_kline_bomb_arrow_up_small.png"), true, false);
+    m_downArrow = ImageUtil::loadUiImageByFileName(QStringLiteral("ic_kline_bomb_arrow_down_small.png"), true, false);
     // Only on while fading in: the panel paints straight afterwards.
     m_fade = new QGraphicsOpacityEffect(this);
     m_fade->setEnabled(false);
@@ -355,15 +349,35 @@ void BombPanelWidget::updateData()
         hide();
         return;
     }
+    place();
+    show();
+    raiseWithLayer();
+    update();
+}
+
+void BombPanelWidget::rebuild()
+{
+    if (!m_holder.bombPanelOpen || m_model.rows().empty())
+        return;
+    place();
+    update();
+}
+
+void BombPanelWidget::raiseWithLayer()
+{
+    raise();
+    if (m_layer && m_layer->isVisible())
+        m_layer->stackUnder(this);
+}
+
+void BombPanelWidget::place()
+{
     const double w = m_model.panelWidth();
     const double h = kTitleHeight + kColumnHeaderHeight + 0.3 + m_scroll.viewportHeight();
     const double chartWidth = m_holder.totalWidth > 0 ? m_holder.totalWidth : (parentWidget() ? parentWidget()->width() : w);
     const double x = m_model.leftEdge(m_holder.bombPanelX, chartWidth);
     const double y = m_holder.mainBodyTop + m_holder.mainBodySize.height() + 24 - h - 5;
     setGeometry(int(std::lround(x)), int(std::lround(std::max(0.0, y))), int(std::ceil(w)), int(std::ceil(h)));
-    show();
-    raise();
-    update();
 }
 
 void BombPanelWidget::close()
@@ -375,6 +389,8 @@ void BombPanelWidget::close()
     m_dragFromY.reset();
     hide();
 }
+
+QRectF BombPanelWidget::badgeRect() { return QRectF(8, (kTitleHeight - 22) / 2, 22, 22); }
 
 QRectF BombPanelWidget::closeRect() const { return QRectF(width() - 8 - 22, (kTitleHeight - 22) / 2, 22, 22); }
 
@@ -441,14 +457,13 @@ void BombPanelWidget::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 2, 2);
 
     // Title row: badge, title, help, close.
-    const QRectF badge(8, (kTitleHeight - 22) / 2, 22, 22);
-    p.setBrush(QColor::fromRgba(0xFFFCE9C8u));
-    p.drawEllipse(badge);
+    const QRectF badge = badgeRect();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(badge, dark && !m_badgeNightImage.isNull() ? m_badgeNightImage : m_badgeImage);
     TextStyle badgeText{kBrown, 10, 1.0, {}, true};
     CanvasExtension::drawTextExt(p, Anchor::center, badge.center().x() - 1, badge.center().y(), m_model.num(), badgeText);
     TextStyle title{kBrown, 12, 1.0, {}, true};
     CanvasExtension::drawTextExt(p, Anchor::centerLeft, badge.right() + 2, kTitleHeight / 2, QStringLiteral("资金炸弹"), title);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.drawImage(helpRect(), m_helpImage);
     p.drawImage(closeRect(), dark && !m_closeNightImage.isNull() ? m_closeNightImage : m_closeImage);
 
@@ -489,7 +504,7 @@ void BombPanelWidget::paintRows(QPainter& p)
             p.translate(w - 8 - kRatioColumn, cy - kBarHeight / 2);
             BombBarPainter(double(row.mulOrderTur) / total * 100)
                 .paint(p, QSizeF(kRatioColumn, kBarHeight), KLineGlobal::riseColor(), KLineGlobal::fallColor(),
-                       s.numberFontFamily);
+                       s.numberFontFamily, m_upArrow, m_downArrow);
             p.restore();
         }
     }

@@ -30,7 +30,9 @@ public:
     [[nodiscard]] static double calAngleW(double height);
     [[nodiscard]] QPainterPath longPath(QSizeF size) const;
     [[nodiscard]] QPainterPath shortPath(QSizeF size) const;
-    void paint(QPainter& p, QSizeF size, const QColor& rise, const QColor& fall, const QString& fontFamily) const;
+    // Nothing is drawn until both arrows are in.
+    void paint(QPainter& p, QSizeF size, const QColor& rise, const QColor& fall, const QString& fontFamily,
+               const QImage& upArrow, const QImage& downArrow) const;
 
     const double percent;
     const double split; // per cent of the width
@@ -102,6 +104,10 @@ public:
     ~BombPanelWidget() override;
     void updateData();
     void close();
+    // Placed again over a resized chart with the same rows.
+    void rebuild();
+    // Raised over its siblings with its tap-outside layer right under it.
+    void raiseWithLayer();
     [[nodiscard]] const BombPanelModel& model() const { return m_model; }
     [[nodiscard]] const BombRowsScroll& scroll() const { return m_scroll; }
     // Where the rows list sits in the panel.
@@ -111,6 +117,7 @@ public:
     [[nodiscard]] qreal opacity() const;
     [[nodiscard]] QRectF helpIconRect() const { return helpRect(); }
     [[nodiscard]] QRectF closeIconRect() const { return closeRect(); }
+    [[nodiscard]] static QRectF badgeRect();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -126,6 +133,7 @@ private:
     [[nodiscard]] QRectF closeRect() const;
     [[nodiscard]] QRectF helpRect() const;
     void paintRows(QPainter& p);
+    void place();
 
     DataHolder& m_holder;
     BombPanelModel m_model;
@@ -139,6 +147,10 @@ private:
     QImage m_helpImage;
     QImage m_closeImage;
     QImage m_closeNightImage;
+    QImage m_badgeImage;
+    QImage m_badgeNightImage;
+    QImage m_upArrow;
+    QImage m_downArrow;
 };
 
 } // namespace candlegraph

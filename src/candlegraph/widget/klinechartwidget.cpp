@@ -120,6 +120,7 @@ KLineChartWidget::KLineChartWidget(std::shared_ptr<KLineConfigMo> config, KLineC
         m_dataHolder, controller, [this] { prepareBuild(); }, [this](RepaintLevel l) { requestRepaint(l); }, this);
     m_topLayout = new TopLayoutWidget(m_dataHolder, controller, this);
     m_topLayout->onWidthChanged = [this] { m_body->gestureHandler().removeLongPressStatus(); };
+    m_bombPanel = new BombPanelWidget(*m_dataHolder, this);
     m_bullet = new BulletAnimWidget(m_dataHolder, this);
     m_loading = new LoadingWidget(m_dataHolder, this);
     m_heightAnim.setStartValue(0.0);
@@ -228,27 +229,15 @@ void KLineChartWidget::flushFrame()
     }
 }
 
-void KLineChartWidget::rebuildBombPanel()
-{
-    if (m_bombPanel)
-        m_bombPanel->update();
-}
+void KLineChartWidget::rebuildBombPanel() { m_bombPanel->rebuild(); }
 
 void KLineChartWidget::updateBombPanel()
 {
-    if (auto* bomb = qobject_cast<BombPanelWidget*>(m_bombPanel.data()))
-        bomb->updateData();
-    else if (m_bombPanel)
-        m_bombPanel->update();
+    m_bombPanel->updateData();
+    layoutLayers();
 }
 
-void KLineChartWidget::closeBombPanel()
-{
-    if (auto* bomb = qobject_cast<BombPanelWidget*>(m_bombPanel.data()))
-        bomb->close();
-    else if (m_bombPanel)
-        m_bombPanel->hide();
-}
+void KLineChartWidget::closeBombPanel() { m_bombPanel->close(); }
 
 void KLineChartWidget::execBulletUpAnim() { m_bullet->execUpAnim(); }
 
@@ -266,14 +255,6 @@ void KLineChartWidget::setupBulletResource()
 {
     // The resource holder answers the active pair from the rise colour; the body redraws it.
     rebuildKline();
-}
-
-void KLineChartWidget::setBombPanel(QWidget* panel)
-{
-    m_bombPanel = panel;
-    if (panel)
-        panel->setParent(this);
-    layoutLayers();
 }
 
 void KLineChartWidget::prepareBuild()
@@ -379,13 +360,10 @@ void KLineChartWidget::layoutLayers()
     m_body->setVisible(measured && loaded);
     m_topLayout->setVisible(measured && loaded);
     m_bullet->setVisible(measured && loaded && m_bullet->isFlying());
-    if (m_bombPanel) {
-        // The capital-bomb panel shows only while a marker's rows are open.
-        const auto* bomb = qobject_cast<BombPanelWidget*>(m_bombPanel.data());
-        m_bombPanel->setVisible(measured && loaded
-                                && (!bomb || (m_dataHolder->bombPanelOpen && !bomb->model().rows().empty())));
-        m_bombPanel->raise();
-    }
+    // The capital-bomb panel, over the body and the overlay layer, shows only while a marker's
+    // rows are open; its tap-outside layer lies right under it.
+    m_bombPanel->setVisible(measured && loaded && m_dataHolder->bombPanelOpen && !m_bombPanel->model().rows().empty());
+    m_bombPanel->raiseWithLayer();
     // The drawing board is made anew each time a line is selected and goes when it is let go.
     const bool showBoard = measured && loaded && m_dataHolder->isShowDrawBoard;
     if (showBoard && !m_drawBoard) {

@@ -15,6 +15,7 @@
 
 namespace candlegraph {
 
+class BombPanelWidget;
 class DataHolder;
 class KLineChartController;
 class KLineChartPainter;
@@ -54,7 +55,7 @@ private:
 
 // The chart as a widget: binds its controller, loads the chart's images, measures its width
 // and re-applies configuration and style before each build, and stacks the body, the overlay
-// layer, the panel and drawing-board slots, the bullet flight and the loading notice.
+// layer, the capital-bomb panel, the drawing board, the bullet flight and the loading notice.
 // Repaint requests of one event-loop turn merge into one frame at the highest level raised.
 class KLineChartWidget : public QWidget, public KLineChartView {
     Q_OBJECT
@@ -90,8 +91,8 @@ public:
     // Runs the merged frame now (the event loop does it on its next turn).
     void flushFrame();
 
-    // The slot the capital-bomb panel fills.
-    void setBombPanel(QWidget* panel);
+    // The capital-bomb panel a marker tap opens, third in the stack.
+    [[nodiscard]] BombPanelWidget* bombPanel() const { return m_bombPanel; }
     // While a drawn line is selected, else none.
     [[nodiscard]] DrawBoardWidget* drawBoard() const { return m_drawBoard; }
 
@@ -129,7 +130,7 @@ private:
 
     KLineChartBodyWidget* m_body = nullptr;
     TopLayoutWidget* m_topLayout = nullptr;
-    QPointer<QWidget> m_bombPanel;
+    BombPanelWidget* m_bombPanel = nullptr;
     QPointer<DrawBoardWidget> m_drawBoard;
     BulletAnimWidget* m_bullet = nullptr;
     LoadingWidget* m_loading = nullptr;

@@ -29,6 +29,7 @@
 #include "uikit/skinmgr.h"
 #include "support/memorychartboard.h"
 
+#include <QLabel>
 #include <QTest>
 
 using namespace app;
@@ -261,8 +262,9 @@ TEST_F(ChartHostTest, ASymbolPickChangesThatCellOnly)
 }
 
 // The chart area of a 1000, 1280 and 1600 px window (the quote list keeps 446 of them): in
-// every grid each cell's name is whole and each period strip draws only whole tabs, with the
-// selected one among them; nothing of a cell reaches into the next.
+// every grid each cell's name is whole (or cut only where the price needs the room) and each
+// period strip draws only whole tabs, with the selected one among them; nothing of a cell
+// reaches into the next.
 TEST_F(ChartHostTest, EveryCellIsLaidOutForItsWidth)
 {
     // Each cell has a last known price to show, as in the running app: the header folds
@@ -289,7 +291,12 @@ TEST_F(ChartHostTest, EveryCellIsLaidOutForItsWidth)
                 ASSERT_NE(cell, nullptr) << i;
                 auto* symbol = cell->header()->findChild<OneLineText*>(QStringLiteral("symbolName"));
                 ASSERT_NE(symbol, nullptr) << i;
-                QTRY_COMPARE(symbol->shownText(), symbol->text());
+                // The name is whole, or it gave up its end so that the price shows beside it.
+                auto* price = cell->header()->findChild<QLabel*>(QStringLiteral("price"));
+                ASSERT_NE(price, nullptr) << i;
+                QTRY_VERIFY(symbol->shownText() == symbol->text()
+                            || (price->isVisibleTo(host.get()) && symbol->shownText().size() >= 2
+                                && symbol->shownText().endsWith(QStringLiteral("…"))));
                 const QRect cellRect = testkit::areaOf(host.get(), cell);
                 for (QWidget* part : cell->header()->findChildren<QWidget*>()) {
                     if (!part->isVisibleTo(host.get()) || part->width() == 0)

@@ -495,6 +495,34 @@ TEST_F(ToolBarTest, NarrowWidthsKeepTheEntriesWholeAndScrollThePeriods)
     }
 }
 
+// A cell of six beside the quote list of a 1000 px window leaves its bar about 114 px: both
+// entries stay whole ("指标" is not cut to a stroke) and nothing runs over the next.
+TEST_F(ToolBarTest, ACellOfSixKeepsBothEntriesWholeBesideTheStrip)
+{
+    for (const int width : {114, 140, 200, 300}) {
+        SCOPED_TRACE(testing::Message() << width << " px");
+        Options o;
+        o.showSettings = false;
+        ChartToolBar* bar = make(o);
+        page->show();
+        // The cell's grid gives the bar its width, whatever the bar's parts would like.
+        bar->parentWidget()->layout()->removeWidget(bar);
+        bar->setGeometry(0, 0, width, bar->height());
+        QTRY_COMPARE(bar->width(), width);
+        QTest::qWait(20);
+        int right = -1;
+        for (QWidget* w : std::initializer_list<QWidget*>{bar->indicatorEntry(), bar->periodStrip(), bar->drawLineEntry()}) {
+            const QRect r(w->mapTo(bar, QPoint(0, 0)), w->size());
+            EXPECT_GT(r.left(), right) << w->objectName().toStdString();
+            EXPECT_LE(r.right(), bar->width() - 1) << w->objectName().toStdString();
+            if (w != bar->periodStrip()) {
+                EXPECT_GE(r.width(), w->sizeHint().width()) << w->objectName().toStdString();
+            }
+            right = std::max(right, r.right());
+        }
+    }
+}
+
 // Where the strip is narrower than its tabs, an arrow pages to the hidden ones: every period
 // is reached by clicks alone, and no label is ever drawn cut or under an arrow.
 TEST_F(ToolBarTest, ArrowsReachEveryPeriodAndOnlyWholeTabsAreDrawn)

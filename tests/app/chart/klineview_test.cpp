@@ -12,6 +12,8 @@
 #include "candlegraph/holder/configholder.h"
 #include "candlegraph/holder/dataholder.h"
 #include "candlegraph/holder/styleholder.h"
+#include "candlegraph/widget/bombpanelwidget.h"
+#include "candlegraph/widget/klinechartwidget.h"
 #include "app/market/socketfactory.h"
 #include "corekit/sputil.h"
 #include "support/fakesession.h"
@@ -469,4 +471,84 @@ TEST_F(KLineViewTest, DisposeLeavesNothingBehind)
     // Commands after disposal do nothing.
     v->onAddDrawLine(QStringLiteral("趋势线"));
     EXPECT_TRUE(v->chartController().dataHolder().drawLines.empty());
+}
+
+// The chart as the view builds it: a tap on a capital-bomb marker opens the panel over the
+// chart, in the pane's stack above the body and the overlay layer, and a tap beside it closes it.
+TEST_F(KLineViewTest, ATapOnABombMarkerOpensThePanelOverTheChart)
+{
+    user.setUserId(QStringLiteral("7"));
+    user.setToken(QStringLiteral("t"));
+    user.setVip(true);
+    ChartConfigMo c;
+    c.period = 1;
+    KLineView* v = makeView(QStringLiteral("layout_col_0"), c);
+    views.back()->resize(900, 600);
+    views.back()->setAttribute(Qt::WA_DontShowOnScreen, true);
+    views.back()->show();
+    candlegraph::KLineChartController& chart = v->chartController();
+    candlegraph::DataHolder& h = chart.dataHolder();
+    v->setSecondaryIndicator(true);
+    const candlegraph::CandleList list = bars(120);
+    chart.setData(list);
+    candlegraph::BombList bombs;
+    candlegraph::TransactionListDataMo transactions;
+    transactions.config = QStringLiteral(R"({"bomb":[{"time":"0-24","threshold":100}]})");
+    for (int i : {3, 4, 9}) {
+        auto b = std::make_shared<candlegraph::BombMo>();
+        b->time = list[size_t(i)]->time;
+        b->volume = 50;
+        b->amount = 250'000'000;
+        b->mulOrderTur = 7;
+        b->shortOrderTur = 3;
+        bombs.push_back(b);
+        transactions.data.push_back(b->clone());
+    }
+    v->setBombData(bombs);
+    v->setTransactionData(transactions);
+    candlegraph::KLineChartWidget* widget = v->chartWidget();
+    ASSERT_NE(widget, nullptr);
+    // The markers' tap regions carry the bar's index; the one of bar 9 stands alone.
+    std::optional<QPointF> marker;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto& [region, callback] : h.clickRegions)
+                if (region && region->data && region->data->value(QStringLiteral("index")).toInt() == 9
+                    && region->data->contains(QStringLiteral("dx"))) {
+                    QPointF sum;
+                    for (const QPointF& p : region->points)
+                        sum += p;
+                    marker = sum / double(region->points.size());
+                }
+            return marker.has_value();
+        },
+        3000));
+    candlegraph::BombPanelWidget* panel = widget->bombPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+
+    QTest::mouseClick(widget->body(), Qt::LeftButton, {}, marker->toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 3000)) << "a tap on the marker opens the panel";
+    EXPECT_TRUE(h.bombPanelOpen);
+    ASSERT_EQ(panel->model().rows().size(), 1u);
+    EXPECT_EQ(panel->model().num(), QStringLiteral("$"));
+    EXPECT_EQ(panel->parentWidget(), widget);
+    // Over the body and the overlay layer, under nothing but the bullet and the loading notice.
+    const QObjectList& stack = widget->children();
+    EXPECT_GT(stack.indexOf(panel), stack.indexOf(widget->body()));
+    EXPECT_GT(stack.indexOf(panel), stack.indexOf(widget->topLayout()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->opacity() == 1.0; }, 2000)) << "it fades in";
+    QWidget* layer = panel->outsideLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->geometry(), widget->rect());
+    EXPECT_EQ(stack.indexOf(layer), stack.indexOf(panel) - 1);
+    // Its badge is the picture of the look, not a blank.
+    const QImage shot = panel->grab().toImage();
+    const QRect badge = candlegraph::BombPanelWidget::badgeRect().toRect();
+    EXPECT_NE(shot.pixelColor(badge.center() + QPoint(7, -7)), shot.pixelColor(badge.topLeft()));
+
+    QPoint beside(widget->width() / 2, 10);
+    QTest::mouseClick(layer, Qt::LeftButton, {}, beside);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 2000));
+    EXPECT_FALSE(h.bombPanelOpen);
 }

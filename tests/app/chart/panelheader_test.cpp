@@ -250,6 +250,83 @@ TEST_F(PanelHeaderTest, ANarrowCellFoldsTheCodeThenThePercentAndKeepsTheNameWhol
     }
 }
 
+// Narrower still, as six cells beside the quote list of a 1000 px window are: the name gives
+// up its end before the price goes, and only a cell too narrow for even that drops it.
+TEST(PanelHeaderFold, TheNameShortensBeforeThePriceGoes)
+{
+    // A name button of 81 with its arrow of 16 (cut name: 53), code 40, price 65, percent 60,
+    // detail 52 (arrow only: 26).
+    struct Row { const char* what; int available; bool code, percent, detailText, arrow, price; };
+    const Row rows[] = {
+        {"all fits", 400, true, true, true, true, true},
+        {"the code goes first", 280, false, true, true, true, true},
+        {"then the percent", 200, false, false, true, true, true},
+        {"then the detail text", 175, false, false, false, true, true},
+        {"then the name's end", 150, false, false, false, true, true},
+        {"then the name's arrow", 130, false, false, false, false, true},
+        {"the cut name and the price just fit", 53 - 16 + 65 + 26, false, false, false, false, true},
+        {"a pixel short: the price goes", 53 - 16 + 65 + 26 - 1, false, false, false, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ChartPanelHeader::FoldWidths w;
+        w.available = r.available;
+        w.name = 81;
+        w.nameMin = 53;
+        w.arrow = 16;
+        w.code = 40;
+        w.price = 65;
+        w.percent = 60;
+        w.detail = 52;
+        w.detailArrowOnly = 26;
+        const ChartPanelHeader::Fold f = ChartPanelHeader::foldFor(w);
+        EXPECT_EQ(f.showCode, r.code);
+        EXPECT_EQ(f.showPercent, r.percent);
+        EXPECT_EQ(f.showDetailText, r.detailText);
+        EXPECT_EQ(f.showArrow, r.arrow);
+        EXPECT_EQ(f.showPrice, r.price);
+    }
+}
+
+TEST_F(PanelHeaderTest, ACellOfSixBesideTheListKeepsItsPriceAndCutsTheName)
+{
+    // A cell of six beside the quote list of a 1000 px window leaves its header 114 px.
+    for (const int width : {114, 130}) {
+        SCOPED_TRACE(width);
+        const bool focused = false;
+        // The grid gives the cell its width, whatever its row would like.
+        QWidget win;
+        win.resize(400, 40);
+        auto* box = cell(&win, QStringLiteral("XAUUSD"), QStringLiteral("现货黄金"));
+        ChartPanelHeader::Options o = key(ChartPanelHeader::holderKeyFor(QStringLiteral("layout_col_0")));
+        o.showDetailEntry = focused;
+        o.onSymbolTap = [] {};
+        auto* h = header(box, o);
+        box->setGeometry(0, 0, width, 40);
+        win.show();
+        deliverQuote(QStringLiteral("XAUUSD.GOODS"), 2345.67, 2330);
+        QTRY_COMPARE(text(h, "price"), QStringLiteral("2345.67"));
+        QTRY_VERIFY(h->findChild<QWidget*>(QStringLiteral("price"))->isVisibleTo(h));
+        auto* name = h->findChild<OneLineText*>(QStringLiteral("symbolName"));
+        ASSERT_NE(name, nullptr);
+        QTRY_VERIFY(name->shownText().endsWith(QStringLiteral("…")));
+        EXPECT_TRUE(name->shownText().startsWith(QStringLiteral("现")));
+        int right = -1;
+        for (const char* part : {"symbolButton", "price", "detailButton"}) {
+            auto* w = h->findChild<QWidget*>(part);
+            if (!w || !w->isVisibleTo(h))
+                continue;
+            const QRect g(w->mapTo(h, QPoint(0, 0)), w->size());
+            EXPECT_GT(g.left(), right) << part;
+            EXPECT_LE(g.right(), h->width() - 1) << part;
+            right = g.right();
+        }
+        const QRect price(h->findChild<QWidget*>(QStringLiteral("price"))->mapTo(h, QPoint(0, 0)),
+                          h->findChild<QWidget*>(QStringLiteral("price"))->size());
+        EXPECT_GE(price.width(), QFontMetrics(h->findChild<QLabel*>(QStringLiteral("price"))->font()).horizontalAdvance(QStringLiteral("2345.67")));
+    }
+}
+
 TEST_F(PanelHeaderTest, TwoHeadersOnOneCodeBothHearAndANewHolderKeyReplacesTheController)
 {
     auto* a = cell(&window, QStringLiteral("XAUUSD"), QStringLiteral("现货黄金"));

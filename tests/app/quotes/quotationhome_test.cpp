@@ -360,6 +360,28 @@ TEST_F(QuotationHomeTest, MiniWindowShowsNoChartAreaWhilePicksStillReachTheContr
     EXPECT_EQ(page->parentWidget(), home->panelRow());
 }
 
+// A chart opened over the list in the narrow window goes when the window widens: the list
+// is back where it belongs beside the chart area, and the title bar drops its back control.
+TEST_F(QuotationHomeTest, WideningTheWindowPutsTheListBackInPlaceOfTheNarrowChart)
+{
+    WindowUtil::instance().setMiniWindows(true);
+    open(options(), QSize(414, 800));
+    QuotationBarView bar(home.get());
+    QuotationPage* page = home->quotationPage();
+    corekit::EventBusManager::fire(QuotationWindowEvent{QStringLiteral("showChartHost")});
+    QTRY_VERIFY(page->chartHostShown());
+    ASSERT_NE(page->chartHost(), nullptr);
+    QTRY_VERIFY(!bar.trailingText().isEmpty());
+
+    WindowUtil::instance().setMiniWindows(false);
+    WindowUtil::instance().notifyListeners();
+    ASSERT_NE(home->panelRow(), nullptr);
+    QTRY_VERIFY(!page->chartHostShown());
+    EXPECT_TRUE(page->chartHost()->isHidden());
+    QTRY_VERIFY(bar.trailingText().isEmpty());
+    EXPECT_TRUE(bar.trailingText().isEmpty()) << "no \"‹ 行情\" left to press";
+}
+
 TEST_F(QuotationHomeTest, FullScreenHidesTheListAndItsLineKeepingItsStateAndWidth)
 {
     open();

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace app::chart {
 
 namespace {
@@ -210,6 +212,17 @@ ChartPanelHeader::Fold ChartPanelHeader::foldFor(const FoldWidths& w)
         if (need <= w.available)
             return f;
     }
+    // The price is what a cell is watched for: the name gives up its end, then the symbol
+    // button its arrow, before the price goes.
+    if (w.nameMin > 0) {
+        const int cut = need - (w.name - std::min(w.name, w.nameMin));
+        if (cut <= w.available)
+            return f;
+        if (w.arrow > 0 && cut - w.arrow <= w.available) {
+            f.showArrow = false;
+            return f;
+        }
+    }
     f.showPrice = false;
     return f;
 }
@@ -229,7 +242,11 @@ void ChartPanelHeader::fit()
     const QWidget* cell = parentWidget();
     w.available = cell && cell->isVisible() && cell->width() > 0 ? std::min(width(), cell->contentsRect().width()) : width();
     // The symbol button: its padding, the name, and the arrow when it has one.
-    w.name = QFontMetrics(FontTable::uiFont(14, 600)).horizontalAdvance(nameText()) + 1 + (m_options.onSymbolTap ? 8 + 4 + 12 : 0);
+    const QFontMetrics nameMetrics(FontTable::uiFont(14, 600));
+    const int nameChrome = 1 + (m_options.onSymbolTap ? 8 + 4 + 12 : 0);
+    w.name = nameMetrics.horizontalAdvance(nameText()) + nameChrome;
+    w.nameMin = nameMetrics.horizontalAdvance(nameText().left(1) + QStringLiteral("…")) + nameChrome;
+    w.arrow = m_arrow ? 4 + 12 : 0;
     w.code = m_code ? QFontMetrics(FontTable::uiFont(12, 600)).horizontalAdvance(getMarketCategory()._displayCode()) + 1 + 4 : 0;
     w.price = QFontMetrics(m_price->font()).horizontalAdvance(m_price->text()) + 2;
     const bool hasPercent = !m_percent->text().isEmpty();
@@ -240,7 +257,7 @@ void ChartPanelHeader::fit()
     // Whether each piece is set to show, not whether it is on screen: a row rebuilt while the
     // cell is hidden has every piece off screen, and would otherwise keep them all once shown.
     const auto shown = [](const QWidget* w) { return !w->isHidden(); };
-    if (f == m_fold && m_code && shown(m_code) == f.showCode && shown(m_percent) == (f.showPrice && f.showPercent && hasPercent)
+    if (f == m_fold && m_code && shown(m_code) == f.showCode && (!m_arrow || shown(m_arrow) == f.showArrow) && shown(m_percent) == (f.showPrice && f.showPercent && hasPercent)
         && (!m_detailText || shown(m_detailText) == f.showDetailText) && shown(m_price) == f.showPrice)
         return;
     m_fold = f;
@@ -253,6 +270,8 @@ void ChartPanelHeader::fit()
         if (m_codeGap)
             m_codeGap->setVisible(f.showCode);
     }
+    if (m_arrow)
+        m_arrow->setVisible(f.showArrow);
     m_price->setVisible(f.showPrice);
     m_percent->setVisible(f.showPrice && f.showPercent && hasPercent);
     const int gap = f.showPrice && f.showPercent && hasPercent ? 8 : 0;
@@ -271,6 +290,7 @@ void ChartPanelHeader::rebuild()
     m_name = nullptr;
     m_code = nullptr;
     m_codeGap = nullptr;
+    m_arrow = nullptr;
     m_detail = nullptr;
     m_detailText = nullptr;
     if (m_row) {
@@ -310,8 +330,15 @@ void ChartPanelHeader::rebuild()
     symbolLine->addWidget(shownCode);
     m_code = shownCode;
     if (m_options.onSymbolTap) {
-        symbolLine->addSpacing(4);
-        symbolLine->addWidget(new TintedSvgIcon(QStringLiteral("assets/mono_svg/down_03.svg"), SkinMgr::onSurfaceLow(), QSize(12, 12)));
+        // The gap and the arrow in one box, so they fold away together.
+        auto* arrow = new QWidget(symbolBox);
+        auto* arrowLine = new QHBoxLayout(arrow);
+        arrowLine->setContentsMargins(4, 0, 0, 0);
+        arrowLine->setSpacing(0);
+        arrowLine->addWidget(new TintedSvgIcon(QStringLiteral("assets/mono_svg/down_03.svg"), SkinMgr::onSurfaceLow(), QSize(12, 12)));
+        arrow->setFixedWidth(4 + 12);
+        symbolLine->addWidget(arrow);
+        m_arrow = arrow;
         HoverLightContainer::Options o;
         o.height = 28;
         o.padding = {4, 0, 4, 0};

@@ -57,11 +57,14 @@ public:
         bool showPercent = true;
         bool showDetailText = true; // the focus cell's "详情"; its arrow stays
         bool showPrice = true;
+        bool showArrow = true; // the symbol button's down arrow; the button still takes taps
         bool operator==(const Fold&) const = default;
     };
     struct FoldWidths {
         int available = 0;
         int name = 0;    // the symbol button with the name, without the code
+        int nameMin = 0; // the same with the name cut to its first character and "…"
+        int arrow = 0;   // the symbol button's down arrow with its gap, inside both
         int code = 0;    // the code with its gap
         int price = 0;
         int percent = 0; // the percent with its gap
@@ -98,6 +101,7 @@ private:
     QPointer<QWidget> m_name;
     QPointer<QWidget> m_code;
     QPointer<QWidget> m_codeGap;
+    QPointer<QWidget> m_arrow;
     QPointer<QWidget> m_detail;
     QPointer<QWidget> m_detailText;
     Fold m_fold;

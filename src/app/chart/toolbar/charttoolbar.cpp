@@ -28,6 +28,8 @@ public:
     EntryButton(Kind kind, std::function<void()> onTap, QWidget* parent) : HoverWidget(parent), m_kind(kind)
     {
         setFixedHeight(28);
+        // Always whole: the period strip beside it takes what a narrow bar lacks.
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         takeTaps(std::move(onTap));
         SkinMgr::follow(this, [this] { update(); });
     }

@@ -113,12 +113,6 @@ PeriodTabView::PeriodTabView(QList<TabMo> tabs, std::shared_ptr<PeriodTabControl
     : QScrollArea(parent), m_tabs(std::move(tabs)), m_o(std::move(options))
 {
     setFixedHeight(kHeight);
-    // A narrow cell may give it room for one tab between the arrows, no less: the chosen
-    // period is always among the tabs drawn.
-    int widest = 0;
-    for (int i = 0; i < m_tabs.size(); ++i)
-        widest = std::max(widest, tabWidth(i));
-    setMinimumWidth(2 * kArrowWidth + widest);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

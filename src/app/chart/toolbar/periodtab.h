@@ -81,6 +81,9 @@ public:
     void pageForward();
     void pageBack();
 
+    // No minimum of its own: beside the bar's entries it takes what is left.
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, kHeight}; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     // The strip scrolls sideways only: the wheel's turn moves it along.

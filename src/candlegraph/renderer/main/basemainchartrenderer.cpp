@@ -75,11 +75,29 @@ void BaseMainChartRenderer::drawYLine(QPainter& p, QSizeF body)
     d.draw(p, scope(body));
 }
 
+std::optional<std::pair<double, double>> BaseMainChartRenderer::newestPriceTagSpan(QSizeF body) const
+{
+    const CandleList& list = candles();
+    if (list.empty() || !list.front())
+        return std::nullopt;
+    const double y = valueToDy(list.front()->close, body.height());
+    if (!(y >= 0 && y <= body.height()))
+        return std::nullopt;
+    return std::make_pair(y - 10, styleHolder.enableCountdown() ? y + 29.3 : y + 10);
+}
+
 void BaseMainChartRenderer::drawYPrice(QPainter& p, QSizeF body)
 {
     const double h = body.height();
+    // The newest price's tag is drawn over the axis next: a label it would cover is left out
+    // rather than shown in part beside the tag.
+    const std::optional<std::pair<double, double>> tag = newestPriceTagSpan(body);
+    // A pixel beyond the text's box on either side: the glyphs' ink reaches its edges.
+    const double labelHeight = ViewUtil::measureTextHeight(QStringLiteral("888"), styleHolder.verticalScaleTextStyle) + 1;
     TextRenderData data;
     for (double y : gridRows(h, styleHolder.mainChartHeight, styleHolder.mainChartHeaderHeight)) {
+        if (tag && y - 2 + 1 > tag->first && y - 2 - labelHeight < tag->second)
+            continue;
         const double value = getHighest() - (getHighest() - getLowest()) / h * y;
         data.items.push_back({Anchor::bottomRight, QPointF(body.width() - styleHolder.scaleTextPadding, y - 2),
                               {TextSpan{formatVerticalScaleValue(value), styleHolder.verticalScaleTextStyle}}});

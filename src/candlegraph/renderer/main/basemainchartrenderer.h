@@ -2,6 +2,8 @@
 
 #include "candlegraph/renderer/baserenderer.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace candlegraph {
@@ -26,6 +28,8 @@ public:
     void drawYLine(QPainter& p, QSizeF bodySize);
     void drawYPrice(QPainter& p, QSizeF bodySize);
     void drawNewestPriceLine(QPainter& p, QSizeF bodySize);
+    // The rows the newest price's tag (and its countdown) covers, when it is drawn.
+    [[nodiscard]] std::optional<std::pair<double, double>> newestPriceTagSpan(QSizeF bodySize) const;
     void drawTimeAndLine(QPainter& p, QSizeF paneSize);
 
     [[nodiscard]] QString formatHorizontalScaleTime(qint64 epochSeconds) const;

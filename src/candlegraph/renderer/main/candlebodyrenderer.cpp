@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace candlegraph {
 
@@ -46,19 +47,46 @@ void BaseBodyRenderer::drawLoadMoreStatus(QPainter& p, QSizeF body, double x)
         x - 100, 0, 100, body.height(), ClickOptions::unexpanded());
 }
 
-void BaseBodyRenderer::drawExtremeSingle(QPainter& p, QSizeF body, int screenIndex, double value, double yOffset)
+BaseBodyRenderer::ExtremeLabel BaseBodyRenderer::extremeLabel(QSizeF body, int screenIndex, double value,
+                                                              double yOffset, double translateX) const
 {
+    ExtremeLabel l;
     const double y = valueToDy(value, body.height()) + yOffset;
     const double x = screenIndexToLocX(screenIndex);
-    const QString text = formatVerticalScaleValue(value);
-    const TextStyle style = styleHolder.verticalScaleTextStyle.withColor(styleHolder.extremeTextColor);
+    l.text = formatVerticalScaleValue(value);
+    l.style = styleHolder.verticalScaleTextStyle.withColor(styleHolder.extremeTextColor);
+    l.textWidth = ViewUtil::measureTextWidth(l.text, l.style);
     // The side is chosen in the frame the label is drawn in: the scroll and the price axis
     // shift the bars, and the clip is the bar area as it stands now.
     const double axis = styleHolder.priceAxisInside ? 0 : styleHolder.priceAxisWidth;
-    const double plotLeft = -dataHolder.translateX;
-    const double plotRight = body.width() - dataHolder.translateX - axis;
-    const ExtremeMarkerGeometry g =
-        extremeMarkerGeometry(x, y, ViewUtil::measureTextWidth(text, style), plotLeft, plotRight);
+    const double plotLeft = -translateX;
+    const double plotRight = body.width() - translateX - axis;
+    l.geometry = extremeMarkerGeometry(x, y, l.textWidth, plotLeft, plotRight);
+    return l;
+}
+
+std::vector<QRectF> BaseBodyRenderer::extremeLabelRects(QSizeF body, double dx) const
+{
+    std::vector<QRectF> rects;
+    if (candles().empty())
+        return rects;
+    const double h = ViewUtil::measureTextHeight(QStringLiteral("8888"), styleHolder.verticalScaleTextStyle);
+    for (const auto& [index, value, offset] : {std::tuple{dataHolder.maxHighIndex, dataHolder.maxHigh, -styleHolder.extremeHeight / 2},
+                                                std::tuple{dataHolder.minLowIndex, dataHolder.minLow, styleHolder.extremeHeight / 2}}) {
+        const ExtremeLabel l = extremeLabel(body, index, value, offset, dataHolder.translateX + dx);
+        const QPointF at = l.geometry.textAt + QPointF(dx, 0);
+        const double left = l.geometry.anchor == Anchor::centerRight ? at.x() - l.textWidth : at.x();
+        rects.emplace_back(left, at.y() - h / 2, l.textWidth, h);
+    }
+    return rects;
+}
+
+void BaseBodyRenderer::drawExtremeSingle(QPainter& p, QSizeF body, int screenIndex, double value, double yOffset)
+{
+    const ExtremeLabel l = extremeLabel(body, screenIndex, value, yOffset, dataHolder.translateX);
+    const ExtremeMarkerGeometry& g = l.geometry;
+    const QString& text = l.text;
+    const TextStyle& style = l.style;
     if (!g.stub.isNull()) {
         DashedLineRenderData stub;
         stub.lines.push_back(g.stub);

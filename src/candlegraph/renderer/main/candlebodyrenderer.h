@@ -1,6 +1,9 @@
 #pragma once
 
+#include "candlegraph/renderer/chartframe.h"
 #include "candlegraph/renderer/main/basemainchartrenderer.h"
+
+#include <vector>
 
 namespace candlegraph {
 
@@ -15,6 +18,19 @@ public:
     void drawLoadMoreStatus(QPainter& p, QSizeF bodySize, double x);
     void drawExtremeSingle(QPainter& p, QSizeF bodySize, int screenIndex, double value, double yOffset);
     void drawExtreme(QPainter& p, QSizeF bodySize);
+    // Where the high and low labels will stand, in the pane's unscrolled frame, when the
+    // bars are drawn shifted by dx: what the watermark keeps clear of.
+    [[nodiscard]] std::vector<QRectF> extremeLabelRects(QSizeF bodySize, double dx) const;
+
+private:
+    struct ExtremeLabel {
+        ExtremeMarkerGeometry geometry;
+        QString text;
+        TextStyle style;
+        double textWidth = 0;
+    };
+    [[nodiscard]] ExtremeLabel extremeLabel(QSizeF bodySize, int screenIndex, double value, double yOffset,
+                                            double translateX) const;
 };
 
 // Candles and wicks, the extreme markers and the resistance and support lines.

@@ -1,5 +1,7 @@
 #include "candlegraph/renderer/main/mainchartrenderer.h"
 
+#include "candlegraph/ext/canvasextension.h"
+
 #include "candlegraph/enum/indicatorenums.h"
 #include "candlegraph/holder/configholder.h"
 #include "candlegraph/holder/resourceholder.h"
@@ -122,7 +124,15 @@ QString MainChartRenderer::formatHorizontalScaleTime(qint64 t) const { return m_
 void MainChartRenderer::onDrawStaticBegin(QPainter& p, QSizeF)
 {
     canvasTranslate(p, 0, styleHolder.mainChartHeaderHeight, [&] {
-        if (!resourceHolder.logoImage.isNull()) {
+        // The watermark gives way to the high and low labels: in a small cell they reach its
+        // corner, and a value drawn across the mark cannot be read.
+        const QSizeF mark = CanvasExtension::imageDrawSize(resourceHolder.logoImage);
+        const QRectF markRect(8, bodySize.height() - 8 - mark.height(), mark.width(), mark.height());
+        const double dx = (styleHolder.priceAxisInside ? 0.0 : -styleHolder.priceAxisWidth) + dataHolder.scrollRemainder;
+        bool markClear = true;
+        for (const QRectF& label : m_body->extremeLabelRects(bodySize, dx))
+            markClear = markClear && !label.intersects(markRect);
+        if (!resourceHolder.logoImage.isNull() && markClear) {
             ImageRenderData logo;
             logo.items.push_back({Anchor::bottomLeft, QPointF(8, bodySize.height() - 8), resourceHolder.logoImage,
                                   std::nullopt, std::nullopt, 0});

@@ -171,12 +171,13 @@ void SecondaryBombChartRenderer::drawHeader(QPainter& p, QSizeF band)
     const double w = band.width();
     const CandlePtr selected = selectedCandle();
     const double left = styleHolder.headerLeftPadding;
-    const QSizeF title = CanvasExtension::drawTextExt(p, Anchor::centerLeft, left, 8, QStringLiteral("资金炸弹"),
-                                                      amountStyle(styleHolder.headerTextColor, false));
-    const double L = left + title.width() + 8;
+    const QString titleText = QStringLiteral("资金炸弹");
+    const TextStyle titleStyle = amountStyle(styleHolder.headerTextColor, false);
     const QImage& grey = resourceHolder.bombImage;
-    if (grey.isNull())
+    if (grey.isNull()) {
+        CanvasExtension::drawTextExt(p, Anchor::centerLeft, left, 8, titleText, titleStyle);
         return;
+    }
     const QString suffix = QString::number(qint64(std::llround(w))) + QLatin1Char('-')
                          + (selected ? QString::number(selected->time) : QString());
     switch (marker(selected)) {
@@ -196,6 +197,14 @@ void SecondaryBombChartRenderer::drawHeader(QPainter& p, QSizeF band)
         style = selected->bombs.empty() ? amountStyle(styleHolder.textColor, false) : amountStyle(kRed, true);
     }
     const QSizeF drawn = CanvasExtension::drawTextExt(p, Anchor::centerRight, R, 8, text, style);
+    // A narrow cell has no room for both: the amount is what the pane is read for, so the
+    // title stands aside rather than be written over.
+    double L = left;
+    const double titleWidth = ViewUtil::measureTextWidth(titleText, titleStyle);
+    if (left + titleWidth + 4 <= R - drawn.width()) {
+        CanvasExtension::drawTextExt(p, Anchor::centerLeft, left, 8, titleText, titleStyle);
+        L = left + titleWidth + 8;
+    }
     const double E = R - drawn.width() - 8;
     if (E <= L)
         return;
