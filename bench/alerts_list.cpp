@@ -21,6 +21,7 @@
 #include "uikit/svgicon.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -231,41 +232,80 @@ void BM_ListReplyToFrame_PaintedPartner(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kAlerts);
 }
 
+// Counts the paints some widgets get.
+struct PaintCounter : QObject {
+    template <class Widgets>
+    explicit PaintCounter(const Widgets& widgets)
+    {
+        for (QWidget* w : widgets)
+            w->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
 // Timed from the hub's frame (a probe quote published first is heard first) to the painted
-// list, so the wait for the frame timer is not counted.
+// list, so the wait for the frame timer is not counted. Prices move on in every round of
+// every repetition: a price the header already shows would end the wait before the frame.
 void BM_HeaderQuotesToFrame(benchmark::State& state)
 {
     ListFixture& f = benchmain::appFixture<ListFixture>();
+    static int serial = 0;
     QList<app::QuoteMo> quotes;
     for (int g = 0; g < kGroups; ++g) {
         app::QuoteMo q;
         q.fullCode = codeOf(g);
-        q.price = 100 + g;
         quotes << q;
     }
     const QList<app::AssetHeaderWidget*> headers = f.list->findChildren<app::AssetHeaderWidget*>();
     app::AssetHeaderWidget* last = headers.isEmpty() ? nullptr : headers.last();
+    if (!last) {
+        state.SkipWithError("the list shows no header");
+        return;
+    }
+    // The headers the frame shows: the last one may lie below the list's fold.
+    PaintCounter painted(headers);
     QElapsedTimer clock;
+    int heard = 0;
     QObject owner;
     const QString probeCode = QStringLiteral("PROBE.BENCH");
-    auto probe = app::QuoteHub::instance().subscribe(probeCode, &owner, [&clock](const app::QuoteMo&) { clock.start(); });
+    auto probe = app::QuoteHub::instance().subscribe(probeCode, &owner, [&](const app::QuoteMo&) {
+        ++heard;
+        clock.start();
+    });
     app::QuoteMo probeQuote;
     probeQuote.fullCode = probeCode;
     int round = 0;
     for (auto _ : state) {
         ++round;
-        const double step = (round % 2) ? 0.25 : -0.25;
+        ++serial;
+        const double step = (serial % 2) ? 0.25 : -0.25;
         app::QuoteHub::instance().publish(probeQuote);
-        for (app::QuoteMo& q : quotes) {
-            q.price += step;
+        for (int g = 0; g < kGroups; ++g) {
+            app::QuoteMo& q = quotes[g];
+            q.price = 100 + g + 0.01 * serial;
             q.change = step;
             app::QuoteHub::instance().publish(q);
         }
         const double want = quotes.last().price;
-        while (!last || !last->latestQuote() || last->latestQuote()->price != want)
+        const QDeadlineTimer deadline(5000);
+        while ((heard < round || !last->latestQuote() || last->latestQuote()->price != want) && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (heard < round) {
+            state.SkipWithError("the probe quote was not heard");
+            break;
+        }
+        const int paints = painted.count;
         f.host.repaint();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        if (painted.count == paints) {
+            state.SkipWithError("no header was painted");
+            break;
+        }
     }
     probe.cancel();
     state.SetItemsProcessed(state.iterations() * kGroups);

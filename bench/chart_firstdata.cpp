@@ -88,6 +88,22 @@ namespace {
 constexpr int kFirstDataWidth = 1440;
 constexpr int kFirstDataHeight = 900;
 
+// Charts made in this process so far: the first chart's case measures only while it is 0.
+int chartsMade = 0;
+
+// Whether anything but the fill colour was painted.
+bool paintedSomething(const QImage& image)
+{
+    const QRgb ground = qRgb(255, 255, 255);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (row[x] != ground)
+                return true;
+    }
+    return false;
+}
+
 // One chart from nothing to its first painted frame: configured, the bars in, the MACD pane
 // given its height, one frame painted; answers the newest bar's MACD (invalid if not computed).
 // Taken by reference the controller shares the bars; handed over (as the app's data bridge
@@ -95,6 +111,7 @@ constexpr int kFirstDataHeight = 900;
 template <class List>
 double firstPaintedFrame(List&& bars, QImage& image, bool patterns = false)
 {
+    ++chartsMade;
     KLineChartController controller;
     DataHolder& h = controller.dataHolder();
     *h.mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
@@ -117,8 +134,13 @@ double firstPaintedFrame(List&& bars, QImage& image, bool patterns = false)
 } // namespace
 
 // The first chart this process draws (registered first, so it runs first): one iteration.
+// Interleaved or repeated runs draw other charts before it; it says so instead of measuring.
 static void BM_FirstChartInProcess(benchmark::State& state)
 {
+    if (chartsMade > 0) {
+        state.SkipWithError("not the first chart of the process: run it first, without interleaving or repetitions");
+        return;
+    }
     const CandleList bars = walk(int(state.range(0)));
     QImage image(kFirstDataWidth, kFirstDataHeight, QImage::Format_ARGB32_Premultiplied);
     // The chart's window is on screen, its loading notice drawn, before the data comes: the
@@ -129,6 +151,8 @@ static void BM_FirstChartInProcess(benchmark::State& state)
     for (auto _ : state)
         if (firstPaintedFrame(bars, image) == CandleMo::invalid)
             state.SkipWithError("the newest bar has no MACD");
+        else if (!paintedSomething(image))
+            state.SkipWithError("the frame painted nothing");
     rusage u1{};
     getrusage(RUSAGE_SELF, &u1);
     state.counters["faults"] = double(u1.ru_minflt - u0.ru_minflt);
@@ -145,6 +169,7 @@ static void BM_DataInMaBoll(benchmark::State& state)
         state.PauseTiming();
         CandleList in = bars; // built by the app, handed over
         state.ResumeTiming();
+        ++chartsMade;
         KLineChartController controller;
         *controller.dataHolder().mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
         controller.setData(std::move(in));
@@ -214,6 +239,62 @@ static void BM_DataInMaBollMacd(benchmark::State& state)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DataInMaBollMacd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A symbol switch: new bars (made by the feed, nothing computed on them) into a chart that
+// shows another symbol's 100k bars, to its next painted frame; the chart lets the old bars go.
+// Its partner is the first load above (BM_DataInMaBollMacd): a switch should cost no more.
+static void BM_SymbolSwitchMaBollMacd(benchmark::State& state)
+{
+    const CandleList walked = walk(int(state.range(0)));
+    QImage image(kFirstDataWidth, kFirstDataHeight, QImage::Format_ARGB32_Premultiplied);
+    ++chartsMade;
+    KLineChartController controller;
+    DataHolder& h = controller.dataHolder();
+    *h.mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
+    *h.secondaryIndicators = {&SecondaryIndicatorEnum::macd};
+    StyleHolder& s = controller.styleHolder();
+    s.screenHeight = kFirstDataHeight;
+    s.secondaryChartCount = int(h.secondaryIndicators->size());
+    KLineChartPainter painter(&controller, h);
+    auto paint = [&] {
+        image.fill(Qt::white);
+        QPainter p(&image);
+        painter.paint(p, QSizeF(kFirstDataWidth, kFirstDataHeight));
+    };
+    // The other symbol trades at another level: every bar and result differs from the last.
+    auto symbol = [&](int k) {
+        CandleList out = freshCopy(walked);
+        const double level = 1.0 + 0.25 * (k % 2);
+        for (const CandlePtr& c : out) {
+            c->open *= level;
+            c->high *= level;
+            c->low *= level;
+            c->close *= level;
+        }
+        return out;
+    };
+    controller.setData(symbol(0));
+    paint();
+    int k = 0;
+    const double faults = minorFaults();
+    for (auto _ : state) {
+        state.PauseTiming();
+        CandleList in = symbol(++k);
+        const double want = in.front()->close;
+        state.ResumeTiming();
+        controller.setData(std::move(in));
+        paint();
+        if (h.candles.empty() || h.candles.front()->close != want || h.candles.front()->macd == CandleMo::invalid) {
+            state.SkipWithError("the chart does not show the new symbol's bars with their MACD");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["faults"] = (minorFaults() - faults) / double(state.iterations());
+    if (!paintedSomething(image))
+        state.SkipWithError("the frame painted nothing");
+}
+BENCHMARK(BM_SymbolSwitchMaBollMacd)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The partner of the case below: the same frame over the same bars, without the scripts.
 static void BM_DataInMaBollMacdWicks(benchmark::State& state)

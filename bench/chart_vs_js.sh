@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Data in to the first painted frame, 100k bars with MA 5/10/20, BOLL 20 and a MACD pane:
-# bench_chart_firstdata's BM_DataInMaBollMacd/100000 beside two JavaScript chart libraries in
+# bench_chart_firstdata's BM_DataInMaBollMacd/100000 (a first load) and
+# BM_SymbolSwitchMaBollMacd/100000 (new bars into a chart showing another symbol) beside two JavaScript chart libraries in
 # headless Chromium (software rendering, like our offscreen image; a visible page), at the same
 # size, indicators and pane share, over a seeded walk of the same shape: the k-line chart
 # library, which computes the indicators itself, and the lighter one, which has none (the page
@@ -46,14 +47,18 @@ cp bench/js-chart/package.json bench/js-chart/package-lock.json bench/js-chart/*
 (cd "$js" && npm ci --silent --no-audit --no-fund)
 
 drawn() { sed -E 's/.* median ([0-9.]+) ms drawn.*/\1/' <<<"$1"; }
-ours_real=() ours_cpu=() kline=() light=()
+ours_real=() ours_cpu=() switch_real=() switch_cpu=() kline=() light=()
 for round in 1 2 3; do
     echo "round $round"
-    line=$("$bench" --benchmark_filter='BM_DataInMaBollMacd/100000$' --benchmark_repetitions=5 \
-        --benchmark_report_aggregates_only=true 2>/dev/null | grep '_median')
-    echo "$line"
+    lines=$("$bench" --benchmark_filter='^(BM_DataInMaBollMacd|BM_SymbolSwitchMaBollMacd)/100000$' \
+        --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep '_median')
+    echo "$lines"
+    line=$(grep '^BM_DataInMaBollMacd/' <<<"$lines")
     ours_real+=("$(awk '{print $2}' <<<"$line")")
     ours_cpu+=("$(awk '{print $4}' <<<"$line")")
+    line=$(grep '^BM_SymbolSwitchMaBollMacd/' <<<"$lines")
+    switch_real+=("$(awk '{print $2}' <<<"$line")")
+    switch_cpu+=("$(awk '{print $4}' <<<"$line")")
     line=$(node "$js/run.js" 100000 11 chart)
     echo "$line"
     kline+=("$(drawn "$line")")
@@ -67,7 +72,8 @@ done
 median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 real=$(median "${ours_real[@]}")
 cpu=$(median "${ours_cpu[@]}")
-echo "ours: BM_DataInMaBollMacd/100000 median ${real} ms real, ${cpu} ms CPU"
+echo "ours: BM_DataInMaBollMacd/100000 (first load) median ${real} ms real, ${cpu} ms CPU"
+echo "ours: BM_SymbolSwitchMaBollMacd/100000 (symbol switch) median $(median "${switch_real[@]}") ms real, $(median "${switch_cpu[@]}") ms CPU"
 # Both the ratio of the medians and the median of each round's ratio (the two sides of a
 # round ran back to back, so a change in the machine's load between rounds cancels out there).
 ratio() {
@@ -90,6 +96,13 @@ report() {
             name, p, p / r, p / c }'
     ratio "$name" "$@"
 }
+report KLineChart "${kline[@]}"
+[[ $light_too == 1 ]] && report "Lightweight Charts" "${light[@]}"
+# The partners' figures are switches: beside our switch as well.
+echo "against our symbol switch:"
+ours_real=("${switch_real[@]}")
+real=$(median "${switch_real[@]}")
+cpu=$(median "${switch_cpu[@]}")
 report KLineChart "${kline[@]}"
 [[ $light_too == 1 ]] && report "Lightweight Charts" "${light[@]}"
 exit 0

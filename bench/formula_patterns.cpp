@@ -15,17 +15,21 @@ using namespace formulakit;
 
 namespace {
 
+// Shadows of random length and small gaps between bars: with shadows of one length above and
+// below no bar is a pin bar, so that script would run without marking anything.
 SharedHistory walkRows(qsizetype n)
 {
     std::mt19937 rng(5);
     std::normal_distribution<double> step(0.0, 1.5);
+    std::exponential_distribution<double> wick(1.0);
+    std::normal_distribution<double> gap(0.0, 0.3);
     auto bars = std::make_shared<std::vector<HistoryData>>();
     bars->reserve(size_t(n));
     double price = 2000;
     for (qsizetype i = 0; i < n; ++i) {
-        const double open = price, close = price + step(rng);
-        bars->emplace_back(close, std::max(open, close) + 0.5, std::min(open, close) - 0.5, open, 1000,
-                           1600000000 + i * 60, i + 1);
+        const double open = price + gap(rng), close = open + step(rng);
+        const double high = std::max(open, close) + wick(rng), low = std::min(open, close) - wick(rng);
+        bars->emplace_back(close, high, low, open, 1000, 1600000000 + i * 60, i + 1);
         price = close;
     }
     return bars;
@@ -116,20 +120,30 @@ static void BM_PatternScripts(benchmark::State& state)
     const SharedHistory rows = walkRows(qsizetype(state.range(0)));
     const ordered_json defs[] = {pinbarDefinition(), pglDefinition(), epiDefinition()};
     Tally t;
+    size_t perScript[3] = {};
     for (auto _ : state) {
         t = {};
         for (int k = 0; k < 3; ++k) {
             if (state.range(1) < 3 && k != state.range(1)) continue;
+            const size_t before = t.marks;
             const ordered_json& def = defs[k];
             FormulaOption option = FormulaOption::fromSharedHistory(rows, 2, 5, QStringLiteral("600000.SH"), def["Args"]);
             FormulaCompiler::executeRecords(
                 QString::fromStdString(def["Script"].get<std::string>()), option,
                 [](const QString& m, FormulaOption&, const ordered_json&) { std::fprintf(stderr, "%s\n", qPrintable(m)); },
                 [](const QString&) {}, [&t](const List& records, FormulaOption&) { tally(records, t); });
+            perScript[k] = t.marks - before;
         }
     }
     state.counters["marks"] = double(t.marks);
     state.counters["sum"] = t.sum;
+    const char* names[] = {"pinBar_marks", "pgl_marks", "epi_marks"};
+    for (int k = 0; k < 3; ++k)
+        if (state.range(1) == 3 || k == state.range(1)) {
+            state.counters[names[k]] = double(perScript[k]);
+            if (perScript[k] == 0)
+                state.SkipWithError("a script marks no bar in its data");
+        }
     if (state.range(1) == 3 && t.marks != plainMarks(*rows))
         state.SkipWithError("the scripts' marks are not the plain loops' marks");
 }

@@ -43,6 +43,34 @@ int LocalOffsets::offsetAt(qint64 secs)
     return *h != kExact ? *h : exactOffset(secs);
 }
 
+std::optional<int> LocalOffsets::steadyOffset(qint64 from, qint64 to)
+{
+    if (from < kFrom || to >= kTo || from > to)
+        return std::nullopt;
+    const qint64 first = from / kDay, last = to / kDay;
+    if (first >= m_steadyFrom && last <= m_steadyTo)
+        return m_steadyOffset;
+    std::optional<int> offset;
+    for (qint64 day = first; day <= last; ++day) {
+        auto d = m_days.constFind(day);
+        if (d == m_days.cend())
+            d = m_days.insert(day, spanOffset(day * kDay, kDay));
+        if (*d == kExact || (offset && *offset != *d))
+            return std::nullopt;
+        offset = *d;
+    }
+    // Joined to the run kept when it touches it with the same offset, else the new run.
+    if (m_steadyFrom <= m_steadyTo && *offset == m_steadyOffset && first <= m_steadyTo + 1 && last + 1 >= m_steadyFrom) {
+        m_steadyFrom = std::min(m_steadyFrom, first);
+        m_steadyTo = std::max(m_steadyTo, last);
+    } else {
+        m_steadyFrom = first;
+        m_steadyTo = last;
+        m_steadyOffset = *offset;
+    }
+    return offset;
+}
+
 LocalOffsets::Clock LocalOffsets::clockAt(qint64 secs)
 {
     const qint64 local = secs + offsetAt(secs);

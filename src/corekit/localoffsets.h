@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <limits>
+#include <optional>
 
 namespace corekit {
 
@@ -17,6 +18,10 @@ class LocalOffsets {
 public:
     // Seconds east of UTC at the instant.
     [[nodiscard]] int offsetAt(qint64 secs);
+    // The one offset the zone keeps through every UTC day from `from` to `to` (a few days),
+    // or none when it changes there or the days lie outside the fast range. Consecutive
+    // asks about nearby days cost a comparison: the steady run found so far is kept.
+    [[nodiscard]] std::optional<int> steadyOffset(qint64 from, qint64 to);
 
     // The local wall clock at the instant.
     struct Clock {
@@ -38,6 +43,9 @@ private:
     qint64 m_lastLocalDay = std::numeric_limits<qint64>::min();
     QDate m_lastDate;
     qint64 m_lastDateNumber = 0;
+    // UTC days m_steadyFrom..m_steadyTo all keep m_steadyOffset (none while from > to).
+    qint64 m_steadyFrom = 1, m_steadyTo = 0;
+    int m_steadyOffset = 0;
     QHash<qint64, int> m_days;  // UTC day -> offset, or kExact
     QHash<qint64, int> m_hours; // UTC hour of a changing day -> offset, or kExact
 };

@@ -8,11 +8,14 @@
 #include "candlegraph/holder/styleholder.h"
 #include "candlegraph/util/tradetimeutil.h"
 #include "candlegraph/util/viewutil.h"
+#include "candlegraph/widget/klinechartpainter.h"
 
 #include "corekit/clock.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -53,6 +56,13 @@ protected:
         return *static_cast<charttest::RecordingAlgorithm*>(controller.algorithm(QStringLiteral("银弹")));
     }
     DataHolder& h() { return controller.dataHolder(); }
+    // One frame of the chart painted, as its widget paints it.
+    void paintFrame()
+    {
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        KLineChartPainter(&controller, h()).paint(p, QSizeF(400, 300));
+    }
 
     FakeChartView view;
     Fling fling;
@@ -310,13 +320,37 @@ TEST_F(ControllerTest, ALongHistoryLetGoOfIsFreedAndASharedBarKept)
             controller.setData(std::move(longHistory));
             other->setData(controller.getData());
         }
-        controller.setData(charttest::series(3)); // the second history goes from this chart...
+        controller.setData(charttest::series(3)); // the second history goes from this chart
+        paintFrame(); // once a frame shows the new bars...
     } // ...and with the other chart
     for (const auto& w : gone)
         WAIT_UNTIL(w.expired());
     ASSERT_TRUE(kept);
     WAIT_UNTIL(kept.use_count() == 1);
     EXPECT_DOUBLE_EQ(kept->close, 100);
+}
+
+// A replaced long history is let go of after the frame that shows the new bars, not beside
+// their computations: until then it is whole; without a frame the next replacement lets it go.
+TEST_F(ControllerTest, AReplacedHistoryGoesAfterTheFrameOfTheNewBars)
+{
+    struct Row {
+        const char* name;
+        bool painted; // else a third list replaces the second
+    };
+    for (const Row row : {Row{"painted", true}, Row{"replaced again", false}}) {
+        CandleList first = charttest::series(20000, 1'700'000'000);
+        const std::weak_ptr<CandleMo> old = first[3];
+        controller.setData(std::move(first));
+        controller.setData(charttest::series(20000, 1'800'000'000));
+        ASSERT_FALSE(old.expired()) << row.name << ": let go of before its frame";
+        EXPECT_EQ(h().candles.size(), 20000u);
+        if (row.painted)
+            paintFrame();
+        else
+            controller.setData(charttest::series(3));
+        WAIT_UNTIL(old.expired());
+    }
 }
 
 TEST_F(ControllerTest, ClearDataLeavesAnEmptyChartAlone)

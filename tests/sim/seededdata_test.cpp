@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <cstring>
 #include <time.h>
 
 TEST(SeededData, KnownSymbolsTradeNearTheirLevelsAndLondonGoldWithSpotGold)
@@ -39,6 +40,49 @@ TEST(SeededData, QuarterAndYearHistoriesHaveTheirOwnBarsSince1990)
         EXPECT_GE(bars.front().time, QDateTime(QDate(1989, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()) << r.timeType;
         // The last bar ends in the live price.
         EXPECT_EQ(bars.back().close, server.marketFeed().priceOf(QStringLiteral("XAUUSD.GOODS"))) << r.timeType;
+    }
+}
+
+// A long period's history pages are the series' own walk back to its first bar: no other
+// walk spliced on before it (a short old stretch and a jump), nothing older, and its newest
+// bar (made of the live minutes) no spike beside the bars before it.
+TEST(SeededData, LongPeriodPagesAreTheSeriesWalkBackToItsFirstBar)
+{
+    sim::SimServer server;
+    const QString gold = QStringLiteral("XAUUSD.GOODS");
+    struct Row {
+        int timeType;
+        qint64 seconds;
+    };
+    for (const Row r : {Row{6, 7 * 86400}, Row{7, 30 * 86400}, Row{8, 91 * 86400}, Row{9, 365 * 86400}}) {
+        const auto held = server.marketFeed().barsOf(gold, r.timeType);
+        ASSERT_GE(held.size(), 3) << r.timeType;
+        const QByteArray page = server.marketFeed().historyRecords(gold, r.timeType, held.back().time, int(held.size()) + 50);
+        struct Bar {
+            qint64 time, high, open, low, close;
+        };
+        std::vector<Bar> bars; // oldest first
+        for (qsizetype at = page.size() - 48; at >= 0; at -= 48) {
+            qint64 f[6];
+            std::memcpy(f, page.constData() + at, 48);
+            bars.push_back({f[0], f[1], f[2], f[3], f[4]});
+        }
+        ASSERT_EQ(bars.size(), size_t(held.size())) << "time type " << r.timeType << ": bars before the first";
+        EXPECT_EQ(bars.front().time, held.front().time) << r.timeType;
+        for (size_t i = 1; i < bars.size(); ++i) {
+            ASSERT_EQ(bars[i].time - bars[i - 1].time, r.seconds) << r.timeType << " bar " << i;
+            // One walk: each bar opens where the one before closed (the live bar within a tick).
+            EXPECT_NEAR(double(bars[i].open), double(bars[i - 1].close), double(bars[i].open) * 1e-4)
+                << "time type " << r.timeType << " bar " << i;
+        }
+        double widest = 0;
+        for (size_t i = 0; i + 1 < bars.size(); ++i)
+            widest = std::max(widest, double(bars[i].high - bars[i].low) / double(bars[i].open));
+        const Bar& live = bars.back();
+        EXPECT_LE(double(live.high - live.low) / double(live.open), 2 * widest) << "time type " << r.timeType;
+        // An older page than the first bar holds nothing.
+        EXPECT_TRUE(server.marketFeed().historyRecords(gold, r.timeType, held.front().time - r.seconds, 500).isEmpty())
+            << r.timeType;
     }
 }
 

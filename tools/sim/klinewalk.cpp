@@ -21,13 +21,13 @@ std::vector<WalkBar> klineWalk(const KLineWalkOptions& o)
         b.open = round(close);
         // A step of up to ±0.4 %, with a slow swing so the walk shows trends.
         const double swing = 0.0008 * std::sin(k / 37.0);
-        const double step = (unit() - 0.5) * 0.008 + swing;
+        const double step = ((unit() - 0.5) * 0.008 + swing) * o.stepScale;
         close = std::max(1.0 / scale, close * (1 + step));
         b.close = round(close);
         const double top = std::max(b.open, b.close);
         const double bottom = std::min(b.open, b.close);
-        b.high = round(top * (1 + unit() * 0.002));
-        b.low = round(bottom * (1 - unit() * 0.002));
+        b.high = round(top * (1 + unit() * 0.002 * o.stepScale));
+        b.low = round(bottom * std::max(0.0, 1 - unit() * 0.002 * o.stepScale));
         b.volume = 100 + qint64(unit() * 5000);
     }
     return bars;

@@ -23,6 +23,9 @@ struct KLineWalkOptions {
     int periodSeconds = 60;
     double start = 2000;
     int precision = 2;
+    // How far a bar moves against a minute's walk: long bars move as far as the minutes
+    // do over their span, or their newest bar (made of the minutes) stands out as a spike.
+    double stepScale = 1.0;
 };
 
 // The seeded random walk that every simulated bar comes from: the same options give the same

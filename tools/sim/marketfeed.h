@@ -173,6 +173,9 @@ private:
     struct Series {
         qint64 barSeconds = 60;
         std::vector<Bar> bars;
+        // A long period's walk reaches back to where its history begins: no page holds an
+        // older bar (another walk there would not meet this one). 0: pages reach any time.
+        qint64 historyStart = 0;
     };
     struct Walk {
         quint32 seed = 0;

@@ -69,9 +69,13 @@ void MarketFeed::onHistoryFiles(MarketSession& s, ByteBuffer& r)
     const qint64 newest = timestamp == std::numeric_limits<qint64>::max() ? serverNow() / bar * bar
                                                                          : (timestamp - 1) / bar * bar;
     constexpr int kPerFile = 500;
-    const bool noOlder =
-        timestamp != std::numeric_limits<qint64>::max() && historyEndsAtNewestPage.contains(code);
-    const int files = noOlder ? 0 : std::clamp((historyPageBars + kPerFile - 1) / kPerFile, 1, 100);
+    // Nothing is older than where a long period's history begins.
+    const qint64 start = seriesOf(walkOf(code), timeType).historyStart;
+    const bool noOlder = timestamp != std::numeric_limits<qint64>::max()
+                         && (historyEndsAtNewestPage.contains(code) || (start > 0 && timestamp <= start));
+    int files = noOlder ? 0 : std::clamp((historyPageBars + kPerFile - 1) / kPerFile, 1, 100);
+    while (files > 1 && start > 0 && newest - qint64(files - 1) * kPerFile * bar < start)
+        --files; // a file wholly older than the history would hold nothing
     s.send(packet(kHistoryFiles, [&](ByteBuffer& w) {
         w.writeString(code).writeInt16(0).writeInt8(0).writeInt8(timeType).writeUint64(quint64(timestamp)).writeInt8(qint8(files));
         for (int f = 0; f < files; ++f) {
@@ -115,8 +119,11 @@ QByteArray MarketFeed::historyRecords(const QString& code, int timeType, qint64 
     const double blockStart = double(held.front().open) * 1e-6;
     std::optional<std::pair<qint64, std::vector<WalkBar>>> block;
     ByteBuffer w;
+    const qint64 historyStart = seriesOf(walk, timeType).historyStart;
     for (int i = 0; i < count; ++i) {
         const qint64 t = newest - qint64(i) * bar;
+        if (historyStart > 0 && t < historyStart)
+            break; // the history begins there: the file holds fewer bars than it lists
         const auto found = std::lower_bound(held.begin(), held.end(), t, [](const Bar& b, qint64 time) { return b.time < time; });
         if (found != held.end() && found->time == t) {
             writeBar(w, t, found->high, found->open, found->low, found->close, found->volume);

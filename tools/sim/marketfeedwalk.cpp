@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace sim {
@@ -122,13 +123,21 @@ MarketFeed::Series& MarketFeed::seriesOf(Walk& w, int timeType)
         }
         KLineWalkOptions o;
         o.seed = walkSeedOf(w.seed, QString(), timeType);
-        // Long periods reach back to 1990 at most, not thousands of years.
+        // Long periods reach back to 1990 at most, not thousands of years: their history
+        // begins with the walk's first bar.
         constexpr qint64 k1990 = 631152000;
-        o.count = int(std::clamp<qint64>((current - k1990) / bar, 2, kWalkHistoryBars)) + 1;
+        const qint64 back = (current - k1990) / bar;
+        o.count = int(std::clamp<qint64>(back, 2, kWalkHistoryBars)) + 1;
         o.newestTime = current;
         o.periodSeconds = int(bar);
         o.start = w.start;
         o.precision = kWalkPrecision;
+        if (back < kWalkHistoryBars)
+            s.historyStart = current - qint64(o.count - 1) * bar;
+        // Bars longer than a day move as a random walk's longer steps do; the newest is made
+        // of a day or two of the minutes and moves as far as they do.
+        if (bar > 86400)
+            o.stepScale = std::sqrt(double(bar) / 86400.0);
         const std::vector<WalkBar> walked = klineWalk(o);
         const double meet = made ? double(made->open) * 1e-6 : double(w.price) * 1e-6;
         const double scale = meet / std::max(1e-4, made ? walked[1].close : walked.front().close);

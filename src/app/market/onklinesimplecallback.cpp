@@ -48,6 +48,43 @@ qint64 calendarSegmentTime(qint64 ms, int period)
     }
 }
 
+qint64 calendarSegmentTime(qint64 ms, int period, corekit::LocalOffsets& offsets)
+{
+    qint64 length = 0;
+    switch (period) {
+    case 13: length = 600; break;
+    case 14: length = 900; break;
+    case 16: length = 7200; break;
+    case 18: length = 4 * 3600; break;
+    case 19: length = 6 * 3600; break;
+    case 20: length = 8 * 3600; break;
+    case 21: length = 12 * 3600; break;
+    default: return ms / 1000;
+    }
+    // Every length divides the day, so the bucket of the local seconds is the local date at
+    // that hour and minute. Its instant is the bucket less the same offset only while the
+    // zone keeps that offset on the UTC days from the bucket to the bar and a day either
+    // side: near a zone change (a missing or a twice-read wall time) the plain rule answers.
+    constexpr qint64 kDay = 86400;
+    const qint64 secs = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+    const std::optional<int> offset = offsets.steadyOffset(secs - kDay - length, secs + kDay);
+    if (!offset)
+        return calendarSegmentTime(ms, period);
+    const qint64 local = secs + *offset;
+    // A constant divisor each: a division by a variable length costs more than the rest.
+    qint64 into = 0;
+    switch (period) {
+    case 13: into = candlegraph::floorMod(local, 600); break;
+    case 14: into = candlegraph::floorMod(local, 900); break;
+    case 16: into = candlegraph::floorMod(local, 7200); break;
+    case 18: into = candlegraph::floorMod(local, 4 * 3600); break;
+    case 19: into = candlegraph::floorMod(local, 6 * 3600); break;
+    case 20: into = candlegraph::floorMod(local, 8 * 3600); break;
+    default: into = candlegraph::floorMod(local, 12 * 3600); break;
+    }
+    return local - into - *offset;
+}
+
 qint64 addVolume(qint64 a, qint64 b)
 {
     qint64 out = 0;
@@ -548,7 +585,8 @@ qint64 OnKLineSimpleCallback::computeSegmentTime(qint64 ms, int period) const
         if (start > 0)
             return start;
     }
-    return klinesegment::calendarSegmentTime(ms, period);
+    return memo ? klinesegment::calendarSegmentTime(ms, period, memo->offsets())
+                : klinesegment::calendarSegmentTime(ms, period);
 }
 
 bool OnKLineSimpleCallback::isSameSegment(int period, qint64 a, qint64 b) const

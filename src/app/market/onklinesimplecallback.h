@@ -29,6 +29,9 @@ namespace klinesegment {
 [[nodiscard]] int periodSeconds(int period);
 // The calendar rule on local time: the segment start in epoch seconds.
 [[nodiscard]] qint64 calendarSegmentTime(qint64 ms, int period);
+// The same rule with the local clock read through a run's offsets: a bucket of local seconds
+// instead of two zone conversions a bar. Near a zone change it asks the plain rule.
+[[nodiscard]] qint64 calendarSegmentTime(qint64 ms, int period, corekit::LocalOffsets& offsets);
 // Sums that cannot overflow: file volumes are outside input.
 [[nodiscard]] qint64 addVolume(qint64 a, qint64 b);
 

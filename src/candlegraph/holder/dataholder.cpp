@@ -64,11 +64,31 @@ void releaseTogether(CandleList& a, CandleList& b)
 
 } // namespace
 
-DataHolder::~DataHolder() { releaseTogether(allCandles, candles); }
+DataHolder::~DataHolder()
+{
+    releaseTogether(m_replacedAll, m_replaced);
+    releaseTogether(allCandles, candles);
+}
+
+void DataHolder::replaceBars()
+{
+    // Two lists replaced before a frame: the older goes now.
+    releaseTogether(m_replacedAll, m_replaced);
+    m_replacedAll = std::move(allCandles);
+    m_replaced = std::move(candles);
+    allCandles.clear();
+    candles.clear();
+}
+
+void DataHolder::releaseReplacedBars()
+{
+    if (!m_replacedAll.empty() || !m_replaced.empty())
+        releaseTogether(m_replacedAll, m_replaced);
+}
 
 void DataHolder::setBars(const CandleList& list)
 {
-    releaseTogether(allCandles, candles);
+    replaceBars();
     m_passCloses.reset();
     candles.reserve(list.size());
     if (!m_inPass) {
@@ -90,7 +110,7 @@ void DataHolder::setBars(const CandleList& list)
 
 void DataHolder::setBars(CandleList&& list)
 {
-    releaseTogether(allCandles, candles);
+    replaceBars();
     m_passCloses.reset();
     candles = std::move(list);
     list.clear();

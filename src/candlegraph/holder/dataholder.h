@@ -102,6 +102,12 @@ public:
     void setBars(CandleList&& list);
     // Before `candles` loses bars that `allCandles` should keep: the full list is split off.
     void keepAllBars();
+    // The bars a setBars replaced are let go of once the frame that shows the new ones is
+    // painted (the painter calls this), else with the next replacement or the holder: let go
+    // of beside the new bars' computations and their frame, a long history's frees slowed
+    // those through the shared allocator and memory (a symbol switch took a third longer
+    // than a first load).
+    void releaseReplacedBars();
 
     // While one lives, the shown bars do not change: the computations of the pass share one
     // column of their closes (oldest first) instead of each reading every bar again.
@@ -324,6 +330,8 @@ private:
     void notePassBars();
 
     bool m_inPass = false;
+    CandleList m_replacedAll, m_replaced; // what the last setBars replaced, until a frame is painted
+    void replaceBars();
     std::shared_ptr<const std::vector<double>> m_passCloses;
     // The ends of the list the column was read from.
     const CandleMo* m_passFront = nullptr;

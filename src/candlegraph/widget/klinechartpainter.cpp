@@ -43,6 +43,7 @@ void KLineChartPainter::paint(QPainter& p, QSizeF size)
                                             QString::fromUtf8(kDrawErrorContext) + QStringLiteral(", canvasSaveCount: ")
                                                 + QString::number(n));
     }
+    h.releaseReplacedBars();
 }
 
 } // namespace candlegraph

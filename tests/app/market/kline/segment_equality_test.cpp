@@ -151,6 +151,10 @@ struct EqualityRow {
     const char* symbol;
     qint64 fromUtc;
     int days;
+    // Bars left out from here for two hours: in an hour of wall times read twice the plain
+    // rule's answer depends on the C library's previous conversion, so nothing can match it
+    // bar for bar there.
+    qint64 skipFrom = 0;
 };
 
 // Windows over a spring change (New York, 2025-03-09), an autumn one of half an hour
@@ -160,6 +164,8 @@ constexpr qint64 kMarch7 = 1741305600;   // 2025-03-07 00:00 UTC, a Friday
 constexpr qint64 kApril4 = 1743724800;   // 2025-04-04 00:00 UTC
 constexpr qint64 kSept29 = 1759104000;   // 2025-09-29 00:00 UTC, a Monday
 constexpr qint64 kNov20 = 1763596800;    // 2025-11-20 00:00 UTC: 18 days into winter
+constexpr qint64 kOct31 = 1761868800;    // 2025-10-31 00:00 UTC: New York's autumn change on 2 November
+constexpr qint64 kNov2Change = 1762063200; // 2025-11-02 06:00 UTC
 
 const EqualityRow kRows[] = {
     {"ShanghaiGoldSessions", "Asia/Shanghai", "XAUUSD.GOODS", kMarch7, 5},
@@ -173,6 +179,10 @@ const EqualityRow kRows[] = {
     {"NewYorkSpringNoTable", "America/New_York", "X.NOTABLE", kMarch7, 5},
     {"NewYorkSpringAShare", "America/New_York", "600000.SH", kMarch7, 5},
     {"LordHoweAutumnNoTable", "Australia/Lord_Howe", "X.NOTABLE", kApril4, 4},
+    // The days around an hour of wall times read twice keep the plain rule's buckets.
+    {"NewYorkAutumnNoTable", "America/New_York", "X.NOTABLE", kOct31, 4, kNov2Change - 3600},
+    {"NewYorkAutumnGold", "America/New_York", "XAUUSD.GOODS", kOct31, 4, kNov2Change - 3600},
+    {"KolkataHalfHourNoTable", "Asia/Kolkata", "X.NOTABLE", kSept29, 3},
     {"LordHoweSpringGold", "Australia/Lord_Howe", "XAUUSD.GOODS", kSept29, 8},
     {"SydneySpringDomesticFutures", "Australia/Sydney", "rb2505.SHF", kSept29, 8},
     // The sessions' own season changes on 9 March; weekends step back over it.
@@ -182,9 +192,9 @@ const EqualityRow kRows[] = {
     {"ShanghaiSummerOnlyPastTheStepLimit", "Asia/Shanghai", "X.FFE", kNov20, 3},
 };
 
-// 5, 15, 30 and 60 minutes, 4 hours, day, week, month; 10 minutes and 12 hours for the
-// calendar rules.
-const int kPeriods[] = {2, 14, 3, 4, 18, 5, 6, 7, 13, 21};
+// 5, 15, 30 and 60 minutes, 4 hours, day, week, month; 10 minutes, 2, 6, 8 and 12 hours
+// for the calendar rules.
+const int kPeriods[] = {2, 14, 3, 4, 18, 5, 6, 7, 13, 16, 19, 20, 21};
 
 class SegmentEquality : public ::testing::TestWithParam<EqualityRow> {
 protected:
@@ -215,7 +225,9 @@ TEST_P(SegmentEquality, GroupingMatchesThePlainRules)
     const EqualityRow& row = GetParam();
     testkit::ScopedTimeZone tz(row.zone);
     const QString code = QString::fromLatin1(row.symbol);
-    const QList<KLineMo> bars = minuteBars(row.fromUtc, row.days, qHash(QByteArray(row.name)));
+    QList<KLineMo> bars = minuteBars(row.fromUtc, row.days, qHash(QByteArray(row.name)));
+    if (row.skipFrom)
+        bars.removeIf([&](const KLineMo& b) { return b.time >= row.skipFrom && b.time < row.skipFrom + 7200; });
     ASSERT_GT(bars.size(), 1000);
     auto no = [](const QString&, int, qint64, const QList<KLineMo>&) { return true; };
     const OnKLineSimpleCallback plain(
