@@ -328,7 +328,8 @@ void NewsHistoryRequest::analyzeHistoryDate(const QList<ordered_json>& rows, con
             if (item->sourceTime.isValid() && (!category->oldestTime.isValid() || item->sourceTime < category->oldestTime))
                 category->oldestTime = item->sourceTime;
             const bool taken = !isMain || NewSettingMag::mbIsAdd(sent, *category);
-            if (!taken || item->newsType == NewsType::eImageType || item->content.contains(QStringLiteral("正在直播")))
+            // A picture item is listed like any other: its row shows the picture.
+            if (!taken || item->content.contains(QStringLiteral("正在直播")))
                 continue;
             if (!category->addNews(item))
                 continue;

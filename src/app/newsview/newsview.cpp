@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -491,6 +492,12 @@ bool NewsView::restoreAnchor(const Anchor& anchor)
 
 void NewsView::syncRows()
 {
+    QScrollBar* bar = m_list->verticalScrollBar();
+    // Where the reader was before the rows moved: an insert above keeps the reader's place by
+    // moving the offset, which is no scrolling of the reader's and must not count as leaving
+    // the top.
+    const bool nearTop = bar->value() > 0 && !_awayFromTop;
+    auto settling = std::make_optional<QScopedValueRollback<bool>>(m_settlingRows, true);
     QList<NewsModelPtr> shown;
     QSet<QString> keys;
     for (const NewsModelPtr& m : _messages) {
@@ -567,14 +574,15 @@ void NewsView::syncRows()
         }
         ++i;
     }
-    const bool scrolled = m_list->verticalScrollBar()->value() > 0;
     flush();
     if (anchor)
         restoreAnchor(*anchor);
+    settling.reset();
     // Near the top a new item shows: the list keeps a reader's place, which a few pixels
     // down would put it out of sight.
-    if (atHead && scrolled && !_awayFromTop)
-        m_list->verticalScrollBar()->setValue(0);
+    if (atHead && nearTop)
+        bar->setValue(0);
+    _awayFromTop = bar->value() > kAwayFromTop;
 }
 
 void NewsView::rebuild()
@@ -690,6 +698,8 @@ void NewsView::resizeEvent(QResizeEvent*)
 
 void NewsView::onScroll()
 {
+    if (m_settlingRows)
+        return; // the rows moved under the reader; syncRows settles the place
     const int offset = m_list->verticalScrollBar()->value();
     const bool away = offset > kAwayFromTop;
     if (away != _awayFromTop) {

@@ -180,6 +180,7 @@ private:
     std::unique_ptr<NewsEmptyFilterGuard> _emptyFilterGuard;
     NewsCategoryPtr _pCurCategModel;
     bool _awayFromTop = false;
+    bool m_settlingRows = false; // rows are being inserted or the reader's place restored
     bool _autoLoadMore = true;
     bool _loadingMore = false;
     bool _showLoginTip = false;
