@@ -425,14 +425,14 @@ void NewsMag::updateFromJson(const J& item, bool broadcastToSub, const QString& 
     std::optional<bool> mainAccepts;
     if (broadcastToSub) {
         if ((main = getCategoryModelById(m_mainId))) {
-            mainAccepts = NewSettingMag::mbIsAdd(item, *main);
+            mainAccepts = NewSettingMag::mbIsAdd(*model, *main);
             inserted = applyFlashToCategory(*mainAccepts, model, action, main, false, false);
             syncModelToSubWindow(*mainAccepts, *model);
         }
     }
     if (m_curCategory) {
         const bool again = m_curCategory == main;
-        const bool accepted = again ? *mainAccepts : NewSettingMag::mbIsAdd(item, *m_curCategory, true);
+        const bool accepted = again ? *mainAccepts : NewSettingMag::mbIsAdd(*model, *m_curCategory);
         inserted = applyFlashToCategory(accepted, model, action, m_curCategory, true, true, again) || inserted;
     }
     if (inserted)
