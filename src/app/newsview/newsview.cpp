@@ -267,8 +267,14 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
                                            [this] { _emptyFilterGuard->markListHasContent(); }});
 
     auto category = [](const QVariant& v) { return v.value<NewsCategoryPtr>(); };
-    m_state.addNotify(NotifyKey::strAddNewsKey,
-                      [this, category](const QVariant& v) { _listMutationHandler->handleNotification(category(v)); });
+    m_state.addNotify(NotifyKey::strAddNewsKey, [this, category](const QVariant& v) {
+        const int held = _scrollInsertBuffer->pendingCount();
+        _listMutationHandler->handleNotification(category(v));
+        if (_scrollInsertBuffer->pendingCount() > held) {
+            m_unseenNew += _scrollInsertBuffer->pendingCount() - held;
+            updateNewNotice();
+        }
+    });
     m_state.addNotify(NotifyKey::strHistoryNewsKey, [this, category](const QVariant& v) {
         _emptyFilterGuard->recordUserAction();
         _historyUpdateListItem(category(v));
@@ -384,6 +390,13 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
     m_toTop->setObjectName(QStringLiteral("backToTopButton"));
     for (QWidget* b : {static_cast<QWidget*>(m_pageUp), static_cast<QWidget*>(m_pageDown), static_cast<QWidget*>(m_toTop)})
         b->hide();
+    // Items held or put in above a reader further down would otherwise come unseen.
+    m_newNotice = new QPushButton(this);
+    m_newNotice->setObjectName(QStringLiteral("newItemsNotice"));
+    m_newNotice->setCursor(Qt::PointingHandCursor);
+    m_newNotice->setFont(FontTable::uiFont(13, 500));
+    m_newNotice->hide();
+    connect(m_newNotice, &QPushButton::clicked, this, [this] { _scrollToTop(); });
     m_voicingId = VoiceMag::instance().strCurPlayVoiceId;
 
     m_loginTip = new LoginTipOverlay([this] { setLoginTip(false); }, this);
@@ -606,6 +619,10 @@ void NewsView::rebuild()
             b->raise();
     }
     placePageButtons();
+    // Back at the top the reader sees what came.
+    if (!_awayFromTop)
+        m_unseenNew = 0;
+    updateNewNotice();
 }
 
 void NewsView::applySkin()
@@ -654,6 +671,24 @@ void NewsView::placePageButtons()
     m_toTop->move(right - kPageButton / 2 - kTopButton / 2, height() - 60 - kTopButton);
 }
 
+void NewsView::updateNewNotice()
+{
+    const bool shown = _awayFromTop && m_unseenNew > 0;
+    m_newNotice->setVisible(shown);
+    if (!shown)
+        return;
+    const SkinPalette& p = SkinMgr::palette();
+    m_newNotice->setStyleSheet(QStringLiteral("QPushButton#newItemsNotice{background:%1;color:#FFFFFF;border:none;"
+                                              "border-radius:14px;padding:0 14px;}")
+                                   .arg(p.primary.name()));
+    m_newNotice->setText(QStringLiteral("↑ %1 条新快讯").arg(m_unseenNew));
+    m_newNotice->setFixedHeight(28);
+    m_newNotice->adjustSize();
+    const QPoint top = m_list->mapTo(this, QPoint(0, 0));
+    m_newNotice->move(top.x() + (m_list->width() - m_newNotice->width()) / 2, top.y() + 12);
+    m_newNotice->raise();
+}
+
 void NewsView::onVoicePlay()
 {
     // Only the rows that gain or lose the voicing mark are made again.
@@ -686,6 +721,7 @@ void NewsView::resizeEvent(QResizeEvent*)
 {
     m_loginTip->setGeometry(0, height() - m_loginTip->height(), width(), m_loginTip->height());
     placePageButtons();
+    updateNewNotice();
     // Rows are laid out for one width; at another (the mini-window switch narrows the
     // window) they are made again, once the list has taken its new size.
     QTimer::singleShot(0, this, [this] {

@@ -429,3 +429,46 @@ TEST_F(NewsViewSim, AnItemPushedWhileTheListIsScrolledALittleShowsAtTheTop)
     }
     EXPECT_EQ(itemRows(*v).mid(0, 4), pushed);
 }
+
+// Further down the list new items wait above the reader; a notice says how many came, and a
+// tap on it brings the reader to them.
+TEST_F(NewsViewSim, ItemsThatComeWhileTheReaderIsFarDownAreCountedOnANoticeThatLeadsToThem)
+{
+    auto v = makeView(720, 400);
+    ASSERT_TRUE(nextPage(*v, true));
+    ASSERT_TRUE(nextPage(*v));
+    ASSERT_TRUE(nextPage(*v));
+    QScrollBar* bar = v->list()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 700);
+    connectSocket(QStringLiteral("tk1"));
+    bar->setValue(700);
+    QTRY_VERIFY(v->isAwayFromTop());
+    PASS_TIMERS_OF(300);
+    const QStringList shownBefore = itemRows(*v);
+    QStringList pushed;
+    for (int i = 0; i < 2; ++i) {
+        const ordered_json item = streamItem({{"content", "【快讯】美元指数短线走高。"}, {"title", ""}});
+        pushed.prepend(idOf(item));
+        server.flashFeed().pushItem(1000, item);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(v->newItemsNotice()->isVisible(), 5000);
+    QTRY_COMPARE(v->newItemsNotice()->text(), QStringLiteral("↑ 2 条新快讯"));
+    EXPECT_EQ(itemRows(*v), shownBefore) << "the rows under the reader stay where they are";
+    EXPECT_EQ(bar->value(), 700);
+    const QPoint at = v->newItemsNotice()->mapTo(v.get(), QPoint(0, 0));
+    EXPECT_LT(at.y(), v->list()->mapTo(v.get(), QPoint(0, 0)).y() + 60) << "over the list's top";
+    for (int skin : {0, 1}) {
+        SkinMgr::setSkinIndex(skin);
+        // In the skin's own primary colour.
+        QTRY_VERIFY(v->newItemsNotice()->styleSheet().contains(SkinMgr::palette().primary.name()));
+        EXPECT_FALSE(testkit::saveSnapshot(v.get(), skin ? QStringLiteral("newsview_new_items_notice_dark")
+                                                         : QStringLiteral("newsview_new_items_notice_light"))
+                         .isEmpty());
+    }
+    SkinMgr::setSkinIndex(0);
+
+    QTest::mouseClick(v->newItemsNotice(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(itemRows(*v).mid(0, 2), pushed, 5000);
+    EXPECT_FALSE(v->newItemsNotice()->isVisible());
+}
