@@ -277,7 +277,6 @@ void NewTopWidget::rebuild()
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     icon->setObjectName(QStringLiteral("settingIcon"));
     o.titleWidget = icon;
-    o.controller = &m_settingsControl;
     // Escape closes the open panel wherever the focus is in this window; the watch is on
     // only while the panel is open.
     o.onExpandChanged = [this](bool open) {
@@ -308,7 +307,9 @@ bool NewTopWidget::eventFilter(QObject* watched, QEvent* event)
             qApp->removeEventFilter(this);
             m_escapeWatch = false;
             if (m_settings->isOpen()) {
-                m_settingsControl.close();
+                // Closed as a pick of nothing closes it: the menu is made again with the row
+                // (skin, window mode), so nothing that outlives one menu may hold its close.
+                m_settings->selectItem(QString());
                 return true;
             }
         }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "uikit/controls/expandablemenu.h"
 #include "uikit/widgets/basestate.h"
 #include "uikit/widgets/popuppanel.h"
 
@@ -92,7 +91,6 @@ private:
     QWidget* m_bookmark = nullptr;
     VoiceWidget* m_voice = nullptr;
     ExpandableMenu* m_settings = nullptr;
-    ExpandableMenuController m_settingsControl;
     bool m_escapeWatch = false;
     QPointer<CommonPopupPanel> m_about;
     QTimer m_clockTimer;

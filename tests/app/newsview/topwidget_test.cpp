@@ -225,13 +225,28 @@ TEST_F(TopWidgetTest, EscapeClosesTheSettingsPanel)
         {"focus in the panel", [this] { return static_cast<QWidget*>(window.findChild<NewsFilterPanel*>()); }},
         {"focus on the window", [this] { return &window; }},
     };
+    // Also once the row was made again (a skin change makes every control of it anew).
+    for (int skin : {0, 1})
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(skin);
+        if (SkinMgr::skinIndex() != skin) {
+            ExpandableMenu* before = bar->settingsMenu();
+            SkinMgr::setSkinIndex(skin);
+            QTRY_VERIFY(bar->settingsMenu() != before);
+        }
         bar->settingsMenu()->tapTitle();
         QTRY_VERIFY(bar->settingsMenu()->isOpen());
         QWidget* target = c.target();
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, Qt::Key_Escape);
+        QTRY_VERIFY(!bar->settingsMenu()->isOpen());
+        // The same key as the window system hands it to the window.
+        bar->settingsMenu()->tapTitle();
+        QTRY_VERIFY(bar->settingsMenu()->isOpen());
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
         QTRY_VERIFY(!bar->settingsMenu()->isOpen());
         QTRY_VERIFY(window.findChild<NewsFilterPanel*>() == nullptr);
     }
