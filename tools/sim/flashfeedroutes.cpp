@@ -212,6 +212,13 @@ HttpReply FlashFeed::itemDetail(const HttpCall& call)
         item["id"] = id.toStdString();
     }
     item["vip"] = 1;
+    // The detail is read as its asker is: a VIP's token gets the unlocked item, as the
+    // history pages and the socket give it.
+    if (identity && identity->isVip(call.header("x-token"))) {
+        ordered_json one = ordered_json::array({std::move(item)});
+        unlockForVip(one);
+        item = std::move(one[0]);
+    }
     return HttpReply::envelope(item);
 }
 

@@ -37,7 +37,9 @@ bool NewRecHandle::hasMarkup(const QString& content)
 bool NewRecHandle::insertFlashNews(const NewsModelPtr& item, NewsCategoryModel& category)
 {
     CORE_ASSERT(item, return false);
-    if (hasMarkup(item->content))
+    // A picture item keeps its markup on purpose (its row reads the picture from the record);
+    // markup in any other content is refused.
+    if (item->newsType != NewsType::eImageType && hasMarkup(item->content))
         return false;
     if (!category.addNews(item, true))
         return false;

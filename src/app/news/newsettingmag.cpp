@@ -26,82 +26,21 @@ QSet<QString>& stack()
     return s;
 }
 
-// A list entry as an integer id; anything that is not a whole number matches nothing.
-template <class J>
-std::optional<qint64> idEntry(const J& v)
-{
-    if (v.is_number_integer())
-        return v.template get<qint64>();
-    if (v.is_number_float()) {
-        // Only a whole number inside the id range converts (outside it the conversion is
-        // undefined); NaN fails both bounds.
-        const double d = v.template get<double>();
-        if (d >= -0x1p63 && d < 0x1p63 && d == std::trunc(d))
-            return qint64(d);
-    }
-    return std::nullopt;
-}
-// Live coverage is shown elsewhere: an item whose content says "正在直播" goes to no category.
-template <class J>
-bool isLiveContent(const J& content)
-{
-    static const std::string kLive = QStringLiteral("正在直播").toStdString();
-    if (content.is_string()) // the UTF-8 text itself, without making a QString of it
-        return stringContains(content, kLive);
-    return textForm(content).contains(QStringLiteral("正在直播"));
-}
-
-template <class J>
-bool plusExclusive(const J& item)
-{
-    const J* data = member(item, "data");
-    if (!data || !data->is_object())
-        return false;
-    const J* ex = member(*data, "exclusive_to");
-    if (!ex || !ex->is_array())
-        return false;
-    for (const J& e : *ex)
-        if (textForm(e).toLower() == QLatin1String("plus"))
-            return true;
-    return false;
-}
-
-template <class J>
-bool categoryTakes(const J& item, const NewsCategoryModel& category)
-{
-    if (!category.acceptIds || category.acceptIds->empty())
-        return false;
-    if (const J* data = member(item, "data"); data && data->is_object())
-        if (const J* content = member(*data, "content"); content && isLiveContent(*content))
-            return false;
-    const char* key = "classify";
-    if (category.id == NewsMag::instance().mainId()) {
-        if (plusExclusive(item))
-            return true;
-        key = "channel";
-    }
-    const J* list = member(item, key);
-    if (!list || !list->is_array())
-        return false;
-    for (const J& e : *list) {
-        const std::optional<qint64> v = idEntry(e);
-        if (v && std::find(category.acceptIds->begin(), category.acceptIds->end(), *v) != category.acceptIds->end())
-            return true;
-    }
-    return false;
-}
 } // namespace
 
-bool NewSettingMag::isPlusExclusiveJson(const ordered_json& item) { return plusExclusive(item); }
-
-bool NewSettingMag::mbIsAdd(const ordered_json& item, const NewsCategoryModel& category, bool)
+bool NewSettingMag::mbIsAdd(const NewsModel& item, const NewsCategoryModel& category)
 {
-    return categoryTakes(item, category);
-}
-
-bool NewSettingMag::mbIsAdd(const corekit::FlatValue& item, const NewsCategoryModel& category, bool)
-{
-    return categoryTakes(item, category);
+    if (!category.acceptIds || category.acceptIds->empty() || item.liveStream)
+        return false;
+    const QList<qint64>* ids = &item.classifyIds;
+    if (category.id == NewsMag::instance().mainId()) {
+        if (item.isPlusExclusive())
+            return true;
+        ids = &item.channelIds;
+    }
+    const std::vector<qint64>& accept = *category.acceptIds;
+    return std::any_of(ids->begin(), ids->end(),
+                       [&accept](qint64 v) { return std::find(accept.begin(), accept.end(), v) != accept.end(); });
 }
 
 NewSettingMag::Existence NewSettingMag::checkIsExist(const QString& id)

@@ -18,10 +18,10 @@ public:
     static inline const QStringList kHotLevels = {QStringLiteral("火"), QStringLiteral("热"), QStringLiteral("沸"),
                                                   QStringLiteral("爆")};
 
-    // Whether the category takes the raw item (bIsLog changes nothing).
-    [[nodiscard]] static bool mbIsAdd(const ordered_json& item, const NewsCategoryModel& category, bool bIsLog = false);
-    [[nodiscard]] static bool mbIsAdd(const corekit::FlatValue& item, const NewsCategoryModel& category, bool bIsLog = false);
-    [[nodiscard]] static bool isPlusExclusiveJson(const ordered_json& item);
+    // Whether the category takes the item, on the record's own fields: the main category
+    // takes plus-exclusive items and items of its channel ids, another category items of its
+    // classify ids; a live-stream item and a category without ids take none.
+    [[nodiscard]] static bool mbIsAdd(const NewsModel& item, const NewsCategoryModel& category);
 
     struct Existence {
         bool exists = false;

@@ -307,6 +307,8 @@ void NewsHistoryRequest::analyzeHistoryDate(const QList<ordered_json>& rows, con
                         break;
                     }
             auto item = makeNewsModel(*read);
+            if (read != &sent)
+                item->takePlaceFrom(sent); // the page row decides where it is listed
             if (bIsHotJudge && item->newsType != NewsType::eDataContenType) {
                 std::optional<QString> hot;
                 for (const ordered_json& h : m_hotIdList) {
@@ -327,8 +329,9 @@ void NewsHistoryRequest::analyzeHistoryDate(const QList<ordered_json>& rows, con
             // never at a cursor whose page is held already.
             if (item->sourceTime.isValid() && (!category->oldestTime.isValid() || item->sourceTime < category->oldestTime))
                 category->oldestTime = item->sourceTime;
-            const bool taken = !isMain || NewSettingMag::mbIsAdd(sent, *category);
-            if (!taken || item->newsType == NewsType::eImageType || item->content.contains(QStringLiteral("正在直播")))
+            const bool taken = !isMain || NewSettingMag::mbIsAdd(*item, *category);
+            // A picture item is listed like any other: its row shows the picture.
+            if (!taken || item->content.contains(QStringLiteral("正在直播")))
                 continue;
             if (!category->addNews(item))
                 continue;

@@ -396,7 +396,6 @@ void NewsMag::applyReceived(const J& item, qint64 id, bool broadcastToSub, const
                     n->action = 2;
                     n->hot = hotModel.hot;
                     c->lastChangedNews = n;
-                    emit newsChanged(c);
                     corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strAddNewsKey, QVariant::fromValue(c));
                     if (c->id == m_mainId)
                         NewRecHandle::broadcastNewsModelToSubWindow(*n);
@@ -418,8 +417,6 @@ template <class J>
 void NewsMag::updateFromJson(const J& item, bool broadcastToSub, const QString& knownId)
 {
     auto model = makeNewsModel(item, knownId);
-    if (model->newsType == NewsType::eImageType)
-        return;
     const qint64 action = model->action;
     bool inserted = false;
     // Whether a category takes the item depends on the item and the category only: decide
@@ -428,14 +425,14 @@ void NewsMag::updateFromJson(const J& item, bool broadcastToSub, const QString& 
     std::optional<bool> mainAccepts;
     if (broadcastToSub) {
         if ((main = getCategoryModelById(m_mainId))) {
-            mainAccepts = NewSettingMag::mbIsAdd(item, *main);
+            mainAccepts = NewSettingMag::mbIsAdd(*model, *main);
             inserted = applyFlashToCategory(*mainAccepts, model, action, main, false, false);
             syncModelToSubWindow(*mainAccepts, *model);
         }
     }
     if (m_curCategory) {
         const bool again = m_curCategory == main;
-        const bool accepted = again ? *mainAccepts : NewSettingMag::mbIsAdd(item, *m_curCategory, true);
+        const bool accepted = again ? *mainAccepts : NewSettingMag::mbIsAdd(*model, *m_curCategory);
         inserted = applyFlashToCategory(accepted, model, action, m_curCategory, true, true, again) || inserted;
     }
     if (inserted)
@@ -472,7 +469,6 @@ bool NewsMag::applyFlashToCategory(bool accepted, const NewsModelPtr& model, qin
     }
     if (notifyUi) {
         category->lastChangedNews = model;
-        emit newsChanged(category);
         corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strAddNewsKey, QVariant::fromValue(category));
     }
     return result;

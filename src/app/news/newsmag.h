@@ -92,8 +92,6 @@ public:
     void resetForTests();
 
 signals:
-    // strAddNewsKey: a category's items changed (lastChangedNews tells which item).
-    void newsChanged(const app::NewsCategoryPtr& category);
     // strSetTopNewsKey
     void topNewsChanged();
     // strNewsNaBarKey

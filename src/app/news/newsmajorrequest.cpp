@@ -150,7 +150,7 @@ void NewsMajorRequestMag::reqFilteredHistory(const QDateTime& time, NewsCategory
                         continue;
                     try {
                         auto item = makeNewsModel(e);
-                        if (item->newsType == NewsType::eImageType || item->id.isEmpty())
+                        if (item->id.isEmpty())
                             continue;
                         auto it = std::find_if(category->newsList.begin(), category->newsList.end(),
                                                [&](const NewsModelPtr& n) { return n && n->id == item->id; });
@@ -226,7 +226,7 @@ void NewsMajorRequestMag::reqImportantQuvioNow(std::function<void(QList<NewsMode
                     continue;
                 try {
                     auto item = makeNewsModel(e);
-                    if (item->newsType != NewsType::eImageType && !item->id.isEmpty())
+                    if (!item->id.isEmpty())
                         out << item;
                 } catch (const std::exception& ex) {
                     LogUtils::e(QStringLiteral("[NewsFilter] item skipped: ") + QString::fromUtf8(ex.what()));

@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 
@@ -400,6 +401,50 @@ const ordered_json& emptyObject(const ordered_json*)
 }
 const corekit::FlatValue& emptyObject(const corekit::FlatValue*) { return corekit::FlatValue::emptyObject(); }
 
+// A list entry as an integer id; anything that is not a whole number matches nothing.
+template <class J>
+std::optional<qint64> idEntry(const J& v)
+{
+    if (v.is_number_integer())
+        return v.template get<qint64>();
+    if (v.is_number_float()) {
+        // Only a whole number inside the id range converts (outside it the conversion is
+        // undefined); NaN fails both bounds.
+        const double d = v.template get<double>();
+        if (d >= -0x1p63 && d < 0x1p63 && d == std::trunc(d))
+            return qint64(d);
+    }
+    return std::nullopt;
+}
+
+template <class J>
+QList<qint64> idList(const J& item, const char* key)
+{
+    QList<qint64> out;
+    const J* list = member(item, key);
+    if (!list || !list->is_array())
+        return out;
+    for (const J& e : *list)
+        if (const std::optional<qint64> v = idEntry(e))
+            out << *v;
+    return out;
+}
+
+// Live coverage is shown elsewhere: the raw content says "正在直播".
+template <class J>
+bool announcesLiveStream(const J* data)
+{
+    if (!data || !data->is_object())
+        return false;
+    const J* content = member(*data, "content");
+    if (!content)
+        return false;
+    static const std::string kLive = QStringLiteral("正在直播").toStdString();
+    if (content->is_string()) // the UTF-8 text itself, without making a QString of it
+        return stringContains(*content, kLive);
+    return textForm(*content).contains(QStringLiteral("正在直播"));
+}
+
 template <class J>
 NewsModel readModel(const J& outer, const QString& knownId)
 {
@@ -413,6 +458,9 @@ NewsModel readModel(const J& outer, const QString& knownId)
 
     // VIP texts from the outer "data".
     const J* outerData = member(outer, "data");
+    m.channelIds = idList(outer, "channel");
+    m.classifyIds = idList(outer, "classify");
+    m.liveStream = announcesLiveStream(outerData);
     if (outerData && outerData->is_object()) {
         if (const J* vt = member(*outerData, "vip_title"); vt && vt->is_string())
             m.vipTitle = stringValue(*vt);
@@ -499,6 +547,13 @@ NewsModel readModel(const J& outer, const QString& knownId)
 NewsModel NewsModel::fromJson(const ordered_json& outer) { return readModel(outer, QString()); }
 NewsModel NewsModel::fromJson(const ordered_json& outer, const QString& knownId) { return readModel(outer, knownId); }
 NewsModel NewsModel::fromJson(const corekit::FlatValue& outer, const QString& knownId) { return readModel(outer, knownId); }
+
+void NewsModel::takePlaceFrom(const ordered_json& sent)
+{
+    channelIds = idList(sent, "channel");
+    classifyIds = idList(sent, "classify");
+    liveStream = announcesLiveStream(member(sent, "data"));
+}
 
 QString NewsModel::uiVipTitle() const
 {

@@ -70,6 +70,11 @@ struct NewsModel {
     HeapOptional<CalendarSnapshot> calendarSnapshot;
     QString hot;
     std::optional<NewsFlashVoiceModel> flashVoice;
+    // Where the item is listed: the item's "channel" and "classify" ids as sent (whole
+    // numbers only), and whether its text announces a live stream, which no category lists.
+    QList<qint64> channelIds;
+    QList<qint64> classifyIds;
+    bool liveStream = false;
 
     // Reads the feed form; a wrong-typed value throws corekit::jsonfield::FormatError for the whole item.
     [[nodiscard]] static NewsModel fromJson(const ordered_json& feed);
@@ -87,6 +92,9 @@ struct NewsModel {
     [[nodiscard]] QString shareUrl() const { return shareUrlPrefix.isEmpty() ? QString() : shareUrlPrefix + id; }
     [[nodiscard]] QString uiVipTitle() const;
     [[nodiscard]] bool isPlusExclusive() const;
+    // Takes where the item is listed from the item as sent, for a record read from another
+    // form of it (a VIP's detail of a page row).
+    void takePlaceFrom(const ordered_json& sent);
 };
 
 using NewsModelPtr = std::shared_ptr<NewsModel>;

@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -266,8 +267,14 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
                                            [this] { _emptyFilterGuard->markListHasContent(); }});
 
     auto category = [](const QVariant& v) { return v.value<NewsCategoryPtr>(); };
-    m_state.addNotify(NotifyKey::strAddNewsKey,
-                      [this, category](const QVariant& v) { _listMutationHandler->handleNotification(category(v)); });
+    m_state.addNotify(NotifyKey::strAddNewsKey, [this, category](const QVariant& v) {
+        const int held = _scrollInsertBuffer->pendingCount();
+        _listMutationHandler->handleNotification(category(v));
+        if (_scrollInsertBuffer->pendingCount() > held) {
+            m_unseenNew += _scrollInsertBuffer->pendingCount() - held;
+            updateNewNotice();
+        }
+    });
     m_state.addNotify(NotifyKey::strHistoryNewsKey, [this, category](const QVariant& v) {
         _emptyFilterGuard->recordUserAction();
         _historyUpdateListItem(category(v));
@@ -383,6 +390,13 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
     m_toTop->setObjectName(QStringLiteral("backToTopButton"));
     for (QWidget* b : {static_cast<QWidget*>(m_pageUp), static_cast<QWidget*>(m_pageDown), static_cast<QWidget*>(m_toTop)})
         b->hide();
+    // Items held or put in above a reader further down would otherwise come unseen.
+    m_newNotice = new QPushButton(this);
+    m_newNotice->setObjectName(QStringLiteral("newItemsNotice"));
+    m_newNotice->setCursor(Qt::PointingHandCursor);
+    m_newNotice->setFont(FontTable::uiFont(13, 500));
+    m_newNotice->hide();
+    connect(m_newNotice, &QPushButton::clicked, this, [this] { _scrollToTop(); });
     m_voicingId = VoiceMag::instance().strCurPlayVoiceId;
 
     m_loginTip = new LoginTipOverlay([this] { setLoginTip(false); }, this);
@@ -491,6 +505,12 @@ bool NewsView::restoreAnchor(const Anchor& anchor)
 
 void NewsView::syncRows()
 {
+    QScrollBar* bar = m_list->verticalScrollBar();
+    // Where the reader was before the rows moved: an insert above keeps the reader's place by
+    // moving the offset, which is no scrolling of the reader's and must not count as leaving
+    // the top.
+    const bool nearTop = bar->value() > 0 && !_awayFromTop;
+    auto settling = std::make_optional<QScopedValueRollback<bool>>(m_settlingRows, true);
     QList<NewsModelPtr> shown;
     QSet<QString> keys;
     for (const NewsModelPtr& m : _messages) {
@@ -567,14 +587,15 @@ void NewsView::syncRows()
         }
         ++i;
     }
-    const bool scrolled = m_list->verticalScrollBar()->value() > 0;
     flush();
     if (anchor)
         restoreAnchor(*anchor);
+    settling.reset();
     // Near the top a new item shows: the list keeps a reader's place, which a few pixels
     // down would put it out of sight.
-    if (atHead && scrolled && !_awayFromTop)
-        m_list->verticalScrollBar()->setValue(0);
+    if (atHead && nearTop)
+        bar->setValue(0);
+    _awayFromTop = bar->value() > kAwayFromTop;
 }
 
 void NewsView::rebuild()
@@ -598,6 +619,10 @@ void NewsView::rebuild()
             b->raise();
     }
     placePageButtons();
+    // Back at the top the reader sees what came.
+    if (!_awayFromTop)
+        m_unseenNew = 0;
+    updateNewNotice();
 }
 
 void NewsView::applySkin()
@@ -646,6 +671,24 @@ void NewsView::placePageButtons()
     m_toTop->move(right - kPageButton / 2 - kTopButton / 2, height() - 60 - kTopButton);
 }
 
+void NewsView::updateNewNotice()
+{
+    const bool shown = _awayFromTop && m_unseenNew > 0;
+    m_newNotice->setVisible(shown);
+    if (!shown)
+        return;
+    const SkinPalette& p = SkinMgr::palette();
+    m_newNotice->setStyleSheet(QStringLiteral("QPushButton#newItemsNotice{background:%1;color:#FFFFFF;border:none;"
+                                              "border-radius:14px;padding:0 14px;}")
+                                   .arg(p.primary.name()));
+    m_newNotice->setText(QStringLiteral("↑ %1 条新快讯").arg(m_unseenNew));
+    m_newNotice->setFixedHeight(28);
+    m_newNotice->adjustSize();
+    const QPoint top = m_list->mapTo(this, QPoint(0, 0));
+    m_newNotice->move(top.x() + (m_list->width() - m_newNotice->width()) / 2, top.y() + 12);
+    m_newNotice->raise();
+}
+
 void NewsView::onVoicePlay()
 {
     // Only the rows that gain or lose the voicing mark are made again.
@@ -678,6 +721,7 @@ void NewsView::resizeEvent(QResizeEvent*)
 {
     m_loginTip->setGeometry(0, height() - m_loginTip->height(), width(), m_loginTip->height());
     placePageButtons();
+    updateNewNotice();
     // Rows are laid out for one width; at another (the mini-window switch narrows the
     // window) they are made again, once the list has taken its new size.
     QTimer::singleShot(0, this, [this] {
@@ -690,6 +734,8 @@ void NewsView::resizeEvent(QResizeEvent*)
 
 void NewsView::onScroll()
 {
+    if (m_settlingRows)
+        return; // the rows moved under the reader; syncRows settles the place
     const int offset = m_list->verticalScrollBar()->value();
     const bool away = offset > kAwayFromTop;
     if (away != _awayFromTop) {

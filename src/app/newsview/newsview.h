@@ -17,6 +17,8 @@
 class QAbstractButton;
 class QLabel;
 
+class QPushButton;
+
 namespace app {
 
 class InfiniteListView;
@@ -118,6 +120,7 @@ public:
     [[nodiscard]] NewsPageButton* pageUpButton() const { return m_pageUp; }
     [[nodiscard]] NewsPageButton* pageDownButton() const { return m_pageDown; }
     [[nodiscard]] NewsPageButton* backToTopButton() const { return m_toTop; }
+    [[nodiscard]] QPushButton* newItemsNotice() const { return m_newNotice; }
     [[nodiscard]] TokenExpiredBanner* tokenBanner() const { return m_tokenBanner; }
     [[nodiscard]] ScrollShortcutsWidget* shortcuts() const { return m_shortcuts; }
     [[nodiscard]] QString footerText() const;
@@ -156,6 +159,7 @@ private:
     void onScroll();
     void setLoginTip(bool shown);
     void placePageButtons();
+    void updateNewNotice();
     void onVoicePlay();
     void animateScrollTo(int offset, int ms);
     [[nodiscard]] int rowWidth() const;
@@ -180,6 +184,7 @@ private:
     std::unique_ptr<NewsEmptyFilterGuard> _emptyFilterGuard;
     NewsCategoryPtr _pCurCategModel;
     bool _awayFromTop = false;
+    bool m_settlingRows = false; // rows are being inserted or the reader's place restored
     bool _autoLoadMore = true;
     bool _loadingMore = false;
     bool _showLoginTip = false;
@@ -195,6 +200,9 @@ private:
     NewsPageButton* m_pageUp = nullptr;
     NewsPageButton* m_pageDown = nullptr;
     NewsPageButton* m_toTop = nullptr;
+    // Over the list's top while the reader is away from it: how many items came meanwhile.
+    QPushButton* m_newNotice = nullptr;
+    int m_unseenNew = 0;
     QString m_voicingId;
     NewTopWidget* m_top = nullptr;
     QWidget* m_miniRow = nullptr;

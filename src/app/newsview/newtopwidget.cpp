@@ -20,7 +20,9 @@
 #include "uikit/widgets/hoverwidgets.h"
 #include "uikit/widgets/popuppanel.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -275,6 +277,15 @@ void NewTopWidget::rebuild()
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     icon->setObjectName(QStringLiteral("settingIcon"));
     o.titleWidget = icon;
+    // Escape closes the open panel wherever the focus is in this window; the watch is on
+    // only while the panel is open.
+    o.onExpandChanged = [this](bool open) {
+        if (open && !m_escapeWatch)
+            qApp->installEventFilter(this);
+        else if (!open && m_escapeWatch)
+            qApp->removeEventFilter(this);
+        m_escapeWatch = open;
+    };
     m_settings = new ExpandableMenu(
         QString(), [](ExpandableMenu::SelectItem) -> QWidget* { return new NewsFilterPanel; }, o, this);
     m_settings->setObjectName(QStringLiteral("newTopSettings"));
@@ -287,6 +298,22 @@ void NewTopWidget::rebuild()
 
 bool NewTopWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_escapeWatch && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (target && target->window() == window()) {
+            // Closed some other way (a pick, the window going inactive): the watch ends here
+            // and the key goes on.
+            qApp->removeEventFilter(this);
+            m_escapeWatch = false;
+            if (m_settings->isOpen()) {
+                // Closed as a pick of nothing closes it: the menu is made again with the row
+                // (skin, window mode), so nothing that outlives one menu may hold its close.
+                m_settings->selectItem(QString());
+                return true;
+            }
+        }
+    }
     if (watched == m_date && event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         _handleTripleTap();

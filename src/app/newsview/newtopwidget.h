@@ -91,6 +91,7 @@ private:
     QWidget* m_bookmark = nullptr;
     VoiceWidget* m_voice = nullptr;
     ExpandableMenu* m_settings = nullptr;
+    bool m_escapeWatch = false;
     QPointer<CommonPopupPanel> m_about;
     QTimer m_clockTimer;
     QTimer m_tapTimer;

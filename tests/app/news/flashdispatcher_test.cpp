@@ -2,6 +2,7 @@
 #include "app/news/newscaches.h"
 #include "newsfixture.h"
 
+#include <QScopeGuard>
 #include <utility>
 
 using namespace app;
@@ -113,8 +114,7 @@ TEST_F(NewsHubFixture, APushArrivingWhileAnotherIsHandledIsReadApart)
     innerItem["data"]["content"] = std::string(300, 'x') + "内层";
     const QByteArray inner = QByteArray::fromStdString(innerItem.dump());
     bool nested = false;
-    QObject ctx;
-    QObject::connect(&mag(), &NewsMag::newsChanged, &ctx, [&](const NewsCategoryPtr&) {
+    const int listener = corekit::NotifyCenter::instance().addObserver(corekit::NotifyKey::strAddNewsKey, [&](const QVariant&) {
         if (std::exchange(nested, true))
             return;
         Body b;
@@ -122,6 +122,7 @@ TEST_F(NewsHubFixture, APushArrivingWhileAnotherIsHandledIsReadApart)
         FlashBodyReader r = b.reader();
         ASSERT_TRUE(WebSocket1MessageDispatcher::dispatch(1000, r, {}));
     });
+    const auto unlisten = qScopeGuard([listener] { corekit::NotifyCenter::instance().removeCallback(listener); });
     Body b;
     b.str(outer);
     FlashBodyReader r = b.reader();

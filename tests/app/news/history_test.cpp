@@ -227,8 +227,9 @@ TEST_F(History, APageSkipsWhatMustNotEnterAndABrokenRowLeavesTheRestMerging)
         row("old", "旧", "2010-01-01 00:00:00"), row("after")});
     server.flashFeed().nextHistoryData = rows;
     ASSERT_TRUE(page(main()));
-    EXPECT_EQ(ids(main()), (QStringList{"a", "cal", "b"}));
-    EXPECT_EQ(main()->lastPageCount, 3);
+    // A picture item is listed; a live-stream item, a repeated id and unreadable rows are not.
+    EXPECT_EQ(ids(main()), (QStringList{"a", "img", "cal", "b"}));
+    EXPECT_EQ(main()->lastPageCount, 4);
     // The simulator labels every third id of the page "沸": "cal" and "b" are third and sixth.
     for (const auto& n : main()->newsList) {
         if (n->id == QLatin1String("b")) {
@@ -321,11 +322,11 @@ TEST_F(History, FilteredPagesCarryTheirFlagsAndReplaceARepeatedIdInPlace)
     std::optional<QList<NewsModelPtr>> latest;
     NewsMajorRequestMag::instance().reqImportantQuvioNow([&](QList<NewsModelPtr> l) { latest = l; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return latest.has_value(); }, 10000));
-    // The simulator's page of 3 holds its picture-only item (sim11), which the list leaves out.
+    // The simulator's page of 3, its picture-only item (sim11) among them.
     QStringList latestIds;
     for (const auto& n : *latest)
         latestIds << n->id;
-    EXPECT_EQ(latestIds, (QStringList{"sim10", "sim12"}));
+    EXPECT_EQ(latestIds, (QStringList{"sim10", "sim11", "sim12"}));
     for (const auto& n : *latest)
         EXPECT_EQ(n->important, 1);
 }

@@ -4,6 +4,7 @@
 #include "app/news/newrechandle.h"
 #include "app/news/newsmag.h"
 #include "corekit/localstorageutil.h"
+#include "corekit/notifycenter.h"
 #include "testenv.h"
 
 #include <QStringList>
@@ -51,8 +52,11 @@ protected:
         fx = {};
         fx.playChime = [this] { ++chimes; };
         fx.showNotification = [this](const QString& title, const QString&) { notifications << title; };
-        QObject::connect(&mag(), &app::NewsMag::newsChanged, &m_ctx,
-                         [this](const app::NewsCategoryPtr& c) { posted << c->id; });
+        // The one announcement of a change, the one the list hears.
+        m_changes = corekit::NotifyCenter::instance().addObserver(corekit::NotifyKey::strAddNewsKey, [this](const QVariant& v) {
+            if (const auto c = v.value<app::NewsCategoryPtr>())
+                posted << c->id;
+        });
         mag().connectFlashSocket = [this] { ++socketConnects; };
         mag().setRestSource(&rest);
         bool ok = false;
@@ -62,6 +66,7 @@ protected:
     }
     void TearDown() override
     {
+        corekit::NotifyCenter::instance().removeCallback(m_changes);
         app::Neighbours::setSubWindows(nullptr);
         app::NewsSideEffects::current() = {};
         mag().resetForTests();
@@ -93,6 +98,7 @@ protected:
     CannedRest rest;
     int chimes = 0;
     int socketConnects = 0;
+    int m_changes = 0;
     QStringList notifications;
     QList<qint64> posted;
 };

@@ -458,7 +458,7 @@ TEST_P(MbIsAdd, Decides)
     const AddCase& c = GetParam();
     auto ids = std::make_shared<std::vector<qint64>>(c.emptyAccept ? std::vector<qint64>{} : std::vector<qint64>{1, 5});
     NewsCategoryModel cat(ids, c.mainCategory ? NewsMag::instance().mainId() : 5, {}, QStringLiteral("x"));
-    EXPECT_EQ(NewSettingMag::mbIsAdd(ordered_json::parse(c.item), cat), c.expected);
+    EXPECT_EQ(NewSettingMag::mbIsAdd(NewsModel::fromJson(ordered_json::parse(c.item)), cat), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, MbIsAdd, ::testing::Values(

@@ -213,3 +213,41 @@ TEST_F(TopWidgetTest, TheSettingsDropDownHoldsTheFilterPanelEndingAtTheButton)
     EXPECT_EQ(p.top(), button.y() + bar->settingsMenu()->height() + 8);
     EXPECT_LE(p.height(), int(window.height() * 0.7) + 1);
 }
+
+// Escape closes the open settings panel wherever the focus is in the window.
+TEST_F(TopWidgetTest, EscapeClosesTheSettingsPanel)
+{
+    auto* bar = build();
+    const struct {
+        const char* name;
+        std::function<QWidget*()> target;
+    } cases[] = {
+        {"focus in the panel", [this] { return static_cast<QWidget*>(window.findChild<NewsFilterPanel*>()); }},
+        {"focus on the window", [this] { return &window; }},
+    };
+    // Also once the row was made again (a skin change makes every control of it anew).
+    for (int skin : {0, 1})
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(skin);
+        if (SkinMgr::skinIndex() != skin) {
+            ExpandableMenu* before = bar->settingsMenu();
+            SkinMgr::setSkinIndex(skin);
+            QTRY_VERIFY(bar->settingsMenu() != before);
+        }
+        bar->settingsMenu()->tapTitle();
+        QTRY_VERIFY(bar->settingsMenu()->isOpen());
+        QWidget* target = c.target();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key_Escape);
+        QTRY_VERIFY(!bar->settingsMenu()->isOpen());
+        // The same key as the window system hands it to the window.
+        bar->settingsMenu()->tapTitle();
+        QTRY_VERIFY(bar->settingsMenu()->isOpen());
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!bar->settingsMenu()->isOpen());
+        QTRY_VERIFY(window.findChild<NewsFilterPanel*>() == nullptr);
+    }
+}
