@@ -3,6 +3,7 @@
 #include "app/market/marketcolorutil.h"
 
 #include "app/core/searchwidget.h"
+#include "app/market/quotecachemanager.h"
 #include "app/market/quotesubscriptionmanager.h"
 #include "app/market/symbolutil.h"
 #include "app/quotes/favoritemag.h"
@@ -325,11 +326,16 @@ void SearchStocksWidget::loadPopular()
         self->m_popularLoading = false;
         QuoteHub& hub = self->m_o.hub ? *self->m_o.hub : QuoteHub::instance();
         self->m_quoteSubs.clear();
+        // The codes are often subscribed for the board already (a new user's favourites are
+        // these same hot stocks), so no first quote comes now: the last known one paints them.
+        const QHash<QString, QuoteMo> cached = QuoteCacheManager::instance().getBatchCache(self->m_popularCodes);
         QSet<QString> seen;
         for (const MineChooseRef& row : self->m_popular) {
             if (seen.contains(row->codeWithEx()))
                 continue;
             seen.insert(row->codeWithEx());
+            if (const auto it = cached.constFind(row->codeWithEx()); it != cached.cend())
+                row->updateFromQuote(*it);
             std::weak_ptr<MineChooseMo> weak = row;
             self->m_quoteSubs.push_back(hub.subscribe(row->codeWithEx(), self, [weak](const QuoteMo& q) {
                 if (auto r = weak.lock())

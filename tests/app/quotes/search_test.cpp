@@ -232,3 +232,43 @@ TEST_F(SearchWidgetTest, SnapshotsOfResultsInBothSkins)
     }
     SkinMgr::setSkinIndex(0);
 }
+
+// A new user's favourites are the hot stocks, so the popular codes are already subscribed
+// for the board and no first quote comes for them when the search opens: the rows take the
+// last known quote at once, and later pushes still reach them.
+TEST_F(SearchWidgetTest, PopularRowsShowTheLastKnownQuoteAtOnce)
+{
+    dao->hotReply = ordered_json{{"data", ordered_json::parse(R"([{"code":"XAUUSD","exchange":"GOODS","name":"现货黄金","d":2},
+        {"code":"EURUSD","exchange":"FXCM","name":"欧元美元","d":5}])")}};
+    QuoteCacheManager::instance().clear();
+    QuoteMo gold;
+    gold.fullCode = QStringLiteral("XAUUSD.GOODS");
+    gold.price = 2345.67;
+    gold.change = 23.45;
+    gold.changePercent = 1.01;
+    QuoteCacheManager::instance().updateCache(gold.fullCode, gold);
+
+    SearchStocksWidget w(options());
+    ASSERT_EQ(codes(w.popular()), (QStringList{"XAUUSD.GOODS", "EURUSD.FXCM"}));
+    const struct {
+        const char* code;
+        const char* price;
+        bool hasPercent;
+    } cases[] = {
+        {"XAUUSD.GOODS", "2345.67", true}, // cached: shown before any push
+        {"EURUSD.FXCM", "--", false},      // never quoted: stays empty
+    };
+    for (const auto& c : cases) {
+        const MineChooseRef& r = w.popular()[int(&c - cases)];
+        EXPECT_EQ(r->codeWithEx(), QString::fromLatin1(c.code));
+        EXPECT_EQ(r->priceText(), QString::fromLatin1(c.price)) << c.code;
+        EXPECT_EQ(r->risePercentText() != QStringLiteral("--"), c.hasPercent) << c.code;
+    }
+
+    QuoteMo euro;
+    euro.fullCode = QStringLiteral("EURUSD.FXCM");
+    euro.price = 1.0501;
+    hub.publish(euro);
+    WAIT_UNTIL(w.popular()[1]->priceText() == QStringLiteral("1.05010"));
+    QuoteCacheManager::instance().clear();
+}
