@@ -127,7 +127,7 @@ void runRegRows(std::shared_ptr<QList<RegRow>> rows, QObject* context, std::func
 
 QString desktopFileText(const QString& exe)
 {
-    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Quvio\nExec=") + MyProtocolHandler::desktopExecLine(exe)
+    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Quvio\nName[zh_CN]=Quvio桌面端\nExec=") + MyProtocolHandler::desktopExecLine(exe)
         + QStringLiteral("\nNoDisplay=true\nTerminal=false\nMimeType=") + kMimeType + QStringLiteral(";\n");
 }
 

@@ -27,6 +27,7 @@
 #include "app/core/subwindowargs.h"
 #include "app/core/systeminfoservice.h"
 #include "app/core/trayservice.h"
+#include "app/core/utils.h"
 #include "app/core/windowplacement.h"
 #include "app/core/windowutil.h"
 #include "app/home/homepageindex.h"
@@ -321,6 +322,7 @@ void Startup::startMainWindow()
 
     loadPlugins();
     injection();
+    SettingUtils::followRunningCopyForAutoStart();
     wireNewsEngine();
     wireMarketFeed();
     installSeams();
