@@ -384,6 +384,15 @@ void Startup::loadPlugins()
     LogUtils::i(QStringLiteral("plugins loaded: ") + loaded.join(QLatin1Char(' ')));
 }
 
+void Startup::wireUsageVersion()
+{
+    // Usage reports carry the offered release's version text once the version file is read.
+    CollectDataMag::instance().setVersionTextProvider([] {
+        const auto& record = UpdateChecker::instance().cached();
+        return record ? record->version_ex : QString();
+    });
+}
+
 void Startup::injection()
 {
     corekit::LocalStorageUtil::init();
@@ -393,6 +402,7 @@ void Startup::injection()
     corekit::CollectStorageUtil::init();
     Neighbours::setUsage(std::make_shared<CollectUsage>());
     Neighbours::setWallpaper(std::make_shared<CalendarWallpaperService>());
+    wireUsageVersion();
     CollectDataMag::instance().setUserProvider([] {
         const UserInfoMag& u = UserInfoMag::instance();
         UsageUser user;
