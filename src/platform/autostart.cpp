@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 QString& exeOverride()
@@ -24,15 +26,20 @@ void setExecutablePath(const QString& path) { exeOverride() = path; }
 
 QString desktopExecQuote(const QString& arg)
 {
+    // The characters the desktop-entry format reserves; an argument without them is written
+    // bare, since openers that split the line themselves (xdg-open without a desktop's
+    // helper) keep the quotes as part of the program's name.
+    static const QString kReserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool needsQuotes = arg.isEmpty() || std::any_of(arg.begin(), arg.end(), [](QChar c) { return kReserved.contains(c); });
     QString quoted;
     for (QChar c : arg) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+        if (needsQuotes && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')))
             quoted += QLatin1Char('\\');
         quoted += c;
     }
     quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"));
     quoted.replace(QLatin1String("%"), QLatin1String("%%"));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    return needsQuotes ? QLatin1Char('"') + quoted + QLatin1Char('"') : quoted;
 }
 
 QString RegistryRunAutoStart::setEnabled(bool enabled)

@@ -32,8 +32,9 @@ public:
 [[nodiscard]] QString executablePath();
 void setExecutablePath(const QString& path);
 
-// Desktop-entry Exec quoting of one argument: inside double quotes, '"', '`', '$' and '\'
-// take a backslash; the string value then doubles every backslash; '%' is written "%%".
+// Desktop-entry Exec form of one argument: bare unless it holds a character the format
+// reserves (space, quotes, '\', '$', ...); then inside double quotes, where '"', '`', '$' and
+// '\' take a backslash. The string value then doubles every backslash; '%' is written "%%".
 [[nodiscard]] QString desktopExecQuote(const QString& arg);
 
 } // namespace platform

@@ -40,6 +40,28 @@ void console(const QString& line) { corekit::Console::out(line); }
 
 MyProtocolHandler::LoginCallback& loginCallback() { static MyProtocolHandler::LoginCallback f; return f; }
 
+// A browser sign-in this app started whose code has not come yet. It outlives the wait
+// card: typing an account in the browser takes longer than the card waits, and the code,
+// which the service judges, decides, not the card. One code per started sign-in.
+struct PendingWebSignIn {
+    bool started = false;
+    QPointer<LoginRequestMag> requests; // null: the app's own
+};
+
+PendingWebSignIn& pendingWebSignIn() { static PendingWebSignIn p; return p; }
+
+// Exchanges the code of a sign-in that was started; false when none was or no code came.
+bool takePendingSignIn(const LoginResultModel& model, LoginRequestMag* requests)
+{
+    PendingWebSignIn& p = pendingWebSignIn();
+    if (!p.started || !model.token || model.token->isEmpty())
+        return false;
+    LoginRequestMag* target = requests ? requests : p.requests.data();
+    p = {};
+    (target ? *target : LoginRequestMag::instance()).requestToken(*model.token);
+    return true;
+}
+
 LoginManager::UrlLauncher& urlLauncher()
 {
     static LoginManager::UrlLauncher l{
@@ -105,7 +127,7 @@ void runRegRows(std::shared_ptr<QList<RegRow>> rows, QObject* context, std::func
 
 QString desktopFileText(const QString& exe)
 {
-    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Quvio\nExec=") + MyProtocolHandler::desktopExecLine(exe)
+    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Quvio\nName[zh_CN]=Quvio桌面端\nExec=") + MyProtocolHandler::desktopExecLine(exe)
         + QStringLiteral("\nNoDisplay=true\nTerminal=false\nMimeType=") + kMimeType + QStringLiteral(";\n");
 }
 
@@ -247,6 +269,8 @@ void MyProtocolHandler::handleProtocol(const QString& url)
             return;
         if (auto cb = loginCallback())
             cb(*model);
+        else if (takePendingSignIn(*model, nullptr))
+            console(QStringLiteral("网页登录回调已接收"));
     } catch (const std::exception& e) {
         console(QStringLiteral("处理协议URL失败: ") + QString::fromUtf8(e.what()));
     }
@@ -636,15 +660,22 @@ void LoginManager::login(Done done)
         const QString error = QStringLiteral("无法打开浏览器: ") + url.toString();
         if (auto c = std::exchange(m_completer, nullptr))
             c(std::nullopt, error);
+        return;
     }
+    pendingWebSignIn() = {true, m_requests};
 }
+
+bool LoginManager::isWebSignInPending() { return pendingWebSignIn().started; }
+void LoginManager::forgetWebSignIn() { pendingWebSignIn() = {}; }
 
 void LoginManager::onCallback(const LoginResultModel& model)
 {
     // Without a code there is nothing to exchange; the dialog's own timeout ends the wait.
     if (!model.token || model.token->isEmpty())
         return;
-    (m_requests ? *m_requests : LoginRequestMag::instance()).requestToken(*model.token);
+    // While the card is open every code is exchanged; the pending sign-in ends with it.
+    if (!takePendingSignIn(model, m_requests))
+        (m_requests ? *m_requests : LoginRequestMag::instance()).requestToken(*model.token);
     if (auto c = std::exchange(m_completer, nullptr))
         c(model, {});
 }

@@ -113,7 +113,8 @@ private:
 };
 
 // Opens the browser login page and waits for its callback. The web-authorisation dialog
-// owns one and clears the protocol callback when it goes away.
+// owns one and clears the protocol callback when it goes away; the started sign-in stays
+// pending until its code comes.
 class LoginManager : public QObject {
     Q_OBJECT
 public:
@@ -125,6 +126,11 @@ public:
     void login(Done done);
 
     [[nodiscard]] static QUrl loginUrl();
+
+    // A browser sign-in was started and its code has not come: a callback that comes after
+    // the wait card has gone still signs the user in, once.
+    [[nodiscard]] static bool isWebSignInPending();
+    static void forgetWebSignIn();
 
     // The platform's URL launcher (tests fake it).
     struct UrlLauncher {

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTextDocument>
+#include <QEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -60,7 +61,14 @@ QWidget* qrItem(const QString& svg, const QString& caption, QWidget* parent)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
     col->addWidget(new accountui::Icon(svg, {}, QSize(72, 72), std::nullopt, w), 0, Qt::AlignHCenter);
-    auto* l = accountui::label(caption, 12, 400, SkinRole::onSurfaceLow, w);
+    auto* l = new QLabel(caption, w);
+    l->setFont(FontTable::uiFont(12, 400));
+    // As the footer: on the dark ground the low role falls under 3:1, so a step up.
+    SkinMgr::follow(l, [l] {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, SkinMgr::isDark() ? SkinMgr::onSurface() : SkinMgr::onSurfaceLow());
+        l->setPalette(pal);
+    });
     l->setObjectName(QStringLiteral("qrCaption"));
     l->setAlignment(Qt::AlignCenter);
     col->addWidget(l, 0, Qt::AlignHCenter);
@@ -287,6 +295,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
 
     m_scroll->setWidget(holder);
     holder->setAutoFillBackground(false); // the shell's ground shows through
+    m_column->installEventFilter(this);
 
     initAutoStart();
     addNotify(corekit::NotifyKey::strAutoStart, [this](const QVariant&) { initAutoStart(); });
@@ -564,6 +573,27 @@ void SettingsPage::updateNarrow()
         m_column->setFixedWidth(std::max(200, std::min(kColumnWidth, width() - 48)));
     if (m_footer && window())
         m_footer->setNarrow(window()->width() < kNarrowWindow);
+    holdColumnHeight();
+}
+
+void SettingsPage::holdColumnHeight()
+{
+    // The scroll area sizes the page from hints that miss the wrapped footer's height at the
+    // column's width, and the column was squeezed by that much: the QR captions slid over
+    // their codes. The height the column needs at its width is its minimum.
+    if (!m_column || !m_column->layout())
+        return;
+    const int needed = m_column->layout()->totalHeightForWidth(m_column->width());
+    if (needed > 0 && needed != m_column->minimumHeight())
+        m_column->setMinimumHeight(needed);
+}
+
+bool SettingsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The footer's text changes (the emblem arrives, the window narrows): measure again.
+    if (watched == m_column && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [this] { holdColumnHeight(); });
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsPage::resizeEvent(QResizeEvent* e)

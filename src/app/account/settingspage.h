@@ -80,6 +80,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct TileOptions {
@@ -101,6 +102,7 @@ private:
     bool requestWeekIfNeeded();
     void usage(const QString& label, bool open);
     void updateNarrow();
+    void holdColumnHeight();
 
     bool m_notify = false;
     bool m_sound = false;

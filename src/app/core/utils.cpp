@@ -29,4 +29,14 @@ QString SettingUtils::setAutoStar()
     return {};
 }
 
+void SettingUtils::followRunningCopyForAutoStart()
+{
+    platform::AutoStart& autoStart = platform::Platform::instance().autoStart();
+    if (!autoStart.isEnabled())
+        return;
+    const QString error = autoStart.setEnabled(true);
+    if (!error.isEmpty())
+        corekit::LogUtils::e(QStringLiteral("开机启动项更新失败: ") + error);
+}
+
 } // namespace app

@@ -14,6 +14,10 @@ struct SettingUtils {
     // entry, posts strAutoStart. Already on: nothing. The error text of the entry, else empty;
     // the setting stays true either way.
     static QString setAutoStar();
+    // Start-up: an autostart entry that is on, written by whichever copy of the app, starts
+    // this copy from now on, as the URL handler does (an install after a build, a package
+    // after an install). Off stays off.
+    static void followRunningCopyForAutoStart();
 };
 
 } // namespace app

@@ -27,6 +27,7 @@
 #include "app/core/subwindowargs.h"
 #include "app/core/systeminfoservice.h"
 #include "app/core/trayservice.h"
+#include "app/core/utils.h"
 #include "app/core/windowplacement.h"
 #include "app/core/windowutil.h"
 #include "app/home/homepageindex.h"
@@ -321,6 +322,7 @@ void Startup::startMainWindow()
 
     loadPlugins();
     injection();
+    SettingUtils::followRunningCopyForAutoStart();
     wireNewsEngine();
     wireMarketFeed();
     installSeams();
@@ -382,6 +384,15 @@ void Startup::loadPlugins()
     LogUtils::i(QStringLiteral("plugins loaded: ") + loaded.join(QLatin1Char(' ')));
 }
 
+void Startup::wireUsageVersion()
+{
+    // Usage reports carry the offered release's version text once the version file is read.
+    CollectDataMag::instance().setVersionTextProvider([] {
+        const auto& record = UpdateChecker::instance().cached();
+        return record ? record->version_ex : QString();
+    });
+}
+
 void Startup::injection()
 {
     corekit::LocalStorageUtil::init();
@@ -391,6 +402,7 @@ void Startup::injection()
     corekit::CollectStorageUtil::init();
     Neighbours::setUsage(std::make_shared<CollectUsage>());
     Neighbours::setWallpaper(std::make_shared<CalendarWallpaperService>());
+    wireUsageVersion();
     CollectDataMag::instance().setUserProvider([] {
         const UserInfoMag& u = UserInfoMag::instance();
         UsageUser user;

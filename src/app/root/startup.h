@@ -36,6 +36,8 @@ public:
     // The web-view companion hears the token, the skin ({"idark"}) and the window's close
     // ({"close"}) over the loopback client; the account seam of app core carries the close.
     static void wireCompanion(AppThemeCubit* theme);
+    // Usage reports name the version record's "version_ex" as their version.
+    static void wireUsageVersion();
 
 private:
     int runSubWindow();

@@ -11,7 +11,7 @@ namespace {
 QString entryText(const QString& exe)
 {
     // The path alone, no arguments.
-    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Quvio\nExec=") + desktopExecQuote(exe)
+    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Quvio\nName[zh_CN]=Quvio桌面端\nExec=") + desktopExecQuote(exe)
         + QStringLiteral("\nX-GNOME-Autostart-enabled=true\nTerminal=false\n");
 }
 } // namespace
@@ -33,8 +33,12 @@ QString XdgAutoStart::setEnabled(bool enabled)
         return QFile::remove(path) ? QString() : QStringLiteral("取消自启动失败");
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("无法打开注册表");
+    const QByteArray text = entryText(exe).toUtf8();
+    // Each start re-enables an entry that is on; the same text is not written again.
+    if (QFile existing(path); existing.open(QIODevice::ReadOnly) && existing.readAll() == text)
+        return {};
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(entryText(exe).toUtf8()) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) < 0 || !f.commit())
         return QStringLiteral("设置自启动失败");
     return {};
 }

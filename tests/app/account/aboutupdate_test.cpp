@@ -7,11 +7,13 @@
 #include "app/account/updatechecker.h"
 #include "app/account/updatepage.h"
 #include "app/account/userinfomag.h"
+#include "corekit/appversion.h"
 #include "platform/fake/fakeplatform.h"
 #include "uikit/controls/shotwidget.h"
 #include "uikit/widgets/dialogs.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <stdexcept>
@@ -70,6 +72,18 @@ TEST_F(AboutSim, TheVersionFileDecidesTheUpdateButton)
         delete page;
         QTest::qWait(1);
     }
+}
+
+// The about line gives this build's own version, the text the crash log's header gives,
+// never the release a version file offers.
+TEST_F(AboutSim, TheVersionLineIsTheBuildsOwnText)
+{
+    accounts.setVersionFields(accounttest::js(R"({"version":28,"version_ex":"2.4.0"})"));
+    AboutPage* page = makeAbout();
+    auto* line = page->findChild<QLabel*>(QStringLiteral("aboutVersion"));
+    ASSERT_TRUE(line);
+    QTRY_COMPARE(page->updateButton()->text(), QStringLiteral("发现新版本，立即更新"));
+    EXPECT_EQ(line->text(), QStringLiteral("版本号:") + corekit::appVersionText({}));
 }
 
 TEST_F(AboutSim, ATapAsksTheServerAgainForABuildPublishedSinceStart)

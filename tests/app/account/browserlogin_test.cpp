@@ -128,7 +128,8 @@ TEST(ProtocolRegistration, LinuxHandlerIsWrittenAndMadeDefaultWithArgv)
     QFile f(MyProtocolHandler::desktopFilePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"/opt/orvanta/orvanta_app\" %u")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=/opt/orvanta/orvanta_app %u\n"))) << "a plain path unquoted";
+    EXPECT_TRUE(text.contains(QStringLiteral("\nName[zh_CN]=Quvio桌面端\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("MimeType=x-scheme-handler/quviodesktop;")));
     EXPECT_TRUE(f.fileName().startsWith(dirs.root())) << "per-user handler";
 

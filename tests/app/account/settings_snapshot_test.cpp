@@ -14,7 +14,10 @@
 #include "uikit/widgets/sidepanels.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace app;
 
@@ -70,6 +73,37 @@ TEST_P(SettingsSnapshots, SettingsPageWideAndNarrow)
             const QRect r = testkit::areaOf(&window, page->rowFor(QString::fromUtf8(label)));
             EXPECT_TRUE(QRect(QPoint(), window.size()).contains(r)) << label;
             EXPECT_GE(r.width(), 300) << label;
+        }
+    }
+}
+
+// A window shorter than the page scrolls it: the QR row keeps each caption under its code.
+TEST_P(SettingsSnapshots, QrCaptionsSitUnderTheirCodesWhenThePageScrolls)
+{
+    auto* page = new SettingsPage;
+    ground->layout()->addWidget(page);
+    for (const auto& [name, size] : {std::pair{"settings_qr_1000", QSize(1000, 640)}, std::pair{"settings_qr_1280", QSize(1280, 720)}}) {
+        SCOPED_TRACE(name);
+        window.resize(size);
+        QTest::qWait(20);
+        auto* scroll = page->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTest::qWait(20);
+        const QImage img = shot(&window, QString::fromLatin1(name));
+        const auto captions = page->findChildren<QLabel*>(QStringLiteral("qrCaption"));
+        ASSERT_EQ(captions.size(), 4);
+        for (QLabel* caption : captions) {
+            SCOPED_TRACE(caption->text().toStdString());
+            QWidget* code = caption->parentWidget()->layout()->itemAt(0)->widget();
+            ASSERT_TRUE(code);
+            const QRect codeArea = testkit::areaOf(&window, code);
+            const QRect captionArea = testkit::areaOf(&window, caption);
+            EXPECT_EQ(codeArea.size(), QSize(72, 72));
+            EXPECT_GE(captionArea.top(), codeArea.bottom() + 1) << "the caption starts under the code";
+            EXPECT_GE(captionArea.height(), caption->sizeHint().height()) << "the caption is not squeezed";
+            EXPECT_TRUE(testkit::readsOn(img, captionArea));
         }
     }
 }

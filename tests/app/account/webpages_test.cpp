@@ -170,7 +170,7 @@ TEST_F(WebPagesTest, FeedbackAddressCarriesTheContextInOrderWithOneDeviceId)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(udid).hasMatch()) << udid.toStdString();
     EXPECT_EQ(corekit::LocalStorageUtil::getString(QStringLiteral("local_uuid")).value_or(QString()), udid);
     EXPECT_EQ(QUrlQuery(QUrl(app::FeedbackUrlUtil::buildPageUrl())).queryItemValue(QStringLiteral("udid")), udid);
-    EXPECT_EQ(q.queryItemValue(QStringLiteral("appVersion")), QStringLiteral("linux_base_1.0.0"));
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("appVersion")), QStringLiteral("linux_base_1.3.17"));
     EXPECT_EQ(q.queryItemValue(QStringLiteral("os")), QStringLiteral("linux"));
     EXPECT_FALSE(q.queryItemValue(QStringLiteral("osVersion")).isEmpty());
     EXPECT_EQ(q.queryItemValue(QStringLiteral("brand")), QStringLiteral("PC"));

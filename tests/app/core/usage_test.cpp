@@ -161,7 +161,7 @@ TEST_F(UsageEvents, TwentiethRecordPostsAllAndARecordAddedDuringThePostIsKept)
     EXPECT_EQ(header("did"), corekit::LocalStorageUtil::getString(QStringLiteral("local_uuid")).value_or(QString()));
     EXPECT_EQ(header("appname"), QStringLiteral("quvio"));
     EXPECT_EQ(header("env"), QStringLiteral("pc_rel"));
-    EXPECT_EQ(header("appver"), QStringLiteral("linux_base_1.0.0"));
+    EXPECT_EQ(header("appver"), QStringLiteral("linux_base_1.3.17"));
 }
 
 TEST_F(UsageEvents, QueueSurvivesAFailedPostAndARestart)

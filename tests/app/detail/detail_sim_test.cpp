@@ -282,7 +282,7 @@ TEST_F(DetailSim, ThePivotAndFluctuationServicesGetTheirOwnHeaderSetsOnTheMarket
         EXPECT_EQ(c.header("x-udid"), QByteArray("udid-7")) << row.path;
         EXPECT_EQ(c.header("x-app-id"), row.appId) << row.path;
         EXPECT_EQ(c.header("x-version"), row.version) << row.path;
-        EXPECT_EQ(c.header("x-app-ver"), QByteArray("quvio_desktop_1.0.0")) << row.path;
+        EXPECT_EQ(c.header("x-app-ver"), QByteArray("quvio_desktop_1.3.17")) << row.path;
         EXPECT_EQ(c.header("User-Agent"), QByteArray("quvio_desktop_1.0.0")) << row.path;
     }
 }

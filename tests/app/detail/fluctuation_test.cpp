@@ -193,7 +193,7 @@ TEST_F(FluctuationSim, PagesByTheLastIdUntilAShortPage)
     EXPECT_FALSE(calls[0].query.hasQueryItem(QStringLiteral("max_id")));
     EXPECT_EQ(calls[0].query.queryItemValue(QStringLiteral("limit")), QStringLiteral("20"));
     EXPECT_EQ(calls[0].header("x-token"), QByteArray()) << "signed out";
-    EXPECT_EQ(calls[0].header("x-app-ver"), QByteArray("quvio_desktop_1.0.0"));
+    EXPECT_EQ(calls[0].header("x-app-ver"), QByteArray("quvio_desktop_1.3.17"));
     EXPECT_EQ(calls[0].header("x-version"), Domains::marketMsg.version.toUtf8());
     EXPECT_EQ(v->lastId(), 1026);
     for (int page = 0; page < 3 && v->hasMore(); ++page) {

@@ -203,7 +203,7 @@ TEST_F(HeadlinesSim, OnePageOfCardsThatOpenTheirArticles)
     EXPECT_EQ(calls[0].query.queryItemValue(QStringLiteral("symbol")), QStringLiteral("XAUUSD.GOODS"));
     EXPECT_FALSE(calls[0].query.hasQueryItem(QStringLiteral("offset"))) << "no paging key";
     EXPECT_EQ(calls[0].header("x-version"), QByteArray("1.0.1"));
-    EXPECT_EQ(calls[0].header("x-app-ver"), QByteArray("quvio_desktop_1.0.0"));
+    EXPECT_EQ(calls[0].header("x-app-ver"), QByteArray("quvio_desktop_1.3.17"));
     EXPECT_EQ(calls[0].header("User-Agent"), QByteArray("quvio_desktop_1.0.0"));
     bool tokenSent = false;
     for (const auto& [k, v] : calls[0].headers)

@@ -101,7 +101,7 @@ TEST_F(ProTest, LoadStartAndEndRunTheIdentityChannelAndInterface)
     ASSERT_TRUE(text.is_string());
     const ordered_json map = corekit::parseJson(QByteArray::fromStdString(text.get<std::string>()));
     EXPECT_EQ(map["getAppUserInfos"]["token"], (QStringLiteral("tok\"\n") + QChar(0x2028)).toStdString());
-    EXPECT_EQ(map["getAppUserInfos"]["appVer"], "win_base_1.0.0");
+    EXPECT_EQ(map["getAppUserInfos"]["appVer"], "win_base_1.3.17");
     const std::string udid = map["getAppUserInfos"]["udid"].get<std::string>();
     EXPECT_FALSE(udid.empty()) << "made when absent";
     EXPECT_EQ(corekit::LocalStorageUtil::getString(QStringLiteral("local_uuid")).value_or(QString()).toStdString(), udid);

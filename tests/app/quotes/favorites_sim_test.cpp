@@ -122,7 +122,7 @@ TEST_F(FavoritesSimTest, RoutesCheckTheTokenAndTheHotStockHeaders)
     EXPECT_EQ(got.value("x-app-id"), app::ServiceConfig::appId(app::HeaderFamily::Market).toUtf8());
     EXPECT_EQ(got.value("x-udid"), corekit::LocalStorageUtil::getString(QStringLiteral("local_uuid")).value_or(QString()).toUtf8());
     EXPECT_EQ(got.value("x-token"), "forged");
-    EXPECT_TRUE(got.value("x-app-ver").endsWith("_base_1.0.0"));
+    EXPECT_TRUE(got.value("x-app-ver").endsWith("_base_1.3.17"));
     EXPECT_EQ(got.value("host"), "127.0.0.1");
     EXPECT_EQ(got.value("connection").toLower(), "keep-alive");
 }

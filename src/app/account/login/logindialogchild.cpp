@@ -2,6 +2,7 @@
 
 #include "app/account/login/loginscreens.h"
 #include "app/account/loginmanager.h"
+#include "corekit/toastsink.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 #include "uikit/svgicon.h"
@@ -106,7 +107,12 @@ void LoginDialogChild::startTimeoutTimer()
 {
     m_timeout = new QTimer(this);
     m_timeout->setSingleShot(true);
-    connect(m_timeout, &QTimer::timeout, this, [this] { finish(false); });
+    connect(m_timeout, &QTimer::timeout, this, [this] {
+        // The browser may still be at it: its callback signs in after the card is gone.
+        if (LoginManager::isWebSignInPending())
+            corekit::ToastSink::show(corekit::ToastKind::Info, kStillPendingText);
+        finish(false);
+    });
     m_timeout->start(timeoutOverride() > 0 ? timeoutOverride() : kTimeoutMs);
 }
 

@@ -14,10 +14,12 @@ class LoginManager;
 
 // The web-authorisation dialog's content: starts the browser login, waits for its callback
 // and ends after 30 s from its opening whatever it shows ("重试" does not restart the wait).
+// Ending by the wait says so when the sign-in is still pending in the browser.
 class LoginDialogChild : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kTimeoutMs = 30000;
+    static inline const QString kStillPendingText = QStringLiteral("网页登录等待超时，在浏览器中完成登录后将自动登录");
     explicit LoginDialogChild(QWidget* parent = nullptr);
     ~LoginDialogChild() override;
 

@@ -247,6 +247,7 @@ protected:
     }
     void TearDown() override
     {
+        LoginManager::forgetWebSignIn();
         LoginManager::setUrlLauncher({});
         LoginDialogChild::setTimeoutForTests(0);
         LoginShells::TearDown();
@@ -313,8 +314,60 @@ TEST_F(WebAuthDialog, RetryDoesNotRestartTheWait)
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, waitMs * 2);
     EXPECT_FALSE(done[0][0].toBool());
     EXPECT_FALSE(MyProtocolHandler::hasLoginCallback());
-    // A callback after the close reaches nobody.
-    MyProtocolHandler::handleProtocol(QStringLiteral("quviodesktop://login-callback?success=true&code=sso-9"));
+}
+
+// Typing an account in the browser takes longer than the card waits: the code of a sign-in
+// this app started still signs in after the card has gone, once; the card's end says so.
+TEST_F(WebAuthDialog, ACallbackAfterTheCardHasGoneStillSignsInOnce)
+{
+    struct Row {
+        const char* name;
+        bool byTimeout;
+    };
+    const Row rows[] = {{"the wait ran out", true}, {"the card was closed", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        service.sent.clear();
+        toasts.clear();
+        users.clearnUserInfo();
+        QPointer<LoginDialogChild> d = openDialog();
+        ASSERT_TRUE(d);
+        QSignalSpy done(d.data(), &LoginDialogChild::finished);
+        QTRY_VERIFY(!launched.isEmpty());
+        launched.clear();
+        if (!r.byTimeout)
+            d->tapClose();
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, kWaitMs * 4);
+        EXPECT_FALSE(done[0][0].toBool());
+        EXPECT_EQ(toasts.contains(LoginDialogChild::kStillPendingText), r.byTimeout) << "the wait's end says what goes on";
+        QTRY_VERIFY(!window.findChild<LoginDialogChild*>());
+
+        service.replies << accounttest::ok(accounttest::js(R"({"token":"late-token"})"))
+                        << accounttest::ok(accounttest::user(R"({"token":null})"));
+        MyProtocolHandler::handleProtocol(QStringLiteral("quviodesktop://login-callback?success=true&code=sso-9"));
+        ASSERT_GE(service.sent.size(), 1);
+        EXPECT_TRUE(service.sent[0].url.endsWith(QStringLiteral("/sso_rpl_token")));
+        EXPECT_EQ(service.sent[0].params["code"], "sso-9");
+        QTRY_VERIFY(users.hasUser());
+        EXPECT_EQ(users.token(), QStringLiteral("late-token"));
+        QTRY_VERIFY2(!shownCard<LoginShell>(), "the login card goes with the sign-in");
+
+        const auto sent = service.sent.size();
+        MyProtocolHandler::handleProtocol(QStringLiteral("quviodesktop://login-callback?success=true&code=sso-10"));
+        EXPECT_EQ(service.sent.size(), sent) << "one code per started sign-in";
+    }
+}
+
+TEST_F(WebAuthDialog, ACallbackForNoStartedSignInIsIgnored)
+{
+    LoginManager::forgetWebSignIn();
+    MyProtocolHandler::handleProtocol(QStringLiteral("quviodesktop://login-callback?success=true&code=sso-11"));
+    EXPECT_TRUE(service.sent.isEmpty());
+    canOpen = false; // a browser that never opened started nothing
+    QPointer<LoginDialogChild> d = openDialog();
+    QTRY_VERIFY(d && d->errorText());
+    d->tapClose();
+    MyProtocolHandler::handleProtocol(QStringLiteral("quviodesktop://login-callback?success=true&code=sso-12"));
     EXPECT_TRUE(service.sent.isEmpty());
 }
 
