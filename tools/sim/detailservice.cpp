@@ -105,6 +105,29 @@ ordered_json DetailService::seededFlash(const QString& fullCode, qint64 nowMs, c
     return list;
 }
 
+void DetailService::unlockFlashForVip(ordered_json& element)
+{
+    static const std::string marker = "Quviovip专享快讯：";
+    const auto unlock = [](ordered_json& o) {
+        if (!o.is_object())
+            return;
+        o.erase("vip_title");
+        o.erase("vip_desc");
+        if (auto c = o.find("content"); c != o.end() && c->is_string()) {
+            std::string text = c->get<std::string>();
+            if (text.rfind(marker, 0) == 0)
+                *c = text.substr(marker.size());
+        }
+        if (auto r = o.find("remark"); r != o.end() && r->is_array())
+            for (ordered_json& remark : *r)
+                if (remark.is_object() && remark.contains("locked"))
+                    remark["locked"] = false;
+    };
+    unlock(element);
+    if (auto d = element.find("data"); d != element.end())
+        unlock(*d);
+}
+
 QStringList DetailService::headlinePicturePaths()
 {
     return {QStringLiteral("headlines/mobile-1.png"), QStringLiteral("headlines/web-2.png"), QStringLiteral("headlines/pic-3.png"),
@@ -155,6 +178,10 @@ HttpReply DetailService::market(const HttpCall& call)
     ordered_json page = ordered_json::array();
     for (qint64 i = std::max<qint64>(0, sent); i < qint64(all.size()) && page.size() < 20; ++i)
         page.push_back(all[size_t(i)]);
+    // Every page is read as its asker is: a VIP's token gets the items unlocked.
+    if (identity && identity->isVip(call.header("x-token")))
+        for (ordered_json& e : page)
+            unlockFlashForVip(e);
     if (sent + 20 >= qint64(all.size()))
         for (ordered_json& e : page)
             e["offset"] = sent;

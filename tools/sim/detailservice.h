@@ -1,5 +1,6 @@
 #pragma once
 
+#include "identity.h"
 #include "routetable.h"
 
 #include <QHash>
@@ -30,6 +31,8 @@ public:
 
     // The live walk price of a full code; the pivot levels centre on it.
     std::function<double(const QString& fullCode)> livePrice;
+    // Who holds a token; the flash pages are served unlocked to a VIP's "x-token".
+    const Identity* identity = nullptr;
     QHash<QString, Behaviour> behaviours;
 
     [[nodiscard]] static bool hasFluctuation(const QString& fullCode);
@@ -46,6 +49,8 @@ public:
     [[nodiscard]] static ordered_json seededHeadlines(const QString& fullCode, const QString& filesBase, const QString& articleBase);
     // The pictures the articles name, as paths under "/files/".
     [[nodiscard]] static QStringList headlinePicturePaths();
+    // A flash element as a member gets it: no lock title, no members-only marker, no locked remark.
+    static void unlockFlashForVip(ordered_json& element);
 
     QString filesBase; // set when the server starts
     QString articleBase; // the server's own "/article/" pages, set when it starts

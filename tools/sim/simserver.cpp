@@ -239,6 +239,7 @@ void SimServer::installServices()
     };
     m_webPages.install(m_routes);
     m_webPages.identity = &m_identity;
+    m_detail.identity = &m_identity;
     m_detail.install(m_routes);
     m_detail.livePrice = [this](const QString& code) { return double(m_marketFeed->priceOf(code)) / 1e6; };
     m_routes.addPrefix("GET", QStringLiteral("/files/"), [this](const HttpCall& c) { return serveFile(c); });

@@ -263,6 +263,45 @@ TEST_F(FlashSim, PagesBackByTheOffsetUntilItRepeats)
     page->deleteLater();
 }
 
+TEST_F(FlashSim, EveryPageIsReadAsTheSignedInUserIs)
+{
+    sim.identity().grant("vip-token", QStringLiteral("v1"), QString(), true);
+    sim.identity().grant("plain-token", QStringLiteral("p1"));
+    struct Row {
+        const char* who;
+        QString token;
+        bool member;
+    };
+    const Row rows[] = {{"signed out", QString(), false},
+                        {"a plain user", QStringLiteral("plain-token"), false},
+                        {"a VIP", QStringLiteral("vip-token"), true}};
+    for (const Row& r : rows) {
+        UserInfoMag::instance().setToken(r.token);
+        FlashHost host(symbolOf("XAUUSD", "GOODS"));
+        WAIT_UNTIL(!host.view->items().isEmpty());
+        while (host.view->hasMore()) {
+            const auto before = host.view->items().size();
+            host.view->_loadMore();
+            WAIT_UNTIL(host.view->items().size() > before || !host.view->hasMore());
+        }
+        ASSERT_EQ(host.view->items().size(), 44) << r.who;
+        int locked = 0, marked = 0;
+        for (const NewsModelPtr& m : host.view->items()) {
+            locked += m->newsType == NewsType::eVpiLock ? 1 : 0;
+            marked += m->content.contains(QStringLiteral("Quviovip专享快讯")) ? 1 : 0;
+        }
+        if (r.member) {
+            EXPECT_EQ(locked, 0) << r.who;
+            EXPECT_EQ(marked, 0) << r.who;
+        } else {
+            EXPECT_EQ(locked, 10) << r.who << ": every VIP item stays locked";
+        }
+        for (const sim::HttpCall& c : flashCalls())
+            EXPECT_EQ(c.header("x-token"), r.token.toUtf8()) << r.who;
+        sim.routes().clearCalls(QStringLiteral("/market"));
+    }
+}
+
 TEST_F(FlashSim, StatesAndSnapshots)
 {
     for (int skin : {0, 1}) {
