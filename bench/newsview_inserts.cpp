@@ -3,7 +3,9 @@
 // Inserts: 1,000 live items pushed one by one into a news list of 1,000 rows, at rest (each
 // row goes in at the top at once) and scrolled down (held, then inserted together at the
 // flush), beside the partner: the same 1,000 inserts of plain one-line rows into a bare
-// virtualised list. Each push is followed by the layout pass it asks for.
+// virtualised list. Each push is followed by what the event loop delivers after it, on
+// both sides alike: every posted event (layout, repaint) and the deferred deletes of the
+// rows that left. Left in the queue, those make every later post and delivery scan it.
 //
 // Fold: the fold rule and the expand link's prefix search for one long row, beside the
 // partner: one plain QTextLayout of the same text at the same width.
@@ -47,7 +49,13 @@ app::NewsModelPtr flash(const QString& id)
     return m;
 }
 
-void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); }
+// The queue drained as the app's event loop drains it between two pushes. Outside any
+// loop, deferred deletes go only when asked for by name.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 template <typename Body>
 void timed(benchmark::State& state, Body body)

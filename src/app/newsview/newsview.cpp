@@ -503,6 +503,33 @@ bool NewsView::restoreAnchor(const Anchor& anchor)
     return true;
 }
 
+std::optional<QList<bool>> NewsView::headInserts() const
+{
+    const qsizetype added = _messages.size() - qsizetype(m_synced.size());
+    if (m_synced.empty() || added <= 0 || m_list->itemCount() != m_syncedRows || m_rowModels.size() != m_syncedRows)
+        return std::nullopt;
+    // The rest must be the very records the rows were made from, each as visible as then.
+    for (size_t j = 0; j < m_synced.size(); ++j) {
+        const NewsModelPtr& m = _messages.at(added + qsizetype(j));
+        if (m.get() != m_synced[j].record.get() || FlashVisibilityPolicy::shouldRenderInMainList(*m) != m_synced[j].shown)
+            return std::nullopt;
+    }
+    // A new record whose key is listed already moves that row: the whole sync handles it.
+    QList<bool> visible;
+    QSet<QString> keys;
+    for (qsizetype i = 0; i < added; ++i) {
+        const NewsModel& m = *_messages.at(i);
+        visible << FlashVisibilityPolicy::shouldRenderInMainList(m);
+        if (!visible.back())
+            continue;
+        const QString k = keyOf(m);
+        if (keys.contains(k) || m_rowModels.contains(k))
+            return std::nullopt;
+        keys.insert(k);
+    }
+    return visible;
+}
+
 void NewsView::syncRows()
 {
     QScrollBar* bar = m_list->verticalScrollBar();
@@ -511,10 +538,37 @@ void NewsView::syncRows()
     // the top.
     const bool nearTop = bar->value() > 0 && !_awayFromTop;
     auto settling = std::make_optional<QScopedValueRollback<bool>>(m_settlingRows, true);
+    // Live items come in at the head: when the rest is the list the rows were last made from,
+    // only the new rows go in, and the sync does not walk the whole feed.
+    if (const std::optional<QList<bool>> added = headInserts(); added) {
+        const bool atHead = m_list->itemCount() > 0;
+        QList<ListRow> batch;
+        for (qsizetype i = added->size() - 1; i >= 0; --i)
+            m_synced.push_front({_messages.at(i), added->at(i)});
+        for (qsizetype i = 0; i < added->size(); ++i) {
+            if (!added->at(i))
+                continue;
+            const NewsModelPtr& m = _messages.at(i);
+            const QString k = keyOf(*m);
+            m_rowModels.insert(k, m);
+            batch << ListRow{k, heightOf(m)};
+        }
+        if (!batch.isEmpty())
+            m_list->insertRows(0, batch);
+        m_syncedRows = m_list->itemCount();
+        settling.reset();
+        if (atHead && !batch.isEmpty() && nearTop)
+            bar->setValue(0);
+        _awayFromTop = bar->value() > kAwayFromTop;
+        return;
+    }
     QList<NewsModelPtr> shown;
     QSet<QString> keys;
+    std::deque<SyncedRecord> synced;
     for (const NewsModelPtr& m : _messages) {
-        if (!FlashVisibilityPolicy::shouldRenderInMainList(*m))
+        const bool visible = FlashVisibilityPolicy::shouldRenderInMainList(*m);
+        synced.push_back({m, visible});
+        if (!visible)
             continue;
         const QString k = keyOf(*m);
         if (keys.contains(k))
@@ -590,6 +644,8 @@ void NewsView::syncRows()
     flush();
     if (anchor)
         restoreAnchor(*anchor);
+    m_synced = std::move(synced);
+    m_syncedRows = m_list->itemCount();
     settling.reset();
     // Near the top a new item shows: the list keeps a reader's place, which a few pixels
     // down would put it out of sight.
@@ -835,6 +891,7 @@ void NewsView::_reloadData(const QString& reason, bool remakeRows)
         m_heights.clear();
         m_list->clearRows();
         m_rowModels.clear();
+        m_synced.clear();
     }
     rebuild();
     // The row read is gone (a fresh list after a filter change): such a list starts at its top.

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QStringList>
 #include <QWidget>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -153,6 +154,9 @@ private:
     void applySkin();
     void syncMiniRow();
     void syncRows();
+    // The records put in at the head of the feed since the last sync, each with whether it
+    // shows, when nothing else changed; nothing otherwise.
+    [[nodiscard]] std::optional<QList<bool>> headInserts() const;
     void _checkContentHeight();
     void _onScrollInsertIdle(const QList<NewsModelPtr>& items);
     void onSettingsChanged();
@@ -215,6 +219,13 @@ private:
     QLabel* m_footerHint = nullptr;
     LoginTipOverlay* m_loginTip = nullptr;
     QHash<QString, NewsModelPtr> m_rowModels; // rows in the list by key
+    // The feed as the rows were last made from it: each record and whether it showed.
+    struct SyncedRecord {
+        NewsModelPtr record;
+        bool shown = false;
+    };
+    std::deque<SyncedRecord> m_synced;
+    qsizetype m_syncedRows = 0;
     QHash<const NewsModel*, int> m_heights;   // measured at m_heightWidth
     int m_heightWidth = 0;
     bool m_rebuildQueued = false;

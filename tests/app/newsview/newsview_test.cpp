@@ -111,6 +111,35 @@ TEST_F(NewsViewTest, LiveItemsSlideInAtTheTopOrWaitWhileTheReaderIsDown)
     EXPECT_EQ(v->list()->rows().keyAt(v->list()->rows().indexAt(v->list()->verticalScrollBar()->value())), underReader);
 }
 
+TEST_F(NewsViewTest, LiveChangesOneAfterAnotherLeaveTheRowsInTheFeedsOrder)
+{
+    fill(20);
+    auto v = makeView();
+    v->_reloadData(QStringLiteral("test"));
+    // Head inserts put in only their own rows; the changes between them must still show.
+    const struct {
+        const char* what;
+        NewsModelPtr item;
+    } steps[] = {
+        {"a new item", flash(QStringLiteral("n1"))},
+        {"another", flash(QStringLiteral("n2"))},
+        {"an update of a listed item", flash(QStringLiteral("h5"), 2)},
+        {"a new item after the update", flash(QStringLiteral("n3"))},
+        {"a delete", flash(QStringLiteral("h7"), 3)},
+        {"a new item after the delete", flash(QStringLiteral("n4"))},
+        {"an id that is listed already", flash(QStringLiteral("n4"))},
+    };
+    for (const auto& step : steps) {
+        push(step.item);
+        QStringList want;
+        for (const NewsModelPtr& m : v->messages())
+            want << m->id;
+        EXPECT_EQ(v->rowKeys(), want) << step.what;
+    }
+    EXPECT_EQ(v->rowKeys().mid(0, 4), (QStringList{"n4", "n3", "n2", "n1"}));
+    EXPECT_FALSE(v->rowKeys().contains(QStringLiteral("h7")));
+}
+
 TEST_F(NewsViewTest, SignedOutReadersGetTheLoginTipAndShortListsTheManualFooter)
 {
     int loginShown = 0;
