@@ -9,7 +9,12 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace app {
 
@@ -35,19 +40,66 @@ QString WarnChannel::symbolName(const QString& fullCode)
     return symbol && !symbol->cn.isEmpty() ? symbol->cn : fullCode;
 }
 
+namespace {
+
+// The open trigger dialog and the scrolling text its entries join.
+struct TriggerDialog {
+    QPointer<OverlayDialog> dialog;
+    QPointer<QLabel> text;
+    QPointer<QScrollArea> scroll;
+};
+
+TriggerDialog& openTrigger()
+{
+    static TriggerDialog open;
+    return open;
+}
+
+// The message goes into a scroll area of a fixed size, taken when the dialog opens, so later
+// entries scroll inside it and the card (and its "确定") stays where the pointer found it.
+void holdSize(TriggerDialog& t)
+{
+    QWidget* card = t.dialog->card();
+    auto* col = qobject_cast<QVBoxLayout*>(card->layout());
+    const QList<QLabel*> labels = card->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    if (!col || labels.size() < 2)
+        return;
+    QLabel* text = labels[1];
+    const int at = col->indexOf(text);
+    const int width = card->width() - col->contentsMargins().left() - col->contentsMargins().right();
+    // Room for a price entry (four lines) even when the first entry is shorter.
+    const int height = std::max(text->heightForWidth(width), 4 * text->fontMetrics().lineSpacing());
+    auto* scroll = new QScrollArea(card);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    col->removeWidget(text);
+    text->setAutoFillBackground(false);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll->setWidget(text);
+    scroll->setFixedSize(width + scroll->verticalScrollBar()->sizeHint().width(), height);
+    col->insertWidget(at, scroll);
+    // The text grows only by a new entry: it comes into view, as a dialog of its own would.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    QObject::connect(bar, &QAbstractSlider::rangeChanged, scroll, [bar](int, int max) { bar->setValue(max); });
+    t.text = text;
+    t.scroll = scroll;
+    t.dialog->relayout();
+}
+
+} // namespace
+
 void WarnChannel::showTrigger(QWidget* screen, const QString& title, const QString& text)
 {
-    static QPointer<OverlayDialog> open;
-    if (open && open->isInserted() && OverlayEntry::hostFor(screen) == open->host()) {
-        // The dialog's second label is its message.
-        const QList<QLabel*> labels = open->card()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-        if (labels.size() >= 2) {
-            labels[1]->setText(labels[1]->text() + QStringLiteral("\n\n") + title + QLatin1Char('\n') + text);
-            open->relayout();
-            return;
-        }
+    TriggerDialog& open = openTrigger();
+    if (open.dialog && open.dialog->isInserted() && open.text && OverlayEntry::hostFor(screen) == open.dialog->host()) {
+        open.text->setText(open.text->text() + QStringLiteral("\n\n") + title + QLatin1Char('\n') + text);
+        return;
     }
-    open = DialogUtils::showInfoDialog(text, screen, title);
+    open = TriggerDialog{DialogUtils::showInfoDialog(text, screen, title), nullptr, nullptr};
+    if (open.dialog)
+        holdSize(open);
 }
 
 } // namespace app
