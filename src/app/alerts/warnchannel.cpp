@@ -75,11 +75,13 @@ void holdSize(TriggerDialog& t)
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     col->removeWidget(text);
-    text->setAutoFillBackground(false);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroll->setWidget(text);
+    text->setAutoFillBackground(false); // the card's ground shows through
     scroll->setFixedSize(width + scroll->verticalScrollBar()->sizeHint().width(), height);
     col->insertWidget(at, scroll);
+    // The layout leaves hidden widgets out: shown now, the card is sized with it below.
+    scroll->show();
     // The text grows only by a new entry: it comes into view, as a dialog of its own would.
     QScrollBar* bar = scroll->verticalScrollBar();
     QObject::connect(bar, &QAbstractSlider::rangeChanged, scroll, [bar](int, int max) { bar->setValue(max); });

@@ -2,8 +2,10 @@
 #include "../market/marketfixture.h"
 #include "alertsfixture.h"
 #include "app/market/symbolutil.h"
+#include "uikit/fonttable.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -372,6 +374,11 @@ TEST_F(Managers, TriggersAtOnceShareOneDialogThatNamesTheSymbol)
     QAbstractButton* ok = dialogs()[0]->button(QStringLiteral("确定"));
     ASSERT_TRUE(ok);
     const QRect okAt = ok->geometry();
+    EXPECT_TRUE(QRect(QPoint(), card.size()).contains(okAt)) << "确定 lies inside the card";
+    auto* scroll = dialogs()[0]->card()->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll) << "the entries scroll inside the dialog";
+    EXPECT_TRUE(scroll->isVisible());
+    EXPECT_GE(scroll->height(), 4 * QFontMetrics(FontTable::uiFont(14)).lineSpacing()) << "the first entry shows whole";
     priceTrigger(8);
     handle(reply(15, [](corekit::ByteBuffer& w) {
         indexWarn(5, 1).write(w);
@@ -386,8 +393,6 @@ TEST_F(Managers, TriggersAtOnceShareOneDialogThatNamesTheSymbol)
     for (int i = 0; i < 6; ++i)
         joined += QStringLiteral("\n\n预警已触发\n") + one;
     EXPECT_EQ(textsOf(dialogs()[0]), (QStringList{QStringLiteral("预警已触发"), joined}));
-    auto* scroll = dialogs()[0]->card()->findChild<QScrollArea*>();
-    ASSERT_TRUE(scroll) << "the entries scroll inside the dialog";
     WAIT_UNTIL(scroll->verticalScrollBar()->maximum() > 0
                && scroll->verticalScrollBar()->value() == scroll->verticalScrollBar()->maximum());
     QCoreApplication::sendPostedEvents();
