@@ -67,8 +67,9 @@ void holdSize(TriggerDialog& t)
     QLabel* text = labels[1];
     const int at = col->indexOf(text);
     const int width = card->width() - col->contentsMargins().left() - col->contentsMargins().right();
-    // Room for a price entry (four lines) even when the first entry is shorter.
-    const int height = std::max(text->heightForWidth(width), 4 * text->fontMetrics().lineSpacing());
+    // Room for a price entry (four lines) even when the first entry is shorter
+    // (and a little slack so that one entry alone never shows a scroll bar).
+    const int height = std::max(text->heightForWidth(width), 4 * text->fontMetrics().lineSpacing()) + 4;
     auto* scroll = new QScrollArea(card);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -83,8 +84,14 @@ void holdSize(TriggerDialog& t)
     // The layout leaves hidden widgets out: shown now, the card is sized with it below.
     scroll->show();
     // The text grows only by a new entry: it comes into view, as a dialog of its own would.
+    // The bar shows once there is more than the slack to scroll.
     QScrollBar* bar = scroll->verticalScrollBar();
-    QObject::connect(bar, &QAbstractSlider::rangeChanged, scroll, [bar](int, int max) { bar->setValue(max); });
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QObject::connect(bar, &QAbstractSlider::rangeChanged, scroll, [scroll, bar](int, int max) {
+        if (max > 4)
+            scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        bar->setValue(max);
+    });
     t.text = text;
     t.scroll = scroll;
     t.dialog->relayout();
