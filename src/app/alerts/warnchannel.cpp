@@ -83,8 +83,8 @@ void holdSize(TriggerDialog& t)
     col->insertWidget(at, scroll);
     // The layout leaves hidden widgets out: shown now, the card is sized with it below.
     scroll->show();
-    // The text grows only by a new entry: it comes into view, as a dialog of its own would.
-    // The bar shows once there is more than the slack to scroll.
+    // The bar shows once there is more than the slack to scroll; the text grows only by a new
+    // entry, which comes into view as a dialog of its own would.
     QScrollBar* bar = scroll->verticalScrollBar();
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QObject::connect(bar, &QAbstractSlider::rangeChanged, scroll, [scroll, bar](int, int max) {
