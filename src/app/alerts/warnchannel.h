@@ -25,7 +25,8 @@ struct WarnChannel {
     // The name the symbol store knows for a full code, else the code itself.
     [[nodiscard]] static QString symbolName(const QString& fullCode);
     // The dialog of a fired alert over screen. While one is open, a further trigger joins it
-    // (its title and text below the others) rather than stacking another modal layer.
+    // (its title and text below the others, scrolling inside the dialog, which keeps its
+    // size) rather than stacking another modal layer.
     static void showTrigger(QWidget* screen, const QString& title, const QString& text);
 };
 

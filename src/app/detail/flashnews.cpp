@@ -221,6 +221,11 @@ FlashNewsView::FlashNewsView(QWidget* parent, Fetch fetch)
         QPalette pal = palette();
         pal.setColor(QPalette::Window, SkinMgr::surface());
         setPalette(pal);
+        // Rows take their colours when made: the ones in view are made again in the new skin,
+        // the others are made in it when they come into view.
+        for (int i = 0; i < m_items.size(); ++i)
+            if (list()->rowWidget(QString::number(i)))
+                list()->updateRow(QString::number(i));
     });
     showState();
     // The first load starts after the first frame.

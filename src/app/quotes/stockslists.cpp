@@ -31,8 +31,8 @@ void drawText(QPainter& p, const QRect& r, const QFont& f, const QColor& c, Qt::
     p.drawText(r, int(a) | Qt::TextSingleLine, shown);
 }
 
-// A price is never cut: where the narrow digit face is missing the text gets smaller until
-// it fits its column (down to 12 px, then it is elided).
+// A price or a percentage is never cut: where the narrow digit face is missing the text gets
+// smaller until it fits its column (down to 12 px, then it is elided).
 void drawFittedText(QPainter& p, const QRect& r, QFont f, const QColor& c, Qt::Alignment a, const QString& text)
 {
     while (f.pixelSize() > 12 && QFontMetrics(f).elidedText(text, Qt::ElideRight, r.width()) != text)
@@ -318,8 +318,8 @@ void StocksItemList::paintRow(QPainter& p, const QRect& r, const MineChooseMo& r
     p.setBrush(colour);
     p.drawRoundedRect(box, 2, 2);
     const QString percent = row.risePercentText().isEmpty() ? QString::fromLatin1(MineChooseMo::kNoQuote) : row.risePercentText();
-    drawText(p, box.adjusted(2, 0, -2, 0), FontTable::digitFont(16), noQuote(percent) ? SkinMgr::onFlat() : QColor(Qt::white),
-             Qt::AlignRight | Qt::AlignVCenter, percent.trimmed());
+    drawFittedText(p, box.adjusted(2, 0, -2, 0), FontTable::digitFont(16), noQuote(percent) ? SkinMgr::onFlat() : QColor(Qt::white),
+                   Qt::AlignRight | Qt::AlignVCenter, percent.trimmed());
     const QString change = row.riseNumberText();
     drawText(p, QRect(block.left(), box.bottom() + 4, 70, 18), semiBold(FontTable::digitFont(12, 600)),
              noQuote(change) ? SkinMgr::flat() : row.riseFallColor(), Qt::AlignRight | Qt::AlignVCenter, change);

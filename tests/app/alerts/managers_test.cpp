@@ -2,6 +2,12 @@
 #include "../market/marketfixture.h"
 #include "alertsfixture.h"
 #include "app/market/symbolutil.h"
+#include "uikit/fonttable.h"
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace app;
 using namespace alertstest;
@@ -359,18 +365,39 @@ TEST_F(Managers, TriggersAtOnceShareOneDialogThatNamesTheSymbol)
                 w.writeUint64(2500000);
         }));
     };
+    window.show();
     priceTrigger(7);
+    ASSERT_EQ(dialogs().size(), 1);
+    QCoreApplication::sendPostedEvents(); // laid out as it is first painted
+    // The card and its button stay where they opened while more triggers join.
+    const QRect card = dialogs()[0]->card()->geometry();
+    QAbstractButton* ok = dialogs()[0]->button(QStringLiteral("确定"));
+    ASSERT_TRUE(ok);
+    const QRect okAt = ok->geometry();
+    EXPECT_TRUE(QRect(QPoint(), card.size()).contains(okAt)) << "确定 lies inside the card";
+    auto* scroll = dialogs()[0]->card()->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll) << "the entries scroll inside the dialog";
+    EXPECT_TRUE(scroll->isVisible());
+    EXPECT_GE(scroll->height(), 4 * QFontMetrics(FontTable::uiFont(14)).lineSpacing()) << "the first entry shows whole";
     priceTrigger(8);
     handle(reply(15, [](corekit::ByteBuffer& w) {
         indexWarn(5, 1).write(w);
         w.writeInt32(1).writeUint64(80000000).writeUint64(81234567);
     }));
+    for (qint64 id = 10; id < 16; ++id)
+        priceTrigger(id);
     const QString one = QStringLiteral("品种：测试黄金\n当前价格：2.50\n涨跌幅：0.00%\n预警价格：2.40");
-    ASSERT_EQ(dialogs().size(), 1) << "one modal layer, not three";
-    EXPECT_EQ(textsOf(dialogs()[0]),
-              (QStringList{QStringLiteral("预警已触发"), one + QStringLiteral("\n\n预警已触发\n") + one
-                                                        + QStringLiteral("\n\n指标KDJ已触发\n测试黄金 KDJ已触发，当前值 81.23，预警值 80.00")}));
-    EXPECT_TRUE(dialogs()[0]->card()->geometry().height() >= dialogs()[0]->card()->sizeHint().height()) << "the card grew with its text";
+    ASSERT_EQ(dialogs().size(), 1) << "one modal layer, not nine";
+    QString joined = one + QStringLiteral("\n\n预警已触发\n") + one
+                     + QStringLiteral("\n\n指标KDJ已触发\n测试黄金 KDJ已触发，当前值 81.23，预警值 80.00");
+    for (int i = 0; i < 6; ++i)
+        joined += QStringLiteral("\n\n预警已触发\n") + one;
+    EXPECT_EQ(textsOf(dialogs()[0]), (QStringList{QStringLiteral("预警已触发"), joined}));
+    WAIT_UNTIL(scroll->verticalScrollBar()->maximum() > 0
+               && scroll->verticalScrollBar()->value() == scroll->verticalScrollBar()->maximum());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(dialogs()[0]->card()->geometry(), card) << "the card keeps its size and place";
+    EXPECT_EQ(ok->geometry(), okAt) << "确定 stays under the pointer";
 
     // Once it is closed, the next trigger opens a dialog of its own.
     dialogs()[0]->close(DialogResult::confirm);

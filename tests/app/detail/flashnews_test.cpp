@@ -387,3 +387,42 @@ TEST_F(FlashSim, RowsAreMeasuredAtTheWidthTheyShowIn)
     heightsAt(host.view->list()->viewport()->width());
     EXPECT_GT(host.view->list()->viewport()->width(), 1200);
 }
+
+// A skin switch while the tab is open leaves it as a tab opened in the new skin shows itself:
+// the rows in view are painted again in the new skin's colours.
+TEST_F(FlashSim, ASkinSwitchWhileOpenLooksLikeATabOpenedInIt)
+{
+    const auto settled = [](FlashHost& host) {
+        WAIT_UNTIL(host.view->items().size() == 19);
+        WAIT_UNTIL(std::ranges::none_of(host.root.findChildren<MyCachedNetworkImage*>(), [](const MyCachedNetworkImage* i) {
+            return i->state() == MyCachedNetworkImage::State::Loading;
+        }));
+        WAIT_UNTIL(testkit::animationsSettled(&host.root));
+    };
+    // Pixels in the skin's text colours over its ground: the core of the rows' texts. Times and
+    // hover differ between two tabs; the inks they are written in do not.
+    const auto inked = [](const QImage& img) {
+        return testkit::pixelsNear(img, SkinMgr::blendOver(SkinMgr::onSurface(), SkinMgr::surface()), 10)
+               + testkit::pixelsNear(img, SkinMgr::blendOver(SkinMgr::onSurfaceHigh(), SkinMgr::surface()), 10);
+    };
+    struct Case { const char* name; int from; int to; };
+    for (const Case& c : {Case{"light_to_dark", 0, 1}, Case{"dark_to_light", 1, 0}}) {
+        SCOPED_TRACE(c.name);
+        SkinMgr::setSkinIndex(c.to);
+        QImage want;
+        {
+            FlashHost fresh(symbolOf("XAUUSD", "GOODS"));
+            settled(fresh);
+            want = testkit::grabSnapshot(&fresh.root, QStringLiteral("detail_flash_opened_") + QLatin1String(c.name));
+        }
+        SkinMgr::setSkinIndex(c.from);
+        FlashHost host(symbolOf("XAUUSD", "GOODS"));
+        settled(host);
+        SkinMgr::setSkinIndex(c.to);
+        settled(host);
+        const QImage got = testkit::grabSnapshot(&host.root, QStringLiteral("detail_flash_switched_") + QLatin1String(c.name));
+        EXPECT_TRUE(testkit::hasGround(got, SkinMgr::surface()));
+        ASSERT_GT(inked(want), 500);
+        EXPECT_GT(inked(got), inked(want) * 7 / 10) << "rows kept the colours of the skin they were made in";
+    }
+}

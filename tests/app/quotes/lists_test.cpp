@@ -12,6 +12,8 @@
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/skinmgr.h"
 
+#include <QPaintEngine>
+#include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -55,6 +57,55 @@ struct ListsTest : ::testing::Test {
     FakeTimers timers;
 };
 
+// Keeps each text a paint writes, with the box it takes.
+class PaintedTexts : public QPaintDevice {
+public:
+    explicit PaintedTexts(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    [[nodiscard]] const std::vector<std::pair<QString, QRectF>>& texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        case PdmDpiX:
+        case PdmPhysicalDpiX: return m_probe.logicalDpiX();
+        case PdmDpiY:
+        case PdmPhysicalDpiY: return m_probe.logicalDpiY();
+        default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            const QFontMetricsF fm(item.font());
+            const QRectF box(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(item.text()), fm.height());
+            texts.emplace_back(item.text(), painter()->combinedTransform().mapRect(box));
+        }
+        Type type() const override { return User; }
+        std::vector<std::pair<QString, QRectF>> texts;
+    };
+    mutable Engine m_engine;
+    QSize m_size;
+    QImage m_probe{1, 1, QImage::Format_ARGB32_Premultiplied};
+};
+
 } // namespace
 
 TEST(QuoteListRange, FromTheScrollOffset)
@@ -70,6 +121,53 @@ TEST(QuoteListRange, FromTheScrollOffset)
     };
     for (const Case& c : cases)
         EXPECT_EQ(StocksItemList::visibleRange(c.count, c.offset, c.viewport), c.want) << c.count << " " << c.offset.value_or(-1);
+}
+
+// A row's numbers are written whole inside their cells at the widths the lists take in
+// narrow and wide windows; only the name gives way.
+TEST(QuoteRowPaint, NumbersStayWholeInTheirCells)
+{
+    struct Case { const char* name; double price; double change; double percent; const char* shown; };
+    const Case cases[] = {
+        {"two_digit_rise", 11.63, 1.107, 10.52, "+10.52%"},
+        {"full_fall", 0.01, -12.5, -99.92, "-99.92%"},
+        {"three_digit_rise", 25.37, 13.9, 121.18, "+121.18%"},
+        {"flat", 1.5, 0, 0, "+0.00%"},
+    };
+    for (const int width : {260, 330, 414}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+            MineChooseRef row = makeRow({QStringLiteral("一个很长很长的品种名称用来挤占空间"), QStringLiteral("AB"),
+                                         QStringLiteral("AB.EX"), {}, 2});
+            QuoteMo q;
+            q.fullCode = QStringLiteral("AB.EX");
+            q.price = c.price;
+            q.change = c.change;
+            q.changePercent = c.percent;
+            row->updateFromQuote(q);
+            ASSERT_EQ(row->risePercentText().trimmed(), QString::fromUtf8(c.shown));
+            PaintedTexts device(QSize(width, 76));
+            QPainter p(&device);
+            StocksItemList::paintRow(p, QRect(0, 0, width, 76), *row, false, false, nullptr);
+            p.end();
+            // The change block's 70 px from the 12 px pad (its box 2 px in on each side); the
+            // price's 80 px before it, never reaching into the block.
+            const QRect block(width - 12 - 70, 0, 70, 76);
+            const QRectF changeCell(block);
+            const QRectF percentBox(block.adjusted(2, 0, -2, 0));
+            const QRectF priceCell(block.left() - 8 - 80, 0, 80 + 8, 76);
+            QMap<QString, QRectF> at;
+            for (const auto& [text, box] : device.texts())
+                at.insert(text, box);
+            for (const auto& [text, cell] : {std::pair{row->risePercentText().trimmed(), percentBox},
+                                             std::pair{row->priceText(), priceCell}, std::pair{row->riseNumberText(), changeCell}}) {
+                ASSERT_TRUE(at.contains(text)) << "written whole: " << text.toStdString() << " among "
+                                               << QStringList(at.keys()).join(QLatin1Char('|')).toStdString();
+                EXPECT_GE(at[text].left(), cell.left() - 0.5) << text.toStdString();
+                EXPECT_LE(at[text].right(), cell.right() + 0.5) << text.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(ListsTest, RegistersVisibleRowsOnceAfterScrollingStops)
