@@ -60,7 +60,7 @@ private:
 } // namespace
 
 NewsImageWidget::NewsImageWidget(const NewsModelPtr& model, const QColor& timeColor, const QString& hot,
-                                 NewsItemType place, QWidget* parent)
+                                 NewsItemType place, QWidget* parent, double pictureScale)
     : QWidget(parent)
 {
     Q_UNUSED(place);
@@ -69,23 +69,25 @@ NewsImageWidget::NewsImageWidget(const NewsModelPtr& model, const QColor& timeCo
     auto* col = newsrow::column(this, 4);
     col->addWidget(new NewsTimeWidget(*model, timeColor, place, this));
     auto* img = new MyCachedNetworkImage(model->advImageUrl, {}, this);
-    img->setFixedSize(180, 120);
+    img->setFixedSize(newsrow::scaled(180, pictureScale), newsrow::scaled(120, pictureScale));
     col->addWidget(img);
     col->addWidget(new NewsRemarkWidget(model, {}, hot, NewsItemType::eNomalNews, this));
 }
 
 NewsArticlWidget::NewsArticlWidget(const NewsModelPtr& model, const QColor& textColor, std::function<void()> onOpen,
-                                   int width, QWidget* parent)
+                                   int width, QWidget* parent, double pictureScale)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("newsArticle"));
-    // 110 beside the picture, taller when large type needs it: the text is never cut away.
-    setMinimumHeight(110 + 7);
+    const int picW = newsrow::scaled(180, pictureScale);
+    const int picH = newsrow::scaled(110, pictureScale);
+    // As high as the picture beside it, taller when large type needs it: the text is never cut away.
+    setMinimumHeight(picH + 7);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 7, 0, 0);
     row->setSpacing(12);
     auto* pic = new MyCachedNetworkImage(model->picUrl, {}, this);
-    pic->setFixedSize(180, 110);
+    pic->setFixedSize(picW, picH);
     connect(pic, &MyCachedNetworkImage::stateChanged, this, [model](MyCachedNetworkImage::State s) {
         if (s == MyCachedNetworkImage::State::Error)
             model->picUrl.clear(); // later builds show the error form without a new request
@@ -98,7 +100,7 @@ NewsArticlWidget::NewsArticlWidget(const NewsModelPtr& model, const QColor& text
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(4);
     // The texts are cut to the box beside the picture.
-    const int textW = std::max(40, width - 180 - 12);
+    const int textW = std::max(40, width - picW - 12);
     int titleW = textW;
     if (!model->tag.isEmpty()) {
         const bool vip = model->tag.contains(QStringLiteral("VIP"));
@@ -110,15 +112,28 @@ NewsArticlWidget::NewsArticlWidget(const NewsModelPtr& model, const QColor& text
         titleRow->addWidget(tag, 0, Qt::AlignTop);
         titleW = std::max(40, textW - tag->sizeHint().width() - 4);
     }
-    titleRow->addWidget(newsrow::textLabel(elidedLines(title, font, titleW, 2), font, textColor, right), 1);
+    QLabel* titleLabel = newsrow::textLabel(elidedLines(title, font, titleW, 2), font, textColor, right);
+    titleRow->addWidget(titleLabel, 1);
     col->addLayout(titleRow);
-    const QFont sumFont = FontTable::uiFont(NewSettingMag::getFontSize(), 400);
-    auto* summary = newsrow::textLabel(elidedLines(model->articl.value_or(QString()), sumFont, textW, 2), sumFont, textColor, right);
-    summary->setObjectName(QStringLiteral("articleSummary"));
-    col->addWidget(summary, 1);
     auto* more = new NewsRemarkBtnWidget(RemarkModel::kDefaultIcon, QStringLiteral("查看更多"), true, 3, false,
                                          std::move(onOpen), right);
     more->setObjectName(QStringLiteral("articleMore"));
+    const QFont sumFont = FontTable::uiFont(NewSettingMag::getFontSize(), 400);
+    int summaryLines = 2;
+    if (pictureScale < 1.0) {
+        // The summary takes the height the title and the button leave beside the picture.
+        const int titleH = std::max(titleLabel->heightForWidth(titleW), 16);
+        const int left = picH - titleH - more->sizeHint().height() - 2 * col->spacing();
+        summaryLines = std::clamp(left / std::max(1, QFontMetrics(sumFont).lineSpacing()), 0, 2);
+    }
+    if (summaryLines > 0) {
+        auto* summary = newsrow::textLabel(elidedLines(model->articl.value_or(QString()), sumFont, textW, summaryLines),
+                                           sumFont, textColor, right);
+        summary->setObjectName(QStringLiteral("articleSummary"));
+        col->addWidget(summary, 1);
+    } else {
+        col->addStretch(1);
+    }
     col->addWidget(more, 0, Qt::AlignLeft);
     row->addWidget(right, 1);
 }

@@ -12,15 +12,17 @@ class NewsImageWidget : public QWidget {
     Q_OBJECT
 public:
     NewsImageWidget(const NewsModelPtr& model, const QColor& timeColor, const QString& hot, NewsItemType place,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr, double pictureScale = 1.0);
 };
 
 class NewsArticlWidget : public QWidget {
     Q_OBJECT
 public:
-    // `width`: the row's text width; the picture and its gap take 192 of it.
+    // `width`: the row's text width; the picture and its gap take 192 of it. Below a scale of
+    // 1 the row is as high as its smaller picture where it can be: the summary keeps the lines
+    // that fit beside it, the title and "查看更多" stay whole.
     NewsArticlWidget(const NewsModelPtr& model, const QColor& textColor, std::function<void()> onOpen, int width,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, double pictureScale = 1.0);
 };
 
 class NewsGroupArticleWidget : public QWidget {

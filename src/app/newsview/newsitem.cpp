@@ -5,6 +5,7 @@
 #include "app/core/net/serviceconfig.h"
 #include "app/core/session.h"
 #include "app/newsview/newsrowheight.h"
+#include "app/newsview/newsrowparts.h"
 #include "app/news/newsettingmag.h"
 #include "corekit/json.h"
 #include "uikit/controls/imagescalingwidget.h"
@@ -85,7 +86,9 @@ void NewsItem::build()
             into->addWidget(t);
         into->addWidget(new NewsContentTextWidget(m_model, m_colors.text, place, textWidth, relayout, m_body));
     };
-    auto remarks = [&] { return new NewsRemarkWidget(m_model, [relayout](bool) { relayout(); }, m.hot, place, m_body); };
+    auto remarks = [&] {
+        return new NewsRemarkWidget(m_model, [relayout](bool) { relayout(); }, m.hot, place, m_body, m_o.pictureScale);
+    };
 
     QWidget* content = new QWidget(m_body);
     auto* c = new QVBoxLayout(content);
@@ -101,17 +104,21 @@ void NewsItem::build()
             break;
         case NewsType::eImageAndContenType: {
             addTextBlock(c);
-            auto* pic = new ImageScalingWidget(m.picUrl, 180, 120, content);
+            auto* pic = new ImageScalingWidget(m.picUrl, newsrow::scaled(180, m_o.pictureScale),
+                                               newsrow::scaled(120, m_o.pictureScale), content);
             pic->setCursor(Qt::PointingHandCursor);
             c->addWidget(pic);
             c->addWidget(remarks());
             break;
         }
-        case NewsType::eImageType: c->addWidget(new NewsImageWidget(m_model, m_colors.time, m.hot, place, content)); break;
+        case NewsType::eImageType:
+            c->addWidget(new NewsImageWidget(m_model, m_colors.time, m.hot, place, content, m_o.pictureScale));
+            break;
         case NewsType::eDataContenType: c->addWidget(new NewsCalendarWidget(m_model, m_colors.time, place, content)); break;
         case NewsType::eArticlType:
             c->addWidget(new NewsTimeWidget(m, m_colors.time, place, m_o.isVoicing, content), 0, timeAlign);
-            c->addWidget(new NewsArticlWidget(m_model, m_colors.text, [this] { openArticl(); }, textWidth, content));
+            c->addWidget(new NewsArticlWidget(m_model, m_colors.text, [this] { openArticl(); }, textWidth, content,
+                                              m_o.pictureScale));
             c->addWidget(remarks());
             break;
         case NewsType::eGroupArticlType:
@@ -178,8 +185,10 @@ int NewsItem::rowHeight() const
 
 int NewsItem::measureHeight(const NewsModelPtr& model, const Options& options)
 {
-    if (const std::optional<int> h = newsrow::computeHeight(*model, options.itemType, options.width))
-        return *h;
+    // The worked-out height knows the pictures at their own size only.
+    if (options.pictureScale == 1.0)
+        if (const std::optional<int> h = newsrow::computeHeight(*model, options.itemType, options.width))
+            return *h;
     Options o = options;
     o.skipAnimation = true;
     NewsItem probe(model, o);

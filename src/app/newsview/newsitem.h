@@ -23,6 +23,9 @@ public:
         bool isVoicing = false;
         bool liveComments = true;
         int width = 600;
+        // The row's pictures at this share of their own size, keeping their aspect: a float
+        // window too low for a whole card gives them less.
+        double pictureScale = 1.0;
         std::function<void(bool)> onSlideInDone;
         // The row's content changed its height (a fold, a remark note); the list measures it again.
         std::function<void()> onLayoutChanged;

@@ -69,7 +69,7 @@ QLabel* makeHotChip(const QString& hot, QWidget* parent)
 }
 
 NewsRemarkWidget::NewsRemarkWidget(const NewsModelPtr& model, std::function<void(bool)> onExpandChanged,
-                                   const QString& hot, NewsItemType place, QWidget* parent)
+                                   const QString& hot, NewsItemType place, QWidget* parent, double pictureScale)
     : QWidget(parent), m_model(model), m_onExpandChanged(std::move(onExpandChanged)), m_place(place)
 {
     setObjectName(QStringLiteral("newsRemarks"));
@@ -109,7 +109,7 @@ NewsRemarkWidget::NewsRemarkWidget(const NewsModelPtr& model, std::function<void
         row->setContentsMargins(0, 7, 0, hot.isEmpty() ? 0 : 12);
         row->setSpacing(12);
         for (const QString& pic : pics) {
-            auto* img = new ImageScalingWidget(pic, 180, 120, strip);
+            auto* img = new ImageScalingWidget(pic, newsrow::scaled(180, pictureScale), newsrow::scaled(120, pictureScale), strip);
             img->setCursor(Qt::PointingHandCursor);
             row->addWidget(img);
             ++m_pictures;

@@ -44,7 +44,7 @@ class NewsRemarkWidget : public QWidget {
     Q_OBJECT
 public:
     NewsRemarkWidget(const NewsModelPtr& model, std::function<void(bool)> onExpandChanged, const QString& hot,
-                     NewsItemType place, QWidget* parent = nullptr);
+                     NewsItemType place, QWidget* parent = nullptr, double pictureScale = 1.0);
     [[nodiscard]] QList<NewsRemarkBtnWidget*> buttons() const { return m_buttons; }
     // The plus link remarks, in the order shown.
     [[nodiscard]] QList<NewsPlusLinkRemarkBtnWidget*> plusLinkButtons() const { return m_plusLinks; }

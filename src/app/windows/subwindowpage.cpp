@@ -30,24 +30,52 @@ constexpr int kCardLeft = 12;
 constexpr int kCardTop = 8;
 constexpr int kCardRight = 12;
 
+// A picture is never drawn below this share of its own size.
+constexpr double kMinPictureScale = 0.15;
+
+int cardInset() { return SubWindowAppearance::instance().cardColorMode() ? 1 : 0; }
+int rowWidthIn(int cardWidth) { return std::max(1, cardWidth - kCardLeft - kCardRight - 2 * cardInset()); }
+
+NewsItem::Options rowOptions(int cardWidth, double pictureScale)
+{
+    NewsItem::Options o;
+    o.itemType = NewsItemType::eFloatNews;
+    o.skipAnimation = true;
+    o.isVoicing = false;
+    o.liveComments = false;
+    o.width = rowWidthIn(cardWidth);
+    o.pictureScale = pictureScale;
+    return o;
+}
+
+// The record with its pictures' addresses emptied: a row made only to be measured loads nothing
+// and lays out the same.
+NewsModelPtr measuringCopy(const NewsModel& item)
+{
+    auto copy = std::make_shared<NewsModel>(item);
+    copy->picUrl.clear();
+    copy->advImageUrl.clear();
+    if (copy->remarkList)
+        for (RemarkModel& r : *copy->remarkList)
+            for (QString& pic : r.pics)
+                pic.clear();
+    return copy;
+}
+
 double pageOpacity() { return SubWindowDefaultSize::clampBackgroundOpacity(SubWindowAppearance::instance().backgroundOpacity()); }
 
 // One news card: the style's border and fill gradients (card colour mode) around the row.
 class SubWindowNewsCard : public QWidget {
 public:
-    SubWindowNewsCard(const NewsModelPtr& item, bool history, int width, std::function<void()> onEntered,
-                      QWidget* parent)
+    SubWindowNewsCard(const NewsModelPtr& item, bool history, int width, double pictureScale,
+                      std::function<void()> onEntered, QWidget* parent)
         : QWidget(parent), m_style(subWindowNewsCardStyleOf(*item)), m_colored(SubWindowAppearance::instance().cardColorMode())
     {
         setObjectName(QStringLiteral("subNewsCard"));
         setAttribute(Qt::WA_StyledBackground, false);
-        const int inset = m_colored ? 1 : 0;
-        NewsItem::Options o;
-        o.itemType = NewsItemType::eFloatNews;
+        const int inset = cardInset();
+        NewsItem::Options o = rowOptions(width, pictureScale);
         o.skipAnimation = history;
-        o.isVoicing = false;
-        o.liveComments = false;
-        o.width = std::max(1, width - kCardLeft - kCardRight - 2 * inset);
         if (!history)
             o.onSlideInDone = [onEntered = std::move(onEntered)](bool) {
                 if (onEntered)
@@ -60,6 +88,13 @@ public:
         setFixedHeight(kCardTop + rowH + 2 * inset);
     }
     [[nodiscard]] SubWindowNewsCardStyle style() const { return m_style; }
+
+    // The height a card of `row` takes, its pictures at `scale`.
+    static int heightAt(const NewsModelPtr& row, int width, double scale)
+    {
+        const NewsItem probe(row, rowOptions(width, scale));
+        return kCardTop + 2 * cardInset() + probe.rowHeight();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -87,6 +122,53 @@ private:
 };
 
 } // namespace
+
+SubWindowNewsView::Fit SubWindowNewsView::fitCard(const NewsModel& item, int width, int room)
+{
+    Fit fit;
+    const NewsModelPtr probe = measuringCopy(item);
+    fit.natural = SubWindowNewsCard::heightAt(probe, width, 1.0);
+    if (fit.natural <= room)
+        return fit;
+    fit.least = SubWindowNewsCard::heightAt(probe, width, kMinPictureScale);
+    // A card that cannot be whole even with the least pictures (its text is taller than the
+    // room) keeps them at their own size: the list scrolls through it.
+    if (fit.least > room)
+        return fit;
+    double fits = kMinPictureScale;
+    double over = 1.0;
+    for (int i = 0; i < 7; ++i) {
+        const double mid = (fits + over) / 2;
+        (SubWindowNewsCard::heightAt(probe, width, mid) <= room ? fits : over) = mid;
+    }
+    fit.scale = fits;
+    return fit;
+}
+
+QString SubWindowNewsView::fitKey(const NewsModel& item)
+{
+    // What sets a card's height besides the width and the room.
+    const size_t texts = qHashMulti(0, item.title, item.content, item.articl.value_or(QString()),
+                                    item.groupArticl.value_or(QString()), item.tag, item.hot, item.vipTitle, item.vipDesc);
+    const qsizetype remarks = item.remarkList ? item.remarkList->size() : -1;
+    return QStringLiteral("%1|%2|%3|%4").arg(calcNewsId(item)).arg(int(item.newsType)).arg(remarks).arg(texts);
+}
+
+double SubWindowNewsView::pictureScaleOf(const QString& rowId) const
+{
+    for (int i = 0; i < m_items.size() && i < m_cards.size(); ++i)
+        if (m_items.at(i) && calcNewsId(*m_items.at(i)) == rowId)
+            return m_fits.value(fitKey(*m_items.at(i))).scale;
+    return 1.0;
+}
+
+bool SubWindowNewsView::fitsChangeAt(int room) const
+{
+    for (const Fit& f : m_fits)
+        if (f.scale < 1.0 || (f.natural > room && (f.least < 0 || f.least < f.natural)))
+            return true;
+    return false;
+}
 
 // ---------------------------------------------------------------------------------------
 
@@ -122,7 +204,10 @@ SubWindowNewsView::SubWindowNewsView(QWidget* parent) : QScrollArea(parent)
     connect(&SubWindowAppearance::instance(), &SubWindowAppearance::cardColorModeChanged, this, [this] { rebuild(); });
     connect(&SubWindowAppearance::instance(), &SubWindowAppearance::backgroundOpacityChanged, this,
             [this] { m_body->update(); for (QWidget* c : std::as_const(m_cards)) c->update(); });
-    connect(&UserInfoMag::instance(), &UserInfoMag::membershipChanged, this, [this] { rebuild(); });
+    connect(&UserInfoMag::instance(), &UserInfoMag::membershipChanged, this, [this] {
+        m_fits.clear(); // a lock opens or closes
+        rebuild();
+    });
 }
 
 SubWindowNewsView::~SubWindowNewsView() { SubNewsMag::instance().removeListener(m_listener); }
@@ -132,6 +217,14 @@ QString SubWindowNewsView::calcNewsId(const NewsModel& item)
     if (!item.id.isEmpty())
         return item.id;
     return item.sourceTime.toString(Qt::ISODateWithMs);
+}
+
+bool SubWindowNewsView::needsRebuild() const
+{
+    if (viewport()->width() != m_builtWidth)
+        return true;
+    const int room = viewport()->height();
+    return room != m_builtRoom && fitsChangeAt(room);
 }
 
 bool SubWindowNewsView::isHistoryRow(const QString& rowId) const
@@ -173,14 +266,25 @@ void SubWindowNewsView::rebuild()
     }
     m_cards.clear();
     const int width = viewport()->width() > 0 ? viewport()->width() : this->width();
+    const int room = viewport()->height() > 0 ? viewport()->height() : this->height();
+    if (width != m_builtWidth || room != m_builtRoom || cardInset() != m_builtInset)
+        m_fits.clear();
     m_builtWidth = width;
+    m_builtRoom = room;
+    m_builtInset = cardInset();
+    QHash<QString, Fit> shown;
     int at = 0;
     for (const NewsModelPtr& item : std::as_const(m_items)) {
         if (!item)
             continue;
         const QString rowId = calcNewsId(*item);
+        // A card too tall for the room gets smaller pictures, so that it can be seen whole.
+        const QString key = fitKey(*item);
+        auto fit = m_fits.constFind(key);
+        if (fit == m_fits.constEnd())
+            fit = m_fits.insert(key, fitCard(*item, width, room));
         QPointer<SubWindowNewsView> self(this);
-        auto* card = new SubWindowNewsCard(item, isHistoryRow(rowId), width, [self, rowId] {
+        auto* card = new SubWindowNewsCard(item, isHistoryRow(rowId), width, fit->scale, [self, rowId] {
             if (!self)
                 return;
             self->m_seen.insert(rowId);
@@ -189,17 +293,20 @@ void SubWindowNewsView::rebuild()
         }, m_body);
         m_column->insertWidget(at++, card);
         m_cards << card;
+        shown.insert(key, *fit);
     }
+    // Only the rows shown keep their fit.
+    m_fits = std::move(shown);
 }
 
 void SubWindowNewsView::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
-    if (viewport()->width() != m_builtWidth) {
-        // Rows are made for one width; a new width makes them again, as history.
+    if (needsRebuild()) {
+        // Rows are made for one width and one room; a change makes them again, as history.
         QPointer<SubWindowNewsView> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (self && self->viewport()->width() != self->m_builtWidth) {
+            if (self && self->needsRebuild()) {
                 if (self->m_highlighted)
                     self->m_seen.insert(*self->m_highlighted);
                 self->m_highlighted.reset();

@@ -2,6 +2,7 @@
 
 #include "app/news/newsmodel.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSet>
@@ -29,6 +30,10 @@ public:
     [[nodiscard]] const std::optional<QString>& highlightedId() const { return m_highlighted; }
     [[nodiscard]] const QList<NewsModelPtr>& items() const { return m_items; }
     [[nodiscard]] QList<QWidget*> cards() const { return m_cards; }
+    // The cards are made for the view's present size (a resize makes them again after it).
+    [[nodiscard]] bool isSettled() const { return !needsRebuild(); }
+    // The share of their own size that the pictures of a shown row are drawn at.
+    [[nodiscard]] double pictureScaleOf(const QString& rowId) const;
 
     void onNewsChanged(const NewsModelPtr& latest);
 
@@ -36,6 +41,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // How a card fits the room under the title bar: its pictures' scale, its height with them
+    // at their own size and (when worked out) at the least size.
+    struct Fit {
+        double scale = 1.0;
+        int natural = 0;
+        int least = -1;
+    };
+    [[nodiscard]] static Fit fitCard(const NewsModel& item, int width, int room);
+    [[nodiscard]] static QString fitKey(const NewsModel& item);
+    [[nodiscard]] bool fitsChangeAt(int room) const;
+    [[nodiscard]] bool needsRebuild() const;
     void rebuild();
 
     QList<NewsModelPtr> m_items;
@@ -46,6 +62,9 @@ private:
     QVBoxLayout* m_column = nullptr;
     QList<QWidget*> m_cards;
     int m_builtWidth = -1;
+    int m_builtRoom = -1;
+    int m_builtInset = -1;
+    QHash<QString, Fit> m_fits;
 };
 
 // The float window's whole screen: the skin's gradient at the chosen opacity in a rounded

@@ -1,6 +1,7 @@
 // The float window's edge collapse, resize handles, news view, gradients, menu and its
 // pictures in both skins.
 #include "waituntil.h"
+#include "app/newsview/newsitem.h"
 #include "app/newsview/newsitemviews.h"
 #include "app/windows/aloneoverlaymenu.h"
 #include "app/windows/subnewsmag.h"
@@ -16,13 +17,19 @@
 #include "platform/fake/fakeplatform.h"
 #include "snapshotcheck.h"
 #include "testenv.h"
+#include "uikit/controls/imageloader.h"
+#include "uikit/controls/imagescalingwidget.h"
 #include "uikit/skinmgr.h"
+#include "uikit/widgets/images.h"
 
+#include <QBuffer>
 #include <QEnterEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -402,6 +409,181 @@ TEST_F(FloatWindowEngineTest, ASkinSwitchMakesEveryRowHistory)
     EXPECT_TRUE(page.newsView()->isHistoryRow(QStringLiteral("n")));
 }
 
+// --- cards at the window's size ---
+
+namespace {
+
+// The kinds of card that carry a picture, with texts as long as the rows allow, and a plain one.
+QList<app::NewsModelPtr> pictureCards()
+{
+    const QString pic = QStringLiteral("http://127.0.0.1:9/p.png");
+    auto withPicture = card("pc");
+    withPicture->newsType = app::NewsType::eImageAndContenType;
+    withPicture->picUrl = pic;
+    auto article = card("ar");
+    article->newsType = app::NewsType::eArticlType;
+    article->picUrl = pic;
+    article->tag = QStringLiteral("独家");
+    article->title = QStringLiteral("美联储主席讲话前瞻：降息路径与资产负债表缩减节奏的再平衡");
+    article->articl = QStringLiteral("市场普遍预期本次会议维持利率不变，但点阵图与经济预测或释放更多信号，黄金与美元走势分化。");
+    auto image = card("im");
+    image->newsType = app::NewsType::eImageType;
+    image->advImageUrl = pic;
+    auto group = card("gr");
+    group->newsType = app::NewsType::eGroupArticlType;
+    group->picUrl = pic;
+    group->groupArticl = QStringLiteral("专题：美联储议息");
+    group->articl = QStringLiteral("三大看点一文读懂");
+    auto vipArticle = card("va", 1, 1);
+    vipArticle->newsType = app::NewsType::eArticlType;
+    vipArticle->picUrl = pic;
+    vipArticle->tag = QStringLiteral("VIP");
+    vipArticle->title = QStringLiteral("黄金短线急涨");
+    vipArticle->articl = QStringLiteral("现货黄金日内涨超1%");
+    auto remarkPictures = card("rp");
+    remarkPictures->title.clear();
+    app::RemarkModel pics;
+    pics.eQuviozhuType = app::QuvioZhuType::eflashPis;
+    pics.pics = {pic};
+    remarkPictures->remarkList = QList<app::RemarkModel>{pics};
+    return {withPicture, article, image, group, vipArticle, remarkPictures, card("tx")};
+}
+
+// A picture for every address: the float's thumbnails show what they draw, not their error look.
+QByteArray picturePng()
+{
+    QImage img(360, 240, QImage::Format_ARGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 360, 240);
+    g.setColorAt(0, QColor(0x3a, 0x7b, 0xd5));
+    g.setColorAt(1, QColor(0xf5, 0xab, 0x22));
+    p.fillRect(img.rect(), g);
+    p.end();
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return out;
+}
+
+class PictureLoader : public app::ImageBytesLoader {
+public:
+    void load(const QString&, QObject*, Done done) override { done(picturePng(), {}); }
+};
+
+// The view's cards made for its shown size, shown, laid out and within its scroll range.
+bool cardsShown(app::SubWindowNewsView* view, int count)
+{
+    return QTest::qWaitFor([view, count] {
+        const QList<QWidget*> cards = view->cards();
+        if (cards.size() != count || !view->isSettled())
+            return false;
+        const bool laidOut = std::all_of(cards.begin(), cards.end(), [](QWidget* c) {
+            auto* row = c->findChild<app::NewsItem*>();
+            return c->isVisible() && row && row->contentView()->width() == row->width() - 24;
+        });
+        return laidOut && view->verticalScrollBar()->maximum() + view->viewport()->height() >= cards.last()->geometry().bottom();
+    }, 2000);
+}
+
+// Pixels of `w` that its ancestors cut away.
+bool wholeInside(QWidget* w) { return w->visibleRegion().boundingRect() == w->rect(); }
+
+} // namespace
+
+TEST_F(FloatWindowEngineTest, EveryCardIsWholeAtTheWindowsSize)
+{
+    const QList<app::NewsModelPtr> items = pictureCards();
+    struct Height {
+        const char* name;
+        int height;
+        bool partSizes;     // room for the pictures' own sizes
+        QStringList tallText; // cards whose texts alone outgrow the room: they keep their pictures and scroll
+    };
+    for (const Height& h : {Height{"default 160", int(app::SubWindowDefaultSize::height), false, {"gr"}},
+                            Height{"240", 240, false, {}}, Height{"tall 640", 640, true, {}}}) {
+        app::SubNewsMag::instance().seedCacheNewestFirst(items);
+        app::SubWindowPage page(1);
+        page.resize(app::SubWindowDefaultSize::width, h.height);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        app::SubWindowNewsView* view = page.newsView();
+        ASSERT_TRUE(cardsShown(view, int(items.size())));
+        const int room = view->viewport()->height();
+        for (int i = 0; i < view->cards().size(); ++i) {
+            QWidget* c = view->cards().at(i);
+            const QString kind = items.at(i)->id;
+            SCOPED_TRACE(std::string(h.name) + " card " + kind.toStdString());
+            const bool tall = h.tallText.contains(kind);
+            if (tall) {
+                EXPECT_GT(c->height(), room);
+                EXPECT_EQ(view->pictureScaleOf(kind), 1.0);
+                continue;
+            }
+            EXPECT_LE(c->height(), room) << "taller than the room under the title bar";
+            view->verticalScrollBar()->setValue(c->y());
+            const QRect inView(c->mapTo(view->viewport(), QPoint(0, 0)), c->size());
+            EXPECT_TRUE(view->viewport()->rect().contains(inView)) << "bottom at " << inView.bottom() << " of " << room;
+            for (QLabel* l : c->findChildren<QLabel*>()) {
+                if (l->isVisible() && !l->text().isEmpty()) {
+                    EXPECT_TRUE(wholeInside(l)) << "cut: " << l->objectName().toStdString() << " " << l->text().left(12).toStdString();
+                }
+            }
+            if (auto* more = c->findChild<QWidget*>(QStringLiteral("articleMore"))) {
+                EXPECT_TRUE(wholeInside(more)) << "查看更多 cut";
+                EXPECT_GE(more->height(), 16);
+            }
+            QList<QWidget*> pictures;
+            for (auto* p : c->findChildren<app::ImageScalingWidget*>())
+                pictures << p;
+            for (auto* p : c->findChildren<app::MyCachedNetworkImage*>())
+                pictures << p;
+            for (QWidget* p : pictures) {
+                EXPECT_TRUE(wholeInside(p)) << "picture cut " << p->visibleRegion().boundingRect().height() << " of " << p->height() ;
+                const QSize own = kind == QLatin1String("gr")                                 ? QSize(90, 55)
+                                  : (kind == QLatin1String("ar") || kind == QLatin1String("va")) ? QSize(180, 110)
+                                                                                                : QSize(180, 120);
+                if (h.partSizes) {
+                    EXPECT_EQ(p->size(), own);
+                } else {
+                    EXPECT_LE(p->width(), own.width());
+                    // A smaller picture keeps its aspect.
+                    EXPECT_NEAR(p->width(), p->height() * double(own.width()) / own.height(), 1.0);
+                }
+            }
+        }
+        page.hide();
+    }
+}
+
+TEST_F(FloatWindowEngineTest, AResizeFitsTheCardsToTheNewRoom)
+{
+    const QList<app::NewsModelPtr> items = pictureCards();
+    app::SubNewsMag::instance().seedCacheNewestFirst(items);
+    app::SubWindowPage page(1);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    app::SubWindowNewsView* view = page.newsView();
+    const int image = int(std::find_if(items.begin(), items.end(), [](const auto& m) { return m->id == "im"; }) - items.begin());
+    struct Step {
+        const char* name;
+        int height;
+        bool ownSize;
+    };
+    for (const Step& step : {Step{"default", 160, false}, Step{"taller", 640, true}, Step{"back", 160, false},
+                             Step{"a little lower still fits", 620, true}}) {
+        SCOPED_TRACE(step.name);
+        page.resize(app::SubWindowDefaultSize::width, step.height);
+        ASSERT_TRUE(cardsShown(view, int(items.size())));
+        QWidget* c = view->cards().at(image);
+        auto* picture = c->findChild<app::MyCachedNetworkImage*>();
+        ASSERT_TRUE(picture);
+        EXPECT_LE(c->height(), view->viewport()->height());
+        EXPECT_EQ(picture->size() == QSize(180, 120), step.ownSize) << picture->width() << "x" << picture->height();
+        EXPECT_EQ(view->pictureScaleOf(QStringLiteral("im")) == 1.0, step.ownSize);
+    }
+}
+
 // --- gradients ---
 
 TEST(SubWindowGradients, OpacityScalesTheCards)
@@ -643,4 +825,44 @@ TEST_F(FloatWindowSnapshots, AHighlightedRowAndTheMenuInBothSkins)
             hub.window(1)->alwaysOnTop = false;
         }
     }
+}
+
+TEST_F(FloatWindowSnapshots, PictureCardsWholeAtTheDefaultSizeAndTallInBothSkins)
+{
+    app::ImageBytesLoader::install(std::make_unique<PictureLoader>());
+    app::MyCachedNetworkImage::setLoader([](const QUrl&, QObject*, std::function<void(bool, QByteArray)> done) {
+        done(true, picturePng());
+    });
+    const QList<app::NewsModelPtr> items = pictureCards();
+    for (int skin : {0, 1}) {
+        SkinMgr::setSkinIndex(skin);
+        const QString s = skin ? QStringLiteral("dark") : QStringLiteral("light");
+        for (int height : {160, 480}) {
+            app::SubNewsMag::instance().seedCacheNewestFirst(items);
+            app::SubWindowPage page(1);
+            page.resize(app::SubWindowDefaultSize::width, height);
+            page.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+            app::SubWindowNewsView* view = page.newsView();
+            ASSERT_TRUE(cardsShown(view, int(items.size())));
+            // At the default size one shot per kind, its card scrolled to the top; tall, the top.
+            const QStringList kinds = height == 160 ? QStringList{"pc", "ar", "im", "va", "rp"} : QStringList{"pc"};
+            for (const QString& kind : kinds) {
+                const int i = int(std::find_if(items.begin(), items.end(), [&](const auto& m) { return m->id == kind; }) - items.begin());
+                QWidget* c = view->cards().at(i);
+                view->verticalScrollBar()->setValue(c->y());
+                QTRY_VERIFY(c->findChildren<app::MyCachedNetworkImage*>().isEmpty()
+                            || c->findChild<app::MyCachedNetworkImage*>()->state() == app::MyCachedNetworkImage::State::Loaded);
+                const QImage img = testkit::grabSnapshot(&page, QStringLiteral("floatwindow_cards_%1_%2_%3").arg(kind).arg(height).arg(s));
+                const QRect card = testkit::areaOf(&page, c);
+                EXPECT_LE(card.bottom(), height - 1) << kind.toStdString();
+                if (auto* more = c->findChild<QWidget*>(QStringLiteral("articleMore"))) {
+                    EXPECT_LE(testkit::areaOf(&page, more).bottom(), height - 1);
+                    EXPECT_TRUE(testkit::readsOn(img, testkit::areaOf(&page, more), 2.0)) << kind.toStdString() << " " << s.toStdString();
+                }
+            }
+        }
+    }
+    app::MyCachedNetworkImage::setLoader({});
+    app::ImageBytesLoader::install(nullptr);
 }
