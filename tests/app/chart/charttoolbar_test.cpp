@@ -22,6 +22,7 @@
 #include "uikit/widgets/popuppanel.h"
 #include "testenv.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSet>
@@ -617,5 +618,49 @@ TEST(PeriodStrip, TheSelectedTabIsShownAtEveryWidth)
         controller->animateTo(int(tabs.size()) - 1);
         controller->animateTo(sel);
         EXPECT_TRUE(strip.isTabShown(sel)) << tabs[sel].name.toStdString();
+    }
+}
+
+// A strip too narrow to hold a tab between two arrows (a cell of six beside the quote list)
+// is a plain scrolling row: no arrow takes the room, and whichever period is chosen it is
+// drawn whole; the wheel still reaches the other periods.
+TEST(PeriodStrip, ANarrowStripDropsItsArrowsAndKeepsTheChosenTabWhole)
+{
+    const QList<TabMo> tabs = PeriodEnum::toTabs();
+    QWidget window;
+    window.resize(400, PeriodTabView::kHeight);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The strip a cell of six leaves beside the bar's entries at 1000 px, and a little more.
+    for (const int width : {49, 60, 84}) {
+        for (int sel = 0; sel < tabs.size(); ++sel) {
+            SCOPED_TRACE(testing::Message() << width << " px, period " << tabs[sel].name.toStdString());
+            auto controller = std::make_shared<PeriodTabController>(int(tabs.size()), nullptr, sel);
+            PeriodTabView strip(tabs, controller, {}, &window);
+            strip.resize(width, PeriodTabView::kHeight);
+            strip.show();
+            QTRY_VERIFY(strip.isTabShown(sel));
+            EXPECT_FALSE(strip.pageArrow(false)->isVisible());
+            EXPECT_FALSE(strip.pageArrow(true)->isVisible());
+            const QRect r = strip.tabRect(sel).translated(-strip.horizontalScrollBar()->value(), 0);
+            EXPECT_GE(r.left(), 0);
+            EXPECT_LE(r.right(), strip.viewport()->width() - 1);
+        }
+        auto controller = std::make_shared<PeriodTabController>(int(tabs.size()), nullptr, 0);
+        PeriodTabView strip(tabs, controller, {}, &window);
+        strip.resize(width, PeriodTabView::kHeight);
+        strip.show();
+        QSet<int> seen;
+        for (int n = 0; n < 200 && strip.horizontalScrollBar()->value() < strip.horizontalScrollBar()->maximum(); ++n) {
+            for (int i = 0; i < tabs.size(); ++i)
+                if (strip.isTabShown(i))
+                    seen << i;
+            QWheelEvent wheel(QPointF(5, 5), strip.mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -40), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(strip.viewport(), &wheel);
+        }
+        for (int i = 0; i < tabs.size(); ++i)
+            if (strip.isTabShown(i))
+                seen << i;
+        EXPECT_EQ(seen.size(), tabs.size()) << width << " px";
     }
 }
