@@ -664,3 +664,32 @@ TEST(PeriodStrip, ANarrowStripDropsItsArrowsAndKeepsTheChosenTabWhole)
         EXPECT_EQ(seen.size(), tabs.size()) << width << " px";
     }
 }
+
+// Paging away from the chosen period is the user's own move and the strip keeps it; the chosen
+// tab is back in sight at the next sync of the period (the return from the detail page), and
+// at a tap on another period.
+TEST_F(ToolBarTest, APeriodSyncBringsAPagedAwayChoiceBack)
+{
+    Options o;
+    o.config.period = 9; // the last tab
+    ChartToolBar* bar = make(o);
+    page->resize(300, 120);
+    page->show();
+    PeriodTabView* strip = bar->periodStrip();
+    QTRY_VERIFY(strip->viewport()->width() > 0);
+    ASSERT_FALSE(strip->isTight());
+    const int chosen = strip->selectedIndex();
+    QTRY_VERIFY(strip->isTabShown(chosen));
+    for (int n = 0; n < 20 && strip->pageArrow(false)->isVisible(); ++n)
+        QTest::mouseClick(strip->pageArrow(false), Qt::LeftButton);
+    ASSERT_FALSE(strip->isTabShown(chosen));
+    bar->syncPeriodFromConfig(9);
+    QTRY_VERIFY(strip->isTabShown(chosen));
+
+    for (int n = 0; n < 20 && strip->pageArrow(false)->isVisible(); ++n)
+        QTest::mouseClick(strip->pageArrow(false), Qt::LeftButton);
+    ASSERT_TRUE(strip->isTabShown(1));
+    QTest::mouseClick(strip->widget(), Qt::LeftButton, {}, strip->tabRect(1).center());
+    QTRY_COMPARE(strip->selectedIndex(), 1);
+    EXPECT_TRUE(strip->isTabShown(1));
+}
