@@ -277,13 +277,18 @@ TEST_F(ChartHostTest, EveryCellIsLaidOutForItsWidth)
         q.changePercent = 1;
         QuoteCacheManager::instance().updateCache(QString::fromLatin1(code), q);
     }
-    for (const int window : {1000, 1280, 1600}) {
+    // The host's width in a window of that width: beside the list alone, and (the app's main
+    // window) beside the list and the side rail as well.
+    // Whole periods each strip shows at the least, in a grid of 2 or 4 and in one of 6.
+    struct Width { int window; int host; const char* tag; int leastGrid; int leastSix; };
+    const Width widths[] = {{1000, 1000 - 446, "", 3, 1}, {1280, 1280 - 446, "", 3, 2}, {1600, 1600 - 446, "", 3, 2}, {1000, 444, "_rail", 2, 1}};
+    for (const auto& [window, hostWidth, tag, leastGrid, leastSix] : widths) {
         for (T type : {T::double_, T::four, T::multi}) {
-            const QSize size(window - 446, 700 - 90);
+            const QSize size(hostWidth, 700 - 90);
             openHost(type, size);
             settleGrid();
             QTest::qWait(50);
-            const QString name = QStringLiteral("chart_host_cells_%1_at_%2").arg(ChartGridLayoutTypeX::count(type)).arg(window);
+            const QString name = QStringLiteral("chart_host_cells_%1_at_%2%3").arg(ChartGridLayoutTypeX::count(type)).arg(window).arg(QLatin1String(tag));
             testkit::grabSnapshot(host.get(), name);
             SCOPED_TRACE(name.toStdString());
             for (int i = 0; i < ChartGridLayoutTypeX::count(type); ++i) {
@@ -297,6 +302,8 @@ TEST_F(ChartHostTest, EveryCellIsLaidOutForItsWidth)
                 QTRY_VERIFY(symbol->shownText() == symbol->text()
                             || (price->isVisibleTo(host.get()) && symbol->shownText().size() >= 2
                                 && symbol->shownText().endsWith(QStringLiteral("…"))));
+                // The price shows in every cell, the focus cell's as well.
+                QTRY_VERIFY(price->isVisibleTo(host.get()));
                 const QRect cellRect = testkit::areaOf(host.get(), cell);
                 for (QWidget* part : cell->header()->findChildren<QWidget*>()) {
                     if (!part->isVisibleTo(host.get()) || part->width() == 0)
@@ -308,8 +315,8 @@ TEST_F(ChartHostTest, EveryCellIsLaidOutForItsWidth)
                     int whole = 0;
                     for (int t = 0; t < strip->tabs().size(); ++t)
                         whole += strip->isTabShown(t) ? 1 : 0;
-                    // Six cells of a 1000 px window leave room for one period between the arrows.
-                    const int least = type != T::multi ? 3 : window == 1000 ? 1 : 2;
+                    // Six cells of a 1000 px window leave room for one period.
+                    const int least = type != T::multi ? leastGrid : leastSix;
                     EXPECT_GE(whole, least) << i;
                 }
             }

@@ -22,6 +22,7 @@
 #include "uikit/widgets/popuppanel.h"
 #include "testenv.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSet>
@@ -618,4 +619,77 @@ TEST(PeriodStrip, TheSelectedTabIsShownAtEveryWidth)
         controller->animateTo(sel);
         EXPECT_TRUE(strip.isTabShown(sel)) << tabs[sel].name.toStdString();
     }
+}
+
+// A strip too narrow to hold a tab between two arrows (a cell of six beside the quote list)
+// is a plain scrolling row: no arrow takes the room, and whichever period is chosen it is
+// drawn whole; the wheel still reaches the other periods.
+TEST(PeriodStrip, ANarrowStripDropsItsArrowsAndKeepsTheChosenTabWhole)
+{
+    const QList<TabMo> tabs = PeriodEnum::toTabs();
+    QWidget window;
+    window.resize(400, PeriodTabView::kHeight);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The strip a cell of six leaves beside the bar's entries at 1000 px, and a little more.
+    for (const int width : {49, 60, 84}) {
+        for (int sel = 0; sel < tabs.size(); ++sel) {
+            SCOPED_TRACE(testing::Message() << width << " px, period " << tabs[sel].name.toStdString());
+            auto controller = std::make_shared<PeriodTabController>(int(tabs.size()), nullptr, sel);
+            PeriodTabView strip(tabs, controller, {}, &window);
+            strip.resize(width, PeriodTabView::kHeight);
+            strip.show();
+            QTRY_VERIFY(strip.isTabShown(sel));
+            EXPECT_FALSE(strip.pageArrow(false)->isVisible());
+            EXPECT_FALSE(strip.pageArrow(true)->isVisible());
+            const QRect r = strip.tabRect(sel).translated(-strip.horizontalScrollBar()->value(), 0);
+            EXPECT_GE(r.left(), 0);
+            EXPECT_LE(r.right(), strip.viewport()->width() - 1);
+        }
+        auto controller = std::make_shared<PeriodTabController>(int(tabs.size()), nullptr, 0);
+        PeriodTabView strip(tabs, controller, {}, &window);
+        strip.resize(width, PeriodTabView::kHeight);
+        strip.show();
+        QSet<int> seen;
+        for (int n = 0; n < 200 && strip.horizontalScrollBar()->value() < strip.horizontalScrollBar()->maximum(); ++n) {
+            for (int i = 0; i < tabs.size(); ++i)
+                if (strip.isTabShown(i))
+                    seen << i;
+            QWheelEvent wheel(QPointF(5, 5), strip.mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -40), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(strip.viewport(), &wheel);
+        }
+        for (int i = 0; i < tabs.size(); ++i)
+            if (strip.isTabShown(i))
+                seen << i;
+        EXPECT_EQ(seen.size(), tabs.size()) << width << " px";
+    }
+}
+
+// Paging away from the chosen period is the user's own move and the strip keeps it; the chosen
+// tab is back in sight at the next sync of the period (the return from the detail page), and
+// at a tap on another period.
+TEST_F(ToolBarTest, APeriodSyncBringsAPagedAwayChoiceBack)
+{
+    Options o;
+    o.config.period = 9; // the last tab
+    ChartToolBar* bar = make(o);
+    page->resize(300, 120);
+    page->show();
+    PeriodTabView* strip = bar->periodStrip();
+    QTRY_VERIFY(strip->viewport()->width() > 0);
+    ASSERT_FALSE(strip->isTight());
+    const int chosen = strip->selectedIndex();
+    QTRY_VERIFY(strip->isTabShown(chosen));
+    for (int n = 0; n < 20 && strip->pageArrow(false)->isVisible(); ++n)
+        QTest::mouseClick(strip->pageArrow(false), Qt::LeftButton);
+    ASSERT_FALSE(strip->isTabShown(chosen));
+    bar->syncPeriodFromConfig(9);
+    QTRY_VERIFY(strip->isTabShown(chosen));
+
+    for (int n = 0; n < 20 && strip->pageArrow(false)->isVisible(); ++n)
+        QTest::mouseClick(strip->pageArrow(false), Qt::LeftButton);
+    ASSERT_TRUE(strip->isTabShown(1));
+    QTest::mouseClick(strip->widget(), Qt::LeftButton, {}, strip->tabRect(1).center());
+    QTRY_COMPARE(strip->selectedIndex(), 1);
+    EXPECT_TRUE(strip->isTabShown(1));
 }

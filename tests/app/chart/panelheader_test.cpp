@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace app;
 using namespace app::chart;
@@ -251,21 +252,24 @@ TEST_F(PanelHeaderTest, ANarrowCellFoldsTheCodeThenThePercentAndKeepsTheNameWhol
 }
 
 // Narrower still, as six cells beside the quote list of a 1000 px window are: the name gives
-// up its end before the price goes, and only a cell too narrow for even that drops it.
+// up its end, the focus cell its detail entry, before the price goes; only a cell too narrow
+// for the cut name and the price drops the price.
 TEST(PanelHeaderFold, TheNameShortensBeforeThePriceGoes)
 {
     // A name button of 81 with its arrow of 16 (cut name: 53), code 40, price 65, percent 60,
     // detail 52 (arrow only: 26).
-    struct Row { const char* what; int available; bool code, percent, detailText, arrow, price; };
+    struct Row { const char* what; int available; bool code, percent, detailText, arrow, detail, price; };
     const Row rows[] = {
-        {"all fits", 400, true, true, true, true, true},
-        {"the code goes first", 280, false, true, true, true, true},
-        {"then the percent", 200, false, false, true, true, true},
-        {"then the detail text", 175, false, false, false, true, true},
-        {"then the name's end", 150, false, false, false, true, true},
-        {"then the name's arrow", 130, false, false, false, false, true},
-        {"the cut name and the price just fit", 53 - 16 + 65 + 26, false, false, false, false, true},
-        {"a pixel short: the price goes", 53 - 16 + 65 + 26 - 1, false, false, false, true, false},
+        {"all fits", 400, true, true, true, true, true, true},
+        {"the code goes first", 280, false, true, true, true, true, true},
+        {"then the percent", 200, false, false, true, true, true, true},
+        {"then the detail text", 175, false, false, false, true, true, true},
+        {"then the name's end", 150, false, false, false, true, true, true},
+        {"then the name's arrow", 130, false, false, false, false, true, true},
+        {"the cut name, the price and the detail arrow just fit", 53 - 16 + 65 + 26, false, false, false, false, true, true},
+        {"a pixel short: the detail entry goes, the price stays", 53 - 16 + 65 + 26 - 1, false, false, false, false, false, true},
+        {"the cut name and the price alone just fit", 53 - 16 + 65, false, false, false, false, false, true},
+        {"a pixel short of that: the price goes, the controls stay", 53 - 16 + 65 - 1, false, false, false, true, true, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -284,16 +288,17 @@ TEST(PanelHeaderFold, TheNameShortensBeforeThePriceGoes)
         EXPECT_EQ(f.showPercent, r.percent);
         EXPECT_EQ(f.showDetailText, r.detailText);
         EXPECT_EQ(f.showArrow, r.arrow);
+        EXPECT_EQ(f.showDetail, r.detail);
         EXPECT_EQ(f.showPrice, r.price);
     }
 }
 
 TEST_F(PanelHeaderTest, ACellOfSixBesideTheListKeepsItsPriceAndCutsTheName)
 {
-    // A cell of six beside the quote list of a 1000 px window leaves its header 114 px.
-    for (const int width : {114, 130}) {
-        SCOPED_TRACE(width);
-        const bool focused = false;
+    // A cell of six beside the quote list of a 1000 px window leaves its header 113 px; the
+    // focus cell's detail entry does not push its price out.
+    for (const auto& [width, focused] : {std::pair{113, false}, {130, false}, {113, true}, {130, true}}) {
+        SCOPED_TRACE(QStringLiteral("%1 px%2").arg(width).arg(focused ? QStringLiteral(", focused") : QString()).toStdString());
         // The grid gives the cell its width, whatever its row would like.
         QWidget win;
         win.resize(400, 40);

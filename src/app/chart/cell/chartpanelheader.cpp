@@ -213,16 +213,29 @@ ChartPanelHeader::Fold ChartPanelHeader::foldFor(const FoldWidths& w)
             return f;
     }
     // The price is what a cell is watched for: the name gives up its end, then the symbol
-    // button its arrow, before the price goes.
+    // button its arrow, then the focus cell its detail entry (the single layout still opens
+    // the detail), before the price goes.
+    int cut = need;
     if (w.nameMin > 0) {
-        const int cut = need - (w.name - std::min(w.name, w.nameMin));
+        cut -= w.name - std::min(w.name, w.nameMin);
         if (cut <= w.available)
             return f;
-        if (w.arrow > 0 && cut - w.arrow <= w.available) {
+        if (w.arrow > 0) {
             f.showArrow = false;
-            return f;
+            cut -= w.arrow;
+            if (cut <= w.available)
+                return f;
         }
     }
+    if (w.detail > 0) {
+        f.showDetail = false;
+        cut -= w.detailArrowOnly;
+        if (cut <= w.available)
+            return f;
+    }
+    // Too narrow even for the cut name and the price: the row keeps its controls instead.
+    f.showArrow = true;
+    f.showDetail = true;
     f.showPrice = false;
     return f;
 }
@@ -258,13 +271,17 @@ void ChartPanelHeader::fit()
     // cell is hidden has every piece off screen, and would otherwise keep them all once shown.
     const auto shown = [](const QWidget* w) { return !w->isHidden(); };
     if (f == m_fold && m_code && shown(m_code) == f.showCode && (!m_arrow || shown(m_arrow) == f.showArrow) && shown(m_percent) == (f.showPrice && f.showPercent && hasPercent)
-        && (!m_detailText || shown(m_detailText) == f.showDetailText) && shown(m_price) == f.showPrice)
+        && (!m_detailText || shown(m_detailText) == f.showDetailText) && (!m_detail || shown(m_detail) == f.showDetail)
+        && shown(m_price) == f.showPrice)
         return;
     m_fold = f;
     if (m_detail && m_detailText) {
         m_detailText->setVisible(f.showDetailText);
         m_detail->setFixedWidth(f.showDetailText ? kDetailWidth : kDetailArrowWidth);
+        m_detail->setVisible(f.showDetail);
     }
+    if (m_detailGap)
+        m_detailGap->changeSize(m_detail && f.showDetail ? 4 : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     if (m_code) {
         m_code->setVisible(f.showCode);
         if (m_codeGap)
@@ -293,6 +310,7 @@ void ChartPanelHeader::rebuild()
     m_arrow = nullptr;
     m_detail = nullptr;
     m_detailText = nullptr;
+    m_detailGap = nullptr;
     if (m_row) {
         // A tap inside the old row may be what rebuilds it; it goes on the next turn.
         layout()->removeWidget(m_row);
@@ -363,7 +381,9 @@ void ChartPanelHeader::rebuild()
     showQuote();
 
     if (m_options.showDetailEntry) {
-        line->addSpacing(4);
+        // A spacer item, not a layout spacing, so the gap folds away with the entry.
+        m_detailGap = new QSpacerItem(4, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        line->addSpacerItem(m_detailGap);
         auto* inner = new QWidget;
         auto* innerLine = new QHBoxLayout(inner);
         innerLine->setContentsMargins(0, 0, 0, 0);

@@ -50,14 +50,17 @@ public:
     // The symbol's full code, empty without a symbol.
     [[nodiscard]] QString fullCode() const;
 
-    // What a narrow cell leaves out so the name stays whole: first the display code, then
-    // the percent, then the detail entry's text (its arrow stays), then the price. Widths in pixels; the name is cut only when nothing else is left to fold.
+    // What a narrow cell leaves out: first the display code, then the percent, then the
+    // detail entry's text (its arrow stays); then the name gives up its end, the symbol
+    // button its arrow and the focus cell its detail entry, and only then the price goes.
+    // Widths in pixels.
     struct Fold {
         bool showCode = true;
         bool showPercent = true;
         bool showDetailText = true; // the focus cell's "详情"; its arrow stays
         bool showPrice = true;
         bool showArrow = true; // the symbol button's down arrow; the button still takes taps
+        bool showDetail = true; // the focus cell's detail entry as a whole
         bool operator==(const Fold&) const = default;
     };
     struct FoldWidths {
@@ -104,6 +107,7 @@ private:
     QPointer<QWidget> m_arrow;
     QPointer<QWidget> m_detail;
     QPointer<QWidget> m_detailText;
+    QSpacerItem* m_detailGap = nullptr; // owned by the row's layout
     Fold m_fold;
     bool m_syncQueued = false;
     quint64 m_lastTapStamp = 0;

@@ -37,7 +37,18 @@ public:
     {
         if (!m_compact)
             return {8 + 16 + 4 + textWidth() + 8, 28};
-        return m_kind == Kind::indicator ? QSize(8 + textWidth() + 8, 28) : QSize(8 + 16 + 8, 28);
+        return m_kind == Kind::indicator ? QSize(m_pad + textWidth() + m_pad, 28) : QSize(m_pad + 16 + m_pad, 28);
+    }
+    // The narrowest bars (a cell of six beside the quote list) pad the compact forms less.
+    bool setTight(bool tight)
+    {
+        const int pad = tight ? 4 : 8;
+        if (pad == m_pad)
+            return false;
+        m_pad = pad;
+        updateGeometry();
+        update();
+        return true;
     }
     // A narrow bar's forms, leaving the periods more room: "指标" without its arrow, the pen
     // without its label. Returns whether the form changed.
@@ -64,7 +75,7 @@ protected:
         if (m_kind == Kind::indicator) {
             // The label, 4 px, the down arrow.
             p.setPen(low);
-            p.drawText(QRect(8, 0, textWidth() + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+            p.drawText(QRect(m_compact ? m_pad : 8, 0, textWidth() + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
             if (m_compact)
                 return;
             paintIcon(p, QStringLiteral("assets/mono_svg/down_03.svg"), QRectF(8 + textWidth() + 4, (height() - 16) / 2.0, 16, 16), low);
@@ -72,7 +83,7 @@ protected:
         }
         // The pen, then the label.
         const QString pen = SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_chart_draw_01.svg") : QStringLiteral("assets/svg/chart_draw_01.svg");
-        paintIcon(p, pen, QRectF(8, (height() - 16) / 2.0, 16, 16));
+        paintIcon(p, pen, QRectF(m_compact ? m_pad : 8, (height() - 16) / 2.0, 16, 16));
         if (m_compact)
             return;
         p.setPen(low);
@@ -84,6 +95,7 @@ private:
     [[nodiscard]] int textWidth() const { return QFontMetrics(uiFont(14)).horizontalAdvance(text()); }
     Kind m_kind;
     bool m_compact = false;
+    int m_pad = 8; // of the compact forms
 };
 
 class Divider : public QWidget {
@@ -174,8 +186,11 @@ void ChartToolBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const bool compact = width() < kCompactWidth;
+    const bool tight = width() < kTightWidth;
     bool changed = static_cast<EntryButton*>(m_indicatorEntry)->setCompact(compact);
     changed = static_cast<EntryButton*>(m_drawEntry)->setCompact(compact) || changed;
+    changed = static_cast<EntryButton*>(m_indicatorEntry)->setTight(tight) || changed;
+    changed = static_cast<EntryButton*>(m_drawEntry)->setTight(tight) || changed;
     // The gaps around the strip narrow with the entries.
     const int before = compact ? kCompactGap : kGapBeforeStrip;
     const int after = compact ? kCompactGap : kGapAfterStrip;

@@ -53,6 +53,8 @@ public:
     static constexpr int kGapBeforeStrip = 6;
     static constexpr int kGapAfterStrip = 12;
     static constexpr int kCompactGap = 2;
+    // Below this the compact entries pad less, so a narrow row of periods keeps a tab.
+    static constexpr int kTightWidth = 160;
 
     // What the bar reaches outside itself; the app's services unless a test gives its own.
     struct Deps {

@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace app::chart {
 
 // Not parented to the ticker provider: the tool bar's shared pointer owns it.
@@ -186,10 +188,11 @@ void PeriodTabView::showSelected()
     QScrollBar* bar = horizontalScrollBar();
     const QRect tab = tabRect(sel);
     const auto [left, right] = shownSpan();
+    const int arrow = m_tight ? 0 : kArrowWidth;
     if (tab.left() < left)
-        bar->setValue(tab.left() - kArrowWidth <= bar->minimum() ? bar->minimum() : tab.left() - kArrowWidth);
+        bar->setValue(tab.left() - arrow <= bar->minimum() ? bar->minimum() : tab.left() - arrow);
     else if (tab.left() + tab.width() > right) {
-        const int end = tab.left() + tab.width() + kArrowWidth - viewport()->width();
+        const int end = tab.left() + tab.width() + arrow - viewport()->width();
         bar->setValue(end >= bar->maximum() ? bar->maximum() : end);
     }
     syncArrows();
@@ -198,14 +201,26 @@ void PeriodTabView::showSelected()
 void PeriodTabView::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
+    syncTight();
     showSelected();
     syncArrows();
+}
+
+void PeriodTabView::syncTight()
+{
+    const bool tight = viewport()->width() < 2 * kArrowWidth + widestPagedTab();
+    if (tight == m_tight)
+        return;
+    m_tight = tight;
+    relayoutRow();
 }
 
 std::pair<int, int> PeriodTabView::shownSpan() const
 {
     const QScrollBar* bar = horizontalScrollBar();
     const int v = bar->value();
+    if (m_tight)
+        return {v, v + viewport()->width()};
     const int left = v + (v > bar->minimum() ? kArrowWidth : 0);
     const int right = v + viewport()->width() - (v < bar->maximum() ? kArrowWidth : 0);
     return {left, right};
@@ -228,8 +243,8 @@ void PeriodTabView::syncArrows()
     const QRect vp = viewport()->geometry();
     m_prev->move(vp.left(), vp.top() + (vp.height() - kHeight) / 2);
     m_next->move(vp.right() + 1 - kArrowWidth, vp.top() + (vp.height() - kHeight) / 2);
-    m_prev->setVisible(bar->value() > bar->minimum());
-    m_next->setVisible(bar->value() < bar->maximum());
+    m_prev->setVisible(!m_tight && bar->value() > bar->minimum());
+    m_next->setVisible(!m_tight && bar->value() < bar->maximum());
     m_prev->raise();
     m_next->raise();
     m_row->update();
@@ -267,17 +282,57 @@ void PeriodTabView::pageBack()
 }
 
 void PeriodTabView::wheelEvent(QWheelEvent* event)
-{ wheelScrollsSideways(this, event); }
+{
+    if (!m_tight) {
+        wheelScrollsSideways(this, event);
+        return;
+    }
+    // The narrow row moves a tab per turn, each to the left edge: a pixel step could pass a
+    // tab over without it ever standing whole, and only whole tabs are drawn.
+    QScrollBar* bar = horizontalScrollBar();
+    const QPoint d = event->angleDelta();
+    const int delta = d.x() != 0 ? d.x() : d.y();
+    if (bar->maximum() <= 0 || delta == 0) {
+        event->ignore();
+        return;
+    }
+    const int v = bar->value();
+    int to = v;
+    if (delta < 0) {
+        for (int i = 0; i < m_tabs.size() && to == v; ++i)
+            if (tabRect(i).left() > v)
+                to = tabRect(i).left();
+    } else {
+        for (int i = int(m_tabs.size()) - 1; i >= 0 && to == v; --i)
+            if (tabRect(i).left() < v)
+                to = tabRect(i).left();
+    }
+    bar->setValue(std::clamp(to, bar->minimum(), bar->maximum()));
+    event->accept();
+}
 
 QFont PeriodTabView::fontOf(int index) const
 {
-    return index == selectedIndex() ? uiFont(16, 600) : uiFont(14, 400);
+    if (index == selectedIndex())
+        return uiFont(m_tight ? 14 : 16, 600);
+    return uiFont(14, 400);
 }
 
 int PeriodTabView::tabWidth(int index) const
 {
     // Widths of the larger (selected) label, so the row does not jump when the selection moves.
+    if (m_tight)
+        return QFontMetrics(uiFont(14, 600)).horizontalAdvance(m_tabs[index].name) + 2 * kTightLabelPadding;
     return QFontMetrics(uiFont(16, 600)).horizontalAdvance(m_tabs[index].name) + 2 * kLabelPadding;
+}
+
+int PeriodTabView::widestPagedTab() const
+{
+    const QFontMetrics fm(uiFont(16, 600));
+    int widest = 0;
+    for (const TabMo& t : m_tabs)
+        widest = std::max(widest, fm.horizontalAdvance(t.name) + 2 * kLabelPadding);
+    return widest;
 }
 
 void PeriodTabView::relayoutRow()

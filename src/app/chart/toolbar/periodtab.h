@@ -40,7 +40,8 @@ private:
 // hovered label lit, taps reported by index. The strip follows whichever controller it is
 // given last and lets go of the one before. When the tabs do not fit, an arrow at each end
 // with tabs beyond it pages there, and only whole tabs are drawn, so a cut label never
-// passes for the last period.
+// passes for the last period. A strip too narrow for a tab between two arrows is a plain
+// scrolling row of smaller labels instead, where the chosen tab stands whole.
 class PeriodTabView : public QScrollArea {
     Q_OBJECT
 public:
@@ -48,6 +49,8 @@ public:
     static constexpr int kLabelPadding = 6;
     static constexpr int kIndicatorPadding = -3;
     static constexpr int kArrowWidth = 20;
+    // The narrow row's labels: every one at the unselected size, closer together.
+    static constexpr int kTightLabelPadding = 2;
     struct Options {
         QColor indicatorColor;
         qreal indicatorRadius = 2;
@@ -80,6 +83,8 @@ public:
     [[nodiscard]] QWidget* pageArrow(bool forward) const { return forward ? m_next : m_prev; }
     void pageForward();
     void pageBack();
+    // Whether the strip is the narrow row without arrows.
+    [[nodiscard]] bool isTight() const { return m_tight; }
 
     // No minimum of its own: beside the bar's entries it takes what is left.
     [[nodiscard]] QSize minimumSizeHint() const override { return {0, kHeight}; }
@@ -101,6 +106,9 @@ private:
     [[nodiscard]] std::pair<int, int> shownSpan() const;
     [[nodiscard]] QFont fontOf(int index) const;
     [[nodiscard]] int tabWidth(int index) const;
+    // The paging form's widest tab: the narrowest strip that pages holds it between the arrows.
+    [[nodiscard]] int widestPagedTab() const;
+    void syncTight();
 
     QList<TabMo> m_tabs;
     std::shared_ptr<PeriodTabController> m_controller;
@@ -111,6 +119,7 @@ private:
     QWidget* m_next = nullptr;
     int m_hovered = -1;
     int m_builds = 0;
+    bool m_tight = false;
 };
 
 } // namespace app::chart
