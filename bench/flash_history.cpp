@@ -5,13 +5,15 @@
 // day headers). Its partner in the same run is a plain loop over the same rows: read the id
 // and time texts, keep them in a vector, insert a header where the day changes.
 //
-// The plus filter matches 10,000 cached raw items against a filter with two include
-// keywords, one include kind and one exclude kind. Its partner reads the same title and
-// content texts and looks for the same two words with QString::contains.
+// The plus filter matches 10,000 records (read once from their items, as the feed holds
+// them) against a filter with two include keywords, one include kind and one exclude kind.
+// Its partner looks for the same two words in the same records' title and content with
+// QString::contains.
 //
 // Read each goal as a rate and as the ratio to its partner.
 #include "app/news/newshistoryrequest.h"
 #include "app/news/newsmag.h"
+#include "app/news/newsmodel.h"
 #include "app/news/plusfilter.h"
 #include "corekit/localstorageutil.h"
 
@@ -43,17 +45,17 @@ QList<ordered_json> historyPage()
     return rows;
 }
 
-std::vector<ordered_json> cachedItems()
+std::vector<app::NewsModel> records()
 {
     static const char* const words[] = {"黄金", "原油", "美元", "欧元", "非农"};
-    std::vector<ordered_json> items;
+    std::vector<app::NewsModel> items;
     for (int i = 0; i < 10000; ++i)
-        items.push_back(ordered_json{
+        items.push_back(app::NewsModel::fromJson(ordered_json{
             {"id", "c" + std::to_string(i)},
             {"kinds", {{{"id", i % 7 + 1}, {"cids", {i % 11 + 20}}}}},
             {"data",
              {{"title", std::string(words[i % 5]) + "快讯"},
-              {"content", "市场消息：" + std::string(words[(i / 5) % 5]) + "走势，编号" + std::to_string(i)}}}});
+              {"content", "市场消息：" + std::string(words[(i / 5) % 5]) + "走势，编号" + std::to_string(i)}}}}));
     return items;
 }
 
@@ -125,16 +127,13 @@ app::PlusFlashFilterConfig filter()
 
 void BM_PlusFilter_PlainLoop(benchmark::State& state)
 {
-    const std::vector<ordered_json> items = cachedItems();
+    env();
+    const std::vector<app::NewsModel> items = records();
     const QString a = QStringLiteral("黄金"), b = QStringLiteral("非农");
     benchloop::passes(state, qint64(items.size()), [&] {
         int passed = 0;
-        for (const ordered_json& it : items) {
-            const ordered_json& d = it["data"];
-            const QString title = QString::fromStdString(d["title"].get<std::string>());
-            const QString content = QString::fromStdString(d["content"].get<std::string>());
-            passed += title.contains(a) || content.contains(a) || title.contains(b) || content.contains(b);
-        }
+        for (const app::NewsModel& it : items)
+            passed += it.title.contains(a) || it.content.contains(a) || it.title.contains(b) || it.content.contains(b);
         return passed;
     });
 }
@@ -142,12 +141,13 @@ BENCHMARK(BM_PlusFilter_PlainLoop);
 
 void BM_PlusFilter_Matcher(benchmark::State& state)
 {
-    const std::vector<ordered_json> items = cachedItems();
+    env();
+    const std::vector<app::NewsModel> items = records();
     const app::PlusFlashFilterConfig c = filter();
     int passed = 0;
     benchloop::passes(state, qint64(items.size()), [&] {
         passed = 0;
-        for (const ordered_json& it : items)
+        for (const app::NewsModel& it : items)
             passed += app::PlusFlashFilterMatcher::passes(c, it);
         return passed;
     });

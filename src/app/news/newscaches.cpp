@@ -83,6 +83,28 @@ ordered_json* NewsJsonCache::lookup(const QString& id)
     return e->doc.get();
 }
 
+NewsModelPtr NewsJsonCache::record(const QString& id)
+{
+    const ordered_json* cached = lookup(id);
+    if (!cached)
+        return nullptr;
+    try {
+        return makeNewsModel(*cached);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+NewsModelPtr NewsJsonCache::takeAsHotAdd(const QString& id, const QString& hot)
+{
+    ordered_json* cached = lookup(id);
+    if (!cached)
+        return nullptr;
+    (*cached)["action"] = 1;
+    (*cached)["hot"] = corekit::toStd(hot);
+    return makeNewsModel(*cached);
+}
+
 NewsJsonCache& NewsJsonCache::instance()
 {
     static NewsJsonCache s;

@@ -253,6 +253,13 @@ public:
     // The item's document, read from its text on the first lookup; a change made through
     // the pointer stays with the item.
     [[nodiscard]] ordered_json* lookup(const QString& id);
+    [[nodiscard]] bool contains(const QString& id) const { return m_map.contains(id); }
+    // The cached item read into a record; none when the id is not cached or the item does
+    // not read.
+    [[nodiscard]] NewsModelPtr record(const QString& id);
+    // The cached item made an add with `hot` as its hot label (kept with the item), read
+    // into its record; none when the id is not cached. Throws as NewsModel::fromJson.
+    [[nodiscard]] NewsModelPtr takeAsHotAdd(const QString& id, const QString& hot);
     void clear() { m_map.clear(); }
     [[nodiscard]] int length() const { return m_map.length(); }
     [[nodiscard]] std::deque<QString> idOrder() const { return m_map.idOrder(); }
@@ -284,6 +291,9 @@ public:
     void add(const NewsModelPtr& item);
     void remove(const QString& id) { m_map.remove(id); }
     [[nodiscard]] bool contains(const QString& id) const { return m_map.contains(id); }
+    // The cached item read into a record; none when the id is not cached or the item does
+    // not read.
+    [[nodiscard]] NewsModelPtr record(const QString& id);
     [[nodiscard]] NewsModelPtr lookup(const QString& id) const
     {
         const NewsModelPtr* p = m_map.find(id);

@@ -385,14 +385,11 @@ void NewsMag::applyReceived(const J& item, qint64 id, bool broadcastToSub, const
 {
     if (id == -1) {
         const NewsModel hotModel = NewsModel::fromJson(item);
-        const J* idJ = member(item, "id");
-        const QString itemId = idJ ? textForm(*idJ) : QString();
-        ordered_json* cached = NewsJsonCache::instance().lookup(itemId);
-        if (!cached)
+        if (!NewsJsonCache::instance().contains(hotModel.id))
             return;
         for (const NewsCategoryPtr& c : m_categoryList) {
             for (const NewsModelPtr& n : c->newsList) {
-                if (n && n->id == itemId) {
+                if (n && n->id == hotModel.id) {
                     n->action = 2;
                     n->hot = hotModel.hot;
                     c->lastChangedNews = n;
@@ -405,18 +402,15 @@ void NewsMag::applyReceived(const J& item, qint64 id, bool broadcastToSub, const
         }
         if (m_hotLevelSet.isEmpty())
             return;
-        (*cached)["action"] = 1;
-        (*cached)["hot"] = corekit::toStd(hotModel.hot);
-        updateFromJson(*cached, broadcastToSub);
+        if (NewsModelPtr added = NewsJsonCache::instance().takeAsHotAdd(hotModel.id, hotModel.hot))
+            applyRecord(added, broadcastToSub);
         return;
     }
-    updateFromJson(item, broadcastToSub, textId);
+    applyRecord(makeNewsModel(item, textId), broadcastToSub);
 }
 
-template <class J>
-void NewsMag::updateFromJson(const J& item, bool broadcastToSub, const QString& knownId)
+void NewsMag::applyRecord(const NewsModelPtr& model, bool broadcastToSub)
 {
-    auto model = makeNewsModel(item, knownId);
     const qint64 action = model->action;
     bool inserted = false;
     // Whether a category takes the item depends on the item and the category only: decide

@@ -105,9 +105,8 @@ private:
     // The live intake past the cache: a hot update's merge, or the record and categories.
     template <class J>
     void applyReceived(const J& item, qint64 id, bool broadcastToSub, const QString& textId);
-    // `knownId`: the item's text "id" when the caller has read it (the record shares it).
-    template <class J>
-    void updateFromJson(const J& item, bool broadcastToSub, const QString& knownId = {});
+    // The record's road into the main category and the category on screen.
+    void applyRecord(const NewsModelPtr& model, bool broadcastToSub);
     // `accepted`: NewSettingMag::mbIsAdd of the item for the category, decided once per item.
     // `again`: the category met this record a moment ago (the main category on screen).
     bool applyFlashToCategory(bool accepted, const NewsModelPtr& model, qint64 action,

@@ -1,6 +1,7 @@
 #include "app/news/newsmodel.h"
 
 #include "app/news/modelutiles.h"
+#include "app/news/plusfilter.h"
 #include "corekit/jsonfields.h"
 #include "corekit/console.h"
 #include "corekit/jsonflat.h"
@@ -461,6 +462,8 @@ NewsModel readModel(const J& outer, const QString& knownId)
     m.channelIds = idList(outer, "channel");
     m.classifyIds = idList(outer, "classify");
     m.liveStream = announcesLiveStream(outerData);
+    if (const J* kinds = member(outer, "kinds"))
+        m.kindIds = PlusFlashFilterMatcher::extractKindIds(*kinds);
     if (outerData && outerData->is_object()) {
         if (const J* vt = member(*outerData, "vip_title"); vt && vt->is_string())
             m.vipTitle = stringValue(*vt);
@@ -553,6 +556,8 @@ void NewsModel::takePlaceFrom(const ordered_json& sent)
     channelIds = idList(sent, "channel");
     classifyIds = idList(sent, "classify");
     liveStream = announcesLiveStream(member(sent, "data"));
+    const ordered_json* kinds = member(sent, "kinds");
+    kindIds = kinds ? PlusFlashFilterMatcher::extractKindIds(*kinds) : QList<qint64>{};
 }
 
 QString NewsModel::uiVipTitle() const

@@ -75,6 +75,9 @@ struct NewsModel {
     QList<qint64> channelIds;
     QList<qint64> classifyIds;
     bool liveStream = false;
+    // The kinds the item is filed under ("kinds": each entry's "id" and its "cids"), each once,
+    // for the plus filter.
+    QList<qint64> kindIds;
 
     // Reads the feed form; a wrong-typed value throws corekit::jsonfield::FormatError for the whole item.
     [[nodiscard]] static NewsModel fromJson(const ordered_json& feed);
@@ -92,8 +95,8 @@ struct NewsModel {
     [[nodiscard]] QString shareUrl() const { return shareUrlPrefix.isEmpty() ? QString() : shareUrlPrefix + id; }
     [[nodiscard]] QString uiVipTitle() const;
     [[nodiscard]] bool isPlusExclusive() const;
-    // Takes where the item is listed from the item as sent, for a record read from another
-    // form of it (a VIP's detail of a page row).
+    // Takes where the item is listed and its kinds from the item as sent, for a record read
+    // from another form of it (a VIP's detail of a page row).
     void takePlaceFrom(const ordered_json& sent);
 };
 

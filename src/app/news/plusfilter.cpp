@@ -3,7 +3,6 @@
 #include "app/core/net/diohttps.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/core/session.h"
-#include "app/news/newscaches.h"
 #include "app/news/newsmodel.h"
 #include "app/news/newssupport.h"
 #include "corekit/localstorageutil.h"
@@ -64,13 +63,35 @@ ordered_json textArray(const QStringList& l)
     return a;
 }
 // An entry's text read as an integer; none when it does not read.
-std::optional<qint64> positiveId(const ordered_json& v)
+template <class J>
+std::optional<qint64> positiveId(const J& v)
 {
     bool ok = false;
     const qint64 n = textForm(v).toLongLong(&ok);
     if (!ok || n <= 0)
         return std::nullopt;
     return n;
+}
+template <class J>
+QList<qint64> kindIdsOf(const J& kinds)
+{
+    QList<qint64> out;
+    if (!kinds.is_array())
+        return out;
+    auto add = [&out](const J& v) {
+        if (const std::optional<qint64> n = positiveId(v); n && !out.contains(*n))
+            out << *n;
+    };
+    for (const J& e : kinds) {
+        if (!e.is_object())
+            continue;
+        if (const J* id = member(e, "id"))
+            add(*id);
+        if (const J* cids = member(e, "cids"); cids && cids->is_array())
+            for (const J& c : *cids)
+                add(c);
+    }
+    return out;
 }
 QList<qint64> parseIntList(const ordered_json* v)
 {
@@ -129,40 +150,16 @@ size_t qHash(const PlusFlashFilterConfig& c, size_t seed)
     return qHashMulti(seed, int(c.matchMode), c.includeKinds, c.excludeKinds, c.includeKeywords, c.excludeKeywords);
 }
 
-QSet<qint64> PlusFlashFilterMatcher::extractKindIds(const ordered_json& kinds)
-{
-    QSet<qint64> out;
-    if (!kinds.is_array())
-        return out;
-    for (const ordered_json& e : kinds) {
-        if (!e.is_object())
-            continue;
-        if (const ordered_json* id = member(e, "id"); id)
-            if (auto n = positiveId(*id))
-                out.insert(*n);
-        if (const ordered_json* cids = member(e, "cids"); cids && cids->is_array())
-            for (const ordered_json& c : *cids)
-                if (auto n = positiveId(c))
-                    out.insert(*n);
-    }
-    return out;
-}
+QList<qint64> PlusFlashFilterMatcher::extractKindIds(const ordered_json& kinds) { return kindIdsOf(kinds); }
+QList<qint64> PlusFlashFilterMatcher::extractKindIds(const corekit::FlatValue& kinds) { return kindIdsOf(kinds); }
 
-bool PlusFlashFilterMatcher::passes(const PlusFlashFilterConfig& config, const ordered_json& rawItem)
+bool PlusFlashFilterMatcher::passes(const PlusFlashFilterConfig& config, const NewsModel& item)
 {
-    QString title, content;
-    if (const ordered_json* data = member(rawItem, "data"); data && data->is_object()) {
-        if (const ordered_json* t = member(*data, "title"))
-            title = textForm(*t);
-        if (const ordered_json* t = member(*data, "content"))
-            content = textForm(*t);
-    }
-    const ordered_json* kinds = member(rawItem, "kinds");
-    return passesFields(config, content, kinds ? extractKindIds(*kinds) : QSet<qint64>{}, title);
+    return passesFields(config, item.content, item.kindIds, item.title);
 }
 
 bool PlusFlashFilterMatcher::passesFields(const PlusFlashFilterConfig& config, const QString& content,
-                                          const QSet<qint64>& kindIds, const QString& title)
+                                          const QList<qint64>& kindIds, const QString& title)
 {
     if (!config.hasActiveFilter())
         return true;
@@ -420,12 +417,7 @@ void PlusFilterBridge::syncWithAuth()
 bool PlusFilterBridge::shouldShowInMainList(const NewsModel& item)
 {
     const PlusFilterMag& mag = PlusFilterMag::instance();
-    if (!mag.isFiltering())
-        return true;
-    if (!item.id.isEmpty())
-        if (const ordered_json* raw = NewsJsonCache::instance().lookup(item.id))
-            return PlusFlashFilterMatcher::passes(mag.saved(), *raw);
-    return PlusFlashFilterMatcher::passesFields(mag.saved(), item.content, {}, item.title);
+    return !mag.isFiltering() || PlusFlashFilterMatcher::passes(mag.saved(), item);
 }
 
 void PlusFilterBridge::resetForTests()

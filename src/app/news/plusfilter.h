@@ -1,10 +1,10 @@
 #pragma once
 
 #include "corekit/json.h"
+#include "corekit/jsonflat.h"
 
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -46,11 +46,14 @@ struct PlusFlashFilterConfig {
 
 class PlusFlashFilterMatcher {
 public:
-    // The raw item as cached: "data"."title", "data"."content" and "kinds".
-    [[nodiscard]] static bool passes(const PlusFlashFilterConfig& config, const ordered_json& rawItem);
+    // On the record: its title and content as the row shows them, and its kinds.
+    [[nodiscard]] static bool passes(const PlusFlashFilterConfig& config, const NewsModel& item);
     [[nodiscard]] static bool passesFields(const PlusFlashFilterConfig& config, const QString& content,
-                                           const QSet<qint64>& kindIds, const QString& title);
-    [[nodiscard]] static QSet<qint64> extractKindIds(const ordered_json& kinds);
+                                           const QList<qint64>& kindIds, const QString& title);
+    // The ids of a "kinds" array (each entry's "id" and "cids"), each once, in order; entries
+    // that do not read as a positive integer are dropped.
+    [[nodiscard]] static QList<qint64> extractKindIds(const ordered_json& kinds);
+    [[nodiscard]] static QList<qint64> extractKindIds(const corekit::FlatValue& kinds);
 };
 
 struct PlusFilterKindItem {

@@ -588,14 +588,7 @@ NewsModelPtr BookmarkListCard::_tryResolveCalendarModel(const InterpBookmarkPayl
     const QString id = payload.itemId.trimmed();
     if (id.isEmpty() || payload.itemType.trimmed().toLower() != QLatin1String("calendar"))
         return nullptr;
-    const ordered_json* raw = NewsJsonCache::instance().lookup(id);
-    if (!raw)
-        return nullptr;
-    try {
-        return std::make_shared<NewsModel>(NewsModel::fromJson(*raw));
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    return NewsJsonCache::instance().record(id);
 }
 
 QWidget* BookmarkListCard::_buildIntpBlock(const IntpBookmarkPayload& p)
@@ -838,8 +831,7 @@ NewsModelPtr BookmarkListCard::_resolveShareNewsModel() const
         const QString t = id.trimmed();
         if (t.isEmpty())
             return nullptr;
-        const ordered_json* raw = NewsJsonCache::instance().lookup(t);
-        return raw ? decode(*raw) : nullptr;
+        return withHot(NewsJsonCache::instance().record(t));
     };
     const BookmarkItemPayload& payload = *m_item.payload;
     if (const auto* f = std::get_if<FlashBookmarkPayload>(&payload)) {

@@ -865,7 +865,7 @@ void NewsView::_reloadData(const QString& reason, bool remakeRows)
     QList<NewsModelPtr> kept;
     QSet<QString> ids;
     for (const NewsModelPtr& m : _pCurCategModel->newsList) {
-        if (!m || !FlashVisibilityPolicy::passesMajorArticleFilters(*m) || !NewsFilterFacade::passesHot(m->hot))
+        if (!m || !FlashVisibilityPolicy::passesNormalListFilters(*m))
             continue;
         if (ids.contains(m->id))
             continue;

@@ -102,6 +102,33 @@ TEST_F(NewsHubFixture, HotUpdateMarksTheHeldItem)
     EXPECT_TRUE(subWindows.sent.isEmpty());
 }
 
+// A hot update for an item the list no longer holds (the list was emptied for a filter)
+// brings it back with its label while a hot level is chosen, read from the cached item.
+TEST_F(NewsHubFixture, HotUpdateOfAnItemNoListHoldsAddsItOnlyUnderAHotFilter)
+{
+    for (const bool hotFilter : {false, true}) {
+        mag().setCurCategory(main());
+        mag().hotLevelSet() = hotFilter ? QStringList{QStringLiteral("沸")} : QStringList{};
+        mag().receiveMsg(item("k", 1), mag().mainId(), true);
+        main()->clearNews();
+        posted.clear();
+        ordered_json hot = item("k", 2);
+        hot["hot"] = "沸";
+        mag().receiveMsg(hot, -1);
+        if (!hotFilter) {
+            EXPECT_TRUE(main()->newsList.isEmpty());
+            EXPECT_TRUE(posted.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(ids(main()), QStringList{"k"});
+        EXPECT_EQ(main()->newsList.first()->hot, QStringLiteral("沸"));
+        EXPECT_EQ(main()->newsList.first()->action, 1);
+        EXPECT_EQ(main()->newsList.first()->title, QStringLiteral("Tk"));
+        EXPECT_EQ(posted, QList<qint64>{mag().mainId()});
+    }
+    mag().hotLevelSet().clear();
+}
+
 TEST_F(NewsHubFixture, DeleteInMainDropsItsTopFlashActions)
 {
     mag().receFlasshAction(ordered_json::parse(R"([{"flash_id":"a","title":"x"},{"flash_id":"b","title":"y"}])"));

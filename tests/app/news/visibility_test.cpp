@@ -3,6 +3,7 @@
 #include "app/calendar/calendarmoreless.h"
 #include "app/news/flashvisibility.h"
 #include "app/news/newrechandle.h"
+#include "app/news/newscaches.h"
 #include "app/news/plusedition.h"
 #include "app/news/plusfilter.h"
 #include "corekit/notifycenter.h"
@@ -230,9 +231,8 @@ TEST(PlusFilter, MatcherTable)
         return c;
     };
     auto row = [](const char* content, const char* kinds) {
-        ordered_json r = ordered_json::parse(QStringLiteral(R"({"id":"r","data":{"title":"","content":"%1"},"kinds":%2})")
-                                                 .arg(QString::fromUtf8(content), QLatin1String(kinds)).toStdString());
-        return r;
+        return NewsModel::fromJson(ordered_json::parse(QStringLiteral(R"({"id":"r","data":{"title":"","content":"%1"},"kinds":%2})")
+                                                           .arg(QString::fromUtf8(content), QLatin1String(kinds)).toStdString()));
     };
     struct Case {
         PlusFilterMatchMode mode;
@@ -262,6 +262,44 @@ TEST(PlusFilter, MatcherTable)
     blanks.includeKeywords = {QStringLiteral("  ")};
     EXPECT_FALSE(blanks.hasActiveFilter());
     EXPECT_TRUE(PlusFlashFilterMatcher::passes(blanks, row("x", "[]")));
+}
+
+// The plus filter judges the record the row is made of: its kinds stay with it after the
+// item cache has let the item go, and the words are looked for in the text the row shows,
+// not in the markup around it.
+TEST_F(Visibility, ThePlusFilterJudgesTheRecordAsTheRowShowsIt)
+{
+    struct Case {
+        const char* filter;
+        const char* extra; // members of the item beside "channel"
+        const char* content;
+        bool evicted; // more items came than the item cache holds
+        bool shown;
+    };
+    const Case cases[] = {
+        {R"({"include_kinds":[5]})", R"("kinds":[{"id":2,"cids":[5]}])", "正文", true, true},
+        {R"({"match_mode":"any","exclude_kinds":[9],"include_keywords":["正文"]})", R"("kinds":[{"id":9}])", "正文", true, false},
+        {R"({"include_keywords":["黄金"]})", R"("kinds":[])", "<b>黄</b>金上涨", false, true},
+        {R"({"include_keywords":["color"]})", R"("kinds":[])", "<font color=\\\"red\\\">原油</font>", false, false},
+    };
+    session.setMembershipCode(4);
+    int n = 0;
+    for (const Case& c : cases) {
+        const QByteArray id = "k" + QByteArray::number(++n);
+        set("plus_flash_filter_config_v1", ordered_json::parse(c.filter));
+        PlusFilterBridge::syncWithAuth();
+        ASSERT_TRUE(PlusFilterBridge::isFiltering()) << c.filter;
+
+        const QString extra = QStringLiteral(R"("channel":[1],%1)").arg(QLatin1String(c.extra));
+        mag().receiveMsg(item(id.constData(), 1, extra.toUtf8().constData(), c.content), mag().mainId(), true);
+        const NewsModelPtr record = NewsModelCache::instance().lookup(QString::fromLatin1(id));
+        ASSERT_TRUE(record) << c.filter;
+        // The item cache lets the item go, the list keeps its record.
+        for (int i = 0; c.evicted && i < 1000; ++i)
+            mag().receiveMsg(item(QByteArray(id + "f" + QByteArray::number(i)).constData(), 1), mag().mainId(), true);
+        ASSERT_EQ(NewsJsonCache::instance().lookup(QString::fromLatin1(id)) != nullptr, !c.evicted);
+        EXPECT_EQ(FlashVisibilityPolicy::shouldRenderInMainList(*record), c.shown) << c.filter << ' ' << c.content;
+    }
 }
 
 TEST(PlusFilter, StoredFormReadsBack)
