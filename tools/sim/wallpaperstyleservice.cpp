@@ -16,10 +16,12 @@ QByteArray solidJpeg(int w, int h, QRgb colour)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
-    // A stripe, so a stretch is visible in the result.
+    // A stripe, so a stretch is visible in the result: a lighter tone of the picture's own
+    // colour, as a photo's sky would be, on which the calendar's white texts still read.
+    const QRgb stripe = QColor(colour).lighter(135).rgb();
     for (int y = h / 3; y < h / 3 + h / 10; ++y)
         for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb(240, 240, 240));
+            image.setPixel(x, y, stripe);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -10,6 +10,12 @@
 #include "platform/platform.h"
 #include "uikit/myglobal.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
 namespace app {
 
 using namespace corekit::jsonfield;
@@ -18,6 +24,63 @@ namespace {
 const QString kStoreKey = QStringLiteral("jsonStringClock");
 
 const char* kindText(CalendarReminderKind k) { return k == CalendarReminderKind::Data ? "data" : "event"; }
+
+bool canBeSeen(const QWidget* w) { return w && w->isVisible() && !w->isMinimized(); }
+
+// A toast on a hidden or minimised window fades unseen, and without a notification service
+// nothing else tells the user that a reminder fired (and it is gone from the store). Such
+// toasts wait until the app's window is shown again.
+class UnseenReminderToasts : public QObject {
+public:
+    static UnseenReminderToasts& instance()
+    {
+        static auto* s = new UnseenReminderToasts(qApp);
+        return *s;
+    }
+
+    void show(const QString& text)
+    {
+        // Without any window the toast goes to the console, as every toast does then.
+        const QWidget* host = MyGlobal::toastHost();
+        if (!host || canBeSeen(host)) {
+            MyGlobal::showInfo(text);
+            return;
+        }
+        m_texts << text;
+        if (!m_watching) {
+            qApp->installEventFilter(this);
+            m_watching = true;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        if ((t == QEvent::Show || t == QEvent::WindowStateChange || t == QEvent::WindowActivate) && o->isWidgetType()
+            && static_cast<QWidget*>(o)->isWindow())
+            QTimer::singleShot(0, this, [this] { flush(); });
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    void flush()
+    {
+        QWidget* host = MyGlobal::toastHost();
+        if (m_texts.isEmpty() || !canBeSeen(host))
+            return;
+        qApp->removeEventFilter(this);
+        m_watching = false;
+        const QStringList texts = std::exchange(m_texts, {});
+        for (const QString& text : texts)
+            MyGlobal::showInfo(text);
+    }
+
+    QStringList m_texts;
+    bool m_watching = false;
+};
 } // namespace
 
 ordered_json CalendarClockModel::toJson() const
@@ -201,7 +264,7 @@ void CalendarClockManager::checkCalenderWarring(const QDateTime& now)
         if (!r.kind || *r.kind == CalendarReminderKind::Event)
             CalendarEvMag::instance().updateEventClock(key, id);
         fired.append(r);
-        MyGlobal::showInfo(msg);
+        UnseenReminderToasts::instance().show(msg);
         platform::LocalNotification n;
         n.heading = QStringLiteral("日历提醒");
         n.title = QStringLiteral("日历提醒: ") + key;

@@ -4,9 +4,12 @@
 #include "platform/fake/fakeplatform.h"
 #include "snapshotcheck.h"
 #include "uikit/controls/customswitchadvanced.h"
+#include "uikit/myglobal.h"
 #include "uikit/skinmgr.h"
+#include "uikit/toast.h"
 
 #include <QLabel>
+#include <QTest>
 #include <QTimeZone>
 
 using namespace app;
@@ -53,6 +56,56 @@ TEST_F(CalendarReminders, ARemindersTriggerTimeIsCheckedOnTheMinuteTick)
     EXPECT_EQ(posts.of(NotifyKey::strUpadeCalendarDate), 1);
     EXPECT_EQ(posts.of(NotifyKey::strUpadeCalendarEvent), 1);
     EXPECT_EQ(stored(), QStringLiteral("[]"));
+}
+
+TEST_F(CalendarReminders, ASetReminderOutlivesARestartUntilItFires)
+{
+    const QString day = QStringLiteral("2025-01-06");
+    clocks.changeWarring(41, at(11, 0), QStringLiteral("美国12月非农"), 3, day, CalendarReminderKind::Data);
+    clocks.changeWarring(42, at(12, 0), QStringLiteral("讲话"), 1, day, CalendarReminderKind::Event);
+    const QString before = stored();
+
+    // The next run: the settings read back from their file, the reminders loaded, the ticks on.
+    clocks.clearForTests();
+    corekit::LocalStorageUtil::init(m_dirs.supportDir());
+    clocks.loadData();
+    ASSERT_EQ(clocks.reminders().size(), 2);
+    for (int m = 1; m < 45; ++m)
+        clocks.checkCalenderWarring(tick(10, m));
+    EXPECT_EQ(clocks.reminders().size(), 2) << "nothing due before 10:45";
+    EXPECT_EQ(stored(), before);
+    clocks.checkCalenderWarring(tick(10, 45));
+    ASSERT_EQ(clocks.reminders().size(), 1);
+    EXPECT_EQ(clocks.reminders()[0].id, 42);
+    ASSERT_EQ(fakes.notifier->shown.size(), 1);
+    EXPECT_EQ(fakes.notifier->shown[0].body, QStringLiteral("美国12月非农"));
+}
+
+TEST_F(CalendarReminders, AReminderThatFiresUnseenIsToldWhenTheWindowIsBack)
+{
+    // Without a notification service the toast is all the user gets: one on a hidden or
+    // minimised window would fade unseen.
+    const QString day = QStringLiteral("2025-01-06");
+    for (const char* state : {"hidden", "minimised"}) {
+        SCOPED_TRACE(state);
+        QWidget window;
+        window.resize(480, 320);
+        MyGlobal::setRootWindow(&window);
+        if (QByteArray(state) == "minimised")
+            window.showMinimized();
+        const QString msg = QStringLiteral("提醒 ") + QString::fromLatin1(state);
+        clocks.changeWarring(51, at(10, 30), msg, 1, day, CalendarReminderKind::Data);
+        clocks.checkCalenderWarring(tick(10, 25));
+        EXPECT_TRUE(clocks.reminders().isEmpty());
+        EXPECT_TRUE(Toast::toastsIn(&window).isEmpty()) << "no toast fading on a window nobody sees";
+
+        window.showNormal();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QList<Toast*> toasts = Toast::toastsIn(&window);
+            return toasts.size() == 1 && toasts[0]->text() == msg;
+        }, 3000));
+        MyGlobal::setRootWindow(nullptr);
+    }
 }
 
 TEST_F(CalendarReminders, RemindersOfBothKindsLiveApartAndFireInMapOrder)

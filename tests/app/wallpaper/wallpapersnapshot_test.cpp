@@ -1,6 +1,7 @@
 #include "wallpapertestkit.h"
 
 #include "app/wallpaper/columnmeasurer.h"
+#include "sim/wallpaperstyleservice.h"
 #include "snapshotcheck.h"
 
 #include <QLinearGradient>
@@ -149,6 +150,40 @@ TEST_P(WallpaperSnapshot, ComposesAReadableCalendar)
             return sum / (area.width() * area.height());
         };
         EXPECT_LT(luminance(under), luminance(beside) + 1);
+    }
+}
+
+// The simulator's style pictures stand in for the service's: on each, the calendar in its
+// default colours (white texts on the 0.2 veil) must read, or a walk over them shows nothing.
+class SimulatedStyles : public wallpapertest::WallpaperTest {};
+
+TEST_F(SimulatedStyles, EveryStylePictureKeepsTheCalendarReadable)
+{
+    sim::WallpaperStyleService styles;
+    installFixtureWeek(QStringLiteral("week_normal.json"));
+    for (const QString& id : sim::WallpaperStyleService::seededIds()) {
+        SCOPED_TRACE(id.toStdString());
+        const QImage picture = QImage::fromData(styles.pictureBytes(id + QStringLiteral(".jpg")));
+        ASSERT_FALSE(picture.isNull());
+        app::WallPaperSettingMag settings(1280, 800);
+        app::WallpaperLayoutMag mag(settings);
+        PaperDrawRecord record;
+        wallpapertest::Composition c;
+        wallpapertest::compose(c, mag, picture, 1280, 800, wallpapertest::fixtureWeek(), &record);
+        const QImage image = c.canvas->finish();
+        testkit::saveSnapshot(image, QStringLiteral("wallpaper_style_") + id);
+        // The picture's stripe (a third of the way down, a tenth of its height) under the texts.
+        const double top = 800.0 * (picture.height() / 3) / picture.height();
+        const double bottom = 800.0 * (picture.height() / 3 + picture.height() / 10) / picture.height();
+        int over = 0;
+        for (const PaperDrawRecord::Text& t : record.texts) {
+            const QRectF rect(t.pos, t.size);
+            if (rect.top() < top || rect.bottom() > bottom)
+                continue;
+            ++over;
+            EXPECT_TRUE(testkit::readsOn(image, rect.toAlignedRect(), 1.6)) << t.text.toStdString();
+        }
+        EXPECT_GT(over, 0) << "no text over the stripe";
     }
 }
 
