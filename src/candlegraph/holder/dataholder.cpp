@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace candlegraph {
 
@@ -51,6 +52,13 @@ void dropTogether(CandleList& a, CandleList& b)
 // a chart's data-in. Each bar dies with whichever owner lets go of it last.
 constexpr size_t kDropOnThePoolFrom = 4096;
 
+// How many bars ahead a walk over the bars asks for the memory it reads.
+constexpr size_t kReadAhead = 24;
+
+// The bars of one block of the waiting lines: small enough for every line's block to stay
+// near while its bars are written.
+constexpr size_t kLineBlock = 256;
+
 void releaseTogether(CandleList& a, CandleList& b)
 {
     if (a.size() + b.size() < kDropOnThePoolFrom) {
@@ -72,6 +80,8 @@ DataHolder::~DataHolder()
 
 void DataHolder::replaceBars()
 {
+    // Lines still waiting belong to the bars going out.
+    writeResultLines();
     // Two lists replaced before a frame: the older goes now.
     releaseTogether(m_replacedAll, m_replaced);
     m_replacedAll = std::move(allCandles);
@@ -118,8 +128,11 @@ void DataHolder::setBars(CandleList&& list)
         return;
     auto closes = std::make_shared<std::vector<double>>();
     closes->reserve(candles.size());
-    for (size_t i = candles.size(); i-- > 0;)
+    for (size_t i = candles.size(); i-- > 0;) {
+        if (i >= kReadAhead)
+            prefetchBarSlots(candles[i - kReadAhead].get(), &CandleMo::close, &CandleMo::close, false);
         closes->push_back(candles[i]->close);
+    }
     m_passCloses = std::move(closes);
     notePassBars();
 }
@@ -152,6 +165,64 @@ std::shared_ptr<const std::vector<double>> DataHolder::closesOldestFirst()
         notePassBars();
     }
     return out;
+}
+
+void DataHolder::putResultLines(std::vector<LineSlot> lineSlots, size_t from, LineFill fill)
+{
+    if (lineSlots.empty() || lineSlots.size() > kMaxLines || !fill)
+        return;
+    const CandleMo* front = candles.empty() ? nullptr : candles.front().get();
+    const CandleMo* back = candles.empty() ? nullptr : candles.back().get();
+    if (!m_lines.empty() && (m_linesBars != candles.size() || m_linesFront != front || m_linesBack != back))
+        writeResultLines(); // taken for another list: those go on it first
+    m_linesBars = candles.size();
+    m_linesFront = front;
+    m_linesBack = back;
+    // Room is made here, where a failure reaches the step, not while the lines are written.
+    m_lineBuffer.resize((m_lines.size() + 1) * kMaxLines * kLineBlock);
+    m_lineOut.resize((m_lines.size() + 1) * kMaxLines);
+    m_lines.push_back({std::move(lineSlots), from, std::move(fill)});
+    if (!m_inPass)
+        writeResultLines();
+}
+
+void DataHolder::writeResultLines()
+{
+    if (m_lines.empty())
+        return;
+    const std::vector<ResultLines> runs = std::exchange(m_lines, {});
+    const size_t n = candles.size();
+    // Lines of a list the chart no longer shows have no bars to go on.
+    if (n == 0 || n != m_linesBars || candles.front().get() != m_linesFront || candles.back().get() != m_linesBack)
+        return;
+    constexpr size_t kBlock = kLineBlock;
+    double* const buffer = m_lineBuffer.data();
+    double** const out = m_lineOut.data();
+    for (size_t j0 = 0; j0 < n; j0 += kBlock) {
+        const size_t j1 = std::min(n, j0 + kBlock);
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const size_t a = std::max(j0, runs[r].from);
+            if (a >= j1)
+                continue;
+            double** lines = out + r * kMaxLines;
+            for (size_t k = 0; k < runs[r].lineSlots.size(); ++k)
+                lines[k] = buffer + (r * kMaxLines + k) * kBlock;
+            runs[r].fill(a, j1, lines);
+        }
+        for (size_t j = j0; j < j1; ++j) {
+            if (j + kReadAhead < n)
+                prefetchBarSlots(candles[n - 1 - j - kReadAhead].get(), &CandleMo::close, &CandleMo::macd, true);
+            CandleMo& bar = *candles[n - 1 - j];
+            for (size_t r = 0; r < runs.size(); ++r) {
+                const ResultLines& run = runs[r];
+                if (j < run.from)
+                    continue;
+                const size_t at = j - std::max(j0, run.from);
+                for (size_t k = 0; k < run.lineSlots.size(); ++k)
+                    bar.*run.lineSlots[k] = out[r * kMaxLines + k][at];
+            }
+        }
+    }
 }
 
 bool DataHolder::isTodayTimeLine() const { return styleHolder->mainChartType == MainChartTypeEnum::todayTimeLine; }
