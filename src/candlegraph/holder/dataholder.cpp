@@ -100,6 +100,7 @@ void DataHolder::setBars(const CandleList& list)
 {
     replaceBars();
     m_passCloses.reset();
+    m_closesToRead.reset();
     candles.reserve(list.size());
     if (!m_inPass) {
         candles.assign(list.begin(), list.end());
@@ -122,19 +123,34 @@ void DataHolder::setBars(CandleList&& list)
 {
     replaceBars();
     m_passCloses.reset();
+    m_closesToRead.reset();
     candles = std::move(list);
     list.clear();
     if (!m_inPass)
         return;
+    // The closes are read as the result lines go on the bars, each bar reached once for both.
     auto closes = std::make_shared<std::vector<double>>();
     closes->reserve(candles.size());
-    for (size_t i = candles.size(); i-- > 0;) {
-        if (i >= kReadAhead)
-            prefetchBarSlots(candles[i - kReadAhead].get(), &CandleMo::close, &CandleMo::close, false);
-        closes->push_back(candles[i]->close);
-    }
+    m_closesToRead = closes;
     m_passCloses = std::move(closes);
     notePassBars();
+}
+
+void DataHolder::readCloses(size_t upTo)
+{
+    std::vector<double>* closes = m_closesToRead.get();
+    if (!closes)
+        return;
+    const size_t n = candles.size();
+    upTo = std::min(upTo, n);
+    // Within the room reserved for the whole list: the column's data stays where it is.
+    for (size_t j = closes->size(); j < upTo; ++j) {
+        if (j + kReadAhead < n)
+            prefetchBarSlots(candles[n - 1 - j - kReadAhead].get(), &CandleMo::close, &CandleMo::macd, true);
+        closes->push_back(candles[n - 1 - j]->close);
+    }
+    if (closes->size() == n)
+        m_closesToRead.reset();
 }
 
 void DataHolder::keepAllBars()
@@ -152,9 +168,13 @@ void DataHolder::notePassBars()
 std::shared_ptr<const std::vector<double>> DataHolder::closesOldestFirst()
 {
     // The column serves while the shown list is the one it was read from.
-    if (m_inPass && m_passCloses && m_passCloses->size() == candles.size()
-        && (candles.empty() || (candles.front().get() == m_passFront && candles.back().get() == m_passBack)))
+    if (m_inPass && m_passCloses && (m_passCloses->size() == candles.size() || m_closesToRead)
+        && (candles.empty() || (candles.front().get() == m_passFront && candles.back().get() == m_passBack))) {
+        // One still being read is read on as the result lines go on the bars, block by block
+        // before their fills run.
         return m_passCloses;
+    }
+    m_closesToRead.reset();
     // Reserved, not sized: a long history's column is written once, not zeroed first.
     auto out = std::make_shared<std::vector<double>>();
     out->reserve(candles.size());
@@ -200,6 +220,8 @@ void DataHolder::writeResultLines()
     double** const out = m_lineOut.data();
     for (size_t j0 = 0; j0 < n; j0 += kBlock) {
         const size_t j1 = std::min(n, j0 + kBlock);
+        // The block's closes first: its bars are near for the lines right after.
+        readCloses(j1);
         for (size_t r = 0; r < runs.size(); ++r) {
             const size_t a = std::max(j0, runs[r].from);
             if (a >= j1)

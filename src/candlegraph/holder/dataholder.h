@@ -120,6 +120,7 @@ public:
             if (!m_outer) {
                 m_h.writeResultLines();
                 m_h.m_passCloses.reset();
+                m_h.m_closesToRead.reset();
             }
         }
         ComputePass(const ComputePass&) = delete;
@@ -130,7 +131,9 @@ public:
         bool m_outer;
     };
     // The shown bars' closes, oldest first: the pass's column inside a ComputePass, read
-    // afresh outside one.
+    // afresh outside one. Inside a pass that took its list over, the column is read as the
+    // result lines go on the bars: it is for the lines' fills (putResultLines), which find it
+    // read up to their block.
     [[nodiscard]] std::shared_ptr<const std::vector<double>> closesOldestFirst();
     // A full run's lines over the shown bars (oldest first), worked out block by block as
     // they are put on the bars: fill(j0, j1, out) writes the values of bars j0..j1-1 of each
@@ -348,6 +351,11 @@ private:
     CandleList m_replacedAll, m_replaced; // what the last setBars replaced, until a frame is painted
     void replaceBars();
     std::shared_ptr<const std::vector<double>> m_passCloses;
+    // The pass's column while it is still being read (oldest first, up to its size): the
+    // result lines read it block by block as they go on the bars.
+    std::shared_ptr<std::vector<double>> m_closesToRead;
+    // Reads the column on to bar upTo (oldest first).
+    void readCloses(size_t upTo);
     // The runs waiting to be put on the bars, and the shown list they were taken for.
     struct ResultLines {
         std::vector<LineSlot> lineSlots;
