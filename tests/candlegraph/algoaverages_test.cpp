@@ -153,6 +153,10 @@ TEST_F(Averages, AFullRunEqualsTheNewestBarStepOnEveryBar)
     std::vector<int> lengths{300};
     for (int n = 77; n < 77 + 16; ++n) // a block is up to sixteen bars wide
         lengths.push_back(n);
+    // The lines are worked out 256 bars at a time: blocks that end at every offset there too.
+    for (int n = 256 + 19; n < 256 + 19 + 16; ++n)
+        lengths.push_back(n);
+    lengths.push_back(513);
     for (const int n : lengths) {
         const CandleList list = algotest::walk(n, 7);
         bars(list);

@@ -3,6 +3,8 @@
 #include "candlegraph/algorithm/absalgorithm.h"
 #include "candlegraph/core/builtinindicators.h"
 #include "candlegraph/core/klinechartcontroller.h"
+#include "candlegraph/holder/configholder.h"
+#include "candlegraph/holder/dataholder.h"
 #include "candlegraph/holder/styleholder.h"
 
 #include "corekit/clock.h"
@@ -363,6 +365,49 @@ TEST(PipelineShortcuts, MacdIsItsDefinitionBitForBit)
             }
         }
     }
+}
+
+// A chart's data-in works its MACD lines out a block of bars at a time, beside the moving
+// averages and bands, and puts them on the bars afterwards; every value must still be, bit for
+// bit, the whole walk's over the same closes: over lengths around the blocks' ends and periods
+// on either side of the fast way's quotients. The oldest bar keeps what it held.
+TEST(PipelineShortcuts, DataInMacdIsTheWholeWalkBitForBit)
+{
+    struct Periods {
+        double f, s, g;
+    };
+    const Periods periods[] = {{12, 26, 9}, {12.5, 26, 9}, {1, 2, 1}};
+    const auto copies = [](const CandleList& from) {
+        CandleList out;
+        for (const CandlePtr& b : from)
+            out.push_back(charttest::bar(b->time, b->close));
+        return out;
+    };
+    for (const Periods& pr : periods)
+        for (const int n : {2, 3, 17, 255, 256, 257, 258, 513, 700}) {
+            const CandleList walked = charttest::walk(n);
+            const CandleList want = copies(walked);
+            builtin::computeMacd(want, pr.f, pr.s, pr.g);
+            KLineChartController controller;
+            DataHolder& h = controller.dataHolder();
+            h.configHolder->macdConfig->fastPeriodConfig.value = pr.f;
+            h.configHolder->macdConfig->slowPeriodConfig.value = pr.s;
+            h.configHolder->macdConfig->signalPeriodConfig.value = pr.g;
+            *h.mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
+            *h.secondaryIndicators = {&SecondaryIndicatorEnum::macd};
+            controller.setData(copies(walked));
+            ASSERT_EQ(h.candles.size(), want.size());
+            for (size_t i = 0; i < want.size(); ++i) {
+                const CandleMo& a = *h.candles[i];
+                const CandleMo& b = *want[i];
+                const double got[] = {a.emaFast, a.emaSlow, a.dif, a.dea, a.macd};
+                const double expected[] = {b.emaFast, b.emaSlow, b.dif, b.dea, b.macd};
+                for (size_t k = 0; k < std::size(got); ++k)
+                    ASSERT_EQ(std::bit_cast<quint64>(got[k]), std::bit_cast<quint64>(expected[k]))
+                        << n << " bars, periods " << pr.f << "/" << pr.s << "/" << pr.g << ", bar " << i
+                        << ", value " << k;
+            }
+        }
 }
 
 // A same-time live bar recomputes only the newest MACD and KDJ values, and the average line

@@ -19,8 +19,9 @@ void BollAlgorithm::reset()
 
 namespace {
 
-template <class CloseAt, class BarAt>
-void bollBands(double value, size_t n, size_t from, CloseAt closeAt, BarAt barAt)
+// put(j, up, middle, down) takes the bands of bars from..end-1 (oldest first) of n bars.
+template <class CloseAt, class Put>
+void bollBands(double value, size_t n, size_t from, size_t end, CloseAt closeAt, Put put)
 {
     // The cut period must fit the bars: a value in [n, n + 1) still gives n.
     if (!(value >= 1) || !(value < double(n) + 1))
@@ -29,7 +30,7 @@ void bollBands(double value, size_t n, size_t from, CloseAt closeAt, BarAt barAt
     size_t j = std::max(p - 1, from);
     // Four windows side by side, each summed in its own order: the same values as one at a
     // time, without waiting on one chain of additions per window.
-    for (; j + 4 <= n; j += 4) {
+    for (; j + 4 <= end; j += 4) {
         const size_t first = j + 1 - p;
         std::array<double, 4> base{}, offsets{}, m{}, squares{};
         for (size_t w = 0; w < 4; ++w)
@@ -46,13 +47,10 @@ void bollBands(double value, size_t n, size_t from, CloseAt closeAt, BarAt barAt
             }
         for (size_t w = 0; w < 4; ++w) {
             const double d = BollAlgorithm::kWidth * std::sqrt(squares[w] / double(p));
-            CandleMo& c = barAt(j + w);
-            c.bollUp = m[w] + d;
-            c.bollMb = m[w];
-            c.bollDn = m[w] - d;
+            put(j + w, m[w] + d, m[w], m[w] - d);
         }
     }
-    for (; j < n; ++j) {
+    for (; j < end; ++j) {
         const size_t first = j + 1 - p;
         // Summed as offsets from the window's first close, so equal closes give their own
         // value back exactly and the bands close onto the middle line.
@@ -67,10 +65,7 @@ void bollBands(double value, size_t n, size_t from, CloseAt closeAt, BarAt barAt
             squares += d * d;
         }
         const double d = BollAlgorithm::kWidth * std::sqrt(squares / double(p));
-        CandleMo& c = barAt(j);
-        c.bollUp = m + d;
-        c.bollMb = m;
-        c.bollDn = m - d;
+        put(j, m + d, m, m - d);
     }
 }
 
@@ -156,53 +151,60 @@ void BollAlgorithm::resetNewest()
 
 void BollAlgorithm::handle(Done done)
 {
-    const CandleList& shown = dataHolder->candles;
-    const size_t n = shown.size();
-    std::shared_ptr<const std::vector<double>> closes;
+    const size_t n = dataHolder->candles.size();
     try {
-        closes = dataHolder->closesOldestFirst();
+        const std::shared_ptr<const std::vector<double>> closes = dataHolder->closesOldestFirst();
+        const double value = configHolder->bollConfig->period.value;
+        dataHolder->putResultLines({&CandleMo::bollUp, &CandleMo::bollMb, &CandleMo::bollDn}, 0,
+                                   [closes, value, n](size_t j0, size_t j1, double* const* out) {
+                                       bands(*closes, value, n, j0, j1, out);
+                                   });
     } catch (...) {
         reset(); // the run left the reset out
         throw;
     }
-    const std::vector<double>& close = *closes;
-    const double value = configHolder->bollConfig->period.value;
+    done();
+}
+
+void BollAlgorithm::bands(const std::vector<double>& close, double value, size_t n, size_t j0, size_t j1,
+                          double* const* out)
+{
+    double* const upLine = out[0];
+    double* const midLine = out[1];
+    double* const dnLine = out[2];
     // The bars before the first band get none, as a reset leaves them.
     const size_t first = value >= 1 && value < double(n) + 1 ? size_t(value) - 1 : n;
-    for (size_t j = 0; j < first; ++j) {
-        CandleMo& c = *shown[n - 1 - j];
-        c.bollUp = c.bollMb = c.bollDn = CandleMo::invalid;
-    }
-    size_t from = first;
-    if (first < n) {
+    size_t j = j0;
+    for (; j < std::min(first, j1); ++j)
+        upLine[j - j0] = midLine[j - j0] = dnLine[j - j0] = CandleMo::invalid;
+    if (j < j1) {
         const size_t p = first + 1;
-        const CandlePtr* bars = shown.data();
         const PackedPair div = {double(p), double(p)};
         const PackedPair bandWidth = {kWidth, kWidth};
         constexpr size_t kLanes = 16;
-        for (; from + kLanes <= n; from += kLanes) {
-            alignas(16) std::array<double, kLanes> mid, squares, up, dn;
-            bollBlock16(close.data() + (from + 1 - p), p, mid.data(), squares.data());
+        for (; j + kLanes <= j1; j += kLanes) {
+            double* const mid = midLine + (j - j0);
+            double* const dn = dnLine + (j - j0);
+            double* const up = upLine + (j - j0);
+            // The squares wait in the lower band's line until the bands are worked out.
+            bollBlock16(close.data() + (j + 1 - p), p, mid, dn);
             // The scalar steps lane by lane, two lanes an instruction: the division and the
             // root are correctly rounded either way.
             for (size_t w = 0; w < kLanes; w += 2) {
-                const PackedPair m = loadPair(mid.data() + w);
-                const PackedPair d = bandWidth * sqrtPair(loadPair(squares.data() + w) / div);
+                const PackedPair m = loadPair(mid + w);
+                const PackedPair d = bandWidth * sqrtPair(loadPair(dn + w) / div);
                 const PackedPair u = m + d, l = m - d;
-                std::memcpy(up.data() + w, &u, sizeof u);
-                std::memcpy(dn.data() + w, &l, sizeof l);
-            }
-            for (size_t w = 0; w < kLanes; ++w) {
-                CandleMo& c = *bars[n - 1 - (from + w)];
-                c.bollUp = up[w];
-                c.bollMb = mid[w];
-                c.bollDn = dn[w];
+                std::memcpy(up + w, &u, sizeof u);
+                std::memcpy(dn + w, &l, sizeof l);
             }
         }
     }
-    bollBands(value, n, from, [&](size_t k) { return close[k]; },
-              [&](size_t j) -> CandleMo& { return *shown[n - 1 - j]; });
-    done();
+    bollBands(value, n, j, j1, [&](size_t k) { return close[k]; },
+              [&](size_t at, double up, double mid, double dn) {
+                  upLine[at - j0] = up;
+                  midLine[at - j0] = mid;
+                  dnLine[at - j0] = dn;
+              });
 }
 
 void BollAlgorithm::computeNewest(const CandleList& newestFirst, double period)
@@ -212,8 +214,13 @@ void BollAlgorithm::computeNewest(const CandleList& newestFirst, double period)
         return;
     CandleMo& newest = *newestFirst.front();
     newest.bollUp = newest.bollMb = newest.bollDn = CandleMo::invalid;
-    bollBands(period, n, n - 1, [&](size_t k) { return newestFirst[n - 1 - k]->close; },
-              [&](size_t j) -> CandleMo& { return *newestFirst[n - 1 - j]; });
+    bollBands(period, n, n - 1, n, [&](size_t k) { return newestFirst[n - 1 - k]->close; },
+              [&](size_t j, double up, double mid, double dn) {
+                  CandleMo& c = *newestFirst[n - 1 - j];
+                  c.bollUp = up;
+                  c.bollMb = mid;
+                  c.bollDn = dn;
+              });
 }
 
 bool BollAlgorithm::handleTick(bool)

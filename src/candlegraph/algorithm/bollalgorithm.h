@@ -21,11 +21,16 @@ public:
 
 protected:
     // Nothing when the period is below 1 or longer than the bars; the p - 1 oldest bars get
-    // no set. The values go straight onto the bars.
+    // no set. The values go to the holder, which puts them on the bars with the other lines.
     void handle(Done done) override;
     bool handleTick(bool appended) override;
     [[nodiscard]] bool copiesBars() const override { return false; }
     [[nodiscard]] bool runCoversReset() const override { return true; }
+
+private:
+    // The three lines of bars j0..j1-1 (oldest first) of n, from the closes oldest first.
+    static void bands(const std::vector<double>& close, double value, size_t n, size_t j0, size_t j1,
+                      double* const* out);
 };
 
 } // namespace candlegraph

@@ -114,14 +114,11 @@ void windowSums16(const double* c, size_t p, double* out)
     windowSums8(c + 8, p, out + 8);
 }
 
-// Every bar's four slots in one pass over the bars (oldest first through barAt, closes
-// oldest first in close): each selected line's value, summed window by window exactly as
-// maLines sums it, and invalid where a slot has none; so a full run needs no reset before it.
-template <class BarAt>
-void maAllSlots(const MaConfigMo& config, size_t n, const double* close, BarAt barAt)
+// The four slots' periods (0: the slot gets no line).
+std::array<size_t, 4> slotPeriods(const MaConfigMo& config, size_t n)
 {
     const std::array<const IndicatorConfigItemMo*, 4> lines{&config.ma1, &config.ma2, &config.ma3, &config.ma4};
-    std::array<size_t, 4> period{}; // 0: the slot gets no line
+    std::array<size_t, 4> period{};
     for (const IndicatorConfigItemMo* line : lines) {
         if (!(double(n) > line->value) || !line->enable || !(line->value >= 1))
             continue;
@@ -130,6 +127,16 @@ void maAllSlots(const MaConfigMo& config, size_t n, const double* close, BarAt b
             ++slot;
         period[slot] = size_t(line->value);
     }
+    return period;
+}
+
+// Bars j0..j1-1 (oldest first; j0 a multiple of sixteen) of every bar's four slots as four
+// lines, closes oldest first in close: each selected line's value, summed window by window
+// exactly as maLines sums it, and invalid where a slot has none; so a full run needs no reset
+// before it.
+void maAllSlots(const std::array<size_t, 4>& period, size_t n, const double* close, size_t j0, size_t j1,
+                double* const* out)
+{
     const auto window = [&](size_t j, size_t p) {
         double sum = 0;
         for (size_t k = j + 1 - p; k <= j; ++k)
@@ -137,31 +144,22 @@ void maAllSlots(const MaConfigMo& config, size_t n, const double* close, BarAt b
         return sum / double(p);
     };
     constexpr size_t kLanes = 16;
-    for (size_t j = 0; j < n; j += kLanes) {
-        const size_t width = std::min<size_t>(kLanes, n - j);
-        // The block's four lines first, then each bar's four slots in one go: a long
-        // history's bar is written once, not once a line.
-        alignas(16) std::array<std::array<double, kLanes>, 4> value;
-        for (size_t slot = 0; slot < 4; ++slot) {
-            const size_t p = period[slot];
+    for (size_t slot = 0; slot < 4; ++slot) {
+        const size_t p = period[slot];
+        for (size_t j = j0; j < j1; j += kLanes) {
+            const size_t width = std::min<size_t>(kLanes, std::min(n, j1) - j);
+            double* value = out[slot] + (j - j0);
             if (p != 0 && width == kLanes && j >= p) {
-                windowSums16(close + j + 1 - p, p, value[slot].data());
+                windowSums16(close + j + 1 - p, p, value);
                 const PackedPair div = {double(p), double(p)};
                 for (size_t w = 0; w < kLanes; w += 2) {
-                    const PackedPair mean = loadPair(value[slot].data() + w) / div;
-                    std::memcpy(value[slot].data() + w, &mean, sizeof mean);
+                    const PackedPair mean = loadPair(value + w) / div;
+                    std::memcpy(value + w, &mean, sizeof mean);
                 }
                 continue;
             }
             for (size_t w = 0; w < width; ++w)
-                value[slot][w] = p != 0 && j + w >= p ? window(j + w, p) : CandleMo::invalid;
-        }
-        for (size_t w = 0; w < width; ++w) {
-            CandleMo& bar = barAt(j + w);
-            bar.ma1 = value[0][w];
-            bar.ma2 = value[1][w];
-            bar.ma3 = value[2][w];
-            bar.ma4 = value[3][w];
+                value[w] = p != 0 && j + w >= p ? window(j + w, p) : CandleMo::invalid;
         }
     }
 }
@@ -170,18 +168,18 @@ void maAllSlots(const MaConfigMo& config, size_t n, const double* close, BarAt b
 
 void MaAlgorithm::handle(Done done)
 {
-    const CandleList& shown = dataHolder->candles;
-    const size_t n = shown.size();
-    std::shared_ptr<const std::vector<double>> closes;
+    const size_t n = dataHolder->candles.size();
     try {
-        closes = dataHolder->closesOldestFirst();
+        const std::shared_ptr<const std::vector<double>> closes = dataHolder->closesOldestFirst();
+        const std::array<size_t, 4> period = slotPeriods(*configHolder->maConfig, n);
+        dataHolder->putResultLines({&CandleMo::ma1, &CandleMo::ma2, &CandleMo::ma3, &CandleMo::ma4}, 0,
+                                   [closes, period, n](size_t j0, size_t j1, double* const* out) {
+                                       maAllSlots(period, n, closes->data(), j0, j1, out);
+                                   });
     } catch (...) {
         reset(); // the run left the reset out
         throw;
     }
-    const std::vector<double>& close = *closes;
-    const CandlePtr* bars = shown.data();
-    maAllSlots(*configHolder->maConfig, n, close.data(), [bars, n](size_t j) -> CandleMo& { return *bars[n - 1 - j]; });
     done();
 }
 

@@ -22,8 +22,8 @@ protected:
     // A line is computed when it is enabled, its period p (the value cut to an integer) is at
     // least 1 and there are more bars than the value; its first value stands on the bar with
     // p older bars. It goes to the first of the four lines whose settings equal its own, so
-    // a repeated line fills only the first slot. The values go straight onto the bars: a
-    // long chart's result columns would cost more than the sums.
+    // a repeated line fills only the first slot. The values go to the holder, worked out a
+    // block at a time as it puts them on the bars with the other lines.
     void handle(Done done) override;
     bool handleTick(bool appended) override;
     [[nodiscard]] bool copiesBars() const override { return false; }

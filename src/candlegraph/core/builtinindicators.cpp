@@ -62,6 +62,52 @@ using corekit::held;
 }
 #endif
 
+// The five lines' values of one bar, at `at` of each line.
+void putLines(double* const* out, size_t at, double fast, double slow, double dif, double dea, double macd)
+{
+    out[0][at] = fast;
+    out[1][at] = slow;
+    out[2][at] = dif;
+    out[3][at] = dea;
+    out[4][at] = macd;
+}
+
+// macdAt's steps over closes j0..j1-1 into the lines.
+MacdStep macdBlock(const double* close, size_t j0, size_t j1, MacdStep step, double f, double s, double g,
+                   double* const* out)
+{
+    for (size_t j = j0; j < j1; ++j) {
+        const double fast = step.fast * (f - 1) / (f + 1) + close[j] * 2 / (f + 1);
+        const double slow = step.slow * (s - 1) / (s + 1) + close[j] * 2 / (s + 1);
+        const double dif = fast - slow;
+        const double dea = step.dea * (g - 1) / (g + 1) + dif * 2 / (g + 1);
+        putLines(out, j - j0, fast, slow, dif, dea, (dif - dea) * 2);
+        step = {fast, slow, dea};
+    }
+    return step;
+}
+
+#if COREKIT_EXACT_DIVISION
+// macdRun's steps over closes j0..j1-1 into the lines.
+[[gnu::target("fma")]] MacdStep macdExactBlock(const double* close, size_t j0, size_t j1, MacdStep step, double f,
+                                               double s, double g, double* const* out)
+{
+    const double fk = f - 1, sk = s - 1, gk = g - 1;
+    const corekit::ExactDivisor fq = corekit::exactDivisor(f + 1), sq = corekit::exactDivisor(s + 1),
+                                gq = corekit::exactDivisor(g + 1);
+    for (size_t j = j0; j < j1; ++j) {
+        const double c2 = held(close[j] * 2);
+        const double fast = exactQuotient(held(step.fast * fk), fq) + exactQuotient(c2, fq);
+        const double slow = exactQuotient(held(step.slow * sk), sq) + exactQuotient(c2, sq);
+        const double dif = fast - slow;
+        const double dea = exactQuotient(held(step.dea * gk), gq) + exactQuotient(held(dif * 2), gq);
+        putLines(out, j - j0, fast, slow, dif, dea, held((dif - dea) * 2));
+        step = {fast, slow, dea};
+    }
+    return step;
+}
+#endif
+
 void kdjAt(const CandleList& bars, size_t i, int n, int m1, int m2)
 {
     CandleMo& c = *bars[i];
@@ -112,6 +158,43 @@ void computeMacd(const CandleList& bars, double f, double s, double g, bool newe
         CandleMo& b = *bar[i];
         step = macdAt(b, b.close, step, f, s, g);
     }
+}
+
+std::function<void(size_t, size_t, double* const*)> macdLines(std::shared_ptr<const std::vector<double>> closes,
+                                                               double f, double s, double g)
+{
+    bool exact = false;
+#if COREKIT_EXACT_DIVISION
+    exact = corekit::exactDivisionFits(f + 1) && corekit::exactDivisionFits(s + 1) && corekit::exactDivisionFits(g + 1);
+#endif
+    // The step the next block starts from: the averages after the bar before it.
+    return [closes = std::move(closes), f, s, g, exact, step = MacdStep{}](size_t j0, size_t j1,
+                                                                           double* const* out) mutable {
+        const double* close = closes->data();
+        size_t j = j0;
+        if (j == 1) {
+            // The second-oldest bar starts from the oldest close, as the walk does.
+            const double seed = close[0];
+            double* const* lines = out;
+            CandleMo bar;
+            step = macdAt(bar, seed, {seed, seed, 0.0}, f, s, g);
+            putLines(lines, 0, bar.emaFast, bar.emaSlow, bar.dif, bar.dea, bar.macd);
+            ++j;
+        }
+        if (j >= j1)
+            return;
+        std::array<double*, 5> at{};
+        for (size_t k = 0; k < at.size(); ++k)
+            at[k] = out[k] + (j - j0);
+#if COREKIT_EXACT_DIVISION
+        if (exact) {
+            step = macdExactBlock(close, j, j1, step, f, s, g, at.data());
+            return;
+        }
+#endif
+        (void)exact;
+        step = macdBlock(close, j, j1, step, f, s, g, at.data());
+    };
 }
 
 void computeKdj(const CandleList& bars, int n, int m1, int m2, bool newestOnly)

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +22,12 @@ namespace candlegraph::builtin {
 // `closesOldestFirst` when given (the bars' closes, oldest first), else from the bars.
 void computeMacd(const CandleList& bars, double fast, double slow, double signal, bool newestOnly = false,
                  const std::vector<double>* closesOldestFirst = nullptr);
+// The same whole walk as lines, for a caller that puts them on the bars itself: over the closes
+// (oldest first; at least 2), bar 1 (the second-oldest) on, block by block in rising order,
+// fill(j0, j1, out) writes emaFast, emaSlow, dif, dea and macd of bars j0..j1-1 into
+// out[0..4][j - j0], each value computeMacd's to the bit.
+[[nodiscard]] std::function<void(size_t j0, size_t j1, double* const* out)>
+macdLines(std::shared_ptr<const std::vector<double>> closesOldestFirst, double fast, double slow, double signal);
 
 // Needs n bars (n >= 2, m1 >= 1, m2 >= 1); the seed bar L - n + 1 gets 50/50/50 and the
 // newer bars follow it; older bars keep what they hold.

@@ -459,10 +459,17 @@ void KLineChartController::computeMacd(bool newestOnly)
     if (h.candles.size() < 2 || !secondarySelected(&SecondaryIndicatorEnum::macd))
         return;
     const MacdConfigMo& c = *h.configHolder->macdConfig;
-    // A full walk takes the closes from the pass's column; a tick reads its two bars.
-    const auto closes = newestOnly ? nullptr : h.closesOldestFirst();
-    builtin::computeMacd(h.candles, c.fastPeriodConfig.value, c.slowPeriodConfig.value, c.signalPeriodConfig.value,
-                         newestOnly, closes.get());
+    // A live tick reads its two bars and writes the newest; a full walk takes the closes from
+    // the pass's column and leaves its lines with the holder, to go on the bars beside the
+    // other lines.
+    if (newestOnly && h.candles.size() >= 3 && h.candles[1]->dea != CandleMo::invalid) {
+        builtin::computeMacd(h.candles, c.fastPeriodConfig.value, c.slowPeriodConfig.value, c.signalPeriodConfig.value,
+                             true);
+        return;
+    }
+    h.putResultLines({&CandleMo::emaFast, &CandleMo::emaSlow, &CandleMo::dif, &CandleMo::dea, &CandleMo::macd}, 1,
+                     builtin::macdLines(h.closesOldestFirst(), c.fastPeriodConfig.value, c.slowPeriodConfig.value,
+                                        c.signalPeriodConfig.value));
 }
 
 void KLineChartController::computeKdj(bool newestOnly)
@@ -628,6 +635,8 @@ void KLineChartController::computeData(bool isAddData, bool isUpdateData, bool e
     runStep(QStringLiteral("aiTrend"), false, any && aiSelected(AiDrawEnum::trend));
     runStep(QStringLiteral("aiVpc"), false, any && aiSelected(AiDrawEnum::vpc));
     runStep(QStringLiteral("aiFibonacci"), false, any && aiSelected(AiDrawEnum::fibonacci));
+    // The full runs' lines go on the bars together, before the frame that shows them.
+    h.writeResultLines();
     rebuild();
 }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace candlegraph {
 
@@ -51,6 +52,13 @@ void dropTogether(CandleList& a, CandleList& b)
 // a chart's data-in. Each bar dies with whichever owner lets go of it last.
 constexpr size_t kDropOnThePoolFrom = 4096;
 
+// How many bars ahead a walk over the bars asks for the memory it reads.
+constexpr size_t kReadAhead = 24;
+
+// The bars of one block of the waiting lines: small enough for every line's block to stay
+// near while its bars are written.
+constexpr size_t kLineBlock = 256;
+
 void releaseTogether(CandleList& a, CandleList& b)
 {
     if (a.size() + b.size() < kDropOnThePoolFrom) {
@@ -72,6 +80,8 @@ DataHolder::~DataHolder()
 
 void DataHolder::replaceBars()
 {
+    // Lines still waiting belong to the bars going out.
+    writeResultLines();
     // Two lists replaced before a frame: the older goes now.
     releaseTogether(m_replacedAll, m_replaced);
     m_replacedAll = std::move(allCandles);
@@ -90,6 +100,7 @@ void DataHolder::setBars(const CandleList& list)
 {
     replaceBars();
     m_passCloses.reset();
+    m_closesToRead.reset();
     candles.reserve(list.size());
     if (!m_inPass) {
         candles.assign(list.begin(), list.end());
@@ -112,16 +123,34 @@ void DataHolder::setBars(CandleList&& list)
 {
     replaceBars();
     m_passCloses.reset();
+    m_closesToRead.reset();
     candles = std::move(list);
     list.clear();
     if (!m_inPass)
         return;
+    // The closes are read as the result lines go on the bars, each bar reached once for both.
     auto closes = std::make_shared<std::vector<double>>();
     closes->reserve(candles.size());
-    for (size_t i = candles.size(); i-- > 0;)
-        closes->push_back(candles[i]->close);
+    m_closesToRead = closes;
     m_passCloses = std::move(closes);
     notePassBars();
+}
+
+void DataHolder::readCloses(size_t upTo)
+{
+    std::vector<double>* closes = m_closesToRead.get();
+    if (!closes)
+        return;
+    const size_t n = candles.size();
+    upTo = std::min(upTo, n);
+    // Within the room reserved for the whole list: the column's data stays where it is.
+    for (size_t j = closes->size(); j < upTo; ++j) {
+        if (j + kReadAhead < n)
+            prefetchBarSlots(candles[n - 1 - j - kReadAhead].get(), &CandleMo::close, &CandleMo::macd, true);
+        closes->push_back(candles[n - 1 - j]->close);
+    }
+    if (closes->size() == n)
+        m_closesToRead.reset();
 }
 
 void DataHolder::keepAllBars()
@@ -139,9 +168,13 @@ void DataHolder::notePassBars()
 std::shared_ptr<const std::vector<double>> DataHolder::closesOldestFirst()
 {
     // The column serves while the shown list is the one it was read from.
-    if (m_inPass && m_passCloses && m_passCloses->size() == candles.size()
-        && (candles.empty() || (candles.front().get() == m_passFront && candles.back().get() == m_passBack)))
+    if (m_inPass && m_passCloses && (m_passCloses->size() == candles.size() || m_closesToRead)
+        && (candles.empty() || (candles.front().get() == m_passFront && candles.back().get() == m_passBack))) {
+        // One still being read is read on as the result lines go on the bars, block by block
+        // before their fills run.
         return m_passCloses;
+    }
+    m_closesToRead.reset();
     // Reserved, not sized: a long history's column is written once, not zeroed first.
     auto out = std::make_shared<std::vector<double>>();
     out->reserve(candles.size());
@@ -152,6 +185,66 @@ std::shared_ptr<const std::vector<double>> DataHolder::closesOldestFirst()
         notePassBars();
     }
     return out;
+}
+
+void DataHolder::putResultLines(std::vector<LineSlot> lineSlots, size_t from, LineFill fill)
+{
+    if (lineSlots.empty() || lineSlots.size() > kMaxLines || !fill)
+        return;
+    const CandleMo* front = candles.empty() ? nullptr : candles.front().get();
+    const CandleMo* back = candles.empty() ? nullptr : candles.back().get();
+    if (!m_lines.empty() && (m_linesBars != candles.size() || m_linesFront != front || m_linesBack != back))
+        writeResultLines(); // taken for another list: those go on it first
+    m_linesBars = candles.size();
+    m_linesFront = front;
+    m_linesBack = back;
+    // Room is made here, where a failure reaches the step, not while the lines are written.
+    m_lineBuffer.resize((m_lines.size() + 1) * kMaxLines * kLineBlock);
+    m_lineOut.resize((m_lines.size() + 1) * kMaxLines);
+    m_lines.push_back({std::move(lineSlots), from, std::move(fill)});
+    if (!m_inPass)
+        writeResultLines();
+}
+
+void DataHolder::writeResultLines()
+{
+    if (m_lines.empty())
+        return;
+    const std::vector<ResultLines> runs = std::exchange(m_lines, {});
+    const size_t n = candles.size();
+    // Lines of a list the chart no longer shows have no bars to go on.
+    if (n == 0 || n != m_linesBars || candles.front().get() != m_linesFront || candles.back().get() != m_linesBack)
+        return;
+    constexpr size_t kBlock = kLineBlock;
+    double* const buffer = m_lineBuffer.data();
+    double** const out = m_lineOut.data();
+    for (size_t j0 = 0; j0 < n; j0 += kBlock) {
+        const size_t j1 = std::min(n, j0 + kBlock);
+        // The block's closes first: its bars are near for the lines right after.
+        readCloses(j1);
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const size_t a = std::max(j0, runs[r].from);
+            if (a >= j1)
+                continue;
+            double** lines = out + r * kMaxLines;
+            for (size_t k = 0; k < runs[r].lineSlots.size(); ++k)
+                lines[k] = buffer + (r * kMaxLines + k) * kBlock;
+            runs[r].fill(a, j1, lines);
+        }
+        for (size_t j = j0; j < j1; ++j) {
+            if (j + kReadAhead < n)
+                prefetchBarSlots(candles[n - 1 - j - kReadAhead].get(), &CandleMo::close, &CandleMo::macd, true);
+            CandleMo& bar = *candles[n - 1 - j];
+            for (size_t r = 0; r < runs.size(); ++r) {
+                const ResultLines& run = runs[r];
+                if (j < run.from)
+                    continue;
+                const size_t at = j - std::max(j0, run.from);
+                for (size_t k = 0; k < run.lineSlots.size(); ++k)
+                    bar.*run.lineSlots[k] = out[r * kMaxLines + k][at];
+            }
+        }
+    }
 }
 
 bool DataHolder::isTodayTimeLine() const { return styleHolder->mainChartType == MainChartTypeEnum::todayTimeLine; }

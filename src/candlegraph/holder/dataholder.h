@@ -117,8 +117,11 @@ public:
         ~ComputePass()
         {
             m_h.m_inPass = m_outer;
-            if (!m_outer)
+            if (!m_outer) {
+                m_h.writeResultLines();
                 m_h.m_passCloses.reset();
+                m_h.m_closesToRead.reset();
+            }
         }
         ComputePass(const ComputePass&) = delete;
         ComputePass& operator=(const ComputePass&) = delete;
@@ -128,8 +131,23 @@ public:
         bool m_outer;
     };
     // The shown bars' closes, oldest first: the pass's column inside a ComputePass, read
-    // afresh outside one.
+    // afresh outside one. Inside a pass that took its list over, the column is read as the
+    // result lines go on the bars: it is for the lines' fills (putResultLines), which find it
+    // read up to their block.
     [[nodiscard]] std::shared_ptr<const std::vector<double>> closesOldestFirst();
+    // A full run's lines over the shown bars (oldest first), worked out block by block as
+    // they are put on the bars: fill(j0, j1, out) writes the values of bars j0..j1-1 of each
+    // line k into out[k][j - j0]; blocks come in rising order, none before `from`.
+    using LineFill = std::function<void(size_t j0, size_t j1, double* const* out)>;
+    using LineSlot = double CandleMo::*;
+    // Inside a ComputePass the lines wait and go on the bars together when the pass ends
+    // (computeData does it before it asks for the frame): a long history's bars are far apart
+    // in memory, and one visit a bar for every line costs a fraction of one walk a line.
+    // Outside one they go on the bars at once. Up to kMaxLines lines a run.
+    static constexpr size_t kMaxLines = 8;
+    void putResultLines(std::vector<LineSlot> lineSlots, size_t from, LineFill fill);
+    // Puts every run's lines waiting so far on the bars, in the order they came.
+    void writeResultLines();
     CandleList lpCandles;
     CandleList fssCandles;
     // The chart's bar of `time` (of every trading day), or null; found by its place in time.
@@ -333,6 +351,24 @@ private:
     CandleList m_replacedAll, m_replaced; // what the last setBars replaced, until a frame is painted
     void replaceBars();
     std::shared_ptr<const std::vector<double>> m_passCloses;
+    // The pass's column while it is still being read (oldest first, up to its size): the
+    // result lines read it block by block as they go on the bars.
+    std::shared_ptr<std::vector<double>> m_closesToRead;
+    // Reads the column on to bar upTo (oldest first).
+    void readCloses(size_t upTo);
+    // The runs waiting to be put on the bars, and the shown list they were taken for.
+    struct ResultLines {
+        std::vector<LineSlot> lineSlots;
+        size_t from = 0;
+        LineFill fill;
+    };
+    std::vector<ResultLines> m_lines;
+    // One block of every waiting run's lines, made room for as the runs come.
+    std::vector<double> m_lineBuffer;
+    std::vector<double*> m_lineOut;
+    size_t m_linesBars = 0;
+    const CandleMo* m_linesFront = nullptr;
+    const CandleMo* m_linesBack = nullptr;
     // The ends of the list the column was read from.
     const CandleMo* m_passFront = nullptr;
     const CandleMo* m_passBack = nullptr;

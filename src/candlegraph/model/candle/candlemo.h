@@ -41,25 +41,10 @@ struct CandleMo {
     // A result slot holding exactly this value has no result for the bar.
     static constexpr double invalid = kInvalidValue;
 
-    double high = 0;
-    double open = 0;
-    double low = 0;
+    // The close and the lines a chart's data-in writes on every bar (MA, BOLL, MACD) come
+    // first, side by side: a long history's walks over them reach two cache lines a bar, not
+    // four spread over the block.
     double close = 0;
-    qint64 volume = 0;
-    qint64 time = 0;       // bar start, epoch s; the bar's identity
-    qint64 updateTime = 0; // last update as the feed delivered it, epoch s
-    qint64 precision = 2;
-    double emaFast = 0;
-    double emaSlow = 0;
-    double dif = invalid;
-    double dea = invalid;
-    double macd = invalid;
-    double k = invalid;
-    double d = invalid;
-    double j = invalid;
-    double rsi1 = invalid;
-    double rsi2 = invalid;
-    double rsi3 = invalid;
     double ma1 = invalid;
     double ma2 = invalid;
     double ma3 = invalid;
@@ -67,6 +52,24 @@ struct CandleMo {
     double bollUp = invalid;
     double bollMb = invalid;
     double bollDn = invalid;
+    double emaFast = 0;
+    double emaSlow = 0;
+    double dif = invalid;
+    double dea = invalid;
+    double macd = invalid;
+    double high = 0;
+    double open = 0;
+    double low = 0;
+    qint64 volume = 0;
+    qint64 time = 0;       // bar start, epoch s; the bar's identity
+    qint64 updateTime = 0; // last update as the feed delivered it, epoch s
+    qint64 precision = 2;
+    double k = invalid;
+    double d = invalid;
+    double j = invalid;
+    double rsi1 = invalid;
+    double rsi2 = invalid;
+    double rsi3 = invalid;
     double avgPrice = invalid;
     QString fullCode;
     BombList bombs;
@@ -158,6 +161,25 @@ private:
 
 using CandlePtr = std::shared_ptr<CandleMo>;
 using CandleList = std::vector<CandlePtr>;
+
+// Asks for the memory of `bar` from slot `first` to slot `last` ahead of a walk that reads or
+// writes them: a long history's bars are far apart and seldom cached, and a walk that waits
+// on each bar in turn spends most of its time there.
+template <class First, class Last>
+inline void prefetchBarSlots(const CandleMo* bar, First CandleMo::*first, Last CandleMo::*last, bool forWriting)
+{
+#if defined(__GNUC__)
+    if (forWriting) {
+        __builtin_prefetch(&(bar->*first), 1);
+        __builtin_prefetch(&(bar->*last), 1);
+    } else {
+        __builtin_prefetch(&(bar->*first), 0);
+        __builtin_prefetch(&(bar->*last), 0);
+    }
+#else
+    (void)bar, (void)first, (void)last, (void)forWriting;
+#endif
+}
 using CandleMap = std::map<qint64, CandlePtr>;
 
 // The bar of `time` in a list ordered newest first (a binary search; the last of equal times
