@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace app::newsrow {
 
@@ -24,7 +25,7 @@ QVBoxLayout* column(QWidget* w, int spacing)
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool wrap)
 {
-    auto* l = new QLabel(text, parent);
+    QLabel* l = wrap ? new RowText(text, parent) : new QLabel(text, parent);
     l->setFont(font);
     l->setWordWrap(wrap);
     l->setTextFormat(Qt::PlainText);
@@ -37,6 +38,52 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
 int adaptiveTitleWeight(const QWidget* w)
 {
     return (w ? w->devicePixelRatioF() : 1.0) >= 1.5 ? 900 : 700;
+}
+
+RowText::RowText(QWidget* parent) : QLabel(parent) {}
+
+RowText::RowText(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+void RowText::setRowWidth(int width)
+{
+    if (width == m_rowWidth)
+        return;
+    m_rowWidth = width;
+    updateGeometry();
+}
+
+int RowText::heightForWidth(int width) const
+{
+    // What the label's height depends on besides the width: its text, font, margins and
+    // wrapping (the frame and indent are not set on row texts).
+    const QString t = text();
+    const QFont f = font();
+    const QMargins margins = contentsMargins();
+    const bool wrap = wordWrap();
+    for (const Height& h : m_heights)
+        if (h.width == width && h.wrap == wrap && h.margins == margins && h.text == t && h.font == f)
+            return h.height;
+    Height& slot = m_heights[size_t(m_nextHeight)];
+    m_nextHeight = (m_nextHeight + 1) % int(m_heights.size());
+    slot = {t, f, margins, wrap, width, QLabel::heightForWidth(width)};
+    return slot.height;
+}
+
+QSize RowText::sizeHint() const
+{
+    if (!wordWrap() || m_rowWidth <= 0)
+        return QLabel::sizeHint();
+    return {m_rowWidth, heightForWidth(m_rowWidth)};
+}
+
+QSize RowText::minimumSizeHint() const
+{
+    if (!wordWrap() || m_rowWidth <= 0)
+        return QLabel::minimumSizeHint();
+    // A word (a CJK character) wide and a line high, as a wrapped label's least size.
+    const QMargins m = contentsMargins();
+    const int line = fontMetrics().height();
+    return {std::min(m_rowWidth, line + m.left() + m.right()), std::min(heightForWidth(m_rowWidth), line + m.top() + m.bottom())};
 }
 
 } // namespace app::newsrow
