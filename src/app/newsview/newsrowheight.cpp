@@ -7,6 +7,8 @@
 #include "uikit/fonttable.h"
 
 #include <QLabel>
+#include <QTextDocument>
+#include <QtMath>
 #include <memory>
 
 namespace app::newsrow {
@@ -21,20 +23,24 @@ constexpr int kHotChip = 25;
 constexpr int kPicture = 120;
 constexpr int kRemarkButton = 25;
 
-// Labels used only to measure, set up as the rows set up theirs.
+// Labels used only to measure, set up as the rows set up theirs, and the document a
+// wrapped rich-text label lays its text out in, set up as the label sets up its own.
 struct Probes {
     QLabel plainWrap;
-    QLabel richWrap;
     QLabel plainLine;
+    QTextDocument rich;
     Probes()
     {
         plainWrap.setWordWrap(true);
         plainWrap.setTextFormat(Qt::PlainText);
-        richWrap.setWordWrap(true);
-        richWrap.setTextFormat(Qt::RichText);
         plainLine.setTextFormat(Qt::PlainText);
-        for (QLabel* l : {&plainWrap, &richWrap, &plainLine})
+        for (QLabel* l : {&plainWrap, &plainLine})
             l->ensurePolished();
+        rich.setUndoRedoEnabled(false);
+        rich.setDocumentMargin(0);
+        QTextOption wrap = rich.defaultTextOption();
+        wrap.setWrapMode(QTextOption::WordWrap);
+        rich.setDefaultTextOption(wrap);
     }
 };
 
@@ -52,6 +58,19 @@ int wrapped(QLabel& probe, const QString& text, const QFont& font, int width, co
     probe.setContentsMargins(margins);
     probe.setText(text);
     return probe.heightForWidth(width);
+}
+
+// A wrapped rich-text label's height at `width`: its document laid out once at that width
+// (the label itself lays it out at the width asked and again at the one it had).
+int richWrapped(const QString& html, const QFont& font, int width)
+{
+    QTextDocument& doc = probes().rich;
+    // No layout while the text and font go in: only the one at the width.
+    doc.setPageSize(QSizeF(0, 0));
+    doc.setDefaultFont(font);
+    doc.setHtml(html);
+    doc.setTextWidth(std::max(0, width));
+    return qCeil(doc.size().height());
 }
 
 int lineHeight(const QString& text, const QFont& font)
@@ -83,7 +102,7 @@ int textBlock(const NewsModel& m, const NewsRowColors& colors, NewsItemType plac
         h += t + 3;
     }
     const NewsContentTextWidget::Form form = NewsContentTextWidget::form(m, colors.text, w);
-    int c = wrapped(probes().richWrap, form.html, form.font, std::max(0, w - (form.badge ? 40 + 4 : 0)));
+    int c = richWrapped(form.html, form.font, w - (form.badge ? 40 + 4 : 0));
     if (form.badge)
         c = std::max(c, kBadge);
     return h + c;
