@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace app {
 
@@ -436,12 +437,17 @@ QString NewsView::keyOf(const NewsModel& m)
 
 int NewsView::rowWidth() const { return std::max(320, m_list->viewport()->width()); }
 
-int NewsView::heightOf(const NewsModelPtr& m)
+void NewsView::keepHeightsForRowWidth()
 {
     if (m_heightWidth != rowWidth()) {
         m_heights.clear();
         m_heightWidth = rowWidth();
     }
+}
+
+int NewsView::heightOf(const NewsModelPtr& m)
+{
+    keepHeightsForRowWidth();
     auto it = m_heights.constFind(m.get());
     if (it != m_heights.constEnd())
         return *it;
@@ -454,9 +460,16 @@ int NewsView::heightOf(const NewsModelPtr& m)
 
 QWidget* NewsView::makeRow(const QString& key)
 {
+    if (NewsItem* row = m_premade.take(key))
+        return row;
     const NewsModelPtr m = m_rowModels.value(key);
     if (!m)
         return new QWidget;
+    return new NewsItem(m, rowOptions(key, m));
+}
+
+NewsItem::Options NewsView::rowOptions(const QString& key, const NewsModelPtr& m)
+{
     NewsItem::Options o;
     o.itemType = NewsItemType::eNomalNews;
     o.width = rowWidth();
@@ -479,7 +492,7 @@ QWidget* NewsView::makeRow(const QString& key)
             alive->m_list->updateRow(key, alive->heightOf(m));
         });
     };
-    return new NewsItem(m, o);
+    return o;
 }
 
 std::optional<NewsView::Anchor> NewsView::readingAnchor() const
@@ -545,13 +558,27 @@ void NewsView::syncRows()
         QList<ListRow> batch;
         for (qsizetype i = added->size() - 1; i >= 0; --i)
             m_synced.push_front({_messages.at(i), added->at(i)});
+        // At the top the new rows show at once: those that will be in view are made now and
+        // measured as made, rather than measured from the record and then made.
+        int inView = bar->value() == 0 || nearTop ? m_list->viewport()->height() : 0;
+        keepHeightsForRowWidth();
         for (qsizetype i = 0; i < added->size(); ++i) {
             if (!added->at(i))
                 continue;
             const NewsModelPtr& m = _messages.at(i);
             const QString k = keyOf(*m);
             m_rowModels.insert(k, m);
-            batch << ListRow{k, heightOf(m)};
+            int height = 0;
+            if (inView > 0 && !m_heights.contains(m.get())) {
+                auto* row = new NewsItem(m, rowOptions(k, m));
+                height = row->rowHeight();
+                m_heights.insert(m.get(), height);
+                m_premade.insert(k, row);
+            } else {
+                height = heightOf(m);
+            }
+            inView -= height;
+            batch << ListRow{k, height};
         }
         if (!batch.isEmpty())
             m_list->insertRows(0, batch);
@@ -559,6 +586,8 @@ void NewsView::syncRows()
         settling.reset();
         if (atHead && !batch.isEmpty() && nearTop)
             bar->setValue(0);
+        // Rows the list did not show after all (the view moved meanwhile) are made when shown.
+        qDeleteAll(std::exchange(m_premade, {}));
         _awayFromTop = bar->value() > kAwayFromTop;
         return;
     }
@@ -734,9 +763,13 @@ void NewsView::updateNewNotice()
     if (!shown)
         return;
     const SkinPalette& p = SkinMgr::palette();
-    m_newNotice->setStyleSheet(QStringLiteral("QPushButton#newItemsNotice{background:%1;color:#FFFFFF;border:none;"
-                                              "border-radius:14px;padding:0 14px;}")
-                                   .arg(p.primary.name()));
+    // Set again only when the skin changed it: a new sheet restyles the button, and the
+    // notice is passed here for every item that comes while the reader is away.
+    const QString sheet = QStringLiteral("QPushButton#newItemsNotice{background:%1;color:#FFFFFF;border:none;"
+                                         "border-radius:14px;padding:0 14px;}")
+                              .arg(p.primary.name());
+    if (m_newNotice->styleSheet() != sheet)
+        m_newNotice->setStyleSheet(sheet);
     m_newNotice->setText(QStringLiteral("↑ %1 条新快讯").arg(m_unseenNew));
     m_newNotice->setFixedHeight(28);
     m_newNotice->adjustSize();
