@@ -4,11 +4,10 @@
 #include "app/news/newsettingmag.h"
 #include "app/news/plusedition.h"
 #include "app/newsview/newsitemviews.h"
+#include "app/newsview/newsrowparts.h"
 #include "uikit/fonttable.h"
 
 #include <QLabel>
-#include <QTextDocument>
-#include <QtMath>
 #include <memory>
 
 namespace app::newsrow {
@@ -23,12 +22,11 @@ constexpr int kHotChip = 25;
 constexpr int kPicture = 120;
 constexpr int kRemarkButton = 25;
 
-// Labels used only to measure, set up as the rows set up theirs, and the document a
-// wrapped rich-text label lays its text out in, set up as the label sets up its own.
+// Labels used only to measure, set up as the rows set up theirs (rich text is measured
+// as a label's document lays it out).
 struct Probes {
     QLabel plainWrap;
     QLabel plainLine;
-    QTextDocument rich;
     Probes()
     {
         plainWrap.setWordWrap(true);
@@ -36,11 +34,6 @@ struct Probes {
         plainLine.setTextFormat(Qt::PlainText);
         for (QLabel* l : {&plainWrap, &plainLine})
             l->ensurePolished();
-        rich.setUndoRedoEnabled(false);
-        rich.setDocumentMargin(0);
-        QTextOption wrap = rich.defaultTextOption();
-        wrap.setWrapMode(QTextOption::WordWrap);
-        rich.setDefaultTextOption(wrap);
     }
 };
 
@@ -64,13 +57,7 @@ int wrapped(QLabel& probe, const QString& text, const QFont& font, int width, co
 // (the label itself lays it out at the width asked and again at the one it had).
 int richWrapped(const QString& html, const QFont& font, int width)
 {
-    QTextDocument& doc = probes().rich;
-    // No layout while the text and font go in: only the one at the width.
-    doc.setPageSize(QSizeF(0, 0));
-    doc.setDefaultFont(font);
-    doc.setHtml(html);
-    doc.setTextWidth(std::max(0, width));
-    return qCeil(doc.size().height());
+    return wrappedTextHeight(html, true, font, width);
 }
 
 int lineHeight(const QString& text, const QFont& font)

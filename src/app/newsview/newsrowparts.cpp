@@ -1,7 +1,13 @@
 #include "app/newsview/newsrowparts.h"
 
+#include "uikit/controls/smartselectabletext.h"
+
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <QtMath>
 #include <algorithm>
 
 namespace app::newsrow {
@@ -40,6 +46,29 @@ int adaptiveTitleWeight(const QWidget* w)
     return (w ? w->devicePixelRatioF() : 1.0) >= 1.5 ? 900 : 700;
 }
 
+int wrappedTextHeight(const QString& text, bool rich, const QFont& font, int width)
+{
+    // Set up as a label sets up the document of its text: no margin, wrapped at words.
+    static QPointer<QTextDocument> doc;
+    if (!doc) {
+        doc = new QTextDocument(qApp); // goes with the application
+        doc->setUndoRedoEnabled(false);
+        doc->setDocumentMargin(0);
+        QTextOption wrap = doc->defaultTextOption();
+        wrap.setWrapMode(QTextOption::WordWrap);
+        doc->setDefaultTextOption(wrap);
+    }
+    // No layout while the text and font go in: only the one at the width.
+    doc->setPageSize(QSizeF(0, 0));
+    doc->setDefaultFont(font);
+    if (rich)
+        doc->setHtml(text);
+    else
+        doc->setPlainText(text);
+    doc->setTextWidth(std::max(0, width));
+    return qCeil(doc->size().height());
+}
+
 RowText::RowText(QWidget* parent) : QLabel(parent) {}
 
 RowText::RowText(const QString& text, QWidget* parent) : QLabel(text, parent) {}
@@ -65,8 +94,30 @@ int RowText::heightForWidth(int width) const
             return h.height;
     Height& slot = m_heights[size_t(m_nextHeight)];
     m_nextHeight = (m_nextHeight + 1) % int(m_heights.size());
-    slot = {t, f, margins, wrap, width, QLabel::heightForWidth(width)};
+    slot = {t, f, margins, wrap, width, measure(width)};
     return slot.height;
+}
+
+int RowText::measure(int width) const
+{
+    // A label that keeps its text in a document (rich or selectable text) lays it out at the
+    // width asked and then back at the one it had; the same document laid out once at the
+    // width gives the same height.
+    if (!wordWrap() || indent() >= 0 || frameWidth() > 0 || !findChild<QTextDocument*>())
+        return QLabel::heightForWidth(width);
+    const bool rich = textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
+    const QMargins m = contentsMargins();
+    const int extra = 2 * margin();
+    const int w = std::max(width, minimumWidth()) - extra - m.left() - m.right();
+    const int h = wrappedTextHeight(text(), rich, font(), std::max(0, w)) + extra + m.top() + m.bottom();
+    return std::max(h, minimumHeight());
+}
+
+void RowText::resizeEvent(QResizeEvent* e)
+{
+    QLabel::resizeEvent(e);
+    // Its one layout at the new width comes when it paints (or is hit-tested).
+    layOutLabelTextOnceWhenNeeded(this);
 }
 
 QSize RowText::sizeHint() const

@@ -24,6 +24,10 @@ QVBoxLayout* column(QWidget* w, int spacing = 0);
 // Bolder on dense screens, where 700 reads thin.
 [[nodiscard]] int adaptiveTitleWeight(const QWidget* w);
 
+// The height of a wrapped text at `width` as a label with a text document lays it out
+// (no margins), from one layout of a document kept for measuring.
+[[nodiscard]] int wrappedTextHeight(const QString& text, bool rich, const QFont& font, int width);
+
 // A wrapped text of a row, which the row lays out at one width. A wrapped label works out
 // its hints by laying its text out at several widths (the widest line, one line, one word),
 // and every height it is asked twice over (at the width asked, then back at the one it
@@ -42,7 +46,12 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    [[nodiscard]] int measure(int width) const;
+
     struct Height {
         QString text;
         QFont font;

@@ -138,11 +138,7 @@ HideText::HideText(QString text, QFont font, QColor color, int maxLines, qreal m
     });
 }
 
-void HideText::resizeEvent(QResizeEvent* e)
-{
-    RowText::resizeEvent(e);
-    layOutLabelTextOnceWhenNeeded(this);
-}
+void HideText::resizeEvent(QResizeEvent* e) { RowText::resizeEvent(e); }
 
 NewsContentTextWidget::Form NewsContentTextWidget::form(const NewsModel& model, const QColor& textColor, int width)
 {
