@@ -13,6 +13,8 @@
 #include "app/news/newsettingmag.h"
 #include "app/news/newsmag.h"
 #include "app/news/newsmajorrequest.h"
+#include "app/news/plusedition.h"
+#include "app/news/plusfilter.h"
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
@@ -521,10 +523,16 @@ std::optional<QList<bool>> NewsView::headInserts() const
     const qsizetype added = _messages.size() - qsizetype(m_synced.size());
     if (m_synced.empty() || added <= 0 || m_list->itemCount() != m_syncedRows || m_rowModels.size() != m_syncedRows)
         return std::nullopt;
+    // With no edition hiding exclusive items and no custom filter, every record shows: the
+    // rest is then as visible as when its rows were made if all of it showed then, and no
+    // record need be read again. Otherwise each one is asked.
+    const bool allShow = everyRecordShows();
+    const bool recheck = !allShow || m_syncedHidden > 0;
     // The rest must be the very records the rows were made from, each as visible as then.
-    for (size_t j = 0; j < m_synced.size(); ++j) {
-        const NewsModelPtr& m = _messages.at(added + qsizetype(j));
-        if (m.get() != m_synced[j].record.get() || FlashVisibilityPolicy::shouldRenderInMainList(*m) != m_synced[j].shown)
+    auto at = _messages.cbegin() + added;
+    for (const SyncedRecord& s : m_synced) {
+        const NewsModelPtr& m = *at++;
+        if (m.get() != s.record.get() || (recheck && FlashVisibilityPolicy::shouldRenderInMainList(*m) != s.shown))
             return std::nullopt;
     }
     // A new record whose key is listed already moves that row: the whole sync handles it.
@@ -532,7 +540,7 @@ std::optional<QList<bool>> NewsView::headInserts() const
     QSet<QString> keys;
     for (qsizetype i = 0; i < added; ++i) {
         const NewsModel& m = *_messages.at(i);
-        visible << FlashVisibilityPolicy::shouldRenderInMainList(m);
+        visible << (allShow || FlashVisibilityPolicy::shouldRenderInMainList(m));
         if (!visible.back())
             continue;
         const QString k = keyOf(m);
@@ -541,6 +549,14 @@ std::optional<QList<bool>> NewsView::headInserts() const
         keys.insert(k);
     }
     return visible;
+}
+
+bool NewsView::everyRecordShows()
+{
+    // The list's visibility rule hides a record only for the plain view of the enhanced
+    // edition or for a custom filter; with neither, it shows every record.
+    const bool editionHides = PlusEditionMag::isEnhancedEdition() && !PlusEditionMag::instance().uiShowEnhancedEdition();
+    return !editionHides && !PlusFilterMag::instance().isFiltering();
 }
 
 void NewsView::syncRows()
@@ -556,8 +572,10 @@ void NewsView::syncRows()
     if (const std::optional<QList<bool>> added = headInserts(); added) {
         const bool atHead = m_list->itemCount() > 0;
         QList<ListRow> batch;
-        for (qsizetype i = added->size() - 1; i >= 0; --i)
+        for (qsizetype i = added->size() - 1; i >= 0; --i) {
             m_synced.push_front({_messages.at(i), added->at(i)});
+            m_syncedHidden += added->at(i) ? 0 : 1;
+        }
         // At the top the new rows show at once: those that will be in view are made now and
         // measured as made, rather than measured from the record and then made.
         int inView = bar->value() == 0 || nearTop ? m_list->viewport()->height() : 0;
@@ -594,11 +612,14 @@ void NewsView::syncRows()
     QList<NewsModelPtr> shown;
     QSet<QString> keys;
     std::deque<SyncedRecord> synced;
+    qsizetype hidden = 0;
     for (const NewsModelPtr& m : _messages) {
         const bool visible = FlashVisibilityPolicy::shouldRenderInMainList(*m);
         synced.push_back({m, visible});
-        if (!visible)
+        if (!visible) {
+            ++hidden;
             continue;
+        }
         const QString k = keyOf(*m);
         if (keys.contains(k))
             continue;
@@ -674,6 +695,7 @@ void NewsView::syncRows()
     if (anchor)
         restoreAnchor(*anchor);
     m_synced = std::move(synced);
+    m_syncedHidden = hidden;
     m_syncedRows = m_list->itemCount();
     settling.reset();
     // Near the top a new item shows: the list keeps a reader's place, which a few pixels
@@ -925,6 +947,7 @@ void NewsView::_reloadData(const QString& reason, bool remakeRows)
         m_list->clearRows();
         m_rowModels.clear();
         m_synced.clear();
+        m_syncedHidden = 0;
     }
     rebuild();
     // The row read is gone (a fresh list after a filter change): such a list starts at its top.

@@ -157,6 +157,8 @@ private:
     // The records put in at the head of the feed since the last sync, each with whether it
     // shows, when nothing else changed; nothing otherwise.
     [[nodiscard]] std::optional<QList<bool>> headInserts() const;
+    // Whether the visibility rule shows every record as things stand, whatever the record.
+    [[nodiscard]] static bool everyRecordShows();
     void _checkContentHeight();
     void _onScrollInsertIdle(const QList<NewsModelPtr>& items);
     void onSettingsChanged();
@@ -230,6 +232,7 @@ private:
         bool shown = false;
     };
     std::deque<SyncedRecord> m_synced;
+    qsizetype m_syncedHidden = 0; // records in m_synced that did not show
     qsizetype m_syncedRows = 0;
     QHash<const NewsModel*, int> m_heights;   // measured at m_heightWidth
     int m_heightWidth = 0;
