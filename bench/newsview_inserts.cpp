@@ -6,6 +6,9 @@
 // virtualised list. Each push is followed by what the event loop delivers after it, on
 // both sides alike: every posted event (layout, repaint) and the deferred deletes of the
 // rows that left. Left in the queue, those make every later post and delivery scan it.
+// Scrolled, the held rows go in once the scroll position has been quiet for the buffer's
+// idle delay; that wait is no work of the list's and is taken off the time (any lateness
+// of the timer stays in it).
 //
 // Fold: the fold rule and the expand link's prefix search for one long row, beside the
 // partner: one plain QTextLayout of the same text at the same width.
@@ -58,11 +61,11 @@ void settle()
 }
 
 template <typename Body>
-void timed(benchmark::State& state, Body body)
+void timed(benchmark::State& state, Body body, std::chrono::milliseconds idle = {})
 {
     const auto start = std::chrono::steady_clock::now();
     body();
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start - idle).count());
 }
 
 void BM_NewsViewLiveInserts(benchmark::State& state)
@@ -93,7 +96,7 @@ void BM_NewsViewLiveInserts(benchmark::State& state)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 settle();
             }
-        });
+        }, scrolled ? std::chrono::milliseconds(app::NewsScrollInsertBuffer::kIdleDelayMs) : std::chrono::milliseconds(0));
         if (int(view.messages().size()) != kRows + kInserts)
             state.SkipWithError("not every insert arrived");
     }

@@ -82,7 +82,7 @@ void NewsItem::build()
     const Qt::Alignment timeAlign = m_o.isVoicing ? Qt::AlignLeft : Qt::Alignment();
     auto addTextBlock = [&](QVBoxLayout* into) {
         into->addWidget(new NewsTimeWidget(m, m_colors.time, place, m_o.isVoicing, m_body), 0, timeAlign);
-        if (auto* t = NewsTitleWidget::make(m, place, m_body))
+        if (auto* t = NewsTitleWidget::make(m, place, m_body, textWidth))
             into->addWidget(t);
         into->addWidget(new NewsContentTextWidget(m_model, m_colors.text, place, textWidth, relayout, m_body));
     };

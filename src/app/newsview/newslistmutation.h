@@ -17,8 +17,9 @@ namespace app {
 // been quiet for `idleDelay`, so rows under the pointer never jump.
 class NewsScrollInsertBuffer {
 public:
+    static constexpr int kIdleDelayMs = 200;
     NewsScrollInsertBuffer(std::function<void()> onScrollStart,
-                           std::function<void(QList<NewsModelPtr>)> onFlush, int idleDelayMs = 200);
+                           std::function<void(QList<NewsModelPtr>)> onFlush, int idleDelayMs = kIdleDelayMs);
     ~NewsScrollInsertBuffer();
     NewsScrollInsertBuffer(const NewsScrollInsertBuffer&) = delete;
     NewsScrollInsertBuffer& operator=(const NewsScrollInsertBuffer&) = delete;

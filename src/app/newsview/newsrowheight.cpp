@@ -4,6 +4,7 @@
 #include "app/news/newsettingmag.h"
 #include "app/news/plusedition.h"
 #include "app/newsview/newsitemviews.h"
+#include "app/newsview/newsrowparts.h"
 #include "uikit/fonttable.h"
 
 #include <QLabel>
@@ -21,19 +22,17 @@ constexpr int kHotChip = 25;
 constexpr int kPicture = 120;
 constexpr int kRemarkButton = 25;
 
-// Labels used only to measure, set up as the rows set up theirs.
+// Labels used only to measure, set up as the rows set up theirs (rich text is measured
+// as a label's document lays it out).
 struct Probes {
     QLabel plainWrap;
-    QLabel richWrap;
     QLabel plainLine;
     Probes()
     {
         plainWrap.setWordWrap(true);
         plainWrap.setTextFormat(Qt::PlainText);
-        richWrap.setWordWrap(true);
-        richWrap.setTextFormat(Qt::RichText);
         plainLine.setTextFormat(Qt::PlainText);
-        for (QLabel* l : {&plainWrap, &richWrap, &plainLine})
+        for (QLabel* l : {&plainWrap, &plainLine})
             l->ensurePolished();
     }
 };
@@ -52,6 +51,13 @@ int wrapped(QLabel& probe, const QString& text, const QFont& font, int width, co
     probe.setContentsMargins(margins);
     probe.setText(text);
     return probe.heightForWidth(width);
+}
+
+// A wrapped rich-text label's height at `width`: its document laid out once at that width
+// (the label itself lays it out at the width asked and again at the one it had).
+int richWrapped(const QString& html, const QFont& font, int width)
+{
+    return wrappedTextHeight(html, true, font, width);
 }
 
 int lineHeight(const QString& text, const QFont& font)
@@ -83,7 +89,7 @@ int textBlock(const NewsModel& m, const NewsRowColors& colors, NewsItemType plac
         h += t + 3;
     }
     const NewsContentTextWidget::Form form = NewsContentTextWidget::form(m, colors.text, w);
-    int c = wrapped(probes().richWrap, form.html, form.font, std::max(0, w - (form.badge ? 40 + 4 : 0)));
+    int c = richWrapped(form.html, form.font, w - (form.badge ? 40 + 4 : 0));
     if (form.badge)
         c = std::max(c, kBadge);
     return h + c;

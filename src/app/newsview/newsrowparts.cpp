@@ -1,7 +1,14 @@
 #include "app/newsview/newsrowparts.h"
 
+#include "uikit/controls/smartselectabletext.h"
+
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <QtMath>
+#include <algorithm>
 
 namespace app::newsrow {
 
@@ -24,7 +31,7 @@ QVBoxLayout* column(QWidget* w, int spacing)
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool wrap)
 {
-    auto* l = new QLabel(text, parent);
+    QLabel* l = wrap ? new RowText(text, parent) : new QLabel(text, parent);
     l->setFont(font);
     l->setWordWrap(wrap);
     l->setTextFormat(Qt::PlainText);
@@ -37,6 +44,97 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
 int adaptiveTitleWeight(const QWidget* w)
 {
     return (w ? w->devicePixelRatioF() : 1.0) >= 1.5 ? 900 : 700;
+}
+
+int wrappedTextHeight(const QString& text, bool rich, const QFont& font, int width)
+{
+    // Set up as a label sets up the document of its text: no margin, wrapped at words.
+    static QPointer<QTextDocument> doc;
+    if (!doc) {
+        doc = new QTextDocument(qApp); // goes with the application
+        doc->setUndoRedoEnabled(false);
+        doc->setDocumentMargin(0);
+        QTextOption wrap = doc->defaultTextOption();
+        wrap.setWrapMode(QTextOption::WordWrap);
+        doc->setDefaultTextOption(wrap);
+    }
+    // No layout while the text and font go in: only the one at the width.
+    doc->setPageSize(QSizeF(0, 0));
+    doc->setDefaultFont(font);
+    if (rich)
+        doc->setHtml(text);
+    else
+        doc->setPlainText(text);
+    doc->setTextWidth(std::max(0, width));
+    return qCeil(doc->size().height());
+}
+
+RowText::RowText(QWidget* parent) : QLabel(parent) {}
+
+RowText::RowText(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+void RowText::setRowWidth(int width)
+{
+    if (width == m_rowWidth)
+        return;
+    m_rowWidth = width;
+    updateGeometry();
+}
+
+int RowText::heightForWidth(int width) const
+{
+    // What the label's height depends on besides the width: its text, font, margins and
+    // wrapping (the frame and indent are not set on row texts).
+    const QString t = text();
+    const QFont f = font();
+    const QMargins margins = contentsMargins();
+    const bool wrap = wordWrap();
+    for (const Height& h : m_heights)
+        if (h.width == width && h.wrap == wrap && h.margins == margins && h.text == t && h.font == f)
+            return h.height;
+    Height& slot = m_heights[size_t(m_nextHeight)];
+    m_nextHeight = (m_nextHeight + 1) % int(m_heights.size());
+    slot = {t, f, margins, wrap, width, measure(width)};
+    return slot.height;
+}
+
+int RowText::measure(int width) const
+{
+    // A label that keeps its text in a document (rich or selectable text) lays it out at the
+    // width asked and then back at the one it had; the same document laid out once at the
+    // width gives the same height.
+    if (!wordWrap() || indent() >= 0 || frameWidth() > 0 || !findChild<QTextDocument*>())
+        return QLabel::heightForWidth(width);
+    const bool rich = textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
+    const QMargins m = contentsMargins();
+    const int extra = 2 * margin();
+    const int w = std::max(width, minimumWidth()) - extra - m.left() - m.right();
+    const int h = wrappedTextHeight(text(), rich, font(), std::max(0, w)) + extra + m.top() + m.bottom();
+    return std::max(h, minimumHeight());
+}
+
+void RowText::resizeEvent(QResizeEvent* e)
+{
+    QLabel::resizeEvent(e);
+    // Its one layout at the new width comes when it paints (or is hit-tested).
+    layOutLabelTextOnceWhenNeeded(this);
+}
+
+QSize RowText::sizeHint() const
+{
+    if (!wordWrap() || m_rowWidth <= 0)
+        return QLabel::sizeHint();
+    return {m_rowWidth, heightForWidth(m_rowWidth)};
+}
+
+QSize RowText::minimumSizeHint() const
+{
+    if (!wordWrap() || m_rowWidth <= 0)
+        return QLabel::minimumSizeHint();
+    // A word (a CJK character) wide and a line high, as a wrapped label's least size.
+    const QMargins m = contentsMargins();
+    const int line = fontMetrics().height();
+    return {std::min(m_rowWidth, line + m.left() + m.right()), std::min(heightForWidth(m_rowWidth), line + m.top() + m.bottom())};
 }
 
 } // namespace app::newsrow

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <QColor>
 #include <QFont>
+#include <QLabel>
+#include <QMargins>
 #include <QString>
+#include <array>
 
-class QLabel;
 class QVBoxLayout;
 class QWidget;
 
@@ -18,10 +20,52 @@ inline const QColor kRed(0xFFE14454);
 // Plain text for a rich-text label: escaped, line breaks kept.
 [[nodiscard]] QString richEscape(const QString& text);
 QVBoxLayout* column(QWidget* w, int spacing = 0);
+// A wrapped one is a RowText.
 [[nodiscard]] QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool wrap = true);
 // A picture side at `scale` of its own, never below one pixel.
 [[nodiscard]] inline int scaled(int side, double scale) { return scale >= 1.0 ? side : std::max(1, int(side * scale + 0.5)); }
 // Bolder on dense screens, where 700 reads thin.
 [[nodiscard]] int adaptiveTitleWeight(const QWidget* w);
+
+// The height of a wrapped text at `width` as a label with a text document lays it out
+// (no margins), from one layout of a document kept for measuring.
+[[nodiscard]] int wrappedTextHeight(const QString& text, bool rich, const QFont& font, int width);
+
+// A wrapped text of a row, which the row lays out at one width. A wrapped label works out
+// its hints by laying its text out at several widths (the widest line, one line, one word),
+// and every height it is asked twice over (at the width asked, then back at the one it
+// had), reshaping every line each time. This one answers its hints from its height at the
+// row's width, and keeps the heights it has worked out until its text or font changes.
+class RowText : public QLabel {
+    Q_OBJECT
+public:
+    explicit RowText(QWidget* parent = nullptr);
+    RowText(const QString& text, QWidget* parent);
+    // The width the row gives the text; 0 leaves the label's own hints.
+    void setRowWidth(int width);
+    [[nodiscard]] int rowWidth() const { return m_rowWidth; }
+
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    [[nodiscard]] int measure(int width) const;
+
+    struct Height {
+        QString text;
+        QFont font;
+        QMargins margins;
+        bool wrap = false;
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Height, 2> m_heights; // the last two widths asked
+    mutable int m_nextHeight = 0;
+    int m_rowWidth = 0;
+};
 
 } // namespace app::newsrow

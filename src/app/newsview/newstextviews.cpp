@@ -70,12 +70,12 @@ void NewsTimeWidget::resizeEvent(QResizeEvent* e)
         m_voice->move(width() - 16, (height() - 16) / 2);
 }
 
-NewsTitleWidget* NewsTitleWidget::make(const NewsModel& model, NewsItemType place, QWidget* parent)
+NewsTitleWidget* NewsTitleWidget::make(const NewsModel& model, NewsItemType place, QWidget* parent, int width)
 {
-    return model.title.isEmpty() ? nullptr : new NewsTitleWidget(model, place, parent);
+    return model.title.isEmpty() ? nullptr : new NewsTitleWidget(model, place, parent, width);
 }
 
-NewsTitleWidget::NewsTitleWidget(const NewsModel& model, NewsItemType place, QWidget* parent) : QWidget(parent)
+NewsTitleWidget::NewsTitleWidget(const NewsModel& model, NewsItemType place, QWidget* parent, int width) : QWidget(parent)
 {
     setObjectName(QStringLiteral("newsTitle"));
     auto* row = new QHBoxLayout(this);
@@ -92,6 +92,10 @@ NewsTitleWidget::NewsTitleWidget(const NewsModel& model, NewsItemType place, QWi
     QFont f = newsTitleFont(place);
     f.setWeight(QFont::Weight(newsrow::adaptiveTitleWeight(parent)));
     m_label = newsrow::textLabel(model.title.trimmed(), f, newsTitleColor(model), this);
+    if (width > 0) {
+        const int lead = (model.isVip ? 32 + 4 : 0) + (model.isPlusExclusive() ? 40 + 4 : 0);
+        static_cast<newsrow::RowText*>(m_label)->setRowWidth(std::max(1, width - lead));
+    }
     m_label->setTextInteractionFlags(isFloating(place) ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
     followFontShadow(m_label, place);
     row->addWidget(m_label, 1);
@@ -119,9 +123,10 @@ QString HideText::html(const QString& text, const QFont& font, const QColor& col
 
 HideText::HideText(QString text, QFont font, QColor color, int maxLines, qreal maxWidth, qreal reservedWidth,
                    std::function<void()> onExpand, QWidget* parent)
-    : QLabel(parent)
+    : RowText(parent)
 {
     setObjectName(QStringLiteral("hideText"));
+    setRowWidth(std::max(1, int(maxWidth - reservedWidth)));
     setFont(font);
     setWordWrap(true);
     setTextFormat(Qt::RichText);
@@ -133,11 +138,7 @@ HideText::HideText(QString text, QFont font, QColor color, int maxLines, qreal m
     });
 }
 
-void HideText::resizeEvent(QResizeEvent* e)
-{
-    QLabel::resizeEvent(e);
-    layOutLabelTextOnceWhenNeeded(this);
-}
+void HideText::resizeEvent(QResizeEvent* e) { RowText::resizeEvent(e); }
 
 NewsContentTextWidget::Form NewsContentTextWidget::form(const NewsModel& model, const QColor& textColor, int width)
 {
@@ -179,7 +180,9 @@ NewsContentTextWidget::NewsContentTextWidget(const NewsModelPtr& model, const QC
         m_label = new HideText(model->content.trimmed(), f.font, newsContentColor(*model, textColor), newsfold::kFoldedLines,
                                width, f.badge ? newsfold::kBadgeReserve : 0, [this] { toggle(); }, this);
     } else {
-        m_label = new QLabel(this);
+        auto* label = new newsrow::RowText(this);
+        label->setRowWidth(std::max(1, width - (f.badge ? int(newsfold::kBadgeReserve) : 0)));
+        m_label = label;
         m_label->setFont(f.font);
         m_label->setWordWrap(true);
         m_label->setTextFormat(Qt::RichText);

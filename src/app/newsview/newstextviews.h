@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/news/newsmodel.h"
+#include "app/newsview/newsrowparts.h"
 
 #include <QColor>
 #include <QFont>
@@ -32,16 +33,17 @@ private:
 class NewsTitleWidget : public QWidget {
     Q_OBJECT
 public:
-    NewsTitleWidget(const NewsModel& model, NewsItemType place, QWidget* parent = nullptr);
+    // `width`: what the row gives the title line, badges included (0: not known).
+    NewsTitleWidget(const NewsModel& model, NewsItemType place, QWidget* parent = nullptr, int width = 0);
     [[nodiscard]] QLabel* label() const { return m_label; }
-    [[nodiscard]] static NewsTitleWidget* make(const NewsModel& model, NewsItemType place, QWidget* parent);
+    [[nodiscard]] static NewsTitleWidget* make(const NewsModel& model, NewsItemType place, QWidget* parent, int width = 0);
 
 private:
     QLabel* m_label = nullptr;
 };
 
 // Text cut to `maxLines` lines ending in "..." and the expand link.
-class HideText : public QLabel {
+class HideText : public newsrow::RowText {
     Q_OBJECT
 public:
     HideText(QString text, QFont font, QColor color, int maxLines, qreal maxWidth, qreal reservedWidth,

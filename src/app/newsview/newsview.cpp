@@ -13,6 +13,8 @@
 #include "app/news/newsettingmag.h"
 #include "app/news/newsmag.h"
 #include "app/news/newsmajorrequest.h"
+#include "app/news/plusedition.h"
+#include "app/news/plusfilter.h"
 #include "corekit/clock.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
@@ -37,6 +39,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace app {
 
@@ -436,12 +439,17 @@ QString NewsView::keyOf(const NewsModel& m)
 
 int NewsView::rowWidth() const { return std::max(320, m_list->viewport()->width()); }
 
-int NewsView::heightOf(const NewsModelPtr& m)
+void NewsView::keepHeightsForRowWidth()
 {
     if (m_heightWidth != rowWidth()) {
         m_heights.clear();
         m_heightWidth = rowWidth();
     }
+}
+
+int NewsView::heightOf(const NewsModelPtr& m)
+{
+    keepHeightsForRowWidth();
     auto it = m_heights.constFind(m.get());
     if (it != m_heights.constEnd())
         return *it;
@@ -454,9 +462,16 @@ int NewsView::heightOf(const NewsModelPtr& m)
 
 QWidget* NewsView::makeRow(const QString& key)
 {
+    if (NewsItem* row = m_premade.take(key))
+        return row;
     const NewsModelPtr m = m_rowModels.value(key);
     if (!m)
         return new QWidget;
+    return new NewsItem(m, rowOptions(key, m));
+}
+
+NewsItem::Options NewsView::rowOptions(const QString& key, const NewsModelPtr& m)
+{
     NewsItem::Options o;
     o.itemType = NewsItemType::eNomalNews;
     o.width = rowWidth();
@@ -479,7 +494,7 @@ QWidget* NewsView::makeRow(const QString& key)
             alive->m_list->updateRow(key, alive->heightOf(m));
         });
     };
-    return new NewsItem(m, o);
+    return o;
 }
 
 std::optional<NewsView::Anchor> NewsView::readingAnchor() const
@@ -508,10 +523,16 @@ std::optional<QList<bool>> NewsView::headInserts() const
     const qsizetype added = _messages.size() - qsizetype(m_synced.size());
     if (m_synced.empty() || added <= 0 || m_list->itemCount() != m_syncedRows || m_rowModels.size() != m_syncedRows)
         return std::nullopt;
+    // With no edition hiding exclusive items and no custom filter, every record shows: the
+    // rest is then as visible as when its rows were made if all of it showed then, and no
+    // record need be read again. Otherwise each one is asked.
+    const bool allShow = everyRecordShows();
+    const bool recheck = !allShow || m_syncedHidden > 0;
     // The rest must be the very records the rows were made from, each as visible as then.
-    for (size_t j = 0; j < m_synced.size(); ++j) {
-        const NewsModelPtr& m = _messages.at(added + qsizetype(j));
-        if (m.get() != m_synced[j].record.get() || FlashVisibilityPolicy::shouldRenderInMainList(*m) != m_synced[j].shown)
+    auto at = _messages.cbegin() + added;
+    for (const SyncedRecord& s : m_synced) {
+        const NewsModelPtr& m = *at++;
+        if (m.get() != s.record.get() || (recheck && FlashVisibilityPolicy::shouldRenderInMainList(*m) != s.shown))
             return std::nullopt;
     }
     // A new record whose key is listed already moves that row: the whole sync handles it.
@@ -519,7 +540,7 @@ std::optional<QList<bool>> NewsView::headInserts() const
     QSet<QString> keys;
     for (qsizetype i = 0; i < added; ++i) {
         const NewsModel& m = *_messages.at(i);
-        visible << FlashVisibilityPolicy::shouldRenderInMainList(m);
+        visible << (allShow || FlashVisibilityPolicy::shouldRenderInMainList(m));
         if (!visible.back())
             continue;
         const QString k = keyOf(m);
@@ -528,6 +549,14 @@ std::optional<QList<bool>> NewsView::headInserts() const
         keys.insert(k);
     }
     return visible;
+}
+
+bool NewsView::everyRecordShows()
+{
+    // The list's visibility rule hides a record only for the plain view of the enhanced
+    // edition or for a custom filter; with neither, it shows every record.
+    const bool editionHides = PlusEditionMag::isEnhancedEdition() && !PlusEditionMag::instance().uiShowEnhancedEdition();
+    return !editionHides && !PlusFilterMag::instance().isFiltering();
 }
 
 void NewsView::syncRows()
@@ -543,15 +572,31 @@ void NewsView::syncRows()
     if (const std::optional<QList<bool>> added = headInserts(); added) {
         const bool atHead = m_list->itemCount() > 0;
         QList<ListRow> batch;
-        for (qsizetype i = added->size() - 1; i >= 0; --i)
+        for (qsizetype i = added->size() - 1; i >= 0; --i) {
             m_synced.push_front({_messages.at(i), added->at(i)});
+            m_syncedHidden += added->at(i) ? 0 : 1;
+        }
+        // At the top the new rows show at once: those that will be in view are made now and
+        // measured as made, rather than measured from the record and then made.
+        int inView = bar->value() == 0 || nearTop ? m_list->viewport()->height() : 0;
+        keepHeightsForRowWidth();
         for (qsizetype i = 0; i < added->size(); ++i) {
             if (!added->at(i))
                 continue;
             const NewsModelPtr& m = _messages.at(i);
             const QString k = keyOf(*m);
             m_rowModels.insert(k, m);
-            batch << ListRow{k, heightOf(m)};
+            int height = 0;
+            if (inView > 0 && !m_heights.contains(m.get())) {
+                auto* row = new NewsItem(m, rowOptions(k, m));
+                height = row->rowHeight();
+                m_heights.insert(m.get(), height);
+                m_premade.insert(k, row);
+            } else {
+                height = heightOf(m);
+            }
+            inView -= height;
+            batch << ListRow{k, height};
         }
         if (!batch.isEmpty())
             m_list->insertRows(0, batch);
@@ -559,17 +604,22 @@ void NewsView::syncRows()
         settling.reset();
         if (atHead && !batch.isEmpty() && nearTop)
             bar->setValue(0);
+        // Rows the list did not show after all (the view moved meanwhile) are made when shown.
+        qDeleteAll(std::exchange(m_premade, {}));
         _awayFromTop = bar->value() > kAwayFromTop;
         return;
     }
     QList<NewsModelPtr> shown;
     QSet<QString> keys;
     std::deque<SyncedRecord> synced;
+    qsizetype hidden = 0;
     for (const NewsModelPtr& m : _messages) {
         const bool visible = FlashVisibilityPolicy::shouldRenderInMainList(*m);
         synced.push_back({m, visible});
-        if (!visible)
+        if (!visible) {
+            ++hidden;
             continue;
+        }
         const QString k = keyOf(*m);
         if (keys.contains(k))
             continue;
@@ -645,6 +695,7 @@ void NewsView::syncRows()
     if (anchor)
         restoreAnchor(*anchor);
     m_synced = std::move(synced);
+    m_syncedHidden = hidden;
     m_syncedRows = m_list->itemCount();
     settling.reset();
     // Near the top a new item shows: the list keeps a reader's place, which a few pixels
@@ -734,9 +785,13 @@ void NewsView::updateNewNotice()
     if (!shown)
         return;
     const SkinPalette& p = SkinMgr::palette();
-    m_newNotice->setStyleSheet(QStringLiteral("QPushButton#newItemsNotice{background:%1;color:#FFFFFF;border:none;"
-                                              "border-radius:14px;padding:0 14px;}")
-                                   .arg(p.primary.name()));
+    // Set again only when the skin changed it: a new sheet restyles the button, and the
+    // notice is passed here for every item that comes while the reader is away.
+    const QString sheet = QStringLiteral("QPushButton#newItemsNotice{background:%1;color:#FFFFFF;border:none;"
+                                         "border-radius:14px;padding:0 14px;}")
+                              .arg(p.primary.name());
+    if (m_newNotice->styleSheet() != sheet)
+        m_newNotice->setStyleSheet(sheet);
     m_newNotice->setText(QStringLiteral("↑ %1 条新快讯").arg(m_unseenNew));
     m_newNotice->setFixedHeight(28);
     m_newNotice->adjustSize();
@@ -892,6 +947,7 @@ void NewsView::_reloadData(const QString& reason, bool remakeRows)
         m_list->clearRows();
         m_rowModels.clear();
         m_synced.clear();
+        m_syncedHidden = 0;
     }
     rebuild();
     // The row read is gone (a fresh list after a filter change): such a list starts at its top.

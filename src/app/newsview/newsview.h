@@ -157,6 +157,8 @@ private:
     // The records put in at the head of the feed since the last sync, each with whether it
     // shows, when nothing else changed; nothing otherwise.
     [[nodiscard]] std::optional<QList<bool>> headInserts() const;
+    // Whether the visibility rule shows every record as things stand, whatever the record.
+    [[nodiscard]] static bool everyRecordShows();
     void _checkContentHeight();
     void _onScrollInsertIdle(const QList<NewsModelPtr>& items);
     void onSettingsChanged();
@@ -168,6 +170,8 @@ private:
     void animateScrollTo(int offset, int ms);
     [[nodiscard]] int rowWidth() const;
     [[nodiscard]] int heightOf(const NewsModelPtr& m);
+    // Heights kept were measured at one row width; at another they go.
+    void keepHeightsForRowWidth();
     [[nodiscard]] static QString keyOf(const NewsModel& m);
     // The row at the top of the view and how far above the view's top it starts; none at
     // the list's top, where new rows are meant to show.
@@ -178,6 +182,7 @@ private:
     [[nodiscard]] std::optional<Anchor> readingAnchor() const;
     bool restoreAnchor(const Anchor& anchor);
     QWidget* makeRow(const QString& key);
+    [[nodiscard]] NewsItem::Options rowOptions(const QString& key, const NewsModelPtr& m);
 
     BaseState m_state;
     QList<NewsModelPtr> _messages;
@@ -219,12 +224,15 @@ private:
     QLabel* m_footerHint = nullptr;
     LoginTipOverlay* m_loginTip = nullptr;
     QHash<QString, NewsModelPtr> m_rowModels; // rows in the list by key
+    // Rows made while their height was measured, for the list to take when it shows them.
+    QHash<QString, NewsItem*> m_premade;
     // The feed as the rows were last made from it: each record and whether it showed.
     struct SyncedRecord {
         NewsModelPtr record;
         bool shown = false;
     };
     std::deque<SyncedRecord> m_synced;
+    qsizetype m_syncedHidden = 0; // records in m_synced that did not show
     qsizetype m_syncedRows = 0;
     QHash<const NewsModel*, int> m_heights;   // measured at m_heightWidth
     int m_heightWidth = 0;

@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
+#include <functional>
 
 using namespace app;
 
@@ -138,6 +139,49 @@ TEST_F(NewsViewTest, LiveChangesOneAfterAnotherLeaveTheRowsInTheFeedsOrder)
     }
     EXPECT_EQ(v->rowKeys().mid(0, 4), (QStringList{"n4", "n3", "n2", "n1"}));
     EXPECT_FALSE(v->rowKeys().contains(QStringLiteral("h7")));
+}
+
+TEST_F(NewsViewTest, LiveItemsListExactlyTheRecordsTheVisibilityRuleShowsAsTheEditionChanges)
+{
+    PlusEditionMag::instance().resetForTests();
+    auto exclusive = [](const QString& id) {
+        NewsModelPtr m = flash(id);
+        m->exclusiveEditions = {QStringLiteral("plus")};
+        return m;
+    };
+    fill(6);
+    main->addNews(exclusive(QStringLiteral("p0")));
+    auto v = makeView();
+    v->_reloadData(QStringLiteral("test"));
+    // Each change of the edition, told to the view or not, is followed by live items: the
+    // rows must be the records the rule shows, those made before the change included.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        NewsModelPtr item;
+    } steps[] = {
+        {"a plain reader, an item", [] {}, flash(QStringLiteral("n1"))},
+        {"the same, an exclusive item", [] {}, exclusive(QStringLiteral("p1"))},
+        {"the normal view chosen by a plain reader", [] { PlusEditionMag::instance().setUiShowEnhancedEdition(false); },
+         flash(QStringLiteral("n2"))},
+        {"the reader becomes a member, the view not told", [this] { session.setMembershipCode(4); },
+         flash(QStringLiteral("n3"))},
+        {"an exclusive item while they are hidden", [] {}, exclusive(QStringLiteral("p2"))},
+        {"the enhanced view chosen", [] { PlusEditionMag::instance().setUiShowEnhancedEdition(true); },
+         exclusive(QStringLiteral("p3"))},
+        {"the membership ends, the view not told", [this] { session.setMembershipCode(0); },
+         flash(QStringLiteral("n4"))},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        push(step.item);
+        QStringList want;
+        for (const NewsModelPtr& m : v->messages())
+            if (FlashVisibilityPolicy::shouldRenderInMainList(*m))
+                want << m->id;
+        EXPECT_EQ(v->rowKeys(), want) << step.what;
+    }
+    PlusEditionMag::instance().resetForTests();
 }
 
 TEST_F(NewsViewTest, SignedOutReadersGetTheLoginTipAndShortListsTheManualFooter)

@@ -2,6 +2,8 @@
 #include "app/news/newsettingmag.h"
 #include "app/newsview/newsitem.h"
 #include "app/newsview/newsrowheight.h"
+#include "app/newsview/newsrowparts.h"
+#include "uikit/fonttable.h"
 #include "corekit/localstorageutil.h"
 #include "testenv.h"
 
@@ -210,4 +212,62 @@ TEST_F(RowHeight, WorkedOutHeightIsTheRowWidgetsHeightForEveryKindPlaceAndWidth)
     }
     EXPECT_GT(computed, 0);
     session.setMembershipCode(0);
+}
+
+// A row text answers its height without the label's own layouts; it must answer what a label
+// set up alike answers, at every width, after its text or font changed, and paint alike.
+TEST_F(RowHeight, RowTextMeasuresAndPaintsAsALabelOfTheSameText)
+{
+    struct Case {
+        const char* name;
+        Qt::TextFormat format;
+        bool selectable;
+        QMargins margins;
+        QString text;
+    };
+    const QString cjk = QStringLiteral("美联储官员表示，通胀回落仍需时间，市场关注下周公布的就业与物价数据。");
+    const std::vector<Case> cases = {
+        {"rich", Qt::RichText, false, {}, QStringLiteral("<span style=\"color:#ff0000\">%1</span><a href=\"x\">展开</a>").arg(cjk)},
+        {"rich, line breaks", Qt::RichText, true, {}, cjk + QStringLiteral("<br><br>") + cjk},
+        {"plain, selectable", Qt::PlainText, true, {}, cjk.repeated(3)},
+        {"plain, selectable, margins", Qt::PlainText, true, QMargins(8, 6, 8, 6), cjk},
+        {"plain", Qt::PlainText, false, {}, QStringLiteral("Fed officials say inflation needs time ") + cjk},
+    };
+    auto setUp = [](QLabel& l, const Case& c, const QString& text, const QFont& font) {
+        l.setFont(font);
+        l.setWordWrap(true);
+        l.setTextFormat(c.format);
+        l.setContentsMargins(c.margins);
+        l.setText(text);
+        if (c.selectable)
+            l.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    };
+    const QFont small = FontTable::uiFont(14, 400);
+    const QFont large = FontTable::uiFont(19, 700);
+    for (const Case& c : cases) {
+        QLabel label;
+        newsrow::RowText text;
+        text.setRowWidth(333);
+        setUp(label, c, c.text, small);
+        setUp(text, c, c.text, small);
+        // Asked once, then again after the text and then the font changed.
+        for (int step = 0; step < 3; ++step) {
+            if (step == 1) {
+                label.setText(c.text + c.text);
+                text.setText(c.text + c.text);
+            } else if (step == 2) {
+                label.setFont(large);
+                text.setFont(large);
+            }
+            // The row's width first: a height kept from before the change must not answer.
+            EXPECT_EQ(text.sizeHint(), QSize(333, label.heightForWidth(333))) << c.name << " step " << step;
+            for (int width : {0, 1, 60, 200, 333, 1000})
+                EXPECT_EQ(text.heightForWidth(width), label.heightForWidth(width)) << c.name << " step " << step << " width " << width;
+            EXPECT_EQ(text.sizeHint(), QSize(333, label.heightForWidth(333))) << c.name << " step " << step;
+            const int h = label.heightForWidth(333);
+            label.resize(333, h);
+            text.resize(333, h);
+            EXPECT_EQ(text.grab().toImage(), label.grab().toImage()) << c.name << " step " << step;
+        }
+    }
 }
