@@ -6,7 +6,7 @@
 // history; and the first such chart in a process, fonts and all (goal: at most 50 ms).
 // Last, the same frame with the three pattern scripts on as well, beside that frame without
 // them over the same bars (goal: at most 3x); those bars have shadows of random length, so
-// that each script marks some of them.
+// that each script marks some of them. Every chart is styled as the app styles its charts.
 #include "candlegraph/algorithm/epialgorithm.h"
 #include "candlegraph/algorithm/pglalgorithm.h"
 #include "candlegraph/algorithm/pinbaralgorithm.h"
@@ -91,6 +91,15 @@ constexpr int kFirstDataHeight = 900;
 // Charts made in this process so far: the first chart's case measures only while it is 0.
 int chartsMade = 0;
 
+// The chart as the app sets every chart up (the controller's setupConfig): no outline round
+// the panes, no full-screen button. Left at the library's defaults the frame would carry an
+// outline the app never draws, a millisecond of raster work.
+void appLook(StyleHolder& s)
+{
+    s.showFrame = false;
+    s.showFullScreenButton = false;
+}
+
 // Whether anything but the fill colour was painted.
 bool paintedSomething(const QImage& image)
 {
@@ -121,6 +130,7 @@ double firstPaintedFrame(List&& bars, QImage& image, bool patterns = false)
     *h.secondaryIndicators = {&SecondaryIndicatorEnum::macd};
     controller.setData(std::forward<List>(bars));
     StyleHolder& s = controller.styleHolder();
+    appLook(s);
     s.screenHeight = kFirstDataHeight;
     s.secondaryChartCount = int(h.secondaryIndicators->size());
     KLineChartPainter painter(&controller, h);
@@ -253,6 +263,7 @@ static void BM_SymbolSwitchMaBollMacd(benchmark::State& state)
     *h.mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
     *h.secondaryIndicators = {&SecondaryIndicatorEnum::macd};
     StyleHolder& s = controller.styleHolder();
+    appLook(s);
     s.screenHeight = kFirstDataHeight;
     s.secondaryChartCount = int(h.secondaryIndicators->size());
     KLineChartPainter painter(&controller, h);

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
+
 using namespace candlegraph;
 
 TEST(StyleHolder, HeaderHeightCountsLegendEntries)
@@ -163,4 +166,53 @@ TEST(SetupConfig, TheDarkLookIsOneForThePackage)
     EXPECT_TRUE(PathUtil::getImageNightPathByFileName(QStringLiteral("ic_kline_logo.png")).contains(QLatin1String("images-night")));
     first.setupConfig(std::make_shared<KLineConfigMo>());
     EXPECT_FALSE(KLineGlobal::isDarkMode()) << "the last applied configuration wins";
+}
+
+// Line sizes are kept per text and style: each part of the style that changes the font, and
+// the application's font under a style without a family, gives the size that font measures.
+TEST(ViewUtil, AKeptLineSizeIsTheOneItsFontMeasures)
+{
+    auto measured = [](const QString& text, const TextStyle& st) {
+        const QFontMetricsF fm(st.font());
+        return QSizeF(fm.horizontalAdvance(text), st.height > 0 ? st.fontSize * st.height : fm.height());
+    };
+    TextStyle base;
+    base.fontSize = 11;
+    base.fontFamily = QString::fromLatin1(ChartFonts::kNumberFamily);
+    struct Case { const char* name; QString text; TextStyle style; };
+    TextStyle bigger = base, bold = base, ownHeight = base, scale = base, plain = base, taller = base;
+    bigger.fontSize = 22;
+    bold.bold = true;
+    ownHeight.height = 0;
+    taller.height = 1.6;
+    scale.fontFamily = QString::fromLatin1(ChartFonts::kScaleFamily);
+    plain.fontFamily = QStringLiteral("DejaVu Serif");
+    const Case cases[] = {
+        {"the same text and style", QStringLiteral("12:30"), base},
+        {"another text", QStringLiteral("12:300"), base},
+        {"a larger size", QStringLiteral("12:30"), bigger},
+        {"bold", QStringLiteral("12:30"), bold},
+        {"the font's own line height", QStringLiteral("12:30"), ownHeight},
+        {"a taller line", QStringLiteral("12:30"), taller},
+        {"the scale's family", QStringLiteral("12:30"), scale},
+        {"a named family", QStringLiteral("12:30"), plain},
+    };
+    for (const Case& c : cases) {
+        (void)ViewUtil::measureTextWidth(QStringLiteral("12:30"), base); // kept first
+        EXPECT_DOUBLE_EQ(ViewUtil::measureTextWidth(c.text, c.style), measured(c.text, c.style).width()) << c.name;
+        EXPECT_DOUBLE_EQ(ViewUtil::measureTextHeight(c.text, c.style), measured(c.text, c.style).height()) << c.name;
+    }
+
+    TextStyle unnamed = base;
+    unnamed.fontFamily.clear();
+    const QFont appFont = QGuiApplication::font();
+    const QString wide = QStringLiteral("iiiiWWWW");
+    for (const char* family : {"DejaVu Sans Mono", "DejaVu Serif"}) {
+        QFont f = appFont;
+        f.setFamilies({QString::fromLatin1(family)});
+        QGuiApplication::setFont(f);
+        EXPECT_DOUBLE_EQ(ViewUtil::measureTextWidth(wide, unnamed), measured(wide, unnamed).width())
+            << "the application's font " << family;
+    }
+    QGuiApplication::setFont(appFont);
 }

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <optional>
+
 namespace candlegraph {
 
 void CandleDrawer::draw(QPainter& p, const RenderScope&) const
@@ -9,10 +11,16 @@ void CandleDrawer::draw(QPainter& p, const RenderScope&) const
     p.save();
     // Crisp one-pixel wicks and bodies, as the bars are laid out on whole slots.
     p.setRenderHint(QPainter::Antialiasing, false);
+    // Bars come in runs of one tone: the pen is set again only when the colour changes, as
+    // each new pen makes the raster engine set up its spans anew.
+    std::optional<QColor> penColor;
     for (const auto& c : m_data.items) {
-        QPen pen(c.color);
-        pen.setWidthF(1.0);
-        p.setPen(pen);
+        if (penColor != c.color) {
+            QPen pen(c.color);
+            pen.setWidthF(1.0);
+            p.setPen(pen);
+            penColor = c.color;
+        }
         if (c.flat) {
             p.drawLine(QPointF(c.left, c.yClose), QPointF(c.left + c.width, c.yClose));
         } else {
