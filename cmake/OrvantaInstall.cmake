@@ -25,5 +25,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 # The shared libraries the binaries link name the Debian packages they need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The sound module opens its libraries at run time, so no link names them: without these the
+# voice and sounds are silently off on a machine that never had them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libsdl2-mixer-2.0-0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, fonts-noto-color-emoji, xdg-utils")
 include(CPack)
