@@ -151,19 +151,12 @@ void NewsItem::build()
     col->addSpacing(kBottomStrip);
 
     if (!floating && m_active) {
-        m_buttons = new NewsItemBottomRightBtn(m_model, false, this);
-        m_buttonsOpacity = new QGraphicsOpacityEffect(m_buttons);
-        m_buttonsOpacity->setOpacity(0);
-        m_buttons->setGraphicsEffect(m_buttonsOpacity);
-        m_buttons->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         // One strip higher, level with the remark row or the hot chip. A calendar value has no
         // remark row: lifted for its remarks they would stand on its value row and affect chip.
         const bool remarkRow = m.newsType != NewsType::eDataContenType && (hasRemarks || !m.hot.isEmpty());
         m_buttonsLift = (remarkRow || hotChip) ? kBottomStrip : 0;
-        m_fade = new QVariantAnimation(this);
-        m_fade->setDuration(120);
-        connect(m_fade, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant& v) { m_buttonsOpacity->setOpacity(v.toDouble()); });
+        // Most rows of a live feed are never pointed at: their buttons wait for that.
+        m_hasButtons = true;
     }
     if (m_active || m_copies)
         setContextMenuPolicy(Qt::PreventContextMenu);
@@ -206,6 +199,29 @@ void NewsItem::placeButtons()
     m_buttons->raise();
 }
 
+void NewsItem::ensureButtons()
+{
+    if (m_buttons || !m_hasButtons)
+        return;
+    m_buttons = new NewsItemBottomRightBtn(m_model, false, this);
+    m_buttonsOpacity = new QGraphicsOpacityEffect(m_buttons);
+    m_buttonsOpacity->setOpacity(0);
+    m_buttons->setGraphicsEffect(m_buttonsOpacity);
+    m_buttons->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    m_fade = new QVariantAnimation(this);
+    m_fade->setDuration(120);
+    connect(m_fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { m_buttonsOpacity->setOpacity(v.toDouble()); });
+    m_buttons->show();
+    placeButtons();
+}
+
+NewsItemBottomRightBtn* NewsItem::buttons() const
+{
+    const_cast<NewsItem*>(this)->ensureButtons();
+    return m_buttons;
+}
+
 double NewsItem::buttonsOpacity() const { return m_buttonsOpacity ? m_buttonsOpacity->opacity() : 0.0; }
 
 void NewsItem::resizeEvent(QResizeEvent*)
@@ -244,6 +260,8 @@ void NewsItem::_onContentBgHover(bool hovering)
 {
     if (!m_active)
         return;
+    if (hovering)
+        ensureButtons();
     m_pendingHover = hovering;
     m_hoverTimer.start();
 }

@@ -43,7 +43,8 @@ public:
     [[nodiscard]] bool isHoverActive() const { return m_active; }
     [[nodiscard]] bool copies() const { return m_copies; }
     [[nodiscard]] bool isHovering() const { return m_isHovering; }
-    [[nodiscard]] NewsItemBottomRightBtn* buttons() const { return m_buttons; }
+    // Made on first need (the pointer entering, or this call); none on rows without them.
+    [[nodiscard]] NewsItemBottomRightBtn* buttons() const;
     [[nodiscard]] double buttonsOpacity() const;
     // Distance of the buttons' bottom from the row's bottom.
     [[nodiscard]] int buttonsLift() const { return m_buttonsLift; }
@@ -70,6 +71,7 @@ private:
     void build();
     void playAnimation();
     void placeButtons();
+    void ensureButtons();
 
     NewsModelPtr m_model;
     Options m_o;
@@ -79,6 +81,7 @@ private:
     NewsItemBottomRightBtn* m_buttons = nullptr;
     QGraphicsOpacityEffect* m_buttonsOpacity = nullptr;
     QVariantAnimation* m_fade = nullptr;
+    bool m_hasButtons = false;
     QTimer m_hoverTimer;
     bool m_pendingHover = false;
     bool m_isHovering = false;
