@@ -9,6 +9,7 @@
 // them.
 #include "app/core/session.h"
 #include "app/newsservices/bookmarkcachemag.h"
+#include "app/newsservices/bookmarkcard.h"
 #include "app/newsservices/bookmarklistcontroller.h"
 #include "app/newsservices/bookmarkpanels.h"
 #include "app/newsview/bookmarkcardviews.h"
@@ -188,6 +189,19 @@ void BM_MyBookmarksScrollThrough(benchmark::State& state)
             settleEvents();
             ++steps;
         }
+        // The work done: the cards in view at the end show their rows' entries.
+        state.PauseTiming();
+        app::BookmarkListArea* area = f.panel.listArea();
+        int shown = 0;
+        for (const QString& key : area->keys())
+            if (app::BookmarkListCard* card = area->card(key); card && card->isVisible()) {
+                ++shown;
+                if (card->entry().offset != key || card->bodyKind().isEmpty())
+                    state.SkipWithError("a card shows another entry than its row's");
+            }
+        if (shown == 0)
+            state.SkipWithError("no card in view");
+        state.ResumeTiming();
         bar->setValue(0);
     }
     state.counters["viewports"] = steps;
