@@ -250,7 +250,13 @@ QWidget* InfiniteListView::rowWidgetFor(const QString& key, bool takeOldest)
 {
     if (m_binder && !m_spare.isEmpty()) {
         const auto same = std::find_if(m_spare.begin(), m_spare.end(), [&key](const SpareRow& s) { return s.key == key; });
-        const auto it = same != m_spare.end() ? same : takeOldest ? m_spare.begin() : m_spare.end();
+        auto it = same != m_spare.end() ? same : takeOldest ? m_spare.begin() : m_spare.end();
+        if (same == m_spare.end() && takeOldest && m_kindOf) {
+            const int kind = m_kindOf(key);
+            const auto alike = std::find_if(m_spare.begin(), m_spare.end(), [&](const SpareRow& s) { return m_kindOf(s.key) == kind; });
+            if (alike != m_spare.end())
+                it = alike;
+        }
         if (it == m_spare.end())
             return newRowWidget(key);
         QWidget* w = it->widget;

@@ -42,6 +42,9 @@ public:
     // `binder` instead of being made anew, and a row that comes back first gets the widget
     // that showed it last. Without a binder each row in view is made.
     void setRowBinder(RowBinder binder) { m_binder = std::move(binder); }
+    // Rows of one kind bind a spare that showed that kind cheaper: a new row takes the oldest
+    // spare of its kind before the oldest of all.
+    void setRowKind(std::function<int(const QString& key)> kindOf) { m_kindOf = std::move(kindOf); }
     [[nodiscard]] bool hasMore() const { return m_hasMore; }
 
     // Rows go in before the row at `index` (0: the top; itemCount(): the end). A key
@@ -109,6 +112,7 @@ private:
     RowFactory m_factory;
     RowPainter m_painter;
     RowBinder m_binder;
+    std::function<int(const QString& key)> m_kindOf;
     AsyncAction m_onLoadMore, m_onRefresh;
     std::optional<int> m_loadMoreWithin;
     ListRows m_rows;
