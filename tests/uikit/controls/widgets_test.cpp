@@ -1010,3 +1010,38 @@ TEST(SmartSelectableText, PaintsMeasuresAndSelectsAsAPlainLabelThroughChanges)
 }
 
 } // namespace
+
+// With row kinds, a row scrolled in takes a spare that last showed its kind when there is one.
+TEST(InfiniteList, ARowTakesASpareOfItsKindFirst)
+{
+    int binds = 0, acrossKinds = 0;
+    auto kindOf = [](const QString& key) { return key.toInt() % 3; };
+    InfiniteListView list(
+        [&](const QString& key) {
+            auto* card = new ItemCard([](const QString&) {});
+            card->bind(key);
+            return card;
+        },
+        nullptr);
+    list.setRowBinder([&](QWidget* row, const QString& key) {
+        auto* card = static_cast<ItemCard*>(row);
+        ++binds;
+        if (kindOf(card->m_key) != kindOf(key))
+            ++acrossKinds;
+        card->bind(key);
+        return true;
+    });
+    list.setRowKind(kindOf);
+    list.resize(300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QList<ListRow> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.append({QString::number(i), 40});
+    list.insertRows(0, rows);
+    QScrollBar* bar = list.verticalScrollBar();
+    for (int v = 0; v <= bar->maximum(); v += list.viewport()->height())
+        bar->setValue(v);
+    ASSERT_GT(binds, 50);
+    EXPECT_LT(acrossKinds, binds / 10) << acrossKinds << " of " << binds << " binds changed the kind";
+}
