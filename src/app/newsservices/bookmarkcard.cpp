@@ -398,8 +398,8 @@ void setTextColor(QWidget* w, const QColor& color)
 // an entry needs them; later entries set their text.
 class ExpandableText : public QWidget {
 public:
-    ExpandableText(int width, std::function<void(bool)> setExpanded, std::function<void()> made, QWidget* parent)
-        : QWidget(parent), m_width(width), m_setExpanded(std::move(setExpanded)), m_made(std::move(made))
+    ExpandableText(int width, std::function<void(bool)> setExpanded, QWidget* parent)
+        : QWidget(parent), m_width(width), m_setExpanded(std::move(setExpanded))
     {
         m_col = new QVBoxLayout(this);
         m_col->setContentsMargins(0, 0, 0, 0);
@@ -439,7 +439,6 @@ private:
             m_whole->setFixedWidth(m_width);
             m_wholeBox = new FixedWidthTextBox(m_whole, m_width, this);
             m_col->insertWidget(0, m_wholeBox);
-            m_made();
         }
         m_whole->setFont(font);
         setTextColor(m_whole, color);
@@ -466,7 +465,6 @@ private:
         m_marker->setObjectName(QStringLiteral("collapseMarker"));
         m_marker->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         m_col->insertWidget(m_col->indexOf(m_wholeBox) + 1, m_marker, 0, Qt::AlignLeft);
-        m_made();
     }
 
     void showFolded(const QString& text, const QFont& font, const QColor& color, int limit)
@@ -487,7 +485,6 @@ private:
             m_folded->setFixedWidth(m_width);
             m_foldedBox = new FixedWidthTextBox(m_folded, m_width, this);
             m_col->addWidget(m_foldedBox);
-            m_made();
         }
         m_folded->show();
         m_foldedBox->show();
@@ -495,7 +492,6 @@ private:
 
     const int m_width;
     const std::function<void(bool)> m_setExpanded;
-    const std::function<void()> m_made;
     QVBoxLayout* m_col = nullptr;
     SmartSelectableText* m_whole = nullptr;
     FixedWidthTextBox* m_wholeBox = nullptr;
@@ -554,13 +550,6 @@ struct BookmarkListCard::Parts {
 
     [[nodiscard]] QList<QWidget*> bodies() const { return {flash, interp, intp, calendar, raw, placeholder}; }
 };
-
-template <typename W, typename... A>
-W* BookmarkListCard::make(A&&... args)
-{
-    ++m_partsMade;
-    return new W(std::forward<A>(args)...);
-}
 
 BookmarkListCard::BookmarkListCard(BookmarkListItemModel item, QString folderLabel, int width, QWidget* parent)
     : QWidget(parent), m_item(std::move(item)), m_folderLabel(std::move(folderLabel)), m_width(width)
@@ -712,7 +701,7 @@ void BookmarkListCard::bind()
         flashCalendar = f->toCalendarNewsModel(m_item.activeTime, m_item.hot) != nullptr;
     if (!flashCalendar && type != BookmarkItemType::intp && !m_headerTime.isEmpty()) {
         if (!parts.time) {
-            parts.time = make<BookmarkCardTimeHeader>(m_headerTime, FontTable::digitFont(13), SkinMgr::onSurfaceLow(), this);
+            parts.time = new BookmarkCardTimeHeader(m_headerTime, FontTable::digitFont(13), SkinMgr::onSurfaceLow(), this);
             parts.time->setObjectName(QStringLiteral("cardHeader"));
             m_column->insertWidget(0, parts.time);
         }
@@ -726,7 +715,7 @@ void BookmarkListCard::bind()
             parts.intpHeader = nullptr;
         }
         if (!parts.intpHeader) {
-            parts.intpHeader = make<QWidget>(this);
+            parts.intpHeader = new QWidget(this);
             parts.intpHeader->setObjectName(QStringLiteral("cardHeader"));
             auto* h = new QHBoxLayout(parts.intpHeader);
             h->setContentsMargins(0, 0, 0, 0);
@@ -786,7 +775,6 @@ QWidget* BookmarkListCard::calendarView(const NewsModelPtr& model, const QString
         parts.calendar = nullptr;
     }
     const auto& calendar = BookmarkCardViews::current().calendar;
-    ++m_partsMade;
     // The composition root installs the feed's view.
     QWidget* view = calendar ? calendar(model, SkinMgr::onSurfaceLow(), timeText, this) : nullptr;
     CORE_ASSERT(view, view = new QWidget(this));
@@ -807,12 +795,12 @@ QWidget* BookmarkListCard::rawText(const ordered_json& raw, int lines, QWidget*)
         parts.raw = nullptr;
     }
     if (!parts.raw) {
-        parts.rawText = make<SmartSelectableText>(m_bodyText, true, lines, this);
+        parts.rawText = new SmartSelectableText(m_bodyText, true, lines, this);
         parts.rawText->setWordWrap(true);
         parts.rawText->setFont(FontTable::uiFont(14));
         setTextColor(parts.rawText, SkinMgr::onSurface());
         parts.rawText->setFixedWidth(m_width - 24);
-        parts.raw = make<FixedWidthTextBox>(parts.rawText, m_width - 24, this);
+        parts.raw = new FixedWidthTextBox(parts.rawText, m_width - 24, this);
         parts.rawLines = lines;
         insertBody(parts.raw);
     }
@@ -833,7 +821,7 @@ QWidget* BookmarkListCard::placeholderFor(const QString& vipTitle, QWidget*)
         parts.placeholder = nullptr;
     }
     if (!parts.placeholder) {
-        parts.placeholder = make<BookmarkVipUnlockPlaceholder>(m_item.itemId, vipTitle, this);
+        parts.placeholder = new BookmarkVipUnlockPlaceholder(m_item.itemId, vipTitle, this);
         parts.placeholderTitle = vipTitle.trimmed();
         insertBody(parts.placeholder);
     }
@@ -892,7 +880,7 @@ QWidget* BookmarkListCard::_buildFlashBlock(const FlashBookmarkPayload& p)
     const QColor bodyColor = vip ? pal.onzviplight : p.important != 0 ? pal.important : pal.onSurface;
     Parts& parts = *m_parts;
     if (!parts.flash) {
-        parts.flash = make<QWidget>(this);
+        parts.flash = new QWidget(this);
         parts.flash->setObjectName(QStringLiteral("flashSection"));
         auto* col = new QVBoxLayout(parts.flash);
         col->setContentsMargins(0, 0, 0, 0);
@@ -904,7 +892,7 @@ QWidget* BookmarkListCard::_buildFlashBlock(const FlashBookmarkPayload& p)
         if (!parts.flashTitle) {
             parts.flashTitle = cardLabel(title, FontTable::uiFont(16, 700), titleColor, parts.flash);
             parts.flashTitle->setObjectName(QStringLiteral("flashTitle"));
-            parts.flashTitleBox = make<FixedWidthTextBox>(parts.flashTitle, m_width - 24, parts.flash);
+            parts.flashTitleBox = new FixedWidthTextBox(parts.flashTitle, m_width - 24, parts.flash);
             col->insertWidget(0, parts.flashTitleBox);
         }
         parts.flashTitle->setText(title);
@@ -931,7 +919,7 @@ QWidget* BookmarkListCard::_buildFlashBlock(const FlashBookmarkPayload& p)
         parts.picture = nullptr;
     }
     if (showPicture && !parts.picture) {
-        auto* image = make<ImageScalingWidget>(pic, 180, 120, parts.flash);
+        auto* image = new ImageScalingWidget(pic, 180, 120, parts.flash);
         image->setCursor(Qt::PointingHandCursor);
         image->setFixedSize(180, 120);
         parts.picture = image;
@@ -971,7 +959,7 @@ QWidget* BookmarkListCard::_buildIntpBlock(const IntpBookmarkPayload& p)
     m_bodyText = text;
     Parts& parts = *m_parts;
     if (!parts.intp) {
-        parts.intp = make<QWidget>(this);
+        parts.intp = new QWidget(this);
         auto* col = new QVBoxLayout(parts.intp);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(8);
@@ -996,7 +984,6 @@ QWidget* BookmarkListCard::_buildIntpBlock(const IntpBookmarkPayload& p)
     if (calendar && !parts.intpCalendar) {
         const auto& view = BookmarkCardViews::current().calendar;
         CORE_ASSERT(view, return parts.intp);
-        ++m_partsMade;
         parts.intpCalendar = view(calendar, SkinMgr::onSurfaceLow(), QString(), parts.intp);
         parts.intpCalendarSource = source;
         col->addWidget(parts.intpCalendar);
@@ -1010,12 +997,9 @@ QWidget* BookmarkListCard::_buildIntpBlock(const IntpBookmarkPayload& p)
 QWidget* BookmarkListCard::_buildExpandableBodyText(const QString&, const QFont&, const QColor&, int, qreal, QWidget* parent)
 {
     QPointer<BookmarkListCard> self(this);
-    return make<ExpandableText>(m_width - 24, [self](bool expanded) {
+    return new ExpandableText(m_width - 24, [self](bool expanded) {
         if (self)
             self->setExpanded(expanded);
-    }, [self] {
-        if (self)
-            ++self->m_partsMade;
     }, parent);
 }
 
@@ -1030,7 +1014,7 @@ void BookmarkListCard::_buildFooterRow()
     Parts& parts = *m_parts;
     QPointer<BookmarkListCard> self(this);
     if (!parts.footer) {
-        parts.footer = make<QWidget>(this);
+        parts.footer = new QWidget(this);
         parts.footer->setObjectName(QStringLiteral("cardFooter"));
         parts.footerRow = new QHBoxLayout(parts.footer);
         parts.footerRow->setContentsMargins(0, 0, 0, 0);
@@ -1062,7 +1046,6 @@ void BookmarkListCard::_buildFooterRow()
         parts.notice = cardLabel(QStringLiteral("以上内容由DeepSeek满血版生成，仅供参考"), FontTable::uiFont(11), SkinMgr::onSurfaceLow(),
                                  parts.footer, false);
         parts.notice->setObjectName(QStringLiteral("aiNotice"));
-        ++m_partsMade;
         h->insertWidget(0, parts.notice);
     }
     if (parts.notice) {
@@ -1071,7 +1054,7 @@ void BookmarkListCard::_buildFooterRow()
     }
     if (!m_folderLabel.isEmpty()) {
         if (!parts.folder) {
-            parts.folder = make<ChipLabel>(m_folderLabel, SkinMgr::onSurfaceLow(), SkinMgr::surfaceLight(), 110, [self] {
+            parts.folder = new ChipLabel(m_folderLabel, SkinMgr::onSurfaceLow(), SkinMgr::surfaceLight(), 110, [self] {
                 if (self)
                     self->_showFolderPopupDesktop();
             }, parts.footer);
@@ -1087,7 +1070,7 @@ void BookmarkListCard::_buildFooterRow()
     }
     if (!m_item.hot.isEmpty()) {
         if (!parts.hot) {
-            parts.hot = make<ChipLabel>(m_item.hot, BookmarkHotStyle::foreground(m_item.hot), BookmarkHotStyle::background(m_item.hot), 60,
+            parts.hot = new ChipLabel(m_item.hot, BookmarkHotStyle::foreground(m_item.hot), BookmarkHotStyle::background(m_item.hot), 60,
                                         std::function<void()>(), parts.footer);
             parts.hot->setObjectName(QStringLiteral("hotTag"));
             h->insertWidget(at, parts.hot);
@@ -1114,7 +1097,7 @@ void BookmarkListCard::_buildFooterRow()
         parts.strip = nullptr;
     }
     if (!m_remarks.isEmpty() && !parts.strip) {
-        auto* strip = make<QScrollArea>(parts.footer);
+        auto* strip = new QScrollArea(parts.footer);
         strip->setObjectName(QStringLiteral("remarkStrip"));
         strip->setFrameShape(QFrame::NoFrame);
         strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -142,10 +142,6 @@ public:
     [[nodiscard]] NewsModelPtr _resolveShareNewsModel() const;
     [[nodiscard]] static NewsModelPtr _tryResolveCalendarModel(const InterpBookmarkPayload& payload);
 
-    // How many widgets the card has made since it was built: a card given another entry
-    // sets the texts of the parts it has, it does not make them again.
-    [[nodiscard]] int partsMade() const { return m_partsMade; }
-
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -164,8 +160,6 @@ private:
     QWidget* rawText(const ordered_json& raw, int lines, QWidget* parent);
     QWidget* placeholderFor(const QString& vipTitle, QWidget* parent);
     void openRemark(const FlashBookmarkRemark& remark);
-    template <typename W, typename... A>
-    W* make(A&&... args);
 
     BookmarkListItemModel m_item;
     QString m_folderLabel;
@@ -183,7 +177,6 @@ private:
     QStringList m_chipLabels;
     QList<FlashBookmarkRemark> m_remarks;
     std::unique_ptr<Parts> m_parts;
-    int m_partsMade = 0;
     QString m_skin;
 };
 
