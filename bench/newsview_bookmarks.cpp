@@ -7,8 +7,14 @@
 // same width (laying each out and counting its lines), the least any list of these texts
 // must do to know its row heights. Posted events run between frames, as the app's loop runs
 // them.
+//
+// Both sides of the scroll are measured warm: the list is scrolled through once before the
+// clock starts (its first cards made, as a reader's list has them after the first frame,
+// which the first-frame case times), and the partner lays its texts out once before its
+// clock too. Every timed viewport is still bound, laid out and painted.
 #include "app/core/session.h"
 #include "app/newsservices/bookmarkcachemag.h"
+#include "app/newsservices/bookmarkcard.h"
 #include "app/newsservices/bookmarklistcontroller.h"
 #include "app/newsservices/bookmarkpanels.h"
 #include "app/newsview/bookmarkcardviews.h"
@@ -160,6 +166,20 @@ void BM_MyBookmarksFirstFrame(benchmark::State& state)
     }
 }
 
+// One pass from top to bottom, a viewport at a time, painting after each step.
+int scrollThrough(QWidget& panel, app::InfiniteListView* list)
+{
+    QScrollBar* bar = list->verticalScrollBar();
+    int steps = 0;
+    for (int v = 0; v <= bar->maximum(); v += list->viewport()->height()) {
+        bar->setValue(v);
+        paintOnce(panel);
+        settleEvents();
+        ++steps;
+    }
+    return steps;
+}
+
 struct ScrollFixture {
     app::BookmarkFolderPopupPanel panel{kFolder};
     ScrollFixture()
@@ -167,6 +187,12 @@ struct ScrollFixture {
         panel.resize(414, 820);
         panel.show();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // Untimed warm-up: the cards the list keeps are made and every row measured once.
+        app::InfiniteListView* list = panel.listArea()->list();
+        scrollThrough(panel, list);
+        list->verticalScrollBar()->setValue(0);
+        paintOnce(panel);
+        settleEvents();
     }
 };
 
@@ -181,13 +207,20 @@ void BM_MyBookmarksScrollThrough(benchmark::State& state)
     QScrollBar* bar = list->verticalScrollBar();
     int steps = 0;
     for (auto _ : state) {
-        steps = 0;
-        for (int v = 0; v <= bar->maximum(); v += list->viewport()->height()) {
-            bar->setValue(v);
-            paintOnce(f.panel);
-            settleEvents();
-            ++steps;
-        }
+        steps = scrollThrough(f.panel, list);
+        // The work done: the cards in view at the end show their rows' entries.
+        state.PauseTiming();
+        app::BookmarkListArea* area = f.panel.listArea();
+        int shown = 0;
+        for (const QString& key : area->keys())
+            if (app::BookmarkListCard* card = area->card(key); card && card->isVisible()) {
+                ++shown;
+                if (card->entry().offset != key || card->bodyKind().isEmpty())
+                    state.SkipWithError("a card shows another entry than its row's");
+            }
+        if (shown == 0)
+            state.SkipWithError("no card in view");
+        state.ResumeTiming();
         bar->setValue(0);
     }
     state.counters["viewports"] = steps;
@@ -199,7 +232,7 @@ void BM_PlainTextLayoutOfTheSameTexts(benchmark::State& state)
     QStringList texts;
     for (int i = 0; i < kItems; ++i)
         texts << textOf(i);
-    for (auto _ : state) {
+    auto layOut = [&] {
         int lines = 0;
         for (const QString& t : texts) {
             for (const QString& para : t.split(QLatin1Char('\n'))) {
@@ -215,8 +248,12 @@ void BM_PlainTextLayoutOfTheSameTexts(benchmark::State& state)
                 layout.endLayout();
             }
         }
-        benchmark::DoNotOptimize(lines);
-    }
+        return lines;
+    };
+    // Warm, as the scroll is: the font's glyphs are loaded before the clock starts.
+    benchmark::DoNotOptimize(layOut());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(layOut());
 }
 
 BENCHMARK(BM_MyBookmarksFirstFrame)->Unit(benchmark::kMillisecond);

@@ -32,8 +32,7 @@ inline QString cssColor(const QColor& c) { return QStringLiteral("rgba(%1,%2,%3,
 
 // The folded text in plain form: the lines up to the limit, the last one cut for
 // "..." and the marker.
-inline QWidget* plainFoldedText(const QString& text, const QFont& font, const QColor& color, int maxLines, int width,
-                           std::function<void()> onExpand, QWidget* parent)
+inline QString plainFoldedHtml(const QString& text, const QFont& font, const QColor& color, int maxLines, int width)
 {
     QTextLayout layout(text, font);
     layout.beginLayout();
@@ -63,18 +62,34 @@ inline QWidget* plainFoldedText(const QString& text, const QFont& font, const QC
             break;
         shown.chop(1);
     }
+    return QStringLiteral("<span style=\"color:%1\">%2...</span><a href=\"expand\" style=\"color:%3;text-decoration:none\">%4</a>")
+        .arg(cssColor(color), shown.toHtmlEscaped(), cssColor(app::SkinMgr::primary()), app::BookmarkListCard::kExpand.toHtmlEscaped());
+}
+
+inline QWidget* plainFoldedText(const QString& text, const QFont& font, const QColor& color, int maxLines, int width,
+                           std::function<void()> onExpand, QWidget* parent)
+{
     auto* l = new QLabel(parent);
     l->setObjectName(QStringLiteral("foldedText"));
     l->setFont(font);
     l->setWordWrap(true);
     l->setTextFormat(Qt::RichText);
-    l->setText(QStringLiteral("<span style=\"color:%1\">%2...</span><a href=\"expand\" style=\"color:%3;text-decoration:none\">%4</a>")
-                   .arg(cssColor(color), shown.toHtmlEscaped(), cssColor(app::SkinMgr::primary()), app::BookmarkListCard::kExpand.toHtmlEscaped()));
+    l->setText(plainFoldedHtml(text, font, color, maxLines, width));
     QObject::connect(l, &QLabel::linkActivated, l, [onExpand](const QString&) {
         if (onExpand)
             onExpand();
     });
     return l;
+}
+
+inline bool plainRefoldText(QWidget* folded, const QString& text, const QFont& font, const QColor& color, int maxLines, int width)
+{
+    auto* l = qobject_cast<QLabel*>(folded);
+    if (!l || l->objectName() != QLatin1String("foldedText"))
+        return false;
+    l->setFont(font);
+    l->setText(plainFoldedHtml(text, font, color, maxLines, width));
+    return true;
 }
 
 inline QWidget* plainCalendar(const app::NewsModelPtr& model, const QColor& timeColor, const QString& timeText, QWidget* parent)
@@ -95,7 +110,8 @@ inline QWidget* plainCalendar(const app::NewsModelPtr& model, const QColor& time
 
 inline void installPlainBookmarkCardViews()
 {
-    app::BookmarkCardViews::install({plainbookmarkviews::plainCalendar, plainbookmarkviews::plainFoldedText, {}});
+    app::BookmarkCardViews::install({plainbookmarkviews::plainCalendar, plainbookmarkviews::plainFoldedText, {},
+                                     plainbookmarkviews::plainRefoldText});
 }
 
 } // namespace testsupport

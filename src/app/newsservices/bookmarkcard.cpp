@@ -67,13 +67,28 @@ QLabel* cardLabel(const QString& text, const QFont& font, QColor color, QWidget*
 class ChipLabel : public QWidget {
 public:
     ChipLabel(QString text, QColor fg, QColor bg, int maxWidth, std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_text(std::move(text)), m_fg(fg), m_bg(bg), m_onTap(std::move(onTap))
+        : QWidget(parent), m_text(std::move(text)), m_fg(fg), m_bg(bg), m_maxWidth(maxWidth), m_onTap(std::move(onTap))
     {
         setFont(FontTable::uiFont(12, 500));
-        const int w = std::min(maxWidth, QFontMetrics(font()).horizontalAdvance(m_text) + 16);
-        setFixedSize(w, 22);
+        setFixedSize(widthFor(m_text), 22);
         if (m_onTap)
             setCursor(Qt::PointingHandCursor);
+    }
+    void setText(const QString& text)
+    {
+        if (text == m_text)
+            return;
+        m_text = text;
+        setFixedSize(widthFor(m_text), 22);
+        update();
+    }
+    void setColors(QColor fg, QColor bg)
+    {
+        if (fg == m_fg && bg == m_bg)
+            return;
+        m_fg = fg;
+        m_bg = bg;
+        update();
     }
     QString m_text;
     QColor m_fg, m_bg;
@@ -99,6 +114,8 @@ protected:
     }
 
 private:
+    int widthFor(const QString& text) const { return std::min(m_maxWidth, QFontMetrics(font()).horizontalAdvance(text) + 16); }
+    int m_maxWidth;
     std::function<void()> m_onTap;
 };
 
@@ -115,6 +132,12 @@ public:
     }
     QSize sizeHint() const override { return {m_width, textHeight()}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The text was given another text: its height is asked again.
+    void invalidate()
+    {
+        m_height = -1;
+        updateGeometry();
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override { m_text->setGeometry(rect()); }
@@ -192,6 +215,16 @@ QSize BookmarkCardTimeHeader::sizeHint() const
     return m_hint;
 }
 
+void BookmarkCardTimeHeader::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_hint = QSize();
+    updateGeometry();
+    update();
+}
+
 void BookmarkCardTimeHeader::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::FontChange) {
@@ -259,6 +292,8 @@ BookmarkVipUnlockPlaceholder::BookmarkVipUnlockPlaceholder(QString itemId, QStri
     connect(button, &QAbstractButton::clicked, this, [this] { tap(); });
     col->addWidget(button);
 }
+
+void BookmarkVipUnlockPlaceholder::setItemId(const QString& itemId) { m_itemId = itemId; }
 
 void BookmarkVipUnlockPlaceholder::tap()
 {
@@ -347,6 +382,175 @@ BookmarkTextLines bookmarkTextLines(const QString& text, const QFont& font, int 
 
 // ---------------------------------------------------------------- card
 
+namespace {
+
+void setTextColor(QWidget* w, const QColor& color)
+{
+    if (w->palette().color(QPalette::WindowText) == color)
+        return;
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, color);
+    w->setPalette(pal);
+}
+
+// A body text a card keeps from entry to entry: whole and selectable, unfolded with the
+// collapse marker, or folded by the borrowed view. A form's widgets are made the first time
+// an entry needs them; later entries set their text.
+class ExpandableText : public QWidget {
+public:
+    ExpandableText(int width, std::function<void(bool)> setExpanded, QWidget* parent)
+        : QWidget(parent), m_width(width), m_setExpanded(std::move(setExpanded))
+    {
+        m_col = new QVBoxLayout(this);
+        m_col->setContentsMargins(0, 0, 0, 0);
+        m_col->setSpacing(2);
+    }
+
+    // Shows `text` in the form its line count and the expanded flag give; returns the marker.
+    QString bind(const QString& text, const QFont& font, const QColor& color, int limit, qreal lineHeight, bool expanded)
+    {
+        const BookmarkTextLines lines = bookmarkTextLines(text, font, m_width, lineHeight);
+        const bool fits = lines.count <= limit || (lines.count == limit + 1 && lines.lastWidth < 0.9 * m_width);
+        if (fits || expanded) {
+            showWhole(text, font, color, lineHeight);
+            if (!fits && !m_marker)
+                makeMarker(font);
+            if (m_marker)
+                m_marker->setVisible(!fits);
+            if (m_foldedBox)
+                m_foldedBox->hide();
+            return fits ? QString() : BookmarkListCard::kCollapse;
+        }
+        showFolded(text, font, color, limit);
+        if (m_wholeBox)
+            m_wholeBox->hide();
+        if (m_marker)
+            m_marker->hide();
+        return BookmarkListCard::kExpand;
+    }
+
+private:
+    void showWhole(const QString& text, const QFont& font, const QColor& color, qreal lineHeight)
+    {
+        if (!m_whole) {
+            m_whole = new SmartSelectableText(QString(), true, std::nullopt, this);
+            m_whole->setObjectName(QStringLiteral("bodyText"));
+            m_whole->setWordWrap(true);
+            m_whole->setFixedWidth(m_width);
+            m_wholeBox = new FixedWidthTextBox(m_whole, m_width, this);
+            m_col->insertWidget(0, m_wholeBox);
+        }
+        m_whole->setFont(font);
+        setTextColor(m_whole, color);
+        // The AI answers read at one and a half lines.
+        if (lineHeight > 1.0) {
+            m_whole->setTextFormat(Qt::RichText);
+            m_whole->setText(QStringLiteral("<div style=\"line-height:%1%\">%2</div>")
+                                 .arg(int(lineHeight * 100))
+                                 .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>"))));
+        } else {
+            m_whole->setTextFormat(Qt::AutoText);
+            m_whole->setText(text);
+        }
+        m_whole->show();
+        m_wholeBox->invalidate();
+        m_wholeBox->show();
+    }
+
+    void makeMarker(const QFont& font)
+    {
+        const MyTextStyle markerStyle{double(font.pixelSize()), 400, SkinMgr::primary()};
+        m_marker = new HoverText(markerStyle, markerStyle, BookmarkListCard::kCollapse, false, [cb = m_setExpanded] { cb(false); },
+                                 QMargins(), this);
+        m_marker->setObjectName(QStringLiteral("collapseMarker"));
+        m_marker->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_col->insertWidget(m_col->indexOf(m_wholeBox) + 1, m_marker, 0, Qt::AlignLeft);
+    }
+
+    void showFolded(const QString& text, const QFont& font, const QColor& color, int limit)
+    {
+        const auto& views = BookmarkCardViews::current();
+        if (m_folded && views.refoldText && views.refoldText(m_folded, text, font, color, limit, m_width)) {
+            m_foldedBox->invalidate();
+        } else {
+            if (m_foldedBox) {
+                // Its own tap may be what led here.
+                m_foldedBox->hide();
+                m_foldedBox->deleteLater();
+                m_foldedBox = nullptr;
+                m_folded = nullptr;
+            }
+            CORE_ASSERT(views.foldedText, return); // the composition root installs the feed's view
+            m_folded = views.foldedText(text, font, color, limit, m_width, [cb = m_setExpanded] { cb(true); }, this);
+            m_folded->setFixedWidth(m_width);
+            m_foldedBox = new FixedWidthTextBox(m_folded, m_width, this);
+            m_col->addWidget(m_foldedBox);
+        }
+        m_folded->show();
+        m_foldedBox->show();
+    }
+
+    const int m_width;
+    const std::function<void(bool)> m_setExpanded;
+    QVBoxLayout* m_col = nullptr;
+    SmartSelectableText* m_whole = nullptr;
+    FixedWidthTextBox* m_wholeBox = nullptr;
+    HoverText* m_marker = nullptr;
+    QWidget* m_folded = nullptr;
+    FixedWidthTextBox* m_foldedBox = nullptr;
+};
+
+// What a calendar view was made from: it has no way to take another record in place.
+QString calendarSource(const ordered_json& raw, const QString& activeTime, const QString& hot, const QString& itemId,
+                       const QString& timeText)
+{
+    return QString::fromStdString(raw.dump()) + QChar(0x1f) + activeTime + QChar(0x1f) + hot + QChar(0x1f) + itemId
+        + QChar(0x1f) + timeText;
+}
+
+} // namespace
+
+// The widgets a card has made; each is made the first time an entry needs it and kept, shown
+// or hidden, for the entries after it.
+struct BookmarkListCard::Parts {
+    BookmarkCardTimeHeader* time = nullptr;
+    QWidget* intpHeader = nullptr;
+    QLabel* intpTime = nullptr;
+    QWidget* aiIcon = nullptr;
+    QWidget* aiLabel = nullptr;
+
+    QWidget* flash = nullptr;
+    QLabel* flashTitle = nullptr;
+    FixedWidthTextBox* flashTitleBox = nullptr;
+    ExpandableText* flashText = nullptr;
+    QWidget* picture = nullptr;
+    QString pictureUrl;
+    ExpandableText* interp = nullptr;
+    QWidget* intp = nullptr;
+    ExpandableText* intpText = nullptr;
+    QWidget* intpCalendar = nullptr;
+    QString intpCalendarSource;
+    QWidget* calendar = nullptr;
+    QString calendarSource;
+    FixedWidthTextBox* raw = nullptr;
+    SmartSelectableText* rawText = nullptr;
+    int rawLines = 0;
+    BookmarkVipUnlockPlaceholder* placeholder = nullptr;
+    QString placeholderTitle;
+
+    QWidget* footer = nullptr;
+    QHBoxLayout* footerRow = nullptr;
+    QLabel* notice = nullptr;
+    ChipLabel* folder = nullptr;
+    ChipLabel* hot = nullptr;
+    QScrollArea* strip = nullptr;
+    QStringList stripLabels;
+    bool stripVip = false;
+    QSpacerItem* fill = nullptr;
+
+    [[nodiscard]] QList<QWidget*> bodies() const { return {flash, interp, intp, calendar, raw, placeholder}; }
+};
+
 BookmarkListCard::BookmarkListCard(BookmarkListItemModel item, QString folderLabel, int width, QWidget* parent)
     : QWidget(parent), m_item(std::move(item)), m_folderLabel(std::move(folderLabel)), m_width(width)
 {
@@ -358,13 +562,15 @@ BookmarkListCard::BookmarkListCard(BookmarkListItemModel item, QString folderLab
     rebuild();
 }
 
+BookmarkListCard::~BookmarkListCard() = default;
+
 void BookmarkListCard::setEntry(BookmarkListItemModel item, QString folderLabel)
 {
     if (item.id != m_item.id || item.offset != m_item.offset)
         m_expanded = false;
     m_item = std::move(item);
     m_folderLabel = std::move(folderLabel);
-    rebuild();
+    bind();
 }
 
 void BookmarkListCard::setExpanded(bool expanded)
@@ -372,7 +578,7 @@ void BookmarkListCard::setExpanded(bool expanded)
     if (m_expanded == expanded)
         return;
     m_expanded = expanded;
-    rebuild();
+    bind();
     if (onExpandedChanged)
         onExpandedChanged(expanded);
 }
@@ -383,6 +589,16 @@ int BookmarkListCard::measuredHeight() const
 {
     m_column->activate();
     return m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(m_width) : m_column->totalSizeHint().height();
+}
+
+int BookmarkListCard::kindOf(const BookmarkListItemModel& item)
+{
+    const BookmarkItemType type = item.type();
+    const BookmarkItemPayload& payload = *item.payload;
+    int kind = int(type) * 16 + int(payload.index()) * 2;
+    if (const auto* f = std::get_if<FlashBookmarkPayload>(&payload); f && type == BookmarkItemType::flash)
+        kind += (f->type == 1) + (f->data.title.trimmed().isEmpty() ? 0 : 8 * 16 * 16);
+    return kind;
 }
 
 int BookmarkListCard::estimateHeight(const BookmarkListItemModel& item, bool withFolderChip, int width, bool expanded)
@@ -434,6 +650,19 @@ int BookmarkListCard::estimateHeight(const BookmarkListItemModel& item, bool wit
     return 12 + headerHeight + (body > 0 ? body + 8 : 0) + 22 + 10;
 }
 
+namespace {
+// The skin a card's parts were coloured in.
+QString skinKey()
+{
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(SkinMgr::isDark())
+        .arg(SkinMgr::surface().rgba())
+        .arg(SkinMgr::onSurface().rgba())
+        .arg(SkinMgr::onSurfaceLow().rgba())
+        .arg(SkinMgr::primary().rgba());
+}
+} // namespace
+
 void BookmarkListCard::rebuild()
 {
     // Later: a rebuild may come from a tap on one of these widgets.
@@ -444,9 +673,21 @@ void BookmarkListCard::rebuild()
         }
         delete it;
     }
+    m_parts = std::make_unique<Parts>();
+    m_skin = skinKey();
+    bind();
+}
+
+void BookmarkListCard::bind()
+{
+    // Another skin colours every part anew.
+    if (m_skin != skinKey()) {
+        rebuild();
+        return;
+    }
+    Parts& parts = *m_parts;
     m_header = m_folderChip = m_hotTag = m_picture = nullptr;
     m_placeholder = nullptr;
-    m_remove = nullptr;
     m_bodyKind.clear();
     m_bodyText.clear();
     m_marker.clear();
@@ -459,64 +700,134 @@ void BookmarkListCard::rebuild()
     if (const auto* f = m_item.flash(); f && type == BookmarkItemType::flash)
         flashCalendar = f->toCalendarNewsModel(m_item.activeTime, m_item.hot) != nullptr;
     if (!flashCalendar && type != BookmarkItemType::intp && !m_headerTime.isEmpty()) {
-        m_header = new BookmarkCardTimeHeader(m_headerTime, FontTable::digitFont(13), SkinMgr::onSurfaceLow(), this);
-        m_header->setObjectName(QStringLiteral("cardHeader"));
-        m_column->addWidget(m_header);
+        if (!parts.time) {
+            parts.time = new BookmarkCardTimeHeader(m_headerTime, FontTable::digitFont(13), SkinMgr::onSurfaceLow(), this);
+            parts.time->setObjectName(QStringLiteral("cardHeader"));
+            m_column->insertWidget(0, parts.time);
+        }
+        parts.time->setText(m_headerTime);
+        m_header = parts.time;
     } else if (!flashCalendar) {
-        m_header = new QWidget(this);
-        m_header->setObjectName(QStringLiteral("cardHeader"));
-        auto* h = new QHBoxLayout(m_header);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(cardLabel(m_headerTime, FontTable::digitFont(13), SkinMgr::onSurfaceLow(), m_header, false));
-        h->addStretch(1);
-        if (type == BookmarkItemType::intp) {
-            auto* icon = new QLabel(m_header);
+        // An empty label measures apart from one given an empty text: the row is made for it.
+        if (parts.intpHeader && parts.intpTime->text().isEmpty() != m_headerTime.isEmpty()) {
+            parts.intpHeader->hide();
+            parts.intpHeader->deleteLater();
+            parts.intpHeader = nullptr;
+        }
+        if (!parts.intpHeader) {
+            parts.intpHeader = new QWidget(this);
+            parts.intpHeader->setObjectName(QStringLiteral("cardHeader"));
+            auto* h = new QHBoxLayout(parts.intpHeader);
+            h->setContentsMargins(0, 0, 0, 0);
+            parts.intpTime = cardLabel(m_headerTime, FontTable::digitFont(13), SkinMgr::onSurfaceLow(), parts.intpHeader, false);
+            h->addWidget(parts.intpTime);
+            h->addStretch(1);
+            auto* icon = new QLabel(parts.intpHeader);
             icon->setPixmap(SvgIcon::pixmap(QStringLiteral("assets/svg/ai_read.svg"), QSize(16, 16), devicePixelRatioF()));
             h->addWidget(icon);
-            h->addWidget(cardLabel(QStringLiteral("AI解读"), FontTable::uiFont(12, 500), SkinMgr::primary(), m_header, false));
+            parts.aiIcon = icon;
+            parts.aiLabel = cardLabel(QStringLiteral("AI解读"), FontTable::uiFont(12, 500), SkinMgr::primary(), parts.intpHeader, false);
+            h->addWidget(parts.aiLabel);
+            m_column->insertWidget(0, parts.intpHeader);
         }
-        m_column->addWidget(m_header);
+        parts.intpTime->setText(m_headerTime);
+        parts.aiIcon->setVisible(type == BookmarkItemType::intp);
+        parts.aiLabel->setVisible(type == BookmarkItemType::intp);
+        m_header = parts.intpHeader;
     }
-    if (QWidget* body = _buildBody())
-        m_column->addWidget(body);
-    m_column->addWidget(_buildFooterRow());
-    // Parts made while the card is shown would wait for a later show, and a hidden part
-    // counts for nothing in the height measured now (a fold or unfold in the list).
-    for (int i = 0; i < m_column->count(); ++i)
-        if (QWidget* w = m_column->itemAt(i)->widget())
-            w->show();
+    for (QWidget* w : {static_cast<QWidget*>(parts.time), parts.intpHeader})
+        if (w)
+            w->setVisible(w == m_header);
+
+    QWidget* body = _buildBody();
+    for (QWidget* w : parts.bodies())
+        if (w)
+            w->setVisible(w == body);
+    _buildFooterRow();
+    parts.footer->show();
+    // The kept parts' layouts hold the sizes of what they showed: children before parents,
+    // each tells its parent to ask again, so the height is measured for this entry now.
+    const QList<QWidget*> all = findChildren<QWidget*>();
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        if (!(*it)->isHidden())
+            (*it)->updateGeometry();
     updateGeometry();
     update();
 }
 
-QWidget* BookmarkListCard::calendarView(const NewsModelPtr& model, const QString& timeText, QWidget* parent)
+QWidget* BookmarkListCard::calendarView(const NewsModelPtr& model, const QString& timeText, QWidget*)
 {
     m_bodyKind = QStringLiteral("calendar");
     m_bodyText = model->content;
+    Parts& parts = *m_parts;
+    const ordered_json* raw = nullptr;
+    if (const auto* f = m_item.flash())
+        raw = &f->raw;
+    else if (const auto* c = std::get_if<CalendarBookmarkPayload>(m_item.payload.get()))
+        raw = &c->raw;
+    const QString source = calendarSource(raw ? *raw : ordered_json(), m_item.activeTime, m_item.hot, m_item.itemId, timeText)
+                           + QChar(0x1f) + m_item.itemType;
+    if (parts.calendar && parts.calendarSource == source)
+        return parts.calendar;
+    if (parts.calendar) {
+        parts.calendar->hide();
+        parts.calendar->deleteLater();
+        parts.calendar = nullptr;
+    }
     const auto& calendar = BookmarkCardViews::current().calendar;
-    CORE_ASSERT(calendar, return new QWidget(parent)); // the composition root installs the feed's view
-    return calendar(model, SkinMgr::onSurfaceLow(), timeText, parent);
+    // The composition root installs the feed's view.
+    QWidget* view = calendar ? calendar(model, SkinMgr::onSurfaceLow(), timeText, this) : nullptr;
+    CORE_ASSERT(view, view = new QWidget(this));
+    parts.calendar = view;
+    parts.calendarSource = source;
+    insertBody(view);
+    return view;
 }
 
-QWidget* BookmarkListCard::rawText(const ordered_json& raw, int lines, QWidget* parent)
+QWidget* BookmarkListCard::rawText(const ordered_json& raw, int lines, QWidget*)
 {
     m_bodyKind = QStringLiteral("raw");
     m_bodyText = bookmarkRawText(raw);
-    auto* t = new SmartSelectableText(m_bodyText, true, lines, parent);
-    t->setWordWrap(true);
-    t->setFont(FontTable::uiFont(14));
-    QPalette pal = t->palette();
-    pal.setColor(QPalette::WindowText, SkinMgr::onSurface());
-    t->setPalette(pal);
-    t->setFixedWidth(m_width - 24);
-    return new FixedWidthTextBox(t, m_width - 24, parent);
+    Parts& parts = *m_parts;
+    if (parts.raw && parts.rawLines != lines) {
+        parts.raw->hide();
+        parts.raw->deleteLater();
+        parts.raw = nullptr;
+    }
+    if (!parts.raw) {
+        parts.rawText = new SmartSelectableText(m_bodyText, true, lines, this);
+        parts.rawText->setWordWrap(true);
+        parts.rawText->setFont(FontTable::uiFont(14));
+        setTextColor(parts.rawText, SkinMgr::onSurface());
+        parts.rawText->setFixedWidth(m_width - 24);
+        parts.raw = new FixedWidthTextBox(parts.rawText, m_width - 24, this);
+        parts.rawLines = lines;
+        insertBody(parts.raw);
+    }
+    parts.rawText->setText(m_bodyText);
+    parts.rawText->show();
+    parts.raw->invalidate();
+    return parts.raw;
 }
 
-QWidget* BookmarkListCard::placeholderFor(const QString& vipTitle, QWidget* parent)
+QWidget* BookmarkListCard::placeholderFor(const QString& vipTitle, QWidget*)
 {
     m_bodyKind = QStringLiteral("placeholder");
-    m_placeholder = new BookmarkVipUnlockPlaceholder(m_item.itemId, vipTitle, parent);
-    return m_placeholder;
+    Parts& parts = *m_parts;
+    // The title row is there or not by the title: another title makes the placeholder again.
+    if (parts.placeholder && parts.placeholderTitle != vipTitle.trimmed()) {
+        parts.placeholder->hide();
+        parts.placeholder->deleteLater();
+        parts.placeholder = nullptr;
+    }
+    if (!parts.placeholder) {
+        parts.placeholder = new BookmarkVipUnlockPlaceholder(m_item.itemId, vipTitle, this);
+        parts.placeholderTitle = vipTitle.trimmed();
+        insertBody(parts.placeholder);
+    }
+    parts.placeholder->setItemId(m_item.itemId);
+    m_placeholder = parts.placeholder;
+    return parts.placeholder;
 }
 
 QWidget* BookmarkListCard::_buildBody()
@@ -539,7 +850,13 @@ QWidget* BookmarkListCard::_buildBody()
             return placeholderFor({}, this);
         m_bodyKind = QStringLiteral("interp");
         m_bodyText = text;
-        return _buildExpandableBodyText(text, FontTable::uiFont(15), QColor::fromRgba(0xFFB45309), kIntpLines, 1.0, this);
+        Parts& parts = *m_parts;
+        if (!parts.interp) {
+            parts.interp = static_cast<ExpandableText*>(_buildExpandableBodyText({}, {}, {}, 0, 1.0, this));
+            insertBody(parts.interp);
+        }
+        m_marker = parts.interp->bind(text, FontTable::uiFont(15), QColor::fromRgba(0xFFB45309), kIntpLines, 1.0, m_expanded);
+        return parts.interp;
     }
     if (const auto* p = std::get_if<IntpBookmarkPayload>(&payload); p && type == BookmarkItemType::intp)
         return _buildIntpBlock(*p);
@@ -561,27 +878,61 @@ QWidget* BookmarkListCard::_buildFlashBlock(const FlashBookmarkPayload& p)
     const SkinPalette& pal = SkinMgr::palette();
     const QColor titleColor = vip ? pal.onzviplight : p.important != 0 ? pal.important : pal.onSurfaceHigh;
     const QColor bodyColor = vip ? pal.onzviplight : p.important != 0 ? pal.important : pal.onSurface;
-    auto* w = new QWidget(this);
-    w->setObjectName(QStringLiteral("flashSection"));
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(6);
-    if (!title.isEmpty()) {
-        auto* t = cardLabel(title, FontTable::uiFont(16, 700), titleColor, w);
-        t->setObjectName(QStringLiteral("flashTitle"));
-        col->addWidget(new FixedWidthTextBox(t, m_width - 24, w));
+    Parts& parts = *m_parts;
+    if (!parts.flash) {
+        parts.flash = new QWidget(this);
+        parts.flash->setObjectName(QStringLiteral("flashSection"));
+        auto* col = new QVBoxLayout(parts.flash);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(6);
+        insertBody(parts.flash);
     }
-    if (!body.isEmpty())
-        col->addWidget(_buildExpandableBodyText(body, FontTable::uiFont(15), bodyColor, kFlashLines, 1.0, w));
-    if (!pic.isEmpty() && pic.startsWith(QLatin1String("http"))) {
-        auto* image = new ImageScalingWidget(pic, 180, 120, w);
+    auto* col = static_cast<QVBoxLayout*>(parts.flash->layout());
+    if (!title.isEmpty()) {
+        if (!parts.flashTitle) {
+            parts.flashTitle = cardLabel(title, FontTable::uiFont(16, 700), titleColor, parts.flash);
+            parts.flashTitle->setObjectName(QStringLiteral("flashTitle"));
+            parts.flashTitleBox = new FixedWidthTextBox(parts.flashTitle, m_width - 24, parts.flash);
+            col->insertWidget(0, parts.flashTitleBox);
+        }
+        parts.flashTitle->setText(title);
+        setTextColor(parts.flashTitle, titleColor);
+        parts.flashTitle->show();
+        parts.flashTitleBox->invalidate();
+    }
+    if (parts.flashTitleBox)
+        parts.flashTitleBox->setVisible(!title.isEmpty());
+    if (!body.isEmpty()) {
+        if (!parts.flashText) {
+            parts.flashText = static_cast<ExpandableText*>(_buildExpandableBodyText({}, {}, {}, 0, 1.0, parts.flash));
+            col->insertWidget(parts.flashTitleBox ? col->indexOf(parts.flashTitleBox) + 1 : 0, parts.flashText);
+        }
+        m_marker = parts.flashText->bind(body, FontTable::uiFont(15), bodyColor, kFlashLines, 1.0, m_expanded);
+    }
+    if (parts.flashText)
+        parts.flashText->setVisible(!body.isEmpty());
+    const bool showPicture = !pic.isEmpty() && pic.startsWith(QLatin1String("http"));
+    if (parts.picture && (!showPicture || parts.pictureUrl != pic)) {
+        // A thumbnail loads its one address.
+        parts.picture->hide();
+        parts.picture->deleteLater();
+        parts.picture = nullptr;
+    }
+    if (showPicture && !parts.picture) {
+        auto* image = new ImageScalingWidget(pic, 180, 120, parts.flash);
         image->setCursor(Qt::PointingHandCursor);
         image->setFixedSize(180, 120);
-        m_picture = image;
+        parts.picture = image;
+        parts.pictureUrl = pic;
         col->addWidget(image, 0, Qt::AlignLeft);
     }
-    return w;
+    if (parts.picture) {
+        parts.picture->show();
+        m_picture = parts.picture;
+    }
+    return parts.flash;
 }
+
 
 NewsModelPtr BookmarkListCard::_tryResolveCalendarModel(const InterpBookmarkPayload& payload)
 {
@@ -599,114 +950,147 @@ QWidget* BookmarkListCard::_buildIntpBlock(const IntpBookmarkPayload& p)
         return nullptr;
     m_bodyKind = QStringLiteral("intp");
     m_bodyText = text;
-    auto* w = new QWidget(this);
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
-    if (!text.isEmpty())
-        col->addWidget(_buildExpandableBodyText(text, FontTable::uiFont(15), SkinMgr::onSurface(), kIntpLines, 1.5, w));
-    if (calendar) {
-        const auto& view = BookmarkCardViews::current().calendar;
-        CORE_ASSERT(view, return w);
-        col->addWidget(view(calendar, SkinMgr::onSurfaceLow(), QString(), w));
-    }
-    return w;
-}
-
-QWidget* BookmarkListCard::_buildExpandableBodyText(const QString& text, const QFont& font, const QColor& color, int limit,
-                                                    qreal lineHeight, QWidget* parent)
-{
-    if (text.trimmed().isEmpty())
-        return nullptr;
-    const int width = m_width - 24;
-    const BookmarkTextLines lines = bookmarkTextLines(text, font, width, lineHeight);
-    const bool fits = lines.count <= limit || (lines.count == limit + 1 && lines.lastWidth < 0.9 * width);
-    auto selectable = [&](const QString& shown) {
-        auto* t = new SmartSelectableText(shown, true, std::nullopt, parent);
-        t->setObjectName(QStringLiteral("bodyText"));
-        t->setWordWrap(true);
-        t->setFont(font);
-        t->setFixedWidth(width);
-        QPalette pal = t->palette();
-        pal.setColor(QPalette::WindowText, color);
-        t->setPalette(pal);
-        return t;
-    };
-    auto spaced = [&](SmartSelectableText* t) {
-        // The AI answers read at one and a half lines.
-        if (lineHeight > 1.0) {
-            t->setTextFormat(Qt::RichText);
-            t->setText(QStringLiteral("<div style=\"line-height:%1%\">%2</div>")
-                           .arg(int(lineHeight * 100))
-                           .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>"))));
-        }
-        return t;
-    };
-    auto boxed = [&](QWidget* t, QWidget* in) { return new FixedWidthTextBox(t, width, in); };
-    if (fits)
-        return boxed(spaced(selectable(text)), parent);
-    QPointer<BookmarkListCard> self(this);
-    if (m_expanded) {
-        m_marker = kCollapse;
-        auto* box = new QWidget(parent);
-        auto* col = new QVBoxLayout(box);
+    Parts& parts = *m_parts;
+    if (!parts.intp) {
+        parts.intp = new QWidget(this);
+        auto* col = new QVBoxLayout(parts.intp);
         col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(2);
-        col->addWidget(boxed(spaced(selectable(text)), box));
-        const MyTextStyle markerStyle{double(font.pixelSize()), 400, SkinMgr::primary()};
-        auto* marker = new HoverText(markerStyle, markerStyle, kCollapse, false, [self] {
-            if (self)
-                self->setExpanded(false);
-        }, QMargins(), box);
-        marker->setObjectName(QStringLiteral("collapseMarker"));
-        marker->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        col->addWidget(marker, 0, Qt::AlignLeft);
-        return box;
+        col->setSpacing(8);
+        insertBody(parts.intp);
     }
-    m_marker = kExpand;
-    const auto& foldedText = BookmarkCardViews::current().foldedText;
-    CORE_ASSERT(foldedText, return new QWidget(parent));
-    QWidget* folded = foldedText(text, font, color, limit, width, [self] {
-        if (self)
-            self->setExpanded(true);
-    }, parent);
-    folded->setFixedWidth(width);
-    return boxed(folded, parent);
+    auto* col = static_cast<QVBoxLayout*>(parts.intp->layout());
+    if (!text.isEmpty()) {
+        if (!parts.intpText) {
+            parts.intpText = static_cast<ExpandableText*>(_buildExpandableBodyText({}, {}, {}, 0, 1.5, parts.intp));
+            col->insertWidget(0, parts.intpText);
+        }
+        m_marker = parts.intpText->bind(text, FontTable::uiFont(15), SkinMgr::onSurface(), kIntpLines, 1.5, m_expanded);
+    }
+    if (parts.intpText)
+        parts.intpText->setVisible(!text.isEmpty());
+    const QString source = calendar ? QString::fromStdString(calendar->toJson().dump()) : QString();
+    if (parts.intpCalendar && parts.intpCalendarSource != source) {
+        parts.intpCalendar->hide();
+        parts.intpCalendar->deleteLater();
+        parts.intpCalendar = nullptr;
+    }
+    if (calendar && !parts.intpCalendar) {
+        const auto& view = BookmarkCardViews::current().calendar;
+        CORE_ASSERT(view, return parts.intp);
+        parts.intpCalendar = view(calendar, SkinMgr::onSurfaceLow(), QString(), parts.intp);
+        parts.intpCalendarSource = source;
+        col->addWidget(parts.intpCalendar);
+    }
+    if (parts.intpCalendar)
+        parts.intpCalendar->show();
+    return parts.intp;
 }
 
-QWidget* BookmarkListCard::_buildFooterRow()
+// The card keeps one expandable text per kind of body; `bind` fills it for an entry.
+QWidget* BookmarkListCard::_buildExpandableBodyText(const QString&, const QFont&, const QColor&, int, qreal, QWidget* parent)
 {
-    auto* row = new QWidget(this);
-    row->setObjectName(QStringLiteral("cardFooter"));
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
     QPointer<BookmarkListCard> self(this);
-    if (m_item.type() == BookmarkItemType::intp) {
-        auto* notice = cardLabel(QStringLiteral("以上内容由DeepSeek满血版生成，仅供参考"), FontTable::uiFont(11), SkinMgr::onSurfaceLow(), row, false);
-        notice->setObjectName(QStringLiteral("aiNotice"));
-        h->addWidget(notice);
+    return new ExpandableText(m_width - 24, [self](bool expanded) {
+        if (self)
+            self->setExpanded(expanded);
+    }, parent);
+}
+
+void BookmarkListCard::insertBody(QWidget* body)
+{
+    const int footer = m_parts->footer ? m_column->indexOf(m_parts->footer) : -1;
+    m_column->insertWidget(footer < 0 ? m_column->count() : footer, body);
+}
+
+void BookmarkListCard::_buildFooterRow()
+{
+    Parts& parts = *m_parts;
+    QPointer<BookmarkListCard> self(this);
+    if (!parts.footer) {
+        parts.footer = new QWidget(this);
+        parts.footer->setObjectName(QStringLiteral("cardFooter"));
+        parts.footerRow = new QHBoxLayout(parts.footer);
+        parts.footerRow->setContentsMargins(0, 0, 0, 0);
+        parts.footerRow->setSpacing(8);
+        parts.fill = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+        parts.footerRow->addSpacerItem(parts.fill);
+        m_remove = new BookmarkIconButton(QStringLiteral("assets/svg/new_sel_bookmark.svg"),
+                                          QStringLiteral("assets/dark/dark_new_sel_bookmark.svg"), QSize(20, 20), parts.footer);
+        m_remove->setObjectName(QStringLiteral("removeBookmark"));
+        connect(m_remove, &QAbstractButton::clicked, this, [this] { tapRemove(); });
+        parts.footerRow->addWidget(m_remove);
+        auto* share = new HoverableSelectableThemeSvgIcon(
+            QStringLiteral("assets/svg/new_share.svg"), QStringLiteral("assets/dark/dark_new_share.svg"),
+            SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_newselshare.svg") : QStringLiteral("assets/svg/newselshare.svg"),
+            QSize(20, 20), false, true, QStringLiteral("分享快讯"), [self] {
+                if (self)
+                    self->_showShare();
+            },
+            parts.footer);
+        share->setObjectName(QStringLiteral("shareBookmark"));
+        share->setFixedSize(20, 20);
+        parts.footerRow->addWidget(share);
+        m_column->addWidget(parts.footer);
+    }
+    QHBoxLayout* h = parts.footerRow;
+    // Left to right: the notice, the folder chip, the hot tag, the remarks or free space, the buttons.
+    int at = 0;
+    if (m_item.type() == BookmarkItemType::intp && !parts.notice) {
+        parts.notice = cardLabel(QStringLiteral("以上内容由DeepSeek满血版生成，仅供参考"), FontTable::uiFont(11), SkinMgr::onSurfaceLow(),
+                                 parts.footer, false);
+        parts.notice->setObjectName(QStringLiteral("aiNotice"));
+        h->insertWidget(0, parts.notice);
+    }
+    if (parts.notice) {
+        parts.notice->setVisible(m_item.type() == BookmarkItemType::intp);
+        ++at;
     }
     if (!m_folderLabel.isEmpty()) {
-        auto* chip = new ChipLabel(m_folderLabel, SkinMgr::onSurfaceLow(), SkinMgr::surfaceLight(), 110, [self] {
-            if (self)
-                self->_showFolderPopupDesktop();
-        }, row);
-        chip->setObjectName(QStringLiteral("folderChip"));
-        m_folderChip = chip;
-        h->addWidget(chip);
+        if (!parts.folder) {
+            parts.folder = new ChipLabel(m_folderLabel, SkinMgr::onSurfaceLow(), SkinMgr::surfaceLight(), 110, [self] {
+                if (self)
+                    self->_showFolderPopupDesktop();
+            }, parts.footer);
+            parts.folder->setObjectName(QStringLiteral("folderChip"));
+            h->insertWidget(at, parts.folder);
+        }
+        parts.folder->setText(m_folderLabel);
+        m_folderChip = parts.folder;
+    }
+    if (parts.folder) {
+        parts.folder->setVisible(!m_folderLabel.isEmpty());
+        ++at;
     }
     if (!m_item.hot.isEmpty()) {
-        auto* hot = new ChipLabel(m_item.hot, BookmarkHotStyle::foreground(m_item.hot), BookmarkHotStyle::background(m_item.hot), 60, {}, row);
-        hot->setObjectName(QStringLiteral("hotTag"));
-        m_hotTag = hot;
-        h->addWidget(hot);
+        if (!parts.hot) {
+            parts.hot = new ChipLabel(m_item.hot, BookmarkHotStyle::foreground(m_item.hot), BookmarkHotStyle::background(m_item.hot), 60,
+                                        std::function<void()>(), parts.footer);
+            parts.hot->setObjectName(QStringLiteral("hotTag"));
+            h->insertWidget(at, parts.hot);
+        }
+        parts.hot->setText(m_item.hot);
+        parts.hot->setColors(BookmarkHotStyle::foreground(m_item.hot), BookmarkHotStyle::background(m_item.hot));
+        m_hotTag = parts.hot;
+    }
+    if (parts.hot) {
+        parts.hot->setVisible(!m_item.hot.isEmpty());
+        ++at;
     }
     if (const auto* f = m_item.flash())
         m_remarks = f->remarksForFooter();
-    if (!m_remarks.isEmpty()) {
-        const bool vip = m_item.flash()->data.vipLevel == 1;
-        auto* strip = new QScrollArea(row);
+    const bool vip = !m_remarks.isEmpty() && m_item.flash()->data.vipLevel == 1;
+    for (const FlashBookmarkRemark& r : std::as_const(m_remarks)) {
+        const QString title = r.title.trimmed();
+        m_chipLabels << (title.isEmpty() ? QStringLiteral("链接") : title) + QStringLiteral(" >");
+    }
+    // The strip's chips are made for their labels; other labels make another strip.
+    if (parts.strip && (m_remarks.isEmpty() || parts.stripLabels != m_chipLabels || parts.stripVip != vip)) {
+        parts.strip->hide();
+        parts.strip->deleteLater();
+        parts.strip = nullptr;
+    }
+    if (!m_remarks.isEmpty() && !parts.strip) {
+        auto* strip = new QScrollArea(parts.footer);
         strip->setObjectName(QStringLiteral("remarkStrip"));
         strip->setFrameShape(QFrame::NoFrame);
         strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -717,13 +1101,10 @@ QWidget* BookmarkListCard::_buildFooterRow()
         ch->setContentsMargins(0, 0, 0, 0);
         ch->setSpacing(6);
         int total = 0;
-        for (int i = 0; i < m_remarks.size(); ++i) {
-            const QString title = m_remarks[i].title.trimmed();
-            const QString label = (title.isEmpty() ? QStringLiteral("链接") : title) + QStringLiteral(" >");
-            m_chipLabels << label;
+        for (int i = 0; i < m_chipLabels.size(); ++i) {
             QColor fg = SkinMgr::primary();
             fg.setAlphaF(0.88f);
-            auto* chip = new ChipLabel(label, vip ? SkinMgr::onzviplight() : fg, vip ? SkinMgr::zviplight() : SkinMgr::primaryLight(), 140,
+            auto* chip = new ChipLabel(m_chipLabels[i], vip ? SkinMgr::onzviplight() : fg, vip ? SkinMgr::zviplight() : SkinMgr::primaryLight(), 140,
                                        [self, i] {
                                            if (self)
                                                self->tapRemark(i);
@@ -737,28 +1118,24 @@ QWidget* BookmarkListCard::_buildFooterRow()
         strip->setWidget(inner);
         inner->setAutoFillBackground(false);
         strip->viewport()->setAutoFillBackground(false);
-        h->addWidget(strip, 1);
-    } else {
-        h->addStretch(1);
+        parts.strip = strip;
+        parts.stripLabels = m_chipLabels;
+        parts.stripVip = vip;
+        h->insertWidget(at, strip, 1);
     }
-    m_remove = new BookmarkIconButton(QStringLiteral("assets/svg/new_sel_bookmark.svg"),
-                                      QStringLiteral("assets/dark/dark_new_sel_bookmark.svg"), QSize(20, 20), row);
-    m_remove->setObjectName(QStringLiteral("removeBookmark"));
-    connect(m_remove, &QAbstractButton::clicked, this, [this] { tapRemove(); });
-    h->addWidget(m_remove);
-    auto* share = new HoverableSelectableThemeSvgIcon(QStringLiteral("assets/svg/new_share.svg"), QStringLiteral("assets/dark/dark_new_share.svg"),
-                                                      SkinMgr::isDark() ? QStringLiteral("assets/dark/dark_newselshare.svg")
-                                                                        : QStringLiteral("assets/svg/newselshare.svg"),
-                                                      QSize(20, 20), false, true, QStringLiteral("分享快讯"), [self] {
-                                                          if (self)
-                                                              self->_showShare();
-                                                      },
-                                                      row);
-    share->setObjectName(QStringLiteral("shareBookmark"));
-    share->setFixedSize(20, 20);
-    h->addWidget(share);
-    return row;
+    // The remarks take the free space when there are any.
+    const int fillAt = h->indexOf(parts.fill);
+    if (parts.strip) {
+        parts.strip->show();
+        h->setStretch(fillAt, 0);
+        parts.fill->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    } else {
+        h->setStretch(fillAt, 1);
+        parts.fill->changeSize(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    }
+    h->invalidate();
 }
+
 
 void BookmarkListCard::tapRemove()
 {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QVBoxLayout;
@@ -28,6 +29,7 @@ class BookmarkVipUnlockPlaceholder : public QWidget {
 public:
     BookmarkVipUnlockPlaceholder(QString itemId, QString vipTitle, QWidget* parent = nullptr);
     [[nodiscard]] QLabel* titleLabel() const { return m_title; }
+    void setItemId(const QString& itemId);
     void tap();
     [[nodiscard]] static QString vipPageUrl();
     // 900 at a device pixel ratio of 1.5 or more, else 700.
@@ -50,6 +52,10 @@ struct BookmarkCardViews {
         foldedText;
     // The share card for an item over the window.
     std::function<void(QWidget* context, const NewsModelPtr& model)> share;
+    // Puts another text into a view `foldedText` made, in place; false when it cannot (the
+    // card then makes a new one).
+    std::function<bool(QWidget* folded, const QString& text, const QFont& font, const QColor& color, int maxLines, int width)>
+        refoldText;
 
     static BookmarkCardViews& current();
     static void install(BookmarkCardViews views);
@@ -73,6 +79,7 @@ class BookmarkCardTimeHeader : public QWidget {
 public:
     BookmarkCardTimeHeader(QString text, const QFont& font, QColor color, QWidget* parent = nullptr);
     [[nodiscard]] QString text() const { return m_text; }
+    void setText(const QString& text);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -96,6 +103,7 @@ public:
     static inline const QString kCollapse = QStringLiteral(" 收\u2060起");
 
     BookmarkListCard(BookmarkListItemModel item, QString folderLabel, int width, QWidget* parent = nullptr);
+    ~BookmarkListCard() override;
 
     // Another entry resets the expanded flag; the same one keeps it.
     void setEntry(BookmarkListItemModel item, QString folderLabel);
@@ -121,6 +129,8 @@ public:
     [[nodiscard]] int measuredHeight() const;
     // A close guess of measuredHeight without building the card: the list's row height
     // until a card of the row has been made.
+    // Entries of one kind show the same parts: a card moves between them setting texts only.
+    [[nodiscard]] static int kindOf(const BookmarkListItemModel& item);
     [[nodiscard]] static int estimateHeight(const BookmarkListItemModel& item, bool withFolderChip, int width, bool expanded);
 
     // The footer's taps.
@@ -136,13 +146,16 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    struct Parts;
     void rebuild();
+    void bind();
     QWidget* _buildBody();
     QWidget* _buildFlashBlock(const FlashBookmarkPayload& p);
     QWidget* _buildIntpBlock(const IntpBookmarkPayload& p);
     QWidget* _buildExpandableBodyText(const QString& text, const QFont& font, const QColor& color, int limit,
                                       qreal lineHeight, QWidget* parent);
-    QWidget* _buildFooterRow();
+    void _buildFooterRow();
+    void insertBody(QWidget* body);
     QWidget* calendarView(const NewsModelPtr& model, const QString& timeText, QWidget* parent);
     QWidget* rawText(const ordered_json& raw, int lines, QWidget* parent);
     QWidget* placeholderFor(const QString& vipTitle, QWidget* parent);
@@ -163,6 +176,8 @@ private:
     QString m_bodyKind, m_bodyText, m_marker, m_headerTime;
     QStringList m_chipLabels;
     QList<FlashBookmarkRemark> m_remarks;
+    std::unique_ptr<Parts> m_parts;
+    QString m_skin;
 };
 
 } // namespace app

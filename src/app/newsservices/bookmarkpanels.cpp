@@ -338,6 +338,10 @@ void BookmarkListArea::refreshFromController()
         footer->setFixedHeight(36);
         m_list = new InfiniteListView([this](const QString& key) { return makeCard(key); }, footer, this);
         m_list->setRowBinder([this](QWidget* row, const QString& key) { return bindCard(row, key); });
+        m_list->setRowKind([this](const QString& key) { return BookmarkListCard::kindOf(m_items.value(key)); });
+        // Cards of five kinds and heights from a line to a dozen: a page scrolled in finds
+        // spares of its kinds instead of making cards (a card costs far more than it weighs).
+        m_list->setSpareSlack(6);
         m_list->setObjectName(QStringLiteral("bookmarkList"));
         m_list->setFrameShape(QFrame::NoFrame);
         m_list->viewport()->setAutoFillBackground(false);

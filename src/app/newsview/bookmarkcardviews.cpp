@@ -16,6 +16,13 @@ void installBookmarkCardViews()
                       std::function<void()> onExpand, QWidget* parent) -> QWidget* {
         return new HideText(text, font, color, maxLines, width, 0, std::move(onExpand), parent);
     };
+    v.refoldText = [](QWidget* folded, const QString& text, const QFont& font, const QColor& color, int maxLines, int width) {
+        auto* hide = qobject_cast<HideText*>(folded);
+        if (!hide)
+            return false;
+        hide->setContent(text, font, color, maxLines, width, 0);
+        return true;
+    };
     v.share = [](QWidget* context, const NewsModelPtr& model) { NewsShareView::open(context, model); };
     BookmarkCardViews::install(std::move(v));
 }

@@ -138,6 +138,14 @@ HideText::HideText(QString text, QFont font, QColor color, int maxLines, qreal m
     });
 }
 
+void HideText::setContent(const QString& text, const QFont& font, const QColor& color, int maxLines, qreal maxWidth,
+                          qreal reservedWidth)
+{
+    setFont(font);
+    setText(html(text, font, color, maxLines, maxWidth, reservedWidth, &m_folded, &m_shown));
+    layOutLabelTextOnceWhenNeeded(this);
+}
+
 void HideText::resizeEvent(QResizeEvent* e) { RowText::resizeEvent(e); }
 
 NewsContentTextWidget::Form NewsContentTextWidget::form(const NewsModel& model, const QColor& textColor, int width)

@@ -50,6 +50,8 @@ public:
              std::function<void()> onExpand, QWidget* parent = nullptr);
     [[nodiscard]] bool isFolded() const { return m_folded; }
     [[nodiscard]] int shownChars() const { return m_shown; }
+    // Another text in the same label (a reused row).
+    void setContent(const QString& text, const QFont& font, const QColor& color, int maxLines, qreal maxWidth, qreal reservedWidth);
     // The label's rich text (also what a row's height is measured from).
     [[nodiscard]] static QString html(const QString& text, const QFont& font, const QColor& color, int maxLines,
                                       qreal maxWidth, qreal reservedWidth, bool* folded = nullptr, int* shown = nullptr);

@@ -250,7 +250,13 @@ QWidget* InfiniteListView::rowWidgetFor(const QString& key, bool takeOldest)
 {
     if (m_binder && !m_spare.isEmpty()) {
         const auto same = std::find_if(m_spare.begin(), m_spare.end(), [&key](const SpareRow& s) { return s.key == key; });
-        const auto it = same != m_spare.end() ? same : takeOldest ? m_spare.begin() : m_spare.end();
+        auto it = same != m_spare.end() ? same : takeOldest ? m_spare.begin() : m_spare.end();
+        if (same == m_spare.end() && takeOldest && m_kindOf) {
+            const int kind = m_kindOf(key);
+            const auto alike = std::find_if(m_spare.begin(), m_spare.end(), [&](const SpareRow& s) { return m_kindOf(s.key) == kind; });
+            if (alike != m_spare.end())
+                it = alike;
+        }
         if (it == m_spare.end())
             return newRowWidget(key);
         QWidget* w = it->widget;
@@ -260,6 +266,16 @@ QWidget* InfiniteListView::rowWidgetFor(const QString& key, bool takeOldest)
         dropWidget(w);
     }
     return newRowWidget(key);
+}
+
+qsizetype InfiniteListView::spareRoom(qsizetype inView)
+{
+    if (!m_spareSlack)
+        return inView + 2;
+    // A pool of a fixed size, from the most rows seen in view: one that shrank for a page of
+    // tall rows would make its widgets again for the next page of short ones.
+    m_mostInView = std::max(m_mostInView, inView);
+    return 2 * m_mostInView + *m_spareSlack - inView;
 }
 
 QWidget* InfiniteListView::newRowWidget(const QString& key)
@@ -289,7 +305,8 @@ void InfiniteListView::layoutRows()
         // The spares kept after this layout: the rows leaving now, and older ones up to the
         // rows in view and two. A new row takes an old spare only when that many are there
         // anyway; taking the one of a row that just left would leave nothing for a scroll back.
-        const qsizetype keep = last - first + 1 + 2;
+        // With a slack, the rows leaving and the slack's oldest spares stay for a scroll back.
+        const qsizetype keep = spareRoom(last - first + 1);
         qsizetype leaving = 0;
         for (auto it = m_live.cbegin(); it != m_live.cend(); ++it)
             if (const auto at = m_rows.indexOf(it.key()); !at || *at < first || *at > last)
@@ -298,7 +315,7 @@ void InfiniteListView::layoutRows()
             const QString& key = m_rows.keyAt(i);
             QWidget* w = m_live.take(key);
             if (!w)
-                w = rowWidgetFor(key, m_spare.size() + leaving > keep);
+                w = rowWidgetFor(key, m_spareSlack ? m_spare.size() > *m_spareSlack : m_spare.size() + leaving > keep);
             if (!w)
                 continue;
             w->setGeometry(0, int(m_rows.offsetAt(i) - value), width, m_rows.heightAt(i));
@@ -318,7 +335,7 @@ void InfiniteListView::layoutRows()
     }
     m_live = std::move(inView);
     // A viewport's worth of spares (and a little) covers a scroll by a page or a jump.
-    while (m_spare.size() > m_live.size() + 2)
+    while (m_spare.size() > spareRoom(m_live.size()))
         dropWidget(m_spare.takeFirst().widget);
     m_topSpinner->raise();
 }

@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -42,6 +43,14 @@ public:
     // `binder` instead of being made anew, and a row that comes back first gets the widget
     // that showed it last. Without a binder each row in view is made.
     void setRowBinder(RowBinder binder) { m_binder = std::move(binder); }
+    // Rows of one kind bind a spare that showed that kind cheaper: a new row takes the oldest
+    // spare of its kind before the oldest of all.
+    void setRowKind(std::function<int(const QString& key)> kindOf) { m_kindOf = std::move(kindOf); }
+    // Set, the widgets kept (in view and spare) are twice the most rows seen in view at once
+    // and `rows` more, and a new row takes the oldest spare while more than `rows` are kept
+    // (unset: spares up to the rows in view and two). Rows of uneven heights or of many kinds
+    // scrolled a page at a time then come in without new widgets.
+    void setSpareSlack(int rows) { m_spareSlack = std::max(0, rows); }
     [[nodiscard]] bool hasMore() const { return m_hasMore; }
 
     // Rows go in before the row at `index` (0: the top; itemCount(): the end). A key
@@ -103,12 +112,14 @@ private:
     // bound to it when `takeOldest`, else a new one.
     [[nodiscard]] QWidget* rowWidgetFor(const QString& key, bool takeOldest);
     [[nodiscard]] QWidget* newRowWidget(const QString& key);
+    [[nodiscard]] qsizetype spareRoom(qsizetype inView);
     [[nodiscard]] std::optional<QString> keyAtViewport(QPoint pos) const;
     void setHoveredKey(const std::optional<QString>& key);
 
     RowFactory m_factory;
     RowPainter m_painter;
     RowBinder m_binder;
+    std::function<int(const QString& key)> m_kindOf;
     AsyncAction m_onLoadMore, m_onRefresh;
     std::optional<int> m_loadMoreWithin;
     ListRows m_rows;
@@ -119,6 +130,8 @@ private:
         QString key;
     };
     QList<SpareRow> m_spare;
+    std::optional<int> m_spareSlack;
+    qsizetype m_mostInView = 0;
     QWidget* m_noMore = nullptr;
     QWidget* m_footer = nullptr;
     QWidget* m_spinner = nullptr;

@@ -868,3 +868,87 @@ TEST_F(BookmarkSimTest, ACardGivenAnotherEntryShowsItAtItsHeightAndARemovalActsO
     delete folder;
     sim.bookmarks().pageOverride = {};
 }
+// A card the list gives one entry after another shows each as a card made for it would,
+// and keeps the widgets it has: a second round through the same kinds makes none anew
+// (a calendar view is made for its record).
+TEST(BookmarkCard, ACardGivenAnotherEntryShowsItAsAFreshCardAndKeepsItsWidgets)
+{
+    const ordered_json cal{{"country", "美国"}, {"name", "CPI"}, {"previous", "3.2"}, {"star", 3}};
+    const QString six = QStringList(6, QStringLiteral("短")).join(QLatin1Char('\n'));
+    auto titled = [](const char* id, const char* title, const QString& content, const char* hot) {
+        ordered_json j = flashEntry(content, id);
+        j["hot"] = hot;
+        j["folder_id"] = 3;
+        j["data"]["data"]["title"] = title;
+        return j;
+    };
+    auto answer = [](const char* id, const char* type, const char* text) {
+        return ordered_json{{"id", id}, {"item_id", id}, {"item_type", type}, {"active_time", "2025-03-08 10:00:00"}, {"offset", id},
+                            {"data", {{"id", 9}, {"interpretation", text}, {"item_id", id}, {"item_type", "flash"}}}};
+    };
+    struct Step { const char* name; ordered_json entry; QString folder; bool expanded; };
+    const Step steps[] = {
+        {"short flash", flashEntry(QStringLiteral("美元短线走强"), "1"), {}, false},
+        {"folding flash", flashEntry(six, "2"), QStringLiteral("宏观"), false},
+        {"unfolded flash", flashEntry(six, "3"), {}, true},
+        {"titled flash, hot, folder", titled("4", "快讯标题", QStringLiteral("原油库存意外下降"), "沸"), QStringLiteral("数据"), false},
+        {"title only", titled("5", "只有标题", {}, ""), {}, false},
+        {"flash calendar", {{"id", "6"}, {"item_id", "6"}, {"item_type", "flash"}, {"active_time", "2025-03-07 09:05:01"}, {"offset", "6"},
+                            {"data", {{"type", 1}, {"data", cal}}}}, {}, false},
+        {"intp", answer("7", "intp", "## 解读\n- 就业强于预期\n- 美元短线走强"), {}, false},
+        {"folding intp unfolded", answer("8", "intp", "一\n二\n三\n四\n五\n六\n七\n八"), {}, true},
+        {"interp", answer("9", "interp", "原油"), {}, false},
+        {"empty interp", answer("10", "interp", ""), {}, false},
+        {"unknown kind", {{"id", "11"}, {"item_id", "11"}, {"item_type", "Flash"}, {"active_time", "2025-03-09 11:00:00"}, {"offset", "11"},
+                          {"data", {{"a", 1}}}}, {}, false},
+    };
+    QWidget host;
+    host.resize(2 * kCardWidth + 20, 1200);
+    host.show();
+    BookmarkListCard reused(item(steps[0].entry), steps[0].folder, kCardWidth, &host);
+    reused.show();
+    auto kept = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QSet<QWidget*> out;
+        for (QWidget* w : reused.findChildren<QWidget*>()) {
+            bool calendar = false;
+            for (QWidget* a = w; a && a != &reused; a = a->parentWidget())
+                calendar = calendar || a->objectName() == QLatin1String("bookmarkCalendar");
+            if (!calendar)
+                out.insert(w);
+        }
+        return out;
+    };
+    QSet<QWidget*> afterFirstRound;
+    for (int round = 0; round < 2; ++round) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(s.name) + (round ? " (again)" : ""));
+            reused.setEntry(item(s.entry), s.folder);
+            reused.setExpanded(s.expanded);
+            BookmarkListCard fresh(item(s.entry), s.folder, kCardWidth, &host);
+            fresh.setExpanded(s.expanded);
+            fresh.show();
+            EXPECT_EQ(reused.bodyKind(), fresh.bodyKind());
+            EXPECT_EQ(reused.bodyText(), fresh.bodyText());
+            EXPECT_EQ(reused.marker(), fresh.marker());
+            EXPECT_EQ(reused.hasHeader(), fresh.hasHeader());
+            EXPECT_EQ(reused.headerTime(), fresh.headerTime());
+            EXPECT_EQ(reused.remarkChips(), fresh.remarkChips());
+            EXPECT_EQ(reused.folderChip() != nullptr, fresh.folderChip() != nullptr);
+            EXPECT_EQ(reused.hotTag() != nullptr, fresh.hotTag() != nullptr);
+            EXPECT_EQ(reused.placeholder() != nullptr, fresh.placeholder() != nullptr);
+            EXPECT_EQ(reused.hasPicture(), fresh.hasPicture());
+            const int height = fresh.measuredHeight();
+            ASSERT_EQ(reused.measuredHeight(), height);
+            reused.setGeometry(0, 0, kCardWidth, height);
+            fresh.setGeometry(kCardWidth + 10, 0, kCardWidth, height);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_EQ(reused.grab().toImage(), fresh.grab().toImage());
+            if (round == 1 && QLatin1String(s.name) != QLatin1String("flash calendar")) {
+                EXPECT_EQ(kept(), afterFirstRound) << "the card's widgets are the ones it had";
+            }
+        }
+        if (round == 0)
+            afterFirstRound = kept();
+    }
+}

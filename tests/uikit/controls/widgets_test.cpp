@@ -1010,3 +1010,82 @@ TEST(SmartSelectableText, PaintsMeasuresAndSelectsAsAPlainLabelThroughChanges)
 }
 
 } // namespace
+
+// With row kinds, a row scrolled in takes a spare that last showed its kind when there is one.
+TEST(InfiniteList, ARowTakesASpareOfItsKindFirst)
+{
+    int binds = 0, acrossKinds = 0;
+    auto kindOf = [](const QString& key) { return key.toInt() % 3; };
+    InfiniteListView list(
+        [&](const QString& key) {
+            auto* card = new ItemCard([](const QString&) {});
+            card->bind(key);
+            return card;
+        },
+        nullptr);
+    list.setRowBinder([&](QWidget* row, const QString& key) {
+        auto* card = static_cast<ItemCard*>(row);
+        ++binds;
+        if (kindOf(card->m_key) != kindOf(key))
+            ++acrossKinds;
+        card->bind(key);
+        return true;
+    });
+    list.setRowKind(kindOf);
+    list.resize(300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QList<ListRow> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.append({QString::number(i), 40});
+    list.insertRows(0, rows);
+    QScrollBar* bar = list.verticalScrollBar();
+    for (int v = 0; v <= bar->maximum(); v += list.viewport()->height())
+        bar->setValue(v);
+    ASSERT_GT(binds, 50);
+    EXPECT_LT(acrossKinds, binds / 10) << acrossKinds << " of " << binds << " binds changed the kind";
+}
+
+// With a spare slack, rows of uneven heights scrolled a page at a time come in on the widgets
+// of the first pass: the pool does not shrink for a page of tall rows and grow again after.
+TEST(InfiniteList, WithASpareSlackAPageScrollOfUnevenRowsMakesNoWidgetsAfterTheFirstPass)
+{
+    int made = 0;
+    InfiniteListView list(
+        [&](const QString& key) {
+            ++made;
+            auto* card = new ItemCard([](const QString&) {});
+            card->bind(key);
+            return card;
+        },
+        nullptr);
+    list.setRowBinder([&](QWidget* row, const QString& key) {
+        static_cast<ItemCard*>(row)->bind(key);
+        return true;
+    });
+    list.setSpareSlack(6);
+    list.resize(300, 300);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    // Runs of short rows and of tall ones: some pages hold two rows, some a dozen.
+    QList<ListRow> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.append({QString::number(i), (i / 10) % 2 ? 150 : 25 + (i % 3) * 5});
+    list.insertRows(0, rows);
+    QScrollBar* bar = list.verticalScrollBar();
+    auto pass = [&] {
+        for (int v = 0; v <= bar->maximum(); v += list.viewport()->height())
+            bar->setValue(v);
+        bar->setValue(0);
+    };
+    pass();
+    const int first = made;
+    pass();
+    pass();
+    EXPECT_EQ(made, first) << "the later passes made widgets";
+    for (int i = 0; i < list.itemCount(); ++i) {
+        if (auto* card = static_cast<ItemCard*>(list.rowWidget(list.rows().keyAt(i)))) {
+            EXPECT_EQ(card->m_key, list.rows().keyAt(i));
+        }
+    }
+}
