@@ -11,6 +11,7 @@
 #include "webpane/webviewpanel.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -97,8 +98,13 @@ QString jsStringLiteral(const QString& text)
 
 QString urlWithNight(const QString& url, bool dark)
 {
-    return url + (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + QStringLiteral("night=")
-           + (dark ? QLatin1Char('1') : QLatin1Char('0'));
+    const QString value = dark ? QStringLiteral("1") : QStringLiteral("0");
+    // An address made under the other skin already names its night; the page reads the first
+    // one, so every earlier value is set to the skin shown now.
+    static const QRegularExpression earlier(QStringLiteral("([?&])night=[^&#]*"));
+    QString out = url;
+    out.replace(earlier, QStringLiteral("\\1night=") + value);
+    return out + (out.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + QStringLiteral("night=") + value;
 }
 
 // ---------------------------------------------------------------- bridge
@@ -271,6 +277,26 @@ ProView::ProView(QString url, QWidget* parent, ProBridge::Opener opener)
         if (m_page && m_page->isReady())
             m_page->reload();
     });
+    // The page takes its skin from the address alone: a switch loads it anew at the other
+    // night value, now when shown, else on the next showing.
+    SkinMgr::follow(this, [this] {
+        if (!m_started || urlWithNight(m_url, SkinMgr::isDark()) == m_urlWithNight)
+            return;
+        closePage();
+        m_started = false;
+        if (isVisible())
+            start();
+    });
+}
+
+void ProView::closePage()
+{
+    if (!m_page)
+        return;
+    m_page->dispose();
+    QPointer<QWidget> shown = m_page->widget();
+    m_page.reset();
+    delete shown.data();
 }
 
 ProView::~ProView()
@@ -282,8 +308,12 @@ ProView::~ProView()
 void ProView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_started)
-        return;
+    if (!m_started)
+        start();
+}
+
+void ProView::start()
+{
     m_started = true;
     m_urlWithNight = urlWithNight(m_url, SkinMgr::isDark());
     const ProWebPageFactory& factory = proPageFactory();

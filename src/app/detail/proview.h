@@ -49,7 +49,8 @@ ProWebPageFactory setProWebPageFactory(ProWebPageFactory factory);
 // A JavaScript string literal that no value can break out of: quotes, backslashes,
 // control characters, U+2028, U+2029 and "<" are escaped.
 [[nodiscard]] QString jsStringLiteral(const QString& text);
-// The address with "night=0|1" added after "?" or "&".
+// The address with "night=0|1" added after "?" or "&"; a night value it already holds is
+// set to the same.
 [[nodiscard]] QString urlWithNight(const QString& url, bool dark);
 
 // What the PRO page asks over its channel, answered without a browser: the identity, the
@@ -104,6 +105,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void start();
+    void closePage();
     void onChannelMessage(const QString& message, const QString& callbackId, const QString& frameId);
 
     QString m_url;

@@ -71,6 +71,23 @@ TEST(ProNight, AddsTheParameterAfterTheRightSeparator)
     EXPECT_EQ(urlWithNight(dark, true).count(QStringLiteral("night=1")), 2);
 }
 
+TEST(ProNight, AnAddressMadeUnderTheOtherSkinTakesTheShownOne)
+{
+    const struct {
+        const char* url;
+        bool dark;
+        const char* loaded;
+    } rows[] = {
+        {"https://a/vip_quote_board/index.html#/?symbol=XAUUSD&night=1&type=vip", false,
+         "https://a/vip_quote_board/index.html#/?symbol=XAUUSD&night=0&type=vip&night=0"},
+        {"https://a/vip_quote_board/index.html#/?night=1", false, "https://a/vip_quote_board/index.html#/?night=0&night=0"},
+        {"https://a/p?x=1&night=0", true, "https://a/p?x=1&night=1&night=1"},
+        {"https://a/p?overnight=1&knight=2", false, "https://a/p?overnight=1&knight=2&night=0"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(urlWithNight(QString::fromUtf8(r.url), r.dark), QString::fromUtf8(r.loaded)) << r.url;
+}
+
 TEST(ProScript, AValueCannotLeaveItsLiteral)
 {
     const QString token = QStringLiteral("a\"b\\c\nd") + QChar(0x2028) + QStringLiteral("e</script><x>") + QChar(0x2029) + QChar(0x01);
@@ -114,6 +131,38 @@ TEST_F(ProTest, LoadStartAndEndRunTheIdentityChannelAndInterface)
 
     view->refreshButton()->click();
     EXPECT_EQ(page()->calls.last(), QStringLiteral("reload"));
+}
+
+TEST_F(ProTest, ASkinSwitchLoadsThePageAtTheShownNight)
+{
+    // The tab's address was made while the skin was dark.
+    const QString made = QStringLiteral("https://www.quvio.test/vip_quote_board/index.html#/?symbol=XAUUSD&night=1&type=vip");
+    for (const bool hiddenAtSwitch : {false, true}) {
+        SCOPED_TRACE(hiddenAtSwitch ? "hidden at the switch" : "shown at the switch");
+        SkinMgr::setSkinIndex(1);
+        make(made);
+        ASSERT_TRUE(page());
+        EXPECT_FALSE(page()->url.contains(QStringLiteral("night=0")));
+        if (hiddenAtSwitch)
+            view->hide();
+        SkinMgr::setSkinIndex(0);
+        if (hiddenAtSwitch) {
+            EXPECT_EQ(page(), nullptr) << "loads when shown again";
+            view->show();
+        }
+        ASSERT_TRUE(page());
+        EXPECT_EQ(page()->url, QStringLiteral("https://www.quvio.test/vip_quote_board/index.html#/"
+                                              "?symbol=XAUUSD&night=0&type=vip&night=0"));
+        EXPECT_EQ(view->loadedUrl(), page()->url);
+        EXPECT_EQ(view->findChildren<QLabel*>(QStringLiteral("proPageAddress")).size(), 1) << "the old page is gone";
+        // The page's calls still reach the view.
+        page()->events.loadEnd();
+        EXPECT_TRUE(page()->channels.contains(QStringLiteral("JsApi")));
+        // Setting the skin shown already leaves the page alone.
+        auto* kept = page();
+        SkinMgr::setSkinIndex(0);
+        EXPECT_EQ(page(), kept);
+    }
 }
 
 TEST_F(ProTest, TheTokenGoesOnlyToOwnDomainPages)
