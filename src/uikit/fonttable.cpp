@@ -16,7 +16,8 @@ struct Substitution {
 
 // The digit face is a narrow DIN: its condensed stand-in keeps prices within their columns.
 constexpr Substitution kTable[] = {
-    {FontTable::kUiFamily, {"WenQuanYi Micro Hei", "DejaVu Sans", nullptr}},
+    // The colour emoji face before DejaVu Sans, whose monochrome smileys would otherwise win.
+    {FontTable::kUiFamily, {"WenQuanYi Micro Hei", "Noto Color Emoji", "DejaVu Sans"}},
     {FontTable::kDigitFamily, {"DejaVu Sans Condensed", "DejaVu Sans", "WenQuanYi Micro Hei"}},
     // The VIP titles' serif face.
     {"SourceHanSerifCN", {"Noto Serif CJK SC", "WenQuanYi Micro Hei", nullptr}},

@@ -8,8 +8,14 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using namespace app;
 
@@ -106,6 +112,50 @@ TEST(FontTable, TextFamiliesResolveToInstalledFreeFonts)
     const QFont f = FontTable::uiFont(15, 600);
     EXPECT_EQ(f.pixelSize(), 15);
     EXPECT_EQ(f.weight(), QFont::DemiBold);
+}
+
+// Pixels of a rendering that are clearly coloured: a monochrome glyph is grey on white.
+int colouredPixels(QWidget& w)
+{
+    QImage img(w.size(), QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    w.render(&img);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (QColor(img.pixel(x, y)).hsvSaturation() > 80)
+                ++n;
+    return n;
+}
+
+TEST(FontTable, EmojiInTheUiFontAreInColour)
+{
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80 \xF0\x9F\x98\x82");
+    struct Field {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+    };
+    const Field fields[] = {
+        {"label", [&] {
+             auto l = std::make_unique<QLabel>(smile);
+             l->setFont(FontTable::uiFont(20));
+             return std::unique_ptr<QWidget>(std::move(l));
+         }},
+        {"text input", [&] {
+             auto e = std::make_unique<QPlainTextEdit>(smile);
+             e->setFont(FontTable::uiFont(20));
+             e->setFrameShape(QFrame::NoFrame);
+             return std::unique_ptr<QWidget>(std::move(e));
+         }},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<QWidget> w = f.make();
+        w->resize(120, 40);
+        EXPECT_GT(colouredPixels(*w), 20);
+    }
+    // The CJK face still sets the text around them.
+    EXPECT_EQ(QFontInfo(FontTable::uiFont(15)).family(), QStringLiteral("WenQuanYi Micro Hei"));
 }
 
 } // namespace
