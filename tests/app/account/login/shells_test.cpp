@@ -396,9 +396,11 @@ TEST_P(DialogSnapshots, LoadingAndFailed)
     EXPECT_TRUE(testkit::hasGround(loading, SkinMgr::surface()) || testkit::hasGround(loading, SkinMgr::popUpColor()));
     EXPECT_TRUE(testkit::readsOn(loading, testkit::areaOf(dialogCard, d)));
     MyProtocolHandler::handleProtocol(QStringLiteral("quviodesktop://login-callback?success=false&code=x"));
-    QTest::qWait(1);
+    // The failed state is built on the loop: wait for it rather than for a fixed time.
+    QWidget* error = nullptr;
+    QTRY_VERIFY((error = d->findChild<QWidget*>(QStringLiteral("errorText"))) && error->isVisible()
+                && d->findChild<QWidget*>(QStringLiteral("retry")));
     const QImage failed = testkit::grabSnapshot(dialogCard, QStringLiteral("login_webauth_failed_") + skin);
-    auto* error = d->findChild<QWidget*>(QStringLiteral("errorText"));
     EXPECT_TRUE(testkit::readsOn(failed, testkit::areaOf(dialogCard, error)));
     EXPECT_GT(testkit::pixelsNear(failed, SkinMgr::primary(), 8, testkit::areaOf(dialogCard, d->findChild<QWidget*>(QStringLiteral("retry")))), 200);
 }
