@@ -234,6 +234,27 @@ TEST_F(CommentSimTest, RowsShowBadgesActionsAndPlainText)
     EXPECT_TRUE(namesOf(&guest, "commentDelete").isEmpty()) << "signed out nothing is one's own";
 }
 
+// The headline shows an item's text as its row does: a picture item's content is only markup.
+TEST(CommentHeadlineText, ShowsTheTextNeverTheTags)
+{
+    struct Case {
+        const char* name;
+        QString title, content, shown;
+    };
+    const Case cases[] = {
+        {"a picture item", {}, QStringLiteral("<a href=\"https://x.test/p\"><img src=\"https://x.test/p.png\"></a>"), QStringLiteral("快讯")},
+        {"marked words", {}, QStringLiteral("<b>黄</b>金 涨"), QStringLiteral("黄金 涨")},
+        {"a plain text with a sign", {}, QStringLiteral("  A < B  "), QStringLiteral("A < B")},
+        {"a title in markup", QStringLiteral("<font color=\"#f00\">美联储</font>"), QStringLiteral("正文"), QStringLiteral("美联储")},
+    };
+    for (const Case& c : cases) {
+        NewsModel m;
+        m.title = c.title;
+        m.content = c.content;
+        EXPECT_EQ(NewsCommentPanelBody::_newsTitle(m), c.shown) << c.name;
+    }
+}
+
 TEST_F(CommentScreensTest, ABlankIdShowsTheHintAndAsksNothing)
 {
     NewsCommentPanelBody* body = openPanel(QStringLiteral("  "), QString());
