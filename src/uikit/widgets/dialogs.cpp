@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace app {
 namespace {
 
@@ -203,7 +205,31 @@ void OverlayDialog::relayout()
 {
     OverlayEntry::relayout();
     const QSize s = m_card->sizeHint();
-    m_card->setGeometry(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s));
+    QPoint centre = rect().center();
+    if (m_over && m_over->isVisible())
+        centre = mapFromGlobal(m_over->mapToGlobal(m_overArea.center()));
+    const int x = std::clamp(centre.x() - s.width() / 2, 0, std::max(0, width() - s.width()));
+    const int y = std::clamp(centre.y() - s.height() / 2, 0, std::max(0, height() - s.height()));
+    m_card->setGeometry(QRect(QPoint(x, y), s));
+}
+
+void OverlayDialog::centreOver(QWidget* over, const QRect& area)
+{
+    if (m_over)
+        m_over->removeEventFilter(this);
+    m_over = over;
+    m_overArea = area;
+    if (over)
+        over->installEventFilter(this);
+    if (isInserted())
+        relayout();
+}
+
+bool OverlayDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_over && (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        relayout();
+    return OverlayEntry::eventFilter(watched, event);
 }
 
 void OverlayDialog::mousePressEvent(QMouseEvent* event) { event->accept(); }
@@ -343,12 +369,14 @@ OverlayDialog* DialogUtils::showConfirmDialogWithRemember(const QString& confirm
     return open(d);
 }
 
-OverlayDialog* DialogUtils::showSimpleDialog2(QWidget* context, QWidget* content)
+OverlayDialog* DialogUtils::showSimpleDialog2(QWidget* context, QWidget* content, QWidget* over, const QRect& overArea)
 {
     QWidget* host = hostOf(context);
     if (!host || !content)
         return nullptr;
     auto* d = new OverlayDialog(host, OverlayDialog::Kind::simple, false, {});
+    if (over)
+        d->centreOver(over, overArea.isValid() ? overArea : over->rect());
     auto* col = new QVBoxLayout(d->card());
     col->setContentsMargins(0, 0, 0, 0);
     content->setParent(d->card());

@@ -44,8 +44,12 @@ public:
     void tapOutside();
 
     void relayout() override;
+    // Centres the card over `area` of `over` (its own coordinates) instead of the window,
+    // kept inside the window, following `over` as it moves.
+    void centreOver(QWidget* over, const QRect& area);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -61,6 +65,8 @@ private:
     QWidget* m_card = nullptr;
     QCheckBox* m_box = nullptr;
     std::optional<int> m_messageWidth;
+    QPointer<QWidget> m_over;
+    QRect m_overArea;
 };
 
 class DialogUtils {
@@ -84,8 +90,10 @@ public:
     static OverlayDialog* showConfirmDialogWithRemember(const QString& confirmText, const QString& message, QWidget* context,
                                                         std::function<void(std::optional<ConfirmDialogWithRememberResult>)> done);
 
-    // A fixed dialog around content (the browser-login content); it closes itself.
-    static OverlayDialog* showSimpleDialog2(QWidget* context, QWidget* content);
+    // A fixed dialog around content (the browser-login content); it closes itself. Given
+    // `over`, it is centred over `overArea` of that widget rather than the window.
+    static OverlayDialog* showSimpleDialog2(QWidget* context, QWidget* content, QWidget* over = nullptr,
+                                            const QRect& overArea = {});
 
     // Content (taken over, its own look) centred over a barrier of the given colour; a tap
     // on the barrier or Escape closes it with `dismiss`, a tap on the content does not.

@@ -128,7 +128,7 @@ void LoginShell::onWebAuthPressed()
 {
     if (m_wide)
         loginform::recordEvent(QStringLiteral("网页授权登录"), QStringLiteral("打开授权弹窗"));
-    DialogUtils::showSimpleDialog2(this, new LoginDialogChild);
+    DialogUtils::showSimpleDialog2(this, new LoginDialogChild, this, webAuthDialogArea());
 }
 
 LoginPage::LoginPage(QWidget* parent) : LoginShell(LoginState::accountLogin, true, parent)
@@ -161,6 +161,8 @@ void LoginPage::placeForm(QWidget* form)
     m_column->layout()->addWidget(form);
     form->show();
 }
+
+QRect LoginPage::webAuthDialogArea() const { return QRect(327, 0, width() - 327, height()); }
 
 void LoginPage::paintEvent(QPaintEvent*)
 {

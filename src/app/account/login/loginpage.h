@@ -33,6 +33,8 @@ protected:
     QWidget* makeWebAuthIcon(const QString& light, const QString& dark);
     // Where the sub-screen goes.
     virtual void placeForm(QWidget* form) = 0;
+    // The part of the card the web-authorisation dialog is centred over.
+    [[nodiscard]] virtual QRect webAuthDialogArea() const { return rect(); }
 
 private:
     void switchTo(LoginState state, const char* to);
@@ -52,6 +54,8 @@ public:
 
 protected:
     void placeForm(QWidget* form) override;
+    // The picture panel: the dialog then covers none of the column's fields.
+    [[nodiscard]] QRect webAuthDialogArea() const override;
     void paintEvent(QPaintEvent*) override;
 
 private:

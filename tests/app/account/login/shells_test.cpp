@@ -262,6 +262,50 @@ protected:
     }
 };
 
+TEST_F(WebAuthDialog, TheDialogCoversNoFieldOfTheWideCard)
+{
+    struct Row {
+        const char* name;
+        void (LoginShell::*go)();
+        QSize window;
+    };
+    const Row rows[] = {
+        {"password login", &LoginShell::switchToAccountLogin, {1280, 800}},
+        {"SMS login", &LoginShell::switchToPhoneLogin, {1280, 800}},
+        {"reset", &LoginShell::switchToResetPassword, {1280, 800}},
+        {"register", &LoginShell::switchToRegisterView, {1280, 800}},
+        {"password login, narrow window", &LoginShell::switchToAccountLogin, {1000, 700}},
+        {"SMS login, narrow window", &LoginShell::switchToPhoneLogin, {1000, 700}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        window.resize(r.window);
+        LoginShell* card = openCard();
+        ASSERT_TRUE(qobject_cast<LoginPage*>(card));
+        (card->*r.go)();
+        card->onWebAuthPressed();
+        auto* d = window.findChild<LoginDialogChild*>();
+        ASSERT_TRUE(d);
+        QTRY_VERIFY(d->isVisible());
+        const QRect box(d->mapToGlobal(QPoint(0, 0)), d->size());
+        EXPECT_TRUE(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).contains(box));
+        QList<QWidget*> fields;
+        for (auto* e : card->currentForm()->findChildren<QLineEdit*>())
+            fields << e;
+        if (auto* submit = card->currentForm()->findChild<QWidget*>(QStringLiteral("submit")))
+            fields << submit;
+        ASSERT_FALSE(fields.isEmpty());
+        for (QWidget* f : fields) {
+            if (f->isVisible()) {
+                EXPECT_FALSE(box.intersects(QRect(f->mapToGlobal(QPoint(0, 0)), f->size())))
+                    << f->metaObject()->className() << " " << qPrintable(f->objectName());
+            }
+        }
+        d->tapClose();
+        QTRY_VERIFY(!window.findChild<LoginDialogChild*>());
+    }
+}
+
 TEST_F(WebAuthDialog, ASuccessfulCallbackClosesWithTrueAndTheCodeIsExchanged)
 {
     LoginDialogChild* d = openDialog();
