@@ -13,6 +13,7 @@
 #include "uikit/skinmgr.h"
 
 #include <algorithm>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
@@ -87,10 +88,19 @@ NewsTitleWidget::NewsTitleWidget(const NewsModel& model, NewsItemType place, QWi
         vip->setAlignment(Qt::AlignCenter);
         row->addWidget(vip, 0, Qt::AlignTop);
     }
-    if (model.isPlusExclusive())
-        row->addWidget(new NewsPlusWidget(this), 0, Qt::AlignTop);
     QFont f = newsTitleFont(place);
     f.setWeight(QFont::Weight(newsrow::adaptiveTitleWeight(parent)));
+    if (model.isPlusExclusive()) {
+        // Centred on the title's first line, which is taller than the badge.
+        auto* badge = new NewsPlusWidget;
+        auto* slot = new QWidget(this);
+        slot->setObjectName(QStringLiteral("newsPlusBadgeSlot"));
+        const int line = std::max(badge->height(), QFontMetrics(f).height());
+        slot->setFixedSize(badge->width(), line);
+        badge->setParent(slot);
+        badge->move(0, (line - badge->height()) / 2);
+        row->addWidget(slot, 0, Qt::AlignTop);
+    }
     m_label = newsrow::textLabel(model.title.trimmed(), f, newsTitleColor(model), this);
     if (width > 0) {
         const int lead = (model.isVip ? 32 + 4 : 0) + (model.isPlusExclusive() ? 40 + 4 : 0);

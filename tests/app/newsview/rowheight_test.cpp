@@ -7,6 +7,8 @@
 #include "corekit/localstorageutil.h"
 #include "testenv.h"
 
+#include <QLabel>
+#include <QTest>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -270,4 +272,52 @@ TEST_F(RowHeight, RowTextMeasuresAndPaintsAsALabelOfTheSameText)
             EXPECT_EQ(text.grab().toImage(), label.grab().toImage()) << c.name << " step " << step;
         }
     }
+}
+
+// A plus member's plus row: the badge sits centred on the title's first line, the title
+// right beside it on that same line, and the row is no taller than its parts.
+TEST_F(RowHeight, PlusBadgeSitsCentredOnTheFirstTitleLine)
+{
+    struct Case {
+        const char* name;
+        double fontSize;
+        int width;
+        int titleRepeats;
+    };
+    const std::vector<Case> cases = {
+        {"short title", 15, 1240, 1},
+        {"short title, large type", 18, 1240, 1},
+        {"short title, small type, narrow", 13, 340, 1},
+        {"wrapped title", 15, 520, 4},
+    };
+    session.setMembershipCode(4);
+    for (const Case& c : cases) {
+        corekit::LocalStorageUtil::setData(QStringLiteral("strFontSize"), c.fontSize);
+        auto m = base("plus", NewsType::eNomalContenType);
+        m->exclusiveEditions = {QStringLiteral("plus")};
+        m->title = m->title.repeated(c.titleRepeats);
+        NewsItem::Options o;
+        o.width = c.width;
+        NewsItem row(m, o);
+        row.resize(c.width, row.rowHeight());
+        row.show();
+        auto* title = row.findChild<QWidget*>(QStringLiteral("newsTitle"));
+        ASSERT_TRUE(title) << c.name;
+        auto* badge = title->findChild<QWidget*>(QStringLiteral("newsPlusBadge"));
+        QLabel* label = nullptr;
+        for (QLabel* l : title->findChildren<QLabel*>())
+            if (l->text() == m->title.trimmed())
+                label = l;
+        ASSERT_TRUE(badge && label) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return label->width() > 0 && label->isVisible(); }, 2000)) << c.name;
+        const QRect b(badge->mapTo(title, QPoint(0, 0)), badge->size());
+        const QRect t = label->geometry();
+        const double lineCentre = t.top() + label->fontMetrics().height() / 2.0;
+        EXPECT_LE(std::abs(b.center().y() + 0.5 - lineCentre), 1.0) << c.name << " badge " << b.top() << " label " << t.top();
+        EXPECT_EQ(t.top(), 0) << c.name;
+        EXPECT_GE(t.left(), b.right()) << c.name;
+        EXPECT_LE(t.left() - b.left(), 44) << c.name;
+        EXPECT_EQ(newsrow::computeHeight(*m, o.itemType, c.width).value_or(-1), row.rowHeight()) << c.name;
+    }
+    session.setMembershipCode(0);
 }
