@@ -1,5 +1,7 @@
 #include "app/newsservices/pluswidgets.h"
 
+#include <algorithm>
+
 #include "app/account/userinfomag.h"
 #include "app/news/newssupport.h"
 #include "app/news/plusedition.h"
@@ -106,16 +108,18 @@ NewsPlusWidget::NewsPlusWidget(QWidget* parent) : QWidget(parent)
 
 QSize NewsPlusWidget::sizeHint() const
 {
-    // The box, then 6 free to its right.
+    // The box, then 6 free to its right; never narrower than the 40 the rows keep for it, so a
+    // face with narrower capitals does not lay the text beside it out wider than it was measured.
     const int text = QFontMetrics(FontTable::uiFont(10, 700)).horizontalAdvance(QStringLiteral("PLUS"));
-    return {text + 8 + 6, 16};
+    return {std::max(text + 8 + 6, kRowLead), 16};
 }
 
 void NewsPlusWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, 0, width() - 6, height());
+    const int text = QFontMetrics(FontTable::uiFont(10, 700)).horizontalAdvance(QStringLiteral("PLUS"));
+    const QRectF box(0, 0, std::min(text + 8, width() - 6), height());
     QPainterPath path;
     path.addRoundedRect(box, 2, 2);
     p.fillPath(path, SkinMgr::pluslight());

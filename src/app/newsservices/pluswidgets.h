@@ -43,6 +43,8 @@ class NewsPlusWidget : public QWidget {
 public:
     explicit NewsPlusWidget(QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // The width a row keeps for the badge in front of its text (the gap after it aside).
+    static constexpr int kRowLead = 40;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -318,6 +318,11 @@ TEST_F(RowHeight, PlusBadgeSitsCentredOnTheFirstTitleLine)
         EXPECT_GE(t.left(), b.right()) << c.name;
         EXPECT_LE(t.left() - b.left(), 44) << c.name;
         EXPECT_EQ(newsrow::computeHeight(*m, o.itemType, c.width).value_or(-1), row.rowHeight()) << c.name;
+        // A text measured at one width and laid out at another wraps where it is not painted,
+        // leaving gaps round the lines it does paint.
+        for (const newsrow::RowText* text : row.findChildren<newsrow::RowText*>())
+            if (text->isVisible() && text->rowWidth() > 0)
+                EXPECT_EQ(text->width(), text->rowWidth()) << c.name << " " << text->objectName().toStdString();
     }
     session.setMembershipCode(0);
 }
