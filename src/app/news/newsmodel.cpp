@@ -8,6 +8,7 @@
 #include "corekit/textscan.h"
 
 #include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -693,6 +694,13 @@ std::optional<NewsModel> NewsModel::fromJsonForBroadcast(const ordered_json& j)
         corekit::Console::out(QStringLiteral("从广播 JSON 重建 NewsModel 失败: ") + QString::fromUtf8(e.what()));
         return std::nullopt;
     }
+}
+
+QString NewsModel::shownText(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text.trimmed();
+    return QTextDocumentFragment::fromHtml(text).toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed();
 }
 
 } // namespace app

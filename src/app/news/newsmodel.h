@@ -90,6 +90,9 @@ struct NewsModel {
     [[nodiscard]] ordered_json toJson() const;
     // Reads the sub-window form back; none on any failure.
     [[nodiscard]] static std::optional<NewsModel> fromJsonForBroadcast(const ordered_json& j);
+    // One of an item's texts as plain text, as its row shows it: an item's title or content may
+    // be markup (a picture item's content is only an image tag).
+    [[nodiscard]] static QString shownText(const QString& text);
 
     // The web base's flash detail page of the item; empty for a record made by hand.
     [[nodiscard]] QString shareUrl() const { return shareUrlPrefix.isEmpty() ? QString() : shareUrlPrefix + id; }

@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTextDocumentFragment>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -184,16 +183,9 @@ RightSlidePopupPanel* NewsCommentPanel::open(QWidget* context, const NewsModel& 
 
 QString NewsCommentPanelBody::_newsTitle(const NewsModel& item)
 {
-    // The headline is plain text, while an item's texts may be markup (a picture item's content is
-    // only an image tag): show what the row shows, never the tags.
-    const auto shown = [](const QString& text) {
-        if (!Qt::mightBeRichText(text))
-            return text.trimmed();
-        return QTextDocumentFragment::fromHtml(text).toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed();
-    };
-    if (const QString t = shown(item.title); !t.isEmpty())
+    if (const QString t = NewsModel::shownText(item.title); !t.isEmpty())
         return t;
-    if (const QString c = shown(item.content); !c.isEmpty())
+    if (const QString c = NewsModel::shownText(item.content); !c.isEmpty())
         return c;
     return QStringLiteral("快讯");
 }

@@ -665,7 +665,8 @@ QString NewsShareView::shareLinkFor(const NewsModel& m) { return NewsUrls::flash
 double NewsShareView::contentHeight(const NewsModel& m, int fontSize)
 {
     const double title = textHeight(m.title, shareTitleFont(), kPanelWidth, 1.0);
-    const double body = textHeight(m.content, bodyFont(), kPanelWidth, 1.8);
+    const QString text = NewsModel::shownText(m.content);
+    const double body = text.isEmpty() ? 0 : textHeight(text, bodyFont(), kPanelWidth, 1.8);
     const double picture = m.picUrl.isEmpty() ? 0 : (fontSize - 2) * 6 + 12;
     return title + body + kFixedPart + (m.newsType == NewsType::eDataContenType ? 60 : 0) + picture;
 }
@@ -713,9 +714,12 @@ NewsShareView::NewsShareView(NewsModelPtr model, double maxCardHeight, QWidget* 
     if (calendar) {
         pc->addWidget(new ShareCalendarWidget(m, panel));
     } else {
-        auto* body = textLabel(m.content, bodyFont(), colour, 1.8, panel);
-        body->setObjectName(QStringLiteral("shareBody"));
-        pc->addWidget(body);
+        // The card is plain text: a picture item's content is only its image tag.
+        if (const QString text = NewsModel::shownText(m.content); !text.isEmpty()) {
+            auto* body = textLabel(text, bodyFont(), colour, 1.8, panel);
+            body->setObjectName(QStringLiteral("shareBody"));
+            pc->addWidget(body);
+        }
     }
     if (!m.picUrl.isEmpty()) {
         pc->addSpacing(12);

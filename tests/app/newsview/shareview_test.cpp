@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QUrlQuery>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -186,6 +187,33 @@ TEST_F(ShareViewTest, TheCaptureIsAPng414WideHoldingTheWholeLongText)
     card.bar()->_saveImage();
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(toasts.isEmpty());
+}
+
+// The card shows an item's text as its row does, never its markup.
+TEST_F(ShareViewTest, TheCardShowsTheTextNeverTheTags)
+{
+    struct Case {
+        const char* name;
+        QString content;
+        QString body; // empty: no body at all
+    };
+    const Case cases[] = {
+        {"a picture item", QStringLiteral("<a href=\"https://x.test/p\"><img src=\"https://x.test/p.png\"></a>"), {}},
+        {"marked words", QStringLiteral("<b>黄</b>金 涨"), QStringLiteral("黄金 涨")},
+        {"plain text", QStringLiteral("A < B"), QStringLiteral("A < B")},
+    };
+    for (const Case& c : cases) {
+        NewsShareView card(sharedItem(QStringLiteral("7"), QString(), c.content), 576);
+        auto* body = card.findChild<QLabel*>(QStringLiteral("shareBody"));
+        if (c.body.isEmpty()) {
+            EXPECT_EQ(body, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(body, nullptr) << c.name;
+        // What the label shows, read back from its rich text.
+        const QString shown = QTextDocumentFragment::fromHtml(body->text()).toPlainText();
+        EXPECT_EQ(shown.trimmed(), c.body) << c.name;
+    }
 }
 
 TEST_F(ShareViewTest, BothQrCodesMatchTheEncoderModuleForModule)
