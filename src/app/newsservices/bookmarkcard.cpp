@@ -755,6 +755,12 @@ void BookmarkListCard::bind()
     update();
 }
 
+bool BookmarkListCard::refillCalendar(QWidget* view, const NewsModelPtr& model, const QString& timeText)
+{
+    const auto& refill = BookmarkCardViews::current().refillCalendar;
+    return refill && refill(view, model, SkinMgr::onSurfaceLow(), timeText);
+}
+
 QWidget* BookmarkListCard::calendarView(const NewsModelPtr& model, const QString& timeText, QWidget*)
 {
     m_bodyKind = QStringLiteral("calendar");
@@ -769,6 +775,10 @@ QWidget* BookmarkListCard::calendarView(const NewsModelPtr& model, const QString
                            + QChar(0x1f) + m_item.itemType;
     if (parts.calendar && parts.calendarSource == source)
         return parts.calendar;
+    if (parts.calendar && refillCalendar(parts.calendar, model, timeText)) {
+        parts.calendarSource = source;
+        return parts.calendar;
+    }
     if (parts.calendar) {
         parts.calendar->hide();
         parts.calendar->deleteLater();
@@ -969,6 +979,8 @@ QWidget* BookmarkListCard::_buildIntpBlock(const IntpBookmarkPayload& p)
     if (parts.intpText)
         parts.intpText->setVisible(!text.isEmpty());
     const QString source = calendar ? QString::fromStdString(calendar->toJson().dump()) : QString();
+    if (calendar && parts.intpCalendar && parts.intpCalendarSource != source && refillCalendar(parts.intpCalendar, calendar, QString()))
+        parts.intpCalendarSource = source;
     if (parts.intpCalendar && parts.intpCalendarSource != source) {
         parts.intpCalendar->hide();
         parts.intpCalendar->deleteLater();

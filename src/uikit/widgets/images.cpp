@@ -205,6 +205,14 @@ IconStar::IconStar(int count, QWidget* parent)
     SkinMgr::follow(this, [this] { update(); });
 }
 
+void IconStar::setCount(int count)
+{
+    if (count == m_count)
+        return;
+    m_count = count;
+    update();
+}
+
 std::optional<QColor> IconStar::tintOf(int i) const { return tintOf(m_count, i); }
 
 std::optional<QColor> IconStar::tintOf(int count, int i)
