@@ -27,6 +27,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 
 using namespace app;
 using bookmarktest::BookmarkSimTest;
@@ -76,6 +77,43 @@ TEST(BookmarkCardText, TimesHtmlAndAnswersBecomePlainText)
     EXPECT_EQ(_bookmarkPlainFromHtml(QStringLiteral(" <p>x&nbsp;y</p><BR> ")), QStringLiteral("x y"));
     EXPECT_EQ(_bookmarkPlainFromIntp(QStringLiteral("<think>x</think>## Head\n- **a** \\* b")), QStringLiteral("Head\n• a * b"));
     EXPECT_EQ(bookmarkRawText(ordered_json{{"a", 1}, {"b", "x"}}), QStringLiteral("{a: 1, b: x}"));
+}
+
+// A body's line count is its text's at that font and width, whichever was asked before
+// (the height estimate and the card both ask).
+TEST(BookmarkCardText, LineCountsFollowTheTextFontAndWidth)
+{
+    auto laidOut = [](const QString& text, const QFont& font, int width) {
+        BookmarkTextLines out;
+        for (const QString& para : text.split(QLatin1Char('\n'))) {
+            QTextLayout layout(para, font);
+            layout.beginLayout();
+            int lines = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                out.lastWidth = line.naturalTextWidth();
+                ++lines;
+            }
+            layout.endLayout();
+            if (lines == 0)
+                out.lastWidth = 0;
+            out.count += std::max(1, lines);
+        }
+        return out;
+    };
+    const QString text = QStringLiteral("美联储官员表示，通胀回落仍需时间，市场关注下周公布的就业与物价数据。");
+    const QString texts[] = {text, text.repeated(3), text + QStringLiteral("\n• 美元短线走强\n"), QString()};
+    const QFont fonts[] = {FontTable::uiFont(15), FontTable::uiFont(16, 700), FontTable::uiFont(12)};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QString& t : texts)
+            for (const QFont& f : fonts)
+                for (const int width : {358, 200, 120}) {
+                    SCOPED_TRACE(t.size() * 1000 + width);
+                    const BookmarkTextLines got = bookmarkTextLines(t, f, width);
+                    const BookmarkTextLines expected = laidOut(t, f, width);
+                    EXPECT_EQ(got.count, expected.count);
+                    EXPECT_EQ(got.lastWidth, expected.lastWidth);
+                }
 }
 
 // The painted time line sizes and paints as the label in a row it stands for (a card with
