@@ -105,13 +105,30 @@ inline QWidget* plainCalendar(const app::NewsModelPtr& model, const QColor& time
     return w;
 }
 
-
+// The same view given another value: false when it has a time line and the value none, or
+// the other way round.
+inline bool plainRefillCalendar(QWidget* view, const app::NewsModelPtr& model, const QColor& timeColor, const QString& timeText)
+{
+    if (!view || view->objectName() != QLatin1String("bookmarkCalendar"))
+        return false;
+    const QList<QLabel*> labels = view->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    if (labels.size() != (timeText.isEmpty() ? 1 : 2))
+        return false;
+    if (!timeText.isEmpty()) {
+        labels.first()->setText(timeText);
+        QPalette pal = labels.first()->palette();
+        pal.setColor(QPalette::WindowText, timeColor);
+        labels.first()->setPalette(pal);
+    }
+    labels.last()->setText(model ? model->content : QString());
+    return true;
+}
 } // namespace plainbookmarkviews
 
 inline void installPlainBookmarkCardViews()
 {
     app::BookmarkCardViews::install({plainbookmarkviews::plainCalendar, plainbookmarkviews::plainFoldedText, {},
-                                     plainbookmarkviews::plainRefoldText});
+                                     plainbookmarkviews::plainRefoldText, plainbookmarkviews::plainRefillCalendar});
 }
 
 } // namespace testsupport

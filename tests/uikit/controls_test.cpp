@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QApplication>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <QVariantAnimation>
@@ -667,6 +668,40 @@ TEST(IconStar, LitStarsTurnRedFromThree)
     EXPECT_EQ(two.tintOf(2), SkinMgr::onSurface());
     EXPECT_EQ(three.tintOf(2)->rgba(), 0xFFE14454u);
     EXPECT_FALSE(none.isLit(0));
+}
+
+// The stars are painted from their images tinted for the skin in force, whichever skin's
+// stars were painted before.
+TEST(IconStar, EachSkinPaintsTheStarImagesInItsOwnTint)
+{
+    for (const int skin : {0, 1, 0}) {
+        SkinMgr::setSkinIndex(skin);
+        for (const int count : {0, 2, 3, 5}) {
+            SCOPED_TRACE(std::to_string(skin) + " " + std::to_string(count));
+            IconStar stars(count);
+            stars.resize(60, 12);
+            QImage shown(stars.size(), QImage::Format_ARGB32_Premultiplied), expected(shown.size(), shown.format());
+            shown.fill(Qt::white);
+            expected.fill(Qt::white);
+            stars.render(&shown, QPoint(), QRegion(), QWidget::RenderFlags());
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            for (int i = 0; i < 5; ++i) {
+                QImage img(i < count ? QStringLiteral(":/assets/image/star02.png") : QStringLiteral(":/assets/image/star01.png"));
+                ASSERT_FALSE(img.isNull());
+                img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                if (const auto tint = stars.tintOf(i)) {
+                    QPainter ip(&img);
+                    ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                    ip.fillRect(img.rect(), *tint);
+                }
+                p.drawImage(QRect(i * 12, 0, 12, 12), img);
+            }
+            p.end();
+            EXPECT_EQ(shown, expected);
+        }
+    }
+    SkinMgr::setSkinIndex(0);
 }
 
 TEST(PageStayTracker, ReportsWholeSecondsOfActiveTime)

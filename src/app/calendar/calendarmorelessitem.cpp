@@ -6,6 +6,8 @@
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 
+#include <utility>
+
 namespace app {
 
 namespace {
@@ -48,18 +50,33 @@ AffectChipLook affectChipLook(const CalendarDateModel* v)
 }
 
 CalendarMoreLessItem::CalendarMoreLessItem(const CalendarDateModel* value, int height, QWidget* parent)
-    : QLabel(parent), m_look(affectChipLook(value))
+    : QLabel(parent), m_height(height)
 {
     setObjectName(QStringLiteral("affectChip"));
+    apply(affectChipLook(value));
+}
+
+void CalendarMoreLessItem::setValue(const CalendarDateModel* value) { apply(affectChipLook(value)); }
+
+void CalendarMoreLessItem::apply(AffectChipLook look)
+{
+    m_look = std::move(look);
     if (!m_look.shown) {
         hide();
+        m_hiddenForLook = true;
         return;
     }
     setText(m_look.text);
     setAlignment(Qt::AlignCenter);
     setFont(FontTable::uiFont(12, 700));
-    setFixedSize(68, WindowUtil::instance().isMiniWindow() ? 25 : height);
-    setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:2px;}").arg(m_look.textColor.name(QColor::HexArgb), m_look.background.name(QColor::HexArgb)));
+    setFixedSize(68, WindowUtil::instance().isMiniWindow() ? 25 : m_height);
+    // A style sheet polishes the label again: only for other colours.
+    const QString sheet = QStringLiteral("QLabel{color:%1;background:%2;border-radius:2px;}")
+                              .arg(m_look.textColor.name(QColor::HexArgb), m_look.background.name(QColor::HexArgb));
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
+    if (std::exchange(m_hiddenForLook, false))
+        show();
 }
 
 } // namespace app

@@ -15,6 +15,7 @@ struct AffectChipLook {
     QString text;
     QColor textColor;
     QColor background;
+    bool operator==(const AffectChipLook&) const = default;
 };
 [[nodiscard]] AffectChipLook affectChipLook(const CalendarDateModel* value);
 
@@ -23,9 +24,14 @@ class CalendarMoreLessItem : public QLabel {
 public:
     CalendarMoreLessItem(const CalendarDateModel* value, int height, QWidget* parent = nullptr);
     [[nodiscard]] const AffectChipLook& look() const { return m_look; }
+    // Another value's chip, as one made for it (a view that keeps its parts).
+    void setValue(const CalendarDateModel* value);
 
 private:
+    void apply(AffectChipLook look);
     AffectChipLook m_look;
+    const int m_height;
+    bool m_hiddenForLook = false;
 };
 
 } // namespace app

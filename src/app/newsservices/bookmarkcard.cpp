@@ -354,8 +354,23 @@ QString bookmarkRawText(const ordered_json& raw)
     return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
 }
 
+namespace {
+struct TextLinesKey {
+    QString text;
+    QString font;
+    int width;
+    bool operator==(const TextLinesKey&) const = default;
+};
+size_t qHash(const TextLinesKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font, k.width); }
+} // namespace
+
 BookmarkTextLines bookmarkTextLines(const QString& text, const QFont& font, int width, qreal)
 {
+    // A row's height estimate and the card it is later shown in ask the same question.
+    static QHash<TextLinesKey, BookmarkTextLines> known;
+    TextLinesKey key{text, font.key(), width};
+    if (const auto it = known.constFind(key); it != known.constEnd())
+        return *it;
     BookmarkTextLines out;
     // Explicit line breaks start new paragraphs; each is laid out at the width.
     for (const QString& para : text.split(QLatin1Char('\n'))) {
@@ -377,6 +392,9 @@ BookmarkTextLines bookmarkTextLines(const QString& text, const QFont& font, int 
         }
         out.count += lines;
     }
+    if (known.size() > 4096)
+        known.clear();
+    known.insert(std::move(key), out);
     return out;
 }
 
@@ -755,6 +773,12 @@ void BookmarkListCard::bind()
     update();
 }
 
+bool BookmarkListCard::refillCalendar(QWidget* view, const NewsModelPtr& model, const QString& timeText)
+{
+    const auto& refill = BookmarkCardViews::current().refillCalendar;
+    return refill && refill(view, model, SkinMgr::onSurfaceLow(), timeText);
+}
+
 QWidget* BookmarkListCard::calendarView(const NewsModelPtr& model, const QString& timeText, QWidget*)
 {
     m_bodyKind = QStringLiteral("calendar");
@@ -769,6 +793,10 @@ QWidget* BookmarkListCard::calendarView(const NewsModelPtr& model, const QString
                            + QChar(0x1f) + m_item.itemType;
     if (parts.calendar && parts.calendarSource == source)
         return parts.calendar;
+    if (parts.calendar && refillCalendar(parts.calendar, model, timeText)) {
+        parts.calendarSource = source;
+        return parts.calendar;
+    }
     if (parts.calendar) {
         parts.calendar->hide();
         parts.calendar->deleteLater();
@@ -969,6 +997,8 @@ QWidget* BookmarkListCard::_buildIntpBlock(const IntpBookmarkPayload& p)
     if (parts.intpText)
         parts.intpText->setVisible(!text.isEmpty());
     const QString source = calendar ? QString::fromStdString(calendar->toJson().dump()) : QString();
+    if (calendar && parts.intpCalendar && parts.intpCalendarSource != source && refillCalendar(parts.intpCalendar, calendar, QString()))
+        parts.intpCalendarSource = source;
     if (parts.intpCalendar && parts.intpCalendarSource != source) {
         parts.intpCalendar->hide();
         parts.intpCalendar->deleteLater();
@@ -1264,24 +1294,42 @@ void BookmarkListCard::paintEvent(QPaintEvent* e)
     }
     // In bands of a few lines: the raster engine hands a fill of 96 spans or more to its
     // thread pool, and waking it costs the painting thread more than the fill. A clip changes no
-    // pixel's coverage, so the outline is traced whole only for the corner rows (top and
-    // bottom in one pass). Below the corners it is two straight sides: there a band-high box
-    // covers each pixel as the rounded one does, and inside the sides an opaque ground hides
-    // the shadow, so the inner pixels take the ground alone.
-    constexpr int kCorners = 10; // the radius, the half-pixel inset and the shadow's line
+    // pixel's coverage, so the rounded outline is traced only for the corner rows. A pixel's
+    // coverage comes from the outline where it crosses that pixel's row, so a corner's rows
+    // take it from a box as wide and just tall enough to hold that corner's two arcs whole
+    // (tracing the card's whole height for them cost more than the rest of the ground).
+    // Below the corners it is two straight sides: there a band-high box covers each pixel as
+    // the rounded one does, and inside the sides an opaque ground hides the shadow, so the
+    // inner pixels take the ground alone.
+    constexpr int kRadius = 8;
+    constexpr int kCorners = kRadius + 2; // the radius, the half-pixel inset and the shadow's line
+    // A box this tall keeps its far arcs clear of the corner rows.
+    constexpr qreal kCornerBox = kCorners + 2 * kRadius + 2;
     const QRect area = e->rect() & rect();
     const int w = width();
     const int h = height();
     const int straightTop = std::min(kCorners, h);
     const int straightEnd = std::max(straightTop, h - kCorners);
-    const QRegion corners = (QRegion(0, 0, w, straightTop) + QRegion(0, straightEnd, w, h - straightEnd)) & area;
-    if (!corners.isEmpty()) {
-        p.setClipRegion(corners);
+    auto corner = [&](const QRegion& rows, bool top) {
+        if (rows.isEmpty())
+            return;
+        auto cut = [&](QRectF b) {
+            if (b.height() > kCornerBox) {
+                if (top)
+                    b.setBottom(b.top() + kCornerBox);
+                else
+                    b.setTop(b.bottom() - kCornerBox);
+            }
+            return b;
+        };
+        p.setClipRegion(rows);
         p.setBrush(shade);
-        p.drawRoundedRect(box.translated(0, 1), 8, 8);
+        p.drawRoundedRect(cut(box.translated(0, 1)), kRadius, kRadius);
         p.setBrush(ground);
-        p.drawRoundedRect(box.adjusted(0, 0, 0, -1), 8, 8);
-    }
+        p.drawRoundedRect(cut(box.adjusted(0, 0, 0, -1)), kRadius, kRadius);
+    };
+    corner(QRegion(0, 0, w, straightTop) & area, true);
+    corner(QRegion(0, straightEnd, w, h - straightEnd) & area, false);
     const bool opaque = ground.isOpaque();
     // Spans a row: three through the whole box, two on the sides alone.
     const int band = opaque ? 44 : 24;

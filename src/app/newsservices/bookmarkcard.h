@@ -56,6 +56,9 @@ struct BookmarkCardViews {
     // card then makes a new one).
     std::function<bool(QWidget* folded, const QString& text, const QFont& font, const QColor& color, int maxLines, int width)>
         refoldText;
+    // Puts another value into a view `calendar` made, in place; false when it cannot (the
+    // card then makes a new one).
+    std::function<bool(QWidget* view, const NewsModelPtr& model, const QColor& timeColor, const QString& timeText)> refillCalendar;
 
     static BookmarkCardViews& current();
     static void install(BookmarkCardViews views);
@@ -157,6 +160,7 @@ private:
     void _buildFooterRow();
     void insertBody(QWidget* body);
     QWidget* calendarView(const NewsModelPtr& model, const QString& timeText, QWidget* parent);
+    bool refillCalendar(QWidget* view, const NewsModelPtr& model, const QString& timeText);
     QWidget* rawText(const ordered_json& raw, int lines, QWidget* parent);
     QWidget* placeholderFor(const QString& vipTitle, QWidget* parent);
     void openRemark(const FlashBookmarkRemark& remark);

@@ -23,6 +23,10 @@ void installBookmarkCardViews()
         hide->setContent(text, font, color, maxLines, width, 0);
         return true;
     };
+    v.refillCalendar = [](QWidget* view, const NewsModelPtr& model, const QColor& timeColor, const QString& timeText) {
+        auto* calendar = qobject_cast<NewsCalendarWidget*>(view);
+        return calendar && calendar->refill(model, timeColor, timeText);
+    };
     v.share = [](QWidget* context, const NewsModelPtr& model) { NewsShareView::open(context, model); };
     BookmarkCardViews::install(std::move(v));
 }

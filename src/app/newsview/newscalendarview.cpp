@@ -20,6 +20,56 @@ namespace app {
 namespace {
 // What the narrowest form (a float window) leaves the three values.
 constexpr int kNarrowValuesWidth = 360;
+
+const QString kValueLabels[3] = {QStringLiteral("前值 "), QStringLiteral("预期 "), QStringLiteral("公布 ")};
+
+std::optional<QString> valueAt(const CalendarDateModel* v, int i)
+{
+    if (!v)
+        return std::nullopt;
+    return i == 0 ? v->strPer : i == 1 ? v->strExpected : v->strPub;
+}
+
+QString valueHtml(const CalendarDateModel* v, int i, double size)
+{
+    const SkinPalette& p = SkinMgr::palette();
+    QString html = QStringLiteral("<span style=\"color:%1;font-size:14px\">%2</span>").arg(newsrow::css(p.onSurfaceLow), kValueLabels[i]);
+    if (v)
+        html += QStringLiteral("<span style=\"color:%1;font-size:%2px;font-weight:700\">%3</span>")
+                    .arg(newsrow::css(i == 2 ? p.onSurface : p.onSurfaceLow))
+                    .arg(size)
+                    .arg(valueAt(v, i).value_or(QStringLiteral("--")).toHtmlEscaped());
+    return html;
+}
+
+// 90 wide and 50 apart at the usual sizes; a larger font size widens a value to its
+// text and takes the room from the gap first, so no figure is cut.
+int valueWidth(const CalendarDateModel* v, int i, const QFont& labelFont, double size)
+{
+    QFont lf = labelFont, vf = labelFont;
+    lf.setPixelSize(14);
+    vf.setPixelSize(int(std::ceil(size)));
+    vf.setBold(true);
+    const int text = QFontMetrics(lf).horizontalAdvance(kValueLabels[i])
+        + (v ? QFontMetrics(vf).horizontalAdvance(valueAt(v, i).value_or(QStringLiteral("--"))) : 0);
+    return std::max(90, text + 4);
+}
+
+// Side by side in thirds; one to a line where a large font size would cut them there.
+bool valuesStacked(const CalendarDateModel* v, const QFont& labelFont, double size)
+{
+    return std::max({valueWidth(v, 0, labelFont, size), valueWidth(v, 1, labelFont, size), valueWidth(v, 2, labelFont, size)}) * 3
+        > kNarrowValuesWidth;
+}
+
+void setTextColor(QLabel* l, const QColor& color)
+{
+    if (l->palette().color(QPalette::WindowText) == color)
+        return;
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
+}
 } // namespace
 
 NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& timeColor, NewsItemType place,
@@ -39,20 +89,13 @@ NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& 
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("newsCalendar"));
-    const SkinPalette& p = SkinMgr::palette();
     const CalendarDateModel* v = model->calendarMol ? &*model->calendarMol : nullptr;
     // The market detail's side column is as narrow as a float window: the wide row would clip there.
     m_narrow = place == NewsItemType::eFloatNews || place == NewsItemType::eBookmarkNews
                || place == NewsItemType::eMarketNews || WindowUtil::instance().isMiniWindow();
     const double size = NewSettingMag::getFontSize();
-    auto valueText = [&](const QString& label, const std::optional<QString>& value, const QColor& valueColor) {
-        QString html = QStringLiteral("<span style=\"color:%1;font-size:14px\">%2</span>").arg(newsrow::css(p.onSurfaceLow), label);
-        if (v)
-            html += QStringLiteral("<span style=\"color:%1;font-size:%2px;font-weight:700\">%3</span>")
-                        .arg(newsrow::css(valueColor))
-                        .arg(size)
-                        .arg(value.value_or(QStringLiteral("--")).toHtmlEscaped());
-        auto* l = new QLabel(html, this);
+    auto valueText = [&](int i) {
+        auto* l = new QLabel(valueHtml(v, i, size), this);
         l->setObjectName(QStringLiteral("calendarValue"));
         l->setTextFormat(Qt::RichText);
         l->setAlignment(m_narrow ? Qt::AlignLeft : Qt::AlignRight);
@@ -69,25 +112,13 @@ NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& 
     }
     auto* stars = v ? new IconStar(int(v->iStarNum), this) : nullptr;
     auto* chip = new CalendarMoreLessItem(v, 28, this);
-    QLabel* per = valueText(QStringLiteral("前值 "), v ? v->strPer : std::nullopt, p.onSurfaceLow);
-    QLabel* exp = valueText(QStringLiteral("预期 "), v ? v->strExpected : std::nullopt, p.onSurfaceLow);
-    QLabel* pub = valueText(QStringLiteral("公布 "), v ? v->strPub : std::nullopt, p.onSurface);
-    // 90 wide and 50 apart at the usual sizes; a larger font size widens a value to its
-    // text and takes the room from the gap first, so no figure is cut.
-    auto valueWidth = [&](QLabel* l, const QString& label, const std::optional<QString>& value) {
-        QFont lf = l->font(), vf = l->font();
-        lf.setPixelSize(14);
-        vf.setPixelSize(int(std::ceil(size)));
-        vf.setBold(true);
-        const int text = QFontMetrics(lf).horizontalAdvance(label)
-            + (v ? QFontMetrics(vf).horizontalAdvance(value.value_or(QStringLiteral("--"))) : 0);
-        return std::max(90, text + 4);
-    };
-    const int widths[] = {valueWidth(per, QStringLiteral("前值 "), v ? v->strPer : std::nullopt),
-                          valueWidth(exp, QStringLiteral("预期 "), v ? v->strExpected : std::nullopt),
-                          valueWidth(pub, QStringLiteral("公布 "), v ? v->strPub : std::nullopt)};
+    QLabel* per = valueText(0);
+    QLabel* exp = valueText(1);
+    QLabel* pub = valueText(2);
     auto* col = newsrow::column(this, 6);
     if (!m_narrow) {
+        const int widths[] = {valueWidth(v, 0, per->font(), size), valueWidth(v, 1, exp->font(), size),
+                              valueWidth(v, 2, pub->font(), size)};
         col->addWidget(new NewsTimeWidget(*model, timeColor, place, this));
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
@@ -118,9 +149,9 @@ NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& 
         if (!bookmarkTime)
             top->addWidget(new NewsTimeWidget(*model, timeColor, place, this), 1);
         else if (!bookmarkTime->isEmpty()) {
-            auto* time = newsrow::textLabel(*bookmarkTime, FontTable::digitFont(13), timeColor, this, false);
-            time->setObjectName(QStringLiteral("bookmarkTime"));
-            top->addWidget(time, 1);
+            m_time = newsrow::textLabel(*bookmarkTime, FontTable::digitFont(13), timeColor, this, false);
+            m_time->setObjectName(QStringLiteral("bookmarkTime"));
+            top->addWidget(m_time, 1);
         } else {
             top->addStretch(1);
         }
@@ -132,8 +163,7 @@ NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& 
             mid->addWidget(name, 1);
         mid->addWidget(chip);
         col->addLayout(mid);
-        // Side by side in thirds; one to a line where a large font size would cut them there.
-        const bool stacked = std::max({widths[0], widths[1], widths[2]}) * 3 > kNarrowValuesWidth;
+        const bool stacked = valuesStacked(v, per->font(), size);
         QBoxLayout* vals = stacked ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout;
         for (QLabel* l : {per, exp, pub})
             vals->addWidget(l, 1);
@@ -141,7 +171,48 @@ NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& 
         col->addLayout(vals);
         if (!model->hot.isEmpty())
             col->addSpacing(18);
+        if (bookmarkTime) {
+            m_bookmarkShape = bookmarkShape(*model, *bookmarkTime, per->font());
+            m_stars = stars;
+            m_chip = chip;
+            m_values[0] = per;
+            m_values[1] = exp;
+            m_values[2] = pub;
+        }
     }
+}
+
+NewsCalendarWidget::Shape NewsCalendarWidget::bookmarkShape(const NewsModel& model, const QString& bookmarkTime, const QFont& valueFont)
+{
+    const CalendarDateModel* v = model.calendarMol ? &*model.calendarMol : nullptr;
+    const double size = NewSettingMag::getFontSize();
+    return {v != nullptr, !bookmarkTime.isEmpty(), valuesStacked(v, valueFont, size), !model.hot.isEmpty(), size};
+}
+
+bool NewsCalendarWidget::refill(const NewsModelPtr& model, const QColor& timeColor, const QString& bookmarkTime)
+{
+    if (!m_bookmarkShape || !model || bookmarkShape(*model, bookmarkTime, m_values[0]->font()) != *m_bookmarkShape)
+        return false;
+    const CalendarDateModel* v = model->calendarMol ? &*model->calendarMol : nullptr;
+    const double size = m_bookmarkShape->fontSize;
+    if (m_time) {
+        m_time->setText(bookmarkTime);
+        setTextColor(m_time, timeColor);
+    }
+    if (v) {
+        const CalendarNameLook look = calendarNameLook(v->iStarNum);
+        const QFont f = FontTable::uiFont(size + 1, look.weight);
+        m_name->setFont(f);
+        m_name->setText(QFontMetrics(f).elidedText(model->content, Qt::ElideRight, 380));
+        setTextColor(m_name, look.color);
+        m_stars->setCount(int(v->iStarNum));
+    }
+    m_chip->setValue(v);
+    for (int i = 0; i < 3; ++i) {
+        m_values[i]->setText(valueHtml(v, i, size));
+        layOutLabelTextOnceWhenNeeded(m_values[i]);
+    }
+    return true;
 }
 
 } // namespace app

@@ -7,6 +7,7 @@
 #include "corekit/net/appnetwork.h"
 #include "corekit/netconsole.h"
 
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -204,6 +205,14 @@ IconStar::IconStar(int count, QWidget* parent)
     SkinMgr::follow(this, [this] { update(); });
 }
 
+void IconStar::setCount(int count)
+{
+    if (count == m_count)
+        return;
+    m_count = count;
+    update();
+}
+
 std::optional<QColor> IconStar::tintOf(int i) const { return tintOf(m_count, i); }
 
 std::optional<QColor> IconStar::tintOf(int count, int i)
@@ -215,22 +224,43 @@ std::optional<QColor> IconStar::tintOf(int count, int i)
     return std::nullopt;
 }
 
+namespace {
+// A star image in its tint (none: the image's own colours). Rows of stars are painted for
+// every calendar value shown; decoding the image each time cost more than the rest of a row.
+QImage tintedStar(bool lit, const std::optional<QColor>& tint)
+{
+    const QString path = lit ? QStringLiteral("assets/image/star02.png") : QStringLiteral("assets/image/star01.png");
+    const QString key = path + QLatin1Char('|') + (tint ? QString::number(tint->rgba(), 16) : QStringLiteral("-"));
+    static QHash<QString, QImage> stars;
+    if (const auto it = stars.constFind(key); it != stars.constEnd())
+        return *it;
+    QImage img(SvgIcon::resourcePath(path));
+    if (!img.isNull()) {
+        img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (tint) {
+            QPainter ip(&img);
+            ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            ip.fillRect(img.rect(), *tint);
+        }
+    }
+    // The tints come from the skins: a few colours, unless a skin keeps changing them.
+    if (stars.size() > 64)
+        stars.clear();
+    stars.insert(key, img);
+    return img;
+}
+} // namespace
+
 void IconStar::paintRow(QPainter& p, QPoint topLeft, int count)
 {
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int i = 0; i < 5; ++i) {
-        QImage img(SvgIcon::resourcePath(i < count ? QStringLiteral("assets/image/star02.png") : QStringLiteral("assets/image/star01.png")));
+        const QImage img = tintedStar(i < count, tintOf(count, i));
         const QRect box(topLeft.x() + i * 12, topLeft.y(), 12, 12);
         if (img.isNull()) {
             p.fillRect(box, QColor(0xE0, 0xE0, 0xE0));
             continue;
-        }
-        img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (const auto tint = tintOf(count, i)) {
-            QPainter ip(&img);
-            ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            ip.fillRect(img.rect(), *tint);
         }
         p.drawImage(box, img);
     }

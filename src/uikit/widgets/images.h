@@ -77,6 +77,7 @@ class IconStar : public QWidget {
 public:
     explicit IconStar(int count, QWidget* parent = nullptr);
     [[nodiscard]] int count() const { return m_count; }
+    void setCount(int count);
     // The star at i: lit or not, and its tint (none = the image's own colours).
     [[nodiscard]] bool isLit(int i) const { return i < m_count; }
     [[nodiscard]] std::optional<QColor> tintOf(int i) const;

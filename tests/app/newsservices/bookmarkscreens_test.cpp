@@ -27,6 +27,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 
 using namespace app;
 using bookmarktest::BookmarkSimTest;
@@ -76,6 +77,43 @@ TEST(BookmarkCardText, TimesHtmlAndAnswersBecomePlainText)
     EXPECT_EQ(_bookmarkPlainFromHtml(QStringLiteral(" <p>x&nbsp;y</p><BR> ")), QStringLiteral("x y"));
     EXPECT_EQ(_bookmarkPlainFromIntp(QStringLiteral("<think>x</think>## Head\n- **a** \\* b")), QStringLiteral("Head\n• a * b"));
     EXPECT_EQ(bookmarkRawText(ordered_json{{"a", 1}, {"b", "x"}}), QStringLiteral("{a: 1, b: x}"));
+}
+
+// A body's line count is its text's at that font and width, whichever was asked before
+// (the height estimate and the card both ask).
+TEST(BookmarkCardText, LineCountsFollowTheTextFontAndWidth)
+{
+    auto laidOut = [](const QString& text, const QFont& font, int width) {
+        BookmarkTextLines out;
+        for (const QString& para : text.split(QLatin1Char('\n'))) {
+            QTextLayout layout(para, font);
+            layout.beginLayout();
+            int lines = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                out.lastWidth = line.naturalTextWidth();
+                ++lines;
+            }
+            layout.endLayout();
+            if (lines == 0)
+                out.lastWidth = 0;
+            out.count += std::max(1, lines);
+        }
+        return out;
+    };
+    const QString text = QStringLiteral("美联储官员表示，通胀回落仍需时间，市场关注下周公布的就业与物价数据。");
+    const QString texts[] = {text, text.repeated(3), text + QStringLiteral("\n• 美元短线走强\n"), QString()};
+    const QFont fonts[] = {FontTable::uiFont(15), FontTable::uiFont(16, 700), FontTable::uiFont(12)};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QString& t : texts)
+            for (const QFont& f : fonts)
+                for (const int width : {358, 200, 120}) {
+                    SCOPED_TRACE(t.size() * 1000 + width);
+                    const BookmarkTextLines got = bookmarkTextLines(t, f, width);
+                    const BookmarkTextLines expected = laidOut(t, f, width);
+                    EXPECT_EQ(got.count, expected.count);
+                    EXPECT_EQ(got.lastWidth, expected.lastWidth);
+                }
 }
 
 // The painted time line sizes and paints as the label in a row it stands for (a card with
@@ -219,6 +257,7 @@ TEST(BookmarkCard, ATapOnTheCollapseMarkerFoldsTheBodyAgain)
 TEST(BookmarkCard, EachKindOfEntryHasItsBody)
 {
     const ordered_json cal{{"country", "美国"}, {"name", "CPI"}, {"previous", "3.2"}, {"star", 3}};
+    const ordered_json otherCal{{"country", "欧元区"}, {"name", "GDP"}, {"previous", "0.1"}, {"actual", "0.3"}, {"star", 2}};
     struct Case { const char* name; ordered_json entry; const char* kind; bool header; };
     const Case cases[] = {
         {"flash", flashEntry(QStringLiteral("正文")), "flash", true},
@@ -870,10 +909,11 @@ TEST_F(BookmarkSimTest, ACardGivenAnotherEntryShowsItAtItsHeightAndARemovalActsO
 }
 // A card the list gives one entry after another shows each as a card made for it would,
 // and keeps the widgets it has: a second round through the same kinds makes none anew
-// (a calendar view is made for its record).
+// (a calendar view takes the next value in place).
 TEST(BookmarkCard, ACardGivenAnotherEntryShowsItAsAFreshCardAndKeepsItsWidgets)
 {
     const ordered_json cal{{"country", "美国"}, {"name", "CPI"}, {"previous", "3.2"}, {"star", 3}};
+    const ordered_json otherCal{{"country", "欧元区"}, {"name", "GDP"}, {"previous", "0.1"}, {"actual", "0.3"}, {"star", 2}};
     const QString six = QStringList(6, QStringLiteral("短")).join(QLatin1Char('\n'));
     auto titled = [](const char* id, const char* title, const QString& content, const char* hot) {
         ordered_json j = flashEntry(content, id);
@@ -895,6 +935,10 @@ TEST(BookmarkCard, ACardGivenAnotherEntryShowsItAsAFreshCardAndKeepsItsWidgets)
         {"title only", titled("5", "只有标题", {}, ""), {}, false},
         {"flash calendar", {{"id", "6"}, {"item_id", "6"}, {"item_type", "flash"}, {"active_time", "2025-03-07 09:05:01"}, {"offset", "6"},
                             {"data", {{"type", 1}, {"data", cal}}}}, {}, false},
+        {"another flash calendar", {{"id", "12"}, {"item_id", "12"}, {"item_type", "flash"}, {"active_time", "2025-03-08 10:15:00"},
+                                    {"offset", "12"}, {"hot", "热"}, {"data", {{"type", 1}, {"data", otherCal}}}}, {}, false},
+        {"calendar entry", {{"id", "13"}, {"item_id", "13"}, {"item_type", "calendar"}, {"active_time", "2025-03-09 08:30:00"},
+                            {"offset", "13"}, {"data", {{"type", 1}, {"data", cal}}}}, {}, false},
         {"intp", answer("7", "intp", "## 解读\n- 就业强于预期\n- 美元短线走强"), {}, false},
         {"folding intp unfolded", answer("8", "intp", "一\n二\n三\n四\n五\n六\n七\n八"), {}, true},
         {"interp", answer("9", "interp", "原油"), {}, false},
@@ -909,15 +953,8 @@ TEST(BookmarkCard, ACardGivenAnotherEntryShowsItAsAFreshCardAndKeepsItsWidgets)
     reused.show();
     auto kept = [&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QSet<QWidget*> out;
-        for (QWidget* w : reused.findChildren<QWidget*>()) {
-            bool calendar = false;
-            for (QWidget* a = w; a && a != &reused; a = a->parentWidget())
-                calendar = calendar || a->objectName() == QLatin1String("bookmarkCalendar");
-            if (!calendar)
-                out.insert(w);
-        }
-        return out;
+        const QList<QWidget*> all = reused.findChildren<QWidget*>();
+        return QSet<QWidget*>(all.cbegin(), all.cend());
     };
     QSet<QWidget*> afterFirstRound;
     for (int round = 0; round < 2; ++round) {
@@ -944,7 +981,7 @@ TEST(BookmarkCard, ACardGivenAnotherEntryShowsItAsAFreshCardAndKeepsItsWidgets)
             fresh.setGeometry(kCardWidth + 10, 0, kCardWidth, height);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             EXPECT_EQ(reused.grab().toImage(), fresh.grab().toImage());
-            if (round == 1 && QLatin1String(s.name) != QLatin1String("flash calendar")) {
+            if (round == 1) {
                 EXPECT_EQ(kept(), afterFirstRound) << "the card's widgets are the ones it had";
             }
         }
