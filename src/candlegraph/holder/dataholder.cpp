@@ -21,7 +21,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace candlegraph {
@@ -341,6 +340,8 @@ bool DataHolder::writeResultLinesShared(const std::vector<ResultLines>& runs)
     double* const wholeLines = inOrderLines.data();
     // The shares whose in-order lines are all worked out.
     std::atomic<size_t> inOrderDone{whole == 0 ? shares : 0};
+    std::mutex inOrderMutex;
+    std::condition_variable inOrderMoved;
     const auto inOrder = [&] {
         std::array<double*, kMaxLines> lines{};
         for (size_t i = 0; i < shares; ++i) {
@@ -355,7 +356,11 @@ bool DataHolder::writeResultLinesShared(const std::vector<ResultLines>& runs)
                     runs[r].fill(a, j1, lines.data());
                 }
             }
-            inOrderDone.store(i + 1, std::memory_order_release);
+            {
+                const std::lock_guard lock(inOrderMutex);
+                inOrderDone.store(i + 1, std::memory_order_release);
+            }
+            inOrderMoved.notify_all();
         }
     };
     // Then the bars, share by share: the other runs' blocks worked out and every line put on.
@@ -373,8 +378,12 @@ bool DataHolder::writeResultLinesShared(const std::vector<ResultLines>& runs)
                     lines[k] = buffer.data() + (r * kMaxLines + k) * kBlock;
                 runs[r].fill(a, j1, lines.data());
             }
-            while (inOrderDone.load(std::memory_order_acquire) <= i)
-                std::this_thread::yield();
+            if (inOrderDone.load(std::memory_order_acquire) <= i) {
+                // Asleep, not spinning: on a busy machine a spinning helper takes the core
+                // this thread needs to get the lines out.
+                std::unique_lock lock(inOrderMutex);
+                inOrderMoved.wait(lock, [&] { return inOrderDone.load(std::memory_order_acquire) > i; });
+            }
             for (size_t j = j0; j < j1; ++j) {
                 if (j + kReadAhead < end)
                     prefetchBarSlots(candles[n - 1 - j - kReadAhead].get(), &CandleMo::close, &CandleMo::macd, true);
