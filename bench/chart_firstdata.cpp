@@ -248,7 +248,13 @@ static void BM_DataInMaBollMacd(benchmark::State& state)
     state.counters["per_bar"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DataInMaBollMacd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// A long history's walk is shared with the thread pool: the CPU column counts every thread.
+BENCHMARK(BM_DataInMaBollMacd)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // A symbol switch: new bars (made by the feed, nothing computed on them) into a chart that
 // shows another symbol's 100k bars, to its next painted frame; the chart lets the old bars go.
@@ -305,7 +311,7 @@ static void BM_SymbolSwitchMaBollMacd(benchmark::State& state)
     if (!paintedSomething(image))
         state.SkipWithError("the frame painted nothing");
 }
-BENCHMARK(BM_SymbolSwitchMaBollMacd)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SymbolSwitchMaBollMacd)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The partner of the case below: the same frame over the same bars, without the scripts.
 static void BM_DataInMaBollMacdWicks(benchmark::State& state)

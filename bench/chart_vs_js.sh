@@ -11,7 +11,7 @@
 # are inked. Alternating, three rounds; prints the medians and partner / ours.
 #
 # Reading it: "ours" is the median over the rounds of our bench's median real time (its CPU
-# time beside it); a partner's figure is the median of its page's medians to the drawn
+# time beside it, of every thread: a long history's walk is shared with the thread pool); a partner's figure is the median of its page's medians to the drawn
 # canvases (the time to the next frame after them is printed as well, vsync wait included).
 # Ratio = partner / ours. The figures move with the machine's load, and Chromium's several
 # processes suffer more from it than our one thread, so read it on an idle machine. For scale:
@@ -50,7 +50,7 @@ drawn() { sed -E 's/.* median ([0-9.]+) ms drawn.*/\1/' <<<"$1"; }
 ours_real=() ours_cpu=() switch_real=() switch_cpu=() kline=() light=()
 for round in 1 2 3; do
     echo "round $round"
-    lines=$("$bench" --benchmark_filter='^(BM_DataInMaBollMacd|BM_SymbolSwitchMaBollMacd)/100000$' \
+    lines=$("$bench" --benchmark_filter='^(BM_DataInMaBollMacd|BM_SymbolSwitchMaBollMacd)/100000(/|$)' \
         --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep '_median')
     echo "$lines"
     line=$(grep '^BM_DataInMaBollMacd/' <<<"$lines")

@@ -14,6 +14,7 @@
 
 #include <bit>
 
+#include <limits>
 #include <random>
 
 using namespace candlegraph;
@@ -408,6 +409,57 @@ TEST(PipelineShortcuts, DataInMacdIsTheWholeWalkBitForBit)
                         << ", value " << k;
             }
         }
+}
+
+// A long history's walk that puts the lines on the bars is shared out with the thread pool,
+// share by share, the MACD lines worked out ahead on this thread; every MA, BOLL and MACD value
+// must be, bit for bit, that of the walk on one thread: lengths around the shares' ends, the
+// list taken over and the list shared, and bars that trade at another level than the last.
+TEST(PipelineShortcuts, SharedWalkIsTheOneThreadWalkBitForBit)
+{
+    const auto copies = [](const CandleList& from, double level) {
+        CandleList out;
+        for (const CandlePtr& b : from)
+            out.push_back(charttest::bar(b->time, b->close * level));
+        return out;
+    };
+    using Slot = double CandleMo::*;
+    const Slot lines[] = {&CandleMo::ma1,  &CandleMo::ma2,    &CandleMo::ma3,     &CandleMo::ma4,
+                          &CandleMo::bollUp, &CandleMo::bollMb, &CandleMo::bollDn, &CandleMo::emaFast,
+                          &CandleMo::emaSlow, &CandleMo::dif,   &CandleMo::dea,     &CandleMo::macd};
+    const auto chart = [](KLineChartController& c, size_t shareFrom) {
+        DataHolder& h = c.dataHolder();
+        h.shareWalkFrom = shareFrom;
+        h.configHolder->maConfig->ma4.enable = true; // a fourth line too
+        *h.mainIndicators = {&MainIndicatorEnum::ma, &MainIndicatorEnum::boll};
+        *h.secondaryIndicators = {&SecondaryIndicatorEnum::macd};
+    };
+    for (const int n : {1, 30, 4095, 4096, 4097, 9000, 20000}) {
+        const CandleList walked = charttest::walk(n);
+        KLineChartController alone, shared;
+        chart(alone, std::numeric_limits<size_t>::max());
+        chart(shared, 1);
+        for (const double level : {1.0, 1.25}) {
+            const CandleList bars = copies(walked, level);
+            alone.setData(copies(walked, level));
+            if (level == 1.0)
+                shared.setData(copies(walked, level)); // taken over
+            else
+                shared.setData(bars); // shared with the caller
+            const CandleList& a = alone.dataHolder().candles;
+            const CandleList& b = shared.dataHolder().candles;
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t i = 0; i < a.size(); ++i) {
+                for (size_t k = 0; k < std::size(lines); ++k) {
+                    ASSERT_EQ(std::bit_cast<quint64>((*b[i]).*lines[k]), std::bit_cast<quint64>((*a[i]).*lines[k]))
+                        << n << " bars at level " << level << ", bar " << i << ", line " << k;
+                }
+            }
+            if (n > 30) {
+                ASSERT_NE(b.front()->macd, inv);
+            }
+        }
+    }
 }
 
 // A same-time live bar recomputes only the newest MACD and KDJ values, and the average line

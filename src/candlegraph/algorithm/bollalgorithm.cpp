@@ -158,7 +158,8 @@ void BollAlgorithm::handle(Done done)
         dataHolder->putResultLines({&CandleMo::bollUp, &CandleMo::bollMb, &CandleMo::bollDn}, 0,
                                    [closes, value, n](size_t j0, size_t j1, double* const* out) {
                                        bands(*closes, value, n, j0, j1, out);
-                                   });
+                                   },
+                                   DataHolder::Blocks::standAlone);
     } catch (...) {
         reset(); // the run left the reset out
         throw;

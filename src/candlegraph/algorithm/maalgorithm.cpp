@@ -175,7 +175,8 @@ void MaAlgorithm::handle(Done done)
         dataHolder->putResultLines({&CandleMo::ma1, &CandleMo::ma2, &CandleMo::ma3, &CandleMo::ma4}, 0,
                                    [closes, period, n](size_t j0, size_t j1, double* const* out) {
                                        maAllSlots(period, n, closes->data(), j0, j1, out);
-                                   });
+                                   },
+                                   DataHolder::Blocks::standAlone);
     } catch (...) {
         reset(); // the run left the reset out
         throw;

@@ -12,10 +12,15 @@
 #include "candlegraph/util/viewutil.h"
 
 #include <QPainter>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace candlegraph {
@@ -58,6 +63,48 @@ constexpr size_t kReadAhead = 24;
 // The bars of one block of the waiting lines: small enough for every line's block to stay
 // near while its bars are written.
 constexpr size_t kLineBlock = 256;
+
+// The bars one share of the walk takes (a whole number of blocks).
+constexpr size_t kShareBars = 16 * kLineBlock;
+constexpr int kMaxHelpers = 3;
+
+// Runs body(i) for every i in [0, count), on this thread and on up to `helpers` pool threads,
+// and returns once every call has ended. Each thread takes the next i in turn; a helper that
+// the pool starts late finds none left and ends without calling body, so this thread waits
+// only on calls already under way, never on a busy pool. This thread runs `before` first,
+// while the helpers start on the shares.
+void shareOut(size_t count, int helpers, const std::function<void(size_t)>& body,
+              const std::function<void()>& before = {})
+{
+    struct Work {
+        std::atomic<size_t> next{0};
+        size_t count = 0;
+        const std::function<void(size_t)>* body = nullptr;
+        std::mutex mutex;
+        std::condition_variable allDone;
+        size_t done = 0;
+        // Takes shares until none is left; each ended share is counted.
+        void take()
+        {
+            for (size_t i; (i = next.fetch_add(1)) < count;) {
+                (*body)(i);
+                const std::lock_guard lock(mutex);
+                if (++done == count)
+                    allDone.notify_one();
+            }
+        }
+    };
+    auto work = std::make_shared<Work>();
+    work->count = count;
+    work->body = &body;
+    for (int t = 0; t < helpers; ++t)
+        QThreadPool::globalInstance()->start([work] { work->take(); });
+    if (before)
+        before();
+    work->take();
+    std::unique_lock lock(work->mutex);
+    work->allDone.wait(lock, [&] { return work->done == work->count; });
+}
 
 void releaseTogether(CandleList& a, CandleList& b)
 {
@@ -187,7 +234,7 @@ std::shared_ptr<const std::vector<double>> DataHolder::closesOldestFirst()
     return out;
 }
 
-void DataHolder::putResultLines(std::vector<LineSlot> lineSlots, size_t from, LineFill fill)
+void DataHolder::putResultLines(std::vector<LineSlot> lineSlots, size_t from, LineFill fill, Blocks blocks)
 {
     if (lineSlots.empty() || lineSlots.size() > kMaxLines || !fill)
         return;
@@ -201,7 +248,7 @@ void DataHolder::putResultLines(std::vector<LineSlot> lineSlots, size_t from, Li
     // Room is made here, where a failure reaches the step, not while the lines are written.
     m_lineBuffer.resize((m_lines.size() + 1) * kMaxLines * kLineBlock);
     m_lineOut.resize((m_lines.size() + 1) * kMaxLines);
-    m_lines.push_back({std::move(lineSlots), from, std::move(fill)});
+    m_lines.push_back({std::move(lineSlots), from, std::move(fill), blocks});
     if (!m_inPass)
         writeResultLines();
 }
@@ -214,6 +261,8 @@ void DataHolder::writeResultLines()
     const size_t n = candles.size();
     // Lines of a list the chart no longer shows have no bars to go on.
     if (n == 0 || n != m_linesBars || candles.front().get() != m_linesFront || candles.back().get() != m_linesBack)
+        return;
+    if (writeResultLinesShared(runs))
         return;
     constexpr size_t kBlock = kLineBlock;
     double* const buffer = m_lineBuffer.data();
@@ -245,6 +294,118 @@ void DataHolder::writeResultLines()
             }
         }
     }
+}
+
+bool DataHolder::writeResultLinesShared(const std::vector<ResultLines>& runs)
+{
+    const size_t n = candles.size();
+    const int helpers = std::min(kMaxHelpers, QThreadPool::globalInstance()->maxThreadCount() - 1);
+    if (n < shareWalkFrom || helpers < 1)
+        return false;
+    constexpr size_t kBlock = kLineBlock;
+    const size_t shares = (n + kShareBars - 1) / kShareBars;
+    const auto shareEnd = [&](size_t i) { return std::min(n, (i + 1) * kShareBars); };
+    // The closes first, every share of them: a block's fills read the closes before it too.
+    if (std::vector<double>* closes = m_closesToRead.get()) {
+        const size_t read = closes->size();
+        closes->resize(n); // within the room reserved for the list: the column stays put
+        double* const column = closes->data();
+        shareOut(shares, helpers, [&](size_t i) {
+            const size_t j1 = shareEnd(i);
+            for (size_t j = std::max(read, i * kShareBars); j < j1; ++j) {
+                if (j + kReadAhead < j1)
+                    prefetchBarSlots(candles[n - 1 - j - kReadAhead].get(), &CandleMo::close, &CandleMo::close, false);
+                column[j] = candles[n - 1 - j]->close;
+            }
+        });
+        m_closesToRead.reset();
+    }
+    // The runs that must see their blocks in order go through them on this thread, into
+    // lines over the whole list, block by block as the walk on one thread gives them.
+    std::vector<size_t> wholeAt(runs.size(), 0);
+    size_t whole = 0;
+    for (size_t r = 0; r < runs.size(); ++r)
+        if (runs[r].blocks == Blocks::inOrder) {
+            wholeAt[r] = whole;
+            whole += runs[r].lineSlots.size() * n;
+        }
+    // Kept from walk to walk (every chart walks on this thread): a long history's lines are
+    // written into memory in use, not fresh pages; past a few hundred thousand bars' worth
+    // they are made for the walk alone rather than held for good.
+    constexpr size_t kKeepLines = size_t(1) << 21;
+    static std::vector<double> keptLines;
+    std::vector<double> ownLines;
+    std::vector<double>& inOrderLines = whole <= kKeepLines ? keptLines : ownLines;
+    inOrderLines.resize(std::max(inOrderLines.size(), whole));
+    double* const wholeLines = inOrderLines.data();
+    // The shares whose in-order lines are all worked out.
+    std::atomic<size_t> inOrderDone{whole == 0 ? shares : 0};
+    std::mutex inOrderMutex;
+    std::condition_variable inOrderMoved;
+    const auto inOrder = [&] {
+        std::array<double*, kMaxLines> lines{};
+        for (size_t i = 0; i < shares; ++i) {
+            for (size_t j0 = i * kShareBars, end = shareEnd(i); j0 < end; j0 += kBlock) {
+                const size_t j1 = std::min(end, j0 + kBlock);
+                for (size_t r = 0; r < runs.size(); ++r) {
+                    const size_t a = std::max(j0, runs[r].from);
+                    if (runs[r].blocks != Blocks::inOrder || a >= j1)
+                        continue;
+                    for (size_t k = 0; k < runs[r].lineSlots.size(); ++k)
+                        lines[k] = wholeLines + wholeAt[r] + k * n + a;
+                    runs[r].fill(a, j1, lines.data());
+                }
+            }
+            {
+                const std::lock_guard lock(inOrderMutex);
+                inOrderDone.store(i + 1, std::memory_order_release);
+            }
+            inOrderMoved.notify_all();
+        }
+    };
+    // Then the bars, share by share: the other runs' blocks worked out and every line put on.
+    // This thread works the in-order lines out first, far ahead of the shares that wait on them.
+    shareOut(shares, helpers, [&](size_t i) {
+        std::vector<double> buffer(runs.size() * kMaxLines * kBlock);
+        std::array<double*, kMaxLines> lines{};
+        for (size_t j0 = i * kShareBars, end = shareEnd(i); j0 < end; j0 += kBlock) {
+            const size_t j1 = std::min(end, j0 + kBlock);
+            for (size_t r = 0; r < runs.size(); ++r) {
+                const size_t a = std::max(j0, runs[r].from);
+                if (runs[r].blocks != Blocks::standAlone || a >= j1)
+                    continue;
+                for (size_t k = 0; k < runs[r].lineSlots.size(); ++k)
+                    lines[k] = buffer.data() + (r * kMaxLines + k) * kBlock;
+                runs[r].fill(a, j1, lines.data());
+            }
+            if (inOrderDone.load(std::memory_order_acquire) <= i) {
+                // Asleep, not spinning: on a busy machine a spinning helper takes the core
+                // this thread needs to get the lines out.
+                std::unique_lock lock(inOrderMutex);
+                inOrderMoved.wait(lock, [&] { return inOrderDone.load(std::memory_order_acquire) > i; });
+            }
+            for (size_t j = j0; j < j1; ++j) {
+                if (j + kReadAhead < end)
+                    prefetchBarSlots(candles[n - 1 - j - kReadAhead].get(), &CandleMo::close, &CandleMo::macd, true);
+                CandleMo& bar = *candles[n - 1 - j];
+                for (size_t r = 0; r < runs.size(); ++r) {
+                    const ResultLines& run = runs[r];
+                    if (j < run.from)
+                        continue;
+                    if (run.blocks == Blocks::inOrder) {
+                        const double* at = wholeLines + wholeAt[r] + j;
+                        for (size_t k = 0; k < run.lineSlots.size(); ++k)
+                            bar.*run.lineSlots[k] = at[k * n];
+                    } else {
+                        const size_t at = j - std::max(j0, run.from);
+                        for (size_t k = 0; k < run.lineSlots.size(); ++k)
+                            bar.*run.lineSlots[k] = buffer[(r * kMaxLines + k) * kBlock + at];
+                    }
+                }
+            }
+        }
+    }, whole == 0 ? std::function<void()>() : std::function<void()>(inOrder));
+    return true;
 }
 
 bool DataHolder::isTodayTimeLine() const { return styleHolder->mainChartType == MainChartTypeEnum::todayTimeLine; }

@@ -145,7 +145,15 @@ public:
     // in memory, and one visit a bar for every line costs a fraction of one walk a line.
     // Outside one they go on the bars at once. Up to kMaxLines lines a run.
     static constexpr size_t kMaxLines = 8;
-    void putResultLines(std::vector<LineSlot> lineSlots, size_t from, LineFill fill);
+    // A fill that carries a state from block to block (a recursion) sees its blocks one after
+    // another; one whose every block stands alone may be given blocks out of order and from
+    // several threads at once, each with its own `out`.
+    enum class Blocks { inOrder, standAlone };
+    void putResultLines(std::vector<LineSlot> lineSlots, size_t from, LineFill fill, Blocks blocks = Blocks::inOrder);
+    // From this many bars the walk that puts the lines on is shared out with the thread pool:
+    // one thread reaches a long history's bars at a fraction of what the memory can give.
+    static constexpr size_t kShareWalkFrom = 32768;
+    size_t shareWalkFrom = kShareWalkFrom;
     // Puts every run's lines waiting so far on the bars, in the order they came.
     void writeResultLines();
     CandleList lpCandles;
@@ -361,7 +369,10 @@ private:
         std::vector<LineSlot> lineSlots;
         size_t from = 0;
         LineFill fill;
+        Blocks blocks = Blocks::inOrder;
     };
+    // A long history's walk shared out with the thread pool; false when it stays on this thread.
+    bool writeResultLinesShared(const std::vector<ResultLines>& runs);
     std::vector<ResultLines> m_lines;
     // One block of every waiting run's lines, made room for as the runs come.
     std::vector<double> m_lineBuffer;
