@@ -99,6 +99,15 @@ void BM_NewsViewLiveInserts(benchmark::State& state)
         }, scrolled ? std::chrono::milliseconds(app::NewsScrollInsertBuffer::kIdleDelayMs) : std::chrono::milliseconds(0));
         if (int(view.messages().size()) != kRows + kInserts)
             state.SkipWithError("not every insert arrived");
+        else if (view.rowKeys().size() != kRows + kInserts)
+            state.SkipWithError("not every insert was listed");
+        // The row at the reader's place (at rest, the newest) is shown and paints.
+        const int at = view.list()->verticalScrollBar()->value();
+        const QString shown = view.list()->rows().keyAt(view.list()->rows().indexAt(at));
+        if (!scrolled && shown != QStringLiteral("n%1").arg(kInserts - 1))
+            state.SkipWithError("the newest row is not at the top");
+        if (QWidget* row = view.list()->rowWidget(shown); !row || !row->isVisible() || row->grab().isNull())
+            state.SkipWithError("the row at the reader's place is not shown");
     }
 }
 

@@ -2,9 +2,13 @@
 
 #include "uikit/controls/smartselectabletext.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -73,6 +77,8 @@ RowText::RowText(QWidget* parent) : QLabel(parent) {}
 
 RowText::RowText(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
+RowText::~RowText() = default;
+
 void RowText::setRowWidth(int width)
 {
     if (width == m_rowWidth)
@@ -98,19 +104,91 @@ int RowText::heightForWidth(int width) const
     return slot.height;
 }
 
+bool RowText::documentLaidOut() const
+{
+    return wordWrap() && indent() < 0 && frameWidth() == 0 && textFormat() != Qt::MarkdownText
+        && findChild<QTextDocument*>();
+}
+
+QTextDocument* RowText::document(int width) const
+{
+    // Filled and set up as the label fills and sets up the document of its text: no margin,
+    // wrapped at words, the label's font and alignment.
+    if (!m_doc) {
+        m_doc = std::make_unique<QTextDocument>();
+        m_doc->setUndoRedoEnabled(false);
+        m_doc->setDocumentMargin(0);
+    }
+    const QString t = text();
+    const bool rich = textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(t));
+    QTextOption option = m_doc->defaultTextOption();
+    if (m_docWidth < 0 || t != m_docText || rich != m_docRich || m_doc->defaultFont() != font()
+        || option.alignment() != alignment() || option.wrapMode() != QTextOption::WordWrap) {
+        // No layout while the text and font go in: only the one at the width.
+        m_doc->setPageSize(QSizeF(0, 0));
+        m_doc->setDefaultFont(font());
+        option.setAlignment(alignment());
+        option.setWrapMode(QTextOption::WordWrap);
+        m_doc->setDefaultTextOption(option);
+        if (rich)
+            m_doc->setHtml(t);
+        else
+            m_doc->setPlainText(t);
+        m_docText = t;
+        m_docRich = rich;
+        m_docWidth = -1;
+    }
+    if (width != m_docWidth) {
+        m_doc->setTextWidth(width);
+        m_docWidth = width;
+    }
+    return m_doc.get();
+}
+
 int RowText::measure(int width) const
 {
     // A label that keeps its text in a document (rich or selectable text) lays it out at the
     // width asked and then back at the one it had; the same document laid out once at the
     // width gives the same height.
-    if (!wordWrap() || indent() >= 0 || frameWidth() > 0 || !findChild<QTextDocument*>())
+    if (!documentLaidOut())
         return QLabel::heightForWidth(width);
-    const bool rich = textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
     const QMargins m = contentsMargins();
     const int extra = 2 * margin();
     const int w = std::max(width, minimumWidth()) - extra - m.left() - m.right();
-    const int h = wrappedTextHeight(text(), rich, font(), std::max(0, w)) + extra + m.top() + m.bottom();
+    const int h = qCeil(document(std::max(0, w))->size().height()) + extra + m.top() + m.bottom();
     return std::max(h, minimumHeight());
+}
+
+void RowText::paintEvent(QPaintEvent* e)
+{
+    // A selection (or the focus a keyboard-selectable text takes) is the label's own to paint,
+    // as is a text a style sheet may colour.
+    m_paintedOwn = documentLaidOut() && !hasSelectedText() && !hasFocus() && !style()->inherits("QStyleSheetStyle");
+    if (!m_paintedOwn) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    // Where and how the label paints its document.
+    QRect cr = contentsRect();
+    cr.adjust(margin(), margin(), -margin(), -margin());
+    QTextDocument* doc = document(std::max(0, cr.width()));
+    const qreal textHeight = doc->documentLayout()->documentSize().height();
+    qreal top = 0;
+    if (alignment() & Qt::AlignVCenter)
+        top = std::max((cr.height() - textHeight) / 2, qreal(0));
+    else if (alignment() & Qt::AlignBottom)
+        top = std::max(cr.height() - textHeight, qreal(0));
+    const QRect lr = QRectF(cr.x(), top + cr.y(), cr.width(), cr.height()).toAlignedRect();
+    QStyleOption opt;
+    opt.initFrom(this);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = opt.palette;
+    if (foregroundRole() != QPalette::Text && isEnabled())
+        context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
+    QPainter painter(this);
+    painter.translate(lr.topLeft());
+    painter.setClipRect(lr.translated(-lr.x(), -lr.y()));
+    doc->documentLayout()->draw(&painter, context);
 }
 
 void RowText::resizeEvent(QResizeEvent* e)

@@ -7,7 +7,9 @@
 #include <QMargins>
 #include <QString>
 #include <array>
+#include <memory>
 
+class QTextDocument;
 class QVBoxLayout;
 class QWidget;
 
@@ -36,11 +38,15 @@ QVBoxLayout* column(QWidget* w, int spacing = 0);
 // and every height it is asked twice over (at the width asked, then back at the one it
 // had), reshaping every line each time. This one answers its hints from its height at the
 // row's width, and keeps the heights it has worked out until its text or font changes.
+// It measures in a document of its own and paints that same layout, so a row's text is
+// parsed and laid out once; the label's own document is only filled and laid out when the
+// pointer works on the text (links, selection), and paints while a selection shows.
 class RowText : public QLabel {
     Q_OBJECT
 public:
     explicit RowText(QWidget* parent = nullptr);
     RowText(const QString& text, QWidget* parent);
+    ~RowText() override;
     // The width the row gives the text; 0 leaves the label's own hints.
     void setRowWidth(int width);
     [[nodiscard]] int rowWidth() const { return m_rowWidth; }
@@ -49,11 +55,20 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
+    // Whether the last paint drew the kept document (not the label's own).
+    [[nodiscard]] bool paintedOwnLayout() const { return m_paintedOwn; }
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     [[nodiscard]] int measure(int width) const;
+    // The label keeps its text in a document (rich or selectable) and lays it out as a plain
+    // wrapped text: no frame, no indent.
+    [[nodiscard]] bool documentLaidOut() const;
+    // The kept document with this text and font, laid out at `width`.
+    [[nodiscard]] QTextDocument* document(int width) const;
 
     struct Height {
         QString text;
@@ -66,6 +81,11 @@ private:
     mutable std::array<Height, 2> m_heights; // the last two widths asked
     mutable int m_nextHeight = 0;
     int m_rowWidth = 0;
+    mutable std::unique_ptr<QTextDocument> m_doc;
+    mutable QString m_docText;
+    mutable bool m_docRich = false;
+    mutable int m_docWidth = -1;
+    bool m_paintedOwn = false;
 };
 
 } // namespace app::newsrow

@@ -520,8 +520,10 @@ bool NewsView::restoreAnchor(const Anchor& anchor)
 
 std::optional<QList<bool>> NewsView::headInserts() const
 {
+    // None added is a sync asked for with the same records (a row that finished sliding in
+    // settles): when they are the very records, as visible as then, there is nothing to do.
     const qsizetype added = _messages.size() - qsizetype(m_synced.size());
-    if (m_synced.empty() || added <= 0 || m_list->itemCount() != m_syncedRows || m_rowModels.size() != m_syncedRows)
+    if (m_synced.empty() || added < 0 || m_list->itemCount() != m_syncedRows || m_rowModels.size() != m_syncedRows)
         return std::nullopt;
     // With no edition hiding exclusive items and no custom filter, every record shows: the
     // rest is then as visible as when its rows were made if all of it showed then, and no

@@ -155,7 +155,8 @@ private:
     void syncMiniRow();
     void syncRows();
     // The records put in at the head of the feed since the last sync, each with whether it
-    // shows, when nothing else changed; nothing otherwise.
+    // shows (none when the records are those of the last sync), when nothing else changed;
+    // nothing otherwise.
     [[nodiscard]] std::optional<QList<bool>> headInserts() const;
     // Whether the visibility rule shows every record as things stand, whatever the record.
     [[nodiscard]] static bool everyRecordShows();

@@ -181,6 +181,22 @@ TEST_F(NewsViewTest, LiveItemsListExactlyTheRecordsTheVisibilityRuleShowsAsTheEd
                 want << m->id;
         EXPECT_EQ(v->rowKeys(), want) << step.what;
     }
+    // A row that has slid in syncs the same records again, with nothing to add: the rows are
+    // still those the rule shows, the edition having changed meanwhile, the view not told.
+    for (int code : {4, 0}) {
+        const NewsModelPtr item = flash(QStringLiteral("s%1").arg(code));
+        push(item);
+        auto* row = qobject_cast<NewsItem*>(v->list()->rowWidget(item->id));
+        ASSERT_NE(row, nullptr) << "membership " << code;
+        session.setMembershipCode(code);
+        QTRY_VERIFY(row->isSliding());
+        QTRY_VERIFY_WITH_TIMEOUT(!row->isSliding(), 3000);
+        QStringList want;
+        for (const NewsModelPtr& m : v->messages())
+            if (FlashVisibilityPolicy::shouldRenderInMainList(*m))
+                want << m->id;
+        EXPECT_EQ(v->rowKeys(), want) << "membership " << code;
+    }
     PlusEditionMag::instance().resetForTests();
 }
 

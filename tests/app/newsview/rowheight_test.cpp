@@ -7,7 +7,11 @@
 #include "corekit/localstorageutil.h"
 #include "testenv.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -270,8 +274,79 @@ TEST_F(RowHeight, RowTextMeasuresAndPaintsAsALabelOfTheSameText)
             label.resize(333, h);
             text.resize(333, h);
             EXPECT_EQ(text.grab().toImage(), label.grab().toImage()) << c.name << " step " << step;
+            // A text kept in a document paints the layout it was measured from.
+            EXPECT_EQ(text.paintedOwnLayout(), c.format == Qt::RichText || c.selectable) << c.name << " step " << step;
         }
     }
+}
+
+// A row's text paints its own layout, but the pointer works on the label: a link is followed,
+// a drag selects what it selects in a label and the selection paints as a label paints it,
+// and the selected text is copied; once the selection goes, the row paints its layout again.
+TEST_F(RowHeight, RowTextFollowsLinksSelectsAndCopiesAsALabelOfTheSameText)
+{
+    const QString prefix = QStringLiteral("美联储官员表示，通胀回落仍需时间");
+    const QString html = QStringLiteral("<span style=\"color:#ff202020\">%1</span><a href=\"expand\" style=\"color:#ff1060e0;text-decoration:none\">展开</a>")
+                             .arg(prefix);
+    const QFont font = FontTable::uiFont(15, 400);
+    QWidget host;
+    auto setUp = [&](QLabel& l) {
+        l.setParent(&host);
+        l.setFont(font);
+        l.setWordWrap(true);
+        l.setTextFormat(Qt::RichText);
+        l.setText(html);
+        l.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+        l.resize(400, l.heightForWidth(400));
+    };
+    QLabel label;
+    newsrow::RowText text;
+    text.setRowWidth(400);
+    setUp(label);
+    setUp(text);
+    text.move(0, 100);
+    host.resize(400, 200);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_EQ(text.grab().toImage(), label.grab().toImage());
+    EXPECT_TRUE(text.paintedOwnLayout());
+
+    auto mouse = [](QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, w.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&w, &e);
+    };
+    const QFontMetrics fm(font);
+    const int y = label.height() / 2;
+    const QPoint onLink(fm.horizontalAdvance(prefix) + fm.horizontalAdvance(QStringLiteral("展")), y);
+    for (QLabel* l : {static_cast<QLabel*>(&label), static_cast<QLabel*>(&text)}) {
+        QSignalSpy followed(l, &QLabel::linkActivated);
+        mouse(*l, QEvent::MouseButtonPress, onLink, Qt::LeftButton);
+        mouse(*l, QEvent::MouseButtonRelease, onLink, Qt::NoButton);
+        ASSERT_EQ(followed.size(), 1) << (l == &label ? "label" : "row text");
+        EXPECT_EQ(followed.at(0).at(0).toString(), QStringLiteral("expand"));
+        // A drag over the first characters.
+        mouse(*l, QEvent::MouseButtonPress, QPoint(1, y), Qt::LeftButton);
+        mouse(*l, QEvent::MouseMove, QPoint(fm.horizontalAdvance(prefix.left(5)), y), Qt::LeftButton);
+        mouse(*l, QEvent::MouseButtonRelease, QPoint(fm.horizontalAdvance(prefix.left(5)), y), Qt::NoButton);
+    }
+    ASSERT_FALSE(label.selectedText().isEmpty());
+    EXPECT_EQ(text.selectedText(), label.selectedText());
+    EXPECT_EQ(text.grab().toImage(), label.grab().toImage()) << "the selection paints as the label's";
+    EXPECT_FALSE(text.paintedOwnLayout());
+
+    QString copied[2];
+    int i = 0;
+    for (QLabel* l : {static_cast<QLabel*>(&label), static_cast<QLabel*>(&text)}) {
+        QApplication::clipboard()->clear();
+        QTest::keyClick(l, Qt::Key_C, Qt::ControlModifier);
+        copied[i++] = QApplication::clipboard()->text();
+    }
+    EXPECT_EQ(copied[1], copied[0]);
+
+    label.setSelection(0, 0);
+    text.setSelection(0, 0);
+    EXPECT_EQ(text.grab().toImage(), label.grab().toImage());
+    EXPECT_TRUE(text.paintedOwnLayout()) << "no selection left: the row's own layout paints again";
 }
 
 // A plus member's plus row: the badge sits centred on the title's first line, the title
@@ -320,9 +395,11 @@ TEST_F(RowHeight, PlusBadgeSitsCentredOnTheFirstTitleLine)
         EXPECT_EQ(newsrow::computeHeight(*m, o.itemType, c.width).value_or(-1), row.rowHeight()) << c.name;
         // A text measured at one width and laid out at another wraps where it is not painted,
         // leaving gaps round the lines it does paint.
-        for (const newsrow::RowText* text : row.findChildren<newsrow::RowText*>())
-            if (text->isVisible() && text->rowWidth() > 0)
+        for (const newsrow::RowText* text : row.findChildren<newsrow::RowText*>()) {
+            if (text->isVisible() && text->rowWidth() > 0) {
                 EXPECT_EQ(text->width(), text->rowWidth()) << c.name << " " << text->objectName().toStdString();
+            }
+        }
     }
     session.setMembershipCode(0);
 }
