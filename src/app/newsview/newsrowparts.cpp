@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 #include <algorithm>
+#include <deque>
 
 namespace app::newsrow {
 
@@ -52,27 +53,38 @@ int adaptiveTitleWeight(const QWidget* w)
     return (w ? w->devicePixelRatioF() : 1.0) >= 1.5 ? 900 : 700;
 }
 
+namespace {
+// A row text lays its document out with the label's alignment; the height is the same.
+constexpr Qt::Alignment kLabelAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr size_t kMeasuredKept = 8;
+
+// Goes with the application, as do the fonts its documents use.
+struct MeasuredDocuments : QObject {
+    using QObject::QObject;
+    std::deque<RowDocument> docs;
+};
+
+MeasuredDocuments& measuredDocuments()
+{
+    static QPointer<MeasuredDocuments> kept;
+    if (!kept)
+        kept = new MeasuredDocuments(qApp);
+    return *kept;
+}
+} // namespace
+
 int wrappedTextHeight(const QString& text, bool rich, const QFont& font, int width)
 {
-    // Set up as a label sets up the document of its text: no margin, wrapped at words.
-    static QPointer<QTextDocument> doc;
-    if (!doc) {
-        doc = new QTextDocument(qApp); // goes with the application
-        doc->setUndoRedoEnabled(false);
-        doc->setDocumentMargin(0);
-        QTextOption wrap = doc->defaultTextOption();
-        wrap.setWrapMode(QTextOption::WordWrap);
-        doc->setDefaultTextOption(wrap);
+    // A list measures the row it is about to make: the row paints from this same layout.
+    std::deque<RowDocument>& docs = measuredDocuments().docs;
+    RowDocument doc;
+    if (docs.size() >= kMeasuredKept) {
+        doc = std::move(docs.front());
+        docs.pop_front();
     }
-    // No layout while the text and font go in: only the one at the width.
-    doc->setPageSize(QSizeF(0, 0));
-    doc->setDefaultFont(font);
-    if (rich)
-        doc->setHtml(text);
-    else
-        doc->setPlainText(text);
-    doc->setTextWidth(std::max(0, width));
-    return qCeil(doc->size().height());
+    const int h = qCeil(doc.at(text, rich, font, kLabelAlignment, std::max(0, width))->size().height());
+    docs.push_back(std::move(doc));
+    return h;
 }
 
 RowText::RowText(QWidget* parent) : QLabel(parent) {}
@@ -148,6 +160,24 @@ QTextDocument* RowDocument::at(const QString& text, bool rich, const QFont& font
     return m_doc.get();
 }
 
+bool RowDocument::holds(const QString& text, bool rich, const QFont& font, Qt::Alignment alignment, int width) const
+{
+    return m_doc && m_width == width && m_rich == rich && m_text == text && m_doc->defaultFont() == font
+        && m_doc->defaultTextOption().alignment() == alignment;
+}
+
+RowDocument RowDocument::measured(const QString& text, bool rich, const QFont& font, Qt::Alignment alignment, int width)
+{
+    std::deque<RowDocument>& docs = measuredDocuments().docs;
+    for (auto it = docs.rbegin(); it != docs.rend(); ++it)
+        if (it->holds(text, rich, font, alignment, width)) {
+            RowDocument doc = std::move(*it);
+            docs.erase(std::next(it).base());
+            return doc;
+        }
+    return {};
+}
+
 void paintRowDocument(QPainter& painter, QTextDocument* doc, const QRect& cr, Qt::Alignment alignment, const QPalette& palette)
 {
     const qreal textHeight = doc->documentLayout()->documentSize().height();
@@ -171,6 +201,8 @@ QTextDocument* RowText::document(int width) const
     // Filled and set up as the label fills and sets up the document of its text.
     const QString t = text();
     const bool rich = textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(t));
+    if (m_doc.isEmpty())
+        m_doc = RowDocument::measured(t, rich, font(), alignment(), width);
     return m_doc.at(t, rich, font(), alignment(), width);
 }
 
@@ -253,7 +285,10 @@ int RowTextStandIn::textHeight(const QWidget* holder, int width) const
             return h;
     auto& slot = m_heights[size_t(m_nextHeight)];
     m_nextHeight = (m_nextHeight + 1) % int(m_heights.size());
-    const int h = qCeil(m_doc.at(m_text, m_rich, font(holder), Qt::AlignLeft | Qt::AlignVCenter, std::max(0, width))->size().height());
+    const QFont f = font(holder);
+    if (m_doc.isEmpty())
+        m_doc = RowDocument::measured(m_text, m_rich, f, kLabelAlignment, std::max(0, width));
+    const int h = qCeil(m_doc.at(m_text, m_rich, f, kLabelAlignment, std::max(0, width))->size().height());
     slot = {width, h};
     return h;
 }
@@ -286,8 +321,8 @@ void RowTextStandIn::paint(QWidget* holder) const
     if (holder->isEnabled())
         palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
     QPainter painter(holder);
-    paintRowDocument(painter, m_doc.at(m_text, m_rich, font(holder), Qt::AlignLeft | Qt::AlignVCenter, std::max(0, cr.width())),
-                     cr, Qt::AlignLeft | Qt::AlignVCenter, palette);
+    paintRowDocument(painter, m_doc.at(m_text, m_rich, font(holder), kLabelAlignment, std::max(0, cr.width())), cr,
+                     kLabelAlignment, palette);
 }
 
 void RowTextStandIn::forwardMouse(QWidget* holder, QWidget* label, QMouseEvent* e)

@@ -33,7 +33,7 @@ QVBoxLayout* column(QWidget* w, int spacing = 0);
 [[nodiscard]] int adaptiveTitleWeight(const QWidget* w);
 
 // The height of a wrapped text at `width` as a label with a text document lays it out
-// (no margins), from one layout of a document kept for measuring.
+// (no margins). The last few documents laid out stay for the row texts made next to take.
 [[nodiscard]] int wrappedTextHeight(const QString& text, bool rich, const QFont& font, int width);
 
 // The document of a wrapped row text, filled and set up as a label fills and sets up the
@@ -46,8 +46,15 @@ public:
     RowDocument(RowDocument&&) noexcept;
     RowDocument& operator=(RowDocument&&) noexcept;
     [[nodiscard]] QTextDocument* at(const QString& text, bool rich, const QFont& font, Qt::Alignment alignment, int width);
+    [[nodiscard]] bool isEmpty() const { return !m_doc; }
+    // A document wrappedTextHeight laid out with this text at this width, if one is left
+    // (an empty one if not).
+    [[nodiscard]] static RowDocument measured(const QString& text, bool rich, const QFont& font, Qt::Alignment alignment, int width);
 
 private:
+    friend int wrappedTextHeight(const QString&, bool, const QFont&, int);
+    [[nodiscard]] bool holds(const QString& text, bool rich, const QFont& font, Qt::Alignment alignment, int width) const;
+
     std::unique_ptr<QTextDocument> m_doc;
     QString m_text;
     bool m_rich = false;

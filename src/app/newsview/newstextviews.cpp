@@ -13,6 +13,7 @@
 #include "uikit/skinmgr.h"
 
 #include <algorithm>
+#include <array>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -246,6 +247,29 @@ void HideText::setContent(const QString& text, const QFont& font, const QColor& 
 
 void HideText::resizeEvent(QResizeEvent* e) { RowText::resizeEvent(e); }
 
+namespace {
+// The fold rule's reading of a text: a list works it out for the row it measures, and the row
+// it then makes asks again.
+bool longContent(const QString& text, const QFont& font, qreal width)
+{
+    struct Reading {
+        QString text;
+        QFont font;
+        qreal width = -1;
+        bool isLong = false;
+    };
+    static std::array<Reading, 4> last;
+    static size_t next = 0;
+    for (const Reading& r : last)
+        if (r.width == width && r.text == text && r.font == font)
+            return r.isLong;
+    Reading& r = last[next];
+    next = (next + 1) % last.size();
+    r = {text, font, width, newsfold::isLongContent(text, font, width)};
+    return r.isLong;
+}
+} // namespace
+
 NewsContentTextWidget::Form NewsContentTextWidget::form(const NewsModel& model, const QColor& textColor, int width)
 {
     Form f;
@@ -255,7 +279,7 @@ NewsContentTextWidget::Form NewsContentTextWidget::form(const NewsModel& model, 
     const QColor color = newsContentColor(model, textColor);
     const bool stack = corekit::LocalStorageUtil::getBool(QStringLiteral("bNewsStack")).value_or(true);
     const qreal measure = std::max<qreal>(0, width - (f.badge ? newsfold::kBadgeReserve : 0));
-    const bool isLong = stack && newsfold::isLongContent(content, f.font, measure);
+    const bool isLong = stack && longContent(content, f.font, measure);
     if (isLong && !NewSettingMag::getStackIDFlag(model.id)) {
         f.mode = Mode::Folded;
         f.html = HideText::html(content, f.font, color, newsfold::kFoldedLines, width, f.badge ? newsfold::kBadgeReserve : 0);
