@@ -83,7 +83,10 @@ int textBlock(const NewsModel& m, const NewsRowColors& colors, NewsItemType plac
         QFont f = newsTitleFont(place);
         f.setWeight(QFont::Weight(titleWeight()));
         const int lead = (m.isVip ? 32 + 4 : 0) + (m.isPlusExclusive() ? 40 + 4 : 0);
-        int t = wrapped(probes().plainWrap, m.title.trimmed(), f, std::max(0, w - lead));
+        // A selectable title keeps its text in a document and is measured as one; the row
+        // then paints from the document measured here.
+        int t = isFloating(place) ? wrapped(probes().plainWrap, m.title.trimmed(), f, std::max(0, w - lead))
+                                  : wrappedTextHeight(m.title.trimmed(), false, f, std::max(0, w - lead));
         if (lead > 0)
             t = std::max(t, kBadge);
         h += t + 3;

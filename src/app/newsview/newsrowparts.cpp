@@ -4,6 +4,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -13,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 #include <algorithm>
+#include <deque>
 
 namespace app::newsrow {
 
@@ -50,27 +53,38 @@ int adaptiveTitleWeight(const QWidget* w)
     return (w ? w->devicePixelRatioF() : 1.0) >= 1.5 ? 900 : 700;
 }
 
+namespace {
+// A row text lays its document out with the label's alignment; the height is the same.
+constexpr Qt::Alignment kLabelAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr size_t kMeasuredKept = 8;
+
+// Goes with the application, as do the fonts its documents use.
+struct MeasuredDocuments : QObject {
+    using QObject::QObject;
+    std::deque<RowDocument> docs;
+};
+
+MeasuredDocuments& measuredDocuments()
+{
+    static QPointer<MeasuredDocuments> kept;
+    if (!kept)
+        kept = new MeasuredDocuments(qApp);
+    return *kept;
+}
+} // namespace
+
 int wrappedTextHeight(const QString& text, bool rich, const QFont& font, int width)
 {
-    // Set up as a label sets up the document of its text: no margin, wrapped at words.
-    static QPointer<QTextDocument> doc;
-    if (!doc) {
-        doc = new QTextDocument(qApp); // goes with the application
-        doc->setUndoRedoEnabled(false);
-        doc->setDocumentMargin(0);
-        QTextOption wrap = doc->defaultTextOption();
-        wrap.setWrapMode(QTextOption::WordWrap);
-        doc->setDefaultTextOption(wrap);
+    // A list measures the row it is about to make: the row paints from this same layout.
+    std::deque<RowDocument>& docs = measuredDocuments().docs;
+    RowDocument doc;
+    if (docs.size() >= kMeasuredKept) {
+        doc = std::move(docs.front());
+        docs.pop_front();
     }
-    // No layout while the text and font go in: only the one at the width.
-    doc->setPageSize(QSizeF(0, 0));
-    doc->setDefaultFont(font);
-    if (rich)
-        doc->setHtml(text);
-    else
-        doc->setPlainText(text);
-    doc->setTextWidth(std::max(0, width));
-    return qCeil(doc->size().height());
+    const int h = qCeil(doc.at(text, rich, font, kLabelAlignment, std::max(0, width))->size().height());
+    docs.push_back(std::move(doc));
+    return h;
 }
 
 RowText::RowText(QWidget* parent) : QLabel(parent) {}
@@ -110,39 +124,86 @@ bool RowText::documentLaidOut() const
         && findChild<QTextDocument*>();
 }
 
-QTextDocument* RowText::document(int width) const
+RowDocument::RowDocument() = default;
+RowDocument::~RowDocument() = default;
+RowDocument::RowDocument(RowDocument&&) noexcept = default;
+RowDocument& RowDocument::operator=(RowDocument&&) noexcept = default;
+
+QTextDocument* RowDocument::at(const QString& text, bool rich, const QFont& font, Qt::Alignment alignment, int width)
 {
-    // Filled and set up as the label fills and sets up the document of its text: no margin,
-    // wrapped at words, the label's font and alignment.
     if (!m_doc) {
         m_doc = std::make_unique<QTextDocument>();
         m_doc->setUndoRedoEnabled(false);
         m_doc->setDocumentMargin(0);
     }
-    const QString t = text();
-    const bool rich = textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(t));
     QTextOption option = m_doc->defaultTextOption();
-    if (m_docWidth < 0 || t != m_docText || rich != m_docRich || m_doc->defaultFont() != font()
-        || option.alignment() != alignment() || option.wrapMode() != QTextOption::WordWrap) {
+    if (m_width < 0 || text != m_text || rich != m_rich || m_doc->defaultFont() != font
+        || option.alignment() != alignment || option.wrapMode() != QTextOption::WordWrap) {
         // No layout while the text and font go in: only the one at the width.
         m_doc->setPageSize(QSizeF(0, 0));
-        m_doc->setDefaultFont(font());
-        option.setAlignment(alignment());
+        m_doc->setDefaultFont(font);
+        option.setAlignment(alignment);
         option.setWrapMode(QTextOption::WordWrap);
         m_doc->setDefaultTextOption(option);
         if (rich)
-            m_doc->setHtml(t);
+            m_doc->setHtml(text);
         else
-            m_doc->setPlainText(t);
-        m_docText = t;
-        m_docRich = rich;
-        m_docWidth = -1;
+            m_doc->setPlainText(text);
+        m_text = text;
+        m_rich = rich;
+        m_width = -1;
     }
-    if (width != m_docWidth) {
+    if (width != m_width) {
         m_doc->setTextWidth(width);
-        m_docWidth = width;
+        m_width = width;
     }
     return m_doc.get();
+}
+
+bool RowDocument::holds(const QString& text, bool rich, const QFont& font, Qt::Alignment alignment, int width) const
+{
+    return m_doc && m_width == width && m_rich == rich && m_text == text && m_doc->defaultFont() == font
+        && m_doc->defaultTextOption().alignment() == alignment;
+}
+
+RowDocument RowDocument::measured(const QString& text, bool rich, const QFont& font, Qt::Alignment alignment, int width)
+{
+    std::deque<RowDocument>& docs = measuredDocuments().docs;
+    for (auto it = docs.rbegin(); it != docs.rend(); ++it)
+        if (it->holds(text, rich, font, alignment, width)) {
+            RowDocument doc = std::move(*it);
+            docs.erase(std::next(it).base());
+            return doc;
+        }
+    return {};
+}
+
+void paintRowDocument(QPainter& painter, QTextDocument* doc, const QRect& cr, Qt::Alignment alignment, const QPalette& palette)
+{
+    const qreal textHeight = doc->documentLayout()->documentSize().height();
+    qreal top = 0;
+    if (alignment & Qt::AlignVCenter)
+        top = std::max((cr.height() - textHeight) / 2, qreal(0));
+    else if (alignment & Qt::AlignBottom)
+        top = std::max(cr.height() - textHeight, qreal(0));
+    const QRect lr = QRectF(cr.x(), top + cr.y(), cr.width(), cr.height()).toAlignedRect();
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette;
+    painter.save();
+    painter.translate(lr.topLeft());
+    painter.setClipRect(lr.translated(-lr.x(), -lr.y()));
+    doc->documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
+QTextDocument* RowText::document(int width) const
+{
+    // Filled and set up as the label fills and sets up the document of its text.
+    const QString t = text();
+    const bool rich = textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(t));
+    if (m_doc.isEmpty())
+        m_doc = RowDocument::measured(t, rich, font(), alignment(), width);
+    return m_doc.at(t, rich, font(), alignment(), width);
 }
 
 int RowText::measure(int width) const
@@ -172,23 +233,13 @@ void RowText::paintEvent(QPaintEvent* e)
     QRect cr = contentsRect();
     cr.adjust(margin(), margin(), -margin(), -margin());
     QTextDocument* doc = document(std::max(0, cr.width()));
-    const qreal textHeight = doc->documentLayout()->documentSize().height();
-    qreal top = 0;
-    if (alignment() & Qt::AlignVCenter)
-        top = std::max((cr.height() - textHeight) / 2, qreal(0));
-    else if (alignment() & Qt::AlignBottom)
-        top = std::max(cr.height() - textHeight, qreal(0));
-    const QRect lr = QRectF(cr.x(), top + cr.y(), cr.width(), cr.height()).toAlignedRect();
     QStyleOption opt;
     opt.initFrom(this);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette = opt.palette;
+    QPalette palette = opt.palette;
     if (foregroundRole() != QPalette::Text && isEnabled())
-        context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
+        palette.setColor(QPalette::Text, palette.color(foregroundRole()));
     QPainter painter(this);
-    painter.translate(lr.topLeft());
-    painter.setClipRect(lr.translated(-lr.x(), -lr.y()));
-    doc->documentLayout()->draw(&painter, context);
+    paintRowDocument(painter, doc, cr, alignment(), palette);
 }
 
 void RowText::resizeEvent(QResizeEvent* e)
@@ -213,6 +264,81 @@ QSize RowText::minimumSizeHint() const
     const QMargins m = contentsMargins();
     const int line = fontMetrics().height();
     return {std::min(m_rowWidth, line + m.left() + m.right()), std::min(heightForWidth(m_rowWidth), line + m.top() + m.bottom())};
+}
+
+RowTextStandIn::RowTextStandIn(QString text, bool rich, QFont font, QColor color, int rowWidth, QMargins margins)
+    : m_text(std::move(text)), m_rich(rich), m_font(std::move(font)), m_color(std::move(color)), m_rowWidth(rowWidth),
+      m_margins(margins)
+{
+}
+
+QFont RowTextStandIn::font(const QWidget* holder) const
+{
+    // As a label in the holder resolves the font set on it.
+    return m_font.resolve(holder->font());
+}
+
+int RowTextStandIn::textHeight(const QWidget* holder, int width) const
+{
+    for (const auto& [w, h] : m_heights)
+        if (w == width)
+            return h;
+    auto& slot = m_heights[size_t(m_nextHeight)];
+    m_nextHeight = (m_nextHeight + 1) % int(m_heights.size());
+    const QFont f = font(holder);
+    if (m_doc.isEmpty())
+        m_doc = RowDocument::measured(m_text, m_rich, f, kLabelAlignment, std::max(0, width));
+    const int h = qCeil(m_doc.at(m_text, m_rich, f, kLabelAlignment, std::max(0, width))->size().height());
+    slot = {width, h};
+    return h;
+}
+
+int RowTextStandIn::heightForWidth(const QWidget* holder, int width) const
+{
+    return textHeight(holder, width - m_margins.left() - m_margins.right()) + m_margins.top() + m_margins.bottom();
+}
+
+QSize RowTextStandIn::sizeHint(const QWidget* holder) const
+{
+    return {m_rowWidth + m_margins.left() + m_margins.right(), textHeight(holder, m_rowWidth) + m_margins.top() + m_margins.bottom()};
+}
+
+QSize RowTextStandIn::minimumSizeHint(const QWidget* holder) const
+{
+    // A wrapped label's least size: a word (a CJK character) wide and a line high.
+    const int line = QFontMetrics(font(holder)).height();
+    return {std::min(m_rowWidth, line) + m_margins.left() + m_margins.right(),
+            std::min(textHeight(holder, m_rowWidth), line) + m_margins.top() + m_margins.bottom()};
+}
+
+void RowTextStandIn::paint(QWidget* holder) const
+{
+    // Where the holder's box puts the label, its palette and text colour.
+    const QRect cr = holder->rect().marginsRemoved(m_margins);
+    QPalette palette = holder->palette();
+    if (m_color.isValid())
+        palette.setColor(QPalette::WindowText, m_color);
+    if (holder->isEnabled())
+        palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
+    QPainter painter(holder);
+    paintRowDocument(painter, m_doc.at(m_text, m_rich, font(holder), kLabelAlignment, std::max(0, cr.width())), cr,
+                     kLabelAlignment, palette);
+}
+
+void RowTextStandIn::forwardMouse(QWidget* holder, QWidget* label, QMouseEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+        m_forwarding = label && label->geometry().contains(e->position().toPoint());
+    if (!m_forwarding) {
+        e->ignore();
+        return;
+    }
+    if (e->type() == QEvent::MouseButtonRelease && e->buttons() == Qt::NoButton)
+        m_forwarding = false;
+    QMouseEvent mapped(e->type(), label->mapFrom(holder, e->position()), e->scenePosition(), e->globalPosition(), e->button(),
+                       e->buttons(), e->modifiers(), e->pointingDevice());
+    QCoreApplication::sendEvent(label, &mapped);
+    e->setAccepted(mapped.isAccepted());
 }
 
 } // namespace app::newsrow

@@ -9,6 +9,9 @@
 #include <array>
 #include <memory>
 
+class QMouseEvent;
+class QPainter;
+class QPalette;
 class QTextDocument;
 class QVBoxLayout;
 class QWidget;
@@ -30,8 +33,38 @@ QVBoxLayout* column(QWidget* w, int spacing = 0);
 [[nodiscard]] int adaptiveTitleWeight(const QWidget* w);
 
 // The height of a wrapped text at `width` as a label with a text document lays it out
-// (no margins), from one layout of a document kept for measuring.
+// (no margins). The last few documents laid out stay for the row texts made next to take.
 [[nodiscard]] int wrappedTextHeight(const QString& text, bool rich, const QFont& font, int width);
+
+// The document of a wrapped row text, filled and set up as a label fills and sets up the
+// document of its text (no margin, wrapped at words, its font and alignment), and laid out
+// again only when one of those or the width changes.
+class RowDocument {
+public:
+    RowDocument();
+    ~RowDocument();
+    RowDocument(RowDocument&&) noexcept;
+    RowDocument& operator=(RowDocument&&) noexcept;
+    [[nodiscard]] QTextDocument* at(const QString& text, bool rich, const QFont& font, Qt::Alignment alignment, int width);
+    [[nodiscard]] bool isEmpty() const { return !m_doc; }
+    // A document wrappedTextHeight laid out with this text at this width, if one is left
+    // (an empty one if not).
+    [[nodiscard]] static RowDocument measured(const QString& text, bool rich, const QFont& font, Qt::Alignment alignment, int width);
+
+private:
+    friend int wrappedTextHeight(const QString&, bool, const QFont&, int);
+    [[nodiscard]] bool holds(const QString& text, bool rich, const QFont& font, Qt::Alignment alignment, int width) const;
+
+    std::unique_ptr<QTextDocument> m_doc;
+    QString m_text;
+    bool m_rich = false;
+    int m_width = -1;
+};
+
+// Paints `doc` (laid out at the width of `rect`) where and as a label paints its document in
+// its contents `rect`: aligned in height, clipped, in the palette's text colour.
+void paintRowDocument(QPainter& painter, QTextDocument* doc, const QRect& rect, Qt::Alignment alignment,
+                      const QPalette& palette);
 
 // A wrapped text of a row, which the row lays out at one width. A wrapped label works out
 // its hints by laying its text out at several widths (the widest line, one line, one word),
@@ -57,6 +90,8 @@ public:
 
     // Whether the last paint drew the kept document (not the label's own).
     [[nodiscard]] bool paintedOwnLayout() const { return m_paintedOwn; }
+    // Takes over a document that holds (or held) this text, to save parsing it again.
+    void adoptDocument(RowDocument doc) { m_doc = std::move(doc); }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -81,11 +116,52 @@ private:
     mutable std::array<Height, 2> m_heights; // the last two widths asked
     mutable int m_nextHeight = 0;
     int m_rowWidth = 0;
-    mutable std::unique_ptr<QTextDocument> m_doc;
-    mutable QString m_docText;
-    mutable bool m_docRich = false;
-    mutable int m_docWidth = -1;
+    mutable RowDocument m_doc;
     bool m_paintedOwn = false;
+};
+
+// A wrapped row text that the widget holding it paints itself, with the hints and pixels of a
+// RowText of the same text set in that widget's box with `margins`, until a label is made for
+// the pointer (selection, links) or a caller: most rows of a live feed are never pointed at.
+class RowTextStandIn {
+public:
+    RowTextStandIn() = default;
+    // `color`: the label's text colour (invalid: the holder's).
+    RowTextStandIn(QString text, bool rich, QFont font, QColor color, int rowWidth, QMargins margins);
+    [[nodiscard]] bool isSet() const { return m_rowWidth > 0; }
+    [[nodiscard]] const QString& text() const { return m_text; }
+    [[nodiscard]] const QFont& labelFont() const { return m_font; }
+    [[nodiscard]] const QColor& color() const { return m_color; }
+    [[nodiscard]] int rowWidth() const { return m_rowWidth; }
+    // The holder's hints, `font` the text's as the holder resolves it.
+    [[nodiscard]] int heightForWidth(const QWidget* holder, int width) const;
+    [[nodiscard]] QSize sizeHint(const QWidget* holder) const;
+    [[nodiscard]] QSize minimumSizeHint(const QWidget* holder) const;
+    void paint(QWidget* holder) const;
+    // Gives a press on the holder to the label just made in its place, and the moves and the
+    // release of that press after it (the holder keeps the pointer until the release).
+    void forwardMouse(QWidget* holder, QWidget* label, QMouseEvent* e);
+    // Hands the document on to the label made in its place; the holder paints no more.
+    [[nodiscard]] RowDocument takeDocument()
+    {
+        m_rowWidth = 0;
+        return std::move(m_doc);
+    }
+
+private:
+    [[nodiscard]] QFont font(const QWidget* holder) const;
+    [[nodiscard]] int textHeight(const QWidget* holder, int width) const;
+
+    QString m_text;
+    bool m_rich = false;
+    QFont m_font;
+    QColor m_color;
+    int m_rowWidth = 0;
+    QMargins m_margins;
+    mutable RowDocument m_doc;
+    mutable std::array<std::pair<int, int>, 2> m_heights{{{-1, 0}, {-1, 0}}};
+    mutable int m_nextHeight = 0;
+    bool m_forwarding = false;
 };
 
 } // namespace app::newsrow

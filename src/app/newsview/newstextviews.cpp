@@ -13,10 +13,12 @@
 #include "uikit/skinmgr.h"
 
 #include <algorithm>
+#include <array>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
+#include <QStyle>
 
 namespace app {
 
@@ -76,20 +78,30 @@ NewsTitleWidget* NewsTitleWidget::make(const NewsModel& model, NewsItemType plac
     return model.title.isEmpty() ? nullptr : new NewsTitleWidget(model, place, parent, width);
 }
 
-NewsTitleWidget::NewsTitleWidget(const NewsModel& model, NewsItemType place, QWidget* parent, int width) : QWidget(parent)
+namespace {
+// A style sheet may colour a label's text as no stand-in does: such rows keep their labels.
+bool standInRules(const QWidget* w) { return !w->style()->inherits("QStyleSheetStyle"); }
+} // namespace
+
+NewsTitleWidget::NewsTitleWidget(const NewsModel& model, NewsItemType place, QWidget* parent, int width)
+    : QWidget(parent), m_place(place)
 {
     setObjectName(QStringLiteral("newsTitle"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 3);
-    row->setSpacing(4);
+    QFont f = newsTitleFont(place);
+    f.setWeight(QFont::Weight(newsrow::adaptiveTitleWeight(parent)));
+    const QString text = model.title.trimmed();
+    // A floating title's label carries the text shadow; badges take their own widgets.
+    if (!model.isVip && !model.isPlusExclusive() && width > 0 && !isFloating(place) && standInRules(this)) {
+        m_standIn = newsrow::RowTextStandIn(text, false, f, newsTitleColor(model), width, QMargins(0, 0, 0, 3));
+        return;
+    }
+    QHBoxLayout* box = row();
     if (model.isVip) {
         auto* vip = newsrow::textLabel(QStringLiteral("VIP"), FontTable::uiFont(10, 700), SkinMgr::palette().onzviplight, this, false);
         vip->setFixedSize(32, 16);
         vip->setAlignment(Qt::AlignCenter);
-        row->addWidget(vip, 0, Qt::AlignTop);
+        box->addWidget(vip, 0, Qt::AlignTop);
     }
-    QFont f = newsTitleFont(place);
-    f.setWeight(QFont::Weight(newsrow::adaptiveTitleWeight(parent)));
     if (model.isPlusExclusive()) {
         // Centred on the title's first line, which is taller than the badge.
         auto* badge = new NewsPlusWidget;
@@ -99,16 +111,93 @@ NewsTitleWidget::NewsTitleWidget(const NewsModel& model, NewsItemType place, QWi
         slot->setFixedSize(badge->width(), line);
         badge->setParent(slot);
         badge->move(0, (line - badge->height()) / 2);
-        row->addWidget(slot, 0, Qt::AlignTop);
+        box->addWidget(slot, 0, Qt::AlignTop);
     }
-    m_label = newsrow::textLabel(model.title.trimmed(), f, newsTitleColor(model), this);
-    if (width > 0) {
-        const int lead = (model.isVip ? 32 + 4 : 0) + (model.isPlusExclusive() ? 40 + 4 : 0);
-        static_cast<newsrow::RowText*>(m_label)->setRowWidth(std::max(1, width - lead));
-    }
+    const int lead = (model.isVip ? 32 + 4 : 0) + (model.isPlusExclusive() ? 40 + 4 : 0);
+    addLabel(text, f, newsTitleColor(model), place, width > 0 ? std::max(1, width - lead) : 0);
+}
+
+QHBoxLayout* NewsTitleWidget::row()
+{
+    auto* box = new QHBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 3);
+    box->setSpacing(4);
+    return box;
+}
+
+QLabel* NewsTitleWidget::addLabel(const QString& text, const QFont& font, const QColor& color, NewsItemType place, int width)
+{
+    m_label = newsrow::textLabel(text, font, color, this);
+    if (width > 0)
+        static_cast<newsrow::RowText*>(m_label)->setRowWidth(width);
     m_label->setTextInteractionFlags(isFloating(place) ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
     followFontShadow(m_label, place);
-    row->addWidget(m_label, 1);
+    static_cast<QHBoxLayout*>(layout())->addWidget(m_label, 1);
+    return m_label;
+}
+
+void NewsTitleWidget::ensureLabel()
+{
+    if (m_label || !m_standIn.isSet())
+        return;
+    const QString text = m_standIn.text();
+    const QFont font = m_standIn.labelFont();
+    const QColor color = m_standIn.color();
+    const int width = m_standIn.rowWidth();
+    newsrow::RowDocument doc = m_standIn.takeDocument();
+    row();
+    addLabel(text, font, color, m_place, width);
+    static_cast<newsrow::RowText*>(m_label)->adoptDocument(std::move(doc));
+    layout()->activate();
+    if (isVisible())
+        m_label->show();
+}
+
+QLabel* NewsTitleWidget::label() const
+{
+    const_cast<NewsTitleWidget*>(this)->ensureLabel();
+    return m_label;
+}
+
+bool NewsTitleWidget::hasHeightForWidth() const { return m_standIn.isSet() || QWidget::hasHeightForWidth(); }
+
+int NewsTitleWidget::heightForWidth(int width) const
+{
+    return m_standIn.isSet() ? m_standIn.heightForWidth(this, width) : QWidget::heightForWidth(width);
+}
+
+QSize NewsTitleWidget::sizeHint() const { return m_standIn.isSet() ? m_standIn.sizeHint(this) : QWidget::sizeHint(); }
+
+QSize NewsTitleWidget::minimumSizeHint() const
+{
+    return m_standIn.isSet() ? m_standIn.minimumSizeHint(this) : QWidget::minimumSizeHint();
+}
+
+void NewsTitleWidget::enterEvent(QEnterEvent* e)
+{
+    ensureLabel();
+    QWidget::enterEvent(e);
+}
+
+void NewsTitleWidget::mousePressEvent(QMouseEvent* e)
+{
+    ensureLabel();
+    m_standIn.forwardMouse(this, m_label, e);
+}
+
+void NewsTitleWidget::mouseMoveEvent(QMouseEvent* e) { m_standIn.forwardMouse(this, m_label, e); }
+void NewsTitleWidget::mouseReleaseEvent(QMouseEvent* e) { m_standIn.forwardMouse(this, m_label, e); }
+
+void NewsTitleWidget::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    ensureLabel();
+    m_standIn.forwardMouse(this, m_label, e);
+}
+
+void NewsTitleWidget::paintEvent(QPaintEvent*)
+{
+    if (m_standIn.isSet())
+        m_standIn.paint(this);
 }
 
 QString HideText::html(const QString& text, const QFont& font, const QColor& color, int maxLines, qreal maxWidth,
@@ -158,6 +247,29 @@ void HideText::setContent(const QString& text, const QFont& font, const QColor& 
 
 void HideText::resizeEvent(QResizeEvent* e) { RowText::resizeEvent(e); }
 
+namespace {
+// The fold rule's reading of a text: a list works it out for the row it measures, and the row
+// it then makes asks again.
+bool longContent(const QString& text, const QFont& font, qreal width)
+{
+    struct Reading {
+        QString text;
+        QFont font;
+        qreal width = -1;
+        bool isLong = false;
+    };
+    static std::array<Reading, 4> last;
+    static size_t next = 0;
+    for (const Reading& r : last)
+        if (r.width == width && r.text == text && r.font == font)
+            return r.isLong;
+    Reading& r = last[next];
+    next = (next + 1) % last.size();
+    r = {text, font, width, newsfold::isLongContent(text, font, width)};
+    return r.isLong;
+}
+} // namespace
+
 NewsContentTextWidget::Form NewsContentTextWidget::form(const NewsModel& model, const QColor& textColor, int width)
 {
     Form f;
@@ -167,7 +279,7 @@ NewsContentTextWidget::Form NewsContentTextWidget::form(const NewsModel& model, 
     const QColor color = newsContentColor(model, textColor);
     const bool stack = corekit::LocalStorageUtil::getBool(QStringLiteral("bNewsStack")).value_or(true);
     const qreal measure = std::max<qreal>(0, width - (f.badge ? newsfold::kBadgeReserve : 0));
-    const bool isLong = stack && newsfold::isLongContent(content, f.font, measure);
+    const bool isLong = stack && longContent(content, f.font, measure);
     if (isLong && !NewSettingMag::getStackIDFlag(model.id)) {
         f.mode = Mode::Folded;
         f.html = HideText::html(content, f.font, color, newsfold::kFoldedLines, width, f.badge ? newsfold::kBadgeReserve : 0);
@@ -184,18 +296,30 @@ NewsContentTextWidget::Form NewsContentTextWidget::form(const NewsModel& model, 
 
 NewsContentTextWidget::NewsContentTextWidget(const NewsModelPtr& model, const QColor& textColor, NewsItemType place,
                                              int width, std::function<void()> onChanged, QWidget* parent)
-    : QWidget(parent), m_model(model), m_onChanged(std::move(onChanged))
+    : QWidget(parent), m_model(model), m_onChanged(std::move(onChanged)), m_textColor(textColor), m_place(place), m_width(width)
 {
     setObjectName(QStringLiteral("newsContent"));
+    Form f = form(*model, textColor, width);
+    m_mode = f.mode;
+    // A floating text's label carries the text shadow; the badge takes its own widget.
+    if (!f.badge && width > 0 && !isFloating(place) && standInRules(this)) {
+        m_standIn = newsrow::RowTextStandIn(f.html, true, f.font, QColor(), width, QMargins());
+        m_form = std::move(f);
+        return;
+    }
+    addLabel(f);
+}
+
+void NewsContentTextWidget::addLabel(const Form& f)
+{
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    const Form f = form(*model, textColor, width);
     if (f.badge)
         row->addWidget(new NewsPlusWidget(this), 0, Qt::AlignTop);
-    m_mode = f.mode;
+    const int width = m_width;
     if (f.mode == Mode::Folded) {
-        m_label = new HideText(model->content.trimmed(), f.font, newsContentColor(*model, textColor), newsfold::kFoldedLines,
+        m_label = new HideText(m_model->content.trimmed(), f.font, newsContentColor(*m_model, m_textColor), newsfold::kFoldedLines,
                                width, f.badge ? newsfold::kBadgeReserve : 0, [this] { toggle(); }, this);
     } else {
         auto* label = new newsrow::RowText(this);
@@ -208,10 +332,70 @@ NewsContentTextWidget::NewsContentTextWidget(const NewsModelPtr& model, const QC
             connect(m_label, &QLabel::linkActivated, this, [this](const QString&) { toggle(); });
         m_label->setText(f.html);
     }
-    m_label->setTextInteractionFlags(isFloating(place) ? Qt::LinksAccessibleByMouse
-                                                        : Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    followFontShadow(m_label, place);
+    m_label->setTextInteractionFlags(isFloating(m_place) ? Qt::LinksAccessibleByMouse
+                                                          : Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    followFontShadow(m_label, m_place);
     row->addWidget(m_label, 1);
+}
+
+void NewsContentTextWidget::ensureLabel()
+{
+    if (m_label || !m_standIn.isSet())
+        return;
+    newsrow::RowDocument doc = m_standIn.takeDocument();
+    addLabel(m_form);
+    m_form = {};
+    static_cast<newsrow::RowText*>(m_label)->adoptDocument(std::move(doc));
+    layout()->activate();
+    if (isVisible())
+        m_label->show();
+}
+
+QLabel* NewsContentTextWidget::textLabel() const
+{
+    const_cast<NewsContentTextWidget*>(this)->ensureLabel();
+    return m_label;
+}
+
+bool NewsContentTextWidget::hasHeightForWidth() const { return m_standIn.isSet() || QWidget::hasHeightForWidth(); }
+
+int NewsContentTextWidget::heightForWidth(int width) const
+{
+    return m_standIn.isSet() ? m_standIn.heightForWidth(this, width) : QWidget::heightForWidth(width);
+}
+
+QSize NewsContentTextWidget::sizeHint() const { return m_standIn.isSet() ? m_standIn.sizeHint(this) : QWidget::sizeHint(); }
+
+QSize NewsContentTextWidget::minimumSizeHint() const
+{
+    return m_standIn.isSet() ? m_standIn.minimumSizeHint(this) : QWidget::minimumSizeHint();
+}
+
+void NewsContentTextWidget::enterEvent(QEnterEvent* e)
+{
+    ensureLabel();
+    QWidget::enterEvent(e);
+}
+
+void NewsContentTextWidget::mousePressEvent(QMouseEvent* e)
+{
+    ensureLabel();
+    m_standIn.forwardMouse(this, m_label, e);
+}
+
+void NewsContentTextWidget::mouseMoveEvent(QMouseEvent* e) { m_standIn.forwardMouse(this, m_label, e); }
+void NewsContentTextWidget::mouseReleaseEvent(QMouseEvent* e) { m_standIn.forwardMouse(this, m_label, e); }
+
+void NewsContentTextWidget::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    ensureLabel();
+    m_standIn.forwardMouse(this, m_label, e);
+}
+
+void NewsContentTextWidget::paintEvent(QPaintEvent*)
+{
+    if (m_standIn.isSet())
+        m_standIn.paint(this);
 }
 
 void NewsContentTextWidget::toggle()

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 
+class QHBoxLayout;
+
 namespace app {
 
 // "HH:mm:ss" at UTC+8 in the row's time colour (VIP records in the VIP colour); while the
@@ -29,16 +31,37 @@ private:
     QWidget* m_voice = nullptr;
 };
 
-// The title line; none is made for an empty title (see makeTitle).
+// The title line; none is made for an empty title (see makeTitle). A title without badges
+// paints itself until the pointer enters it or label() is asked for.
 class NewsTitleWidget : public QWidget {
     Q_OBJECT
 public:
     // `width`: what the row gives the title line, badges included (0: not known).
     NewsTitleWidget(const NewsModel& model, NewsItemType place, QWidget* parent = nullptr, int width = 0);
-    [[nodiscard]] QLabel* label() const { return m_label; }
+    // Made on first need.
+    [[nodiscard]] QLabel* label() const;
     [[nodiscard]] static NewsTitleWidget* make(const NewsModel& model, NewsItemType place, QWidget* parent, int width = 0);
 
+    [[nodiscard]] bool hasHeightForWidth() const override;
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void enterEvent(QEnterEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
 private:
+    void ensureLabel();
+    QLabel* addLabel(const QString& text, const QFont& font, const QColor& color, NewsItemType place, int width);
+    QHBoxLayout* row();
+
+    NewsItemType m_place;
+    newsrow::RowTextStandIn m_standIn;
     QLabel* m_label = nullptr;
 };
 
@@ -64,7 +87,8 @@ private:
     int m_shown = 0;
 };
 
-// The content text with the fold rule at `width`.
+// The content text with the fold rule at `width`. Without the plus badge it paints itself
+// until the pointer enters it or textLabel() is asked for.
 class NewsContentTextWidget : public QWidget {
     Q_OBJECT
 public:
@@ -80,14 +104,36 @@ public:
     // What the widget shows for `model` at `width`, without making it.
     [[nodiscard]] static Form form(const NewsModel& model, const QColor& textColor, int width);
     [[nodiscard]] Mode mode() const { return m_mode; }
-    [[nodiscard]] QLabel* textLabel() const { return m_label; }
+    // Made on first need.
+    [[nodiscard]] QLabel* textLabel() const;
     // The link of the folded or unfolded form.
     void toggle();
 
+    [[nodiscard]] bool hasHeightForWidth() const override;
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void enterEvent(QEnterEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
 private:
+    void ensureLabel();
+    void addLabel(const Form& f);
+
     NewsModelPtr m_model;
     std::function<void()> m_onChanged;
     Mode m_mode = Mode::Whole;
+    QColor m_textColor;
+    NewsItemType m_place;
+    int m_width = 0;
+    Form m_form;
+    newsrow::RowTextStandIn m_standIn;
     QLabel* m_label = nullptr;
 };
 

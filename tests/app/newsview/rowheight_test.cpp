@@ -3,7 +3,9 @@
 #include "app/newsview/newsitem.h"
 #include "app/newsview/newsrowheight.h"
 #include "app/newsview/newsrowparts.h"
+#include "app/newsview/newstextviews.h"
 #include "uikit/fonttable.h"
+#include "uikit/skinmgr.h"
 #include "corekit/localstorageutil.h"
 #include "testenv.h"
 
@@ -12,6 +14,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -347,6 +351,152 @@ TEST_F(RowHeight, RowTextFollowsLinksSelectsAndCopiesAsALabelOfTheSameText)
     text.setSelection(0, 0);
     EXPECT_EQ(text.grab().toImage(), label.grab().toImage());
     EXPECT_TRUE(text.paintedOwnLayout()) << "no selection left: the row's own layout paints again";
+}
+
+// A row's title and content paint themselves until a label is asked for: the row has no
+// label then, and looks and measures as the row whose labels were made at once, in either skin,
+// at every width and place, folded, unfolded or whole.
+TEST_F(RowHeight, RowTextsPaintThemselvesUntilAskedAndLookAndMeasureAsTheirLabels)
+{
+    struct Case {
+        const char* name;
+        QString title;
+        QString content;
+        bool unfolded;
+    };
+    const QString cjk = QStringLiteral("美联储官员表示，通胀回落仍需时间，市场关注下周公布的就业与物价数据。");
+    const std::vector<Case> cases = {
+        {"whole", QStringLiteral("美联储宣布维持利率不变"), cjk, false},
+        {"long title, line breaks", cjk.repeated(3), cjk + QStringLiteral("\n\n") + cjk, false},
+        {"folded", QString(), kLong, false},
+        {"unfolded", QStringLiteral("美联储"), kLong, true},
+    };
+    auto labels = [](const QWidget& row) {
+        for (auto* t : row.findChildren<NewsTitleWidget*>())
+            (void)t->label();
+        for (auto* c : row.findChildren<NewsContentTextWidget*>())
+            (void)c->textLabel();
+    };
+    for (int skin : {0, 1}) {
+        SkinMgr::setSkinIndex(skin);
+        for (const Case& c : cases) {
+            for (NewsItemType place : {NewsItemType::eNomalNews, NewsItemType::eMarketNews}) {
+                for (int width : {340, 720}) {
+                    auto m = base(QStringLiteral("paint"), NewsType::eNomalContenType);
+                    m->title = c.title;
+                    m->content = c.content;
+                    if (c.unfolded)
+                        NewSettingMag::addStackID(m->id);
+                    NewsItem::Options o;
+                    o.itemType = place;
+                    o.width = width;
+                    QWidget host;
+                    auto* painted = new NewsItem(m, o, &host);
+                    auto* labelled = new NewsItem(m, o, &host);
+                    labels(*labelled);
+                    const std::string where = std::string(c.name) + " skin " + std::to_string(skin) + " place "
+                        + std::to_string(int(place)) + " width " + std::to_string(width);
+                    EXPECT_TRUE(painted->findChildren<newsrow::RowText*>().isEmpty()) << where;
+                    EXPECT_EQ(painted->rowHeight(), labelled->rowHeight()) << where;
+                    labelled->move(0, painted->height());
+                    host.resize(width, painted->height() + labelled->height());
+                    host.show();
+                    QCoreApplication::sendPostedEvents();
+                    EXPECT_EQ(painted->grab().toImage(), labelled->grab().toImage()) << where;
+                    const auto titles = painted->findChildren<NewsTitleWidget*>();
+                    const auto texts = painted->findChildren<NewsContentTextWidget*>();
+                    ASSERT_EQ(titles.size(), c.title.isEmpty() ? 0 : 1) << where;
+                    ASSERT_EQ(texts.size(), 1) << where;
+                    EXPECT_EQ(texts[0]->mode(), labelled->findChild<NewsContentTextWidget*>()->mode()) << where;
+                    std::vector<QWidget*> pairs[2] = {{texts[0], labelled->findChild<NewsContentTextWidget*>()}, {}};
+                    if (!titles.isEmpty())
+                        pairs[1] = {titles[0], labelled->findChild<NewsTitleWidget*>()};
+                    for (const auto& pair : pairs) {
+                        if (pair.empty())
+                            continue;
+                        EXPECT_EQ(pair[0]->sizeHint(), pair[1]->sizeHint()) << where;
+                        EXPECT_EQ(pair[0]->minimumSizeHint(), pair[1]->minimumSizeHint()) << where;
+                        EXPECT_TRUE(pair[0]->hasHeightForWidth()) << where;
+                        for (int w : {1, 60, 200, width, 1000})
+                            EXPECT_EQ(pair[0]->heightForWidth(w), pair[1]->heightForWidth(w)) << where << " at " << w;
+                    }
+                    // Asked for, the labels come in the same place, and the row looks the same.
+                    labels(*painted);
+                    QCoreApplication::sendPostedEvents();
+                    EXPECT_EQ(painted->findChildren<newsrow::RowText*>().size(), labelled->findChildren<newsrow::RowText*>().size());
+                    EXPECT_EQ(painted->grab().toImage(), labelled->grab().toImage()) << where << " after the labels came";
+                    EXPECT_EQ(painted->rowHeight(), labelled->rowHeight()) << where;
+                    NewSettingMag::removeStackID(m->id);
+                }
+            }
+        }
+    }
+    SkinMgr::setSkinIndex(0);
+}
+
+// The pointer works on a painted text as on its label: a press on a folded text's link (with
+// no pointer entering first) unfolds it, a drag over a painted title selects its text, and the
+// pointer entering a painted text brings its label.
+TEST_F(RowHeight, PointerOnAPaintedTextFollowsLinksAndSelects)
+{
+    auto m = base(QStringLiteral("pointer"), NewsType::eNomalContenType);
+    m->content = kLong;
+    NewSettingMag::removeStackID(m->id);
+    int changed = 0;
+    NewsItem::Options o;
+    o.width = 600;
+    o.onLayoutChanged = [&] { ++changed; };
+    NewsItem row(m, o);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    auto* text = row.findChild<NewsContentTextWidget*>();
+    auto* title = row.findChild<NewsTitleWidget*>();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(text->mode(), NewsContentTextWidget::Mode::Folded);
+    ASSERT_TRUE(row.findChildren<newsrow::RowText*>().isEmpty());
+
+    auto mouse = [](QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    // Where the link is in the text as its label lays it out.
+    QPoint onLink;
+    {
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        NewsItem probe(m, o);
+        probe.show();
+        QLabel* l = probe.findChild<NewsContentTextWidget*>()->textLabel();
+        QCoreApplication::sendPostedEvents();
+        doc.setDefaultFont(l->font());
+        doc.setHtml(l->text());
+        doc.setTextWidth(l->width());
+        for (int y = l->height() - 1; y > 0 && onLink.isNull(); y -= 3)
+            for (int x = l->width() - 1; x > 0 && onLink.isNull(); x -= 2)
+                if (doc.documentLayout()->anchorAt(QPointF(x, y)) == QLatin1String("expand"))
+                    onLink = l->mapTo(&probe, QPoint(x, y)) - probe.findChild<NewsContentTextWidget*>()->mapTo(&probe, QPoint(0, 0));
+    }
+    ASSERT_FALSE(onLink.isNull()) << "no link on the folded text's last line";
+    mouse(text, QEvent::MouseButtonPress, onLink, Qt::LeftButton);
+    mouse(text, QEvent::MouseButtonRelease, onLink, Qt::NoButton);
+    EXPECT_TRUE(NewSettingMag::getStackIDFlag(m->id)) << "the expand link unfolds";
+    EXPECT_EQ(changed, 1);
+    NewSettingMag::removeStackID(m->id);
+
+    const QFontMetrics fm(title->font());
+    const int y = fm.height() / 2;
+    mouse(title, QEvent::MouseButtonPress, QPoint(1, y), Qt::LeftButton);
+    mouse(title, QEvent::MouseMove, QPoint(fm.horizontalAdvance(m->title.left(4)), y), Qt::LeftButton);
+    mouse(title, QEvent::MouseButtonRelease, QPoint(fm.horizontalAdvance(m->title.left(4)), y), Qt::NoButton);
+    ASSERT_NE(title->label(), nullptr);
+    EXPECT_FALSE(title->label()->selectedText().isEmpty()) << "a drag over the painted title selects";
+
+    NewsItem other(m, o);
+    auto* otherText = other.findChild<NewsContentTextWidget*>();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(otherText, &enter);
+    EXPECT_EQ(other.findChildren<newsrow::RowText*>().size(), 1) << "the pointer entering the text brings its label";
 }
 
 // A plus member's plus row: the badge sits centred on the title's first line, the title
