@@ -6,10 +6,12 @@
 #include "app/core/net/serviceconfig.h"
 #include "corekit/clock.h"
 #include "corekit/jsonfields.h"
+#include "corekit/jsonwrite.h"
 #include "corekit/net/httptransfer.h"
 #include "corekit/net/neterror.h"
 
 using corekit::jsonfield::intOrHexText;
+using corekit::jsonwrite::putWhenSet;
 
 namespace app {
 
@@ -34,12 +36,6 @@ NewsCommentCountModel NewsCommentCountModel::fromResponse(const ordered_json& re
 ordered_json NewsCommentCountModel::toJson() const { return {{"total", total}, {"allowed", allowed}}; }
 
 namespace {
-
-void putOptional(ordered_json& j, const char* key, const std::optional<QString>& v)
-{
-    if (v)
-        j[key] = v->toStdString();
-}
 
 // Answers the envelope's data, or what the refusal says (empty when it says nothing).
 void sendComment(ServiceFamily family, const QString& path, const QByteArray& method, ordered_json query,
@@ -75,8 +71,8 @@ NewsCommentIpLocationModel NewsCommentIpLocationModel::fromJson(const ordered_js
 ordered_json NewsCommentIpLocationModel::toJson() const
 {
     ordered_json j = ordered_json::object();
-    putOptional(j, "province", province);
-    putOptional(j, "country", country);
+    putWhenSet(j, "province", province);
+    putWhenSet(j, "country", country);
     return j;
 }
 
@@ -124,9 +120,9 @@ ordered_json NewsCommentModel::toJson() const
     j["item_id"] = itemId.toStdString();
     j["type"] = type.toStdString();
     j["nick"] = nick.toStdString();
-    putOptional(j, "avatar", avatar);
+    putWhenSet(j, "avatar", avatar);
     j["text"] = text.toStdString();
-    putOptional(j, "created_at", createdAt);
+    putWhenSet(j, "created_at", createdAt);
     if (ipLocation)
         j["ip_location"] = ipLocation->toJson();
     j["up"] = up;
@@ -137,7 +133,7 @@ ordered_json NewsCommentModel::toJson() const
     for (const NewsCommentModel& r : subItems)
         subs.push_back(r.toJson());
     j["sub_item"] = std::move(subs);
-    putOptional(j, "parent_nick", parentNick);
+    putWhenSet(j, "parent_nick", parentNick);
     j["uid"] = uid.toStdString();
     j["is_vip"] = isVip;
     ordered_json tags = ordered_json::array();
