@@ -2,7 +2,7 @@
 
 #include "app/market/chartperiodswitchlog.h"
 #include "app/chartdata/chartprefsupport.h"
-#include "app/market/jsonwrite.h"
+#include "corekit/jsonwrite.h"
 #include "corekit/jsonfields.h"
 #include "corekit/sputil.h"
 
@@ -12,7 +12,7 @@ namespace {
 using chartprefs::prefFields;
 using chartprefs::selectedNames;
 
-using namespace jsonwrite;
+using namespace corekit::jsonwrite;
 namespace jf = corekit::jsonfield;
 
 corekit::SpUtil& sp() { return corekit::SpUtil::init(); }

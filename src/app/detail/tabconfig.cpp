@@ -3,7 +3,7 @@
 #include "app/account/accounthttp.h"
 #include "app/market/configutil.h"
 #include "app/market/domains.h"
-#include "app/market/jsonwrite.h"
+#include "corekit/jsonwrite.h"
 #include "app/market/marketdatamo.h"
 #include "app/market/marketdetailconfigmo.h"
 #include "app/market/marketrequest.h"
@@ -17,7 +17,7 @@
 
 namespace app::detail {
 
-using namespace jsonwrite;
+using namespace corekit::jsonwrite;
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "app/market/appconfigmo.h"
 
-#include "app/market/jsonwrite.h"
+#include "corekit/jsonwrite.h"
 #include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
 
 namespace app {
 
-using namespace jsonwrite;
+using namespace corekit::jsonwrite;
 namespace jf = corekit::jsonfield;
 
 namespace {

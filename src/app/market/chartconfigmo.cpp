@@ -1,6 +1,6 @@
 #include "app/market/chartconfigmo.h"
 
-#include "app/market/jsonwrite.h"
+#include "corekit/jsonwrite.h"
 #include "corekit/jsonfields.h"
 
 #include <QHash>
@@ -8,7 +8,7 @@
 namespace app {
 namespace {
 
-using namespace jsonwrite;
+using namespace corekit::jsonwrite;
 namespace jf = corekit::jsonfield;
 
 template <class T>

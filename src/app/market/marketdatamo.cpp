@@ -1,6 +1,6 @@
 #include "app/market/marketdatamo.h"
 
-#include "app/market/jsonwrite.h"
+#include "corekit/jsonwrite.h"
 #include "corekit/jsonfields.h"
 
 #include <limits>
@@ -10,7 +10,7 @@ using corekit::jsonfield::stringOf;
 
 namespace app {
 
-using namespace jsonwrite;
+using namespace corekit::jsonwrite;
 namespace jf = corekit::jsonfield;
 
 MarketCategoryMo MarketCategoryMo::fromJson(const ordered_json& j)

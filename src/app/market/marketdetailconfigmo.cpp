@@ -1,6 +1,6 @@
 #include "app/market/marketdetailconfigmo.h"
 
-#include "app/market/jsonwrite.h"
+#include "corekit/jsonwrite.h"
 #include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
 
@@ -8,7 +8,7 @@ using corekit::jsonfield::intOf;
 
 namespace app {
 
-using namespace jsonwrite;
+using namespace corekit::jsonwrite;
 namespace jf = corekit::jsonfield;
 
 namespace {
@@ -28,15 +28,6 @@ void guarded(const char* key, Fn&& fn)
     } catch (const std::exception& e) {
         printDetailError(key, e);
     }
-}
-
-// A key read "when present" refuses null, so an absent record leaves its key out and reads
-// back absent.
-template <class T>
-void putWhenSet(ordered_json& j, const char* key, const std::optional<T>& r)
-{
-    if (r)
-        j[key] = r->toJson();
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "app/market/marketordermo.h"
 
-#include "app/market/jsonwrite.h"
+#include "corekit/jsonwrite.h"
 #include "corekit/jsonfields.h"
 
 using corekit::jsonfield::intOf;
 
 namespace app {
 
-using namespace jsonwrite;
+using namespace corekit::jsonwrite;
 namespace jf = corekit::jsonfield;
 
 LevelMo LevelMo::fromJson(const ordered_json& j)

@@ -6,9 +6,12 @@
 #include "app/core/net/serviceconfig.h"
 #include "corekit/clock.h"
 #include "corekit/jsonfields.h"
+#include "corekit/jsonwrite.h"
 #include "corekit/net/httptransfer.h"
+#include "corekit/net/neterror.h"
 
 using corekit::jsonfield::intOrHexText;
+using corekit::jsonwrite::putWhenSet;
 
 namespace app {
 
@@ -34,21 +37,23 @@ ordered_json NewsCommentCountModel::toJson() const { return {{"total", total}, {
 
 namespace {
 
-void putOptional(ordered_json& j, const char* key, const std::optional<QString>& v)
+// Answers the envelope's data, or what the refusal says (empty when it says nothing).
+void sendComment(ServiceFamily family, const QString& path, const QByteArray& method, ordered_json query,
+                 std::optional<ordered_json> body, QObject* context, std::function<void(const ordered_json& data)> done,
+                 std::function<void(const QString& refusal)> refused)
 {
-    if (v)
-        j[key] = v->toStdString();
-}
-
-void sendComment(const QString& path, DioMethod method, ordered_json params, std::optional<ordered_json> body,
-                 QObject* context, NewsCommentRequestMag::Reply done)
-{
-    DioOptions o;
-    o.params = std::move(params);
-    o.data = std::move(body);
-    o.headers = NewsCommentRequestMag::_headers();
-    DioHttps::instance().request(ServiceConfig::url(ServiceHost::Comment, path), method, std::move(o), context,
-                                 std::move(done));
+    ServiceRequest r{family, method, path, std::move(query), std::move(body)};
+    DioHttps::instance().call(std::move(r), context, std::move(done), [refused = std::move(refused)](const std::exception_ptr& e) {
+        QString message;
+        try {
+            std::rethrow_exception(e);
+        } catch (const corekit::ApiError& api) {
+            message = api.message().trimmed();
+        } catch (...) {
+        }
+        if (refused)
+            refused(message);
+    });
 }
 
 } // namespace
@@ -66,8 +71,8 @@ NewsCommentIpLocationModel NewsCommentIpLocationModel::fromJson(const ordered_js
 ordered_json NewsCommentIpLocationModel::toJson() const
 {
     ordered_json j = ordered_json::object();
-    putOptional(j, "province", province);
-    putOptional(j, "country", country);
+    putWhenSet(j, "province", province);
+    putWhenSet(j, "country", country);
     return j;
 }
 
@@ -115,9 +120,9 @@ ordered_json NewsCommentModel::toJson() const
     j["item_id"] = itemId.toStdString();
     j["type"] = type.toStdString();
     j["nick"] = nick.toStdString();
-    putOptional(j, "avatar", avatar);
+    putWhenSet(j, "avatar", avatar);
     j["text"] = text.toStdString();
-    putOptional(j, "created_at", createdAt);
+    putWhenSet(j, "created_at", createdAt);
     if (ipLocation)
         j["ip_location"] = ipLocation->toJson();
     j["up"] = up;
@@ -128,7 +133,7 @@ ordered_json NewsCommentModel::toJson() const
     for (const NewsCommentModel& r : subItems)
         subs.push_back(r.toJson());
     j["sub_item"] = std::move(subs);
-    putOptional(j, "parent_nick", parentNick);
+    putWhenSet(j, "parent_nick", parentNick);
     j["uid"] = uid.toStdString();
     j["is_vip"] = isVip;
     ordered_json tags = ordered_json::array();
@@ -232,38 +237,6 @@ NewsCommentModel NewsCommentModel::forPendingAfterSend(const NewsCommentModel* r
     return p;
 }
 
-corekit::HeaderMap NewsCommentRequestMag::_headers()
-{
-    corekit::HeaderMap h;
-    h.set(QStringLiteral("x-version"), QStringLiteral("2.0"));
-    h.set(QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::Comment));
-    const QString token = Session::current().token();
-    if (!token.isEmpty())
-        h.set(QStringLiteral("x-token"), token);
-    return h;
-}
-
-bool NewsCommentRequestMag::_isOk(const std::optional<ordered_json>& reply)
-{
-    if (!reply || !reply->is_object())
-        return false;
-    auto it = reply->find("status");
-    if (it == reply->end())
-        return false;
-    if (it->is_number_integer())
-        return it->is_number_unsigned() ? it->get<quint64>() == 200u : it->get<qint64>() == 200;
-    if (it->is_number_float()) {
-        const double d = it->get<double>();
-        return std::isfinite(d) && qint64(d) == 200 && std::abs(d) < 1e15;
-    }
-    if (it->is_string()) {
-        bool ok = false;
-        const qint64 n = QString::fromStdString(it->get<std::string>()).trimmed().toLongLong(&ok);
-        return ok && n == 200;
-    }
-    return false;
-}
-
 void NewsCommentRequestMag::fetchCount(const QString& itemId, QObject* context, Reply done)
 {
     const QString id = itemId.trimmed();
@@ -272,8 +245,10 @@ void NewsCommentRequestMag::fetchCount(const QString& itemId, QObject* context, 
             done(std::nullopt);
         return;
     }
-    sendComment(QStringLiteral("/count"), DioMethod::Get, {{"type", "flash"}, {"item_id", id.toStdString()}},
-                std::nullopt, context, std::move(done));
+    // The count is read from the reply as it comes, whatever its status says.
+    sendComment(ServiceFamily::CommentCount, QStringLiteral("/count"), "GET", {{"type", "flash"}, {"item_id", id.toStdString()}},
+                std::nullopt, context, [done](const ordered_json& reply) { if (done) done(reply); },
+                [done](const QString&) { if (done) done(std::nullopt); });
 }
 
 void NewsCommentRequestMag::fetchList(const QString& itemId, const std::optional<QString>& ltId, QObject* context,
@@ -288,14 +263,12 @@ void NewsCommentRequestMag::fetchList(const QString& itemId, const std::optional
     ordered_json params = {{"type", "flash"}, {"item_id", id.toStdString()}, {"limit", kPageLimit}};
     if (ltId && !ltId->trimmed().isEmpty())
         params["lt_id"] = ltId->trimmed().toStdString();
-    sendComment(QStringLiteral("/list"), DioMethod::Get, std::move(params), std::nullopt, context,
-                [done = std::move(done)](std::optional<ordered_json> reply) {
-                    QList<NewsCommentModel> page;
-                    if (_isOk(reply))
-                        page = NewsCommentModel::listFromResponse(*reply);
+    sendComment(ServiceFamily::Comment, QStringLiteral("/list"), "GET", std::move(params), std::nullopt, context,
+                [done](const ordered_json& data) {
                     if (done)
-                        done(std::move(page));
-                });
+                        done(NewsCommentModel::listFromResponse({{"data", data}}));
+                },
+                [done](const QString&) { if (done) done({}); });
 }
 
 void NewsCommentRequestMag::postComment(const QString& itemId, const std::optional<QString>& replyId, const QString& text,
@@ -317,22 +290,12 @@ void NewsCommentRequestMag::postComment(const QString& itemId, const std::option
     if (replyId && !replyId->trimmed().isEmpty())
         data["reply_id"] = replyId->trimmed().toStdString();
     // The post goes to the base address itself.
-    sendComment(QString(), DioMethod::Post, ordered_json::object(), std::move(data), context,
-                [id, body, done = std::move(done)](std::optional<ordered_json> reply) {
+    sendComment(ServiceFamily::Comment, QString(), "POST", ordered_json::object(), std::move(data), context,
+                [id, body, done](const ordered_json& data) {
                     if (!done)
                         return;
-                    if (!reply)
-                        return done(std::nullopt, NewsCommentError{QStringLiteral("发评论失败")});
-                    if (!_isOk(reply)) {
-                        QString message;
-                        if (reply->is_object())
-                            if (auto m = corekit::jsonfield::textFormOf(*reply, "message"))
-                                message = m->trimmed();
-                        return done(std::nullopt,
-                                    NewsCommentError{message.isEmpty() ? QStringLiteral("发评论失败") : message});
-                    }
-                    if (auto d = reply->find("data"); d != reply->end() && d->is_object()) {
-                        NewsCommentModel c = NewsCommentModel::fromJson(*d);
+                    if (data.is_object()) {
+                        NewsCommentModel c = NewsCommentModel::fromJson(data);
                         if (!c.id.isEmpty())
                             return done(std::move(c), std::nullopt);
                     }
@@ -344,6 +307,10 @@ void NewsCommentRequestMag::postComment(const QString& itemId, const std::option
                         local.avatar = a;
                     local.text = body;
                     done(std::move(local), std::nullopt);
+                },
+                [done](const QString& refusal) {
+                    if (done)
+                        done(std::nullopt, NewsCommentError{refusal.isEmpty() ? QStringLiteral("发评论失败") : refusal});
                 });
 }
 
@@ -355,11 +322,9 @@ void NewsCommentRequestMag::deleteComment(const QString& commentId, QObject* con
             done(false);
         return;
     }
-    sendComment(QStringLiteral("/delete"), DioMethod::Post, ordered_json::object(), ordered_json{{"id", id.toStdString()}},
-                context, [done = std::move(done)](std::optional<ordered_json> reply) {
-                    if (done)
-                        done(_isOk(reply));
-                });
+    sendComment(ServiceFamily::Comment, QStringLiteral("/delete"), "POST", ordered_json::object(),
+                ordered_json{{"id", id.toStdString()}}, context, [done](const ordered_json&) { if (done) done(true); },
+                [done](const QString&) { if (done) done(false); });
 }
 
 void NewsCommentRequestMag::upComment(const QString& commentId, int status, QObject* context, BoolDone done)
@@ -370,12 +335,9 @@ void NewsCommentRequestMag::upComment(const QString& commentId, int status, QObj
             done(false);
         return;
     }
-    sendComment(QStringLiteral("/up"), DioMethod::Post, ordered_json::object(),
+    sendComment(ServiceFamily::Comment, QStringLiteral("/up"), "POST", ordered_json::object(),
                 ordered_json{{"id", id.toStdString()}, {"status", status}}, context,
-                [done = std::move(done)](std::optional<ordered_json> reply) {
-                    if (done)
-                        done(_isOk(reply));
-                });
+                [done](const ordered_json&) { if (done) done(true); }, [done](const QString&) { if (done) done(false); });
 }
 
 NewsCommentMag& NewsCommentMag::instance()

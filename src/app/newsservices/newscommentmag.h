@@ -102,10 +102,6 @@ public:
     static void deleteComment(const QString& commentId, QObject* context, BoolDone done);
     // status 1 likes, 0 takes the like back.
     static void upComment(const QString& commentId, int status, QObject* context, BoolDone done);
-
-    [[nodiscard]] static corekit::HeaderMap _headers();
-    // A JSON object whose "status" is 200 as an integer, a number or a text.
-    [[nodiscard]] static bool _isOk(const std::optional<ordered_json>& reply);
 };
 
 // The shared value of one item's count; every view of that item listens to it.

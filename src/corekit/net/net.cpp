@@ -204,6 +204,24 @@ NetResponse NetRequest::buildRes(const TransferResult* reply, QString* refusal)
     return r;
 }
 
+NetError NetRequest::errorOf(const TransferResult& r, const QString& method, const QString& url, const HeaderMap& headers,
+                             const ordered_json& params)
+{
+    const std::optional<ordered_json> data = decodeBody(r);
+    QStringList lines;
+    lines << (r.failure == TransferFailure::Cancelled ? QStringLiteral("请求取消: ") : QStringLiteral("请求失败: "))
+            + method + QLatin1Char(' ') + url + QStringLiteral(" (") + QString::number(r.elapsedMs) + QStringLiteral("ms)");
+    if (!headers.isEmpty())
+        lines << QStringLiteral("请求头部: ") + headers.toLogText();
+    if (params.is_object() && !params.empty())
+        lines << QStringLiteral("请求参数: ") + mapText(params);
+    lines << QStringLiteral("异常原因: ") + r.errorText;
+    lines << QStringLiteral("请求结果: ") + bodyText(data);
+    NetError e(r.hasReply ? r.status : -1, r.errorText, data, lines.join(QLatin1Char('\n')));
+    e.setTransfer(r);
+    return e;
+}
+
 void NetRequest::cancel()
 {
     if (*m_running)
@@ -236,19 +254,8 @@ void NetRequest::execute(QObject* context, Success onSuccess, Failure onFailure)
     const QString savePath = m_savePath;
     const ordered_json params = m_params;
     auto fail = [url, method, params, headers, onFailure](const TransferResult& r) {
-        const std::optional<ordered_json> data = decodeBody(r);
-        QStringList lines;
-        lines << (r.failure == TransferFailure::Cancelled ? QStringLiteral("请求取消: ") : QStringLiteral("请求失败: "))
-                + httpMethodName(method) + QLatin1Char(' ') + url + QStringLiteral(" (")
-                + QString::number(r.elapsedMs) + QStringLiteral("ms)");
-        if (!headers.isEmpty())
-            lines << QStringLiteral("请求头部: ") + headers.toLogText();
-        if (!params.empty())
-            lines << QStringLiteral("请求参数: ") + mapText(params);
-        lines << QStringLiteral("异常原因: ") + r.errorText;
-        lines << QStringLiteral("请求结果: ") + bodyText(data);
         if (onFailure)
-            onFailure(NetError(r.hasReply ? r.status : -1, r.errorText, data, lines.join(QLatin1Char('\n'))));
+            onFailure(errorOf(r, httpMethodName(method), url, headers, params));
     };
     // The client stays while this transfer may still report.
     auto finish = [client = m_client, method, savePath, fail, onSuccess = std::move(onSuccess),

@@ -106,6 +106,10 @@ public:
     [[nodiscard]] static std::optional<ordered_json> decodeBody(const TransferResult& reply, QString* refusal = nullptr);
     // A successful transfer whose body was refused, as the failure it is reported as.
     [[nodiscard]] static TransferResult refusedTransfer(const TransferResult& reply, const QString& refusal);
+    // A failed transfer as the error handed to callers: its code the HTTP status (-1 without
+    // a reply), its detail the request report of the logs.
+    [[nodiscard]] static NetError errorOf(const TransferResult& reply, const QString& method, const QString& url,
+                                          const HeaderMap& headers, const ordered_json& params);
     // "{k: v, ...}" of a parameter map.
     [[nodiscard]] static QString mapText(const ordered_json& map);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corekit/json.h"
+#include "corekit/net/httptransfer.h"
 
 #include <QString>
 #include <exception>
@@ -20,6 +21,9 @@ public:
     [[nodiscard]] const QString& detail() const { return m_detail; }
     [[nodiscard]] QString toString() const;
     [[nodiscard]] const char* what() const noexcept override { return m_what.constData(); }
+    // How the transfer ended, when the error came from one (its failure kind, status, body).
+    [[nodiscard]] const TransferResult& transfer() const { return m_transfer; }
+    void setTransfer(TransferResult transfer) { m_transfer = std::move(transfer); }
 
 private:
     int m_code;
@@ -27,6 +31,7 @@ private:
     std::optional<ordered_json> m_data;
     QString m_detail;
     QByteArray m_what;
+    TransferResult m_transfer;
 };
 
 // A reply envelope {status, message, data} whose status is not 200.

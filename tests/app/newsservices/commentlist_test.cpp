@@ -1,3 +1,4 @@
+#include "app/core/net/servicecall.h"
 #include "commentfixture.h"
 
 #include "app/newsservices/newscommentlistmag.h"
@@ -75,8 +76,7 @@ TEST(CommentRecords, StatusOkIsTwoHundredInAnyNumericForm)
         {R"({"status":"200.0"})", false},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(NewsCommentRequestMag::_isOk(parse(r.reply)), r.ok) << r.reply;
-    EXPECT_FALSE(NewsCommentRequestMag::_isOk(std::nullopt));
+        EXPECT_EQ(ServiceCall::accepts(ServiceFamily::Comment, parse(r.reply)), r.ok) << r.reply;
 }
 
 TEST(CommentRecords, LikesChangeTheFirstMatchOnlyAndNeverGoBelowZero)

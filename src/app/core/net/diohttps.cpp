@@ -234,6 +234,31 @@ void DioHttps::request(const QString& url, DioMethod method, DioOptions options,
         });
 }
 
+void DioHttps::call(ServiceRequest request, QObject* context, ServiceCall::Data data, ServiceCall::Failed failed)
+{
+    const QString url = ServiceCall::urlOf(request);
+    corekit::NetConsole::write(
+        QStringLiteral("*** Request *** uri: %1 headers: %2").arg(url, ServiceCall::headersOf(request).toLogText()));
+    ServiceCall::send(
+        std::move(request), context,
+        [url, data = std::move(data)](const ordered_json& answer) {
+            corekit::NetConsole::write(QStringLiteral("*** Response *** uri: %1").arg(url));
+            if (data)
+                data(answer);
+        },
+        [this, url, failed = std::move(failed)](const std::exception_ptr& error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const corekit::NetError& e) {
+                reportFailure(e.transfer(), false);
+            } catch (...) { // a reply its envelope refused
+                corekit::NetConsole::write(QStringLiteral("*** Response *** uri: %1").arg(url));
+            }
+            if (failed)
+                failed(error);
+        });
+}
+
 void DioHttps::reportFailure(const TransferResult& r, bool baseClient)
 {
     if (baseClient) // HttpInterceptor::onError

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/net/servicecall.h"
 #include "corekit/json.h"
 #include "corekit/net/appnetwork.h"
 #include "corekit/net/headermap.h"
@@ -49,6 +50,10 @@ public:
 
     // done runs on the UI loop unless context died first.
     void request(const QString& url, DioMethod method, DioOptions options, QObject* context, Done done);
+    // A request of a service family through the one call. A failed transfer is written to the
+    // console and shown as above, then handed on with the envelope's refusals as the call
+    // hands them.
+    void call(ServiceRequest request, QObject* context, ServiceCall::Data data, ServiceCall::Failed failed);
 
     [[nodiscard]] static bool usesFullUrlClient(const QString& url);
     [[nodiscard]] static bool isValidJson(const QString& text);

@@ -1,8 +1,12 @@
 #include "app/core/net/serviceconfig.h"
 
+#include "app/core/appinfo.h"
 #include "app/core/session.h"
+#include "app/core/systeminfoservice.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
+
+#include <QHash>
 
 namespace app {
 namespace {
@@ -45,6 +49,29 @@ constexpr AppIdRow kAppIds[] = {
     {HeaderFamily::Comment, "QUVIO_APPID_COMMENT", "app_id_comment", "Mv8TcJ2nQw5ErHy3"},
     {HeaderFamily::Bookmark, "QUVIO_APPID_BOOKMARK", "app_id_bookmark", "Bk3RwT7mYq2NsLe9"},
 };
+
+// The app's own client: at most a minute to connect and a minute of silence.
+constexpr corekit::TransferTimeouts kClientTimeouts{60000, 60000, 0};
+constexpr const char* kJson = "application/json";
+constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
+
+using Env = EnvelopeRule;
+constexpr ServiceFamilyRow kFamilies[] = {
+    {ServiceFamily::Comment, "comment", ServiceHost::Comment,
+     {kJson, nullptr, "2.0", HeaderFamily::Comment, TokenHeader::WhenSignedIn},
+     {"status", nullptr, Env::Integer | Env::Real | Env::Text}, kClientTimeouts},
+    {ServiceFamily::CommentCount, "comment count", ServiceHost::Comment,
+     {kJson, nullptr, "2.0", HeaderFamily::Comment, TokenHeader::WhenSignedIn}, {}, kClientTimeouts},
+    {ServiceFamily::Bookmark, "bookmark", ServiceHost::Bookmark,
+     {kJsonUtf8, nullptr, "1.0", HeaderFamily::Bookmark, TokenHeader::Always},
+     {"status", nullptr, Env::Integer | Env::Real}, kClientTimeouts},
+};
+
+struct FamilyOverrides {
+    QHash<int, QString> versions;
+    QHash<int, corekit::TransferTimeouts> timeouts;
+};
+FamilyOverrides& overrides() { static FamilyOverrides o; return o; }
 
 const HostRow& row(ServiceHost h)
 {
@@ -142,6 +169,89 @@ corekit::HeaderMap HttpHeaders::family(HeaderFamily f, const QString& version, b
     h.set(QStringLiteral("x-app-id"), ServiceConfig::appId(f));
     if (withToken && Session::current().isSignedIn())
         h.set(QStringLiteral("x-token"), Session::current().token());
+    return h;
+}
+
+const ServiceFamilyRow& ServiceFamilies::row(ServiceFamily family)
+{
+    for (const auto& r : kFamilies)
+        if (r.family == family)
+            return r;
+    return kFamilies[0];
+}
+
+QList<ServiceFamily> ServiceFamilies::all()
+{
+    QList<ServiceFamily> out;
+    for (const auto& r : kFamilies)
+        out << r.family;
+    return out;
+}
+
+void ServiceFamilies::setVersion(ServiceFamily family, const QString& version)
+{
+    if (version.isEmpty())
+        overrides().versions.remove(int(family));
+    else
+        overrides().versions.insert(int(family), version);
+}
+
+QString ServiceFamilies::version(ServiceFamily family)
+{
+    const auto it = overrides().versions.constFind(int(family));
+    if (it != overrides().versions.constEnd())
+        return *it;
+    const char* v = row(family).headers.version;
+    return v ? QString::fromLatin1(v) : QString();
+}
+
+void ServiceFamilies::setTimeouts(ServiceFamily family, std::optional<corekit::TransferTimeouts> timeouts)
+{
+    if (timeouts)
+        overrides().timeouts.insert(int(family), *timeouts);
+    else
+        overrides().timeouts.remove(int(family));
+}
+
+corekit::TransferTimeouts ServiceFamilies::timeouts(ServiceFamily family)
+{
+    return overrides().timeouts.value(int(family), row(family).timeouts);
+}
+
+corekit::HeaderMap ServiceFamilies::headers(ServiceFamily family, bool withBody)
+{
+    const HeaderSet& set = row(family).headers;
+    corekit::HeaderMap h;
+    if (set.contentType && (withBody || !set.contentTypeWithBodyOnly))
+        h.set(QStringLiteral("Content-Type"), QString::fromLatin1(set.contentType));
+    if (set.userAgent)
+        h.set(QStringLiteral("User-Agent"), QString::fromLatin1(set.userAgent));
+    const QString v = version(family);
+    if (!v.isEmpty())
+        h.set(QStringLiteral("x-version"), v);
+    if (set.appId)
+        h.set(QStringLiteral("x-app-id"), ServiceConfig::appId(*set.appId));
+    const Session& session = Session::current();
+    if (set.token == TokenHeader::Always || (set.token == TokenHeader::WhenSignedIn && session.isSignedIn()))
+        h.set(QStringLiteral("x-token"), session.token());
+    switch (set.appVer) {
+    case AppVerHeader::None: break;
+    case AppVerHeader::Desktop: h.set(QStringLiteral("x-app-ver"), QStringLiteral("quvio_desktop_") + AppInfo::version()); break;
+    case AppVerHeader::DesktopBase: h.set(QStringLiteral("x-app-ver"), QString::fromLatin1(kDesktopAgent)); break;
+    case AppVerHeader::Version: h.set(QStringLiteral("x-app-ver"), v); break;
+    }
+    switch (set.installId) {
+    case InstallIdHeader::None: break;
+    case InstallIdHeader::Blank: h.set(QStringLiteral("x-udid"), QString()); break;
+    case InstallIdHeader::Stored:
+        h.set(QStringLiteral("x-udid"), corekit::LocalStorageUtil::store().isInitialised()
+                                           ? corekit::LocalStorageUtil::getString(QStringLiteral("local_uuid")).value_or(QString())
+                                           : QString());
+        break;
+    case InstallIdHeader::Machine: h.set(QStringLiteral("x-udid"), SystemInfoService::getOrCreateLocalUuid()); break;
+    }
+    if (set.more)
+        h.merge(set.more());
     return h;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "corekit/net/headermap.h"
+#include "corekit/net/httptransfer.h"
 
+#include <QList>
 #include <QString>
+#include <optional>
 
 namespace app {
 
@@ -59,6 +62,70 @@ public:
     [[nodiscard]] static QString appIdEnvName(HeaderFamily family);
     [[nodiscard]] static QString appIdSettingsKey(HeaderFamily family);
     [[nodiscard]] static QString defaultAppId(HeaderFamily family);
+};
+
+// A family's "x-token": none, the signed-in user's only, or always (blank when signed out).
+enum class TokenHeader : quint8 { None, WhenSignedIn, Always };
+// A family's "x-udid": none, blank, the stored install id ("" while there is none), or the
+// machine's id (made and stored on first use).
+enum class InstallIdHeader : quint8 { None, Blank, Stored, Machine };
+// A family's "x-app-ver": none, the desktop prefix with the app's version, the desktop
+// prefix with the first version, or its own x-version.
+enum class AppVerHeader : quint8 { None, Desktop, DesktopBase, Version };
+
+// The headers a family sends with every request, in this order.
+struct HeaderSet {
+    const char* contentType = nullptr; // none when null
+    const char* userAgent = nullptr;   // none when null
+    const char* version = nullptr;     // "x-version"; none when null
+    std::optional<HeaderFamily> appId; // "x-app-id"
+    TokenHeader token = TokenHeader::None;
+    AppVerHeader appVer = AppVerHeader::None;
+    InstallIdHeader installId = InstallIdHeader::None;
+    bool contentTypeWithBodyOnly = false; // the Content-Type only on a request with a body
+    corekit::HeaderMap (*more)() = nullptr; // a family's own further headers, last
+};
+
+// How a family's reply says it was served: {key: 200, "message", "data"}.
+struct EnvelopeRule {
+    enum Kind : quint8 { Integer = 1, Real = 2, Text = 4 };
+    const char* key = nullptr;      // null: no envelope, the body is the answer
+    const char* otherKey = nullptr; // read when the first one is not 200
+    quint8 kinds = Integer;         // what a status may be; a real is cut toward zero
+};
+
+// The REST families: one row each of ServiceFamilies.
+enum class ServiceFamily {
+    Comment,      // the flash items' comments: a status as a number or a text
+    CommentCount, // their counts, read from the reply whatever its status
+    Bookmark, // bookmarks and folders
+};
+
+struct ServiceFamilyRow {
+    ServiceFamily family;
+    const char* name;
+    ServiceHost host;
+    HeaderSet headers;
+    EnvelopeRule envelope;
+    corekit::TransferTimeouts timeouts;
+};
+
+class ServiceFamilies {
+public:
+    // The agent text of the desktop client.
+    static constexpr const char* kDesktopAgent = "quvio_desktop_1.0.0";
+
+    [[nodiscard]] static const ServiceFamilyRow& row(ServiceFamily family);
+    [[nodiscard]] static QList<ServiceFamily> all();
+    // The family's headers as they are now (the token and install id read at the call).
+    [[nodiscard]] static corekit::HeaderMap headers(ServiceFamily family, bool withBody = false);
+    // The x-version a family sends, when something other than its row sets it (a market
+    // service's test switch); an empty text goes back to the row's.
+    static void setVersion(ServiceFamily family, const QString& version);
+    [[nodiscard]] static QString version(ServiceFamily family);
+    // The time-outs, when the configuration gives them; nullopt goes back to the row's.
+    static void setTimeouts(ServiceFamily family, std::optional<corekit::TransferTimeouts> timeouts);
+    [[nodiscard]] static corekit::TransferTimeouts timeouts(ServiceFamily family);
 };
 
 // Header sets of the families.

@@ -5,11 +5,16 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <concepts>
 #include <optional>
 
-// The writers the market's reference records share (their readers are corekit's
-// jsonfields): a value that is none becomes null.
-namespace app::jsonwrite {
+// The writers records share (their readers are corekit's jsonfields). jsonOf of a value that
+// is none is null; putWhenSet leaves a value that is none out, so a field read back absent
+// is written back absent.
+namespace corekit::jsonwrite {
+
+template <class T>
+concept Record = requires(const T& r) { r.toJson(); };
 
 [[nodiscard]] inline ordered_json jsonOf(const std::optional<QString>& v)
 {
@@ -44,4 +49,19 @@ template <class T>
     return r ? r->toJson() : ordered_json();
 }
 
-} // namespace app::jsonwrite
+template <std::integral I>
+[[nodiscard]] ordered_json jsonOf(I v) { return v; }
+template <Record T>
+[[nodiscard]] ordered_json jsonOf(const T& r) { return r.toJson(); }
+template <Record T>
+[[nodiscard]] ordered_json jsonOf(const QList<T>& list) { return jsonOfRecords(list); }
+
+// j[key] = the value, only when it is set.
+template <class T>
+void putWhenSet(ordered_json& j, const char* key, const std::optional<T>& v)
+{
+    if (v)
+        j[key] = jsonOf(*v);
+}
+
+} // namespace corekit::jsonwrite
