@@ -73,13 +73,12 @@ void BookmarkActions::activateToFolder(qint64 folderId, const QString& folderNam
     _setBusy(m_s, true);
     const auto s = m_s;
     const QString key = cacheKey();
-    BookmarkRequestMag::activeBookmark(id, type, folderId, s->context, [s, key, folderId, folderName](std::optional<ordered_json> reply) {
+    const auto ended = [s, key, folderId, folderName](const std::exception_ptr& error) {
         if (mounted(s)) {
-            const BookmarkWriteOutcome outcome = BookmarkWriteOutcome::of(reply);
-            if (!outcome.ok) {
-                // The HTTP client has told the user about a missing reply already.
-                if (!outcome.clientShown)
-                    MyGlobal::showMessageToast(QStringLiteral("收藏失败：") + outcome.message, true);
+            if (error) {
+                // The HTTP client has told the user about a failed transfer already.
+                if (const BookmarkFailure f = BookmarkFailure::of(error); !f.clientShown)
+                    MyGlobal::showMessageToast(QStringLiteral("收藏失败：") + f.message, true);
             } else {
                 if (!key.isEmpty())
                     BookmarkCacheMag::instance().setBookmarkedKey(key, true);
@@ -98,7 +97,9 @@ void BookmarkActions::activateToFolder(qint64 folderId, const QString& folderNam
             }
         }
         _setBusy(s, false);
-    });
+    };
+    BookmarkRequestMag::activeBookmark(
+        id, type, folderId, s->context, [ended](const ordered_json&) { ended(nullptr); }, ended);
 }
 
 void BookmarkActions::deactivate(bool removeFromList, bool useFlashToast)
@@ -115,13 +116,11 @@ void BookmarkActions::deactivate(bool removeFromList, bool useFlashToast)
     _setBusy(m_s, true);
     const auto s = m_s;
     const QString key = cacheKey();
-    BookmarkRequestMag::deactivateBookmark(id, type, s->context,
-                                           [s, key, id, type, removeFromList, useFlashToast](std::optional<ordered_json> reply) {
+    const auto ended = [s, key, id, type, removeFromList, useFlashToast](const std::exception_ptr& error) {
         if (mounted(s)) {
-            const BookmarkWriteOutcome outcome = BookmarkWriteOutcome::of(reply);
-            if (!outcome.ok) {
-                if (!outcome.clientShown)
-                    MyGlobal::showMessageToast(QStringLiteral("操作失败：") + outcome.message, true);
+            if (error) {
+                if (const BookmarkFailure f = BookmarkFailure::of(error); !f.clientShown)
+                    MyGlobal::showMessageToast(QStringLiteral("操作失败：") + f.message, true);
             } else {
                 QPointer<QWidget> ctx = s->context;
                 if (!key.isEmpty())
@@ -136,7 +135,9 @@ void BookmarkActions::deactivate(bool removeFromList, bool useFlashToast)
             }
         }
         _setBusy(s, false);
-    });
+    };
+    BookmarkRequestMag::deactivateBookmark(
+        id, type, s->context, [ended](const ordered_json&) { ended(nullptr); }, ended);
 }
 
 void BookmarkActions::showBookmarkFolderPicker()

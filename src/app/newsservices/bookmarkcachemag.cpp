@@ -2,7 +2,6 @@
 
 #include "app/account/userinfomag.h"
 #include "app/core/net/diohttps.h"
-#include "app/core/net/serviceconfig.h"
 #include "app/newsservices/bookmarklistcontroller.h"
 #include "app/newsservices/bookmarkrequestmag.h"
 #include "corekit/console.h"
@@ -50,16 +49,10 @@ void BookmarkCacheMag::setBookmarkedKey(const QString& key, bool bookmarked)
     emit changed();
 }
 
-QStringList BookmarkCacheMag::_parseBatchCheckKeys(const ordered_json& reply)
+QStringList BookmarkCacheMag::_parseBatchCheckKeys(const ordered_json& answer)
 {
-    ordered_json obj;
-    try {
-        obj = bookmarkReplyObject(reply);
-    } catch (const std::exception&) {
-        return {};
-    }
-    const ordered_json* data = corekit::jsonfield::member(obj, "data");
-    if (data && data->is_object()) {
+    const ordered_json* data = &answer;
+    if (data->is_object()) {
         const ordered_json* picked = nullptr;
         for (const char* k : {"list", "items", "data", "result"})
             if (const ordered_json* v = corekit::jsonfield::member(*data, k); v && !v->is_null()) {
@@ -90,29 +83,30 @@ void BookmarkCacheMag::syncBatchCheck(const QStringList& keys, std::function<voi
         return;
     }
     sent = sent.mid(0, BookmarkRequestMag::kMaxBatchKeys);
-    BookmarkRequestMag::batchCheckBookmarks(sent, this, [this, sent, gen = m_generation, done](std::optional<ordered_json> reply) {
-        corekit::Console::debug(QStringLiteral("syncBatchCheck raw: ") +
-                                (reply ? QString::fromUtf8(corekit::dumpJson(*reply)) : QStringLiteral("null")));
-        const BookmarkWriteOutcome outcome = BookmarkWriteOutcome::of(reply);
-        if (!outcome.ok) {
-            if (done)
-                done(outcome.message);
-            return;
-        }
-        if (gen == m_generation) {
-            QSet<QString> next = m_keys;
-            for (const QString& k : sent)
-                next.remove(k);
-            for (const QString& k : _parseBatchCheckKeys(*reply))
-                next.insert(k);
-            if (next != m_keys) {
-                m_keys = std::move(next);
-                emit changed();
+    BookmarkRequestMag::batchCheckBookmarks(
+        sent, this,
+        [this, sent, gen = m_generation, done](const ordered_json& answer) {
+            corekit::Console::debug(QStringLiteral("syncBatchCheck raw: ") + QString::fromUtf8(corekit::dumpJson(answer)));
+            if (gen == m_generation) {
+                QSet<QString> next = m_keys;
+                for (const QString& k : sent)
+                    next.remove(k);
+                for (const QString& k : _parseBatchCheckKeys(answer))
+                    next.insert(k);
+                if (next != m_keys) {
+                    m_keys = std::move(next);
+                    emit changed();
+                }
             }
-        }
-        if (done)
-            done({});
-    });
+            if (done)
+                done({});
+        },
+        [done](const std::exception_ptr& error) {
+            const BookmarkFailure f = BookmarkFailure::of(error);
+            corekit::Console::debug(QStringLiteral("syncBatchCheck failed: ") + f.message);
+            if (done)
+                done(f.message);
+        });
 }
 
 void BookmarkCacheMag::getFolderList(QObject* context, FoldersDone done, bool forceRefresh)
@@ -127,23 +121,29 @@ void BookmarkCacheMag::getFolderList(QObject* context, FoldersDone done, bool fo
         deliver(m_folders, {});
         return;
     }
-    BookmarkRequestMag::listFolders(this, [this, gen = m_generation, deliver](std::optional<ordered_json> reply) {
-        corekit::LogUtils::i(QStringLiteral("getFolderList : ") +
-                             (reply ? QString::fromUtf8(corekit::dumpJson(*reply)) : QStringLiteral("null")));
-        Folders folders;
-        try {
-            folders = BookmarkFolderOrderMag::applyOrder(BookmarkFolderListResp::fromDynamic(reply).data.list);
-        } catch (const std::exception& e) {
-            deliver(std::nullopt, QString::fromUtf8(e.what()));
-            return;
-        }
-        if (gen != m_generation) {
-            deliver(std::nullopt, QStringLiteral("账号已变更"));
-            return;
-        }
-        m_folders = folders;
-        deliver(folders, {});
-    });
+    BookmarkRequestMag::listFolders(
+        this,
+        [this, gen = m_generation, deliver](const ordered_json& answer) {
+            corekit::LogUtils::i(QStringLiteral("getFolderList : ") + QString::fromUtf8(corekit::dumpJson(answer)));
+            Folders folders;
+            try {
+                folders = BookmarkFolderOrderMag::applyOrder(BookmarkFolderListData::fromJson(answer).list);
+            } catch (const std::exception& e) {
+                deliver(std::nullopt, QString::fromUtf8(e.what()));
+                return;
+            }
+            if (gen != m_generation) {
+                deliver(std::nullopt, QStringLiteral("账号已变更"));
+                return;
+            }
+            m_folders = folders;
+            deliver(folders, {});
+        },
+        [deliver](const std::exception_ptr& error) {
+            const QString text = BookmarkFailure::of(error).listText();
+            corekit::LogUtils::i(QStringLiteral("getFolderList failed: ") + text);
+            deliver(std::nullopt, text);
+        });
 }
 
 void BookmarkCacheMag::refreshFolderListFromServer(QObject* context, FoldersDone done)
@@ -314,22 +314,25 @@ void BookmarkHotLookupMag::lookupByItemIds(const QStringList& ids, QObject* cont
     ordered_json list = ordered_json::array();
     for (const QString& id : ids)
         list.push_back(id.toStdString());
-    DioOptions o;
-    o.data = ordered_json{{"ids", list}};
-    o.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
-    o.headers.set(QStringLiteral("x-version"), QStringLiteral("1.0"));
-    o.headers.set(QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::FlashData));
-    DioHttps::instance().request(ServiceConfig::url(ServiceHost::FlashData, QStringLiteral("/flash/hot")), DioMethod::Post,
-                                 std::move(o), context, [done](std::optional<ordered_json> reply) {
-                                     QHash<QString, QString> map;
-                                     try {
-                                         map = parseReply(reply);
-                                     } catch (const std::exception&) {
-                                         map.clear();
-                                     }
-                                     if (done)
-                                         done(map);
-                                 });
+    ServiceRequest r{ServiceFamily::BookmarkHot, "POST", QStringLiteral("/flash/hot"), ordered_json::object(),
+                     ordered_json{{"ids", list}}};
+    // No levels is what a failed lookup gives: the cards show none.
+    DioHttps::instance().call(
+        std::move(r), context,
+        [done](const ordered_json& reply) {
+            QHash<QString, QString> map;
+            try {
+                map = parseReply(reply);
+            } catch (const std::exception&) {
+                map.clear();
+            }
+            if (done)
+                done(map);
+        },
+        [done](const std::exception_ptr&) {
+            if (done)
+                done({});
+        });
 }
 
 } // namespace app

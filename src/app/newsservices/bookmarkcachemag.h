@@ -42,7 +42,8 @@ public:
     // sent keys are dropped, the returned ones added); otherwise the set stays and done
     // gets the error.
     void syncBatchCheck(const QStringList& keys, std::function<void(QString error)> done);
-    [[nodiscard]] static QStringList _parseBatchCheckKeys(const ordered_json& reply);
+    // The keys a batch check's data lists (a list, or an object holding one).
+    [[nodiscard]] static QStringList _parseBatchCheckKeys(const ordered_json& answer);
 
     // The cached list (a copy) unless forced or none is cached; else fetched, ordered and
     // cached. done runs unless context died.

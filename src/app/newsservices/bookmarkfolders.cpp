@@ -92,16 +92,20 @@ void FlashBookmarkFolderActionBar::_onCreateFolder()
         if (name.isEmpty() || !self)
             return;
         auto& cache = BookmarkCacheMag::instance();
-        BookmarkRequestMag::createFolder(name, &cache, [](std::optional<ordered_json> reply) {
-            const BookmarkWriteOutcome outcome = BookmarkWriteOutcome::of(reply);
-            // A refusal the client did not show is told here; the list is fetched again either way.
-            if (!outcome.ok && !outcome.clientShown)
-                MyGlobal::showMessageToast(QStringLiteral("创建失败：") + outcome.message, true);
+        // A refusal the client did not show is told here; the list is fetched again either way.
+        const auto refetch = [] {
             BookmarkCacheMag::instance().refreshFolderListFromServer(nullptr, [](auto folders, QString error) {
                 if (!folders)
                     MyGlobal::showMessageToast(QStringLiteral("创建失败：") + error, true);
             });
-        });
+        };
+        BookmarkRequestMag::createFolder(
+            name, &cache, [refetch](const ordered_json&) { refetch(); },
+            [refetch](const std::exception_ptr& error) {
+                if (const BookmarkFailure f = BookmarkFailure::of(error); !f.clientShown)
+                    MyGlobal::showMessageToast(QStringLiteral("创建失败：") + f.message, true);
+                refetch();
+            });
     });
 }
 
@@ -160,20 +164,22 @@ void FlashBookmarkFolderActionBar::deleteFolders(QList<qint64> ids, QObject* con
     }
     const qint64 id = ids.takeFirst();
     QPointer<QObject> ctx(context);
-    BookmarkRequestMag::deleteFolder(id, context, [ids, ctx, done](std::optional<ordered_json>) {
-        deleteFolders(ids, ctx, done);
-    });
+    // A refused delete goes on with the rest, as the list fetched at the end tells what is left.
+    const auto next = [ids, ctx, done] { deleteFolders(ids, ctx, done); };
+    BookmarkRequestMag::deleteFolder(id, context, [next](const ordered_json&) { next(); }, [next](const std::exception_ptr&) { next(); });
 }
 
 void FlashBookmarkFolderActionBar::renameFolder(qint64 id, const QString& name, QObject* context, std::function<void(bool)> done)
 {
     QPointer<QObject> ctx(context);
-    BookmarkRequestMag::updateFolder(id, name, context, [ctx, done](std::optional<ordered_json>) {
+    const auto refetch = [ctx, done] {
         BookmarkCacheMag::instance().refreshFolderListFromServer(ctx, [done](auto folders, QString) {
             if (done)
                 done(folders.has_value());
         });
-    });
+    };
+    BookmarkRequestMag::updateFolder(id, name, context, [refetch](const ordered_json&) { refetch(); },
+                                     [refetch](const std::exception_ptr&) { refetch(); });
 }
 
 

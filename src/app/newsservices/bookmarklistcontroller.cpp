@@ -87,14 +87,19 @@ void BookmarkListController::_load(qint64 folderId, bool reset, Done done)
     else
         m_states.insert(folderId, s.copyWith({std::nullopt, false, true, std::nullopt, std::nullopt}));
     emit changed();
-    BookmarkRequestMag::listBookmarks(folderId, cursor, this,
-                                      [this, folderId, reset, ticket = *ticket, done](std::optional<ordered_json> body) {
-                                          _finish(folderId, reset, ticket, body, done);
-                                      });
+    BookmarkRequestMag::listBookmarks(
+        folderId, cursor, this,
+        [this, folderId, reset, ticket = *ticket, done](const ordered_json& data) { _finish(folderId, reset, ticket, data, done); },
+        [this, folderId, ticket = *ticket, done](const std::exception_ptr& error) {
+            // A refused page is the list's failure, never an empty page that would end it.
+            if (_holds(folderId, ticket))
+                _fail(folderId, BookmarkFailure::of(error).listText(), done);
+            else if (done)
+                done();
+        });
 }
 
-void BookmarkListController::_finish(qint64 folderId, bool reset, Paging::Ticket ticket,
-                                     const std::optional<ordered_json>& body, Done done)
+void BookmarkListController::_finish(qint64 folderId, bool reset, Paging::Ticket ticket, const ordered_json& data, Done done)
 {
     if (!_holds(folderId, ticket)) {
         if (done)
@@ -103,7 +108,7 @@ void BookmarkListController::_finish(qint64 folderId, bool reset, Paging::Ticket
     }
     QList<BookmarkListItemModel> page;
     try {
-        page = BookmarkListResp::fromDynamic(body).data.list;
+        page = BookmarkListData::fromJson(data).list;
     } catch (const std::exception& e) {
         _fail(folderId, QString::fromUtf8(e.what()), std::move(done));
         return;

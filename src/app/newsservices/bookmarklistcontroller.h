@@ -71,7 +71,7 @@ private:
     Paging& _pager(qint64 folderId);
     [[nodiscard]] bool _holds(qint64 folderId, const Paging::Ticket& ticket) const;
     void _load(qint64 folderId, bool reset, Done done);
-    void _finish(qint64 folderId, bool reset, Paging::Ticket ticket, const std::optional<ordered_json>& body, Done done);
+    void _finish(qint64 folderId, bool reset, Paging::Ticket ticket, const ordered_json& data, Done done);
     void _apply(qint64 folderId, bool reset, QList<BookmarkListItemModel> page, Done done);
     void _fail(qint64 folderId, const QString& error, Done done);
     void _fillHotIfNeeded(QList<BookmarkListItemModel> page, std::function<void(QList<BookmarkListItemModel>)> then);

@@ -266,67 +266,23 @@ BookmarkListItemModel BookmarkListItemModel::copyWith(const QString& newHot) con
     return c;
 }
 
-ordered_json bookmarkReplyObject(const std::optional<ordered_json>& body)
-{
-    const auto unsupported = [](const char* kind) {
-        return jf::FormatError(std::string("Unsupported response type: ") + kind);
-    };
-    if (!body)
-        throw unsupported("null");
-    if (body->is_object())
-        return *body;
-    if (body->is_string()) {
-        const corekit::JsonParseResult r = corekit::parseJsonText(body->get<std::string>(), corekit::JsonLimits::network());
-        if (!r.ok())
-            throw jf::FormatError(r.errorText.toStdString());
-        if (!r.value.is_object())
-            throw unsupported(r.value.type_name());
-        return r.value;
-    }
-    throw unsupported(body->type_name());
-}
-
 namespace {
-template <typename Resp, typename Item>
-Resp readFrame(const ordered_json& j)
+template <typename Item>
+QList<Item> listOf(const ordered_json& data)
 {
-    Resp r;
-    r.status = jf::truncatedInt(j, "status").value_or(0);
-    r.message = jf::textFormOf(j, "message").value_or(QString());
-    const ordered_json& d = jf::objectOrEmpty(j, "data");
-    if (const ordered_json* list = jf::member(d, "list"); list && list->is_array())
+    QList<Item> out;
+    if (!data.is_object())
+        return out;
+    if (const ordered_json* list = jf::member(data, "list"); list && list->is_array())
         for (const ordered_json& e : *list)
             if (e.is_object())
-                r.data.list << Item::fromJson(e);
-    return r;
-}
-
-template <typename Resp>
-ordered_json writeFrame(const Resp& r)
-{
-    ordered_json list = ordered_json::array();
-    for (const auto& e : r.data.list)
-        list.push_back(e.toJson());
-    return {{"status", r.status}, {"message", std8(r.message)}, {"data", {{"list", list}}}};
+                out << Item::fromJson(e);
+    return out;
 }
 } // namespace
 
-BookmarkFolderListResp BookmarkFolderListResp::fromJson(const ordered_json& j)
-{
-    return readFrame<BookmarkFolderListResp, BookmarkFolderModel>(j);
-}
-BookmarkFolderListResp BookmarkFolderListResp::fromDynamic(const std::optional<ordered_json>& body)
-{
-    return fromJson(bookmarkReplyObject(body));
-}
-ordered_json BookmarkFolderListResp::toJson() const { return writeFrame(*this); }
-
-BookmarkListResp BookmarkListResp::fromJson(const ordered_json& j) { return readFrame<BookmarkListResp, BookmarkListItemModel>(j); }
-BookmarkListResp BookmarkListResp::fromDynamic(const std::optional<ordered_json>& body)
-{
-    return fromJson(bookmarkReplyObject(body));
-}
-ordered_json BookmarkListResp::toJson() const { return writeFrame(*this); }
+BookmarkFolderListData BookmarkFolderListData::fromJson(const ordered_json& data) { return {listOf<BookmarkFolderModel>(data)}; }
+BookmarkListData BookmarkListData::fromJson(const ordered_json& data) { return {listOf<BookmarkListItemModel>(data)}; }
 
 QString _bookmarkNormalizeTimeString(const QString& input)
 {

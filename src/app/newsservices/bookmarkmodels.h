@@ -115,29 +115,16 @@ struct BookmarkListItemModel {
     [[nodiscard]] const FlashBookmarkPayload* flash() const { return std::get_if<FlashBookmarkPayload>(payload.get()); }
 };
 
-struct BookmarkFolderListData { QList<BookmarkFolderModel> list; };
-struct BookmarkListData { QList<BookmarkListItemModel> list; };
-
-// The reply frames {status, message, data{list}}. fromDynamic throws FormatError
-// ("Unsupported response type: <kind>") for anything but an object or a text holding one.
-struct BookmarkFolderListResp {
-    qint64 status = 0;
-    QString message;
-    BookmarkFolderListData data;
-    [[nodiscard]] static BookmarkFolderListResp fromJson(const ordered_json& j);
-    [[nodiscard]] static BookmarkFolderListResp fromDynamic(const std::optional<ordered_json>& body);
-    [[nodiscard]] ordered_json toJson() const;
+// A list reply's data {list: [...]}: entries that are not objects are skipped, data that is
+// not an object is an empty list, and one entry that does not decode fails the whole list.
+struct BookmarkFolderListData {
+    QList<BookmarkFolderModel> list;
+    [[nodiscard]] static BookmarkFolderListData fromJson(const ordered_json& data);
 };
-struct BookmarkListResp {
-    qint64 status = 0;
-    QString message;
-    BookmarkListData data;
-    [[nodiscard]] static BookmarkListResp fromJson(const ordered_json& j);
-    [[nodiscard]] static BookmarkListResp fromDynamic(const std::optional<ordered_json>& body);
-    [[nodiscard]] ordered_json toJson() const;
+struct BookmarkListData {
+    QList<BookmarkListItemModel> list;
+    [[nodiscard]] static BookmarkListData fromJson(const ordered_json& data);
 };
-// The object a reply body stands for (a text is parsed); throws as fromDynamic does.
-[[nodiscard]] ordered_json bookmarkReplyObject(const std::optional<ordered_json>& body);
 
 [[nodiscard]] QString _bookmarkNormalizeTimeString(const QString& text);
 [[nodiscard]] QString _normalizeBookmarkRemarkLink(const QString& link);

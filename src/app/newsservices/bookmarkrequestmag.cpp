@@ -1,111 +1,111 @@
 #include "app/newsservices/bookmarkrequestmag.h"
 
 #include "app/core/net/diohttps.h"
-#include "app/core/net/serviceconfig.h"
-#include "app/core/session.h"
-#include "app/newsservices/bookmarkmodels.h"
 #include "corekit/console.h"
 #include "corekit/jsonfields.h"
+#include "corekit/net/neterror.h"
 
 namespace app {
 
-BookmarkWriteOutcome BookmarkWriteOutcome::of(const std::optional<ordered_json>& reply)
+BookmarkFailure BookmarkFailure::of(const std::exception_ptr& error)
 {
-    if (!reply)
-        return {false, true, QStringLiteral("请求失败")};
-    ordered_json obj;
     try {
-        obj = bookmarkReplyObject(reply);
+        std::rethrow_exception(error);
+    } catch (const corekit::NetError&) {
+        return {true, QStringLiteral("请求失败")};
+    } catch (const corekit::ApiError& e) {
+        QString message = e.message().trimmed();
+        if (message.isEmpty())
+            message = QStringLiteral("status ") + (e.code() == -1 ? QStringLiteral("missing") : QString::number(e.code()));
+        return {false, message};
     } catch (const std::exception& e) {
-        return {false, false, QString::fromUtf8(e.what())};
+        return {false, QString::fromUtf8(e.what())};
+    } catch (...) {
+        return {false, QStringLiteral("请求失败")};
     }
-    const ordered_json* status = obj.contains("status") ? &obj["status"] : nullptr;
-    if (status && status->is_number() && status->get<double>() == 200)
-        return {true, false, {}};
-    QString message = corekit::jsonfield::textFormOf(obj, "message").value_or(QString()).trimmed();
-    if (message.isEmpty())
-        message = QStringLiteral("status ") + (status ? QString::fromStdString(status->dump()) : QStringLiteral("missing"));
-    return {false, false, message};
 }
 
 namespace {
-void send(const QString& path, DioMethod method, ordered_json params, std::optional<ordered_json> body, QObject* context,
-          BookmarkRequestMag::Reply done)
+void send(QByteArray method, const QString& path, ordered_json query, std::optional<ordered_json> body, QObject* context,
+          BookmarkRequestMag::Data data, BookmarkRequestMag::Failed failed)
 {
-    DioOptions o;
-    o.params = std::move(params);
-    o.data = std::move(body);
-    o.headers = BookmarkRequestMag::_headers();
-    DioHttps::instance().request(ServiceConfig::url(ServiceHost::Bookmark, path), method, std::move(o), context,
-                                 std::move(done));
+    ServiceRequest r{ServiceFamily::Bookmark, std::move(method), path, std::move(query), std::move(body)};
+    DioHttps::instance().call(std::move(r), context, std::move(data), std::move(failed));
 }
 
-BookmarkRequestMag::Reply logged(const char* head, BookmarkRequestMag::Reply done)
+void post(const QString& path, ordered_json body, QObject* context, BookmarkRequestMag::Data data, BookmarkRequestMag::Failed failed)
 {
-    return [head, done = std::move(done)](std::optional<ordered_json> body) {
-        corekit::Console::debug(QString::fromLatin1(head) + (body ? QString::fromUtf8(corekit::dumpJson(*body)) : QStringLiteral("null")));
-        if (done)
-            done(std::move(body));
+    send("POST", path, ordered_json::object(), std::move(body), context, std::move(data), std::move(failed));
+}
+
+// The writes that change a bookmark leave their answer in the console.
+BookmarkRequestMag::Data logged(const char* head, BookmarkRequestMag::Data data)
+{
+    return [head, data = std::move(data)](const ordered_json& answer) {
+        corekit::Console::debug(QString::fromLatin1(head) + QString::fromUtf8(corekit::dumpJson(answer)));
+        if (data)
+            data(answer);
+    };
+}
+BookmarkRequestMag::Failed logged(const char* head, BookmarkRequestMag::Failed failed)
+{
+    return [head, failed = std::move(failed)](const std::exception_ptr& error) {
+        corekit::Console::debug(QString::fromLatin1(head) + QStringLiteral("failed: ") + BookmarkFailure::of(error).message);
+        if (failed)
+            failed(error);
     };
 }
 } // namespace
 
-corekit::HeaderMap BookmarkRequestMag::_headers()
+void BookmarkRequestMag::listFolders(QObject* context, Data data, Failed failed)
 {
-    corekit::HeaderMap h;
-    h.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
-    h.set(QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::Bookmark));
-    h.set(QStringLiteral("x-version"), QStringLiteral("1.0"));
-    h.set(QStringLiteral("x-token"), Session::current().token());
-    return h;
+    send("GET", QStringLiteral("/v1/bookmark-folders"), ordered_json::object(), std::nullopt, context, std::move(data),
+         std::move(failed));
 }
 
-void BookmarkRequestMag::listFolders(QObject* context, Reply done)
+void BookmarkRequestMag::listBookmarks(qint64 folderId, const QString& cursor, QObject* context, Data data, Failed failed)
 {
-    send(QStringLiteral("/v1/bookmark-folders"), DioMethod::Get, ordered_json::object(), std::nullopt, context, std::move(done));
-}
-
-void BookmarkRequestMag::listBookmarks(qint64 folderId, const QString& cursor, QObject* context, Reply done)
-{
-    send(QStringLiteral("/v1/bookmarks"), DioMethod::Get,
+    send("GET", QStringLiteral("/v1/bookmarks"),
          ordered_json{{"folder_id", folderId}, {"offset", cursor.isEmpty() ? std::string("0") : cursor.toStdString()}},
-         std::nullopt, context, std::move(done));
+         std::nullopt, context, std::move(data), std::move(failed));
 }
 
-void BookmarkRequestMag::createFolder(const QString& name, QObject* context, Reply done)
+void BookmarkRequestMag::createFolder(const QString& name, QObject* context, Data data, Failed failed)
 {
-    send(QStringLiteral("/v1/bookmark-folder/create"), DioMethod::Post, ordered_json::object(),
-         ordered_json{{"name", name.toStdString()}, {"sort_order", "1"}}, context, std::move(done));
+    post(QStringLiteral("/v1/bookmark-folder/create"), ordered_json{{"name", name.toStdString()}, {"sort_order", "1"}}, context,
+         std::move(data), std::move(failed));
 }
 
-void BookmarkRequestMag::updateFolder(qint64 folderId, const QString& name, QObject* context, Reply done)
+void BookmarkRequestMag::updateFolder(qint64 folderId, const QString& name, QObject* context, Data data, Failed failed)
 {
-    send(QStringLiteral("/v1/bookmark-folder/update"), DioMethod::Post, ordered_json::object(),
-         ordered_json{{"id", folderId}, {"name", name.toStdString()}, {"sort_order", "1"}}, context, std::move(done));
+    post(QStringLiteral("/v1/bookmark-folder/update"),
+         ordered_json{{"id", folderId}, {"name", name.toStdString()}, {"sort_order", "1"}}, context, std::move(data),
+         std::move(failed));
 }
 
-void BookmarkRequestMag::deleteFolder(qint64 folderId, QObject* context, Reply done)
+void BookmarkRequestMag::deleteFolder(qint64 folderId, QObject* context, Data data, Failed failed)
 {
-    send(QStringLiteral("/v1/bookmark-folder/delete"), DioMethod::Post, ordered_json::object(), ordered_json{{"id", folderId}},
-         context, std::move(done));
+    post(QStringLiteral("/v1/bookmark-folder/delete"), ordered_json{{"id", folderId}}, context, std::move(data),
+         std::move(failed));
 }
 
 void BookmarkRequestMag::activeBookmark(const QString& itemId, const QString& itemType, qint64 folderId, QObject* context,
-                                        Reply done)
+                                        Data data, Failed failed)
 {
-    send(QStringLiteral("/v1/bookmark/active"), DioMethod::Post, ordered_json::object(),
+    post(QStringLiteral("/v1/bookmark/active"),
          ordered_json{{"item_id", itemId.toStdString()}, {"item_type", itemType.toStdString()}, {"folder_id", folderId}},
-         context, logged("activeBookmark : ", std::move(done)));
+         context, logged("activeBookmark : ", std::move(data)), logged("activeBookmark : ", std::move(failed)));
 }
 
-void BookmarkRequestMag::deactivateBookmark(const QString& itemId, const QString& itemType, QObject* context, Reply done)
+void BookmarkRequestMag::deactivateBookmark(const QString& itemId, const QString& itemType, QObject* context, Data data,
+                                            Failed failed)
 {
-    send(QStringLiteral("/v1/bookmark/deactivate"), DioMethod::Post, ordered_json::object(),
+    post(QStringLiteral("/v1/bookmark/deactivate"),
          ordered_json{{"item_id", itemId.toStdString()}, {"item_type", itemType.toStdString()}}, context,
-         logged("deactivateBookmark : ", std::move(done)));
+         logged("deactivateBookmark : ", std::move(data)), logged("deactivateBookmark : ", std::move(failed)));
 }
 
-void BookmarkRequestMag::batchCheckBookmarks(const QStringList& keys, QObject* context, Reply done)
+void BookmarkRequestMag::batchCheckBookmarks(const QStringList& keys, QObject* context, Data data, Failed failed)
 {
     ordered_json items = ordered_json::array();
     for (const QString& k : keys) {
@@ -116,8 +116,8 @@ void BookmarkRequestMag::batchCheckBookmarks(const QStringList& keys, QObject* c
         if (items.size() == kMaxBatchKeys)
             break;
     }
-    send(QStringLiteral("/v1/bookmarks/batch-check"), DioMethod::Post, ordered_json::object(), ordered_json{{"items", items}},
-         context, std::move(done));
+    post(QStringLiteral("/v1/bookmarks/batch-check"), ordered_json{{"items", items}}, context, std::move(data),
+         std::move(failed));
 }
 
 } // namespace app

@@ -74,6 +74,11 @@ const QList<Family>& families()
           {"Content-Type", E::Exact, "application/json; charset=utf-8"}},
          // Always sent: the service answers a blank one with 401.
          {{"x-token", E::Exact, ""}}},
+        // The hot levels of bookmarked flash items come from the flash service, asked without a token.
+        {ServiceFamily::BookmarkHot, app::HeaderFamily::FlashData, "", "/flash/hot", "POST", "/flash/hot",
+         {{"x-version", E::Exact, "1.0"}, {"x-app-id", E::AppId}, {"x-token", E::Absent},
+          {"Content-Type", E::Exact, "application/json; charset=utf-8"}},
+         {{"x-token", E::Absent}}},
     };
     return rows;
 }
@@ -177,6 +182,7 @@ TEST_F(ServiceCallSim, EachFamilysEnvelopeAcceptsOrRefusesTheReply)
     const char* kComment = "/comment/list";
     const char* kCount = "/comment/count";
     const char* kBookmark = "/v1/bookmark-folders";
+    const char* kHot = "/flash/hot";
     const Row rows[] = {
         // The comment service writes its status as a number or a text.
         {ServiceFamily::Comment, kComment, R"({"status":200,"data":{"n":1}})", Outcome::Data},
@@ -195,6 +201,12 @@ TEST_F(ServiceCallSim, EachFamilysEnvelopeAcceptsOrRefusesTheReply)
         {ServiceFamily::Bookmark, kBookmark, R"({"status":40001,"message":"folder exists"})", Outcome::Api, "folder exists"},
         // A JSON text body is read as the envelope it holds.
         {ServiceFamily::Bookmark, kBookmark, R"("{\"status\":200,\"data\":[1]}")", Outcome::Data},
+        // A list without its status is refused, not read as the list it holds.
+        {ServiceFamily::Bookmark, kBookmark, R"({"data":{"list":[{"id":4}]}})", Outcome::Api},
+        {ServiceFamily::Bookmark, kBookmark, R"({"status":500,"message":"稍后再试","data":null})", Outcome::Api, "稍后再试"},
+        // The hot levels are read from the body whatever it says.
+        {ServiceFamily::BookmarkHot, kHot, R"({"status":500,"data":[{"id":1,"hot":"热"}]})", Outcome::Data},
+        {ServiceFamily::BookmarkHot, kHot, R"([1])", Outcome::Data},
     };
     session.setToken(QStringLiteral("tok"));
     for (const Row& r : rows) {

@@ -291,6 +291,40 @@ TEST_F(BookmarkSimTest, AFailedResetKeepsItsErrorUntilTheRetryStarts)
     EXPECT_EQ(lists().state().items.size(), 10);
 }
 
+TEST_F(BookmarkSimTest, ARefusedListIsItsFailureNotAnEmptyOrEndedList)
+{
+    sim.bookmarks().seed(QStringLiteral("ua"));
+    sim.bookmarks().refuseNext = QStringLiteral("稍后再试");
+    lists().refresh();
+    settle();
+    BookmarkListState s = lists().state();
+    EXPECT_TRUE(s.items.isEmpty());
+    ASSERT_TRUE(s.error.has_value()) << "a refused first page is the folder's error, not an empty folder";
+    EXPECT_EQ(*s.error, QStringLiteral("稍后再试"));
+    lists().retry();
+    settle();
+    ASSERT_EQ(lists().state().items.size(), 10);
+
+    sim.bookmarks().refuseNext = QStringLiteral("稍后再试");
+    lists().loadMore();
+    settle();
+    s = lists().state();
+    EXPECT_EQ(s.items.size(), 10);
+    EXPECT_TRUE(s.hasMore) << "a refused further page does not end the list";
+    lists().loadMore();
+    settle();
+    EXPECT_EQ(lists().state().items.size(), 14);
+
+    sim.bookmarks().refuseNext = QStringLiteral("稍后再试");
+    std::optional<QString> error;
+    std::optional<QList<BookmarkFolderModel>> got{QList<BookmarkFolderModel>{}};
+    cache().getFolderList(
+        &host, [&](auto f, QString e) { got = f; error = e; }, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error.has_value(); }, 5000));
+    EXPECT_FALSE(got.has_value()) << "a refused folder list is no list";
+    EXPECT_EQ(*error, QStringLiteral("稍后再试"));
+}
+
 TEST_F(BookmarkSimTest, RemoveByItemClearsEveryLoadedListAndStaysRemovedThroughAPageLoad)
 {
     sim.bookmarks().seed(QStringLiteral("ua"));

@@ -1,6 +1,8 @@
+#include "app/core/net/servicecall.h"
 #include "app/news/newsmodel.h"
 #include "app/newsservices/bookmarkmodels.h"
 #include "corekit/jsonfields.h"
+#include "corekit/net/neterror.h"
 
 #include <gtest/gtest.h>
 
@@ -89,39 +91,38 @@ TEST(BookmarkRecords, CalendarConversions)
 
 TEST(BookmarkRecords, ListRepliesDecodeOrFailAsAWhole)
 {
-    const auto list = BookmarkListResp::fromDynamic(J(R"({"status":200,"message":"ok","data":{"list":[
+    const auto data = [](const std::optional<ordered_json>& body) { return ServiceCall::dataOf(ServiceFamily::Bookmark, *body); };
+    const auto list = BookmarkListData::fromJson(data(J(R"({"status":200,"message":"ok","data":{"list":[
         {"id":1,"uid":2.9,"item_id":" 9 ","item_type":"flash","folder_id":3,"active_time":"2025-03-07 09:05:01","offset":"1",
          "hot":" ","data":{"hot":"热","type":0,"data":{"content":"x"}}},
         "skip me",
         {"id":"2","item_type":" Flash ","data":[1]},
-        {"id":"3","item_type":"interp"}]}})"));
-    ASSERT_EQ(list.data.list.size(), 3);
-    const BookmarkListItemModel& a = list.data.list[0];
+        {"id":"3","item_type":"interp"}]}})")));
+    ASSERT_EQ(list.list.size(), 3);
+    const BookmarkListItemModel& a = list.list[0];
     EXPECT_EQ(s(a.id), "1");
     EXPECT_EQ(a.uid, 2);
     EXPECT_EQ(s(a.hot), "热") << "a blank hot takes the flash payload's";
     EXPECT_TRUE(a.isFlash());
-    const BookmarkListItemModel& b = list.data.list[1];
+    const BookmarkListItemModel& b = list.list[1];
     EXPECT_EQ(b.type(), BookmarkItemType::flash);
     EXPECT_FALSE(b.isFlash());
     EXPECT_TRUE(std::holds_alternative<UnknownBookmarkPayload>(*b.payload)) << "the payload kind goes by the exact type";
-    EXPECT_TRUE(std::holds_alternative<InterpBookmarkPayload>(*list.data.list[2].payload));
-    EXPECT_FALSE(list.data.list[2].toJson().contains("hot"));
+    EXPECT_TRUE(std::holds_alternative<InterpBookmarkPayload>(*list.list[2].payload));
+    EXPECT_FALSE(list.list[2].toJson().contains("hot"));
 
-    EXPECT_TRUE(BookmarkFolderListResp::fromDynamic(J(R"({"status":200,"data":[{"id":1}]})")).data.list.isEmpty());
-    EXPECT_EQ(BookmarkFolderListResp::fromDynamic(ordered_json(R"({"data":{"list":[{"id":4,"name":"研究"}]}})")).data.list.size(), 1)
+    EXPECT_TRUE(BookmarkFolderListData::fromJson(data(J(R"({"status":200,"data":[{"id":1}]})"))).list.isEmpty());
+    EXPECT_EQ(BookmarkFolderListData::fromJson(data(ordered_json(R"({"status":200,"data":{"list":[{"id":4,"name":"研究"}]}})"))).list.size(), 1)
         << "a text body holding an object";
 
     struct Bad { const char* name; std::optional<ordered_json> body; const char* message; };
     const Bad bad[] = {
-        {"nothing", std::nullopt, "Unsupported response type: null"},
-        {"a list", J("[1]"), "Unsupported response type: array"},
-        {"text status", J(R"({"status":"200"})"), nullptr},
-        {"text folder id", J(R"({"data":{"list":[{"id":"4"}]}})"), nullptr},
+        {"a list", J("[1]"), "service reply: the body is not a JSON object"},
+        {"text folder id", J(R"({"status":200,"data":{"list":[{"id":"4"}]}})"), nullptr},
     };
     for (const Bad& c : bad) {
         try {
-            (void)BookmarkFolderListResp::fromDynamic(c.body);
+            (void)BookmarkFolderListData::fromJson(data(c.body));
             ADD_FAILURE() << c.name << " decoded";
         } catch (const corekit::jsonfield::FormatError& e) {
             if (c.message) {
@@ -129,6 +130,9 @@ TEST(BookmarkRecords, ListRepliesDecodeOrFailAsAWhole)
             }
         }
     }
+    // A list whose status is not a number 200 is refused, not read as the list it holds.
+    for (const char* body : {R"({"status":"200","data":{"list":[{"id":4}]}})", R"({"data":{"list":[{"id":4}]}})"})
+        EXPECT_THROW((void)data(J(body)), corekit::ApiError) << body;
 }
 
 TEST(BookmarkRecords, WrittenFormsLeaveOutEmptyOptionalKeys)

@@ -62,9 +62,13 @@ constexpr ServiceFamilyRow kFamilies[] = {
      {"status", nullptr, Env::Integer | Env::Real | Env::Text}, kClientTimeouts},
     {ServiceFamily::CommentCount, "comment count", ServiceHost::Comment,
      {kJson, nullptr, "2.0", HeaderFamily::Comment, TokenHeader::WhenSignedIn}, {}, kClientTimeouts},
+    // Bookmarks
     {ServiceFamily::Bookmark, "bookmark", ServiceHost::Bookmark,
      {kJsonUtf8, nullptr, "1.0", HeaderFamily::Bookmark, TokenHeader::Always},
      {"status", nullptr, Env::Integer | Env::Real}, kClientTimeouts},
+    // Asked without a token; the reply is read as it stands.
+    {ServiceFamily::BookmarkHot, "bookmark hot levels", ServiceHost::FlashData,
+     {kJsonUtf8, nullptr, "1.0", HeaderFamily::FlashData, TokenHeader::None}, {}, kClientTimeouts},
 };
 
 struct FamilyOverrides {

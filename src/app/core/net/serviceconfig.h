@@ -98,7 +98,9 @@ struct EnvelopeRule {
 enum class ServiceFamily {
     Comment,      // the flash items' comments: a status as a number or a text
     CommentCount, // their counts, read from the reply whatever its status
-    Bookmark, // bookmarks and folders
+    // Bookmarks
+    Bookmark,    // bookmarks and folders
+    BookmarkHot, // the hot levels of bookmarked flash items, from the flash service
 };
 
 struct ServiceFamilyRow {
