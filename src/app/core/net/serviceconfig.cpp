@@ -65,6 +65,19 @@ constexpr ServiceFamilyRow kFamilies[] = {
     {ServiceFamily::Bookmark, "bookmark", ServiceHost::Bookmark,
      {kJsonUtf8, nullptr, "1.0", HeaderFamily::Bookmark, TokenHeader::Always},
      {"status", nullptr, Env::Integer | Env::Real}, kClientTimeouts},
+    // The market detail tabs: the token even when blank, the desktop agent and the stored install id.
+    {ServiceFamily::DetailSearch, "detail search", ServiceHost::SearchApi,
+     {kJsonUtf8, ServiceFamilies::kDesktopAgent, "1.0.1", HeaderFamily::Market, TokenHeader::Always, AppVerHeader::Desktop,
+      InstallIdHeader::Stored},
+     {}, kClientTimeouts},
+    {ServiceFamily::Fluctuation, "fluctuation", ServiceHost::MarketMsg,
+     {kJsonUtf8, ServiceFamilies::kDesktopAgent, "1.0.0", HeaderFamily::Market, TokenHeader::Always, AppVerHeader::Desktop,
+      InstallIdHeader::Stored},
+     {"status", nullptr, Env::Integer | Env::Real}, kClientTimeouts},
+    {ServiceFamily::Pivot, "pivot", ServiceHost::MarketIndicators,
+     {kJsonUtf8, ServiceFamilies::kDesktopAgent, "1.0.0", HeaderFamily::Market, TokenHeader::None, AppVerHeader::Desktop,
+      InstallIdHeader::Stored},
+     {}, kClientTimeouts},
 };
 
 struct FamilyOverrides {

@@ -99,6 +99,10 @@ enum class ServiceFamily {
     Comment,      // the flash items' comments: a status as a number or a text
     CommentCount, // their counts, read from the reply whatever its status
     Bookmark, // bookmarks and folders
+    // The market detail tabs.
+    DetailSearch, // a symbol's flash items and articles from the search service: no envelope
+    Fluctuation,  // a symbol's abnormal moves; its x-version is the market messages' domain's
+    Pivot,        // pivot points: a set of its own, without a token
 };
 
 struct ServiceFamilyRow {
