@@ -1,9 +1,8 @@
 #include "app/detail/flashnews.h"
 
 #include "app/core/net/diohttps.h"
-#include "app/core/net/serviceconfig.h"
-#include "app/detail/detailheaders.h"
 #include "app/detail/listtab.h"
+#include "app/market/marketerror.h"
 #include "app/chartdata/chartsession.h"
 #include "app/news/flashvisibility.h"
 #include "app/newsview/newsitem.h"
@@ -14,7 +13,6 @@
 
 #include <QScrollBar>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace app::detail {
@@ -22,15 +20,6 @@ namespace app::detail {
 namespace {
 
 namespace jf = corekit::jsonfield;
-
-corekit::HeaderMap flashHeaders()
-{
-    corekit::HeaderMap h = detailCommonHeaders(QStringLiteral("1.0.1"));
-    h.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
-    h.set(QStringLiteral("User-Agent"), QStringLiteral("quvio_desktop_1.0.0"));
-    h.set(QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::Market));
-    return h;
-}
 
 // The feed's row, as the market tab shows it: no entry animation, never voiced.
 NewsItem::Options flashRowOptions(int width)
@@ -47,15 +36,12 @@ NewsItem::Options flashRowOptions(int width)
 
 // ---------------------------------------------------------------- repository
 
-QString FlashNewsRepository::flashNewsUrl(qint64 offset, const QString& symbol)
+ServiceRequest FlashNewsRepository::flashNewsRequest(qint64 offset, const QString& symbol)
 {
-    // A query component, with the space sent as "+".
-    QString code = QString::fromLatin1(QUrl::toPercentEncoding(symbol));
-    code.replace(QStringLiteral("%20"), QStringLiteral("+"));
-    QString url = ServiceConfig::url(ServiceHost::SearchApi, QStringLiteral("/market")) + QStringLiteral("?type=flash&symbol=") + code;
+    ordered_json query = {{"type", "flash"}, {"symbol", corekit::toStd(symbol)}};
     if (offset > 0)
-        url += QStringLiteral("&offset=") + QString::number(offset);
-    return url;
+        query["offset"] = offset;
+    return {ServiceFamily::DetailSearch, "GET", QStringLiteral("/market"), std::move(query)};
 }
 
 ordered_json FlashNewsRepository::_convertToNewsModelFormat(const ordered_json& e)
@@ -171,20 +157,20 @@ void FlashNewsRepository::fetchFlashNews(qint64 offset, const QString& symbol, Q
                                          std::function<void(FlashNewsResponse)> done,
                                          std::function<void(const QString& error)> fail)
 {
-    DioOptions o;
-    o.headers = flashHeaders();
-    o.showResponse = false;
-    DioHttps::instance().request(flashNewsUrl(offset, symbol), DioMethod::Get, std::move(o), context,
-                                 [done, fail](std::optional<ordered_json> body) {
-                                     FlashNewsResponse page;
-                                     try {
-                                         page = readFlashNews(body);
-                                     } catch (const std::exception& e) {
-                                         fail(QString::fromUtf8(e.what()));
-                                         return;
-                                     }
-                                     done(std::move(page));
-                                 });
+    DioHttps::instance().call(
+        flashNewsRequest(offset, symbol), context,
+        [done, fail](const ordered_json& body) {
+            FlashNewsResponse page;
+            try {
+                page = readFlashNews(body);
+            } catch (const std::exception& e) {
+                fail(QString::fromUtf8(e.what()));
+                return;
+            }
+            done(std::move(page));
+        },
+        // A failed request is a failed page, not the end of the list.
+        [fail](const std::exception_ptr& e) { fail(describeError(e)); });
 }
 
 // ---------------------------------------------------------------- view
@@ -215,7 +201,18 @@ FlashNewsView::FlashNewsView(QWidget* parent, Fetch fetch)
     m_frame->setOnRefresh([this] { _refresh(); });
     // The flash tab's icon sits 10 from the top and 15 from the right edge.
     m_frame->setRefreshAt(22, 10, 15);
-    m_frame->setOnLoadMore([this](std::function<void()> done) { _loadMore(std::move(done)); });
+    m_paging.attach(this, m_frame,
+                    {[this](const qint64& offset, auto onPage, auto onError) {
+                         m_fetch(offset, m_code, this, std::move(onPage), std::move(onError));
+                     },
+                     [this](FlashNewsResponse& page) -> Paging::Next {
+                         if (page.items.isEmpty())
+                             return {};
+                         append(page.items);
+                         return {page.nextOffset};
+                     },
+                     [this] { return int(m_items.size()); }, [this] { return !m_code.isEmpty(); }, {},
+                     QStringLiteral("加载快讯失败，请稍后重试"), QStringLiteral("[FlashNewsView] "), false});
 
     SkinMgr::follow(this, [this] {
         QPalette pal = palette();
@@ -264,8 +261,7 @@ void FlashNewsView::_initSymbolAndLoad()
 {
     const QString code = ChartSessionScope::symbolFullCodeOf(this);
     if (code.isEmpty()) {
-        m_error = QStringLiteral("未获取到当前品种，无法加载快讯");
-        showState();
+        m_paging.setError(QStringLiteral("未获取到当前品种，无法加载快讯"));
         return;
     }
     m_code = code;
@@ -277,12 +273,9 @@ void FlashNewsView::_refresh()
     if (m_code.isEmpty())
         return;
     // A page still under way belongs to the list being replaced.
-    m_pager.restart(0);
     m_items.clear();
     list()->clearRows();
-    m_error.reset();
-    m_firstLoading = true;
-    _loadMore();
+    m_paging.restart(0);
 }
 
 void FlashNewsView::append(const QList<NewsModelPtr>& items)
@@ -297,52 +290,8 @@ void FlashNewsView::append(const QList<NewsModelPtr>& items)
     list()->insertRows(list()->itemCount(), rows);
 }
 
-void FlashNewsView::_loadMore(std::function<void()> finished)
-{
-    const auto ticket = m_code.isEmpty() ? std::nullopt : m_pager.begin();
-    if (!ticket) {
-        if (finished)
-            finished();
-        return;
-    }
-    m_error.reset();
-    QPointer<FlashNewsView> self(this);
-    const auto end = [self, finished] {
-        if (!self)
-            return;
-        self->m_firstLoading = false;
-        self->list()->setHasMore(self->m_pager.hasMore());
-        self->showState();
-        if (finished)
-            finished();
-    };
-    m_fetch(
-        m_pager.next(), m_code, this,
-        [self, ticket = *ticket, end](FlashNewsResponse page) {
-            if (!self || !self->m_pager.holds(ticket))
-                return;
-            if (page.items.isEmpty()) {
-                self->m_pager.arrivedLast();
-            } else {
-                self->append(page.items);
-                self->m_pager.arrived(page.nextOffset);
-            }
-            end();
-        },
-        [self, ticket = *ticket, end](const QString& why) {
-            if (!self || !self->m_pager.holds(ticket))
-                return;
-            self->m_pager.failed();
-            corekit::Console::debug(QStringLiteral("[FlashNewsView] ") + why);
-            self->m_error = QStringLiteral("加载快讯失败，请稍后重试");
-            end();
-        });
-    showState();
-}
+void FlashNewsView::_loadMore(std::function<void()> finished) { m_paging.loadMore(std::move(finished)); }
 
-void FlashNewsView::showState()
-{
-    m_frame->showState(m_firstLoading, m_error, int(m_items.size()));
-}
+void FlashNewsView::showState() { m_paging.showState(); }
 
 } // namespace app::detail

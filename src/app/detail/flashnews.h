@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/core/pager.h"
+#include "app/core/net/servicecall.h"
+#include "app/detail/listtab.h"
 #include "app/news/newsmodel.h"
 #include "corekit/json.h"
 
@@ -21,8 +22,6 @@ class InfiniteListView;
 
 namespace app::detail {
 
-class ListTabScaffold;
-
 struct FlashNewsResponse {
     QList<NewsModelPtr> items;
     std::optional<qint64> nextOffset;
@@ -30,11 +29,11 @@ struct FlashNewsResponse {
 
 class FlashNewsRepository {
 public:
-    // fail gets a reply that is not JSON or not an object; a failed request is an empty page.
+    // fail gets a failed request and a reply that is not JSON or not an object.
     static void fetchFlashNews(qint64 offset, const QString& symbol, QObject* context,
                                std::function<void(FlashNewsResponse)> done,
                                std::function<void(const QString& error)> fail);
-    [[nodiscard]] static QString flashNewsUrl(qint64 offset, const QString& symbol);
+    [[nodiscard]] static ServiceRequest flashNewsRequest(qint64 offset, const QString& symbol);
     // Throws what fetchFlashNews hands to fail.
     [[nodiscard]] static FlashNewsResponse readFlashNews(const std::optional<ordered_json>& body);
     // One reply element in the flash feed's server form.
@@ -52,9 +51,9 @@ public:
     explicit FlashNewsView(QWidget* parent = nullptr, Fetch fetch = {});
 
     [[nodiscard]] const QList<NewsModelPtr>& items() const { return m_items; }
-    [[nodiscard]] qint64 offset() const { return m_pager.next(); }
-    [[nodiscard]] bool hasMore() const { return m_pager.hasMore(); }
-    [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
+    [[nodiscard]] qint64 offset() const { return m_paging.next(); }
+    [[nodiscard]] bool hasMore() const { return m_paging.hasMore(); }
+    [[nodiscard]] const std::optional<QString>& error() const { return m_paging.error(); }
     [[nodiscard]] InfiniteListView* list() const;
     [[nodiscard]] QToolButton* topButton() const;
     [[nodiscard]] QToolButton* refreshButton() const;
@@ -77,9 +76,9 @@ private:
     Fetch m_fetch;
     QString m_code;
     QList<NewsModelPtr> m_items;
-    Pager<qint64> m_pager;
-    bool m_firstLoading = false;
-    std::optional<QString> m_error;
+    // Paged back by the offset of the last item.
+    using Paging = ListTabPaging<qint64, FlashNewsResponse>;
+    Paging m_paging;
     int m_measuredWidth = 0;
 
     ListTabScaffold* m_frame = nullptr;

@@ -1,11 +1,11 @@
 #include "app/detail/fluctuation.h"
 
-#include "app/detail/detailheaders.h"
-#include "app/market/domains.h"
-#include "app/market/marketrequest.h"
+#include "app/core/net/servicecall.h"
+#include "app/market/marketerror.h"
 #include "corekit/console.h"
 #include "corekit/netconsole.h"
 #include "corekit/jsonfields.h"
+#include "corekit/net/neterror.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -17,35 +17,21 @@ namespace app::detail {
 
 namespace {
 
-// The service's own set and the time-outs it has always had, longer than the market client's.
-corekit::NetRequest fluctuationRequest(const QString& path)
-{
-    corekit::HeaderMap h = detailCommonHeaders(Domains::marketMsg.version);
-    h.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
-    h.set(QStringLiteral("User-Agent"), QStringLiteral("quvio_desktop_1.0.0"));
-    h.set(QStringLiteral("x-app-id"), Domains::marketMsg.appId);
-    return BaseRequest::requestDomainOwnHeaders(Domains::marketMsg, path, h, corekit::TransferTimeouts{});
-}
-
-// A failed transfer reads as a reply without a body; the console keeps why.
+// A failed transfer: the console keeps why.
 void noteFailure(const std::exception_ptr& e)
 {
     corekit::NetConsole::write(QStringLiteral("异动服务请求失败: ") + describeError(e));
 }
 
-// A text body is read as JSON; anything else but an object is refused.
-ordered_json fluctuationEnvelopeData(const ordered_json& body)
+bool isTransferFailure(const std::exception_ptr& e)
 {
-    ordered_json j = body;
-    if (j.is_string()) {
-        auto parsed = corekit::parseJsonText(j.get<std::string>());
-        if (!parsed.ok())
-            throw corekit::jsonfield::FormatError("not JSON: " + parsed.errorText.toStdString());
-        j = parsed.value;
+    try {
+        std::rethrow_exception(e);
+    } catch (const corekit::NetError&) {
+        return true;
+    } catch (...) {
+        return false;
     }
-    if (!j.is_object())
-        throw corekit::jsonfield::FormatError("the reply is not a JSON object");
-    return ResponseData::fromJson(j).data;
 }
 
 } // namespace
@@ -225,11 +211,8 @@ std::optional<QString> stickyDateAt(const FluctuationGrouping& g, int position, 
 
 } // namespace fluctuation
 
-FluctuationEventResponse FluctuationRepository::readEvents(const std::optional<ordered_json>& body)
+FluctuationEventResponse FluctuationRepository::eventsOf(const ordered_json& data)
 {
-    if (!body || !(body->is_string() || body->is_object()))
-        return {{}, false};
-    const ordered_json data = fluctuationEnvelopeData(*body);
     if (!data.is_array())
         return {{}, false};
     FluctuationEventResponse r;
@@ -250,29 +233,28 @@ FluctuationEventResponse FluctuationRepository::readEvents(const std::optional<o
 void FluctuationRepository::fetchFluctuationInfo(const QString& fullCode, QObject* context,
                                                  std::function<void(std::optional<FluctuationInfoMo>)> done)
 {
-    corekit::NetRequest r = fluctuationRequest(QStringLiteral("/info"));
-    r.addParams(QStringLiteral("code"), fullCode.toStdString());
-    MarketRequest::runBody(
-        std::move(r), context,
-        [done](const ordered_json& body) {
+    ServiceCall::send(
+        {ServiceFamily::Fluctuation, "GET", QStringLiteral("/info"), {{"code", corekit::toStd(fullCode)}}}, context,
+        [done](const ordered_json& data) {
+            std::optional<FluctuationInfoMo> info;
             try {
-                if (!(body.is_string() || body.is_object())) {
-                    done(std::nullopt);
-                    return;
-                }
-                const ordered_json data = fluctuationEnvelopeData(body);
-                done(data.is_object() ? std::optional(FluctuationInfoMo::fromJson(data)) : std::nullopt);
+                if (data.is_object())
+                    info = FluctuationInfoMo::fromJson(data);
             } catch (const std::exception& e) {
-                const QString why = QString::fromUtf8(e.what());
+                corekit::Console::debug(QStringLiteral("获取异动状态信息异常: ") + QString::fromUtf8(e.what()));
+            }
+            done(std::move(info));
+        },
+        [done](const std::exception_ptr& e) {
+            if (isTransferFailure(e)) {
+                noteFailure(e);
+            } else {
+                const QString why = describeError(e);
                 const QString low = why.toLower();
                 if (!low.contains(QLatin1String("timeout")) && !low.contains(QLatin1String("socket"))
                     && !low.contains(QLatin1String("connection")))
                     corekit::Console::debug(QStringLiteral("获取异动状态信息异常: ") + why);
-                done(std::nullopt);
             }
-        },
-        [done](const std::exception_ptr& e) {
-            noteFailure(e);
             done(std::nullopt);
         });
 }
@@ -281,23 +263,17 @@ void FluctuationRepository::fetchFluctuationEvents(const QString& fullCode, qint
                                                    std::function<void(FluctuationEventResponse)> done,
                                                    std::function<void(const QString& error)> fail)
 {
-    corekit::NetRequest r = fluctuationRequest(QStringLiteral("/events"));
-    r.addParams(QStringLiteral("limit"), 20);
-    r.addParams(QStringLiteral("code"), fullCode.toStdString());
+    ordered_json query = {{"limit", 20}, {"code", corekit::toStd(fullCode)}};
     if (lastId > 0)
-        r.addParams(QStringLiteral("max_id"), lastId);
-    MarketRequest::runBody(
-        std::move(r), context,
-        [done, fail](const ordered_json& body) {
-            try {
-                done(readEvents(std::optional<ordered_json>(body)));
-            } catch (const std::exception& e) {
-                fail(QString::fromUtf8(e.what()));
-            }
-        },
-        [done](const std::exception_ptr& e) {
-            noteFailure(e);
-            done(readEvents(std::nullopt));
+        query["max_id"] = lastId;
+    ServiceCall::send(
+        {ServiceFamily::Fluctuation, "GET", QStringLiteral("/events"), std::move(query)}, context,
+        [done](const ordered_json& data) { done(eventsOf(data)); },
+        // A failed request is a failed page, not the end of the list.
+        [fail](const std::exception_ptr& e) {
+            if (isTransferFailure(e))
+                noteFailure(e);
+            fail(describeError(e));
         });
 }
 

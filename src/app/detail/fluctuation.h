@@ -72,12 +72,12 @@ class FluctuationRepository {
 public:
     static void fetchFluctuationInfo(const QString& fullCode, QObject* context,
                                      std::function<void(std::optional<FluctuationInfoMo>)> done);
-    // fail gets the reading errors (a body that is not an object, an envelope not 200).
+    // fail gets a failed request and a reply its envelope refuses.
     static void fetchFluctuationEvents(const QString& fullCode, qint64 lastId, QObject* context,
                                        std::function<void(FluctuationEventResponse)> done,
                                        std::function<void(const QString& error)> fail);
-    // The events reply as it comes; throws what fetchFluctuationEvents hands to fail.
-    [[nodiscard]] static FluctuationEventResponse readEvents(const std::optional<ordered_json>& body);
+    // The events of a reply's data: a list of 20 says there are more.
+    [[nodiscard]] static FluctuationEventResponse eventsOf(const ordered_json& data);
 };
 
 } // namespace app::detail

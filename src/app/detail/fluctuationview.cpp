@@ -27,7 +27,21 @@ FluctuationView::FluctuationView(QWidget* parent, EventsFetch fetch)
     box->addWidget(m_frame);
     m_frame->setOnRetry([this] { _initCodeAndLoad(); });
     m_frame->setOnRefresh([this] { _refresh(); });
-    m_frame->setOnLoadMore([this](std::function<void()> done) { _loadMore(std::move(done)); });
+    m_paging.attach(this, m_frame,
+                    {[this](const qint64& lastId, auto onPage, auto onError) {
+                         m_fetch(m_code, lastId, this, std::move(onPage), std::move(onError));
+                     },
+                     [this](FluctuationEventResponse& page) -> Paging::Next {
+                         if (page.events.isEmpty())
+                             return {};
+                         m_events << page.events;
+                         regroup();
+                         // A page whose last event has no id, or the one asked from, would be
+                         // asked for again and again: it ends the list.
+                         return {m_events.last().id, page.hasMore};
+                     },
+                     [this] { return int(m_grouping.rows.size()); }, [this] { return !m_code.isEmpty(); },
+                     [this] { _handleScroll(); }, QStringLiteral("加载异动数据失败，请稍后重试"), {}, false});
     connect(m_frame, &ListTabScaffold::scrolled, this, [this] { _handleScroll(); });
     m_dateBar = new QLabel;
     m_dateBar->setTextFormat(Qt::PlainText);
@@ -53,8 +67,7 @@ void FluctuationView::_initCodeAndLoad()
 {
     const QString code = ChartSessionScope::symbolFullCodeOf(this);
     if (code.isEmpty()) {
-        m_error = QStringLiteral("未获取到当前品种，无法加载异动数据");
-        showState();
+        m_paging.setError(QStringLiteral("未获取到当前品种，无法加载异动数据"));
         return;
     }
     m_code = code;
@@ -66,59 +79,13 @@ void FluctuationView::_refresh()
     if (m_code.isEmpty())
         return;
     // A page still under way belongs to the list being replaced.
-    m_pager.restart(0);
     m_events.clear();
-    m_error.reset();
-    m_firstLoading = true;
     regroup();
-    _loadMore();
+    m_paging.restart(0);
     FluctuationRepository::fetchFluctuationInfo(m_code, this, [](std::optional<FluctuationInfoMo>) {});
 }
 
-void FluctuationView::_loadMore(std::function<void()> finished)
-{
-    const auto ticket = m_code.isEmpty() ? std::nullopt : m_pager.begin();
-    if (!ticket) {
-        if (finished)
-            finished();
-        return;
-    }
-    m_error.reset();
-    QPointer<FluctuationView> self(this);
-    const auto end = [self, finished] {
-        if (!self)
-            return;
-        self->m_firstLoading = false;
-        self->list()->setHasMore(self->m_pager.hasMore());
-        self->showState();
-        if (finished)
-            finished();
-    };
-    m_fetch(
-        m_code, m_pager.next(), this,
-        [self, ticket = *ticket, end](FluctuationEventResponse page) {
-            if (!self || !self->m_pager.holds(ticket))
-                return;
-            if (page.events.isEmpty()) {
-                self->m_pager.arrivedLast();
-            } else {
-                self->m_events << page.events;
-                // A page whose last event has no id, or the one asked from, would be asked
-                // for again and again: it ends the list.
-                self->m_pager.arrived(page.events.last().id, page.hasMore);
-                self->regroup();
-            }
-            end();
-        },
-        [self, ticket = *ticket, end](const QString&) {
-            if (!self || !self->m_pager.holds(ticket))
-                return;
-            self->m_pager.failed();
-            self->m_error = QStringLiteral("加载异动数据失败，请稍后重试");
-            end();
-        });
-    showState();
-}
+void FluctuationView::_loadMore(std::function<void()> finished) { m_paging.loadMore(std::move(finished)); }
 
 void FluctuationView::regroup()
 {
@@ -141,11 +108,7 @@ void FluctuationView::_handleScroll()
     m_dateBar->setVisible(m_sticky.has_value());
 }
 
-void FluctuationView::showState()
-{
-    m_frame->showState(m_firstLoading, m_error, int(m_grouping.rows.size()));
-    _handleScroll();
-}
+void FluctuationView::showState() { m_paging.showState(); }
 
 void FluctuationView::paintRow(QPainter& p, const QRect& rect, int index) const
 {

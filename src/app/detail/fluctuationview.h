@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/pager.h"
 #include "app/detail/fluctuation.h"
+#include "app/detail/listtab.h"
 
 #include <QWidget>
 
@@ -14,8 +14,6 @@ class InfiniteListView;
 }
 
 namespace app::detail {
-
-class ListTabScaffold;
 
 // The abnormal moves of the symbol of the chart session around it, under date headers,
 // with a date bar that follows the list.
@@ -30,9 +28,9 @@ public:
 
     [[nodiscard]] const FluctuationGrouping& grouping() const { return m_grouping; }
     [[nodiscard]] const std::optional<QString>& stickyDate() const { return m_sticky; }
-    [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
-    [[nodiscard]] bool hasMore() const { return m_pager.hasMore(); }
-    [[nodiscard]] qint64 lastId() const { return m_pager.next(); }
+    [[nodiscard]] const std::optional<QString>& error() const { return m_paging.error(); }
+    [[nodiscard]] bool hasMore() const { return m_paging.hasMore(); }
+    [[nodiscard]] qint64 lastId() const { return m_paging.next(); }
     [[nodiscard]] InfiniteListView* list() const;
     [[nodiscard]] QToolButton* topButton() const;
     [[nodiscard]] QToolButton* refreshButton() const;
@@ -55,9 +53,8 @@ private:
     FluctuationGrouping m_grouping;
     std::optional<QString> m_sticky;
     // Paged by the last event's id.
-    Pager<qint64> m_pager;
-    bool m_firstLoading = false;
-    std::optional<QString> m_error;
+    using Paging = ListTabPaging<qint64, FluctuationEventResponse>;
+    Paging m_paging;
 
     ListTabScaffold* m_frame = nullptr;
     QLabel* m_dateBar = nullptr;

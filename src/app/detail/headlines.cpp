@@ -2,13 +2,12 @@
 
 #include "app/account/openwebviewmag.h"
 #include "app/core/net/diohttps.h"
-#include "app/core/net/serviceconfig.h"
-#include "app/detail/detailheaders.h"
 #include "app/detail/listtab.h"
+#include "app/market/marketerror.h"
 #include "app/chartdata/chartsession.h"
 #include "app/news/modelutiles.h"
-#include "corekit/console.h"
 #include "corekit/jsonfields.h"
+#include "corekit/jsonwrite.h"
 #include "uikit/controls/infinitelistview.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
@@ -32,30 +31,7 @@ namespace app::detail {
 namespace {
 
 namespace jf = corekit::jsonfield;
-
-
-void headlinePut(ordered_json& j, const char* key, const std::optional<QString>& v)
-{
-    if (v)
-        j[key] = v->toStdString();
-}
-
-ordered_json headlineArray(const QStringList& list)
-{
-    ordered_json a = ordered_json::array();
-    for (const QString& s : list)
-        a.push_back(s.toStdString());
-    return a;
-}
-
-corekit::HeaderMap headlineHeaders()
-{
-    corekit::HeaderMap h = detailCommonHeaders(QStringLiteral("1.0.1"));
-    h.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
-    h.set(QStringLiteral("User-Agent"), QStringLiteral("quvio_desktop_1.0.0"));
-    h.set(QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::Market));
-    return h;
-}
+using corekit::jsonwrite::putWhenSet;
 
 // ---------------------------------------------------------------- card geometry
 
@@ -213,13 +189,12 @@ SearchNewsDataBean SearchNewsDataBean::fromJson(const ordered_json& j)
 ordered_json SearchNewsDataBean::toJson() const
 {
     ordered_json j = ordered_json::object();
-    headlinePut(j, "pic", pic);
-    headlinePut(j, "content", content);
-    headlinePut(j, "title", title);
-    headlinePut(j, "source", source);
-    headlinePut(j, "name", name);
-    if (vipLevel)
-        j["vip_level"] = *vipLevel;
+    putWhenSet(j, "pic", pic);
+    putWhenSet(j, "content", content);
+    putWhenSet(j, "title", title);
+    putWhenSet(j, "source", source);
+    putWhenSet(j, "name", name);
+    putWhenSet(j, "vip_level", vipLevel);
     return j;
 }
 
@@ -293,25 +268,18 @@ ordered_json SearchNewsItemMo::toJson() const
 {
     ordered_json j = ordered_json::object();
     j["id"] = id.toStdString();
-    if (data)
-        j["data"] = data->toJson();
+    putWhenSet(j, "data", data);
     j["title"] = title.toStdString();
     j["content"] = content.toStdString();
     j["time"] = time.toStdString();
-    headlinePut(j, "source", source);
-    if (offset)
-        j["offset"] = *offset;
-    if (vip)
-        j["vip"] = *vip;
-    if (eliteVip)
-        j["elite_vip"] = *eliteVip;
-    if (revealTags)
-        j["reveal_tags"] = headlineArray(*revealTags);
-    if (webThumbs)
-        j["web_thumbs"] = headlineArray(*webThumbs);
-    if (mobileThumbs)
-        j["mobile_thumbs"] = headlineArray(*mobileThumbs);
-    headlinePut(j, "web_redirect_url", webRedirectUrl);
+    putWhenSet(j, "source", source);
+    putWhenSet(j, "offset", offset);
+    putWhenSet(j, "vip", vip);
+    putWhenSet(j, "elite_vip", eliteVip);
+    putWhenSet(j, "reveal_tags", revealTags);
+    putWhenSet(j, "web_thumbs", webThumbs);
+    putWhenSet(j, "mobile_thumbs", mobileThumbs);
+    putWhenSet(j, "web_redirect_url", webRedirectUrl);
     return j;
 }
 
@@ -346,30 +314,29 @@ SearchNewsListResponse SearchNewsListResponse::fromJson(const std::optional<orde
 
 // ---------------------------------------------------------------- repository
 
-QString HeadlinesRepository::headlinesUrl(const QString& symbol)
+ServiceRequest HeadlinesRepository::headlinesRequest(const QString& symbol)
 {
-    QString code = QString::fromLatin1(QUrl::toPercentEncoding(symbol));
-    code.replace(QStringLiteral("%20"), QStringLiteral("+"));
-    return ServiceConfig::url(ServiceHost::SearchApi, QStringLiteral("/market")) + QStringLiteral("?type=reference&symbol=") + code;
+    return {ServiceFamily::DetailSearch, "GET", QStringLiteral("/market"),
+            ordered_json{{"type", "reference"}, {"symbol", corekit::toStd(symbol)}}};
 }
 
 void HeadlinesRepository::fetchHeadlines(const QString& symbol, QObject* context, std::function<void(HeadlinesResponse)> done,
                                          std::function<void(const QString& error)> fail)
 {
-    DioOptions o;
-    o.headers = headlineHeaders();
-    o.showResponse = false;
-    DioHttps::instance().request(headlinesUrl(symbol), DioMethod::Get, std::move(o), context,
-                                 [done, fail](std::optional<ordered_json> body) {
-                                     HeadlinesResponse page;
-                                     try {
-                                         page = SearchNewsListResponse::fromJson(body);
-                                     } catch (const std::exception& e) {
-                                         fail(QString::fromUtf8(e.what()));
-                                         return;
-                                     }
-                                     done(std::move(page));
-                                 });
+    DioHttps::instance().call(
+        headlinesRequest(symbol), context,
+        [done, fail](const ordered_json& body) {
+            HeadlinesResponse page;
+            try {
+                page = SearchNewsListResponse::fromJson(body);
+            } catch (const std::exception& e) {
+                fail(QString::fromUtf8(e.what()));
+                return;
+            }
+            done(std::move(page));
+        },
+        // A failed request is a failed page, not an empty one.
+        [fail](const std::exception_ptr& e) { fail(describeError(e)); });
 }
 
 // ---------------------------------------------------------------- card
@@ -443,7 +410,22 @@ HeadlinesView::HeadlinesView(QWidget* parent, Fetch fetch)
     box->addWidget(m_frame);
     m_frame->setOnRetry([this] { _initSymbolAndLoad(); });
     m_frame->setOnRefresh([this] { _refresh(); });
-    m_frame->setOnLoadMore([this](std::function<void()> done) { _loadMore(std::move(done)); });
+    m_paging.attach(this, m_frame,
+                    {[this](const bool&, auto onPage, auto onError) {
+                         m_fetch(m_code, this, std::move(onPage), std::move(onError));
+                     },
+                     [this](HeadlinesResponse& page) -> Paging::Next {
+                         const int first = int(m_items.size());
+                         m_items << page.items;
+                         m_measuredWidth = rowWidth();
+                         QList<ListRow> rows;
+                         for (int i = first; i < m_items.size(); ++i)
+                             rows.push_back({QString::number(i), HeadlinesItem::measureHeight(m_items[i], m_measuredWidth)});
+                         list()->insertRows(list()->itemCount(), rows);
+                         return {};
+                     },
+                     [this] { return int(m_items.size()); }, [this] { return !m_code.isEmpty(); }, {},
+                     QStringLiteral("加载头条失败，请稍后重试"), QStringLiteral("[HeadlinesView] "), true});
     list()->setOnRefresh([this](std::function<void()> done) { _refresh(std::move(done)); });
 
     SkinMgr::follow(this, [this] {
@@ -482,8 +464,7 @@ void HeadlinesView::_initSymbolAndLoad()
 {
     const QString code = ChartSessionScope::symbolFullCodeOf(this);
     if (code.isEmpty()) {
-        m_error = QStringLiteral("未获取到当前品种，无法加载头条");
-        showState();
+        m_paging.setError(QStringLiteral("未获取到当前品种，无法加载头条"));
         return;
     }
     m_code = code;
@@ -498,59 +479,13 @@ void HeadlinesView::_refresh(std::function<void()> finished)
         return;
     }
     // A page still under way belongs to the list being replaced.
-    m_pager.restart();
     m_items.clear();
     list()->clearRows();
-    m_error.reset();
-    m_firstLoading = true;
-    _loadMore(std::move(finished));
+    m_paging.restart(false, std::move(finished));
 }
 
-void HeadlinesView::_loadMore(std::function<void()> finished)
-{
-    const auto ticket = m_code.isEmpty() ? std::nullopt : m_pager.begin();
-    if (!ticket) {
-        if (finished)
-            finished();
-        return;
-    }
-    m_error.reset();
-    QPointer<HeadlinesView> self(this);
-    const auto end = [self, finished] {
-        if (!self)
-            return;
-        self->m_firstLoading = false;
-        self->list()->setHasMore(self->m_pager.hasMore());
-        self->showState();
-        if (finished)
-            finished();
-    };
-    m_fetch(
-        m_code, this,
-        [self, ticket = *ticket, end](HeadlinesResponse page) {
-            if (!self || !self->m_pager.holds(ticket))
-                return;
-            self->m_pager.arrivedLast();
-            const int first = int(self->m_items.size());
-            self->m_items << page.items;
-            self->m_measuredWidth = self->rowWidth();
-            QList<ListRow> rows;
-            for (int i = first; i < self->m_items.size(); ++i)
-                rows.push_back({QString::number(i), HeadlinesItem::measureHeight(self->m_items[i], self->m_measuredWidth)});
-            self->list()->insertRows(self->list()->itemCount(), rows);
-            end();
-        },
-        [self, ticket = *ticket, end](const QString& why) {
-            if (!self || !self->m_pager.holds(ticket))
-                return;
-            corekit::Console::debug(QStringLiteral("[HeadlinesView] ") + why);
-            self->m_pager.arrivedLast();
-            self->m_error = QStringLiteral("加载头条失败，请稍后重试");
-            end();
-        });
-    showState();
-}
+void HeadlinesView::_loadMore(std::function<void()> finished) { m_paging.loadMore(std::move(finished)); }
 
-void HeadlinesView::showState() { m_frame->showState(m_firstLoading, m_error, int(m_items.size())); }
+void HeadlinesView::showState() { m_paging.showState(); }
 
 } // namespace app::detail

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/core/pager.h"
+#include "app/core/net/servicecall.h"
+#include "app/detail/listtab.h"
 #include "corekit/json.h"
 
 #include <QList>
@@ -19,8 +20,6 @@ class InfiniteListView;
 }
 
 namespace app::detail {
-
-class ListTabScaffold;
 
 // The "data" object of one search-reply element.
 struct SearchNewsDataBean {
@@ -60,7 +59,7 @@ class HeadlinesRepository {
 public:
     static void fetchHeadlines(const QString& symbol, QObject* context, std::function<void(HeadlinesResponse)> done,
                                std::function<void(const QString& error)> fail);
-    [[nodiscard]] static QString headlinesUrl(const QString& symbol);
+    [[nodiscard]] static ServiceRequest headlinesRequest(const QString& symbol);
 };
 
 // One article card: a badge, the title, a summary, the source and time, and a thumbnail.
@@ -97,8 +96,8 @@ public:
     explicit HeadlinesView(QWidget* parent = nullptr, Fetch fetch = {});
 
     [[nodiscard]] const QList<SearchNewsItemMo>& items() const { return m_items; }
-    [[nodiscard]] bool hasMore() const { return m_pager.hasMore(); }
-    [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
+    [[nodiscard]] bool hasMore() const { return m_paging.hasMore(); }
+    [[nodiscard]] const std::optional<QString>& error() const { return m_paging.error(); }
     [[nodiscard]] InfiniteListView* list() const;
     [[nodiscard]] ListTabScaffold* frame() const { return m_frame; }
 
@@ -117,9 +116,8 @@ private:
     QString m_code;
     QList<SearchNewsItemMo> m_items;
     // The tab holds one page: no cursor.
-    Pager<bool> m_pager;
-    bool m_firstLoading = false;
-    std::optional<QString> m_error;
+    using Paging = ListTabPaging<bool, HeadlinesResponse>;
+    Paging m_paging;
     int m_measuredWidth = 0;
 
     ListTabScaffold* m_frame = nullptr;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/core/pager.h"
+#include "corekit/console.h"
 #include "uikit/controls/infinitelistview.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -81,6 +84,123 @@ private:
     QLabel* m_topBar = nullptr;
     QToolButton* m_top = nullptr;
     QToolButton* m_refresh = nullptr;
+};
+
+// One list tab's load-more loop: one page asked at a time through the tab's fetch, a page of
+// a list since started again dropped, and the frame told what to show once a page is in or
+// has failed. The tab keeps its rows; `take` adds a page's rows and says where the next starts.
+template <class Cursor, class Page>
+class ListTabPaging {
+public:
+    using OnPage = std::function<void(Page page)>;
+    using OnError = std::function<void(const QString& why)>;
+    // Where the list goes on after a page: none, or `more` false, ends it.
+    struct Next {
+        std::optional<Cursor> at;
+        bool more = true;
+    };
+    struct Parts {
+        std::function<void(const Cursor& cursor, OnPage onPage, OnError onError)> fetch;
+        std::function<Next(Page& page)> take;
+        std::function<int()> rows;
+        std::function<bool()> ready;     // false: nothing to ask (no symbol yet)
+        std::function<void()> shown;     // after the frame's state, what else the tab shows
+        QString failureText;             // shown when a page fails
+        QString consoleTag;              // a failure's console line; none when empty
+        bool onePage = false;            // the service has one page: a failure ends the list too
+    };
+
+    // Binds the loop to its tab (the owner, which the frame's load-more then drives).
+    void attach(QObject* owner, ListTabScaffold* frame, Parts parts)
+    {
+        m_owner = owner;
+        m_frame = frame;
+        m_parts = std::move(parts);
+        frame->setOnLoadMore([this](std::function<void()> done) { loadMore(std::move(done)); });
+    }
+
+    // The list starts again at `first` (the tab has cleared its rows); a page under way is dropped.
+    void restart(Cursor first = Cursor{}, std::function<void()> finished = {})
+    {
+        m_pager.restart(std::move(first));
+        m_error.reset();
+        m_firstLoading = true;
+        loadMore(std::move(finished));
+    }
+
+    void loadMore(std::function<void()> finished = {})
+    {
+        const auto ticket = (m_parts.ready && !m_parts.ready()) ? std::nullopt : m_pager.begin();
+        if (!ticket) {
+            if (finished)
+                finished();
+            return;
+        }
+        m_error.reset();
+        QPointer<QObject> owner(m_owner);
+        const auto end = [this, owner, finished] {
+            if (!owner)
+                return;
+            m_firstLoading = false;
+            m_frame->list()->setHasMore(m_pager.hasMore());
+            showState();
+            if (finished)
+                finished();
+        };
+        m_parts.fetch(
+            m_pager.next(),
+            [this, owner, ticket = *ticket, end](Page page) {
+                if (!owner || !m_pager.holds(ticket))
+                    return;
+                if (m_parts.onePage) {
+                    m_pager.arrivedLast();
+                    (void)m_parts.take(page);
+                } else {
+                    Next next = m_parts.take(page);
+                    m_pager.arrived(std::move(next.at), next.more);
+                }
+                end();
+            },
+            [this, owner, ticket = *ticket, end](const QString& why) {
+                if (!owner || !m_pager.holds(ticket))
+                    return;
+                if (m_parts.onePage)
+                    m_pager.arrivedLast();
+                else
+                    m_pager.failed();
+                if (!m_parts.consoleTag.isEmpty())
+                    corekit::Console::debug(m_parts.consoleTag + why);
+                m_error = m_parts.failureText;
+                end();
+            });
+        showState();
+    }
+
+    // A state the tab sets itself (no symbol to ask for).
+    void setError(const QString& text)
+    {
+        m_error = text;
+        showState();
+    }
+
+    void showState()
+    {
+        m_frame->showState(m_firstLoading, m_error, m_parts.rows ? m_parts.rows() : 0);
+        if (m_parts.shown)
+            m_parts.shown();
+    }
+
+    [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
+    [[nodiscard]] bool hasMore() const { return m_pager.hasMore(); }
+    [[nodiscard]] const Cursor& next() const { return m_pager.next(); }
+
+private:
+    QObject* m_owner = nullptr;
+    ListTabScaffold* m_frame = nullptr;
+    Parts m_parts;
+    Pager<Cursor> m_pager;
+    bool m_firstLoading = false;
+    std::optional<QString> m_error;
 };
 
 } // namespace app::detail

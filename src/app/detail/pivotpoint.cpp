@@ -1,12 +1,10 @@
 #include "app/detail/pivotpoint.h"
 
-#include "app/detail/detailheaders.h"
-#include "app/market/domains.h"
-#include "app/market/marketrequest.h"
+#include "app/core/net/servicecall.h"
+#include "app/market/marketerror.h"
 #include "corekit/jsonfields.h"
 #include "corekit/netconsole.h"
 
-#include <QUrlQuery>
 
 namespace app::detail {
 
@@ -142,13 +140,10 @@ PivotPointResponse PivotPointRepository::readBody(const std::optional<ordered_js
 void PivotPointRepository::fetchPivotPoint(const QString& fullCode, int kType, QObject* context,
                                            std::function<void(PivotPointResponse)> done)
 {
-    // The service's own set (no token) and the time-outs it has always had.
-    corekit::NetRequest r = BaseRequest::requestDomainOwnHeaders(Domains::indicators, QStringLiteral("/indicator/pivot/point"),
-                                                                 pivotHeaders(), corekit::TransferTimeouts{});
-    r.addParams(QStringLiteral("code"), fullCode.toStdString());
-    r.addParams(QStringLiteral("k_type"), kType);
-    MarketRequest::runBody(
-        std::move(r), context, [done](const ordered_json& body) { done(readBody(std::optional<ordered_json>(body))); },
+    ServiceCall::send(
+        {ServiceFamily::Pivot, "GET", QStringLiteral("/indicator/pivot/point"),
+         {{"code", corekit::toStd(fullCode)}, {"k_type", kType}}},
+        context, [done](const ordered_json& body) { done(readBody(std::optional<ordered_json>(body))); },
         [done](const std::exception_ptr& e) {
             // A failed transfer reads as no answer; the console keeps why.
             corekit::NetConsole::write(QStringLiteral("枢轴点请求失败: ") + describeError(e));

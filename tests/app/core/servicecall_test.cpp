@@ -79,6 +79,24 @@ const QList<Family>& families()
          {{"x-version", E::Exact, "1.0"}, {"x-app-id", E::AppId}, {"x-token", E::Absent},
           {"Content-Type", E::Exact, "application/json; charset=utf-8"}},
          {{"x-token", E::Absent}}},
+        // The market detail tabs: the token always (blank when signed out), the desktop agent,
+        // the app's version and the stored install id ("" while there is none).
+        {ServiceFamily::DetailSearch, app::HeaderFamily::Market, "", "/market", "GET", "/market",
+         {{"x-version", E::Exact, "1.0.1"}, {"x-app-id", E::AppId}, {"x-token", E::Token},
+          {"Content-Type", E::Exact, "application/json; charset=utf-8"}, {"User-Agent", E::Exact, "quvio_desktop_1.0.0"},
+          {"x-app-ver", E::Exact, "quvio_desktop_1.3.17"}, {"x-udid", E::Exact, ""}},
+         {{"x-token", E::Exact, ""}, {"x-version", E::Exact, "1.0.1"}}},
+        {ServiceFamily::Fluctuation, app::HeaderFamily::Market, "", "/events", "GET", "/events",
+         {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Token},
+          {"Content-Type", E::Exact, "application/json; charset=utf-8"}, {"User-Agent", E::Exact, "quvio_desktop_1.0.0"},
+          {"x-app-ver", E::Exact, "quvio_desktop_1.3.17"}, {"x-udid", E::Exact, ""}},
+         {{"x-token", E::Exact, ""}}},
+        // The pivot service never gets the token.
+        {ServiceFamily::Pivot, app::HeaderFamily::Market, "", "/indicator/pivot/point", "GET", "/indicator/pivot/point",
+         {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Absent},
+          {"Content-Type", E::Exact, "application/json; charset=utf-8"}, {"User-Agent", E::Exact, "quvio_desktop_1.0.0"},
+          {"x-app-ver", E::Exact, "quvio_desktop_1.3.17"}, {"x-udid", E::Exact, ""}},
+         {{"x-token", E::Absent}}},
     };
     return rows;
 }
@@ -183,6 +201,9 @@ TEST_F(ServiceCallSim, EachFamilysEnvelopeAcceptsOrRefusesTheReply)
     const char* kCount = "/comment/count";
     const char* kBookmark = "/v1/bookmark-folders";
     const char* kHot = "/flash/hot";
+    const char* kSearch = "/market";
+    const char* kPivot = "/indicator/pivot/point";
+    const char* kEvents = "/events";
     const Row rows[] = {
         // The comment service writes its status as a number or a text.
         {ServiceFamily::Comment, kComment, R"({"status":200,"data":{"n":1}})", Outcome::Data},
@@ -207,6 +228,18 @@ TEST_F(ServiceCallSim, EachFamilysEnvelopeAcceptsOrRefusesTheReply)
         // The hot levels are read from the body whatever it says.
         {ServiceFamily::BookmarkHot, kHot, R"({"status":500,"data":[{"id":1,"hot":"热"}]})", Outcome::Data},
         {ServiceFamily::BookmarkHot, kHot, R"([1])", Outcome::Data},
+        // The search service and the pivot service send the answer itself, whatever it holds.
+        {ServiceFamily::DetailSearch, kSearch, R"({"status":500,"list":[]})", Outcome::Data},
+        {ServiceFamily::DetailSearch, kSearch, R"([1])", Outcome::Data},
+        {ServiceFamily::Pivot, kPivot, R"({"status":"no","data":{}})", Outcome::Data},
+        // The abnormal moves: a number, cut toward zero, never a text.
+        {ServiceFamily::Fluctuation, kEvents, R"({"status":200,"data":[]})", Outcome::Data},
+        {ServiceFamily::Fluctuation, kEvents, R"({"status":200.7,"data":[]})", Outcome::Data},
+        {ServiceFamily::Fluctuation, kEvents, R"({"status":"200","data":[]})", Outcome::Api},
+        {ServiceFamily::Fluctuation, kEvents, R"({"status":500,"message":"busy"})", Outcome::Api, "busy"},
+        {ServiceFamily::Fluctuation, kEvents, R"({"data":[]})", Outcome::Api},
+        {ServiceFamily::Fluctuation, kEvents, R"([200])", Outcome::Format},
+        {ServiceFamily::Fluctuation, kEvents, R"("{\"status\":200,\"data\":[1]}")", Outcome::Data},
     };
     session.setToken(QStringLiteral("tok"));
     for (const Row& r : rows) {

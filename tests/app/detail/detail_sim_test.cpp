@@ -5,6 +5,7 @@
 
 #include "app/detail/marketcharttabview.h"
 #include "app/account/userinfomag.h"
+#include "app/core/session.h"
 #include "app/detail/fluctuation.h"
 #include "app/detail/pivotpointview.h"
 #include "app/detail/tabconfig.h"
@@ -40,12 +41,15 @@ protected:
         for (const char* name : kDetailEnv)
             qputenv(name, sim.httpBase().toUtf8());
         Domains::refresh();
+        // The signed-in user as the composition root installs it.
+        Session::install(&UserInfoMag::instance());
         saved = ConfigUtil::configUtil().appConfig();
         ConfigUtil::configUtil().saveAppConfig(AppConfigMo::fromJson(sim.marketRest().config));
     }
     void TearDown() override
     {
         strip.reset();
+        Session::install(nullptr);
         ConfigUtil::configUtil().saveAppConfig(saved);
         for (const char* name : kDetailEnv)
             qunsetenv(name);

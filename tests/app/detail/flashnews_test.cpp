@@ -4,6 +4,8 @@
 #include "detailfixture.h"
 
 #include "app/account/userinfomag.h"
+#include "app/core/net/servicecall.h"
+#include "app/core/session.h"
 #include "app/detail/flashnews.h"
 #include "app/newsview/newsitem.h"
 #include "app/chartdata/chartsession.h"
@@ -133,10 +135,13 @@ TEST(FlashPages, ReadingRules)
 
 TEST(FlashPages, AddressSendsTheSpaceAsPlusAndTheOffsetAboveZeroOnly)
 {
-    const QString base = FlashNewsRepository::flashNewsUrl(0, QStringLiteral("XAU USD&x"));
+    const auto url = [](qint64 offset, const char* symbol) {
+        return ServiceCall::urlOf(FlashNewsRepository::flashNewsRequest(offset, QString::fromUtf8(symbol)));
+    };
+    const QString base = url(0, "XAU USD&x");
     EXPECT_TRUE(base.endsWith(QStringLiteral("/market?type=flash&symbol=XAU+USD%26x"))) << base.toStdString();
-    EXPECT_TRUE(FlashNewsRepository::flashNewsUrl(40, QStringLiteral("XAUUSD.GOODS")).endsWith(QStringLiteral("&offset=40")));
-    EXPECT_FALSE(FlashNewsRepository::flashNewsUrl(-3, QStringLiteral("X")).contains(QStringLiteral("offset")));
+    EXPECT_TRUE(url(40, "XAUUSD.GOODS").endsWith(QStringLiteral("&offset=40")));
+    EXPECT_FALSE(url(-3, "X").contains(QStringLiteral("offset")));
 }
 
 TEST(FlashView, AStalePageIsNotAppendedAfterARefresh)
@@ -188,9 +193,12 @@ protected:
         corekit::LocalStorageUtil::init(dirs.supportDir());
         oldToken = UserInfoMag::instance().token();
         UserInfoMag::instance().setToken(QString());
+        // The signed-in user as the composition root installs it.
+        Session::install(&UserInfoMag::instance());
     }
     void TearDown() override
     {
+        Session::install(nullptr);
         UserInfoMag::instance().setToken(oldToken);
         qunsetenv("QUVIO_SEARCH_API_URL");
         SkinMgr::setSkinIndex(0);
@@ -355,6 +363,23 @@ TEST_F(FlashSim, StatesAndSnapshots)
         sim.detail().behaviours.clear();
         sim.routes().clearCalls(sim::DetailService::servedRoutes());
     }
+}
+
+TEST_F(FlashSim, AFailedRequestShowsTheFailureNotAnEmptyList)
+{
+    behave(QStringLiteral("/market"), QStringLiteral("http500"));
+    FlashHost host(symbolOf("XAUUSD", "GOODS"));
+    WAIT_UNTIL(!flashCalls().isEmpty() && (host.view->error().has_value() || host.view->emptyLabel()->isVisible()));
+    ASSERT_TRUE(host.view->error().has_value()) << "a failed request read as the end of the list";
+    EXPECT_EQ(*host.view->error(), QStringLiteral("加载快讯失败，请稍后重试"));
+    EXPECT_TRUE(host.view->retryButton()->isVisible());
+    EXPECT_TRUE(host.view->hasMore()) << "the list keeps its place";
+
+    // Retried once the service answers again, the list fills.
+    sim.detail().behaviours.clear();
+    host.view->retryButton()->click();
+    WAIT_UNTIL(host.view->items().size() == 19);
+    EXPECT_FALSE(host.view->error().has_value());
 }
 
 TEST_F(FlashSim, RowsAreMeasuredAtTheWidthTheyShowIn)

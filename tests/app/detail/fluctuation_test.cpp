@@ -3,6 +3,7 @@
 #include "../market/marketfixture.h"
 #include "detailfixture.h"
 
+#include "app/core/net/servicecall.h"
 #include "app/detail/fluctuationview.h"
 #include "app/chartdata/chartsession.h"
 #include "app/market/domains.h"
@@ -126,22 +127,22 @@ TEST(FluctuationEvents, ReplyReading)
         twenty.push_back(i);
     struct Row {
         const char* name;
-        std::optional<ordered_json> body;
+        ordered_json body;
         int events;
         bool more;
     };
     const Row rows[] = {
-        {"no body", std::nullopt, 0, false},
         {"twenty non-objects", ordered_json{{"status", 200}, {"data", twenty}}, 0, true},
         {"data not an array", ordered_json{{"status", 200}, {"data", {{"a", 1}}}}, 0, false},
         {"a text body", ordered_json(R"({"status":200,"data":[{"id":1}]})"), 1, false},
     };
     for (const Row& r : rows) {
-        const auto page = FluctuationRepository::readEvents(r.body);
+        const auto page = FluctuationRepository::eventsOf(ServiceCall::dataOf(ServiceFamily::Fluctuation, r.body));
         EXPECT_EQ(page.events.size(), r.events) << r.name;
         EXPECT_EQ(page.hasMore, r.more) << r.name;
     }
-    EXPECT_ANY_THROW((void)FluctuationRepository::readEvents(ordered_json{{"status", 500}, {"data", nullptr}}));
+    EXPECT_FALSE(ServiceCall::accepts(ServiceFamily::Fluctuation, ordered_json{{"status", 500}, {"data", nullptr}}));
+    EXPECT_FALSE(ServiceCall::accepts(ServiceFamily::Fluctuation, ordered_json())) << "no body";
 }
 
 namespace {
@@ -242,6 +243,20 @@ TEST_F(FluctuationSim, AFailedFirstPageShowsTheErrorAndAStalePageIsDropped)
     held[0](stale);
     EXPECT_EQ(w->grouping().rows.size(), 2) << "one header, one event";
     EXPECT_EQ(w->lastId(), 7);
+}
+
+TEST_F(FluctuationSim, AFailedRequestShowsTheFailureNotAnEmptyList)
+{
+    sim.detail().behaviours.insert(QStringLiteral("/events"), {QStringLiteral("http500"), 500, 0, {}});
+    FluctuationView* v = open("XAUUSD.GOODS");
+    WAIT_UNTIL(v->error().has_value() || (!eventCalls().isEmpty() && !v->hasMore()));
+    ASSERT_TRUE(v->error().has_value()) << "a failed request read as the end of the list";
+    EXPECT_EQ(*v->error(), QStringLiteral("加载异动数据失败，请稍后重试"));
+    EXPECT_TRUE(v->retryButton()->isVisible());
+    sim.detail().behaviours.clear();
+    v->retryButton()->click();
+    WAIT_UNTIL(v->grouping().rows.size() > 20);
+    EXPECT_FALSE(v->error().has_value());
 }
 
 TEST_F(FluctuationSim, Snapshots)

@@ -4,6 +4,7 @@
 
 #include "app/account/openwebviewmag.h"
 #include "app/account/userinfomag.h"
+#include "app/core/session.h"
 #include "app/detail/headlines.h"
 #include "app/detail/listtab.h"
 #include "app/chartdata/chartsession.h"
@@ -166,11 +167,13 @@ protected:
         corekit::LocalStorageUtil::init(dirs.supportDir());
         oldToken = UserInfoMag::instance().token();
         UserInfoMag::instance().setToken(QString());
+        Session::install(&UserInfoMag::instance());
         OpenWebViewMag::instance().setMiniWindowOpener([this](const QString&, const QString& url) { opened << url; });
     }
     void TearDown() override
     {
         OpenWebViewMag::instance().setMiniWindowOpener({});
+        Session::install(nullptr);
         UserInfoMag::instance().setToken(oldToken);
         qunsetenv("QUVIO_SEARCH_API_URL");
         qunsetenv("ORVANTA_NEWS_SITE_URL");
@@ -253,7 +256,8 @@ TEST_F(HeadlinesSim, FailuresAndOutsideAScope)
     };
     const Row rows[] = {
         {"a text that is not JSON", "text", "加载头条失败，请稍后重试"},
-        {"a failed request", "http500", nullptr},
+        // A failed request is a failure, not a symbol without articles.
+        {"a failed request", "http500", "加载头条失败，请稍后重试"},
         {"an array", "array", nullptr},
     };
     for (const Row& r : rows) {

@@ -69,6 +69,19 @@ constexpr ServiceFamilyRow kFamilies[] = {
     // Asked without a token; the reply is read as it stands.
     {ServiceFamily::BookmarkHot, "bookmark hot levels", ServiceHost::FlashData,
      {kJsonUtf8, nullptr, "1.0", HeaderFamily::FlashData, TokenHeader::None}, {}, kClientTimeouts},
+    // The market detail tabs: the token even when blank, the desktop agent and the stored install id.
+    {ServiceFamily::DetailSearch, "detail search", ServiceHost::SearchApi,
+     {kJsonUtf8, ServiceFamilies::kDesktopAgent, "1.0.1", HeaderFamily::Market, TokenHeader::Always, AppVerHeader::Desktop,
+      InstallIdHeader::Stored},
+     {}, kClientTimeouts},
+    {ServiceFamily::Fluctuation, "fluctuation", ServiceHost::MarketMsg,
+     {kJsonUtf8, ServiceFamilies::kDesktopAgent, "1.0.0", HeaderFamily::Market, TokenHeader::Always, AppVerHeader::Desktop,
+      InstallIdHeader::Stored},
+     {"status", nullptr, Env::Integer | Env::Real}, kClientTimeouts},
+    {ServiceFamily::Pivot, "pivot", ServiceHost::MarketIndicators,
+     {kJsonUtf8, ServiceFamilies::kDesktopAgent, "1.0.0", HeaderFamily::Market, TokenHeader::None, AppVerHeader::Desktop,
+      InstallIdHeader::Stored},
+     {}, kClientTimeouts},
 };
 
 struct FamilyOverrides {

@@ -101,6 +101,10 @@ enum class ServiceFamily {
     // Bookmarks
     Bookmark,    // bookmarks and folders
     BookmarkHot, // the hot levels of bookmarked flash items, from the flash service
+    // The market detail tabs.
+    DetailSearch, // a symbol's flash items and articles from the search service: no envelope
+    Fluctuation,  // a symbol's abnormal moves; its x-version is the market messages' domain's
+    Pivot,        // pivot points: a set of its own, without a token
 };
 
 struct ServiceFamilyRow {
