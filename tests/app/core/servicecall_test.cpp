@@ -74,6 +74,11 @@ const QList<Family>& families()
           {"Content-Type", E::Exact, "application/json; charset=utf-8"}},
          // Always sent: the service answers a blank one with 401.
          {{"x-token", E::Exact, ""}}},
+        // The community service
+        {ServiceFamily::Posts, app::HeaderFamily::Market, "/community", "/", "GET", "/community/",
+         {{"x-version", E::Exact, "1.0.0"}, {"x-app-ver", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Token},
+          {"User-Agent", E::Exact, "quvio_desktop_1.0.0"}, {"x-udid", E::Exact, ""}, {"Content-Type", E::Exact, "application/json"}},
+         {{"x-token", E::Exact, ""}, {"x-udid", E::Exact, ""}}},
     };
     return rows;
 }
@@ -177,6 +182,7 @@ TEST_F(ServiceCallSim, EachFamilysEnvelopeAcceptsOrRefusesTheReply)
     const char* kComment = "/comment/list";
     const char* kCount = "/comment/count";
     const char* kBookmark = "/v1/bookmark-folders";
+    const char* kPosts = "/community/";
     const Row rows[] = {
         // The comment service writes its status as a number or a text.
         {ServiceFamily::Comment, kComment, R"({"status":200,"data":{"n":1}})", Outcome::Data},
@@ -195,6 +201,16 @@ TEST_F(ServiceCallSim, EachFamilysEnvelopeAcceptsOrRefusesTheReply)
         {ServiceFamily::Bookmark, kBookmark, R"({"status":40001,"message":"folder exists"})", Outcome::Api, "folder exists"},
         // A JSON text body is read as the envelope it holds.
         {ServiceFamily::Bookmark, kBookmark, R"("{\"status\":200,\"data\":[1]}")", Outcome::Data},
+        // The community service: "status" or else "status_code", a number or a text.
+        {ServiceFamily::Posts, kPosts, R"({"status":200,"data":[]})", Outcome::Data},
+        {ServiceFamily::Posts, kPosts, R"({"status":" 200 ","data":[]})", Outcome::Data},
+        {ServiceFamily::Posts, kPosts, R"({"status":200.7})", Outcome::Data},
+        {ServiceFamily::Posts, kPosts, R"({"status":500,"status_code":200})", Outcome::Data},
+        {ServiceFamily::Posts, kPosts, R"({"status_code":"200","data":[]})", Outcome::Data},
+        {ServiceFamily::Posts, kPosts, R"({"status":500,"message":"稍后再试","data":[]})", Outcome::Api, "稍后再试"},
+        {ServiceFamily::Posts, kPosts, R"({"status":"abc","status_code":201})", Outcome::Api},
+        {ServiceFamily::Posts, kPosts, R"({"status":true})", Outcome::Api},
+        {ServiceFamily::Posts, kPosts, R"([{"status":200}])", Outcome::Format},
     };
     session.setToken(QStringLiteral("tok"));
     for (const Row& r : rows) {

@@ -65,6 +65,12 @@ constexpr ServiceFamilyRow kFamilies[] = {
     {ServiceFamily::Bookmark, "bookmark", ServiceHost::Bookmark,
      {kJsonUtf8, nullptr, "1.0", HeaderFamily::Bookmark, TokenHeader::Always},
      {"status", nullptr, Env::Integer | Env::Real}, kClientTimeouts},
+    // The community service
+    // x-version follows the market messages' (Domains::refresh), and x-app-ver repeats it.
+    {ServiceFamily::Posts, "posts", ServiceHost::Community,
+     {kJson, ServiceFamilies::kDesktopAgent, "1.0.0", HeaderFamily::Market, TokenHeader::Always, AppVerHeader::Version,
+      InstallIdHeader::Stored},
+     {"status", "status_code", Env::Integer | Env::Real | Env::Text}, kClientTimeouts},
 };
 
 struct FamilyOverrides {

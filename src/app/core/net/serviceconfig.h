@@ -99,6 +99,8 @@ enum class ServiceFamily {
     Comment,      // the flash items' comments: a status as a number or a text
     CommentCount, // their counts, read from the reply whatever its status
     Bookmark, // bookmarks and folders
+    // The community service
+    Posts, // a symbol's posts, their comments and likes: "status" or "status_code", number or text
 };
 
 struct ServiceFamilyRow {

@@ -175,7 +175,7 @@ void PostMag::toggleLike(const PostModel& post, std::function<void()> done, std:
         return;
     m_likeInFlight.insert(id);
     const bool unlike = post.isLiked();
-    auto ok = [this, id, unlike, done](const PostStatus&) {
+    auto ok = [this, id, unlike, done] {
         _applyLikeUpdate(id, unlike ? 0 : 1);
         m_likeInFlight.remove(id);
         if (done)
