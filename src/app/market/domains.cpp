@@ -24,6 +24,7 @@ void Domains::refresh()
     const bool marketTest = debug.isOpenMarketTestServer();
     marketMsg = make(ServiceHost::MarketMsg, "1.0.0", "0.1.1.1", marketTest);
     ServiceFamilies::setVersion(ServiceFamily::Fluctuation, marketMsg.version);
+    ServiceFamilies::setVersion(ServiceFamily::Posts, marketMsg.version);
     capitalFlow = make(ServiceHost::MarketCapitalFlow, "1.2", "0.1", marketTest);
 }
 

@@ -97,6 +97,11 @@ const QList<Family>& families()
           {"Content-Type", E::Exact, "application/json; charset=utf-8"}, {"User-Agent", E::Exact, "quvio_desktop_1.0.0"},
           {"x-app-ver", E::Exact, "quvio_desktop_1.3.17"}, {"x-udid", E::Exact, ""}},
          {{"x-token", E::Absent}}},
+        // The community service
+        {ServiceFamily::Posts, app::HeaderFamily::Market, "/community", "/", "GET", "/community/",
+         {{"x-version", E::Exact, "1.0.0"}, {"x-app-ver", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Token},
+          {"User-Agent", E::Exact, "quvio_desktop_1.0.0"}, {"x-udid", E::Exact, ""}, {"Content-Type", E::Exact, "application/json"}},
+         {{"x-token", E::Exact, ""}, {"x-udid", E::Exact, ""}}},
     };
     return rows;
 }
@@ -204,6 +209,7 @@ TEST_F(ServiceCallSim, EachFamilysEnvelopeAcceptsOrRefusesTheReply)
     const char* kSearch = "/market";
     const char* kPivot = "/indicator/pivot/point";
     const char* kEvents = "/events";
+    const char* kPosts = "/community/";
     const Row rows[] = {
         // The comment service writes its status as a number or a text.
         {ServiceFamily::Comment, kComment, R"({"status":200,"data":{"n":1}})", Outcome::Data},
@@ -240,6 +246,16 @@ TEST_F(ServiceCallSim, EachFamilysEnvelopeAcceptsOrRefusesTheReply)
         {ServiceFamily::Fluctuation, kEvents, R"({"data":[]})", Outcome::Api},
         {ServiceFamily::Fluctuation, kEvents, R"([200])", Outcome::Format},
         {ServiceFamily::Fluctuation, kEvents, R"("{\"status\":200,\"data\":[1]}")", Outcome::Data},
+        // The community service: "status" or else "status_code", a number or a text.
+        {ServiceFamily::Posts, kPosts, R"({"status":200,"data":[]})", Outcome::Data},
+        {ServiceFamily::Posts, kPosts, R"({"status":" 200 ","data":[]})", Outcome::Data},
+        {ServiceFamily::Posts, kPosts, R"({"status":200.7})", Outcome::Data},
+        {ServiceFamily::Posts, kPosts, R"({"status":500,"status_code":200})", Outcome::Data},
+        {ServiceFamily::Posts, kPosts, R"({"status_code":"200","data":[]})", Outcome::Data},
+        {ServiceFamily::Posts, kPosts, R"({"status":500,"message":"稍后再试","data":[]})", Outcome::Api, "稍后再试"},
+        {ServiceFamily::Posts, kPosts, R"({"status":"abc","status_code":201})", Outcome::Api},
+        {ServiceFamily::Posts, kPosts, R"({"status":true})", Outcome::Api},
+        {ServiceFamily::Posts, kPosts, R"([{"status":200}])", Outcome::Format},
     };
     session.setToken(QStringLiteral("tok"));
     for (const Row& r : rows) {

@@ -67,7 +67,7 @@ ordered_json readEnvelope(const EnvelopeRule& rule, const ordered_json& reply)
             body = std::move(parsed.value);
     }
     if (!body.is_object())
-        throw corekit::jsonfield::FormatError("service reply: the body is not a JSON object");
+        throw ReplyFormatError(reply);
     bool ok = false;
     for (const char* key : {rule.key, rule.otherKey}) {
         if (!key)

@@ -2,6 +2,7 @@
 
 #include "app/core/net/serviceconfig.h"
 #include "corekit/json.h"
+#include "corekit/jsonfields.h"
 #include "corekit/net/headermap.h"
 #include "corekit/net/httptransfer.h"
 
@@ -32,13 +33,28 @@ struct ServiceRequest {
     std::optional<corekit::TransferTimeouts> timeouts;
 };
 
+// A reply whose envelope is not a JSON object, with the reply as it came (a caller may word
+// its own failure from what it was).
+class ReplyFormatError : public corekit::jsonfield::FormatError {
+public:
+    explicit ReplyFormatError(ordered_json reply)
+        : FormatError("service reply: the body is not a JSON object"), m_reply(std::move(reply))
+    {
+    }
+    [[nodiscard]] const ordered_json& reply() const { return m_reply; }
+
+private:
+    ordered_json m_reply;
+};
+
 // The one way a request is made. Exactly one of the callbacks runs, on the UI loop, unless
 // the context dies first or the application has ended.
 //  - data: the envelope's "data" (the whole body for a family without an envelope; null for
 //    an empty one, a text when it is not JSON);
 //  - failed: corekit::NetError (no reply, a status outside 200-299, a body refused as too
 //    deep or large; its transfer() tells which), corekit::ApiError (the envelope refused the
-//    reply) or corekit::jsonfield::FormatError (an envelope that is not an object).
+//    reply) or ReplyFormatError, a corekit::jsonfield::FormatError (an envelope that is not
+//    an object).
 // Nothing is retried, logged or shown here: the callers decide what the user sees.
 class ServiceCall {
 public:

@@ -82,6 +82,12 @@ constexpr ServiceFamilyRow kFamilies[] = {
      {kJsonUtf8, ServiceFamilies::kDesktopAgent, "1.0.0", HeaderFamily::Market, TokenHeader::None, AppVerHeader::Desktop,
       InstallIdHeader::Stored},
      {}, kClientTimeouts},
+    // The community service
+    // x-version follows the market messages' (Domains::refresh), and x-app-ver repeats it.
+    {ServiceFamily::Posts, "posts", ServiceHost::Community,
+     {kJson, ServiceFamilies::kDesktopAgent, "1.0.0", HeaderFamily::Market, TokenHeader::Always, AppVerHeader::Version,
+      InstallIdHeader::Stored},
+     {"status", "status_code", Env::Integer | Env::Real | Env::Text}, kClientTimeouts},
 };
 
 struct FamilyOverrides {

@@ -105,6 +105,8 @@ enum class ServiceFamily {
     DetailSearch, // a symbol's flash items and articles from the search service: no envelope
     Fluctuation,  // a symbol's abnormal moves; its x-version is the market messages' domain's
     Pivot,        // pivot points: a set of its own, without a token
+    // The community service
+    Posts, // a symbol's posts, their comments and likes: "status" or "status_code", number or text
 };
 
 struct ServiceFamilyRow {

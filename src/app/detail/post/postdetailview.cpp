@@ -259,7 +259,7 @@ void PostDetailBody::_onLikeTap()
     // Bound to the manager: the list learns the new state even when the panel closed meanwhile.
     QPointer<PostDetailBody> self(this);
     PostMag* mag = &PostMag::instance();
-    auto ok = [self, mag, id, liked, count](const PostStatus&) {
+    auto ok = [self, mag, id, liked, count] {
         if (self) {
             const CounterModel counter = self->m_item.counter.value_or(CounterModel{});
             self->m_item = self->m_item.copyWith(counter.copyWith(std::nullopt, liked ? std::max<qint64>(0, count - 1) : count + 1),

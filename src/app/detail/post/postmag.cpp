@@ -16,20 +16,15 @@ void PostMag::setPosts(QList<PostModel> posts)
     emit postsChanged();
 }
 
-void PostMag::setLoading(bool v)
+void PostMag::announce(const Paging& before)
 {
-    if (m_isLoading != v) {
-        m_isLoading = v;
+    const Paging now = paging();
+    if (now.loading != before.loading)
         emit isLoadingChanged();
-    }
-}
-
-void PostMag::setLoadingMore(bool v)
-{
-    if (m_isLoadingMore != v) {
-        m_isLoadingMore = v;
+    if (now.loadingMore != before.loadingMore)
         emit isLoadingMoreChanged();
-    }
+    if (now.hasMore != before.hasMore)
+        emit hasMoreChanged();
 }
 
 void PostMag::setInitialized(bool v)
@@ -48,39 +43,29 @@ void PostMag::setErrorText(const OptText& v)
     }
 }
 
-void PostMag::setHasMore(bool v)
-{
-    if (m_hasMore != v) {
-        m_hasMore = v;
-        emit hasMoreChanged();
-    }
-}
-
 void PostMag::resetForTests()
 {
+    const Paging before = paging();
     m_pager.restart();
     ++m_initSerial;
     m_symbol.reset();
     m_likeInFlight.clear();
-    setLoading(false);
-    setLoadingMore(false);
     setInitialized(false);
     setErrorText(std::nullopt);
-    setHasMore(true);
     setPosts({});
+    announce(before);
 }
 
 void PostMag::initialize(const QString& symbol, std::function<void()> done)
 {
+    const Paging before = paging();
     m_pager.restart();
     const quint64 serial = ++m_initSerial;
     m_symbol = symbol;
-    setLoading(false);
-    setLoadingMore(false);
     setInitialized(false);
     setErrorText(std::nullopt);
-    setHasMore(true);
     setPosts({});
+    announce(before);
     loadFirstPage([this, serial, done = std::move(done)] {
         if (serial == m_initSerial)
             setInitialized(true);
@@ -96,31 +81,31 @@ void PostMag::loadFirstPage(std::function<void()> done)
             done();
         return;
     }
-    // A newer load drops this one's result; the loading flags belong to the newest.
+    // A newer load drops this one's result, and a further page under way with it.
+    const Paging before = paging();
     m_pager.restart();
     const auto ticket = *m_pager.begin();
-    setLoading(true);
-    setLoadingMore(false);
     setErrorText(std::nullopt);
+    announce(before);
     PostRepository::fetchPostListBySymbol(
         QStringLiteral("0"), *m_symbol, this,
         [this, ticket, done](QList<PostModel> page) {
             if (m_pager.holds(ticket)) {
+                const Paging before = paging();
                 const bool full = page.size() >= PostRepository::kPageSize;
                 m_pager.arrived(page.isEmpty() ? QStringLiteral("0") : page.last().idText(), full);
                 setPosts(std::move(page));
-                setHasMore(m_pager.hasMore());
-                setLoading(false);
+                announce(before);
             }
             if (done)
                 done();
         },
         [this, ticket, done](const PostError& e) {
             if (m_pager.holds(ticket)) {
+                const Paging before = paging();
                 m_pager.arrivedLast();
                 setErrorText(e.toString());
-                setHasMore(false);
-                setLoading(false);
+                announce(before);
             }
             if (done)
                 done();
@@ -129,39 +114,39 @@ void PostMag::loadFirstPage(std::function<void()> done)
 
 void PostMag::loadMore(std::function<void()> done)
 {
+    const Paging before = paging();
     const auto ticket = !_configValid() || m_pager.next().isEmpty() ? std::nullopt : m_pager.begin();
     if (!ticket) {
         if (done)
             done();
         return;
     }
-    setLoadingMore(true);
     setErrorText(std::nullopt);
+    announce(before);
     PostRepository::fetchPostListBySymbol(
         m_pager.next(), *m_symbol, this,
         [this, ticket = *ticket, done](QList<PostModel> page) {
             if (m_pager.holds(ticket)) {
+                const Paging before = paging();
                 if (page.isEmpty()) {
                     m_pager.arrivedLast();
-                    setHasMore(false);
                 } else {
                     m_pager.arrived(page.last().idText(), page.size() >= PostRepository::kPageSize);
                     QList<PostModel> all = m_posts;
                     all += page;
                     setPosts(std::move(all));
-                    setHasMore(m_pager.hasMore());
                 }
-                setLoadingMore(false);
+                announce(before);
             }
             if (done)
                 done();
         },
         [this, ticket = *ticket, done](const PostError& e) {
             if (m_pager.holds(ticket)) {
+                const Paging before = paging();
                 m_pager.arrivedLast();
                 setErrorText(e.toString());
-                setHasMore(false);
-                setLoadingMore(false);
+                announce(before);
             }
             if (done)
                 done();
@@ -175,7 +160,7 @@ void PostMag::toggleLike(const PostModel& post, std::function<void()> done, std:
         return;
     m_likeInFlight.insert(id);
     const bool unlike = post.isLiked();
-    auto ok = [this, id, unlike, done](const PostStatus&) {
+    auto ok = [this, id, unlike, done] {
         _applyLikeUpdate(id, unlike ? 0 : 1);
         m_likeInFlight.remove(id);
         if (done)

@@ -18,11 +18,12 @@ public:
     PostMag() = default;
 
     [[nodiscard]] const QList<PostModel>& posts() const { return m_posts; }
-    [[nodiscard]] bool isLoading() const { return m_isLoading; }
-    [[nodiscard]] bool isLoadingMore() const { return m_isLoadingMore; }
+    // The pager's: a page under way is the first one while there is no last id yet.
+    [[nodiscard]] bool isLoading() const { return m_pager.loading() && m_pager.next().isEmpty(); }
+    [[nodiscard]] bool isLoadingMore() const { return m_pager.loading() && !m_pager.next().isEmpty(); }
     [[nodiscard]] bool isInitialized() const { return m_isInitialized; }
     [[nodiscard]] const OptText& errorText() const { return m_errorText; }
-    [[nodiscard]] bool hasMore() const { return m_hasMore; }
+    [[nodiscard]] bool hasMore() const { return m_pager.hasMore(); }
     [[nodiscard]] const OptText& symbol() const { return m_symbol; }
     // The last post's id the next page is asked before; none until a first page came.
     [[nodiscard]] OptText nextMaxId() const { return m_pager.next().isEmpty() ? OptText() : OptText(m_pager.next()); }
@@ -57,23 +58,24 @@ signals:
     void hasMoreChanged();
 
 private:
+    struct Paging {
+        bool loading, loadingMore, hasMore;
+    };
+    [[nodiscard]] Paging paging() const { return {isLoading(), isLoadingMore(), hasMore()}; }
+    // Announces what the pager changed since `before`.
+    void announce(const Paging& before);
     void setPosts(QList<PostModel> posts);
-    void setLoading(bool v);
-    void setLoadingMore(bool v);
     void setInitialized(bool v);
     void setErrorText(const OptText& v);
-    void setHasMore(bool v);
 
     QList<PostModel> m_posts;
-    bool m_isLoading = false;
-    bool m_isLoadingMore = false;
     bool m_isInitialized = false;
     OptText m_errorText;
-    bool m_hasMore = true; // as last announced; the pager's once a page has come
     OptText m_symbol;
     QSet<QString> m_likeInFlight;
-    // Pages by the last post's id ("" before the first page). initialize and loadFirstPage
-    // start it again, so a page of another symbol or an older refresh is dropped.
+    // Pages by the last post's id ("" before the first page), and holds whether a page is
+    // under way and whether there is more. initialize and loadFirstPage start it again, so a
+    // page of another symbol or an older refresh is dropped.
     Pager<QString> m_pager;
     quint64 m_initSerial = 0;
 };

@@ -1,49 +1,14 @@
 #include "app/detail/post/postmodels.h"
 
 #include "corekit/jsonfields.h"
+#include "corekit/jsonwrite.h"
 
 #include <cmath>
 
 namespace app::detail {
 
 namespace jf = corekit::jsonfield;
-
-
-namespace {
-
-
-void put(ordered_json& j, const char* key, const OptText& v)
-{
-    if (v)
-        j[key] = v->toStdString();
-}
-void put(ordered_json& j, const char* key, const OptInt& v)
-{
-    if (v)
-        j[key] = *v;
-}
-void put(ordered_json& j, const char* key, const std::optional<QStringList>& v)
-{
-    if (!v)
-        return;
-    ordered_json a = ordered_json::array();
-    for (const QString& s : *v)
-        a.push_back(s.toStdString());
-    j[key] = std::move(a);
-}
-template <typename T>
-void putList(ordered_json& j, const char* key, const std::optional<QList<T>>& v)
-{
-    if (!v)
-        return;
-    ordered_json a = ordered_json::array();
-    for (const T& e : *v)
-        a.push_back(e.toJson());
-    j[key] = std::move(a);
-}
-
-
-} // namespace
+using corekit::jsonwrite::putWhenSet;
 
 CounterModel CounterModel::fromJson(const ordered_json& j)
 {
@@ -54,12 +19,12 @@ CounterModel CounterModel::fromJson(const ordered_json& j)
 ordered_json CounterModel::toJson() const
 {
     ordered_json j = ordered_json::object();
-    put(j, "id", id);
-    put(j, "refer_count", referCount);
-    put(j, "refered_count", referedCount);
-    put(j, "comment_count", commentCount);
-    put(j, "like_count", likeCount);
-    put(j, "collect_count", collectCount);
+    putWhenSet(j, "id", id);
+    putWhenSet(j, "refer_count", referCount);
+    putWhenSet(j, "refered_count", referedCount);
+    putWhenSet(j, "comment_count", commentCount);
+    putWhenSet(j, "like_count", likeCount);
+    putWhenSet(j, "collect_count", collectCount);
     return j;
 }
 
@@ -82,12 +47,12 @@ VoteOptionModel VoteOptionModel::fromJson(const ordered_json& j)
 ordered_json VoteOptionModel::toJson() const
 {
     ordered_json j = ordered_json::object();
-    put(j, "id", id);
-    put(j, "vote_id", voteId);
-    put(j, "name", name);
-    put(j, "num", num);
-    put(j, "created_at", createdAt);
-    put(j, "isVote", isVote);
+    putWhenSet(j, "id", id);
+    putWhenSet(j, "vote_id", voteId);
+    putWhenSet(j, "name", name);
+    putWhenSet(j, "num", num);
+    putWhenSet(j, "created_at", createdAt);
+    putWhenSet(j, "isVote", isVote);
     return j;
 }
 
@@ -117,16 +82,16 @@ std::optional<VoteModel> VoteModel::fromDynamic(const ordered_json& v)
 ordered_json VoteModel::toJson() const
 {
     ordered_json j = ordered_json::object();
-    put(j, "id", id);
-    put(j, "type", type);
-    put(j, "title", title);
-    put(j, "uid", uid);
-    put(j, "startTime", startTime);
-    put(j, "endTime", endTime);
-    put(j, "isMultiSelect", isMultiSelect);
-    put(j, "created_at", createdAt);
-    putList(j, "options", std::optional<QList<VoteOptionModel>>(options));
-    put(j, "isVote", isVote);
+    putWhenSet(j, "id", id);
+    putWhenSet(j, "type", type);
+    putWhenSet(j, "title", title);
+    putWhenSet(j, "uid", uid);
+    putWhenSet(j, "startTime", startTime);
+    putWhenSet(j, "endTime", endTime);
+    putWhenSet(j, "isMultiSelect", isMultiSelect);
+    putWhenSet(j, "created_at", createdAt);
+    j["options"] = corekit::jsonwrite::jsonOf(options);
+    putWhenSet(j, "isVote", isVote);
     return j;
 }
 
@@ -138,8 +103,8 @@ IpLocationBean IpLocationBean::fromJson(const ordered_json& j)
 ordered_json IpLocationBean::toJson() const
 {
     ordered_json j = ordered_json::object();
-    put(j, "province", province);
-    put(j, "country", country);
+    putWhenSet(j, "province", province);
+    putWhenSet(j, "country", country);
     return j;
 }
 
@@ -151,10 +116,10 @@ SymbolBean SymbolBean::fromJson(const ordered_json& j)
 ordered_json SymbolBean::toJson() const
 {
     ordered_json j = ordered_json::object();
-    put(j, "id", id);
-    put(j, "feed_id", feedId);
-    put(j, "symbol", symbol);
-    put(j, "c_name", cName);
+    putWhenSet(j, "id", id);
+    putWhenSet(j, "feed_id", feedId);
+    putWhenSet(j, "symbol", symbol);
+    putWhenSet(j, "c_name", cName);
     return j;
 }
 
@@ -186,9 +151,9 @@ MedalModel MedalModel::fromJson(const ordered_json& j)
 ordered_json MedalModel::toJson() const
 {
     ordered_json j = ordered_json::object();
-    put(j, "value", value);
-    put(j, "code", code);
-    put(j, "uid", uid);
+    putWhenSet(j, "value", value);
+    putWhenSet(j, "code", code);
+    putWhenSet(j, "uid", uid);
     return j;
 }
 
@@ -225,16 +190,16 @@ PostCommentModel PostCommentModel::fromJson(const ordered_json& j)
 ordered_json PostCommentModel::toJson() const
 {
     ordered_json j = ordered_json::object();
-    put(j, "id", id);
+    putWhenSet(j, "id", id);
     j["nick"] = nick.toStdString();
     j["content"] = content.toStdString();
-    put(j, "avatar", avatar);
-    put(j, "refer_uid", referUid);
-    put(j, "refer_nick", referNick);
-    put(j, "is_vip", isVip);
-    put(j, "vip_types", vipTypes);
-    put(j, "vip_level", vipLevel);
-    put(j, "created_at", createdAt);
+    putWhenSet(j, "avatar", avatar);
+    putWhenSet(j, "refer_uid", referUid);
+    putWhenSet(j, "refer_nick", referNick);
+    putWhenSet(j, "is_vip", isVip);
+    putWhenSet(j, "vip_types", vipTypes);
+    putWhenSet(j, "vip_level", vipLevel);
+    putWhenSet(j, "created_at", createdAt);
     if (region)
         j["city"] = region->toStdString();
     return j;
@@ -299,56 +264,53 @@ PostModel PostModel::fromJson(const ordered_json& j)
 ordered_json PostModel::toJson() const
 {
     ordered_json j = ordered_json::object();
-    put(j, "id", id);
-    put(j, "cover", cover);
-    put(j, "title", title);
-    put(j, "content", content);
-    put(j, "data", data);
-    put(j, "images", images);
-    put(j, "media", media);
-    put(j, "uid", uid);
-    put(j, "nick", nick);
-    put(j, "avatar", avatar);
-    put(j, "type", type);
-    put(j, "refer_id", referId);
-    put(j, "base_id", baseId);
-    put(j, "device", device);
-    put(j, "status", status);
-    put(j, "ip", ip);
-    put(j, "is_friend", isFriend);
-    put(j, "msg", msg);
-    put(j, "update_at", updateAt);
-    put(j, "top", top);
-    put(j, "permission", permission);
-    put(j, "category", category);
-    put(j, "words_num", wordsNum);
-    put(j, "good", good);
-    put(j, "read_num", readNum);
-    put(j, "city", city);
-    put(j, "official", official);
-    put(j, "is_vip", isVip);
-    put(j, "is_elite", isElite);
-    put(j, "vip_types", vipTypes);
-    put(j, "vip_level", vipLevel);
-    put(j, "notify_status", notifyStatus);
-    put(j, "notify_level", notifyLevel);
-    put(j, "created_at", createdAt);
-    put(j, "followed", followed);
-    put(j, "shareUrl", shareUrl);
-    if (counter)
-        j["counter"] = counter->toJson();
-    put(j, "collected", collected);
-    put(j, "liked", liked);
-    putList(j, "comments", comments);
-    putList(j, "medals", medals);
-    putList(j, "channels", channels);
-    putList(j, "symbols", symbols);
+    putWhenSet(j, "id", id);
+    putWhenSet(j, "cover", cover);
+    putWhenSet(j, "title", title);
+    putWhenSet(j, "content", content);
+    putWhenSet(j, "data", data);
+    putWhenSet(j, "images", images);
+    putWhenSet(j, "media", media);
+    putWhenSet(j, "uid", uid);
+    putWhenSet(j, "nick", nick);
+    putWhenSet(j, "avatar", avatar);
+    putWhenSet(j, "type", type);
+    putWhenSet(j, "refer_id", referId);
+    putWhenSet(j, "base_id", baseId);
+    putWhenSet(j, "device", device);
+    putWhenSet(j, "status", status);
+    putWhenSet(j, "ip", ip);
+    putWhenSet(j, "is_friend", isFriend);
+    putWhenSet(j, "msg", msg);
+    putWhenSet(j, "update_at", updateAt);
+    putWhenSet(j, "top", top);
+    putWhenSet(j, "permission", permission);
+    putWhenSet(j, "category", category);
+    putWhenSet(j, "words_num", wordsNum);
+    putWhenSet(j, "good", good);
+    putWhenSet(j, "read_num", readNum);
+    putWhenSet(j, "city", city);
+    putWhenSet(j, "official", official);
+    putWhenSet(j, "is_vip", isVip);
+    putWhenSet(j, "is_elite", isElite);
+    putWhenSet(j, "vip_types", vipTypes);
+    putWhenSet(j, "vip_level", vipLevel);
+    putWhenSet(j, "notify_status", notifyStatus);
+    putWhenSet(j, "notify_level", notifyLevel);
+    putWhenSet(j, "created_at", createdAt);
+    putWhenSet(j, "followed", followed);
+    putWhenSet(j, "shareUrl", shareUrl);
+    putWhenSet(j, "counter", counter);
+    putWhenSet(j, "collected", collected);
+    putWhenSet(j, "liked", liked);
+    putWhenSet(j, "comments", comments);
+    putWhenSet(j, "medals", medals);
+    putWhenSet(j, "channels", channels);
+    putWhenSet(j, "symbols", symbols);
     if (tags)
         j["tags"] = *tags;
-    if (ipLocation)
-        j["ip_location"] = ipLocation->toJson();
-    if (votes)
-        j["votes"] = votes->toJson();
+    putWhenSet(j, "ip_location", ipLocation);
+    putWhenSet(j, "votes", votes);
     if (base)
         j["base"] = base->toJson();
     return j;
@@ -361,11 +323,6 @@ PostModel PostModel::copyWith(const CounterModel& newCounter, OptInt newLiked) c
     if (newLiked)
         p.liked = newLiked;
     return p;
-}
-
-PostStatus PostStatus::fromJson(const ordered_json& j)
-{
-    return {jf::intOrIntText(j, "status"), jf::intOrIntText(j, "status_code"), jf::textFormOf(j, "message")};
 }
 
 QString PostApiException::toString() const

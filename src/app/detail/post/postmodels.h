@@ -137,19 +137,6 @@ struct PostModel {
     [[nodiscard]] qint64 commentCount() const { return counter ? counter->commentCount.value_or(0) : 0; }
 };
 
-// The reply envelopes: successful when "status" or "status_code" is 200.
-struct PostStatus {
-    OptInt status, statusCode;
-    OptText message;
-    static PostStatus fromJson(const ordered_json& j);
-    [[nodiscard]] bool isSuccess() const { return status == 200 || statusCode == 200; }
-};
-
-template <typename T>
-struct PostBaseResponseData : PostStatus {
-    T data;
-};
-
 // The refusal of a community request.
 struct PostApiException {
     OptInt code;

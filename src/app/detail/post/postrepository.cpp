@@ -1,12 +1,12 @@
 #include "app/detail/post/postrepository.h"
 
-#include "app/account/userinfomag.h"
 #include "app/core/net/diohttps.h"
-#include "app/core/net/serviceconfig.h"
+#include "app/core/net/servicecall.h"
+#include "app/core/session.h"
 #include "app/core/utils.h"
-#include "app/market/domains.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
+#include "corekit/net/neterror.h"
 
 #include <QCoreApplication>
 
@@ -36,52 +36,152 @@ QString kindName(const ordered_json& v)
     }
 }
 
-// The status test shared by every action.
-void check(const ordered_json& map, const QString& defaultMessage)
+// The words for a reply that is not an object, after what it was.
+PostError notAnObject(const ordered_json& reply)
 {
-    const PostStatus s = PostStatus::fromJson(map);
-    if (s.isSuccess())
-        return;
-    const QString message = s.message.value_or(QString());
-    throw PostError::of(s.status ? s.status : s.statusCode, message.isEmpty() ? defaultMessage : message);
+    if (reply.is_string()) {
+        const corekit::JsonParseResult r = corekit::parseJsonText(reply.get<std::string>(), corekit::JsonLimits::network());
+        if (!r.ok())
+            return PostError{std::nullopt, QStringLiteral("FormatException: ") + r.errorText};
+        return PostError{std::nullopt,
+                         QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'").arg(kindName(r.value))};
+    }
+    return PostError::of(std::nullopt, QStringLiteral("接口返回非 JSON 对象：") + kindName(reply));
 }
 
 QString tokenText()
 {
-    return UserInfoMag::instance().token();
+    return Session::current().token();
 }
 
-// One request; the body goes through read, whose PostError (or record error) is the failure.
+// What one action reads from a reply's data (throwing PostError for a wrong shape), and the
+// words of a refusal that brings none.
 template <typename T>
-void send(DioMethod method, ordered_json query, std::optional<ordered_json> body, QObject* context,
-          std::function<T(const ordered_json&)> read, PostRepository::Done<T> done, PostRepository::Fail fail)
+struct Reader {
+    T (*read)(const ordered_json& data);
+    const char* refused;
+};
+
+template <typename T>
+T readData(const Reader<T>& reader, const ordered_json& data)
 {
-    DioOptions o;
-    o.params = std::move(query);
-    o.data = std::move(body);
-    o.headers = PostRepository::_wbConnectHeaders();
-    DioHttps::instance().request(ServiceConfig::url(ServiceHost::Community, QStringLiteral("/")), method, std::move(o), context,
-                                 [read = std::move(read), done = std::move(done), fail = std::move(fail)](std::optional<ordered_json> reply) {
-                                     if (!reply) {
-                                         if (fail)
-                                             fail(PostError{std::nullopt, QStringLiteral("HttpError: 网络请求失败")});
-                                         return;
-                                     }
-                                     std::optional<T> value;
-                                     try {
-                                         value = read(*reply);
-                                     } catch (const PostError& e) {
-                                         if (fail)
-                                             fail(e);
-                                         return;
-                                     } catch (const std::exception& e) {
-                                         if (fail)
-                                             fail(PostError{std::nullopt, QString::fromUtf8(e.what())});
-                                         return;
-                                     }
-                                     if (done)
-                                         done(std::move(*value));
-                                 });
+    try {
+        return reader.read(data);
+    } catch (const PostError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw PostError{std::nullopt, QString::fromUtf8(e.what())};
+    }
+}
+
+// The failure the one call handed back, as the views show it. The data's shape is tested
+// before the status, so a refusal without the data it should carry fails on its shape.
+template <typename T>
+PostError failureOf(const std::exception_ptr& error, const Reader<T>& reader)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const corekit::ApiError& refusal) {
+        try {
+            (void)readData(reader, refusal.data());
+        } catch (const PostError& shape) {
+            return shape;
+        }
+        const QString message = refusal.message();
+        return PostError::of(refusal.code() < 0 ? OptInt() : OptInt(refusal.code()),
+                             message.isEmpty() ? QString::fromUtf8(reader.refused) : message);
+    } catch (const ReplyFormatError& e) {
+        return notAnObject(e.reply());
+    } catch (const corekit::NetError&) {
+        return PostError{std::nullopt, QStringLiteral("HttpError: 网络请求失败")};
+    } catch (const std::exception& e) {
+        return PostError{std::nullopt, QString::fromUtf8(e.what())};
+    }
+}
+
+// A whole reply read as the call reads it (a stored or a test reply).
+template <typename T>
+T readReply(const Reader<T>& reader, const ordered_json& reply)
+{
+    ordered_json data;
+    try {
+        data = ServiceCall::dataOf(ServiceFamily::Posts, reply);
+    } catch (...) {
+        throw failureOf(std::current_exception(), reader);
+    }
+    return readData(reader, data);
+}
+
+QList<PostModel> postList(const ordered_json& data)
+{
+    if (!data.is_array())
+        throw PostError::of(std::nullopt, QStringLiteral("帖子接口 data 须为数组"));
+    QList<PostModel> out;
+    try {
+        for (const auto& e : data)
+            if (e.is_object())
+                out << PostModel::fromJson(e);
+    } catch (const corekit::jsonfield::FormatError& e) {
+        throw PostError{std::nullopt, QStringLiteral("FormatException: ") + QString::fromUtf8(e.what())};
+    }
+    return out;
+}
+
+QList<PostCommentModel> comments(const ordered_json& data)
+{
+    if (!data.is_array())
+        throw PostError::of(std::nullopt, QStringLiteral("评论接口 data 须为数组"));
+    QList<PostCommentModel> out;
+    for (const auto& e : data)
+        if (e.is_object())
+            out << PostCommentModel::fromJson(e);
+    return out;
+}
+
+PostCommentModel newComment(const ordered_json& data)
+{
+    if (!data.is_object())
+        throw PostError::of(std::nullopt, QStringLiteral("发评论接口 data 须为对象"));
+    return PostCommentModel::fromJson(data);
+}
+
+bool acted(const ordered_json&) { return true; }
+
+constexpr Reader<QList<PostModel>> kPostList{&postList, "帖子接口失败"};
+constexpr Reader<QList<PostCommentModel>> kComments{&comments, "评论接口失败"};
+constexpr Reader<PostCommentModel> kNewComment{&newComment, "发评论失败"};
+
+// One request of the community service; its reply's data goes through the reader.
+template <typename T>
+void send(const QByteArray& method, ordered_json query, std::optional<ordered_json> body, QObject* context, Reader<T> reader,
+          PostRepository::Done<T> done, PostRepository::Fail fail)
+{
+    ServiceRequest request{ServiceFamily::Posts, method, QStringLiteral("/"), std::move(query), std::move(body)};
+    DioHttps::instance().call(
+        std::move(request), context,
+        [reader, done, fail](const ordered_json& data) {
+            std::optional<T> value;
+            try {
+                value = readData(reader, data);
+            } catch (const PostError& e) {
+                if (fail)
+                    fail(e);
+                return;
+            }
+            if (done)
+                done(std::move(*value));
+        },
+        [reader, fail](const std::exception_ptr& error) {
+            if (fail)
+                fail(failureOf(error, reader));
+        });
+}
+
+void act(const QByteArray& method, ordered_json query, const char* refused, QObject* context, PostRepository::Ok done,
+         PostRepository::Fail fail)
+{
+    send<bool>(method, std::move(query), std::nullopt, context, Reader<bool>{&acted, refused},
+               [done = std::move(done)](bool) { if (done) done(); }, std::move(fail));
 }
 
 // Fails now, on the next turn of the loop, as a request would.
@@ -95,83 +195,16 @@ void failSoon(QObject* context, PostRepository::Fail fail, const QString& messag
 
 } // namespace
 
-corekit::HeaderMap PostRepository::_wbConnectHeaders()
+QList<PostModel> PostRepository::readPostList(const ordered_json& reply) { return readReply(kPostList, reply); }
+
+QList<PostCommentModel> PostRepository::readComments(const ordered_json& reply) { return readReply(kComments, reply); }
+
+void PostRepository::readAction(const ordered_json& reply, const char* refused)
 {
-    corekit::HeaderMap h;
-    const QString version = Domains::marketMsg.version;
-    h.set(QStringLiteral("x-version"), version);
-    h.set(QStringLiteral("x-app-id"), Domains::marketMsg.appId);
-    h.set(QStringLiteral("User-Agent"), QStringLiteral("quvio_desktop_1.0.0"));
-    h.set(QStringLiteral("x-udid"), udid());
-    h.set(QStringLiteral("x-token"), tokenText());
-    h.set(QStringLiteral("x-app-ver"), version);
-    return h;
+    (void)readReply(Reader<bool>{&acted, refused}, reply);
 }
 
-ordered_json PostRepository::_decodeBodyMap(const ordered_json& body)
-{
-    if (body.is_string()) {
-        const corekit::JsonParseResult r = corekit::parseJsonText(body.get<std::string>(), corekit::JsonLimits::network());
-        if (!r.ok())
-            throw PostError{std::nullopt, QStringLiteral("FormatException: ") + r.errorText};
-        if (!r.value.is_object())
-            throw PostError{std::nullopt, QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'").arg(kindName(r.value))};
-        return r.value;
-    }
-    if (body.is_object())
-        return body;
-    throw PostError::of(std::nullopt, QStringLiteral("接口返回非 JSON 对象：") + kindName(body));
-}
-
-QList<PostModel> PostRepository::readPostList(const ordered_json& body)
-{
-    const ordered_json map = _decodeBodyMap(body);
-    const auto it = map.find("data");
-    if (it == map.end() || !it->is_array())
-        throw PostError::of(std::nullopt, QStringLiteral("帖子接口 data 须为数组"));
-    QList<PostModel> out;
-    try {
-        for (const auto& e : *it)
-            if (e.is_object())
-                out << PostModel::fromJson(e);
-    } catch (const corekit::jsonfield::FormatError& e) {
-        throw PostError{std::nullopt, QStringLiteral("FormatException: ") + QString::fromUtf8(e.what())};
-    }
-    check(map, QStringLiteral("帖子接口失败"));
-    return out;
-}
-
-QList<PostCommentModel> PostRepository::readComments(const ordered_json& body)
-{
-    const ordered_json map = _decodeBodyMap(body);
-    const auto it = map.find("data");
-    if (it == map.end() || !it->is_array())
-        throw PostError::of(std::nullopt, QStringLiteral("评论接口 data 须为数组"));
-    QList<PostCommentModel> out;
-    for (const auto& e : *it)
-        if (e.is_object())
-            out << PostCommentModel::fromJson(e);
-    check(map, QStringLiteral("评论接口失败"));
-    return out;
-}
-
-PostStatus PostRepository::readStatus(const ordered_json& body, const QString& defaultMessage)
-{
-    const ordered_json map = _decodeBodyMap(body);
-    check(map, defaultMessage);
-    return PostStatus::fromJson(map);
-}
-
-PostCommentModel PostRepository::readNewComment(const ordered_json& body)
-{
-    const ordered_json map = _decodeBodyMap(body);
-    const auto it = map.find("data");
-    if (it == map.end() || !it->is_object())
-        throw PostError::of(std::nullopt, QStringLiteral("发评论接口 data 须为对象"));
-    const PostCommentModel c = PostCommentModel::fromJson(*it);
-    check(map, QStringLiteral("发评论失败"));
-    return c;
-}
+PostCommentModel PostRepository::readNewComment(const ordered_json& reply) { return readReply(kNewComment, reply); }
 
 QString PostRepository::sharedText()
 {
@@ -195,17 +228,16 @@ void PostRepository::fetchPostListBySymbol(const QString& maxId, const QString& 
     ordered_json q = {{"action", "getBySymbol"}, {"symbol", symbol.toStdString()}, {"limit", "20"}};
     if (!maxId.isEmpty())
         q["max_id"] = maxId.toStdString();
-    send<QList<PostModel>>(DioMethod::Get, std::move(q), std::nullopt, context, &readPostList, std::move(done), std::move(fail));
+    send(QByteArrayLiteral("GET"), std::move(q), std::nullopt, context, kPostList, std::move(done), std::move(fail));
 }
 
 void PostRepository::fetchPostComments(const QString& postId, QObject* context, Done<QList<PostCommentModel>> done, Fail fail)
 {
     ordered_json q = {{"action", "comments/v1"}, {"item_id", postId.toStdString()}, {"limit", kCommentLimit}};
-    send<QList<PostCommentModel>>(DioMethod::Get, std::move(q), std::nullopt, context, &readComments, std::move(done),
-                                  std::move(fail));
+    send(QByteArrayLiteral("GET"), std::move(q), std::nullopt, context, kComments, std::move(done), std::move(fail));
 }
 
-void PostRepository::deleteFeed(const QString& postId, QObject* context, Done<PostStatus> done, Fail fail)
+void PostRepository::deleteFeed(const QString& postId, QObject* context, Ok done, Fail fail)
 {
     const QString token = tokenText();
     if (token.isEmpty())
@@ -214,22 +246,20 @@ void PostRepository::deleteFeed(const QString& postId, QObject* context, Done<Po
         return failSoon(context, std::move(fail), QStringLiteral("帖子 id 为空"));
     corekit::LogUtils::registerSecret(token);
     ordered_json q = {{"action", "removeFeed"}, {"sid", token.toStdString()}, {"id", postId.toStdString()}};
-    send<PostStatus>(DioMethod::Get, std::move(q), std::nullopt, context,
-                     [](const ordered_json& b) { return readStatus(b, QStringLiteral("删除帖子失败")); }, std::move(done),
-                     std::move(fail));
+    act(QByteArrayLiteral("GET"), std::move(q), "删除帖子失败", context, std::move(done), std::move(fail));
 }
 
-void PostRepository::like(const QString& postId, QObject* context, Done<PostStatus> done, Fail fail)
+void PostRepository::like(const QString& postId, QObject* context, Ok done, Fail fail)
 {
     _postLikeAction(QStringLiteral("like"), postId, context, std::move(done), std::move(fail));
 }
 
-void PostRepository::unlike(const QString& postId, QObject* context, Done<PostStatus> done, Fail fail)
+void PostRepository::unlike(const QString& postId, QObject* context, Ok done, Fail fail)
 {
     _postLikeAction(QStringLiteral("unlike"), postId, context, std::move(done), std::move(fail));
 }
 
-void PostRepository::_postLikeAction(const QString& action, const QString& postId, QObject* context, Done<PostStatus> done,
+void PostRepository::_postLikeAction(const QString& action, const QString& postId, QObject* context, Ok done,
                                      Fail fail)
 {
     const QString token = tokenText();
@@ -239,9 +269,7 @@ void PostRepository::_postLikeAction(const QString& action, const QString& postI
         return failSoon(context, std::move(fail), QStringLiteral("帖子 id 为空"));
     corekit::LogUtils::registerSecret(token);
     ordered_json q = {{"action", action.toStdString()}, {"id", postId.toStdString()}, {"sid", token.toStdString()}};
-    send<PostStatus>(DioMethod::Post, std::move(q), std::nullopt, context,
-                     [](const ordered_json& b) { return readStatus(b, QStringLiteral("操作失败")); }, std::move(done),
-                     std::move(fail));
+    act(QByteArrayLiteral("POST"), std::move(q), "操作失败", context, std::move(done), std::move(fail));
 }
 
 void PostRepository::postComment(const QString& content, const QString& postId, const OptText& referId, QObject* context,
@@ -264,8 +292,7 @@ void PostRepository::postComment(const QString& content, const QString& postId, 
     if (referId && !referId->trimmed().isEmpty())
         body["refer_id"] = referId->trimmed().toStdString();
     ordered_json q = {{"action", "postComment"}, {"sid", token.toStdString()}};
-    send<PostCommentModel>(DioMethod::Post, std::move(q), std::move(body), context, &readNewComment, std::move(done),
-                           std::move(fail));
+    send(QByteArrayLiteral("POST"), std::move(q), std::move(body), context, kNewComment, std::move(done), std::move(fail));
 }
 
 } // namespace app::detail

@@ -227,7 +227,7 @@ void PostView::deletePost(const PostModel& post)
     }
     PostRepository::deleteFeed(
         id, this,
-        [this, id](const PostStatus&) {
+        [this, id] {
             m_mag->removePostById(id);
             corekit::EventBusManager::fire(PostDeletedEvent{});
             MyGlobal::showInfo(QStringLiteral("删除成功"));

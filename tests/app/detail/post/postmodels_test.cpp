@@ -1,6 +1,7 @@
 // The community records read by their conversion rules, and the reply envelopes.
 #include "app/detail/post/postmodels.h"
 #include "app/detail/post/postrepository.h"
+#include "app/core/net/servicecall.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,7 @@ TEST(PostEnvelope, SucceedsOnEitherStatus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PostStatus::fromJson(ordered_json::parse(c.json)).isSuccess(), c.ok);
+        EXPECT_EQ(app::ServiceCall::accepts(app::ServiceFamily::Posts, ordered_json::parse(c.json)), c.ok);
     }
 }
 
@@ -239,7 +240,7 @@ TEST(PostReplies, CommentAndStatusReplies)
         EXPECT_EQ(e.message(), QStringLiteral("发评论接口 data 须为对象"));
     }
     try {
-        (void)PostRepository::readStatus(ordered_json::parse(R"({"status":401})"), QStringLiteral("操作失败"));
+        PostRepository::readAction(ordered_json::parse(R"({"status":401})"), "操作失败");
         FAIL();
     } catch (const PostError& e) {
         EXPECT_EQ(e.toString(), QStringLiteral("PostApiException(code: 401, message: 操作失败)"));

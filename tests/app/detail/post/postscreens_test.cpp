@@ -200,6 +200,8 @@ class PostScreens : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Requests read the account as their session, as the app installs it.
+        Session::install(&UserInfoMag::instance());
         ASSERT_TRUE(sim.start());
         corekit::LocalStorageUtil::init(dirs.supportDir());
         qputenv("QUVIO_COMMUNITY_URL", (sim.httpBase() + QStringLiteral("/community")).toUtf8());
@@ -218,6 +220,7 @@ protected:
         SkinMgr::setSkinIndex(0);
         qunsetenv("QUVIO_COMMUNITY_URL");
         Domains::refresh();
+        Session::install(nullptr);
     }
     static void signIn()
     {

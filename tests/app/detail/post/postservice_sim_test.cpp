@@ -22,6 +22,8 @@ class PostService : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Requests read the account as their session, as the app installs it.
+        Session::install(&UserInfoMag::instance());
         ASSERT_TRUE(sim.start());
         corekit::LocalStorageUtil::init(dirs.supportDir());
         qputenv("QUVIO_COMMUNITY_URL", (sim.httpBase() + QStringLiteral("/community")).toUtf8());
@@ -35,6 +37,7 @@ protected:
         qunsetenv("QUVIO_COMMUNITY_URL");
         qunsetenv("QUVIO_COMMUNITY_SHARED_TEXT");
         Domains::refresh();
+        Session::install(nullptr);
     }
     static void signIn()
     {
@@ -488,8 +491,8 @@ TEST_F(PostService, OnlyTheOwnerDeletesAPost)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Outcome<PostStatus> out;
-        PostRepository::deleteFeed(c.id, &ctx, [&](PostStatus s) { out.value = s; }, [&](const PostError& e) { out.error = e; });
+        Outcome<bool> out;
+        PostRepository::deleteFeed(c.id, &ctx, [&] { out.value = true; }, [&](const PostError& e) { out.error = e; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return out.finished(); }, 5000));
         if (c.refusal)
             EXPECT_EQ(out.error->api->code, c.refusal);
