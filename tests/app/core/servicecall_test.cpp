@@ -74,6 +74,56 @@ const QList<Family>& families()
           {"Content-Type", E::Exact, "application/json; charset=utf-8"}},
          // Always sent: the service answers a blank one with 401.
          {{"x-token", E::Exact, ""}}},
+        // The flash feed, its filters, the reference lookup and the calendar.
+        {ServiceFamily::FlashData, app::HeaderFamily::FlashData, "", "get_channel_list", "GET", "/get_channel_list",
+         {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Token},
+          {"Content-Type", E::Exact, "application/json; charset=utf-8"}},
+         {{"x-token", E::Exact, ""}}},
+        {ServiceFamily::FlashClassify, app::HeaderFamily::FlashData, "", "/classify", "GET", "/classify",
+         {{"x-version", E::Exact, "1.0"}, {"x-app-id", E::AppId}, {"x-token", E::Absent},
+          {"Content-Type", E::Exact, "application/json; charset=utf-8"}},
+         {{"x-token", E::Absent}}},
+        {ServiceFamily::FlashClassifyHistory, app::HeaderFamily::FlashData, "", "/flash?classify=%5B12%5D&max_time=1",
+         "GET", "/flash",
+         {{"x-version", E::Exact, "1.0"}, {"x-app-id", E::AppId}, {"x-token", E::Token}},
+         {{"x-token", E::Absent}}},
+        // The extras app id on the flash data host, never a token.
+        {ServiceFamily::FlashHot, app::HeaderFamily::FlashExtras, "", "/flash/hot", "POST", "/flash/hot",
+         {{"x-version", E::Exact, "1.0"}, {"x-app-id", E::AppId}, {"x-token", E::Absent},
+          {"Content-Type", E::Exact, "application/json; charset=utf-8"}},
+         {{"x-token", E::Absent}}},
+        {ServiceFamily::FlashHotHistory, app::HeaderFamily::FlashExtras, "", "/flash?params=%7B%7D", "GET", "/flash",
+         {{"x-version", E::Exact, "1.0"}, {"x-app-id", E::AppId}, {"x-token", E::Token}},
+         {{"x-token", E::Absent}}},
+        {ServiceFamily::FlashVipDetail, app::HeaderFamily::FlashExtras, "", "get_flash_detail?flash_id=1&vip=1", "GET",
+         "/get_flash_detail",
+         {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Token}},
+         {{"x-token", E::Absent}}},
+        {ServiceFamily::FlashFilter, app::HeaderFamily::UserServices, "", "/v2/customize/flash", "POST",
+         "/v2/customize/flash",
+         {{"x-version", E::Exact, "1.0"}, {"x-app-id", E::AppId}, {"x-token", E::Token},
+          {"Content-Type", E::Exact, "application/json; charset=utf-8"}},
+         {{"x-token", E::Absent}}},
+        // The feed's files: nothing but a Content-Type.
+        {ServiceFamily::FlashFiles, app::HeaderFamily::FlashData, "/files", "/json/flash_subscription_categories.json",
+         "GET", "/files/json/flash_subscription_categories.json",
+         {{"Content-Type", E::Exact, "application/json"}, {"x-token", E::Absent}, {"x-app-id", E::Absent},
+          {"x-version", E::Absent}},
+         {{"x-token", E::Absent}}},
+        {ServiceFamily::FlashSlides, app::HeaderFamily::FlashData, "/files", "/json/index/slide_204.json", "GET",
+         "/files/json/index/slide_204.json",
+         {{"Content-Type", E::Exact, "application/json; charset=utf-8"}, {"x-token", E::Absent}, {"x-version", E::Absent}},
+         {{"x-token", E::Absent}}},
+        {ServiceFamily::Reference, app::HeaderFamily::FlashData, "", "/reference/getOne?&type=news&id=a1", "GET",
+         "/reference/getOne",
+         {{"x-version", E::Exact, "1.0.1"}, {"x-app-id", E::AppId}, {"x-token", E::Token},
+          {"Content-Type", E::Exact, "application/json; charset=utf-8"}},
+         {{"x-token", E::Exact, ""}}},
+        {ServiceFamily::Calendar, app::HeaderFamily::FlashData, "", "/get/data?date=2024-01-02&category=cj", "GET",
+         "/get/data",
+         {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Token},
+          {"Content-Type", E::Exact, "application/json; charset=utf-8"}},
+         {{"x-token", E::Exact, ""}}},
     };
     return rows;
 }
@@ -195,6 +245,25 @@ TEST_F(ServiceCallSim, EachFamilysEnvelopeAcceptsOrRefusesTheReply)
         {ServiceFamily::Bookmark, kBookmark, R"({"status":40001,"message":"folder exists"})", Outcome::Api, "folder exists"},
         // A JSON text body is read as the envelope it holds.
         {ServiceFamily::Bookmark, kBookmark, R"("{\"status\":200,\"data\":[1]}")", Outcome::Data},
+        // The flash lists: an integer 200 only.
+        {ServiceFamily::FlashData, "/get_channel_list", R"({"status":200,"data":[1]})", Outcome::Data},
+        {ServiceFamily::FlashData, "/get_channel_list", R"({"status":"200","data":[1]})", Outcome::Api},
+        {ServiceFamily::FlashData, "/get_channel_list", R"({"status":200.0,"data":[1]})", Outcome::Api},
+        {ServiceFamily::FlashData, "/get_channel_list", R"({"status":500,"message":"busy"})", Outcome::Api, "busy"},
+        {ServiceFamily::FlashData, "/get_channel_list", R"([1])", Outcome::Format},
+        {ServiceFamily::FlashClassify, "/classify", R"({"data":[]})", Outcome::Api},
+        {ServiceFamily::FlashFilter, "/v2/customize/flash", R"({"status":200,"data":{"rows":[]}})", Outcome::Data},
+        {ServiceFamily::FlashFilter, "/v2/customize/flash", R"({"status":4001,"message":"no"})", Outcome::Api, "no"},
+        // Hot labels, member details and references are read whatever their status.
+        {ServiceFamily::FlashHot, "/flash/hot", R"({"status":500,"data":[]})", Outcome::Data},
+        {ServiceFamily::FlashVipDetail, "/get_flash_detail", R"({"status":500})", Outcome::Data},
+        {ServiceFamily::Reference, "/reference/getOne", R"({"status":500})", Outcome::Data},
+        // The calendar: an integer status must be 200; without one the HTTP status said so.
+        {ServiceFamily::Calendar, "/get/data", R"({"status":200,"data":[]})", Outcome::Data},
+        {ServiceFamily::Calendar, "/get/data", R"({"status":500,"message":"维护中"})", Outcome::Api, "维护中"},
+        {ServiceFamily::Calendar, "/get/data", R"({"data":[]})", Outcome::Data},
+        {ServiceFamily::Calendar, "/get/data", R"({"status":"500","data":[]})", Outcome::Data},
+        {ServiceFamily::Calendar, "/get/data", R"([1])", Outcome::Format},
     };
     session.setToken(QStringLiteral("tok"));
     for (const Row& r : rows) {
