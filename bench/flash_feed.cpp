@@ -40,11 +40,11 @@ namespace {
 struct NoRest : app::NewsRestSource {
     void requestNewsChannelList(QObject*, Reply reply) override
     {
-        reply(ordered_json::parse(R"({"status":200,"data":[{"id":-8200,"real_channels":[1,5]}]})"));
+        reply(app::FlashReply::of(app::ServiceFamily::FlashData, ordered_json::parse(R"({"status":200,"data":[{"id":-8200,"real_channels":[1,5]}]})")));
     }
     void requestNewsClassify(QObject*, Reply reply) override
     {
-        reply(ordered_json::parse(R"({"status":200,"data":[]})"));
+        reply(app::FlashReply::of(app::ServiceFamily::FlashClassify, ordered_json::parse(R"({"status":200,"data":[]})")));
     }
 };
 

@@ -23,11 +23,14 @@ const QString kKey = QStringLiteral("1879048192.-1431655766");
 struct CannedRest : app::NewsRestSource {
     void requestNewsChannelList(QObject*, Reply reply) override
     {
-        reply(ordered_json::parse(R"({"status":200,"data":[{"id":-8200,"real_channels":[1,5]}]})"));
+        reply(app::FlashReply::of(app::ServiceFamily::FlashData,
+                                  ordered_json::parse(R"({"status":200,"data":[{"id":-8200,"real_channels":[1,5]}]})")));
     }
     void requestNewsClassify(QObject*, Reply reply) override
     {
-        reply(ordered_json::parse(R"({"status":200,"data":[{"name":"外汇","id":3,"isNew":false,"child":[{"id":12,"name":"欧元"}]}]})"));
+        reply(app::FlashReply::of(
+            app::ServiceFamily::FlashClassify,
+            ordered_json::parse(R"({"status":200,"data":[{"name":"外汇","id":3,"isNew":false,"child":[{"id":12,"name":"欧元"}]}]})")));
     }
 };
 

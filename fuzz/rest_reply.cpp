@@ -16,8 +16,8 @@ namespace {
 
 struct OneReply : app::NewsRestSource {
     ordered_json body;
-    void requestNewsChannelList(QObject*, Reply reply) override { reply(body); }
-    void requestNewsClassify(QObject*, Reply reply) override { reply(body); }
+    void requestNewsChannelList(QObject*, Reply reply) override { reply(app::FlashReply::of(app::ServiceFamily::FlashData, body)); }
+    void requestNewsClassify(QObject*, Reply reply) override { reply(app::FlashReply::of(app::ServiceFamily::FlashClassify, body)); }
 };
 
 void readRecords(const ordered_json& body)

@@ -280,40 +280,35 @@ void CalendarHoMag::_sendRequestRiliHoliday(const QString& date)
         m_requesting = false;
         _onDayDataReady(date, QStringLiteral("http"));
     };
-    CalendarHttp::get(
-        url, this,
-        [this, date, finish, generation](int status, const QString& body) {
-            if (generation != m_generation)
-                return;
-            const corekit::JsonParseResult parsed = corekit::parseJsonText(body.toUtf8(), corekit::JsonLimits::network());
-            if (!parsed.ok() || !parsed.value.is_object()) {
-                LogUtils::e(QStringLiteral("解析 HTTP 响应失败: date=") + date + QStringLiteral(", error=")
-                            + (parsed.ok() ? QStringLiteral("the body is not a JSON object") : parsed.errorText));
-                finish();
-                return;
-            }
-            const ordered_json& j = parsed.value;
-            const auto st = j.find("status");
-            const int code = st != j.end() && st->is_number_integer() ? st->get<int>() : status;
-            if (code != 200) {
-                corekit::Console::out(QStringLiteral("iStatus: ") + QString::number(code));
-                const auto msg = j.find("message");
-                MyGlobal::showError(msg != j.end() && msg->is_string() ? QString::fromStdString(msg->get<std::string>())
-                                                                        : QStringLiteral("超时...."));
-                finish();
-                return;
-            }
-            const auto data = j.find("data");
-            if (data == j.end() || !data->is_array()) {
-                LogUtils::e(QStringLiteral("解析 HTTP 响应失败: date=") + date + QStringLiteral(", error=\"data\" is not an array"));
-                finish();
-                return;
-            }
-            fill(*data);
-            corekit::Console::out(QStringLiteral("日历假期条数:") + QString::number(_holidayList.size()));
+    auto current = [this, generation] { return generation == m_generation; };
+    CalendarHttp::Handlers h;
+    h.data = [this, date, finish, current](const ordered_json& data) {
+        if (!current())
+            return;
+        if (!data.is_array()) {
+            LogUtils::e(QStringLiteral("解析 HTTP 响应失败: date=") + date + QStringLiteral(", error=\"data\" is not an array"));
             finish();
-        },
-        finish);
+            return;
+        }
+        fill(data);
+        corekit::Console::out(QStringLiteral("日历假期条数:") + QString::number(_holidayList.size()));
+        finish();
+    };
+    h.refused = [finish, current](int code, const std::optional<QString>& message) {
+        if (!current())
+            return;
+        corekit::Console::out(QStringLiteral("iStatus: ") + QString::number(code));
+        MyGlobal::showError(message ? *message : QStringLiteral("超时...."));
+        finish();
+    };
+    h.broken = [date, finish, current](const QString& error) {
+        if (!current())
+            return;
+        LogUtils::e(QStringLiteral("解析 HTTP 响应失败: date=") + date + QStringLiteral(", error=") + error);
+        finish();
+    };
+    h.failed = finish;
+    CalendarHttp::get(url, this, std::move(h));
 }
 
 void CalendarHoMag::_onDayDataReady(const QString& text, const QString& source)

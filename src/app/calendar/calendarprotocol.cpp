@@ -1,9 +1,13 @@
 #include "app/calendar/calendarprotocol.h"
 
 #include "app/core/net/diohttps.h"
-#include "app/core/net/serviceconfig.h"
+#include "app/core/net/servicecall.h"
+#include "corekit/jsonfields.h"
+#include "corekit/net/neterror.h"
 #include "corekit/logutils.h"
 #include "corekit/zinflate.h"
+
+#include <memory>
 
 namespace app {
 
@@ -125,13 +129,54 @@ QString CalendarHttp::url(const QString& path, const QString& dateKey)
     return ServiceConfig::url(ServiceHost::Calendar, path) + QStringLiteral("date=") + dateKey + QStringLiteral("&category=cj");
 }
 
-void CalendarHttp::get(const QString& url, QObject* context, Reply reply, std::function<void()> failed)
+void CalendarHttp::get(const QString& url, QObject* context, Handlers h)
 {
-    // Built per request, so the token of this moment goes out (none after sign-out).
-    NetClient::GetWithHeader(
-        url, QStringLiteral("101"), HttpHeaders::myHttpHeaders(), context,
-        [reply = std::move(reply)](const QString&, const NetClient::Reply& r) { reply(r.statusCode, r.body); },
-        std::move(failed));
+    auto handlers = std::make_shared<Handlers>(std::move(h));
+    ServiceCall::send(
+        {ServiceFamily::Calendar, "GET", url}, context,
+        [handlers](const ordered_json& data) {
+            if (handlers->data)
+                handlers->data(data);
+        },
+        [handlers, url](const std::exception_ptr& e) {
+            auto refused = [&](int code, std::optional<QString> message) {
+                if (handlers->refused)
+                    handlers->refused(code, message);
+            };
+            auto broken = [&](const QString& error) {
+                if (handlers->broken)
+                    handlers->broken(error);
+            };
+            try {
+                std::rethrow_exception(e);
+            } catch (const corekit::ApiError& a) {
+                refused(a.code(), a.message().isEmpty() ? std::nullopt : std::optional<QString>(a.message()));
+            } catch (const corekit::NetError& n) {
+                const corekit::TransferResult& r = n.transfer();
+                if (!r.hasReply) {
+                    reportLostReply(url, r);
+                    if (handlers->failed)
+                        handlers->failed();
+                    return;
+                }
+                // A refused HTTP status: its body still says why.
+                const corekit::JsonParseResult parsed = corekit::parseJsonText(r.body, corekit::JsonLimits::network());
+                if (!parsed.ok() || !parsed.value.is_object()) {
+                    broken(parsed.ok() ? QStringLiteral("the body is not a JSON object") : parsed.errorText);
+                    return;
+                }
+                try {
+                    (void)ServiceCall::dataOf(ServiceFamily::Calendar, parsed.value);
+                } catch (const corekit::ApiError& a) {
+                    refused(a.code(), a.message().isEmpty() ? std::nullopt : std::optional<QString>(a.message()));
+                    return;
+                }
+                // Its own status said nothing against it: the HTTP status is the answer.
+                refused(r.status, corekit::jsonfield::stringOf(parsed.value, "message"));
+            } catch (const std::exception& f) {
+                broken(QString::fromUtf8(f.what()));
+            }
+        });
 }
 
 } // namespace app

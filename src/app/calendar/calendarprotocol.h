@@ -62,12 +62,17 @@ struct CalendarPayload {
 [[nodiscard]] QString calendarJsonKeys(const ordered_json& v);
 
 // One calendar GET: the calendar host + path ("/get/data?") + "date=" + key + "&category=cj",
-// with the flash-data headers of this moment. `reply` gets every status; `failed` runs
-// when no reply came (time-out, network error).
+// with the calendar family's headers of this moment. Exactly one handler runs.
 struct CalendarHttp {
-    using Reply = std::function<void(int status, const QString& body)>;
+    struct Handlers {
+        std::function<void(const ordered_json& data)> data; // served: the reply's "data"
+        // Not served: its integer status, else the HTTP status, and its message when it has one.
+        std::function<void(int code, const std::optional<QString>& message)> refused;
+        std::function<void(const QString& error)> broken; // the reply is not a JSON object
+        std::function<void()> failed;                     // no reply (time-out, network error)
+    };
     [[nodiscard]] static QString url(const QString& path, const QString& dateKey);
-    static void get(const QString& url, QObject* context, Reply reply, std::function<void()> failed);
+    static void get(const QString& url, QObject* context, Handlers handlers);
 };
 
 } // namespace app

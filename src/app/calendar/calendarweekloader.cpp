@@ -220,48 +220,42 @@ void CalendarWeekLoader::httpDay(const QString& date, bool notify, std::function
             done(ok);
     };
     const int generation = m_generation;
-    CalendarHttp::get(
-        CalendarHttp::url(tx.httpPath, date), this,
-        [this, date, finish, generation](int status, const QString& body) {
-            if (generation != m_generation)
-                return;
-            const Texts& tx = texts();
-            const corekit::JsonParseResult parsed = corekit::parseJsonText(body.toUtf8(), corekit::JsonLimits::network());
-            if (!parsed.ok() || !parsed.value.is_object()) {
-                LogUtils::e(QStringLiteral("解析 HTTP 响应失败: date=") + date + QStringLiteral(", error=")
-                            + (parsed.ok() ? QStringLiteral("the body is not a JSON object") : parsed.errorText));
-                finish(false);
-                return;
-            }
-            const ordered_json& j = parsed.value;
-            const auto st = j.find("status");
-            const int code = st != j.end() && st->is_number_integer() ? st->get<int>() : status;
-            if (code != 200) {
-                LogUtils::e(tx.httpStatus.arg(date).arg(code));
-                const auto msg = j.find("message");
-                if (msg != j.end() && msg->is_string()) {
-                    const QString text = QString::fromStdString(msg->get<std::string>());
-                    LogUtils::e(QStringLiteral("错误信息: ") + text);
-                    MyGlobal::showError(text);
-                } else {
-                    MyGlobal::showError(QStringLiteral("超时...."));
-                }
-                finish(false);
-                return;
-            }
-            const auto data = j.find("data");
-            if (data == j.end() || !data->is_array()) {
-                LogUtils::e(QStringLiteral("解析 HTTP 响应失败: date=") + date + QStringLiteral(", error=\"data\" is not an array"));
-                finish(false);
-                return;
-            }
-            onHttpDayFilled(date, fillDay(date, *data));
-            finish(true);
-        },
-        [this, finish, generation] {
-            if (generation == m_generation)
-                finish(false);
-        });
+    auto current = [this, generation] { return generation == m_generation; };
+    CalendarHttp::Handlers h;
+    h.data = [this, date, finish, current](const ordered_json& data) {
+        if (!current())
+            return;
+        if (!data.is_array()) {
+            LogUtils::e(QStringLiteral("解析 HTTP 响应失败: date=") + date + QStringLiteral(", error=\"data\" is not an array"));
+            finish(false);
+            return;
+        }
+        onHttpDayFilled(date, fillDay(date, data));
+        finish(true);
+    };
+    h.refused = [this, date, finish, current](int code, const std::optional<QString>& message) {
+        if (!current())
+            return;
+        LogUtils::e(texts().httpStatus.arg(date).arg(code));
+        if (message) {
+            LogUtils::e(QStringLiteral("错误信息: ") + *message);
+            MyGlobal::showError(*message);
+        } else {
+            MyGlobal::showError(QStringLiteral("超时...."));
+        }
+        finish(false);
+    };
+    h.broken = [date, finish, current](const QString& error) {
+        if (!current())
+            return;
+        LogUtils::e(QStringLiteral("解析 HTTP 响应失败: date=") + date + QStringLiteral(", error=") + error);
+        finish(false);
+    };
+    h.failed = [finish, current] {
+        if (current())
+            finish(false);
+    };
+    CalendarHttp::get(CalendarHttp::url(tx.httpPath, date), this, std::move(h));
 }
 
 void CalendarWeekLoader::httpWeek(const QStringList& dates, std::function<void(bool)> done)

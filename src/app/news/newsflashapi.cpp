@@ -1,7 +1,7 @@
 #include "app/news/newsflashapi.h"
 
 #include "app/core/net/diohttps.h"
-#include "app/core/net/serviceconfig.h"
+#include "app/core/net/servicecall.h"
 #include "app/news/modelutiles.h"
 
 #include <QUrl>
@@ -11,31 +11,14 @@
 namespace app {
 namespace {
 
-constexpr HeaderFamily kFlashList = HeaderFamily::FlashData;
-constexpr HeaderFamily kFlashHot = HeaderFamily::FlashExtras;
-
-DioOptions withHeaders(corekit::HeaderMap headers)
+// A request of the feed through DioHttps (its toasts for a failed transfer), answered as one
+// reply: the envelope's data or the failure.
+void ask(ServiceRequest request, QObject* context, NewsRestSource::Reply reply)
 {
-    DioOptions o;
-    o.headers = std::move(headers);
-    return o;
-}
-
-// Content-Type first, then x-version, x-app-id and (when wanted) x-token.
-corekit::HeaderMap familyHeaders(HeaderFamily family, const char* version, bool withToken)
-{
-    return HttpHeaders::family(family, QString::fromLatin1(version), withToken, true);
-}
-
-void getObject(const QString& url, corekit::HeaderMap headers, QObject* context, NewsRestSource::Reply reply)
-{
-    DioHttps::instance().request(url, DioMethod::Get, withHeaders(std::move(headers)), context,
-                                 [reply = std::move(reply)](std::optional<ordered_json> body) {
-                                     if (body && body->is_object())
-                                         reply(std::move(body));
-                                     else
-                                         reply(std::nullopt);
-                                 });
+    auto shared = std::make_shared<NewsRestSource::Reply>(std::move(reply));
+    DioHttps::instance().call(
+        std::move(request), context, [shared](const ordered_json& data) { (*shared)(FlashReply{data, {}}); },
+        [shared](const std::exception_ptr& e) { (*shared)(FlashReply::failed(e)); });
 }
 
 QString encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
@@ -50,14 +33,12 @@ NewsFlashApi& NewsFlashApi::instance()
 
 void NewsFlashApi::requestNewsChannelList(QObject* context, Reply reply)
 {
-    getObject(ServiceConfig::url(ServiceHost::FlashData, QStringLiteral("get_channel_list")),
-              HttpHeaders::myHttpHeaders(), context, std::move(reply));
+    ask({ServiceFamily::FlashData, "GET", QStringLiteral("get_channel_list")}, context, std::move(reply));
 }
 
 void NewsFlashApi::requestNewsClassify(QObject* context, Reply reply)
 {
-    getObject(ServiceConfig::url(ServiceHost::FlashData, QStringLiteral("/classify")),
-              familyHeaders(kFlashList, "1.0", false), context, std::move(reply));
+    ask({ServiceFamily::FlashClassify, "GET", QStringLiteral("/classify")}, context, std::move(reply));
 }
 
 void NewsFlashApi::reqFlashHotIdList(const QStringList& ids, QObject* context, HotReply reply)
@@ -65,16 +46,14 @@ void NewsFlashApi::reqFlashHotIdList(const QStringList& ids, QObject* context, H
     ordered_json list = ordered_json::array();
     for (const QString& id : ids)
         list.push_back(id.toStdString());
-    DioOptions options = withHeaders(familyHeaders(kFlashHot, "1.0", false));
-    options.data = ordered_json{{"ids", std::move(list)}};
-    DioHttps::instance().request(
-        ServiceConfig::url(ServiceHost::FlashData, QStringLiteral("/flash/hot")), DioMethod::Post, std::move(options),
-        context, [reply = std::move(reply)](std::optional<ordered_json> body) {
-            if (!body) {
-                reply(QList<ordered_json>{});
-                return;
-            }
-            const ordered_json* data = body->is_object() && body->contains("data") ? &(*body)["data"] : nullptr;
+    auto shared = std::make_shared<HotReply>(std::move(reply));
+    DioHttps::instance().call(
+        {ServiceFamily::FlashHot, "POST", QStringLiteral("/flash/hot"), ordered_json::object(),
+         ordered_json{{"ids", std::move(list)}}},
+        context,
+        [shared](const ordered_json& body) {
+            const HotReply& reply = *shared;
+            const ordered_json* data = body.is_object() && body.contains("data") ? &body["data"] : nullptr;
             if (!data || !data->is_array()) {
                 reply(std::nullopt);
                 return;
@@ -87,7 +66,8 @@ void NewsFlashApi::reqFlashHotIdList(const QStringList& ids, QObject* context, H
                 out.append(std::move(pair));
             }
             reply(std::move(out));
-        });
+        },
+        [shared](const std::exception_ptr&) { (*shared)(QList<ordered_json>{}); });
 }
 
 ordered_json NewsFlashApi::hotHistoryParams(qint64 categoryId, const std::vector<qint64>& acceptIds,
@@ -112,9 +92,9 @@ void NewsFlashApi::requestHotFlashHistory(qint64 categoryId, const std::vector<q
                                           const QString& key, QObject* context, Reply reply)
 {
     const ordered_json params = hotHistoryParams(categoryId, acceptIds, hotLevels, mainId, time, key);
-    const QString url = ServiceConfig::url(ServiceHost::FlashExtras, QStringLiteral("/flash")) +
-                        QStringLiteral("?params=") + encoded(QString::fromUtf8(corekit::dumpJson(params)));
-    getObject(url, familyHeaders(kFlashHot, "1.0", true), context, std::move(reply));
+    ask({ServiceFamily::FlashHotHistory, "GET",
+         QStringLiteral("/flash?params=") + encoded(QString::fromUtf8(corekit::dumpJson(params)))},
+        context, std::move(reply));
 }
 
 QString NewsFlashApi::quvioFlashListUrl(const QString& key, const QString& maxTime, qint64 mainId,
@@ -126,15 +106,14 @@ QString NewsFlashApi::quvioFlashListUrl(const QString& key, const QString& maxTi
     q.addQueryItem(QStringLiteral("speaker"), speaker);
     if (vip)
         q.addQueryItem(QStringLiteral("vip"), QStringLiteral("1"));
-    return ServiceConfig::url(ServiceHost::FlashData, QStringLiteral("get_flash_list")) + QLatin1Char('?')
-        + q.toString(QUrl::FullyEncoded);
+    return QStringLiteral("get_flash_list?") + q.toString(QUrl::FullyEncoded);
 }
 
 void NewsFlashApi::requestQuvioFlashList(const QString& key, const QString& maxTime, qint64 mainId,
                                          const QString& speaker, bool vip, QObject* context, Reply reply)
 {
-    getObject(quvioFlashListUrl(key, maxTime, mainId, speaker, vip), HttpHeaders::myHttpHeaders(), context,
-              std::move(reply));
+    ask({ServiceFamily::FlashData, "GET", quvioFlashListUrl(key, maxTime, mainId, speaker, vip)}, context,
+        std::move(reply));
 }
 
 void NewsFlashApi::requestClassifyHistory(qint64 categoryId, const QString& key, const QString& maxTime,
@@ -143,9 +122,8 @@ void NewsFlashApi::requestClassifyHistory(qint64 categoryId, const QString& key,
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("classify"), QStringLiteral("[%1]").arg(categoryId));
     q.addQueryItem(key, maxTime);
-    getObject(ServiceConfig::url(ServiceHost::FlashData, QStringLiteral("/flash")) + QLatin1Char('?')
-                  + q.toString(QUrl::FullyEncoded),
-              familyHeaders(kFlashList, "1.0", true), context, std::move(reply));
+    ask({ServiceFamily::FlashClassifyHistory, "GET", QStringLiteral("/flash?") + q.toString(QUrl::FullyEncoded)},
+        context, std::move(reply));
 }
 
 void NewsFlashApi::requestVipDetail(const QStringList& ids, QObject* context, ListReply reply)
@@ -162,20 +140,20 @@ void NewsFlashApi::requestVipDetail(const QStringList& ids, QObject* context, Li
     auto pending = std::make_shared<Pending>();
     pending->left = int(ids.size());
     pending->reply = std::move(reply);
-    const QString base = ServiceConfig::url(ServiceHost::FlashData, QStringLiteral("get_flash_detail")) +
-                         QStringLiteral("?flash_id=");
+    auto arrived = [pending](const ordered_json* body) {
+        if (body && body->is_object()) {
+            const auto it = body->find("data");
+            if (it != body->end() && it->is_object())
+                pending->result.append(*it);
+        }
+        if (--pending->left == 0)
+            pending->reply(std::move(pending->result));
+    };
     for (const QString& id : ids) {
-        DioHttps::instance().request(base + encoded(id) + QStringLiteral("&vip=1"), DioMethod::Get,
-                                     withHeaders(familyHeaders(kFlashHot, "1.0.0", true)), context,
-                                     [pending](std::optional<ordered_json> body) {
-                                         if (body && body->is_object()) {
-                                             const auto it = body->find("data");
-                                             if (it != body->end() && it->is_object())
-                                                 pending->result.append(*it);
-                                         }
-                                         if (--pending->left == 0)
-                                             pending->reply(std::move(pending->result));
-                                     });
+        DioHttps::instance().call(
+            {ServiceFamily::FlashVipDetail, "GET", QStringLiteral("get_flash_detail?flash_id=") + encoded(id) + QStringLiteral("&vip=1")},
+            context, [arrived](const ordered_json& body) { arrived(&body); },
+            [arrived](const std::exception_ptr&) { arrived(nullptr); });
     }
 }
 

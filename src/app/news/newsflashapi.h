@@ -14,10 +14,8 @@
 
 namespace app {
 
-// The feed's flash REST calls over DioHttps. The hosts are the flash data family's base
-// address (flash API and classify service) and the flash extras one (hot-history endpoint);
-// the flash-hot calls use the flash extras application id. Replies arrive bound to the
-// given context; DioHttps has already shown its toasts for a failure.
+// The feed's flash REST calls, each of its service family, over DioHttps. Replies arrive
+// bound to the given context; DioHttps has already shown its toasts for a failed transfer.
 class NewsFlashApi : public NewsRestSource {
 public:
     using ListReply = std::function<void(QList<ordered_json>)>;
@@ -26,9 +24,9 @@ public:
 
     static NewsFlashApi& instance();
 
-    // GET "get_channel_list" with myHttpHeaders; the reply when it is an object.
+    // GET "get_channel_list": the channels, or the failure.
     void requestNewsChannelList(QObject* context, Reply reply) override;
-    // GET "/classify", flash-list app id, x-version "1.0", no token.
+    // GET "/classify" (no token): the groups, or the failure.
     void requestNewsClassify(QObject* context, Reply reply) override;
 
     // POST "/flash/hot" {"ids": [...]}: the {"id", "hot"} pairs in order; no reply gives an
@@ -42,13 +40,14 @@ public:
     // arrive, failed ones left out. An empty list answers at once without a request.
     virtual void requestVipDetail(const QStringList& ids, QObject* context, ListReply reply);
 
-    // GET "get_flash_list" (the brand list) with myHttpHeaders built for this request.
+    // GET "get_flash_list" (the brand list), the token of this moment.
     virtual void requestQuvioFlashList(const QString& key, const QString& maxTime, qint64 mainId, const QString& speaker,
                                        bool vip, QObject* context, Reply reply);
     // GET "/flash" with "classify" = "[id]" and the paging key (the classify history).
     virtual void requestClassifyHistory(qint64 categoryId, const QString& key, const QString& maxTime, QObject* context,
                                         Reply reply);
-    // "get_flash_list?<key>=..&channel=..&speaker=..[&vip=1]", the max time percent-encoded.
+    // "get_flash_list?<key>=..&channel=..&speaker=..[&vip=1]" (after the family's address), the
+    // max time percent-encoded.
     [[nodiscard]] static QString quvioFlashListUrl(const QString& key, const QString& maxTime, qint64 mainId,
                                                    const QString& speaker, bool vip);
 

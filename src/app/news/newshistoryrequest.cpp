@@ -153,7 +153,7 @@ void NewsHistoryRequest::requestOther(const QString& key, const QDateTime& reqTi
         const bool plus = isPlusMember();
         // The request time holds the Beijing reading; the category's items hold instants.
         const QDateTime askedAt = reqTime.addSecs(-8 * 3600);
-        auto onReply = [=, this](std::optional<ordered_json> reply) {
+        auto onReply = [=, this](FlashReply reply) {
             handlePage(std::move(reply), floor, category, bIsClean, isMain, plus, askedAt);
         };
         if (isMain && plus) {
@@ -169,25 +169,24 @@ void NewsHistoryRequest::requestOther(const QString& key, const QDateTime& reqTi
     });
 }
 
-void NewsHistoryRequest::handlePage(std::optional<ordered_json> reply, const QDateTime& floor, NewsCategoryPtr category,
+void NewsHistoryRequest::handlePage(FlashReply reply, const QDateTime& floor, NewsCategoryPtr category,
                                     bool bIsClean, bool isMain, bool plus, const QDateTime& askedAt)
 {
     const qint64 id = category->id;
-    if (!reply || !reply->is_object()) {
-        LogUtils::i(QStringLiteral("[FlashHistory] response null id=%1").arg(id));
-        return;
-    }
-    const ordered_json* status = member(*reply, "status");
-    if (!status || !status->is_number_integer() || status->get<qint64>() != 200) {
-        LogUtils::i(QStringLiteral("[FlashHistory] http status=%1 id=%2")
-                        .arg(status ? QString::fromUtf8(corekit::dumpJson(*status)) : QStringLiteral("null"))
-                        .arg(id));
-        showTimeout();
+    if (!reply.ok()) {
+        if (const std::optional<int> status = reply.refusedStatus()) {
+            LogUtils::i(QStringLiteral("[FlashHistory] http status=%1 id=%2")
+                            .arg(*status == -1 ? QStringLiteral("null") : QString::number(*status))
+                            .arg(id));
+            showTimeout();
+        } else {
+            LogUtils::i(QStringLiteral("[FlashHistory] response null id=%1").arg(id));
+        }
         return;
     }
     QList<ordered_json> rows;
     std::optional<qint64> filteredCount;
-    const ordered_json* data = member(*reply, "data");
+    const ordered_json* data = &reply.data;
     if (data && data->is_object()) {
         if (const ordered_json* r = member(*data, "rows"); r && r->is_array())
             for (const ordered_json& e : *r)
@@ -252,17 +251,15 @@ void NewsHistoryRequest::requestHot(const QString& key, const QDateTime& reqTime
         const QDateTime instant = reqTime.addSecs(-8 * 3600);
         NewsFlashApi::instance().requestHotFlashHistory(
             category->id, accept, m_hotSelected(), m_mainId(), instant, key, this,
-            [=, this](std::optional<ordered_json> reply) {
-                if (!reply)
-                    return;
-                const ordered_json* status = member(*reply, "status");
-                if (!status || !status->is_number_integer() || status->get<qint64>() != 200) {
-                    showTimeout();
+            [=, this](const FlashReply& reply) {
+                if (!reply.ok()) {
+                    if (reply.refusedStatus())
+                        showTimeout();
                     return;
                 }
                 QList<ordered_json> rows;
-                if (const ordered_json* data = member(*reply, "data"); data && data->is_array())
-                    for (const ordered_json& e : *data)
+                if (reply.data.is_array())
+                    for (const ordered_json& e : reply.data)
                         rows << e;
                 analyzeHistoryDate(rows, floor, category, bIsClean, false, true, instant);
             });

@@ -13,6 +13,8 @@
 
 namespace app {
 
+struct FlashReply;
+
 // Pages a category back through history and owns the feed's one request limit (15 in any
 // 60 s, with a warning beyond it).
 class NewsHistoryRequest : public QObject {
@@ -59,7 +61,7 @@ private:
                       bool bIsClean);
     void requestHot(const QString& key, const QDateTime& reqTime, const QDateTime& floor, NewsCategoryPtr category,
                     bool bIsClean);
-    void handlePage(std::optional<ordered_json> reply, const QDateTime& floor, NewsCategoryPtr category, bool bIsClean,
+    void handlePage(FlashReply reply, const QDateTime& floor, NewsCategoryPtr category, bool bIsClean,
                     bool isMain, bool plus, const QDateTime& askedAt);
 
     std::function<QStringList()> m_hotSelected;

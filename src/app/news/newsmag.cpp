@@ -11,6 +11,7 @@
 #include "corekit/jsontext.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
+#include "corekit/net/neterror.h"
 #include "corekit/notifycenter.h"
 #include "corekit/toastsink.h"
 
@@ -26,12 +27,12 @@ using corekit::LogUtils;
 
 void NewsRestSource::requestNewsChannelList(QObject* context, Reply reply)
 {
-    QTimer::singleShot(0, context, [reply] { reply(std::nullopt); });
+    QTimer::singleShot(0, context, [reply] { reply(FlashReply::of(ServiceFamily::FlashData, std::nullopt)); });
 }
 
 void NewsRestSource::requestNewsClassify(QObject* context, Reply reply)
 {
-    QTimer::singleShot(0, context, [reply] { reply(std::nullopt); });
+    QTimer::singleShot(0, context, [reply] { reply(FlashReply::of(ServiceFamily::FlashData, std::nullopt)); });
 }
 
 namespace {
@@ -107,24 +108,64 @@ namespace {
 const QString kStoredChannelList = QString::fromLatin1(NewsMag::kStoredChannelListKey);
 const QString kStoredClassify = QString::fromLatin1(NewsMag::kStoredClassifyKey);
 
-bool answered(const std::optional<ordered_json>& reply)
-{
-    if (!reply || !reply->is_object())
-        return false;
-    const ordered_json* status = member(*reply, "status");
-    return status && status->is_number_integer() && status->get<qint64>() == 200;
-}
-
 // The last good reply, while nothing is built yet: it carries a start the service fails.
-std::optional<ordered_json> storedReply(const QString& key)
+std::optional<FlashReply> storedReply(ServiceFamily family, const QString& key)
 {
     std::optional<ordered_json> stored = corekit::LocalStorageUtil::getMap(key);
-    if (!answered(stored))
+    if (!stored || !ServiceCall::accepts(family, *stored))
         return std::nullopt;
     LogUtils::i(QStringLiteral("[NewsMag] service reply unavailable, starting from the stored ") + key);
-    return stored;
+    return FlashReply::of(family, stored);
+}
+
+// A good reply as it is kept for a later start.
+ordered_json storedCopy(const ordered_json& data) { return ordered_json{{"status", 200}, {"data", data}}; }
+
+// A reply that never came (DioHttps has told the user) or came broken is "empty"; a refused
+// status is the service's "timeout".
+bool lost(const FlashReply& r)
+{
+    if (r.ok())
+        return false;
+    try {
+        std::rethrow_exception(r.failure);
+    } catch (const corekit::ApiError&) {
+        return false;
+    } catch (...) {
+        return true;
+    }
+}
+// The refused status as the build's reason tells it.
+ordered_json codeOf(const FlashReply& r)
+{
+    const std::optional<int> code = r.refusedStatus();
+    return code && *code != -1 ? ordered_json(*code) : ordered_json(nullptr);
 }
 } // namespace
+
+FlashReply FlashReply::of(ServiceFamily family, const std::optional<ordered_json>& body)
+{
+    if (!body)
+        return failed(std::make_exception_ptr(corekit::NetError(-1, QStringLiteral("no reply"), std::nullopt)));
+    try {
+        return {ServiceCall::dataOf(family, *body), {}};
+    } catch (...) {
+        return failed(std::current_exception());
+    }
+}
+
+std::optional<int> FlashReply::refusedStatus() const
+{
+    if (!failure)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const corekit::ApiError& e) {
+        return e.code();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 void NewsMag::setNavRetryTiming(int firstMs, int maxMs)
 {
@@ -148,19 +189,19 @@ void NewsMag::onNavRetry()
     // Built from stored replies: fetch both again and keep them for the next start; the
     // categories on screen stay as built.
     NewsRestSource& rest = m_rest ? *m_rest : defaultRest();
-    rest.requestNewsChannelList(this, [this](std::optional<ordered_json> channels) {
-        if (!answered(channels)) {
+    rest.requestNewsChannelList(this, [this](FlashReply channels) {
+        if (!channels.ok()) {
             scheduleNavRetry(true);
             return;
         }
         NewsRestSource& rest = m_rest ? *m_rest : defaultRest();
-        rest.requestNewsClassify(this, [this, channels = std::move(channels)](std::optional<ordered_json> classify) {
-            if (!answered(classify)) {
+        rest.requestNewsClassify(this, [this, channels = std::move(channels)](FlashReply classify) {
+            if (!classify.ok()) {
                 scheduleNavRetry(true);
                 return;
             }
-            corekit::LocalStorageUtil::setData(kStoredChannelList, *channels);
-            corekit::LocalStorageUtil::setData(kStoredClassify, *classify);
+            corekit::LocalStorageUtil::setData(kStoredChannelList, storedCopy(channels.data));
+            corekit::LocalStorageUtil::setData(kStoredClassify, storedCopy(classify.data));
             m_navFailures = 0;
             m_navFromStored = false;
             LogUtils::i(QStringLiteral("[NewsMag] stored channel list refreshed"));
@@ -185,46 +226,46 @@ void NewsMag::requestNewsNavBar(std::function<void(const ordered_json&)> callbac
             callback(r);
     };
     NewsRestSource& rest = m_rest ? *m_rest : defaultRest();
-    rest.requestNewsChannelList(this, [this, done, callback](std::optional<ordered_json> reply) {
+    rest.requestNewsChannelList(this, [this, done, callback](FlashReply reply) {
         const bool starting = m_categoryList.isEmpty();
-        if (answered(reply)) {
-            m_channelListReply = *reply;
-        } else if (std::optional<ordered_json> stored = starting ? storedReply(kStoredChannelList) : std::nullopt) {
-            reply = std::move(stored);
+        if (reply.ok()) {
+            m_channelListReply = reply.data;
+        } else if (std::optional<FlashReply> stored =
+                       starting ? storedReply(ServiceFamily::FlashData, kStoredChannelList) : std::nullopt) {
+            reply = std::move(*stored);
             m_channelListReply.reset();
             m_navFromStored = true;
         }
-        if (!reply || !reply->is_object()) {
+        if (lost(reply)) {
             LogUtils::e(QStringLiteral("requestNewsNavBar 返回为空响应"));
             done(reason("nav", "null_response"));
             return;
         }
+        if (!reply.ok()) {
+            corekit::ToastSink::show(corekit::ToastKind::Error, QStringLiteral("超时...."));
+            ordered_json r = reason("nav", "http_status");
+            r["code"] = codeOf(reply);
+            done(r);
+            return;
+        }
         try {
-            const ordered_json* status = member(*reply, "status");
-            if (status && status->is_number_integer() && status->get<qint64>() == 200) {
-                const ordered_json* data = member(*reply, "data");
-                if (!data || !data->is_array())
-                    throw corekit::jsonfield::FormatError("channel list without a \"data\" array");
-                if (!data->empty()) {
-                    const ordered_json& first = data->at(0);
-                    const ordered_json* id = member(first, "id");
-                    if (!id || !id->is_number_integer())
-                        throw corekit::jsonfield::FormatError("channel without an integer \"id\"");
-                    m_mainId = id->get<qint64>();
-                    if (const ordered_json* real = member(first, "real_channels"); real && real->is_array()) {
-                        m_mainChannelIds->clear();
-                        for (const ordered_json& c : *real)
-                            if (c.is_number_integer())
-                                m_mainChannelIds->push_back(c.get<qint64>());
-                    }
+            const ordered_json& data = reply.data;
+            if (!data.is_array())
+                throw corekit::jsonfield::FormatError("channel list without a \"data\" array");
+            if (!data.empty()) {
+                const ordered_json& first = data.at(0);
+                const ordered_json* id = member(first, "id");
+                if (!id || !id->is_number_integer())
+                    throw corekit::jsonfield::FormatError("channel without an integer \"id\"");
+                m_mainId = id->get<qint64>();
+                if (const ordered_json* real = member(first, "real_channels"); real && real->is_array()) {
+                    m_mainChannelIds->clear();
+                    for (const ordered_json& c : *real)
+                        if (c.is_number_integer())
+                            m_mainChannelIds->push_back(c.get<qint64>());
                 }
-                reqNewsClassify(done);
-            } else {
-                corekit::ToastSink::show(corekit::ToastKind::Error, QStringLiteral("超时...."));
-                ordered_json r = reason("nav", "http_status");
-                r["code"] = status ? *status : ordered_json(nullptr);
-                done(r);
             }
+            reqNewsClassify(done);
         } catch (const std::exception& e) {
             LogUtils::e(QStringLiteral("requestNewsNavBar 处理响应异常: ") + QString::fromUtf8(e.what()));
             m_channelListReply.reset();
@@ -247,34 +288,33 @@ void NewsMag::reqNewsClassify(std::function<void(const ordered_json&)> callback)
         return;
     }
     NewsRestSource& rest = m_rest ? *m_rest : defaultRest();
-    rest.requestNewsClassify(this, [this, done](std::optional<ordered_json> reply) {
-        const bool live = answered(reply);
+    rest.requestNewsClassify(this, [this, done](FlashReply reply) {
+        const bool live = reply.ok();
         if (!live) {
-            if (std::optional<ordered_json> stored = storedReply(kStoredClassify)) {
-                reply = std::move(stored);
+            if (std::optional<FlashReply> stored = storedReply(ServiceFamily::FlashClassify, kStoredClassify)) {
+                reply = std::move(*stored);
                 m_navFromStored = true;
             }
         }
-        if (!reply || !reply->is_object()) {
+        if (lost(reply)) {
             LogUtils::e(QStringLiteral("reqNewsClasssify 返回为空响应"));
             done(reason("classify", "null_response"));
             return;
         }
         try {
-            const ordered_json* status = member(*reply, "status");
-            if (!status || !status->is_number_integer() || status->get<qint64>() != 200) {
+            if (!reply.ok()) {
                 corekit::ToastSink::show(corekit::ToastKind::Error, QStringLiteral("超时...."));
                 ordered_json r = reason("classify", "http_status");
-                r["code"] = status ? *status : ordered_json(nullptr);
+                r["code"] = codeOf(reply);
                 done(r);
                 return;
             }
             // Read every group before touching the hub, so a bad reply changes nothing.
             QList<NewsClassifyModel> groups;
-            if (const ordered_json* data = member(*reply, "data"); !isNull(data)) {
-                if (!data->is_array())
+            if (const ordered_json& data = reply.data; !data.is_null()) {
+                if (!data.is_array())
                     throw corekit::jsonfield::FormatError("classify \"data\" is not an array");
-                for (const ordered_json& g : *data)
+                for (const ordered_json& g : data)
                     groups.append(NewsClassifyModel::fromJson(g));
             }
             m_navClassifyList += groups;
@@ -301,9 +341,9 @@ void NewsMag::reqNewsClassify(std::function<void(const ordered_json&)> callback)
             corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strNewsNaBarKey, QVariant::fromValue(m_curCategory));
             // Both replies of a good build are kept for a later start the service fails.
             if (live)
-                corekit::LocalStorageUtil::setData(kStoredClassify, *reply);
+                corekit::LocalStorageUtil::setData(kStoredClassify, storedCopy(reply.data));
             if (m_channelListReply)
-                corekit::LocalStorageUtil::setData(kStoredChannelList, *m_channelListReply);
+                corekit::LocalStorageUtil::setData(kStoredChannelList, storedCopy(*m_channelListReply));
             m_channelListReply.reset();
             newRequestNewsData();
             done(true);

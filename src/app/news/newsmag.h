@@ -2,6 +2,7 @@
 
 #include "app/news/newscaches.h"
 #include "app/news/newscategory.h"
+#include "app/core/net/servicecall.h"
 #include "app/news/newshistoryrequest.h"
 #include "corekit/json.h"
 #include "corekit/jsonflat.h"
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -19,9 +21,22 @@ namespace app {
 
 // The REST replies the hub builds its categories from ("get_channel_list", "/classify").
 // The hub uses NewsFlashApi unless one is set; this base answers none.
+// A flash REST reply: the envelope's data, or its one failure (corekit::NetError: no reply
+// or a failed transfer; corekit::ApiError: the envelope refused it; FormatError: no envelope).
+struct FlashReply {
+    ordered_json data;
+    std::exception_ptr failure;
+    [[nodiscard]] bool ok() const { return !failure; }
+    [[nodiscard]] static FlashReply failed(std::exception_ptr e) { return {ordered_json(), std::move(e)}; }
+    // A whole reply read by the family's envelope (a stored or canned one); none is a lost one.
+    [[nodiscard]] static FlashReply of(ServiceFamily family, const std::optional<ordered_json>& body);
+    // The refused status, when the envelope refused the reply (for the logs).
+    [[nodiscard]] std::optional<int> refusedStatus() const;
+};
+
 class NewsRestSource {
 public:
-    using Reply = std::function<void(std::optional<ordered_json>)>;
+    using Reply = std::function<void(FlashReply)>;
     virtual ~NewsRestSource() = default;
     virtual void requestNewsChannelList(QObject* context, Reply reply);
     virtual void requestNewsClassify(QObject* context, Reply reply);
@@ -131,7 +146,7 @@ private:
     int m_navRetryMaxMs = kNavRetryMaxMs;
     bool m_navRetryRefreshOnly = false;
     bool m_navFromStored = false;
-    std::optional<ordered_json> m_channelListReply; // the live reply of the build in flight
+    std::optional<ordered_json> m_channelListReply; // the live channels of the build in flight
 };
 
 } // namespace app

@@ -1,17 +1,18 @@
 #include "app/news/newsmajorrequest.h"
 
-#include "app/core/net/serviceconfig.h"
+#include "app/core/net/servicecall.h"
 #include "app/news/newshistoryrequest.h"
 #include "app/news/newsmag.h"
 #include "corekit/clock.h"
 #include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
 #include "corekit/net/httptransfer.h"
+#include "corekit/net/neterror.h"
 #include "corekit/netconsole.h"
 #include "corekit/timezonedata.h"
 #include "corekit/toastsink.h"
 
-#include <QNetworkAccessManager>
+#include <QUrl>
 #include <QUrlQuery>
 
 namespace app {
@@ -65,31 +66,31 @@ ordered_json NewsMajorRequestMag::filteredParams(const QDateTime& reading, const
     return p;
 }
 
-void NewsMajorRequestMag::get(const ordered_json& params,
-                              std::function<void(std::optional<ordered_json>, const QString& error)> done)
+void NewsMajorRequestMag::get(const ordered_json& params, std::function<void(FlashReply, const QString& error)> done)
 {
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("params"), QString::fromUtf8(corekit::dumpJson(params)));
-    QUrl url(ServiceConfig::url(ServiceHost::FlashData, QStringLiteral("/flash")));
-    url.setQuery(q.toString(QUrl::FullyEncoded), QUrl::StrictMode);
-    const corekit::HeaderMap headers = HttpHeaders::family(HeaderFamily::UserServices, QStringLiteral("1.0"), true, true);
-    QNetworkAccessManager* nam = m_nam.get();
-    if (!nam) { // the application has ended
-        corekit::NetConsole::write(QStringLiteral("*** Request dropped, the application has ended *** uri: ") + url.toString());
-        return;
-    }
-    corekit::HttpTransfer::start(nam, url, "GET", headers, {}, corekit::TransferTimeouts{}, this,
-                                 [done](const corekit::TransferResult& r) {
-                                     if (!r.ok() && r.failure != corekit::TransferFailure::BadStatus) {
-                                         done(std::nullopt, failureName(r.failure) + QLatin1Char(' ') + r.errorText);
-                                         return;
-                                     }
-                                     const ordered_json body = corekit::parseJson(r.body, corekit::JsonLimits::network());
-                                     if (body.is_discarded() || !body.is_object())
-                                         done(std::nullopt, {});
-                                     else
-                                         done(body, {});
-                                 });
+    ServiceCall::send(
+        {ServiceFamily::FlashFilter, "GET", QStringLiteral("/flash?") + q.toString(QUrl::FullyEncoded)}, this,
+        [done](const ordered_json& data) { done(FlashReply{data, {}}, {}); },
+        [done](const std::exception_ptr& e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const corekit::NetError& n) {
+                const corekit::TransferResult& r = n.transfer();
+                if (r.failure != corekit::TransferFailure::BadStatus) {
+                    done(FlashReply::failed(e), failureName(r.failure) + QLatin1Char(' ') + r.errorText);
+                    return;
+                }
+                // A refused status still carries the service's envelope.
+                const ordered_json body = corekit::parseJson(r.body, corekit::JsonLimits::network());
+                done(FlashReply::of(ServiceFamily::FlashFilter,
+                                    body.is_discarded() ? std::nullopt : std::optional<ordered_json>(body)),
+                     {});
+            } catch (...) {
+                done(FlashReply::failed(e), {});
+            }
+        });
 }
 
 void NewsMajorRequestMag::reqFilteredHistory(const QDateTime& time, NewsCategoryPtr category, bool clean, bool important,
@@ -122,28 +123,26 @@ void NewsMajorRequestMag::reqFilteredHistory(const QDateTime& time, NewsCategory
         }
         const ordered_json params = filteredParams(reading, category, id == NewsMag::instance().mainId(), important, type);
         LogUtils::i(QStringLiteral("[NewsFilter] queryParams=") + QString::fromUtf8(corekit::dumpJson(params)));
-        get(params, [=](std::optional<ordered_json> body, const QString& error) {
+        get(params, [=](const FlashReply& reply, const QString& error) {
             if (!error.isEmpty()) {
                 LogUtils::i(QStringLiteral("[NewsFilter] %1 id=%2 ").arg(error.section(QLatin1Char(' '), 0, 0)).arg(id)
                             + error.section(QLatin1Char(' '), 1));
                 finish();
                 return;
             }
-            if (!body) {
-                LogUtils::i(QStringLiteral("[NewsFilter] response null id=%1").arg(id));
+            if (!reply.ok()) {
+                if (const std::optional<int> status = reply.refusedStatus()) {
+                    LogUtils::i(QStringLiteral("[NewsFilter] http status=%1 id=%2")
+                                    .arg(*status == -1 ? QStringLiteral("null") : QString::number(*status))
+                                    .arg(id));
+                    corekit::ToastSink::show(corekit::ToastKind::Error, QStringLiteral("超时...."));
+                } else {
+                    LogUtils::i(QStringLiteral("[NewsFilter] response null id=%1").arg(id));
+                }
                 finish();
                 return;
             }
-            const ordered_json* status = member(*body, "status");
-            if (!status || !status->is_number_integer() || status->get<qint64>() != 200) {
-                LogUtils::i(QStringLiteral("[NewsFilter] http status=%1 id=%2")
-                                .arg(status ? QString::fromUtf8(corekit::dumpJson(*status)) : QStringLiteral("null"))
-                                .arg(id));
-                corekit::ToastSink::show(corekit::ToastKind::Error, QStringLiteral("超时...."));
-                finish();
-                return;
-            }
-            const ordered_json* data = member(*body, "data");
+            const ordered_json* data = &reply.data;
             if (data && data->is_array()) {
                 for (const ordered_json& e : *data) {
                     if (!e.is_object())
@@ -195,27 +194,24 @@ void NewsMajorRequestMag::reqImportantQuvioNow(std::function<void(QList<NewsMode
             NewsHistoryRequest::maxTimeText(NewsHistoryRequest::beijingReading(corekit::Clock::now())).toStdString();
         params["channel"] = ordered_json::array({1, 5});
         params["important"] = true;
-        get(params, [=](std::optional<ordered_json> body, const QString& error) {
+        get(params, [=](const FlashReply& reply, const QString& error) {
             if (!error.isEmpty()) {
                 LogUtils::i(QStringLiteral("[NewsFilter] %1 (%2) ").arg(error.section(QLatin1Char(' '), 0, 0), tag)
                             + error.section(QLatin1Char(' '), 1));
                 done({});
                 return;
             }
-            if (!body) {
-                LogUtils::i(QStringLiteral("[NewsFilter] response null (quvioNow-important)"));
+            if (!reply.ok()) {
+                if (const std::optional<int> status = reply.refusedStatus())
+                    LogUtils::i(QStringLiteral("[NewsFilter] http status=%1 (quvioNow-important)")
+                                    .arg(*status == -1 ? QStringLiteral("null") : QString::number(*status)));
+                else
+                    LogUtils::i(QStringLiteral("[NewsFilter] response null (quvioNow-important)"));
                 done({});
                 return;
             }
-            const ordered_json* status = member(*body, "status");
-            if (!status || !status->is_number_integer() || status->get<qint64>() != 200) {
-                LogUtils::i(QStringLiteral("[NewsFilter] http status=%1 (quvioNow-important)")
-                                .arg(status ? QString::fromUtf8(corekit::dumpJson(*status)) : QStringLiteral("null")));
-                done({});
-                return;
-            }
-            const ordered_json* data = member(*body, "data");
-            if (!data || !data->is_array()) {
+            const ordered_json* data = &reply.data;
+            if (!data->is_array()) {
                 LogUtils::i(QStringLiteral("[NewsFilter] data not list (quvioNow-important)"));
                 done({});
                 return;

@@ -2,7 +2,6 @@
 
 #include "app/news/newscategory.h"
 #include "corekit/json.h"
-#include "corekit/net/appnetwork.h"
 
 #include <QDateTime>
 #include <QList>
@@ -11,12 +10,12 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace app {
 
+struct FlashReply;
+
 // Filtered history pages (important only, articles only) and the latest important items,
-// straight from the flash data service on a client of their own (no toasts of the shared one).
+// straight from the flash data service without the shared client's toasts.
 class NewsMajorRequestMag : public QObject {
     Q_OBJECT
 public:
@@ -34,8 +33,8 @@ public:
                                                      bool isMain, bool important, std::optional<int> type);
 
 private:
-    void get(const ordered_json& params, std::function<void(std::optional<ordered_json>, const QString& error)> done);
-    corekit::AppNetworkManager m_nam; // ends with the application
+    // The reply, or the text of a transfer that ended without one.
+    void get(const ordered_json& params, std::function<void(FlashReply, const QString& error)> done);
 };
 
 } // namespace app

@@ -1,7 +1,7 @@
 #include "app/news/plusfilter.h"
 
 #include "app/core/net/diohttps.h"
-#include "app/core/net/serviceconfig.h"
+#include "app/news/newsmag.h"
 #include "app/core/session.h"
 #include "app/news/newsmodel.h"
 #include "app/news/newssupport.h"
@@ -243,27 +243,27 @@ void PlusFilterKinds::ensureLoaded(std::function<void()> done)
 void PlusFilterKinds::fetch()
 {
     m_loading = true;
-    DioOptions o;
-    DioHttps::instance().request(
-        ServiceConfig::url(ServiceHost::Files, QStringLiteral("/json/flash_subscription_categories.json")), DioMethod::Get,
-        std::move(o), this, [this](std::optional<ordered_json> body) {
-            try {
-                const std::optional<QList<PlusFilterKindItem>> items = body ? parseItems(*body) : std::nullopt;
-                if (!items) {
-                    LogUtils::e(QStringLiteral("[PlusFilterKinds] invalid response, will retry later"));
-                } else {
-                    m_items = *items;
-                    m_loaded = true;
-                    emit changed();
-                }
-            } catch (const std::exception& e) {
-                LogUtils::e(QStringLiteral("[PlusFilterKinds] fetch failed: ") + QString::fromUtf8(e.what()));
+    auto arrived = [this](const ordered_json* body) {
+        try {
+            const std::optional<QList<PlusFilterKindItem>> items = body ? parseItems(*body) : std::nullopt;
+            if (!items) {
+                LogUtils::e(QStringLiteral("[PlusFilterKinds] invalid response, will retry later"));
+            } else {
+                m_items = *items;
+                m_loaded = true;
+                emit changed();
             }
-            m_loading = false;
-            const auto waiters = std::exchange(m_waiters, {});
-            for (const auto& w : waiters)
-                w();
-        });
+        } catch (const std::exception& e) {
+            LogUtils::e(QStringLiteral("[PlusFilterKinds] fetch failed: ") + QString::fromUtf8(e.what()));
+        }
+        m_loading = false;
+        const auto waiters = std::exchange(m_waiters, {});
+        for (const auto& w : waiters)
+            w();
+    };
+    DioHttps::instance().call({ServiceFamily::FlashFiles, "GET", QStringLiteral("/json/flash_subscription_categories.json")},
+                              this, [arrived](const ordered_json& body) { arrived(&body); },
+                              [arrived](const std::exception_ptr&) { arrived(nullptr); });
 }
 
 void PlusFilterKinds::resetForTests()
@@ -430,23 +430,17 @@ void PlusFilterBridge::resetForTests()
 }
 
 void requestCustomizeFlashHistory(const QString& timeText, const QString& key, QObject* context,
-                                  std::function<void(std::optional<ordered_json>)> reply)
+                                  std::function<void(FlashReply)> reply)
 {
     ordered_json d = PlusFilterBridge::buildRequestData();
     d[key.toStdString()] = timeText.toStdString();
     ordered_json body = ordered_json{{"data", std::move(d)}};
     LogUtils::i(QStringLiteral("PLUS 定制快讯 body: ") + QString::fromUtf8(corekit::dumpJson(body)));
-    DioOptions o;
-    o.headers = HttpHeaders::family(HeaderFamily::UserServices, QStringLiteral("1.0"), true, true);
-    o.data = std::move(body);
-    DioHttps::instance().request(ServiceConfig::url(ServiceHost::FlashData, QStringLiteral("/v2/customize/flash")),
-                                 DioMethod::Post, std::move(o), context,
-                                 [reply = std::move(reply)](std::optional<ordered_json> b) {
-                                     if (b && b->is_object())
-                                         reply(std::move(b));
-                                     else
-                                         reply(std::nullopt);
-                                 });
+    auto shared = std::make_shared<std::function<void(FlashReply)>>(std::move(reply));
+    DioHttps::instance().call(
+        {ServiceFamily::FlashFilter, "POST", QStringLiteral("/v2/customize/flash"), ordered_json::object(), std::move(body)},
+        context, [shared](const ordered_json& data) { (*shared)(FlashReply{data, {}}); },
+        [shared](const std::exception_ptr& e) { (*shared)(FlashReply::failed(e)); });
 }
 
 } // namespace app

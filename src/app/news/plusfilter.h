@@ -148,8 +148,9 @@ public:
     static void resetForTests();
 };
 
-// POST "/v2/customize/flash" {"data": filter + {key: timeText}}; the reply object or none.
+struct FlashReply;
+// POST "/v2/customize/flash" {"data": filter + {key: timeText}}: the envelope's data or the failure.
 void requestCustomizeFlashHistory(const QString& timeText, const QString& key, QObject* context,
-                                  std::function<void(std::optional<ordered_json>)> reply);
+                                  std::function<void(FlashReply)> reply);
 
 } // namespace app

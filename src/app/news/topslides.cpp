@@ -1,7 +1,6 @@
 #include "app/news/topslides.h"
 
 #include "app/core/net/diohttps.h"
-#include "app/core/net/serviceconfig.h"
 #include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
 
@@ -55,28 +54,28 @@ void NewsTopSlideMag::requestTopSlides(QObject* context, Reply reply)
 void NewsTopSlideMag::fetch()
 {
     m_loading = true;
-    DioOptions o;
-    o.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
-    DioHttps::instance().request(ServiceConfig::url(ServiceHost::Files, QStringLiteral("/json/index/slide_204.json")),
-                                 DioMethod::Get, std::move(o), this, [this](std::optional<ordered_json> body) {
-                                     QList<NewsTopSlideModel> result;
-                                     // Not an array: the slides stay and the next call loads again.
-                                     if (body && body->is_array()) {
-                                         QList<NewsTopSlideModel> list;
-                                         for (const ordered_json& e : *body)
-                                             if (e.is_object())
-                                                 list << NewsTopSlideModel::fromJson(e);
-                                         m_slides = list;
-                                         m_loaded = true;
-                                         notifySlidesChanged();
-                                         result = m_slides;
-                                     }
-                                     m_loading = false;
-                                     const auto waiters = std::exchange(m_waiters, {});
-                                     for (const Waiter& w : waiters)
-                                         if (w.context)
-                                             w.reply(result);
-                                 });
+    auto arrived = [this](const ordered_json* body) {
+        QList<NewsTopSlideModel> result;
+        // Not an array: the slides stay and the next call loads again.
+        if (body && body->is_array()) {
+            QList<NewsTopSlideModel> list;
+            for (const ordered_json& e : *body)
+                if (e.is_object())
+                    list << NewsTopSlideModel::fromJson(e);
+            m_slides = list;
+            m_loaded = true;
+            notifySlidesChanged();
+            result = m_slides;
+        }
+        m_loading = false;
+        const auto waiters = std::exchange(m_waiters, {});
+        for (const Waiter& w : waiters)
+            if (w.context)
+                w.reply(result);
+    };
+    DioHttps::instance().call({ServiceFamily::FlashSlides, "GET", QStringLiteral("/json/index/slide_204.json")}, this,
+                              [arrived](const ordered_json& body) { arrived(&body); },
+                              [arrived](const std::exception_ptr&) { arrived(nullptr); });
 }
 
 void NewsTopSlideMag::addSlideListener(const void* owner, Listener listener)

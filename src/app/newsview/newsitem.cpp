@@ -2,7 +2,8 @@
 
 #include "app/account/openwebviewmag.h"
 #include "app/core/net/diohttps.h"
-#include "app/core/net/serviceconfig.h"
+#include "app/core/net/servicecall.h"
+#include "corekit/net/neterror.h"
 #include "app/core/session.h"
 #include "app/newsview/newsrowheight.h"
 #include "app/newsview/newsrowparts.h"
@@ -324,21 +325,31 @@ QString NewsItem::referenceUrl(const QString& id)
 
 void NewsItem::openArticlById(const QString& id)
 {
-    corekit::HeaderMap headers = HttpHeaders::myHttpHeaders();
-    headers.set(QStringLiteral("x-version"), QStringLiteral("1.0.1"));
-    headers.set(QStringLiteral("x-token"), Session::current().token());
-    NetClient::GetWithHeader(referenceUrl(id), QStringLiteral("reference_getOne"), headers, this,
-                             [](const QString&, const NetClient::Reply& reply) {
-                                 if (reply.statusCode != 200)
-                                     return;
-                                 const ordered_json body = corekit::parseJson(reply.body.toUtf8(), corekit::JsonLimits::network());
-                                 if (!body.is_object() || !body.contains("data") || !body["data"].is_object())
-                                     return;
-                                 const ordered_json& data = body["data"];
-                                 if (!data.contains("detail_url") || !data["detail_url"].is_string())
-                                     return;
-                                 launchWebAddress(QString::fromStdString(data["detail_url"].get<std::string>()));
-                             });
+    const QString url = referenceUrl(id);
+    ServiceCall::send(
+        {ServiceFamily::Reference, "GET", url}, this,
+        [](const ordered_json& reply) {
+            // A reply sent as text is read as the JSON it holds.
+            const ordered_json body = reply.is_string()
+                ? corekit::parseJson(QByteArray::fromStdString(reply.get<std::string>()), corekit::JsonLimits::network())
+                : reply;
+            if (!body.is_object() || !body.contains("data") || !body["data"].is_object())
+                return;
+            const ordered_json& data = body["data"];
+            if (!data.contains("detail_url") || !data["detail_url"].is_string())
+                return;
+            launchWebAddress(QString::fromStdString(data["detail_url"].get<std::string>()));
+        },
+        [url](const std::exception_ptr& e) {
+            // A refused status is silent; no reply at all is told.
+            try {
+                std::rethrow_exception(e);
+            } catch (const corekit::NetError& n) {
+                if (!n.transfer().hasReply)
+                    reportLostReply(url, n.transfer());
+            } catch (...) {
+            }
+        });
 }
 
 } // namespace app

@@ -114,11 +114,14 @@ TEST_F(CalendarHttpRoad, AFailedReplyKeepsWhatWasHeldAndStillNotifies)
         const char* name;
         const char* control; // the /__sim/calendar/http settings
         const char* toast;   // none when the reply has no status to show
+        int http = 200;      // another: that HTTP status with a body that says 200
     };
     const Row rows[] = {
         {"500 with a message", R"({"status":500,"message":"服务繁忙"})", "服务繁忙"},
         {"500 without one", R"({"status":500})", "超时...."},
         {"a body that is not JSON", R"({"non_json":true})", nullptr},
+        // A refused HTTP status is not served because its body says so.
+        {"HTTP 503 whose body says 200", "{}", "超时....", 503},
     };
     for (const char* path : {"/get/data", "/get/event", "/get/holiday"}) {
         for (const Row& r : rows) {
@@ -131,6 +134,11 @@ TEST_F(CalendarHttpRoad, AFailedReplyKeepsWhatWasHeldAndStillNotifies)
                 mode.value("status", 200),
                 mode.contains("message") ? std::optional<QString>(QString::fromStdString(mode["message"].get<std::string>())) : std::nullopt,
                 mode.value("non_json", false), false, 0};
+            if (r.http != 200)
+                server.routes().failNext(QString::fromLatin1(path), 1,
+                                         sim::HttpReply::json({{"status", 200},
+                                                               {"data", ordered_json::array({macroItem(2, "美国", 3, "2025-01-06 09:00:00")})}},
+                                                              r.http));
             // Something is held before: another day of macro data and events, and a holiday list.
             const QString held = QStringLiteral("2025-01-05");
             CalendarDaMag::instance().processCalendarData(held, QStringLiteral("20250105"),

@@ -270,11 +270,11 @@ TEST(HttpHeaders, FlashSetFollowsTheCurrentToken)
 {
     testsupport::FakeSession user;
     user.setToken(QStringLiteral("first"));
-    EXPECT_EQ(app::HttpHeaders::myHttpHeaders().value(QStringLiteral("x-token")), QStringLiteral("first"));
+    EXPECT_EQ(app::ServiceFamilies::headers(app::ServiceFamily::FlashData).value(QStringLiteral("x-token")), QStringLiteral("first"));
     user.setToken(QString());
-    EXPECT_EQ(app::HttpHeaders::myHttpHeaders().value(QStringLiteral("x-token")), QString());
+    EXPECT_EQ(app::ServiceFamilies::headers(app::ServiceFamily::FlashData).value(QStringLiteral("x-token")), QString());
     user.setToken(QStringLiteral("second"));
-    const auto h = app::HttpHeaders::myHttpHeaders();
+    const auto h = app::ServiceFamilies::headers(app::ServiceFamily::FlashData);
     EXPECT_EQ(h.value(QStringLiteral("x-token")), QStringLiteral("second"));
     EXPECT_EQ(h.value(QStringLiteral("Content-Type")), QStringLiteral("application/json; charset=utf-8"));
     EXPECT_EQ(h.value(QStringLiteral("x-version")), QStringLiteral("1.0.0"));

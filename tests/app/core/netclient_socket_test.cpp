@@ -1,6 +1,7 @@
 #include "app/core/net/diohttps.h"
 #include "app/core/net/socketserver.h"
 #include "corekit/logutils.h"
+#include "corekit/net/neterror.h"
 #include "netfixture.h"
 #include "sim/simserver.h"
 
@@ -9,58 +10,47 @@
 #include <QTcpServer>
 #include <QTest>
 
-using app::NetClient;
 using app::SocketClient;
 using app::SocketServer;
 
 namespace {
 
-TEST(NetClient, EveryStatusReachesTheCallback)
+// A plain GET that ends without a reply, told as the calendar and the reference lookup tell it.
+void getAndReport(const QString& url, QObject* ctx, bool* dataCalled)
 {
-    sim::SimServer s;
-    ASSERT_TRUE(s.start());
-    s.routes().add("GET", QStringLiteral("/cal"), [](const sim::HttpCall& c) {
-        return sim::HttpReply::text(c.header("x-app-id"), 200);
-    });
-    QObject ctx;
-    QList<QPair<QString, NetClient::Reply>> got;
-    corekit::HeaderMap h{{QStringLiteral("x-app-id"), QStringLiteral("id1")}};
-    NetClient::GetWithHeader(s.httpBase() + QStringLiteral("/cal"), QStringLiteral("r1"), h, &ctx,
-                             [&](const QString& id, const NetClient::Reply& r) { got << qMakePair(id, r); });
-    NetClient::GetWithHeader(s.httpBase() + QStringLiteral("/none"), QStringLiteral("r2"), {}, &ctx,
-                             [&](const QString& id, const NetClient::Reply& r) { got << qMakePair(id, r); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 2; }, 10000));
-    for (const auto& [id, r] : got) {
-        if (id == QLatin1String("r1")) {
-            EXPECT_EQ(r.statusCode, 200);
-            EXPECT_EQ(r.body, QStringLiteral("id1"));
-        } else {
-            EXPECT_EQ(r.statusCode, 404);
-        }
-    }
+    app::ServiceCall::send({app::ServiceFamily::Calendar, "GET", url}, ctx, [dataCalled](const ordered_json&) { *dataCalled = true; },
+                           [url](const std::exception_ptr& e) {
+                               try {
+                                   std::rethrow_exception(e);
+                               } catch (const corekit::NetError& n) {
+                                   if (!n.transfer().hasReply)
+                                       app::reportLostReply(url, n.transfer());
+                               } catch (...) {
+                               }
+                           });
 }
 
-TEST(NetClient, SlowServerIsLoggedWithoutToastOrCallback)
+TEST(LostReply, SlowServerIsLoggedWithoutToastOrData)
 {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     QList<QTcpSocket*> held;
     QObject::connect(&silent, &QTcpServer::newConnection, [&] { held << silent.nextPendingConnection(); });
     Captured cap;
-    NetClient::setTimeoutMs(300);
+    app::ServiceFamilies::setTimeouts(app::ServiceFamily::Calendar, corekit::TransferTimeouts{0, 0, 300});
     QObject ctx;
     bool called = false;
     const QString url = QStringLiteral("http://127.0.0.1:%1/slow").arg(silent.serverPort());
-    NetClient::GetWithHeader(url, QStringLiteral("id"), {}, &ctx, [&](const QString&, const NetClient::Reply&) { called = true; });
+    getAndReport(url, &ctx, &called);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cap.console.isEmpty(); }, 10000));
     QTest::qWait(50);
-    NetClient::setTimeoutMs(5000);
+    app::ServiceFamilies::setTimeouts(app::ServiceFamily::Calendar, std::nullopt);
     EXPECT_FALSE(called);
     EXPECT_TRUE(cap.console.first().startsWith(QStringLiteral("NetClient.GetWithHeader error url:  ") + url));
     EXPECT_TRUE(cap.toasts.isEmpty());
 }
 
-TEST(NetClient, RefusedConnectionShowsTheNoNetworkWarning)
+TEST(LostReply, RefusedConnectionShowsTheNoNetworkWarning)
 {
     quint16 port = 0;
     {
@@ -70,7 +60,8 @@ TEST(NetClient, RefusedConnectionShowsTheNoNetworkWarning)
     }
     Captured cap;
     QObject ctx;
-    NetClient::GetWithHeader(QStringLiteral("http://127.0.0.1:%1/x").arg(port), QStringLiteral("id"), {}, &ctx, {});
+    bool called = false;
+    getAndReport(QStringLiteral("http://127.0.0.1:%1/x").arg(port), &ctx, &called);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cap.toasts.isEmpty(); }, 10000));
     EXPECT_EQ(cap.toasts.first().first, corekit::ToastKind::Warning);
     EXPECT_EQ(cap.toasts.first().second, QStringLiteral("网络连接不可用"));

@@ -19,10 +19,10 @@ const testkit::NetworkExitClient kCoreExitClients[] = {
      [](const QString& url, QObject* owner) {
          corekit::Net::instance().get(url).execute(owner, [](const corekit::NetResponse&) {}, [](const corekit::NetError&) {});
      }},
-    {"NetClient", "",
+    {"ServiceCall", "",
      [](const QString& url, QObject* owner) {
-         app::NetClient::GetWithHeader(url, QStringLiteral("exit"), {}, owner,
-                                       [](const QString&, const app::NetClient::Reply&) {});
+         app::ServiceCall::send({app::ServiceFamily::Calendar, "GET", url}, owner, [](const ordered_json&) {},
+                                [](const std::exception_ptr&) {});
      }},
     {"ImageCacheUtil", ".png",
      [](const QString& url, QObject* owner) { app::ImageCacheUtil::downloadImage(url, owner, [](const QString&) {}); }},

@@ -134,15 +134,14 @@ TEST_F(FlashRest, HotHistorySendsChannelForMainAndClassifyOtherwise)
     struct Case { qint64 category; const char* field; };
     for (const Case& c : {Case{-8200, "channel"}, Case{12, "classify"}}) {
         SCOPED_TRACE(c.field);
-        std::optional<std::optional<ordered_json>> got;
+        std::optional<app::FlashReply> got;
         NewsFlashApi::instance().requestHotFlashHistory(c.category, {1, 5}, {QStringLiteral("沸")}, -8200, t,
                                                         QStringLiteral("max_time"), &ctx,
-                                                        [&](std::optional<ordered_json> r) { got = r; });
+                                                        [&](app::FlashReply r) { got = r; });
         QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 10000);
-        ASSERT_TRUE(got->has_value());
-        EXPECT_EQ((**got)["status"], 200);
-        ASSERT_TRUE((**got)["data"].is_array());
-        EXPECT_EQ((**got)["data"].size(), 3u);
+        ASSERT_TRUE(got->ok());
+        ASSERT_TRUE(got->data.is_array());
+        EXPECT_EQ(got->data.size(), 3u);
 
         const sim::HttpCall* call = lastCall(QStringLiteral("/flash"));
         ASSERT_TRUE(call);
@@ -160,11 +159,12 @@ TEST_F(FlashRest, HotHistorySendsChannelForMainAndClassifyOtherwise)
     }
     // No service: no reply object.
     pointAt(closedBase());
-    std::optional<std::optional<ordered_json>> got;
+    std::optional<app::FlashReply> got;
     NewsFlashApi::instance().requestHotFlashHistory(12, {12}, {}, -8200, t, QStringLiteral("max_time"), &ctx,
-                                                    [&](std::optional<ordered_json> r) { got = r; });
+                                                    [&](app::FlashReply r) { got = r; });
     QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 10000);
-    EXPECT_FALSE(got->has_value());
+    EXPECT_FALSE(got->ok());
+    EXPECT_FALSE(got->refusedStatus());
 }
 
 TEST_F(FlashRest, VipDetailKeepsTheRepliesThatCarryData)

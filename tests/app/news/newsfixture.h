@@ -33,11 +33,14 @@ protected:
         ordered_json classify = ordered_json::parse(
             R"({"status":200,"data":[{"name":"外汇","id":3,"isNew":false,"child":[{"id":12,"name":"欧元"}]}]})");
         int classifyCalls = 0;
-        void requestNewsChannelList(QObject*, Reply reply) override { reply(channels); }
+        void requestNewsChannelList(QObject*, Reply reply) override
+        {
+            reply(app::FlashReply::of(app::ServiceFamily::FlashData, channels));
+        }
         void requestNewsClassify(QObject*, Reply reply) override
         {
             ++classifyCalls;
-            reply(classify);
+            reply(app::FlashReply::of(app::ServiceFamily::FlashClassify, classify));
         }
     };
 

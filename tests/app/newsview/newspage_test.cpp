@@ -110,9 +110,10 @@ TEST_F(NewsPageTest, WaitsWithASpinnerThenOffersARetryLoggedOnceAndShowsTheListW
 
     testkit::saveSnapshot(&page, QStringLiteral("newspage_retry"));
 
-    held.channels(ordered_json::parse(R"({"status":200,"data":[{"id":-8200,"real_channels":[1,5]}]})"));
+    held.channels(app::FlashReply::of(app::ServiceFamily::FlashData,
+                                      ordered_json::parse(R"({"status":200,"data":[{"id":-8200,"real_channels":[1,5]}]})")));
     ASSERT_TRUE(held.classify);
-    held.classify(rest.classify);
+    held.classify(app::FlashReply::of(app::ServiceFamily::FlashClassify, rest.classify));
     EXPECT_EQ(page.shown(), NewsPageView::Shown::list);
     ASSERT_NE(page.newsView(), nullptr);
     EXPECT_FALSE(page.retryTimer().isActive());

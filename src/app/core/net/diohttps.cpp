@@ -26,8 +26,6 @@ QByteArray verbOf(DioMethod m) { return dioMethodText(m).toUpper().toLatin1(); }
 
 void showError(const QString& text) { corekit::ToastSink::show(corekit::ToastKind::Error, text); }
 
-int& netClientTimeout() { static int ms = 5000; return ms; }
-
 #ifdef ORVANTA_DEVELOPMENT_BUILD
 constexpr bool kDevelopmentBuild = true;
 #else
@@ -302,59 +300,14 @@ void DioHttps::reportFailure(const TransferResult& r, bool baseClient)
     }
 }
 
-void NetClient::setTimeoutMs(int ms) { netClientTimeout() = ms; }
-
-void NetClient::GetWithHeader(const QString& url, const QString& requestId, const corekit::HeaderMap& headers,
-                              QObject* context, Callback callback, Failed failed)
+void reportLostReply(const QString& url, const TransferResult& r)
 {
-    static corekit::AppNetworkManager nam;
-    const QUrl parsed(url, QUrl::StrictMode);
-    auto report = [url](const TransferResult& r) {
-        corekit::NetConsole::write(QStringLiteral("NetClient.GetWithHeader error url:  ") + url + r.errorText);
-        corekit::NetConsole::write(QStringLiteral("报错信息: ") + r.errorText);
-        showTip(r);
-    };
-    auto fail = [report, failed](const TransferResult& r) {
-        report(r);
-        if (failed)
-            failed();
-    };
-    if (!parsed.isValid() || parsed.scheme().isEmpty() || parsed.host().isEmpty()) {
-        TransferResult r;
-        r.failure = TransferFailure::Other;
-        r.errorText = QStringLiteral("Invalid URL");
-        fail(r);
-        return;
-    }
-    corekit::TransferTimeouts t;
-    t.connectMs = 0;
-    t.receiveMs = 0;
-    t.totalMs = netClientTimeout();
-    QNetworkAccessManager* client = nam.get();
-    if (!client) { // the application has ended
-        corekit::NetConsole::write(QStringLiteral("NetClient.GetWithHeader dropped, the application has ended: ") + url);
-        return;
-    }
-    corekit::HttpTransfer::start(client, parsed, "GET", headers, {}, t, context,
-        [requestId, fail, report, callback = std::move(callback)](const TransferResult& r) {
-            // Every status reaches the callback; only a missing reply is a failure here.
-            if (!r.hasReply) {
-                fail(r);
-                return;
-            }
-            try {
-                if (callback)
-                    callback(requestId, Reply{r.status, QString::fromUtf8(r.body)});
-            } catch (const std::exception& e) {
-                TransferResult err = r;
-                err.failure = TransferFailure::Other;
-                err.errorText = QString::fromUtf8(e.what());
-                report(err); // the callback ran: the caller knows this request ended
-            }
-        });
+    corekit::NetConsole::write(QStringLiteral("NetClient.GetWithHeader error url:  ") + url + r.errorText);
+    corekit::NetConsole::write(QStringLiteral("报错信息: ") + r.errorText);
+    showNetworkTip(r);
 }
 
-void NetClient::showTip(const TransferResult& failure)
+void showNetworkTip(const TransferResult& failure)
 {
     if (failure.failure == TransferFailure::ConnectionError)
         corekit::ToastSink::show(corekit::ToastKind::Warning, QStringLiteral("网络连接不可用"));

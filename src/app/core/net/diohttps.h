@@ -84,20 +84,9 @@ private:
     corekit::TransferTimeouts m_timeouts;
 };
 
-// The plain GET client of the calendar and flash modules.
-class NetClient {
-public:
-    struct Reply { int statusCode = 0; QString body; };
-    using Callback = std::function<void(const QString& requestId, const Reply& reply)>;
-    using Failed = std::function<void()>;
-
-    // One GET, at most 5 s for the whole reply; the callback gets every status. Failures
-    // are written to the console and reported by showTip; the callback is then not called,
-    // `failed` is (callers that wait for several replies need to know each one ended).
-    static void GetWithHeader(const QString& url, const QString& requestId, const corekit::HeaderMap& headers,
-                              QObject* context, Callback callback, Failed failed = {});
-    static void showTip(const corekit::TransferResult& failure);
-    static void setTimeoutMs(int ms); // tests
-};
+// What the user is told of a plain GET that got no reply (the calendar, the reference
+// lookup): two console lines, then the no-network warning or a third line.
+void reportLostReply(const QString& url, const corekit::TransferResult& failure);
+void showNetworkTip(const corekit::TransferResult& failure);
 
 } // namespace app

@@ -43,6 +43,16 @@ bool is200(const ordered_json& v, quint8 kinds)
     return false;
 }
 
+// The status is there as one of the kinds the rule reads.
+bool isRead(const ordered_json& body, const char* key, quint8 kinds)
+{
+    const auto it = body.find(key);
+    if (it == body.end())
+        return false;
+    return (it->is_number_integer() && (kinds & EnvelopeRule::Integer)) || (it->is_number_float() && (kinds & EnvelopeRule::Real))
+        || (it->is_string() && (kinds & EnvelopeRule::Text));
+}
+
 // The code an ApiError carries: the status as a number where it is one, else -1.
 int codeOf(const ordered_json& envelope, const EnvelopeRule& rule)
 {
@@ -73,7 +83,7 @@ ordered_json readEnvelope(const EnvelopeRule& rule, const ordered_json& reply)
         if (!key)
             continue;
         auto it = body.find(key);
-        if (it != body.end() && is200(*it, rule.kinds)) {
+        if ((it != body.end() && is200(*it, rule.kinds)) || ((rule.kinds & EnvelopeRule::Unread) && !isRead(body, key, rule.kinds))) {
             ok = true;
             break;
         }

@@ -52,6 +52,8 @@ constexpr AppIdRow kAppIds[] = {
 
 // The app's own client: at most a minute to connect and a minute of silence.
 constexpr corekit::TransferTimeouts kClientTimeouts{60000, 60000, 0};
+// The whole reply within 5 s, however it trickles.
+constexpr corekit::TransferTimeouts kShortTimeouts{0, 0, 5000};
 constexpr const char* kJson = "application/json";
 constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
 
@@ -88,6 +90,29 @@ constexpr ServiceFamilyRow kFamilies[] = {
      {kJson, ServiceFamilies::kDesktopAgent, "1.0.0", HeaderFamily::Market, TokenHeader::Always, AppVerHeader::Version,
       InstallIdHeader::Stored},
      {"status", "status_code", Env::Integer | Env::Real | Env::Text}, kClientTimeouts},
+    // The flash feed, its filters, the reference lookup and the calendar.
+    {ServiceFamily::FlashData, "flash data", ServiceHost::FlashData,
+     {kJsonUtf8, nullptr, "1.0.0", HeaderFamily::FlashData, TokenHeader::Always}, {"status"}, kClientTimeouts},
+    {ServiceFamily::FlashClassify, "flash classify", ServiceHost::FlashData,
+     {kJsonUtf8, nullptr, "1.0", HeaderFamily::FlashData}, {"status"}, kClientTimeouts},
+    {ServiceFamily::FlashClassifyHistory, "flash classify history", ServiceHost::FlashData,
+     {kJsonUtf8, nullptr, "1.0", HeaderFamily::FlashData, TokenHeader::WhenSignedIn}, {"status"}, kClientTimeouts},
+    {ServiceFamily::FlashHot, "flash hot", ServiceHost::FlashData,
+     {kJsonUtf8, nullptr, "1.0", HeaderFamily::FlashExtras}, {}, kClientTimeouts},
+    {ServiceFamily::FlashHotHistory, "flash hot history", ServiceHost::FlashExtras,
+     {kJsonUtf8, nullptr, "1.0", HeaderFamily::FlashExtras, TokenHeader::WhenSignedIn}, {"status"}, kClientTimeouts},
+    {ServiceFamily::FlashVipDetail, "flash member detail", ServiceHost::FlashData,
+     {kJsonUtf8, nullptr, "1.0.0", HeaderFamily::FlashExtras, TokenHeader::WhenSignedIn}, {}, kClientTimeouts},
+    {ServiceFamily::FlashFilter, "flash filter", ServiceHost::FlashData,
+     {kJsonUtf8, nullptr, "1.0", HeaderFamily::UserServices, TokenHeader::WhenSignedIn}, {"status"}, kClientTimeouts},
+    {ServiceFamily::FlashFiles, "flash files", ServiceHost::Files, {kJson, nullptr, nullptr, std::nullopt}, {}, kClientTimeouts},
+    {ServiceFamily::FlashSlides, "flash slides", ServiceHost::Files, {kJsonUtf8, nullptr, nullptr, std::nullopt}, {}, kClientTimeouts},
+    // The reference and calendar clients: nothing but a whole reply within 5 s.
+    {ServiceFamily::Reference, "reference", ServiceHost::Reference,
+     {kJsonUtf8, nullptr, "1.0.1", HeaderFamily::FlashData, TokenHeader::Always}, {}, kShortTimeouts},
+    {ServiceFamily::Calendar, "calendar", ServiceHost::Calendar,
+     {kJsonUtf8, nullptr, "1.0.0", HeaderFamily::FlashData, TokenHeader::Always},
+     {"status", nullptr, Env::Integer | Env::Unread}, kShortTimeouts},
 };
 
 struct FamilyOverrides {
@@ -172,16 +197,6 @@ QString ServiceConfig::appId(HeaderFamily family)
 QString ServiceConfig::appIdEnvName(HeaderFamily family) { return QString::fromLatin1(row(family).env); }
 QString ServiceConfig::appIdSettingsKey(HeaderFamily family) { return QString::fromLatin1(row(family).key); }
 QString ServiceConfig::defaultAppId(HeaderFamily family) { return QString::fromLatin1(row(family).def); }
-
-corekit::HeaderMap HttpHeaders::myHttpHeaders()
-{
-    return {
-        {QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8")},
-        {QStringLiteral("x-version"), QStringLiteral("1.0.0")},
-        {QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::FlashData)},
-        {QStringLiteral("x-token"), Session::current().token()},
-    };
-}
 
 corekit::HeaderMap HttpHeaders::family(HeaderFamily f, const QString& version, bool withToken, bool postsJson)
 {

@@ -88,7 +88,8 @@ struct HeaderSet {
 
 // How a family's reply says it was served: {key: 200, "message", "data"}.
 struct EnvelopeRule {
-    enum Kind : quint8 { Integer = 1, Real = 2, Text = 4 };
+    // Unread: a status of no kind read (or none) leaves the HTTP status to say, which was 2xx.
+    enum Kind : quint8 { Integer = 1, Real = 2, Text = 4, Unread = 8 };
     const char* key = nullptr;      // null: no envelope, the body is the answer
     const char* otherKey = nullptr; // read when the first one is not 200
     quint8 kinds = Integer;         // what a status may be; a real is cut toward zero
@@ -107,6 +108,18 @@ enum class ServiceFamily {
     Pivot,        // pivot points: a set of its own, without a token
     // The community service
     Posts, // a symbol's posts, their comments and likes: "status" or "status_code", number or text
+    // The flash feed, its filters, the reference lookup and the calendar.
+    FlashData,            // channel list and the brand list: always a token
+    FlashClassify,        // the classify groups: no token
+    FlashClassifyHistory, // a classify's history
+    FlashHot,             // hot labels of ids: the extras app id on the flash data host
+    FlashHotHistory,      // the hot history on the extras host
+    FlashVipDetail,       // one item's member detail
+    FlashFilter,          // the member's filtered and customised lists (the user services app id)
+    FlashFiles,           // the static files of the feed (plus kinds)
+    FlashSlides,          // the top slides file
+    Reference,            // article ids to their pages
+    Calendar,             // the calendar's days, events and holidays
 };
 
 struct ServiceFamilyRow {
@@ -139,8 +152,6 @@ public:
 // Header sets of the families.
 class HttpHeaders {
 public:
-    // The flash-data set: built for every request from the current token.
-    [[nodiscard]] static corekit::HeaderMap myHttpHeaders();
     // "x-version", "x-app-id" and, when withToken and signed in, "x-token";
     // "Content-Type" for modules that post JSON.
     [[nodiscard]] static corekit::HeaderMap family(HeaderFamily family, const QString& version = QStringLiteral("1.0.0"),
