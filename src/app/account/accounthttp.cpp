@@ -77,6 +77,5 @@ QString AccountHosts::settingsKey(AccountHost host)
     return QString::fromLatin1(kWebKey);
 }
 
-QString AccountHosts::userAppId() { return ServiceConfig::appId(HeaderFamily::UserServices); }
 
 } // namespace app

@@ -28,7 +28,6 @@ namespace AccountHosts {
 [[nodiscard]] QString url(AccountHost host, const QString& path);
 [[nodiscard]] QString envName(AccountHost host);
 [[nodiscard]] QString settingsKey(AccountHost host);
-[[nodiscard]] QString userAppId(); // "x-app-id" of the user-services family
 } // namespace AccountHosts
 
 } // namespace app
