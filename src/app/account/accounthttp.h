@@ -1,42 +1,26 @@
 #pragma once
 
-#include "corekit/json.h"
+#include "app/core/net/servicecall.h"
 
-#include <QList>
 #include <QObject>
-#include <QPair>
 #include <QString>
 #include <functional>
-#include <optional>
 
 namespace app {
 
-// One REST call of the account services, as handed to the app's HTTP client.
-struct AccountRequest {
-    QString url;                                  // full address
-    QString method = QStringLiteral("get");       // "get", "post"
-    ordered_json params = ordered_json::object(); // query
-    std::optional<ordered_json> data;             // JSON body
-    QList<QPair<QString, QString>> headers;
-    bool showResponse = false;
-    // Told the HTTP status (0 without a reply) of a request that failed, before the empty reply.
-    std::function<void(int status)> failedStatus;
-};
-
-// The decoded reply body, or nothing when the request failed (the HTTP layer has then
-// already shown its toast).
-using AccountReply = std::function<void(std::optional<ordered_json> body)>;
-using AccountTransport = std::function<void(const AccountRequest&, QObject* context, AccountReply)>;
+// How the account services' requests leave: the one call, with the app client's console
+// lines and toasts for a failed transfer. Tests install a fake that answers from a queue.
+using AccountTransport =
+    std::function<void(ServiceRequest request, QObject* context, ServiceCall::Data data, ServiceCall::Failed failed)>;
 
 namespace AccountHttp {
-// Sends through the installed transport (the app's shared HTTP client by default).
-void send(const AccountRequest& request, QObject* context, AccountReply reply);
-// Tests install a fake; an empty function restores the default.
+void send(ServiceRequest request, QObject* context, ServiceCall::Data data, ServiceCall::Failed failed);
+// An empty function restores the default.
 void setTransport(AccountTransport transport);
 } // namespace AccountHttp
 
-// Base addresses and the application id of the account services: environment variable,
-// then settings key, then the production default.
+// Base addresses of the account pages and services: environment variable, then settings
+// key, then the production default.
 enum class AccountHost { UserCentre, Logout, Web, Files, Privacy, AppServer };
 
 namespace AccountHosts {
@@ -44,7 +28,6 @@ namespace AccountHosts {
 [[nodiscard]] QString url(AccountHost host, const QString& path);
 [[nodiscard]] QString envName(AccountHost host);
 [[nodiscard]] QString settingsKey(AccountHost host);
-[[nodiscard]] QString userAppId(); // "x-app-id" of the user-services family
 } // namespace AccountHosts
 
 } // namespace app

@@ -65,10 +65,8 @@ void CountryCodeService::getCountryCodes(QObject* context, Done done)
         });
         return;
     }
-    AccountRequest r;
-    r.url = AccountHosts::url(AccountHost::AppServer, QStringLiteral("/sms_country.json"));
     QPointer<CountryCodeService> self(this);
-    AccountHttp::send(r, this, [self, ctx, hadContext = context != nullptr, done](std::optional<ordered_json> body) {
+    auto finish = [self, ctx, hadContext = context != nullptr, done](const ordered_json* body) {
         QString error = QStringLiteral("no reply");
         std::optional<QList<CountryCode>> list = body ? parse(*body, &error) : std::nullopt;
         if (!list)
@@ -77,7 +75,10 @@ void CountryCodeService::getCountryCodes(QObject* context, Done done)
             self->m_cached = list;
         if (!hadContext || ctx)
             done(list.value_or(QList<CountryCode>{}));
-    });
+    };
+    AccountHttp::send(
+        ServiceRequest{ServiceFamily::CountryCodes, "GET", QStringLiteral("/sms_country.json")}, this,
+        [finish](const ordered_json& body) { finish(&body); }, [finish](const std::exception_ptr&) { finish(nullptr); });
 }
 
 } // namespace app

@@ -6,6 +6,7 @@
 #include "corekit/console.h"
 #include "corekit/jsonfields.h"
 #include "corekit/logutils.h"
+#include "corekit/net/neterror.h"
 #include "corekit/toastsink.h"
 
 #include <QCryptographicHash>
@@ -22,31 +23,39 @@ void error(const QString& t) { corekit::ToastSink::show(corekit::ToastKind::Erro
 
 std::string s(const QString& t) { return t.toStdString(); }
 
-// The reply envelope: a JSON object with an integer "status".
-std::optional<qint64> envelopeStatus(const ordered_json& reply)
-{
-    if (!reply.is_object())
-        return std::nullopt;
-    auto it = reply.find("status");
-    if (it == reply.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<qint64>();
-}
+// How a request of the user centre ended when it did not give its data.
+struct Refusal {
+    bool transfer = false; // no reply or an HTTP failure: the client has shown it already
+    int status = -1;       // the HTTP status of a transfer (0 without a reply), else the envelope's
+    QString message;       // the envelope's message, or the text shown for a reply that does not read
 
-QString envelopeMessage(const ordered_json& reply)
-{
-    const QString m = stringOf(reply, "message").value_or(QString()).trimmed();
-    return m.isEmpty() ? LoginRequestMag::kMalformedReply : m;
-}
+    static Refusal of(const std::exception_ptr& error)
+    {
+        Refusal r;
+        r.message = LoginRequestMag::kMalformedReply;
+        try {
+            std::rethrow_exception(error);
+        } catch (const corekit::NetError& e) {
+            r.transfer = true;
+            r.status = e.transfer().hasReply ? e.transfer().status : 0;
+        } catch (const corekit::ApiError& e) {
+            r.status = e.code();
+            if (!e.message().trimmed().isEmpty())
+                r.message = e.message().trimmed();
+        } catch (...) { // not the service's envelope
+        }
+        return r;
+    }
+};
 
 // The user centre's verdicts on the token itself: unauthorised, and the expired-token code
 // that the flash feed uses too. A busy or failing service says nothing about the token.
-bool tokenRefused(qint64 status) { return status == 401 || status == 4005; }
+bool tokenRefused(int status) { return status == 401 || status == 4005; }
 
-const ordered_json* envelopeData(const ordered_json& reply)
+ServiceRequest userCentre(QByteArray method, const QString& path, ordered_json query = ordered_json::object(),
+                          std::optional<ordered_json> body = std::nullopt)
 {
-    auto it = reply.find("data");
-    return (it != reply.end() && it->is_object()) ? &*it : nullptr;
+    return {ServiceFamily::UserCentre, std::move(method), path, std::move(query), std::move(body)};
 }
 
 } // namespace
@@ -77,20 +86,6 @@ QString LoginRequestMag::md5(const QString& text)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-QList<QPair<QString, QString>> LoginRequestMag::baseHeaders()
-{
-    return {{QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8")},
-            {QStringLiteral("x-version"), QStringLiteral("1.0.0")},
-            {QStringLiteral("x-app-id"), AccountHosts::userAppId()}};
-}
-
-QList<QPair<QString, QString>> LoginRequestMag::authHeaders() const
-{
-    auto h = baseHeaders();
-    h.append({QStringLiteral("x-token"), users().token()});
-    return h;
-}
-
 bool LoginRequestMag::validatePhoneNumber(const QString& phone)
 {
     if (!phone.isEmpty())
@@ -101,33 +96,24 @@ bool LoginRequestMag::validatePhoneNumber(const QString& phone)
 
 void LoginRequestMag::postForm(const QString& path, ordered_json body, std::function<void(const ordered_json&)> handle)
 {
-    AccountRequest r;
-    r.url = AccountHosts::url(AccountHost::UserCentre, path);
-    r.method = QStringLiteral("post");
-    r.data = std::move(body);
-    r.headers = baseHeaders();
-    AccountHttp::send(r, this, [handle = std::move(handle)](std::optional<ordered_json> reply) {
-        if (reply)
-            handle(*reply);
-    });
+    AccountHttp::send(userCentre("POST", path, ordered_json::object(), std::move(body)), this, std::move(handle),
+                      [](const std::exception_ptr& e) {
+                          const Refusal r = Refusal::of(e);
+                          if (!r.transfer)
+                              error(r.message);
+                      });
 }
 
-void LoginRequestMag::handleLoginReply(const ordered_json& reply, const QString& phone, const QString& successText)
+void LoginRequestMag::handleLoginReply(const ordered_json& data, const QString& phone, const QString& successText)
 {
-    const auto status = envelopeStatus(reply);
-    if (status != 200) {
-        error(envelopeMessage(reply));
-        return;
-    }
-    const ordered_json* data = envelopeData(reply);
     // Refused as a whole before anything is shown or stored: the user stays as they were.
-    if (!data || !UserMo::read(*data)) {
+    if (!data.is_object() || !UserMo::read(data)) {
         corekit::LogUtils::e(QStringLiteral("登录回复无法解析"));
         error(kMalformedReply);
         return;
     }
     info(successText);
-    users().fromJson(*data, phone);
+    users().fromJson(data, phone);
     emit loginOverlayDismissRequested();
 }
 
@@ -191,11 +177,7 @@ void LoginRequestMag::requestForgetPassword(const QString& phone, const QString&
     }
     ordered_json body = {{"mobile", s(phone)}, {"country_code", s(countryCode)}, {"code", s(smsCode)},
                          {"password", s(md5(newPassword))}};
-    postForm(QStringLiteral("/modify_password_mobile"), std::move(body), [this](const ordered_json& r) {
-        if (envelopeStatus(r) != 200) {
-            error(envelopeMessage(r));
-            return;
-        }
+    postForm(QStringLiteral("/modify_password_mobile"), std::move(body), [this](const ordered_json&) {
         info(QStringLiteral("修改密码成功!"));
         users().clearnUserInfo();
         emit loginOverlayDismissRequested();
@@ -218,23 +200,25 @@ void LoginRequestMag::requestGetSmsCode(const QString& ticket, const QString& ra
         return;
     if (!validatePhoneNumber(m_pendingPhone))
         return;
-    AccountRequest r;
-    r.url = AccountHosts::url(AccountHost::UserCentre, QStringLiteral("/send_sms"));
-    r.method = QStringLiteral("post");
-    r.data = ordered_json{{"mobile", s(m_pendingPhone)}, {"country_code", s(m_pendingCountryCode)},
-                          {"ticket", s(ticket)}, {"randomStr", s(randomStr)}};
-    r.headers = baseHeaders();
-    AccountHttp::send(r, this, [this](std::optional<ordered_json> reply) {
-        // Whatever the outcome, the pending target is used up.
+    ordered_json body{{"mobile", s(m_pendingPhone)}, {"country_code", s(m_pendingCountryCode)},
+                      {"ticket", s(ticket)}, {"randomStr", s(randomStr)}};
+    // Whatever the outcome, the pending target is used up.
+    auto usedUp = [this] {
         m_pendingPhone.clear();
         m_pendingCountryCode.clear();
-        if (!reply)
-            return;
-        if (envelopeStatus(*reply) == 200)
+    };
+    AccountHttp::send(
+        userCentre("POST", QStringLiteral("/send_sms"), ordered_json::object(), std::move(body)), this,
+        [usedUp](const ordered_json&) {
+            usedUp();
             info(QStringLiteral("已发送!"));
-        else
-            error(envelopeMessage(*reply));
-    });
+        },
+        [usedUp](const std::exception_ptr& e) {
+            usedUp();
+            const Refusal r = Refusal::of(e);
+            if (!r.transfer)
+                error(r.message);
+        });
 }
 
 void LoginRequestMag::requestToken(const QString& rawCode)
@@ -242,72 +226,69 @@ void LoginRequestMag::requestToken(const QString& rawCode)
     QString code = rawCode;
     code.remove(QChar(u'\0'));
     code = code.trimmed();
-    AccountRequest r;
-    r.url = AccountHosts::url(AccountHost::UserCentre, QStringLiteral("/sso_rpl_token"));
-    r.params = ordered_json{{"code", s(code)}};
-    r.headers = baseHeaders();
-    AccountHttp::send(r, this, [this](std::optional<ordered_json> reply) {
-        if (!reply)
-            return;
-        const ordered_json* data = envelopeData(*reply);
-        const QString token = data ? stringOf(*data, "token").value_or(QString()) : QString();
-        if (envelopeStatus(*reply) != 200 || token.isEmpty()) {
-            corekit::Console::debug(QStringLiteral("sso_rpl_token refused, status ") + QString::number(envelopeStatus(*reply).value_or(-1)));
-            return;
-        }
-        users().setToken(token);
-        requestUserInfo(true);
-    });
+    auto refused = [](int status) {
+        corekit::Console::debug(QStringLiteral("sso_rpl_token refused, status ") + QString::number(status));
+    };
+    AccountHttp::send(
+        userCentre("GET", QStringLiteral("/sso_rpl_token"), ordered_json{{"code", s(code)}}), this,
+        [this, refused](const ordered_json& data) {
+            const QString token = data.is_object() ? stringOf(data, "token").value_or(QString()) : QString();
+            if (token.isEmpty()) {
+                refused(200);
+                return;
+            }
+            users().setToken(token);
+            requestUserInfo(true);
+        },
+        [refused](const std::exception_ptr& e) {
+            const Refusal r = Refusal::of(e);
+            if (!r.transfer)
+                refused(r.status);
+        });
 }
 
 void LoginRequestMag::requestUserInfo(bool bChangeScket)
 {
     if (users().token().isEmpty())
         return;
-    AccountRequest r;
-    r.url = AccountHosts::url(AccountHost::UserCentre, QStringLiteral("/userinfo"));
-    r.params = ordered_json{{"mloc", "1"}};
-    r.headers = authHeaders();
-    // An HTTP 401 is the service's verdict on the token as much as an enveloped one.
-    auto httpStatus = std::make_shared<int>(0);
-    r.failedStatus = [httpStatus](int status) { *httpStatus = status; };
-    AccountHttp::send(r, this, [this, bChangeScket, httpStatus](std::optional<ordered_json> reply) {
-        if (!reply) {
-            if (tokenRefused(*httpStatus))
-                refuseToken();
-            else
+    ServiceRequest request = userCentre("GET", QStringLiteral("/userinfo"), ordered_json{{"mloc", "1"}});
+    // The token being confirmed, which the session may not hold yet.
+    request.headers.set(QStringLiteral("x-token"), users().token());
+    AccountHttp::send(
+        std::move(request), this,
+        [this, bChangeScket](const ordered_json& data) {
+            if (!data.is_object() || !UserMo::read(data)) {
+                error(kMalformedReply);
                 retryUserInfoLater(bChangeScket);
-            return;
-        }
-        const auto status = envelopeStatus(*reply);
-        if (!status) {
-            // Not the service's envelope: no verdict on the token, so nothing is cleared.
-            error(kMalformedReply);
-            retryUserInfoLater(bChangeScket);
-            return;
-        }
-        if (*status != 200) {
-            if (tokenRefused(*status)) {
+                return;
+            }
+            m_userInfoRetries = 0;
+            m_userInfoRetry.stop();
+            if (bChangeScket)
+                info(QStringLiteral("登录成功!"));
+            users().fromJson(data, {}, bChangeScket);
+        },
+        [this, bChangeScket](const std::exception_ptr& e) {
+            // An HTTP 401 is the service's verdict on the token as much as an enveloped one.
+            const Refusal r = Refusal::of(e);
+            if (tokenRefused(r.status)) {
                 refuseToken();
                 return;
             }
-            corekit::LogUtils::i(QStringLiteral("用户信息请求失败 status=") + QString::number(*status)
+            if (r.transfer) {
+                retryUserInfoLater(bChangeScket);
+                return;
+            }
+            if (r.status < 0 || r.status == 200) {
+                // Not the service's envelope (no integer status): no verdict on the token, so nothing is cleared.
+                error(kMalformedReply);
+                retryUserInfoLater(bChangeScket);
+                return;
+            }
+            corekit::LogUtils::i(QStringLiteral("用户信息请求失败 status=") + QString::number(r.status)
                                  + QStringLiteral("，保留登录稍后重试"));
             retryUserInfoLater(bChangeScket);
-            return;
-        }
-        const ordered_json* data = envelopeData(*reply);
-        if (!data || !UserMo::read(*data)) {
-            error(kMalformedReply);
-            retryUserInfoLater(bChangeScket);
-            return;
-        }
-        m_userInfoRetries = 0;
-        m_userInfoRetry.stop();
-        if (bChangeScket)
-            info(QStringLiteral("登录成功!"));
-        users().fromJson(*data, {}, bChangeScket);
-    });
+        });
 }
 
 void LoginRequestMag::refuseToken()
@@ -340,16 +321,14 @@ void LoginRequestMag::retryUserInfoLater(bool bChangeScket)
 
 void LoginRequestMag::requestLogOut()
 {
-    AccountRequest r;
-    r.url = AccountHosts::url(AccountHost::Logout, QStringLiteral("/logout_w_"));
-    r.method = QStringLiteral("post");
-    r.headers = baseHeaders();
-    AccountHttp::send(r, this, [this](std::optional<ordered_json> reply) {
-        if (reply && envelopeStatus(*reply) == 200)
+    // Signing out works offline too: the local state goes whatever the service said.
+    AccountHttp::send(
+        ServiceRequest{ServiceFamily::Logout, "POST", QStringLiteral("/logout_w_")}, this,
+        [this](const ordered_json&) {
             info(QStringLiteral("已退出登录！"));
-        // Signing out works offline too: the local state goes whatever the service said.
-        users().clearnUserInfo();
-    });
+            users().clearnUserInfo();
+        },
+        [this](const std::exception_ptr&) { users().clearnUserInfo(); });
 }
 
 void LoginRequestMag::handleSocketMessage(const ordered_json& message)

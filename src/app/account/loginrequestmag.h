@@ -46,8 +46,6 @@ public:
     [[nodiscard]] QString pendingCountryCode() const { return m_pendingCountryCode; }
 
     [[nodiscard]] static QString md5(const QString& text);
-    [[nodiscard]] static QList<QPair<QString, QString>> baseHeaders();
-    [[nodiscard]] QList<QPair<QString, QString>> authHeaders() const;
 
     // A user-info check that got no verdict on the token (no reply, a busy service, a reply
     // that does not read) is asked again after firstMs, doubling up to maxMs.
@@ -67,8 +65,8 @@ signals:
 
 private:
     bool validatePhoneNumber(const QString& phone);
-    void postForm(const QString& path, ordered_json body, std::function<void(const ordered_json&)> handle);
-    void handleLoginReply(const ordered_json& reply, const QString& phone, const QString& successText);
+    void postForm(const QString& path, ordered_json body, std::function<void(const ordered_json& data)> handle);
+    void handleLoginReply(const ordered_json& data, const QString& phone, const QString& successText);
     UserInfoMag& users() const;
     void retryUserInfoLater(bool bChangeScket);
     void refuseToken();

@@ -83,21 +83,18 @@ QString PrivacyConsentMag::resolveUdid()
 void PrivacyConsentMag::reportConsent(const QString& action, const QString& policyId, QObject* context,
                                       std::function<void(bool)> done)
 {
-    AccountRequest r;
-    r.url = AccountHosts::url(AccountHost::Privacy, QStringLiteral("/api/privacy/consent"));
-    r.method = QStringLiteral("post");
-    r.headers = {{QStringLiteral("x-version"), QStringLiteral("1.0.0")},
-                 {QStringLiteral("x-app-id"), AccountHosts::userAppId()},
-                 {QStringLiteral("x-token"), corekit::LocalStorageUtil::getString(QStringLiteral("quvio_token")).value_or(QString())}};
-    r.data = ordered_json{{"policy_id", policyId.toStdString()}, {"device_id", resolveUdid().toStdString()},
-                          {"action", action.toStdString()}, {"platform", "windows"},
-                          {"client_version", AppInfo::version().toStdString()}};
+    ordered_json body{{"policy_id", policyId.toStdString()}, {"device_id", resolveUdid().toStdString()},
+                      {"action", action.toStdString()}, {"platform", "windows"},
+                      {"client_version", AppInfo::version().toStdString()}};
     // The reply is not read: a request that ended counts as reported.
-    AccountHttp::send(r, context, [done](std::optional<ordered_json> reply) {
-        if (!reply)
+    AccountHttp::send(
+        ServiceRequest{ServiceFamily::PrivacyConsent, "POST", QStringLiteral("/api/privacy/consent"),
+                       ordered_json::object(), std::move(body)},
+        context, [done](const ordered_json&) { done(true); },
+        [done](const std::exception_ptr&) {
             corekit::LogUtils::i(QStringLiteral("privacy consent report failed: no reply"));
-        done(reply.has_value());
-    });
+            done(false);
+        });
 }
 
 void PrivacyConsentMag::enterBasicMode(const QString& p)

@@ -1,6 +1,7 @@
 #include "app/account/updatechecker.h"
 
 #include "app/account/accounthttp.h"
+#include "app/core/net/diohttps.h"
 #include "corekit/apppaths.h"
 #include "corekit/atomicfile.h"
 #include "corekit/console.h"
@@ -155,16 +156,18 @@ void UpdateChecker::load()
 {
     m_retry.stop(); // a caller's load and the timer's are the same fetch
     m_loading = true;
-    AccountRequest r;
-    r.url = AccountHosts::url(AccountHost::Files, kVersionPath);
-    r.showResponse = true;
-    AccountHttp::send(r, this, [this](std::optional<ordered_json> body) {
-        // A failure carries a text: the about page's tap must not take it for "no newer build".
-        if (!body) {
-            failLoad(QStringLiteral("version file unavailable"));
-            return;
+    ServiceRequest request{ServiceFamily::VersionFile, "GET", kVersionPath};
+    const QString url = ServiceCall::urlOf(request);
+    // A failure carries a text: the about page's tap must not take it for "no newer build".
+    AccountHttp::send(std::move(request), this, [this, url](const ordered_json& body) {
+        if (DioHttps::responseBlockEnabled()) { // the file as it came, for whoever reads the console
+            corekit::TransferResult shown;
+            shown.url = QUrl(url);
+            shown.status = 200;
+            shown.reason = QStringLiteral("OK");
+            corekit::Console::debug(DioHttps::responseBlock(shown, body));
         }
-        ordered_json value = *body;
+        ordered_json value = body;
         if (value.is_string()) {
             const std::string raw = value.get<std::string>();
             value = corekit::parseJson(QByteArray(raw.data(), qsizetype(raw.size())), corekit::JsonLimits::network());
@@ -187,7 +190,7 @@ void UpdateChecker::load()
         // The file as given, so every key reads back as it came.
         corekit::LocalStorageUtil::setData(kStoredKey, value);
         finishLoad(m_cached, {});
-    });
+    }, [this](const std::exception_ptr&) { failLoad(QStringLiteral("version file unavailable")); });
 }
 
 void UpdateChecker::failLoad(const QString& error)

@@ -7,10 +7,10 @@
 #include "corekit/jsonfields.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
+#include "corekit/net/neterror.h"
 
 #include <QPointer>
 
-using corekit::jsonfield::intOf;
 
 namespace app {
 
@@ -149,29 +149,30 @@ void CollectDataMag::drainStep()
         finishDrain(true);
         return;
     }
-    DioOptions o;
-    o.data = batch;
-    o.headers = SystemInfoService::buildHead();
     const size_t sent = batch.size();
-    DioHttps::instance().request(ServiceConfig::url(ServiceHost::LogCollection, QStringLiteral("/v1/log")),
-                                 DioMethod::Post, std::move(o), this,
-        [this, sent](std::optional<ordered_json> reply) {
-            QString reason;
-            if (!reply)
-                reason = QStringLiteral("no reply");
-            else if (reply->is_object() && reply->contains("status") && intOf(*reply, "status").value_or(200) != 200)
-                reason = QStringLiteral("status ") + QString::number(intOf(*reply, "status").value_or(0));
-            if (!reason.isEmpty()) {
-                corekit::LogUtils::e(QStringLiteral("埋点上报失败: ") + reason);
-                finishDrain(false);
-                return;
-            }
+    DioHttps::instance().call(
+        {ServiceFamily::UsageLog, "POST", QStringLiteral("/v1/log"), ordered_json::object(), batch}, this,
+        [this, sent](const ordered_json&) {
             // Records added while the post ran stay queued for the next pass.
             ordered_json q = queue();
             const size_t n = std::min(sent, q.size());
             q.erase(q.begin(), q.begin() + std::ptrdiff_t(n));
             corekit::CollectStorageUtil::setData(std::move(q));
             drainStep();
+        },
+        [this](const std::exception_ptr& error) {
+            // A reply without a number status is no receipt: the records stay for the next pass.
+            QString reason = QStringLiteral("no reply");
+            try {
+                std::rethrow_exception(error);
+            } catch (const corekit::ApiError& e) {
+                reason = QStringLiteral("status ") + QString::number(e.code() < 0 ? 0 : e.code());
+            } catch (const corekit::jsonfield::FormatError&) {
+                reason = QStringLiteral("status 0");
+            } catch (...) {
+            }
+            corekit::LogUtils::e(QStringLiteral("埋点上报失败: ") + reason);
+            finishDrain(false);
         });
 }
 

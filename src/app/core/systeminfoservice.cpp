@@ -140,22 +140,4 @@ ordered_json SystemInfoService::collectInfo(const QString& versionText, const st
     return d;
 }
 
-corekit::HeaderMap SystemInfoService::buildHead()
-{
-    const QString os = osVersion();
-    return {
-        {QStringLiteral("x-version"), QStringLiteral("1.0.0")},
-        {QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::UserServices)},
-        {QStringLiteral("did"), getOrCreateLocalUuid()},
-        {QStringLiteral("appver"), getPlatform() + QStringLiteral("_base_") + AppInfo::version()},
-        {QStringLiteral("channel"), QStringLiteral("appstore")},
-        {QStringLiteral("plat"), getPlatform()},
-        {QStringLiteral("model"), os},
-        {QStringLiteral("osver"), os},
-        {QStringLiteral("resolution"), screenSizeText()},
-        {QStringLiteral("appname"), QStringLiteral("quvio")},
-        {QStringLiteral("env"), QStringLiteral("pc_rel")},
-    };
-}
-
 } // namespace app

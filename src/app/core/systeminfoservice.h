@@ -19,7 +19,6 @@ public:
     [[nodiscard]] static ordered_json collectInfo(const QString& versionText, const std::function<int()>& ping,
                                                   qint64 timestampMs);
     [[nodiscard]] static QString getPlatform(); // "linux"
-    [[nodiscard]] static corekit::HeaderMap buildHead();
 
     // Pieces, public for the tests.
     [[nodiscard]] static QString normalizeMachineCode(const QString& raw); // "" when unusable

@@ -1,37 +1,29 @@
 #include "app/quotes/quotationdao.h"
 
-#include "app/core/appinfo.h"
 #include "app/core/net/diohttps.h"
-#include "app/core/net/serviceconfig.h"
-#include "app/core/session.h"
-#include "app/core/systeminfoservice.h"
-
-#include <QUrl>
+#include "app/core/net/servicecall.h"
 
 namespace app {
+namespace {
 
-corekit::HeaderMap QuotationDao::userConfigHeaders()
+// The board reads these replies itself: the data of the call, or nothing once the client
+// has shown the failure.
+void send(ServiceRequest request, QObject* context, QuotationDao::Reply done)
 {
-    corekit::HeaderMap h;
-    h.set(QStringLiteral("x-token"), Session::current().token());
-    h.set(QStringLiteral("x-version"), QStringLiteral("1.0.0"));
-    h.set(QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::UserServices));
-    return h;
+    auto shared = std::make_shared<QuotationDao::Reply>(std::move(done));
+    DioHttps::instance().call(
+        std::move(request), context,
+        [shared](const ordered_json& body) {
+            if (*shared)
+                (*shared)(body);
+        },
+        [shared](const std::exception_ptr&) {
+            if (*shared)
+                (*shared)(std::nullopt);
+        });
 }
 
-corekit::HeaderMap QuotationDao::hotStocksHeaders()
-{
-    corekit::HeaderMap h;
-    h.set(QStringLiteral("User-Agent"), QStringLiteral("Quvio Android Client(v 6.34.3)"));
-    h.set(QStringLiteral("x-version"), QStringLiteral("1.0"));
-    h.set(QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::Market));
-    h.set(QStringLiteral("x-udid"), SystemInfoService::getOrCreateLocalUuid());
-    h.set(QStringLiteral("x-token"), Session::current().token());
-    h.set(QStringLiteral("x-app-ver"), SystemInfoService::getPlatform() + QStringLiteral("_base_") + AppInfo::version());
-    h.set(QStringLiteral("Host"), QUrl(ServiceConfig::baseUrl(ServiceHost::Market)).host());
-    h.set(QStringLiteral("Connection"), QStringLiteral("Keep-Alive"));
-    return h;
-}
+} // namespace
 
 ordered_json QuotationDao::saveBody(const QString& config)
 {
@@ -43,35 +35,25 @@ ordered_json QuotationDao::saveBody(const QString& config)
 
 void QuotationDao::getUserConfigList(QObject* context, Reply done)
 {
-    DioOptions o;
-    o.headers = userConfigHeaders();
-    DioHttps::instance().request(ServiceConfig::url(ServiceHost::UserConfig, QStringLiteral("/config/list")), DioMethod::Get,
-                                 std::move(o), context, std::move(done));
+    send({ServiceFamily::UserConfig, "GET", QStringLiteral("/config/list")}, context, std::move(done));
 }
 
 void QuotationDao::saveUserConfig(const QString& config, QObject* context, Reply done)
 {
-    DioOptions o;
-    o.headers = userConfigHeaders();
-    o.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
-    o.data = saveBody(config);
-    DioHttps::instance().request(ServiceConfig::url(ServiceHost::UserConfig, QStringLiteral("/config/save")), DioMethod::Post,
-                                 std::move(o), context, std::move(done));
+    send({ServiceFamily::UserConfig, "POST", QStringLiteral("/config/save"), ordered_json::object(), saveBody(config)},
+         context, std::move(done));
 }
 
 void QuotationDao::requestConfigUrl(const QString& url, QObject* context, Reply done)
 {
     QString clean = url;
     clean.remove(QLatin1Char(' '));
-    DioHttps::instance().request(clean, DioMethod::Get, DioOptions{}, context, std::move(done));
+    send({ServiceFamily::UserConfigFile, "GET", clean}, context, std::move(done));
 }
 
 void QuotationDao::getHotStocks(QObject* context, Reply done)
 {
-    DioOptions o;
-    o.headers = hotStocksHeaders();
-    DioHttps::instance().request(ServiceConfig::url(ServiceHost::Market, QStringLiteral("/market/gethots")), DioMethod::Get,
-                                 std::move(o), context, std::move(done));
+    send({ServiceFamily::HotStocks, "GET", QStringLiteral("/market/gethots")}, context, std::move(done));
 }
 
 } // namespace app

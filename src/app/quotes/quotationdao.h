@@ -1,7 +1,6 @@
 #pragma once
 
 #include "corekit/json.h"
-#include "corekit/net/headermap.h"
 
 #include <QObject>
 #include <QString>
@@ -26,8 +25,6 @@ public:
     virtual void requestConfigUrl(const QString& url, QObject* context, Reply done);
     virtual void getHotStocks(QObject* context, Reply done);
 
-    [[nodiscard]] static corekit::HeaderMap userConfigHeaders();
-    [[nodiscard]] static corekit::HeaderMap hotStocksHeaders();
     [[nodiscard]] static ordered_json saveBody(const QString& config);
 };
 

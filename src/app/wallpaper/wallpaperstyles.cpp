@@ -170,12 +170,7 @@ void WallpaperStyleDownloadMag::ensureStylesLoaded(QObject* context, std::functi
 
 void WallpaperStyleDownloadMag::loadStyles()
 {
-    DioOptions options;
-    options.params = ordered_json{{"id", "1612"}};
-    options.headers = HttpHeaders::family(HeaderFamily::UserServices, QStringLiteral("1.0.0"), false);
-    DioHttps::instance().request(
-        ServiceConfig::url(ServiceHost::RemoteConfig, QStringLiteral("/configuration/getById")), DioMethod::Get,
-        std::move(options), m_context.get(), [this](std::optional<ordered_json> body) {
+    auto loaded = [this](const ordered_json* body) {
             if (!body || !body->is_object()) {
                 LogUtils::i(QStringLiteral("WallpaperStyleDownloadMag: remote response invalid"));
             } else {
@@ -200,7 +195,11 @@ void WallpaperStyleDownloadMag::loadStyles()
                             + QStringLiteral(" styles from asset"));
             }
             finishLoading();
-        });
+    };
+    DioHttps::instance().call(
+        {ServiceFamily::WallpaperStyles, "GET", QStringLiteral("/configuration/getById"), ordered_json{{"id", "1612"}}},
+        m_context.get(), [loaded](const ordered_json& body) { loaded(&body); },
+        [loaded](const std::exception_ptr&) { loaded(nullptr); });
 }
 
 void WallpaperStyleDownloadMag::finishLoading()

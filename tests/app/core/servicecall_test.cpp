@@ -59,6 +59,8 @@ struct Family {
     QList<Expect> signedOut;
 };
 
+constexpr const char* kStoredToken = "stored-tok";
+
 const QList<Family>& families()
 {
     using E = Expect;
@@ -152,6 +154,45 @@ const QList<Family>& families()
          {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Token},
           {"Content-Type", E::Exact, "application/json; charset=utf-8"}},
          {{"x-token", E::Exact, ""}}},
+        // Account, favourites, wallpaper styles and usage events.
+        {ServiceFamily::UserCentre, app::HeaderFamily::UserServices, "", "/userinfo", "GET", "/userinfo",
+         // The user-info request names the token it confirms itself.
+         {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"Content-Type", E::Exact, "application/json; charset=utf-8"},
+          {"x-token", E::Absent}},
+         {{"x-token", E::Absent}}},
+        {ServiceFamily::Logout, app::HeaderFamily::UserServices, "", "/logout_w_", "POST", "/logout_w_",
+         {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"Content-Type", E::Exact, "application/json; charset=utf-8"},
+          {"x-token", E::Absent}},
+         {{"x-token", E::Absent}}},
+        // The stored token, whoever the session is.
+        {ServiceFamily::PrivacyConsent, app::HeaderFamily::UserServices, "", "/api/privacy/consent", "POST", "/api/privacy/consent",
+         {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Exact, kStoredToken},
+          {"Content-Type", E::Exact, "application/json"}},
+         {{"x-token", E::Exact, kStoredToken}}},
+        {ServiceFamily::CountryCodes, app::HeaderFamily::UserServices, "", "/sms_country.json", "GET", "/sms_country.json",
+         {{"Content-Type", E::Exact, "application/json"}, {"x-app-id", E::Absent}, {"x-version", E::Absent}, {"x-token", E::Absent}},
+         {{"x-token", E::Absent}}},
+        {ServiceFamily::VersionFile, app::HeaderFamily::UserServices, "/files", "/quvioclient/version_windows.txt", "GET",
+         "/files/quvioclient/version_windows.txt",
+         {{"Content-Type", E::Exact, "application/json"}, {"x-app-id", E::Absent}, {"x-token", E::Absent}},
+         {{"x-token", E::Absent}}},
+        {ServiceFamily::UserConfig, app::HeaderFamily::UserServices, "", "/config/list", "GET", "/config/list",
+         {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Token}, {"Content-Type", E::Exact, "application/json"}},
+         {{"x-token", E::Exact, ""}}},
+        // The mobile client's set, with the host named without its port.
+        {ServiceFamily::HotStocks, app::HeaderFamily::Market, "", "/market/gethots", "GET", "/market/gethots",
+         {{"User-Agent", E::Exact, "Quvio Android Client(v 6.34.3)"}, {"x-version", E::Exact, "1.0"}, {"x-app-id", E::AppId},
+          {"x-token", E::Token}, {"x-app-ver", E::Exact, "linux_base_1.3.17"}, {"Host", E::Exact, "127.0.0.1"},
+          {"Connection", E::Exact, "Keep-Alive"}},
+         {{"x-token", E::Exact, ""}}},
+        {ServiceFamily::WallpaperStyles, app::HeaderFamily::UserServices, "", "/configuration/getById", "GET",
+         "/configuration/getById",
+         {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Absent}, {"Content-Type", E::Exact, "application/json"}},
+         {{"x-token", E::Absent}}},
+        {ServiceFamily::UsageLog, app::HeaderFamily::UserServices, "", "/v1/log", "POST", "/v1/log",
+         {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Absent}, {"appname", E::Exact, "quvio"},
+          {"channel", E::Exact, "appstore"}, {"env", E::Exact, "pc_rel"}, {"appver", E::Exact, "linux_base_1.3.17"}},
+         {{"x-token", E::Absent}}},
     };
     return rows;
 }
@@ -161,6 +202,7 @@ protected:
     void SetUp() override
     {
         corekit::LocalStorageUtil::init(m_dirs.supportDir());
+        corekit::LocalStorageUtil::setData(QStringLiteral("quvio_token"), std::string(kStoredToken));
         ASSERT_TRUE(sim.start());
         for (const Family& f : families())
             point(f);
@@ -260,6 +302,11 @@ TEST_F(ServiceCallSim, EachFamilysEnvelopeAcceptsOrRefusesTheReply)
     const char* kPivot = "/indicator/pivot/point";
     const char* kEvents = "/events";
     const char* kPosts = "/community/";
+    const char* kUserInfo = "/userinfo";
+    const char* kLog = "/v1/log";
+    const char* kCountries = "/sms_country.json";
+    const char* kConfigList = "/config/list";
+    const char* kStyles = "/configuration/getById";
     const Row rows[] = {
         // The comment service writes its status as a number or a text.
         {ServiceFamily::Comment, kComment, R"({"status":200,"data":{"n":1}})", Outcome::Data},
@@ -325,6 +372,22 @@ TEST_F(ServiceCallSim, EachFamilysEnvelopeAcceptsOrRefusesTheReply)
         {ServiceFamily::Calendar, "/get/data", R"({"data":[]})", Outcome::Data},
         {ServiceFamily::Calendar, "/get/data", R"({"status":"500","data":[]})", Outcome::Data},
         {ServiceFamily::Calendar, "/get/data", R"([1])", Outcome::Format},
+        // The user centre: an integer, never a text or a real.
+        {ServiceFamily::UserCentre, kUserInfo, R"({"status":200,"data":{"id":1}})", Outcome::Data},
+        {ServiceFamily::UserCentre, kUserInfo, R"({"status":"200","data":{"id":1}})", Outcome::Api},
+        {ServiceFamily::UserCentre, kUserInfo, R"({"status":200.0,"data":{"id":1}})", Outcome::Api},
+        {ServiceFamily::UserCentre, kUserInfo, R"({"status":4005,"message":"登录已过期"})", Outcome::Api, "登录已过期"},
+        {ServiceFamily::UserCentre, kUserInfo, R"("<html>")", Outcome::Format},
+        // Usage events: a number status of 200 is the receipt; nothing else keeps the batch.
+        {ServiceFamily::UsageLog, kLog, R"({"status":200,"data":null})", Outcome::Data},
+        {ServiceFamily::UsageLog, kLog, R"({"status":200.0})", Outcome::Data},
+        {ServiceFamily::UsageLog, kLog, R"({"status":"error","message":"rejected"})", Outcome::Api, "rejected"},
+        {ServiceFamily::UsageLog, kLog, R"({"message":"ok"})", Outcome::Api, "ok"},
+        {ServiceFamily::UsageLog, kLog, R"("ok")", Outcome::Format},
+        // No envelope: the body is the answer whatever it holds.
+        {ServiceFamily::CountryCodes, kCountries, R"([{"code":"86"}])", Outcome::Data},
+        {ServiceFamily::UserConfig, kConfigList, R"({"status":500,"data":[]})", Outcome::Data},
+        {ServiceFamily::WallpaperStyles, kStyles, R"({"status":"x"})", Outcome::Data},
     };
     session.setToken(QStringLiteral("tok"));
     for (const Row& r : rows) {

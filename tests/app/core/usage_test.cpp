@@ -194,15 +194,24 @@ TEST_F(UsageEvents, QueueSurvivesAFailedPostAndARestart)
     EXPECT_TRUE(mag.queue().empty());
 }
 
-TEST_F(UsageEvents, RejectedPostKeepsTheQueue)
+TEST_F(UsageEvents, APostWithoutAReceiptKeepsTheQueue)
 {
     corekit::LocalStorageUtil::setData(QStringLiteral("strOppKey"), true);
-    // An envelope status, with HTTP 200.
-    m_sim.routes().setFailure(QString::fromLatin1(sim::LogService::kRoute), sim::HttpReply::envelope(nullptr, 500, QStringLiteral("rejected")));
+    // Each with HTTP 200: only a number status of 200 says the batch was taken.
+    struct Row { const char* what; sim::HttpReply reply; };
+    const Row rows[] = {
+        {"an envelope status", sim::HttpReply::envelope(nullptr, 500, QStringLiteral("rejected"))},
+        {"a text status", sim::HttpReply::json({{"status", "error"}, {"message", "rejected"}})},
+        {"no status", sim::HttpReply::json({{"message", "ok"}})},
+        {"a page in between", sim::HttpReply::text(QByteArrayLiteral("<html>sign in to the network</html>"), 200, "text/html")},
+    };
     CollectDataMag mag;
     mag.addEventData(QStringLiteral("op"), QStringLiteral("设置页"));
-    EXPECT_FALSE(flush(mag));
-    EXPECT_EQ(mag.queue().size(), 1u);
+    for (const Row& r : rows) {
+        m_sim.routes().setFailure(QString::fromLatin1(sim::LogService::kRoute), r.reply);
+        EXPECT_FALSE(flush(mag)) << r.what;
+        EXPECT_EQ(mag.queue().size(), 1u) << r.what;
+    }
 }
 
 TEST_F(UsageEvents, SubWindowEngineRecordsNothing)

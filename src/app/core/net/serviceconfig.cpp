@@ -7,6 +7,7 @@
 #include "corekit/logutils.h"
 
 #include <QHash>
+#include <QUrl>
 
 namespace app {
 namespace {
@@ -38,6 +39,9 @@ constexpr HostRow kHosts[] = {
     {ServiceHost::Bookmark, "QUVIO_BOOKMARK_URL", "svc_bookmark_url", "https://bookmark-api.quvio.com"},
     {ServiceHost::SearchApi, "QUVIO_SEARCH_API_URL", "svc_search_api_url", "https://search-api.quvio.com"},
     {ServiceHost::Community, "QUVIO_COMMUNITY_URL", "svc_community_url", "https://community-api.quvio.com"},
+    {ServiceHost::Logout, "QUVIO_LOGOUT_URL", "svc_logout_url", "https://passport.quvio.com"},
+    {ServiceHost::Privacy, "QUVIO_PRIVACY_URL", "svc_privacy_url", "https://user-api.quvio.com"},
+    {ServiceHost::AppServer, "QUVIO_APPSERVER_URL", "svc_appserver_url", "https://app.quvio.com"},
 };
 
 struct AppIdRow { HeaderFamily family; const char* env; const char* key; const char* def; };
@@ -56,6 +60,40 @@ constexpr corekit::TransferTimeouts kClientTimeouts{60000, 60000, 0};
 constexpr corekit::TransferTimeouts kShortTimeouts{0, 0, 5000};
 constexpr const char* kJson = "application/json";
 constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
+
+// The consent report's token is the stored one, whoever the session is.
+corekit::HeaderMap storedTokenHeader()
+{
+    return {{QStringLiteral("x-token"), corekit::LocalStorageUtil::getString(QStringLiteral("quvio_token")).value_or(QString())}};
+}
+
+// The hot stocks answer the mobile client's set: its own app version, and the host and
+// connection named.
+corekit::HeaderMap hotStocksMore()
+{
+    return {
+        {QStringLiteral("x-app-ver"), SystemInfoService::getPlatform() + QStringLiteral("_base_") + AppInfo::version()},
+        {QStringLiteral("Host"), QUrl(ServiceConfig::baseUrl(ServiceHost::Market)).host()},
+        {QStringLiteral("Connection"), QStringLiteral("Keep-Alive")},
+    };
+}
+
+// The usage log reads the device from the headers of each batch.
+corekit::HeaderMap usageDeviceHeaders()
+{
+    const QString os = SystemInfoService::osVersion();
+    return {
+        {QStringLiteral("did"), SystemInfoService::getOrCreateLocalUuid()},
+        {QStringLiteral("appver"), SystemInfoService::getPlatform() + QStringLiteral("_base_") + AppInfo::version()},
+        {QStringLiteral("channel"), QStringLiteral("appstore")},
+        {QStringLiteral("plat"), SystemInfoService::getPlatform()},
+        {QStringLiteral("model"), os},
+        {QStringLiteral("osver"), os},
+        {QStringLiteral("resolution"), SystemInfoService::screenSizeText()},
+        {QStringLiteral("appname"), QStringLiteral("quvio")},
+        {QStringLiteral("env"), QStringLiteral("pc_rel")},
+    };
+}
 
 using Env = EnvelopeRule;
 constexpr ServiceFamilyRow kFamilies[] = {
@@ -113,6 +151,30 @@ constexpr ServiceFamilyRow kFamilies[] = {
     {ServiceFamily::Calendar, "calendar", ServiceHost::Calendar,
      {kJsonUtf8, nullptr, "1.0.0", HeaderFamily::FlashData, TokenHeader::Always},
      {"status", nullptr, Env::Integer | Env::Unread}, kShortTimeouts},
+    // Account, favourites, wallpaper styles and usage events.
+    {ServiceFamily::UserCentre, "user centre", ServiceHost::UserCentre,
+     {kJsonUtf8, nullptr, "1.0.0", HeaderFamily::UserServices}, {"status", nullptr, Env::Integer}, kClientTimeouts},
+    {ServiceFamily::Logout, "logout", ServiceHost::Logout,
+     {kJsonUtf8, nullptr, "1.0.0", HeaderFamily::UserServices}, {"status", nullptr, Env::Integer}, kClientTimeouts},
+    {ServiceFamily::PrivacyConsent, "privacy consent", ServiceHost::Privacy,
+     {kJson, nullptr, "1.0.0", HeaderFamily::UserServices, TokenHeader::None, AppVerHeader::None, InstallIdHeader::None,
+      false, storedTokenHeader},
+     {}, kClientTimeouts},
+    {ServiceFamily::CountryCodes, "country codes", ServiceHost::AppServer, {kJson, nullptr, nullptr, std::nullopt}, {}, kClientTimeouts},
+    {ServiceFamily::VersionFile, "version file", ServiceHost::Files, {kJson, nullptr, nullptr, std::nullopt}, {}, kClientTimeouts},
+    {ServiceFamily::UserConfig, "user config", ServiceHost::UserConfig,
+     {kJson, nullptr, "1.0.0", HeaderFamily::UserServices, TokenHeader::Always}, {}, kClientTimeouts},
+    {ServiceFamily::UserConfigFile, "user config file", ServiceHost::UserConfig, {kJson, nullptr, nullptr, std::nullopt}, {}, kClientTimeouts},
+    {ServiceFamily::HotStocks, "hot stocks", ServiceHost::Market,
+     {kJson, "Quvio Android Client(v 6.34.3)", "1.0", HeaderFamily::Market, TokenHeader::Always, AppVerHeader::None,
+      InstallIdHeader::Machine, false, hotStocksMore},
+     {}, kClientTimeouts},
+    {ServiceFamily::WallpaperStyles, "wallpaper styles", ServiceHost::RemoteConfig,
+     {kJson, nullptr, "1.0.0", HeaderFamily::UserServices}, {}, kClientTimeouts},
+    {ServiceFamily::UsageLog, "usage log", ServiceHost::LogCollection,
+     {kJson, nullptr, "1.0.0", HeaderFamily::UserServices, TokenHeader::None, AppVerHeader::None, InstallIdHeader::None,
+      false, usageDeviceHeaders},
+     {"status", nullptr, Env::Integer | Env::Real}, kClientTimeouts},
 };
 
 struct FamilyOverrides {

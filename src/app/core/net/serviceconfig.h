@@ -37,6 +37,10 @@ enum class ServiceHost {
     Bookmark,           // the bookmark service ("/v1/bookmarks", folders, batch check)
     SearchApi,          // the search service's API: a symbol's flash items and articles ("/market")
     Community,          // the community posts of symbols (one path "/", told apart by "action")
+    // Account services beside the user centre.
+    Logout,             // the sign-out service ("/logout_w_")
+    Privacy,            // the privacy-consent reports ("/api/privacy/consent")
+    AppServer,          // the app server: the SMS country list ("/sms_country.json")
 };
 
 // The REST families by their application identifier ("x-app-id").
@@ -120,6 +124,17 @@ enum class ServiceFamily {
     FlashSlides,          // the top slides file
     Reference,            // article ids to their pages
     Calendar,             // the calendar's days, events and holidays
+    // Account, favourites, wallpaper styles and usage events.
+    UserCentre,     // sign-in, SMS, token exchange, user info: an integer status
+    Logout,         // the sign-out service, as the user centre
+    PrivacyConsent, // consent reports; the reply is not read
+    CountryCodes,   // the SMS country list, a bare list
+    VersionFile,    // the update check's version file
+    UserConfig,     // the favourites' stored configuration (list and save)
+    UserConfigFile, // a configuration's own server-given address
+    HotStocks,      // the hot stocks of the market service, with the mobile client's set
+    WallpaperStyles, // the remote wallpaper styles; no token
+    UsageLog,       // usage events: a number status
 };
 
 struct ServiceFamilyRow {

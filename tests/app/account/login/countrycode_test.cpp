@@ -86,7 +86,8 @@ TEST_F(CountryCodeServiceTest, OneSuccessfulLoadIsKeptAndAskedNoMore)
     EXPECT_TRUE(service.sent[0].url.endsWith(QStringLiteral("/sms_country.json")));
     EXPECT_EQ(service.sent[0].url, AccountHosts::url(AccountHost::AppServer, QStringLiteral("/sms_country.json")));
     EXPECT_EQ(service.sent[0].method, QStringLiteral("get"));
-    EXPECT_TRUE(service.sent[0].headers.isEmpty());
+    EXPECT_EQ(service.sent[0].headers, (QList<QPair<QString, QString>>{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}}))
+        << "the client's JSON type and nothing of the user services";
 
     EXPECT_EQ(load(), first);
     EXPECT_EQ(service.sent.size(), 1) << "the second call is answered from the cache";
