@@ -24,6 +24,12 @@ void Domains::refresh()
     const bool marketTest = debug.isOpenMarketTestServer();
     marketMsg = make(ServiceHost::MarketMsg, "1.0.0", "0.1.1.1", marketTest);
     capitalFlow = make(ServiceHost::MarketCapitalFlow, "1.2", "0.1", marketTest);
+    // The calls go by their family's row: it sends the version chosen here.
+    ServiceFamilies::setVersion(ServiceFamily::MarketDingPan, dingPan.version);
+    ServiceFamilies::setVersion(ServiceFamily::MarketOrder, order.version);
+    ServiceFamilies::setVersion(ServiceFamily::MarketIndicators, indicators.version);
+    ServiceFamilies::setVersion(ServiceFamily::MarketMsg, marketMsg.version);
+    ServiceFamilies::setVersion(ServiceFamily::MarketCapitalFlow, capitalFlow.version);
 }
 
 } // namespace app

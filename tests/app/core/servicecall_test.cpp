@@ -59,6 +59,12 @@ struct Family {
     QList<Expect> signedOut;
 };
 
+#define MARKET_ROW(family, path, version)                                                                      \
+    {ServiceFamily::family, app::HeaderFamily::Market, "", path, "GET", path,                                \
+     {{"x-version", E::Exact, version}, {"x-app-id", E::AppId}, {"x-token", E::Token}, {"x-udid", E::Exact, ""}, \
+      {"x-app-ver", E::Exact, "quvio_desktop_1.0.0"}, {"Content-Type", E::Absent}},                         \
+     {{"x-token", E::Exact, ""}, {"x-udid", E::Exact, ""}}}
+
 const QList<Family>& families()
 {
     using E = Expect;
@@ -74,6 +80,13 @@ const QList<Family>& families()
           {"Content-Type", E::Exact, "application/json; charset=utf-8"}},
          // Always sent: the service answers a blank one with 401.
          {{"x-token", E::Exact, ""}}},
+        // The market services: a blank install id, the desktop agent, the token even when
+        // blank, and a Content-Type only with a body.
+        MARKET_ROW(MarketOrder, "/order-book", "1.0.0"),
+        MARKET_ROW(MarketDingPan, "/vip/quote/header/config/app", "1.0.0"),
+        MARKET_ROW(MarketIndicators, "/symbol-historical-transaction/getLatest", "1.0.0"),
+        MARKET_ROW(MarketMsg, "/info", "1.0.0"),
+        MARKET_ROW(MarketCapitalFlow, "/qry_vpm_data", "1.2"),
     };
     return rows;
 }
@@ -177,6 +190,8 @@ TEST_F(ServiceCallSim, EachFamilysEnvelopeAcceptsOrRefusesTheReply)
     const char* kComment = "/comment/list";
     const char* kCount = "/comment/count";
     const char* kBookmark = "/v1/bookmark-folders";
+    const char* kOrder = "/order-book";
+    const char* kFlow = "/qry_vpm_data";
     const Row rows[] = {
         // The comment service writes its status as a number or a text.
         {ServiceFamily::Comment, kComment, R"({"status":200,"data":{"n":1}})", Outcome::Data},
@@ -195,6 +210,14 @@ TEST_F(ServiceCallSim, EachFamilysEnvelopeAcceptsOrRefusesTheReply)
         {ServiceFamily::Bookmark, kBookmark, R"({"status":40001,"message":"folder exists"})", Outcome::Api, "folder exists"},
         // A JSON text body is read as the envelope it holds.
         {ServiceFamily::Bookmark, kBookmark, R"("{\"status\":200,\"data\":[1]}")", Outcome::Data},
+        // The market services: a number, a real one cut toward zero; never a text.
+        {ServiceFamily::MarketOrder, kOrder, R"({"status":200,"data":{"price":1}})", Outcome::Data},
+        {ServiceFamily::MarketOrder, kOrder, R"({"status":200.7,"data":{}})", Outcome::Data},
+        {ServiceFamily::MarketOrder, kOrder, R"({"status":"200","data":{}})", Outcome::Api},
+        {ServiceFamily::MarketOrder, kOrder, R"({"status":true,"data":{}})", Outcome::Api},
+        {ServiceFamily::MarketOrder, kOrder, R"({"data":{}})", Outcome::Api},
+        {ServiceFamily::MarketCapitalFlow, kFlow, R"({"status":500,"message":"服务异常"})", Outcome::Api, "服务异常"},
+        {ServiceFamily::MarketCapitalFlow, kFlow, R"([{"status":200}])", Outcome::Format},
     };
     session.setToken(QStringLiteral("tok"));
     for (const Row& r : rows) {

@@ -56,6 +56,17 @@ constexpr const char* kJson = "application/json";
 constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
 
 using Env = EnvelopeRule;
+
+// The market services' common set; a Content-Type only with a body.
+constexpr HeaderSet marketSet(const char* version)
+{
+    return {kJson, nullptr, version, HeaderFamily::Market, TokenHeader::Always, AppVerHeader::DesktopBase,
+            InstallIdHeader::Blank, true};
+}
+// Their status as a number, a real one cut toward zero.
+constexpr EnvelopeRule kMarketEnvelope{"status", nullptr, Env::Integer | Env::Real};
+// The bootstrap's request time-out, for connect, receive and the whole.
+constexpr corekit::TransferTimeouts kMarketTimeouts{10000, 10000, 10000};
 constexpr ServiceFamilyRow kFamilies[] = {
     {ServiceFamily::Comment, "comment", ServiceHost::Comment,
      {kJson, nullptr, "2.0", HeaderFamily::Comment, TokenHeader::WhenSignedIn},
@@ -65,6 +76,12 @@ constexpr ServiceFamilyRow kFamilies[] = {
     {ServiceFamily::Bookmark, "bookmark", ServiceHost::Bookmark,
      {kJsonUtf8, nullptr, "1.0", HeaderFamily::Bookmark, TokenHeader::Always},
      {"status", nullptr, Env::Integer | Env::Real}, kClientTimeouts},
+    // The market services. The bootstrap gives their time-outs and versions.
+    {ServiceFamily::MarketOrder, "market order book", ServiceHost::MarketOrder, marketSet("1.0.0"), kMarketEnvelope, kMarketTimeouts},
+    {ServiceFamily::MarketDingPan, "market quote header", ServiceHost::MarketDingPan, marketSet("1.0.0"), kMarketEnvelope, kMarketTimeouts},
+    {ServiceFamily::MarketIndicators, "market indicators", ServiceHost::MarketIndicators, marketSet("1.0.0"), kMarketEnvelope, kMarketTimeouts},
+    {ServiceFamily::MarketMsg, "market messages", ServiceHost::MarketMsg, marketSet("1.0.0"), kMarketEnvelope, kMarketTimeouts},
+    {ServiceFamily::MarketCapitalFlow, "market capital flow", ServiceHost::MarketCapitalFlow, marketSet("1.2"), kMarketEnvelope, kMarketTimeouts},
 };
 
 struct FamilyOverrides {

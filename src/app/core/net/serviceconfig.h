@@ -99,6 +99,13 @@ enum class ServiceFamily {
     Comment,      // the flash items' comments: a status as a number or a text
     CommentCount, // their counts, read from the reply whatever its status
     Bookmark, // bookmarks and folders
+    // The market services: the market app id, a blank install id, the desktop agent as
+    // x-app-ver and the token always; their x-version is set by the domains' refresh.
+    MarketOrder,       // order book
+    MarketDingPan,     // quote header configuration
+    MarketIndicators,  // indicator data: capital bombs and their history
+    MarketMsg,         // market messages of the detail tabs
+    MarketCapitalFlow, // capital flow
 };
 
 struct ServiceFamilyRow {
