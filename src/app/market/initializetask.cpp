@@ -57,7 +57,7 @@ void setUpNetwork(int requestMs)
     Domains::refresh();
     corekit::Net::init(InitializeTask::netConfig()).setTimeouts(requestMs, requestMs, requestMs);
     for (ServiceFamily f : {ServiceFamily::MarketOrder, ServiceFamily::MarketDingPan, ServiceFamily::MarketIndicators,
-                            ServiceFamily::MarketMsg, ServiceFamily::MarketCapitalFlow})
+                            ServiceFamily::MarketMsg, ServiceFamily::MarketCapitalFlow, ServiceFamily::MarketDelta})
         ServiceFamilies::setTimeouts(f, corekit::TransferTimeouts{requestMs, requestMs, requestMs});
 }
 

@@ -26,7 +26,8 @@ struct ResponseData {
 // The headers the market client puts on a request besides the request's own.
 enum class MarketHeaderSet {
     // Its common ones ("x-udid" empty, the market "x-app-id", "x-app-ver") over the request's
-    // own, and the stored token: the calls of the market domains.
+    // own, and the stored token: the app configuration, the history files and the delta
+    // alerts (the market services go by their family's row).
     Common,
     // None: the request carries its whole set itself, its own "x-udid", and a token only
     // when it sets one (a service with a header set of its own).
@@ -69,9 +70,9 @@ public:
     // the exchange has the VIP indicators and the full code is not left out of them.
     [[nodiscard]] static MarketOrderExistMo getMarketOrderExistOnlyLocal(const QString& code, const QString& exchange);
 
-    // Runs a prepared request of a service that is not read as the envelope: read gets the decoded body as
-    // it came (null for an empty one, a text when it is not JSON); only a failed transfer
-    // goes to fail.
+    // Runs a prepared request of a service that is not read as the envelope: read gets the
+    // decoded body as it came (null for an empty one, a text when it is not JSON); only a
+    // failed transfer goes to fail.
     static void runBody(corekit::NetRequest request, QObject* context, std::function<void(const ordered_json& body)> read,
                         MarketFailure fail);
 };

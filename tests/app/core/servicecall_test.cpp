@@ -87,6 +87,10 @@ const QList<Family>& families()
         MARKET_ROW(MarketIndicators, "/symbol-historical-transaction/getLatest", "1.0.0"),
         MARKET_ROW(MarketMsg, "/info", "1.0.0"),
         MARKET_ROW(MarketCapitalFlow, "/qry_vpm_data", "1.2"),
+        {ServiceFamily::MarketDelta, app::HeaderFamily::Market, "", "/historyData/getDelta", "POST", "/historyData/getDelta",
+         {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Token}, {"x-udid", E::Exact, ""},
+          {"x-app-ver", E::Exact, "quvio_desktop_1.0.0"}},
+         {{"x-token", E::Exact, ""}}},
     };
     return rows;
 }
@@ -244,6 +248,19 @@ TEST_F(ServiceCallSim, ATransferThatFailsIsANetErrorWithItsStatusAndBody)
     const Outcome none = call({f.family, "GET", QString::fromLatin1(f.path)});
     ASSERT_EQ(none.kind, Outcome::Net);
     EXPECT_EQ(none.code, -1);
+}
+
+TEST_F(ServiceCallSim, AMarketPostCarriesItsJsonBodyAndContentType)
+{
+    session.setToken(QStringLiteral("tok"));
+    const QString route = QStringLiteral("/historyData/getDelta");
+    sim.routes().failNext(route, 1, sim::HttpReply::json({{"data", {{"list", ordered_json::array()}}}}));
+    const Outcome o = call({ServiceFamily::MarketDelta, "POST", route, ordered_json::object(), ordered_json{{"limit", "20"}}});
+    ASSERT_EQ(o.kind, Outcome::Data);
+    EXPECT_EQ(o.data, (ordered_json{{"data", {{"list", ordered_json::array()}}}})) << "no envelope: the whole body";
+    const sim::HttpCall& c = sim.routes().calls(route).last();
+    EXPECT_EQ(c.header("Content-Type"), QByteArray("application/json"));
+    EXPECT_EQ(c.json(), (ordered_json{{"limit", "20"}}));
 }
 
 TEST(ServiceCall, TheQueryKeepsItsOrderLeavesNullsOutAndEncodesValues)

@@ -82,6 +82,7 @@ constexpr ServiceFamilyRow kFamilies[] = {
     {ServiceFamily::MarketIndicators, "market indicators", ServiceHost::MarketIndicators, marketSet("1.0.0"), kMarketEnvelope, kMarketTimeouts},
     {ServiceFamily::MarketMsg, "market messages", ServiceHost::MarketMsg, marketSet("1.0.0"), kMarketEnvelope, kMarketTimeouts},
     {ServiceFamily::MarketCapitalFlow, "market capital flow", ServiceHost::MarketCapitalFlow, marketSet("1.2"), kMarketEnvelope, kMarketTimeouts},
+    {ServiceFamily::MarketDelta, "market delta alerts", ServiceHost::Market, marketSet("1.0.0"), {}, kMarketTimeouts},
 };
 
 struct FamilyOverrides {

@@ -106,6 +106,7 @@ enum class ServiceFamily {
     MarketIndicators,  // indicator data: capital bombs and their history
     MarketMsg,         // market messages of the detail tabs
     MarketCapitalFlow, // capital flow
+    MarketDelta,       // the chart's delta alerts (POST), read as the whole body
 };
 
 struct ServiceFamilyRow {
