@@ -1,5 +1,6 @@
 #include "app/detail/capitalmag.h"
 
+#include "app/core/net/servicecall.h"
 #include "app/market/marketrequest.h"
 #include "app/market/socketfactory.h"
 #include "corekit/logutils.h"
@@ -70,11 +71,9 @@ void CapitalFlowRepository::fetchCapitalFlowList(const QString& symbol, qint64 t
                                                  std::function<void(QList<CapitalFlowItemMo>)> done,
                                                  std::function<void(std::exception_ptr)> fail)
 {
-    corekit::NetRequest r = BaseRequest::requestDomainCapitalFlow();
-    r.addParams(QStringLiteral("symbol"), corekit::toStd(symbol));
-    r.addParams(QStringLiteral("time"), std::to_string(time));
-    r.addParams(QStringLiteral("count"), std::to_string(kPageSize));
-    MarketRequest::run(
+    ServiceRequest r{ServiceFamily::MarketCapitalFlow, "GET", QStringLiteral("/qry_vpm_data"),
+                     {{"symbol", corekit::toStd(symbol)}, {"time", std::to_string(time)}, {"count", std::to_string(kPageSize)}}};
+    ServiceCall::send(
         std::move(r), context,
         [done, fail](const ordered_json& data) {
             QList<CapitalFlowItemMo> page;

@@ -1,6 +1,7 @@
 #include "app/detail/tabconfig.h"
 
 #include "app/account/accounthttp.h"
+#include "app/core/net/servicecall.h"
 #include "app/market/configutil.h"
 #include "app/market/domains.h"
 #include "corekit/jsonwrite.h"
@@ -272,8 +273,8 @@ void TabBuilder::getFluctuationInfo(const QString& fullCode, QObject* context,
                                     std::function<void(std::optional<FluctuationInfoMo>)> done)
 {
     // Its own short time-outs: the strip waits for this answer.
-    corekit::NetRequest r = BaseRequest::requestDomainMarketMsg(QStringLiteral("/info"), corekit::TransferTimeouts{3000, 3000, 0});
-    r.addParams(QStringLiteral("code"), corekit::toStd(fullCode));
+    ServiceRequest r{ServiceFamily::MarketMsg, "GET", QStringLiteral("/info"), {{"code", corekit::toStd(fullCode)}}};
+    r.timeouts = corekit::TransferTimeouts{3000, 3000, 0};
     auto report = [done](const QString& error) {
         const QString low = error.toLower();
         if (!low.contains(QLatin1String("timeout")) && !low.contains(QLatin1String("socket"))
@@ -281,7 +282,7 @@ void TabBuilder::getFluctuationInfo(const QString& fullCode, QObject* context,
             corekit::Console::debug(QStringLiteral("获取异动信息异常: ") + error);
         done(std::nullopt);
     };
-    MarketRequest::run(
+    ServiceCall::send(
         std::move(r), context,
         [done, report](const ordered_json& data) {
             if (!data.is_object()) {

@@ -26,6 +26,12 @@ void Domains::refresh()
     ServiceFamilies::setVersion(ServiceFamily::Fluctuation, marketMsg.version);
     ServiceFamilies::setVersion(ServiceFamily::Posts, marketMsg.version);
     capitalFlow = make(ServiceHost::MarketCapitalFlow, "1.2", "0.1", marketTest);
+    // The calls go by their family's row: it sends the version chosen here.
+    ServiceFamilies::setVersion(ServiceFamily::MarketDingPan, dingPan.version);
+    ServiceFamilies::setVersion(ServiceFamily::MarketOrder, order.version);
+    ServiceFamilies::setVersion(ServiceFamily::MarketIndicators, indicators.version);
+    ServiceFamilies::setVersion(ServiceFamily::MarketMsg, marketMsg.version);
+    ServiceFamilies::setVersion(ServiceFamily::MarketCapitalFlow, capitalFlow.version);
 }
 
 } // namespace app

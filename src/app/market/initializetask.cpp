@@ -56,6 +56,9 @@ void setUpNetwork(int requestMs)
 {
     Domains::refresh();
     corekit::Net::init(InitializeTask::netConfig()).setTimeouts(requestMs, requestMs, requestMs);
+    for (ServiceFamily f : {ServiceFamily::MarketOrder, ServiceFamily::MarketDingPan, ServiceFamily::MarketIndicators,
+                            ServiceFamily::MarketMsg, ServiceFamily::MarketCapitalFlow, ServiceFamily::MarketDelta})
+        ServiceFamilies::setTimeouts(f, corekit::TransferTimeouts{requestMs, requestMs, requestMs});
 }
 
 // Step 5's text: the stored copy when it reads as a symbol list, else the asset's (stored

@@ -1,5 +1,6 @@
 #include "app/market/marketrequest.h"
 
+#include "app/core/net/servicecall.h"
 #include "app/market/configutil.h"
 #include "corekit/clock.h"
 #include "corekit/jsonfields.h"
@@ -18,40 +19,6 @@ ResponseData ResponseData::fromJson(const ordered_json& body)
     if (auto it = body.find("message"); it != body.end() && it->is_string())
         r.message = corekit::fromStd(it->get<std::string>());
     return r;
-}
-
-corekit::NetRequest BaseRequest::requestDomainBase(const Domain& domain, const QString& path, corekit::HttpMethod method,
-                                                   std::optional<corekit::TransferTimeouts> timeouts)
-{
-    const QString url = domain.baseUrl + path;
-    const corekit::Net& net = corekit::Net::instance();
-    corekit::NetRequest r(net.sharedClient(), timeouts.value_or(net.timeouts()),
-                          method == corekit::HttpMethod::Post ? corekit::HttpMethod::Post : corekit::HttpMethod::Get, url);
-    r.addHeaders(QStringLiteral("x-version"), domain.version);
-    r.addHeaders(QStringLiteral("x-app-id"), domain.appId);
-    return r;
-}
-
-corekit::NetRequest BaseRequest::requestDomainOrder() { return requestDomainBase(Domains::order, QStringLiteral("/order-book")); }
-
-corekit::NetRequest BaseRequest::requestDomainIndicators(const QString& path)
-{
-    return requestDomainBase(Domains::indicators, path);
-}
-
-corekit::NetRequest BaseRequest::requestDomainCapitalFlow()
-{
-    return requestDomainBase(Domains::capitalFlow, QStringLiteral("/qry_vpm_data"));
-}
-
-corekit::NetRequest BaseRequest::requestDomainDingPan()
-{
-    return requestDomainBase(Domains::dingPan, QStringLiteral("/vip/quote/header/config/app"));
-}
-
-corekit::NetRequest BaseRequest::requestDomainMarketMsg(const QString& path, std::optional<corekit::TransferTimeouts> timeouts)
-{
-    return requestDomainBase(Domains::marketMsg, path, corekit::HttpMethod::Get, timeouts);
 }
 
 namespace {
@@ -96,24 +63,6 @@ void MarketRequest::runBody(corekit::NetRequest request, QObject* context, std::
         [fail](const corekit::NetError& e) { fail(std::make_exception_ptr(e)); });
 }
 
-void MarketRequest::run(corekit::NetRequest request, QObject* context, std::function<void(const ordered_json&)> read,
-                        MarketFailure fail)
-{
-    runBody(
-        std::move(request), context,
-        [read = std::move(read), fail](const ordered_json& body) {
-            ordered_json data;
-            try {
-                data = ResponseData::fromJson(body).data;
-            } catch (...) {
-                fail(std::current_exception());
-                return;
-            }
-            read(data);
-        },
-        fail);
-}
-
 namespace {
 
 // Decodes the payload, then hands the record on outside the decoding guard: what the
@@ -137,28 +86,24 @@ std::function<void(const ordered_json&)> reader(Read readRecord, MarketRequest::
 
 void MarketRequest::getMarketOrder(const QString& pair, QObject* context, Done<MarketOrderMo> done, MarketFailure fail)
 {
-    auto r = BaseRequest::requestDomainOrder();
-    r.addParams(QStringLiteral("pair"), corekit::toStd(pair));
-    run(std::move(r), context, reader<MarketOrderMo>(MarketOrderMo::fromJson, std::move(done), fail), fail);
+    ServiceRequest r{ServiceFamily::MarketOrder, "GET", QStringLiteral("/order-book"), {{"pair", corekit::toStd(pair)}}};
+    ServiceCall::send(std::move(r), context, reader<MarketOrderMo>(MarketOrderMo::fromJson, std::move(done), fail), fail);
 }
 
 void MarketRequest::getMarketHeaderConfig(const QString& code, const QString& exchange, QObject* context,
                                           Done<MarketHeaderConfigMo> done, MarketFailure fail)
 {
-    auto r = BaseRequest::requestDomainDingPan();
-    r.addParams(QStringLiteral("code"), corekit::toStd(code));
-    r.addParams(QStringLiteral("exchange"), corekit::toStd(exchange));
-    run(std::move(r), context, reader<MarketHeaderConfigMo>(MarketHeaderConfigMo::fromJson, std::move(done), fail), fail);
+    ServiceRequest r{ServiceFamily::MarketDingPan, "GET", QStringLiteral("/vip/quote/header/config/app"),
+                     {{"code", corekit::toStd(code)}, {"exchange", corekit::toStd(exchange)}}};
+    ServiceCall::send(std::move(r), context, reader<MarketHeaderConfigMo>(MarketHeaderConfigMo::fromJson, std::move(done), fail), fail);
 }
 
 void MarketRequest::getBombList(const QString& code, QObject* context, Done<candlegraph::BombList> done,
                                 MarketFailure fail)
 {
     const qint64 end = corekit::Clock::nowMs() / 1000 + 900;
-    auto r = BaseRequest::requestDomainIndicators(QStringLiteral("/symbol-historical-transaction/getLatest"));
-    r.addParams(QStringLiteral("code"), corekit::toStd(code));
-    r.addParams(QStringLiteral("start_time"), end - 604800);
-    r.addParams(QStringLiteral("end_time"), end);
+    ServiceRequest r{ServiceFamily::MarketIndicators, "GET", QStringLiteral("/symbol-historical-transaction/getLatest"),
+                     {{"code", corekit::toStd(code)}, {"start_time", end - 604800}, {"end_time", end}}};
     auto read = [](const ordered_json& data) {
         if (!data.is_array())
             corekit::jsonfield::wrongKind("data", "an array of capital bombs", data);
@@ -173,18 +118,18 @@ void MarketRequest::getBombList(const QString& code, QObject* context, Done<cand
         }
         return list;
     };
-    run(std::move(r), context, reader<candlegraph::BombList>(read, std::move(done), fail), fail);
+    ServiceCall::send(std::move(r), context, reader<candlegraph::BombList>(read, std::move(done), fail), fail);
 }
 
 void MarketRequest::getTransactionList(const QString& code, std::optional<qint64> start, std::optional<qint64> end,
                                        QObject* context, Done<candlegraph::TransactionListDataMo> done,
                                        MarketFailure fail)
 {
-    auto r = BaseRequest::requestDomainIndicators(QStringLiteral("/symbol-historical-transaction/getBombHistoryData"));
-    r.addParams(QStringLiteral("code"), corekit::toStd(code));
-    // The base client leaves null parameters out of the query.
-    r.addParams(QStringLiteral("start"), start ? ordered_json(*start) : ordered_json());
-    r.addParams(QStringLiteral("end"), end ? ordered_json(*end) : ordered_json());
+    // A null value is left out of the query.
+    ServiceRequest r{ServiceFamily::MarketIndicators, "GET", QStringLiteral("/symbol-historical-transaction/getBombHistoryData"),
+                     {{"code", corekit::toStd(code)},
+                      {"start", start ? ordered_json(*start) : ordered_json()},
+                      {"end", end ? ordered_json(*end) : ordered_json()}}};
     auto read = [](const ordered_json& data) {
         QString why;
         auto list = data.is_object() ? candlegraph::TransactionListDataMo::fromJson(data, &why) : std::nullopt;
@@ -192,7 +137,7 @@ void MarketRequest::getTransactionList(const QString& code, std::optional<qint64
             throw corekit::jsonfield::FormatError("transaction list: " + (why.isEmpty() ? std::string("not an object") : why.toStdString()));
         return *list;
     };
-    run(std::move(r), context, reader<candlegraph::TransactionListDataMo>(read, std::move(done), fail), fail);
+    ServiceCall::send(std::move(r), context, reader<candlegraph::TransactionListDataMo>(read, std::move(done), fail), fail);
 }
 
 MarketOrderExistMo MarketRequest::getMarketOrderExistOnlyLocal(const QString& code, const QString& exchange)

@@ -26,26 +26,17 @@ struct ResponseData {
 // The headers the market client puts on a request besides the request's own.
 enum class MarketHeaderSet {
     // Its common ones ("x-udid" empty, the market "x-app-id", "x-app-ver") over the request's
-    // own, and the stored token: the calls of the market domains.
+    // own, and the stored token: the app configuration, the history files and the delta
+    // alerts (the market services go by their family's row).
     Common,
     // None: the request carries its whole set itself, its own "x-udid", and a token only
     // when it sets one (a service with a header set of its own).
     Own,
 };
 
-// Requests of the base client on a market domain, with its "x-version" and "x-app-id".
+// Requests of the base client on a market domain that carry a header set of their own.
 class BaseRequest {
 public:
-    // POST for Post, GET otherwise; the base client's time-outs unless given.
-    [[nodiscard]] static corekit::NetRequest requestDomainBase(const Domain& domain, const QString& path,
-                                                               corekit::HttpMethod method = corekit::HttpMethod::Get,
-                                                               std::optional<corekit::TransferTimeouts> timeouts = std::nullopt);
-    [[nodiscard]] static corekit::NetRequest requestDomainOrder();
-    [[nodiscard]] static corekit::NetRequest requestDomainIndicators(const QString& path);
-    [[nodiscard]] static corekit::NetRequest requestDomainCapitalFlow();
-    [[nodiscard]] static corekit::NetRequest requestDomainDingPan();
-    [[nodiscard]] static corekit::NetRequest requestDomainMarketMsg(const QString& path,
-                                                                    std::optional<corekit::TransferTimeouts> timeouts = std::nullopt);
     // A GET on the domain that sends exactly `headers` (MarketHeaderSet::Own).
     [[nodiscard]] static corekit::NetRequest requestDomainOwnHeaders(const Domain& domain, const QString& path,
                                                                      const corekit::HeaderMap& headers,
@@ -79,13 +70,9 @@ public:
     // the exchange has the VIP indicators and the full code is not left out of them.
     [[nodiscard]] static MarketOrderExistMo getMarketOrderExistOnlyLocal(const QString& code, const QString& exchange);
 
-    // Runs a prepared request and hands the envelope's data to read; a failure of the
-    // transfer or the envelope goes to fail.
-    static void run(corekit::NetRequest request, QObject* context, std::function<void(const ordered_json& data)> read,
-                    MarketFailure fail);
-    // The same for a service that is not read as the envelope: read gets the decoded body as
-    // it came (null for an empty one, a text when it is not JSON); only a failed transfer
-    // goes to fail.
+    // Runs a prepared request of a service that is not read as the envelope: read gets the
+    // decoded body as it came (null for an empty one, a text when it is not JSON); only a
+    // failed transfer goes to fail.
     static void runBody(corekit::NetRequest request, QObject* context, std::function<void(const ordered_json& body)> read,
                         MarketFailure fail);
 };

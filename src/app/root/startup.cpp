@@ -17,6 +17,7 @@
 #include "app/calendar/calendardamag.h"
 #include "app/calendar/calendarprotocol.h"
 #include "app/core/collectdatamag.h"
+#include "app/core/net/servicecall.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/core/net/socketserver.h"
 #include "app/core/neighbours.h"
@@ -537,11 +538,14 @@ void Startup::installSeams()
         args.opp = corekit::parseJson(opp.toUtf8());
         CollectDataMag::instance().addEventData(opn, pn, args);
     });
-    // The chart's delta alerts are a market path; the chart package cannot read the app's
-    // service configuration, so it asks through this seam at each request.
-    candlegraph::DeltaAlgorithm::setEndpointProvider([] {
-        return std::optional<candlegraph::DeltaEndpoint>(candlegraph::DeltaEndpoint{
-            ServiceConfig::baseUrl(ServiceHost::Market), ServiceConfig::appId(HeaderFamily::Market)});
+    // The chart's delta alerts are a market service; the chart package cannot reach the
+    // app's services, so it asks through this seam.
+    candlegraph::DeltaAlgorithm::setFetcher([](QObject* context, const ordered_json& body,
+                                               std::function<void(const ordered_json&)> done,
+                                               std::function<void(const std::exception_ptr&)> failed) {
+        ServiceCall::send({ServiceFamily::MarketDelta, "POST", QString::fromLatin1(candlegraph::DeltaAlgorithm::kPath),
+                           ordered_json::object(), body},
+                          context, std::move(done), std::move(failed));
     });
 }
 

@@ -8,7 +8,6 @@
 #include "candlegraph/util/logutil.h"
 
 #include "corekit/datetimeutil.h"
-#include "corekit/net/net.h"
 
 #include <QPointer>
 
@@ -17,10 +16,10 @@
 namespace candlegraph {
 namespace {
 
-DeltaAlgorithm::EndpointProvider& provider()
+DeltaAlgorithm::Fetcher& fetcher()
 {
-    static DeltaAlgorithm::EndpointProvider p;
-    return p;
+    static DeltaAlgorithm::Fetcher f;
+    return f;
 }
 
 void enterAll(DataHolder& h)
@@ -32,7 +31,7 @@ void enterAll(DataHolder& h)
 
 } // namespace
 
-void DeltaAlgorithm::setEndpointProvider(EndpointProvider p) { provider() = std::move(p); }
+void DeltaAlgorithm::setFetcher(Fetcher f) { fetcher() = std::move(f); }
 
 bool DeltaAlgorithm::isDeltaChart(const DataHolder& h)
 {
@@ -76,8 +75,7 @@ void DeltaAlgorithm::handle(Done done)
         done();
         return;
     }
-    const std::optional<DeltaEndpoint> endpoint = provider() ? provider()() : std::nullopt;
-    if (!endpoint || endpoint->baseUrl.isEmpty() || !controller) {
+    if (!fetcher() || !controller) {
         // Nothing was asked, so the next computation tries again.
         LogUtil::e(QStringLiteral("no address for the delta alerts"), QStringLiteral("DeltaAlgorithm"));
         done();
@@ -87,33 +85,29 @@ void DeltaAlgorithm::handle(Done done)
     h.deltaFetchTime = now;
     h.isDeltaRequested = false;
     const quint64 seq = ++h.deltaRequestSeq;
-    QString url = endpoint->baseUrl;
-    while (url.endsWith(QLatin1Char('/')))
-        url.chop(1);
-    url += QLatin1String(kPath);
-
     DataHolder* holder = dataHolder;
     QPointer<KLineChartController> owner = controller;
-    corekit::NetRequest request = corekit::Net::instance().post(url);
-    request.addHeaders(QStringLiteral("x-version"), QStringLiteral("1.0.0"))
-        .addHeaders(QStringLiteral("x-app-id"), endpoint->appId)
-        .addParams(QStringLiteral("limit"), "20");
     // The controller is the context: a closed chart receives nothing. A reply for a state
     // that has passed (another symbol or period, a newer request) is dropped unseen.
-    request.execute(
-        controller,
-        [holder, owner, seq, now, done](const corekit::NetResponse& response) {
+    fetcher()(
+        controller, ordered_json{{"limit", "20"}},
+        [holder, owner, seq, now, done](const ordered_json& reply) {
             guarded([&] {
                 if (!owner || holder->deltaRequestSeq != seq || holder->deltaFetchTime != now
                     || !isDeltaChart(*holder))
                     return;
-                applyReply(*holder, response.data);
+                applyReply(*holder, reply);
                 owner->rebuildKline();
             });
             done();
         },
-        [done](const corekit::NetError& error) {
-            ErrorUtil::instance().record(ErrorUtil::fromException(error));
+        [done](const std::exception_ptr& error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                ErrorUtil::instance().record(ErrorUtil::fromException(e));
+            } catch (...) {
+            }
             done();
         });
 }

@@ -4,20 +4,13 @@
 
 #include "corekit/json.h"
 
+#include <QObject>
 #include <QString>
 
+#include <exception>
 #include <functional>
-#include <optional>
 
 namespace candlegraph {
-
-// Where the delta alerts come from: the market family's base address and application id.
-// The chart package cannot read the app's service configuration, so the app installs a
-// provider at start-up; tests point it at the simulator.
-struct DeltaEndpoint {
-    QString baseUrl;
-    QString appId;
-};
 
 // The delta marks of the gold charts on 15-minute bars: the service's alert list, fetched
 // when the chart asks for it or when the last fetch is 9 999 minutes old, kept in the holder
@@ -28,9 +21,14 @@ public:
     static constexpr qint64 kRefetchMs = 599'940'000;
     static constexpr const char* kPath = "/historyData/getDelta";
 
-    using EndpointProvider = std::function<std::optional<DeltaEndpoint>()>;
-    // An empty provider removes it; without one no request is sent.
-    static void setEndpointProvider(EndpointProvider provider);
+    // Posts `body` to kPath of the market service and answers once, to callbacks bound to
+    // the context: the decoded reply body, or the failure. The chart package cannot reach the
+    // app's services, so the app installs it at start-up; tests point it at the simulator.
+    using Fetcher = std::function<void(QObject* context, const ordered_json& body,
+                                       std::function<void(const ordered_json& reply)> done,
+                                       std::function<void(const std::exception_ptr& error)> failed)>;
+    // An empty fetcher removes it; without one no request is sent.
+    static void setFetcher(Fetcher fetcher);
 
     using AbsAlgorithm::AbsAlgorithm;
 

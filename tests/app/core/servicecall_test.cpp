@@ -60,6 +60,11 @@ struct Family {
 };
 
 constexpr const char* kStoredToken = "stored-tok";
+#define MARKET_ROW(family, path, version)                                                                      \
+    {ServiceFamily::family, app::HeaderFamily::Market, "", path, "GET", path,                                \
+     {{"x-version", E::Exact, version}, {"x-app-id", E::AppId}, {"x-token", E::Token}, {"x-udid", E::Exact, ""}, \
+      {"x-app-ver", E::Exact, "quvio_desktop_1.0.0"}, {"Content-Type", E::Absent}},                         \
+     {{"x-token", E::Exact, ""}, {"x-udid", E::Exact, ""}}}
 
 const QList<Family>& families()
 {
@@ -193,6 +198,17 @@ const QList<Family>& families()
          {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Absent}, {"appname", E::Exact, "quvio"},
           {"channel", E::Exact, "appstore"}, {"env", E::Exact, "pc_rel"}, {"appver", E::Exact, "linux_base_1.3.17"}},
          {{"x-token", E::Absent}}},
+        // The market services: a blank install id, the desktop agent, the token even when
+        // blank, and a Content-Type only with a body.
+        MARKET_ROW(MarketOrder, "/order-book", "1.0.0"),
+        MARKET_ROW(MarketDingPan, "/vip/quote/header/config/app", "1.0.0"),
+        MARKET_ROW(MarketIndicators, "/symbol-historical-transaction/getLatest", "1.0.0"),
+        MARKET_ROW(MarketMsg, "/info", "1.0.0"),
+        MARKET_ROW(MarketCapitalFlow, "/qry_vpm_data", "1.2"),
+        {ServiceFamily::MarketDelta, app::HeaderFamily::Market, "", "/historyData/getDelta", "POST", "/historyData/getDelta",
+         {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Token}, {"x-udid", E::Exact, ""},
+          {"x-app-ver", E::Exact, "quvio_desktop_1.0.0"}},
+         {{"x-token", E::Exact, ""}}},
     };
     return rows;
 }
@@ -307,6 +323,8 @@ TEST_F(ServiceCallSim, EachFamilysEnvelopeAcceptsOrRefusesTheReply)
     const char* kCountries = "/sms_country.json";
     const char* kConfigList = "/config/list";
     const char* kStyles = "/configuration/getById";
+    const char* kOrder = "/order-book";
+    const char* kFlow = "/qry_vpm_data";
     const Row rows[] = {
         // The comment service writes its status as a number or a text.
         {ServiceFamily::Comment, kComment, R"({"status":200,"data":{"n":1}})", Outcome::Data},
@@ -388,6 +406,14 @@ TEST_F(ServiceCallSim, EachFamilysEnvelopeAcceptsOrRefusesTheReply)
         {ServiceFamily::CountryCodes, kCountries, R"([{"code":"86"}])", Outcome::Data},
         {ServiceFamily::UserConfig, kConfigList, R"({"status":500,"data":[]})", Outcome::Data},
         {ServiceFamily::WallpaperStyles, kStyles, R"({"status":"x"})", Outcome::Data},
+        // The market services: a number, a real one cut toward zero; never a text.
+        {ServiceFamily::MarketOrder, kOrder, R"({"status":200,"data":{"price":1}})", Outcome::Data},
+        {ServiceFamily::MarketOrder, kOrder, R"({"status":200.7,"data":{}})", Outcome::Data},
+        {ServiceFamily::MarketOrder, kOrder, R"({"status":"200","data":{}})", Outcome::Api},
+        {ServiceFamily::MarketOrder, kOrder, R"({"status":true,"data":{}})", Outcome::Api},
+        {ServiceFamily::MarketOrder, kOrder, R"({"data":{}})", Outcome::Api},
+        {ServiceFamily::MarketCapitalFlow, kFlow, R"({"status":500,"message":"服务异常"})", Outcome::Api, "服务异常"},
+        {ServiceFamily::MarketCapitalFlow, kFlow, R"([{"status":200}])", Outcome::Format},
     };
     session.setToken(QStringLiteral("tok"));
     for (const Row& r : rows) {
@@ -414,6 +440,19 @@ TEST_F(ServiceCallSim, ATransferThatFailsIsANetErrorWithItsStatusAndBody)
     const Outcome none = call({f.family, "GET", QString::fromLatin1(f.path)});
     ASSERT_EQ(none.kind, Outcome::Net);
     EXPECT_EQ(none.code, -1);
+}
+
+TEST_F(ServiceCallSim, AMarketPostCarriesItsJsonBodyAndContentType)
+{
+    session.setToken(QStringLiteral("tok"));
+    const QString route = QStringLiteral("/historyData/getDelta");
+    sim.routes().failNext(route, 1, sim::HttpReply::json({{"data", {{"list", ordered_json::array()}}}}));
+    const Outcome o = call({ServiceFamily::MarketDelta, "POST", route, ordered_json::object(), ordered_json{{"limit", "20"}}});
+    ASSERT_EQ(o.kind, Outcome::Data);
+    EXPECT_EQ(o.data, (ordered_json{{"data", {{"list", ordered_json::array()}}}})) << "no envelope: the whole body";
+    const sim::HttpCall& c = sim.routes().calls(route).last();
+    EXPECT_EQ(c.header("Content-Type"), QByteArray("application/json"));
+    EXPECT_EQ(c.json(), (ordered_json{{"limit", "20"}}));
 }
 
 TEST(ServiceCall, TheQueryKeepsItsOrderLeavesNullsOutAndEncodesValues)

@@ -1,6 +1,7 @@
 // The market bootstrap and the market REST calls against quvio-sim, from a fresh preference
 // store: the symbol list from the asset and from the stored copy, the saved colours, the
 // bound, the common headers, and the REST replies.
+#include "app/core/net/servicecall.h"
 #include "app/core/net/serviceconfig.h"
 #include "app/market/configutil.h"
 #include "app/market/domains.h"
@@ -37,7 +38,8 @@ protected:
     {
         MarketSocketLog::resetForTests();
         session.setUserId(QStringLiteral("42"));
-        session.setToken(QStringLiteral("tk"));
+        // The session and the stored copy hold one token, as the signed-in app does.
+        session.setToken(QStringLiteral("tok-1"));
         ASSERT_TRUE(sim.start());
         qputenv("QUVIO_MARKET_WS_URL", sim.marketWsUrl().toUtf8());
         qputenv("QUVIO_MARKET_URL", sim.httpBase().toUtf8());
@@ -321,12 +323,8 @@ TEST_F(MarketBootstrap, CommonHeadersTokenPerRequestVersionsAndCredentials)
     ASSERT_TRUE(boot().ok);
     auto wait = [](bool& flag) { return QTest::qWaitFor([&] { return flag; }, 5000); };
     bool got = false;
-    // A request's own "x-udid" is replaced by the common one.
-    auto request = BaseRequest::requestDomainOrder();
-    request.addHeaders(QStringLiteral("x-udid"), QStringLiteral("mine"));
-    request.addParams(QStringLiteral("pair"), "XAUUSD");
-    MarketRequest::run(std::move(request), &context, [&](const ordered_json&) { got = true; },
-                       [&](const std::exception_ptr&) { got = true; });
+    ServiceCall::send({ServiceFamily::MarketOrder, "GET", QStringLiteral("/order-book"), {{"pair", "XAUUSD"}}}, &context,
+                      [&](const ordered_json&) { got = true; }, [&](const std::exception_ptr&) { got = true; });
     ASSERT_TRUE(wait(got));
     auto last = sim.routes().calls(QStringLiteral("/order-book")).last();
     EXPECT_EQ(last.header("x-udid"), QByteArray());
@@ -334,6 +332,7 @@ TEST_F(MarketBootstrap, CommonHeadersTokenPerRequestVersionsAndCredentials)
     EXPECT_EQ(last.header("x-version"), QByteArray("1.0.0"));
 
     // A sign-in changes the token without a new bootstrap.
+    session.setToken(QStringLiteral("tok-2"));
     corekit::LocalStorageUtil::setData(QStringLiteral("quvio_token"), "tok-2");
     got = false;
     MarketRequest::getMarketHeaderConfig(QStringLiteral("XAUUSD"), QStringLiteral("GOODS"), &context,
@@ -353,11 +352,15 @@ TEST_F(MarketBootstrap, CommonHeadersTokenPerRequestVersionsAndCredentials)
     }
 
     // The version headers with the debug switches off and on.
-    struct V { const Domain* d; const char* off; const char* on; };
-    const V versions[] = {{&Domains::marketMsg, "1.0.0", "0.1.1.1"}, {&Domains::capitalFlow, "1.2", "0.1"},
-                          {&Domains::dingPan, "1.0.0", "99.0.0"}, {&Domains::indicators, "1.0.0", "0.1.0.0"}};
-    for (const V& v : versions)
+    struct V { const Domain* d; ServiceFamily family; const char* off; const char* on; };
+    const V versions[] = {{&Domains::marketMsg, ServiceFamily::MarketMsg, "1.0.0", "0.1.1.1"},
+                          {&Domains::capitalFlow, ServiceFamily::MarketCapitalFlow, "1.2", "0.1"},
+                          {&Domains::dingPan, ServiceFamily::MarketDingPan, "1.0.0", "99.0.0"},
+                          {&Domains::indicators, ServiceFamily::MarketIndicators, "1.0.0", "0.1.0.0"}};
+    for (const V& v : versions) {
         EXPECT_EQ(v.d->version, QString::fromLatin1(v.off));
+        EXPECT_EQ(ServiceFamilies::headers(v.family).value(QStringLiteral("x-version")), QString::fromLatin1(v.off));
+    }
     corekit::SpUtil::resetForTests();
     QFile prefs(dirs.supportDir() + QStringLiteral("/shared_preferences.json"));
     ASSERT_TRUE(prefs.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -366,8 +369,10 @@ TEST_F(MarketBootstrap, CommonHeadersTokenPerRequestVersionsAndCredentials)
     prefs.close();
     corekit::SpUtil::init();
     Domains::refresh();
-    for (const V& v : versions)
+    for (const V& v : versions) {
         EXPECT_EQ(v.d->version, QString::fromLatin1(v.on));
+        EXPECT_EQ(ServiceFamilies::headers(v.family).value(QStringLiteral("x-version")), QString::fromLatin1(v.on));
+    }
     EXPECT_EQ(Domains::order.version, QStringLiteral("1.0.0"));
     EXPECT_EQ(Domains::order.baseUrl, sim.httpBase());
 }
@@ -378,34 +383,38 @@ TEST_F(MarketBootstrap, EachRequestSendsTheHeaderSetItStates)
     const corekit::HeaderMap own{{QStringLiteral("x-udid"), QStringLiteral("udid-7")}, {QStringLiteral("x-version"), QStringLiteral("9")}};
     corekit::HeaderMap ownWithToken = own;
     ownWithToken.set(QStringLiteral("x-token"), QStringLiteral("own-tok"));
+    using Send = std::function<void(std::function<void()> done)>;
+    auto onNet = [this](std::function<corekit::NetRequest()> make) {
+        return Send([this, make](std::function<void()> done) {
+            MarketRequest::runBody(make(), &context, [done](const ordered_json&) { done(); },
+                                   [done](const std::exception_ptr&) { done(); });
+        });
+    };
     struct Row {
         const char* name;
-        std::function<corekit::NetRequest()> make;
+        Send send;
         const char* udid;
         const char* token;  // nullptr: no "x-token" header at all
         const char* appId;  // nullptr: no "x-app-id" header at all
     };
     const Row rows[] = {
-        {"common: its own udid is replaced, the stored token added",
-         [] {
-             auto r = BaseRequest::requestDomainOrder();
-             r.addHeaders(QStringLiteral("x-udid"), QStringLiteral("udid-7"));
-             r.addHeaders(QStringLiteral("x-token"), QStringLiteral("own-tok"));
-             return r;
+        {"the market family: a blank udid, the session's token",
+         [this](std::function<void()> done) {
+             ServiceCall::send({ServiceFamily::MarketOrder, "GET", QStringLiteral("/order-book")}, &context,
+                               [done](const ordered_json&) { done(); }, [done](const std::exception_ptr&) { done(); });
          },
          "", "tok-1", "Wc2BhRy6Lq9VsKd4"},
         {"own without a token: its udid kept, no token, nothing added",
-         [&] { return BaseRequest::requestDomainOwnHeaders(Domains::order, QStringLiteral("/order-book"), own, {}); },
+         onNet([&] { return BaseRequest::requestDomainOwnHeaders(Domains::order, QStringLiteral("/order-book"), own, {}); }),
          "udid-7", nullptr, nullptr},
         {"own with its token: that token, not the stored one",
-         [&] { return BaseRequest::requestDomainOwnHeaders(Domains::order, QStringLiteral("/order-book"), ownWithToken, {}); },
+         onNet([&] { return BaseRequest::requestDomainOwnHeaders(Domains::order, QStringLiteral("/order-book"), ownWithToken, {}); }),
          "udid-7", "own-tok", nullptr},
     };
     for (const Row& row : rows) {
         const qsizetype before = sim.routes().calls(QStringLiteral("/order-book")).size();
         bool done = false;
-        MarketRequest::runBody(row.make(), &context, [&](const ordered_json&) { done = true; },
-                               [&](const std::exception_ptr&) { done = true; });
+        row.send([&done] { done = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000)) << row.name;
         const auto calls = sim.routes().calls(QStringLiteral("/order-book"));
         ASSERT_EQ(calls.size(), before + 1) << row.name;

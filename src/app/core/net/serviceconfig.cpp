@@ -96,6 +96,17 @@ corekit::HeaderMap usageDeviceHeaders()
 }
 
 using Env = EnvelopeRule;
+
+// The market services' common set; a Content-Type only with a body.
+constexpr HeaderSet marketSet(const char* version)
+{
+    return {kJson, nullptr, version, HeaderFamily::Market, TokenHeader::Always, AppVerHeader::DesktopBase,
+            InstallIdHeader::Blank, true};
+}
+// Their status as a number, a real one cut toward zero.
+constexpr EnvelopeRule kMarketEnvelope{"status", nullptr, Env::Integer | Env::Real};
+// The bootstrap's request time-out, for connect, receive and the whole.
+constexpr corekit::TransferTimeouts kMarketTimeouts{10000, 10000, 10000};
 constexpr ServiceFamilyRow kFamilies[] = {
     {ServiceFamily::Comment, "comment", ServiceHost::Comment,
      {kJson, nullptr, "2.0", HeaderFamily::Comment, TokenHeader::WhenSignedIn},
@@ -175,6 +186,13 @@ constexpr ServiceFamilyRow kFamilies[] = {
      {kJson, nullptr, "1.0.0", HeaderFamily::UserServices, TokenHeader::None, AppVerHeader::None, InstallIdHeader::None,
       false, usageDeviceHeaders},
      {"status", nullptr, Env::Integer | Env::Real}, kClientTimeouts},
+    // The market services. The bootstrap gives their time-outs and versions.
+    {ServiceFamily::MarketOrder, "market order book", ServiceHost::MarketOrder, marketSet("1.0.0"), kMarketEnvelope, kMarketTimeouts},
+    {ServiceFamily::MarketDingPan, "market quote header", ServiceHost::MarketDingPan, marketSet("1.0.0"), kMarketEnvelope, kMarketTimeouts},
+    {ServiceFamily::MarketIndicators, "market indicators", ServiceHost::MarketIndicators, marketSet("1.0.0"), kMarketEnvelope, kMarketTimeouts},
+    {ServiceFamily::MarketMsg, "market messages", ServiceHost::MarketMsg, marketSet("1.0.0"), kMarketEnvelope, kMarketTimeouts},
+    {ServiceFamily::MarketCapitalFlow, "market capital flow", ServiceHost::MarketCapitalFlow, marketSet("1.2"), kMarketEnvelope, kMarketTimeouts},
+    {ServiceFamily::MarketDelta, "market delta alerts", ServiceHost::Market, marketSet("1.0.0"), {}, kMarketTimeouts},
 };
 
 struct FamilyOverrides {

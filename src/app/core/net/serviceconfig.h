@@ -135,6 +135,14 @@ enum class ServiceFamily {
     HotStocks,      // the hot stocks of the market service, with the mobile client's set
     WallpaperStyles, // the remote wallpaper styles; no token
     UsageLog,       // usage events: a number status
+    // The market services: the market app id, a blank install id, the desktop agent as
+    // x-app-ver and the token always; their x-version is set by the domains' refresh.
+    MarketOrder,       // order book
+    MarketDingPan,     // quote header configuration
+    MarketIndicators,  // indicator data: capital bombs and their history
+    MarketMsg,         // market messages of the detail tabs
+    MarketCapitalFlow, // capital flow
+    MarketDelta,       // the chart's delta alerts (POST), read as the whole body
 };
 
 struct ServiceFamilyRow {
