@@ -269,14 +269,8 @@ TEST(NetError, TextFormsWithoutDetail)
 {
     const NetError e(404, QStringLiteral("gone"), ordered_json("x"));
     EXPECT_EQ(e.toString(), QStringLiteral("NetError{code: 404, message: gone, data: x}"));
-    try {
-        corekit::ApiError::checkEnvelope(ordered_json{{"status", 3}, {"message", "bad"}, {"data", {1}}});
-        ADD_FAILURE();
-    } catch (const corekit::ApiError& a) {
-        EXPECT_EQ(a.toString(), QStringLiteral("ApiError{code: 3, message: bad, data: [1]}"));
-    }
-    EXPECT_EQ(corekit::ApiError::checkEnvelope(ordered_json{{"status", 200}, {"data", 5}}), ordered_json(5));
-    EXPECT_THROW(corekit::ApiError::checkEnvelope(ordered_json("x")), corekit::ApiError);
+    const corekit::ApiError a(3, QStringLiteral("bad"), ordered_json{1});
+    EXPECT_EQ(a.toString(), QStringLiteral("ApiError{code: 3, message: bad, data: [1]}"));
 }
 
 } // namespace

@@ -176,7 +176,7 @@ corekit::NetConfig InitializeTask::netConfig()
     corekit::HeaderMap common;
     common.set(QStringLiteral("x-udid"), QString());
     common.set(QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::Market));
-    common.set(QStringLiteral("x-app-ver"), QString::fromLatin1(kAppVersion));
+    common.set(QStringLiteral("x-app-ver"), QString::fromLatin1(ServiceFamilies::kDesktopAgent));
     corekit::NetConfig config;
     // By each request's header set; the token is read per request, so a sign-in or sign-out
     // needs no new bootstrap.

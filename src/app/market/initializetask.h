@@ -24,7 +24,6 @@ public:
     static constexpr const char* kSymbolListKey = "spMarketSymbolListJson";
     static constexpr const char* kChartConfigKey = "spMarketChartConfig";
     static constexpr const char* kTimeoutMessage = "行情服务连接超时";
-    static constexpr const char* kAppVersion = "quvio_desktop_1.0.0";
 
     struct Options {
         int boundMs = kBoundMs;
@@ -36,8 +35,8 @@ public:
         // takes longer is given up, and the start goes on from the stored one within the bound.
         int requestMs = 10000;
     };
-    // The base client's configuration: the common headers and the stored token by each
-    // request's header set (MarketHeaderSet), no stored credentials for "cdn" hosts.
+    // The base client's configuration (the app configuration and the history files): the
+    // common headers and the stored token, no stored credentials for "cdn" hosts.
     [[nodiscard]] static corekit::NetConfig netConfig();
 
     InitializeTask() = default;

@@ -9,58 +9,11 @@
 
 namespace app {
 
-ResponseData ResponseData::fromJson(const ordered_json& body)
-{
-    if (!body.is_object())
-        throw corekit::jsonfield::FormatError("market reply: the body is not a JSON object");
-    ResponseData r;
-    r.data = corekit::ApiError::checkEnvelope(body);
-    r.status = 200;
-    if (auto it = body.find("message"); it != body.end() && it->is_string())
-        r.message = corekit::fromStd(it->get<std::string>());
-    return r;
-}
-
-namespace {
-constexpr const char* kHeaderSetOption = "marketHeaderSet";
-} // namespace
-
-corekit::NetRequest BaseRequest::requestDomainOwnHeaders(const Domain& domain, const QString& path,
-                                                         const corekit::HeaderMap& headers, corekit::TransferTimeouts timeouts)
-{
-    corekit::NetRequest r(corekit::Net::instance().sharedClient(), timeouts, corekit::HttpMethod::Get, domain.baseUrl + path);
-    for (const auto& [name, value] : headers.entries())
-        r.addHeaders(name, value);
-    setHeaderSet(r, MarketHeaderSet::Own);
-    return r;
-}
-
-void BaseRequest::setHeaderSet(corekit::NetRequest& request, MarketHeaderSet set)
-{
-    request.setOption(QString::fromLatin1(kHeaderSetOption), int(set));
-}
-
-MarketHeaderSet BaseRequest::headerSetOf(const corekit::NetRequest& request)
-{
-    const QVariant v = request.option(QString::fromLatin1(kHeaderSetOption));
-    return v.isValid() && v.toInt() == int(MarketHeaderSet::Own) ? MarketHeaderSet::Own : MarketHeaderSet::Common;
-}
-
 void BaseRequest::addClientHeaders(corekit::NetRequest& request, const corekit::HeaderMap& common, const QString& token)
 {
-    if (headerSetOf(request) == MarketHeaderSet::Own)
-        return;
     for (const auto& [name, value] : common.entries())
         request.addHeaders(name, value);
     request.addHeaders(QStringLiteral("x-token"), token);
-}
-
-void MarketRequest::runBody(corekit::NetRequest request, QObject* context, std::function<void(const ordered_json&)> read,
-                            MarketFailure fail)
-{
-    request.execute(
-        context, [read = std::move(read)](const corekit::NetResponse& res) { read(res.data); },
-        [fail](const corekit::NetError& e) { fail(std::make_exception_ptr(e)); });
 }
 
 namespace {

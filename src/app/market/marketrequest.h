@@ -13,38 +13,11 @@
 
 namespace app {
 
-// The reply envelope of the market services.
-struct ResponseData {
-    std::optional<int> status;
-    std::optional<QString> message;
-    ordered_json data;
-    // Throws corekit::ApiError when "status" is not 200 (code -1 without one, message ""
-    // without one), corekit::jsonfield::FormatError when the body is not an object.
-    [[nodiscard]] static ResponseData fromJson(const ordered_json& body);
-};
-
-// The headers the market client puts on a request besides the request's own.
-enum class MarketHeaderSet {
-    // Its common ones ("x-udid" empty, the market "x-app-id", "x-app-ver") over the request's
-    // own, and the stored token: the app configuration, the history files and the delta
-    // alerts (the market services go by their family's row).
-    Common,
-    // None: the request carries its whole set itself, its own "x-udid", and a token only
-    // when it sets one (a service with a header set of its own).
-    Own,
-};
-
-// Requests of the base client on a market domain that carry a header set of their own.
+// The base client's requests that are not a service family's (the app configuration and the
+// history files): the client's common headers ("x-udid" empty, the market "x-app-id",
+// "x-app-ver") over the request's own, and the stored token read per request.
 class BaseRequest {
 public:
-    // A GET on the domain that sends exactly `headers` (MarketHeaderSet::Own).
-    [[nodiscard]] static corekit::NetRequest requestDomainOwnHeaders(const Domain& domain, const QString& path,
-                                                                     const corekit::HeaderMap& headers,
-                                                                     corekit::TransferTimeouts timeouts);
-
-    static void setHeaderSet(corekit::NetRequest& request, MarketHeaderSet set);
-    [[nodiscard]] static MarketHeaderSet headerSetOf(const corekit::NetRequest& request); // Common unless set
-    // What the client adds by the request's header set; the token is read by the caller per request.
     static void addClientHeaders(corekit::NetRequest& request, const corekit::HeaderMap& common, const QString& token);
 };
 
@@ -69,12 +42,6 @@ public:
     // From the kept app configuration, no request: 1 when the order book lists the code,
     // the exchange has the VIP indicators and the full code is not left out of them.
     [[nodiscard]] static MarketOrderExistMo getMarketOrderExistOnlyLocal(const QString& code, const QString& exchange);
-
-    // Runs a prepared request of a service that is not read as the envelope: read gets the
-    // decoded body as it came (null for an empty one, a text when it is not JSON); only a
-    // failed transfer goes to fail.
-    static void runBody(corekit::NetRequest request, QObject* context, std::function<void(const ordered_json& body)> read,
-                        MarketFailure fail);
 };
 
 class MarketDao {

@@ -1,8 +1,4 @@
 #include "corekit/net/neterror.h"
-#include "corekit/jsonfields.h"
-
-using corekit::jsonfield::intOf;
-using corekit::jsonfield::stringOf;
 
 namespace corekit {
 
@@ -39,16 +35,6 @@ QString ApiError::toString() const
 {
     return QStringLiteral("ApiError{code: %1, message: %2, data: %3}")
         .arg(m_code).arg(m_message, bodyText(m_data));
-}
-
-ordered_json ApiError::checkEnvelope(const ordered_json& envelope)
-{
-    const bool isObject = envelope.is_object();
-    const int status = isObject ? int(intOf(envelope, "status").value_or(-1)) : -1;
-    ordered_json data = isObject && envelope.contains("data") ? envelope["data"] : ordered_json();
-    if (status != 200)
-        throw ApiError(status, isObject ? stringOf(envelope, "message").value_or(QString()) : QString(), data);
-    return data;
 }
 
 } // namespace corekit

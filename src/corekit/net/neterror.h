@@ -45,9 +45,6 @@ public:
     [[nodiscard]] QString toString() const;
     [[nodiscard]] const char* what() const noexcept override { return m_what.constData(); }
 
-    // Returns the envelope's data when its status is 200, else throws ApiError.
-    static ordered_json checkEnvelope(const ordered_json& envelope);
-
 private:
     int m_code;
     QString m_message;

@@ -380,16 +380,7 @@ TEST_F(MarketBootstrap, CommonHeadersTokenPerRequestVersionsAndCredentials)
 TEST_F(MarketBootstrap, EachRequestSendsTheHeaderSetItStates)
 {
     ASSERT_TRUE(boot().ok);
-    const corekit::HeaderMap own{{QStringLiteral("x-udid"), QStringLiteral("udid-7")}, {QStringLiteral("x-version"), QStringLiteral("9")}};
-    corekit::HeaderMap ownWithToken = own;
-    ownWithToken.set(QStringLiteral("x-token"), QStringLiteral("own-tok"));
     using Send = std::function<void(std::function<void()> done)>;
-    auto onNet = [this](std::function<corekit::NetRequest()> make) {
-        return Send([this, make](std::function<void()> done) {
-            MarketRequest::runBody(make(), &context, [done](const ordered_json&) { done(); },
-                                   [done](const std::exception_ptr&) { done(); });
-        });
-    };
     struct Row {
         const char* name;
         Send send;
@@ -404,12 +395,6 @@ TEST_F(MarketBootstrap, EachRequestSendsTheHeaderSetItStates)
                                [done](const ordered_json&) { done(); }, [done](const std::exception_ptr&) { done(); });
          },
          "", "tok-1", "Wc2BhRy6Lq9VsKd4"},
-        {"own without a token: its udid kept, no token, nothing added",
-         onNet([&] { return BaseRequest::requestDomainOwnHeaders(Domains::order, QStringLiteral("/order-book"), own, {}); }),
-         "udid-7", nullptr, nullptr},
-        {"own with its token: that token, not the stored one",
-         onNet([&] { return BaseRequest::requestDomainOwnHeaders(Domains::order, QStringLiteral("/order-book"), ownWithToken, {}); }),
-         "udid-7", "own-tok", nullptr},
     };
     for (const Row& row : rows) {
         const qsizetype before = sim.routes().calls(QStringLiteral("/order-book")).size();

@@ -278,17 +278,6 @@ QString ServiceConfig::appIdEnvName(HeaderFamily family) { return QString::fromL
 QString ServiceConfig::appIdSettingsKey(HeaderFamily family) { return QString::fromLatin1(row(family).key); }
 QString ServiceConfig::defaultAppId(HeaderFamily family) { return QString::fromLatin1(row(family).def); }
 
-corekit::HeaderMap HttpHeaders::family(HeaderFamily f, const QString& version, bool withToken, bool postsJson)
-{
-    corekit::HeaderMap h;
-    if (postsJson)
-        h.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
-    h.set(QStringLiteral("x-version"), version);
-    h.set(QStringLiteral("x-app-id"), ServiceConfig::appId(f));
-    if (withToken && Session::current().isSignedIn())
-        h.set(QStringLiteral("x-token"), Session::current().token());
-    return h;
-}
 
 const ServiceFamilyRow& ServiceFamilies::row(ServiceFamily family)
 {

@@ -172,13 +172,4 @@ public:
     [[nodiscard]] static corekit::TransferTimeouts timeouts(ServiceFamily family);
 };
 
-// Header sets of the families.
-class HttpHeaders {
-public:
-    // "x-version", "x-app-id" and, when withToken and signed in, "x-token";
-    // "Content-Type" for modules that post JSON.
-    [[nodiscard]] static corekit::HeaderMap family(HeaderFamily family, const QString& version = QStringLiteral("1.0.0"),
-                                                   bool withToken = true, bool postsJson = false);
-};
-
 } // namespace app
