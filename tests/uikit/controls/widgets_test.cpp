@@ -814,8 +814,8 @@ TEST(InfiniteList, ARowPushedFromUnderARestingPointerLosesItsHover)
         }
         list->insertRow(0, {QStringLiteral("new"), 50});
         if (list == &widgets) {
-            WAIT_UNTIL(litRow(widgets, "0"));
-            EXPECT_FALSE(litRow(widgets, "1")) << "the row pushed down keeps the hover";
+            // The row pushed down must let the hover go, not only the one now under the pointer take it.
+            WAIT_UNTIL(litRow(widgets, "0") && !litRow(widgets, "1"));
             EXPECT_FALSE(litRow(widgets, "new"));
         } else {
             WAIT_UNTIL((painted.viewport()->repaint(), paintedHover == QStringLiteral("0")));
