@@ -55,6 +55,19 @@ int valueWidth(const CalendarDateModel* v, int i, const QFont& labelFont, double
     return std::max(90, text + 4);
 }
 
+// The room a value's box leaves before the next: 50 at the usual 90, less for a wider one.
+int valueGap(int valueWidth) { return std::max(12, 140 - valueWidth); }
+
+// The wide row's stars, figures and chip, with a name short enough to read beside them.
+int wideRowWidth(const int (&widths)[3])
+{
+    constexpr int kStars = 80, kGap = 24, kChip = 68, kNameRoom = 160;
+    int w = kNameRoom + kStars + kGap + kChip;
+    for (int v : widths)
+        w += v + valueGap(v);
+    return w;
+}
+
 // Side by side in thirds; one to a line where a large font size would cut them there.
 bool valuesStacked(const CalendarDateModel* v, const QFont& labelFont, double size)
 {
@@ -73,32 +86,28 @@ void setTextColor(QLabel* l, const QColor& color)
 } // namespace
 
 NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& timeColor, NewsItemType place,
-                                       QWidget* parent)
-    : NewsCalendarWidget(model, timeColor, place, std::nullopt, parent)
+                                       QWidget* parent, int width)
+    : NewsCalendarWidget(model, timeColor, place, std::nullopt, parent, width)
 {
 }
 
 NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& timeColor, const QString& bookmarkTime,
                                        QWidget* parent)
-    : NewsCalendarWidget(model, timeColor, NewsItemType::eBookmarkNews, std::optional<QString>(bookmarkTime), parent)
+    : NewsCalendarWidget(model, timeColor, NewsItemType::eBookmarkNews, std::optional<QString>(bookmarkTime), parent, 0)
 {
 }
 
 NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& timeColor, NewsItemType place,
-                                       const std::optional<QString>& bookmarkTime, QWidget* parent)
+                                       const std::optional<QString>& bookmarkTime, QWidget* parent, int width)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("newsCalendar"));
     const CalendarDateModel* v = model->calendarMol ? &*model->calendarMol : nullptr;
-    // The market detail's side column is as narrow as a float window: the wide row would clip there.
-    m_narrow = place == NewsItemType::eFloatNews || place == NewsItemType::eBookmarkNews
-               || place == NewsItemType::eMarketNews || WindowUtil::instance().isMiniWindow();
     const double size = NewSettingMag::getFontSize();
     auto valueText = [&](int i) {
         auto* l = new QLabel(valueHtml(v, i, size), this);
         l->setObjectName(QStringLiteral("calendarValue"));
         l->setTextFormat(Qt::RichText);
-        l->setAlignment(m_narrow ? Qt::AlignLeft : Qt::AlignRight);
         layOutLabelTextOnceWhenNeeded(l);
         return l;
     };
@@ -115,10 +124,15 @@ NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& 
     QLabel* per = valueText(0);
     QLabel* exp = valueText(1);
     QLabel* pub = valueText(2);
+    const int widths[] = {valueWidth(v, 0, per->font(), size), valueWidth(v, 1, exp->font(), size),
+                          valueWidth(v, 2, pub->font(), size)};
+    m_narrow = place == NewsItemType::eFloatNews || place == NewsItemType::eBookmarkNews
+               || WindowUtil::instance().isMiniWindow()
+               || (place == NewsItemType::eMarketNews && width < wideRowWidth(widths));
+    for (QLabel* l : {per, exp, pub})
+        l->setAlignment(m_narrow ? Qt::AlignLeft : Qt::AlignRight);
     auto* col = newsrow::column(this, 6);
     if (!m_narrow) {
-        const int widths[] = {valueWidth(v, 0, per->font(), size), valueWidth(v, 1, exp->font(), size),
-                              valueWidth(v, 2, pub->font(), size)};
         col->addWidget(new NewsTimeWidget(*model, timeColor, place, this));
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
@@ -136,7 +150,7 @@ NewsCalendarWidget::NewsCalendarWidget(const NewsModelPtr& model, const QColor& 
         for (QLabel* l : {per, exp, pub}) {
             l->setFixedWidth(widths[i]);
             row->addWidget(l);
-            row->addSpacing(std::max(12, 140 - widths[i]));
+            row->addSpacing(valueGap(widths[i]));
             ++i;
         }
         row->addWidget(chip);

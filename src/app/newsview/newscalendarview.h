@@ -18,8 +18,11 @@ class IconStar;
 class NewsCalendarWidget : public QWidget {
     Q_OBJECT
 public:
+    // `width` is what the row gives the view (0: unknown). The market detail's flash tab is
+    // as narrow as a float window in a small main window and wider than the main feed in a
+    // large one, so there the layout follows the width.
     NewsCalendarWidget(const NewsModelPtr& model, const QColor& timeColor, NewsItemType place,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, int width = 0);
     // A bookmark card's calendar value: its time line is `bookmarkTime` (none when empty).
     NewsCalendarWidget(const NewsModelPtr& model, const QColor& timeColor, const QString& bookmarkTime,
                        QWidget* parent = nullptr);
@@ -32,7 +35,7 @@ public:
 
 private:
     NewsCalendarWidget(const NewsModelPtr& model, const QColor& timeColor, NewsItemType place,
-                       const std::optional<QString>& bookmarkTime, QWidget* parent);
+                       const std::optional<QString>& bookmarkTime, QWidget* parent, int width);
     // What decides the bookmark form's parts.
     struct Shape {
         bool value = false;

@@ -115,7 +115,9 @@ void NewsItem::build()
         case NewsType::eImageType:
             c->addWidget(new NewsImageWidget(m_model, m_colors.time, m.hot, place, content, m_o.pictureScale));
             break;
-        case NewsType::eDataContenType: c->addWidget(new NewsCalendarWidget(m_model, m_colors.time, place, content)); break;
+        case NewsType::eDataContenType:
+            c->addWidget(new NewsCalendarWidget(m_model, m_colors.time, place, content, textWidth));
+            break;
         case NewsType::eArticlType:
             c->addWidget(new NewsTimeWidget(m, m_colors.time, place, m_o.isVoicing, content), 0, timeAlign);
             c->addWidget(new NewsArticlWidget(m_model, m_colors.text, [this] { openArticl(); }, textWidth, content,

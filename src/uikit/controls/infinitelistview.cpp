@@ -3,10 +3,14 @@
 #include "uikit/controls/controlrules.h"
 #include "uikit/skinmgr.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
+#include <QWindow>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -294,6 +298,7 @@ void InfiniteListView::layoutRows()
     const qint64 total = m_rows.totalHeight();
     if (m_footerShown)
         m_footer->setGeometry(0, int(total - value), width, footerHeight());
+    recheckPointer();
     if (!m_factory) {
         viewport()->update();
         return;
@@ -338,6 +343,30 @@ void InfiniteListView::layoutRows()
     while (m_spare.size() > spareRoom(m_live.size()))
         dropWidget(m_spare.takeFirst().widget);
     m_topSpinner->raise();
+}
+
+void InfiniteListView::recheckPointer()
+{
+    // Qt tells widgets of the pointer only when it moves: a row pushed down by an insert (or
+    // scrolled away) would keep its hover, and the row now under the pointer would get none.
+    if (m_pointerCheckPending || !viewport()->underMouse())
+        return;
+    m_pointerCheckPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pointerCheckPending = false;
+        // A press is a drag or a selection under way: a move now would carry it to other rows.
+        if (!viewport()->underMouse() || QGuiApplication::mouseButtons() != Qt::NoButton)
+            return;
+        QWindow* handle = window()->windowHandle();
+        const QPoint global = QCursor::pos();
+        if (!handle || !viewport()->rect().contains(viewport()->mapFromGlobal(global)))
+            return;
+        // Sent through the window, so Qt's own record of the widget under the pointer moves
+        // with it and every row and button in between hears its enter or leave.
+        QMouseEvent move(QEvent::MouseMove, QPointF(handle->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
+                         Qt::NoButton, QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(handle, &move);
+    });
 }
 
 void InfiniteListView::scrollContentsBy(int, int)

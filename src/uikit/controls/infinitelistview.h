@@ -115,6 +115,9 @@ private:
     [[nodiscard]] qsizetype spareRoom(qsizetype inView);
     [[nodiscard]] std::optional<QString> keyAtViewport(QPoint pos) const;
     void setHoveredKey(const std::optional<QString>& key);
+    // After rows moved: the window hears of the pointer where it rests, once the events in
+    // hand are done.
+    void recheckPointer();
 
     RowFactory m_factory;
     RowPainter m_painter;
@@ -138,6 +141,7 @@ private:
     QWidget* m_topSpinner = nullptr;
     std::optional<QString> m_hoveredKey, m_pressedKey;
     bool m_footerShown = false;
+    bool m_pointerCheckPending = false;
     bool m_settling = false;
     bool m_hasMore = true;
     bool m_loadingMore = false;

@@ -413,6 +413,47 @@ TEST_F(FlashSim, RowsAreMeasuredAtTheWidthTheyShowIn)
     EXPECT_GT(host.view->list()->viewport()->width(), 1200);
 }
 
+// A calendar row spreads its stars, figures and chip over the list at every width: in a wide
+// tab it used to keep the float window's form, capped at 500, and sat in the left half.
+TEST_F(FlashSim, TheCalendarRowSpansTheListAtEveryWidth)
+{
+    FlashHost host(symbolOf("XAUUSD", "GOODS"));
+    WAIT_UNTIL(host.view->items().size() == 19);
+    int at = -1;
+    for (int i = 0; i < host.view->items().size() && at < 0; ++i)
+        if (host.view->items()[i]->newsType == NewsType::eDataContenType)
+            at = i;
+    ASSERT_GE(at, 0);
+    const QString key = QString::number(at);
+    // Made at the first width, then the tab widened and narrowed again.
+    for (int width : {414, 1280, 414}) {
+        SCOPED_TRACE(width);
+        host.root.resize(width, 640);
+        const auto row = [&] { return qobject_cast<NewsItem*>(host.view->list()->rowWidget(key)); };
+        const auto laidOut = [&] {
+            const int vw = host.view->list()->viewport()->width();
+            return vw > width - 40 && vw <= width && row() && row()->width() == vw;
+        };
+        WAIT_UNTIL(laidOut());
+        const int w = host.view->list()->viewport()->width();
+        NewsItem* item = row();
+        const auto rightOf = [&](QWidget* part) { return part->mapTo(item, QPoint(part->width(), 0)).x(); };
+        auto* chip = item->findChild<CalendarMoreLessItem*>();
+        auto* stars = item->findChild<IconStar*>();
+        const auto values = item->findChildren<QLabel*>(QStringLiteral("calendarValue"));
+        ASSERT_TRUE(chip && stars);
+        ASSERT_EQ(values.size(), 3);
+        EXPECT_LE(rightOf(chip), w);
+        EXPECT_GE(rightOf(chip), w * 3 / 4) << "the chip sits at the row's right end";
+        EXPECT_GE(rightOf(stars), w / 2);
+        for (QLabel* l : values) {
+            EXPECT_GE(l->width(), l->sizeHint().width()) << "a figure is squeezed";
+            EXPECT_LE(rightOf(l), w);
+        }
+        EXPECT_GE(rightOf(values.last()), w / 2) << "the figures crowd the left half";
+    }
+}
+
 // A skin switch while the tab is open leaves it as a tab opened in the new skin shows itself:
 // the rows in view are painted again in the new skin's colours.
 TEST_F(FlashSim, ASkinSwitchWhileOpenLooksLikeATabOpenedInIt)

@@ -22,6 +22,7 @@
 #include "uikit/skinmgr.h"
 #include "uikit/toast.h"
 
+#include <QCursor>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -110,6 +111,33 @@ TEST_F(NewsViewTest, LiveItemsSlideInAtTheTopOrWaitWhileTheReaderIsDown)
     EXPECT_EQ(v->rowKeys().mid(0, 4), (QStringList{"C", "B", "A", "n1"}));
     // The reader's row stays where it was.
     EXPECT_EQ(v->list()->rows().keyAt(v->list()->rows().indexAt(v->list()->verticalScrollBar()->value())), underReader);
+}
+
+// A live item pushes the rows down under a resting pointer: the light and the buttons go to
+// the row now under it, and the row pushed away lets them go.
+TEST_F(NewsViewTest, ALiveItemMovesTheHoverToTheRowNowUnderTheRestingPointer)
+{
+    fill(40);
+    auto v = makeView();
+    v->_reloadData(QStringLiteral("test"));
+    ASSERT_EQ(v->rowKeys().size(), 40);
+    const auto rowOf = [&](const QString& key) { return qobject_cast<NewsItem*>(v->list()->rowWidget(key)); };
+    const QString first = v->rowKeys().at(0);
+    const QString second = v->rowKeys().at(1);
+    const QPoint rest = v->list()->rowRect(second).center();
+    QCursor::setPos(v->mapToGlobal(QPoint(-50, -50)));
+    QCursor::setPos(v->list()->viewport()->mapToGlobal(rest));
+    WAIT_UNTIL(rowOf(second) && rowOf(second)->isHovering());
+
+    push(flash(QStringLiteral("n1"))); // as tall as the rows below it
+    ASSERT_EQ(v->rowKeys().first(), QStringLiteral("n1"));
+    const auto underPointer = [&] {
+        return v->list()->rows().keyAt(v->list()->rows().indexAt(v->list()->verticalScrollBar()->value() + rest.y()));
+    };
+    ASSERT_NE(underPointer(), second);
+    WAIT_UNTIL(rowOf(underPointer()) && rowOf(underPointer())->isHovering());
+    WAIT_UNTIL(!rowOf(second) || !rowOf(second)->isHovering());
+    EXPECT_EQ(underPointer(), first);
 }
 
 TEST_F(NewsViewTest, LiveChangesOneAfterAnotherLeaveTheRowsInTheFeedsOrder)

@@ -24,6 +24,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -765,6 +766,62 @@ TEST(InfiniteList, APaintedListPaintsTheRowsInViewAndReportsTaps)
     QTest::mouseMove(list.viewport(), QPoint(20, 170));
     list.viewport()->repaint();
     EXPECT_EQ(hovered, QStringLiteral("3"));
+}
+
+// A row that knows whether the pointer is over it, as a feed row lights up.
+class HoverRow : public QLabel {
+public:
+    bool lit = false;
+
+protected:
+    void enterEvent(QEnterEvent*) override { lit = true; }
+    void leaveEvent(QEvent*) override { lit = false; }
+};
+
+// Rows pushed down under a resting pointer: the row now under it takes the hover and the one
+// that moved away loses it, in widget and in painted lists alike.
+TEST(InfiniteList, ARowPushedFromUnderARestingPointerLosesItsHover)
+{
+    QString paintedHover;
+    const auto litRow = [](InfiniteListView& list, const char* key) {
+        auto* row = dynamic_cast<HoverRow*>(list.rowWidget(QString::fromLatin1(key)));
+        return row && row->lit;
+    };
+    InfiniteListView widgets([](const QString&) { return new HoverRow; }, nullptr);
+    InfiniteListView painted(
+        [&](QPainter& p, const QRect& r, const QString& key, bool hover) {
+            if (hover)
+                paintedHover = key;
+            else if (paintedHover == key)
+                paintedHover.clear();
+            p.fillRect(r, hover ? Qt::blue : Qt::gray);
+        },
+        nullptr);
+    painted.viewport()->setMouseTracking(true);
+    for (InfiniteListView* list : {&widgets, &painted}) {
+        SCOPED_TRACE(list == &widgets ? "widget rows" : "painted rows");
+        list->resize(300, 200);
+        list->insertRows(0, numberedRows(0, 10, 50));
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+        // The pointer comes from outside and rests over row 1 (50 to 100 down).
+        QCursor::setPos(list->mapToGlobal(QPoint(-50, -50)));
+        QCursor::setPos(list->viewport()->mapToGlobal(QPoint(20, 70)));
+        if (list == &widgets) {
+            WAIT_UNTIL(litRow(widgets, "1"));
+        } else {
+            WAIT_UNTIL((painted.viewport()->repaint(), paintedHover == QStringLiteral("1")));
+        }
+        list->insertRow(0, {QStringLiteral("new"), 50});
+        if (list == &widgets) {
+            // The row pushed down must let the hover go, not only the one now under the pointer take it.
+            WAIT_UNTIL(litRow(widgets, "0") && !litRow(widgets, "1"));
+            EXPECT_FALSE(litRow(widgets, "new"));
+        } else {
+            WAIT_UNTIL((painted.viewport()->repaint(), paintedHover == QStringLiteral("0")));
+        }
+        list->hide();
+    }
 }
 
 // A row card that shows one item and acts on the item it shows when tapped.
