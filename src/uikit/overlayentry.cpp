@@ -2,6 +2,7 @@
 
 #include <QChildEvent>
 #include <QEvent>
+#include <QApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,8 +41,30 @@ void OverlayEntry::insert()
 
 void OverlayEntry::takeOut()
 {
+    const bool wasInserted = m_inserted;
     m_inserted = false;
     hide();
+    if (wasInserted)
+        refocusBelow();
+}
+
+void OverlayEntry::refocusBelow()
+{
+    if (!m_host)
+        return;
+    // A layer that takes keys (a modal dialog) and was covered by this one gets them back,
+    // so Escape still reaches it after a panel opened over it has gone.
+    OverlayEntry* top = nullptr;
+    for (QObject* child : m_host->children())
+        if (auto* e = qobject_cast<OverlayEntry*>(child);
+            e && e != this && e->m_inserted && e->focusPolicy() != Qt::NoFocus && (!top || e->m_insertOrder > top->m_insertOrder))
+            top = e;
+    if (!top || top->m_insertOrder > m_insertOrder)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == top || top->isAncestorOf(focus)))
+        return;
+    top->setFocus();
 }
 
 void OverlayEntry::relayout()

@@ -34,6 +34,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Hands the keys back to the key-taking entry this one covered.
+    void refocusBelow();
     // Puts the host's inserted entries back above its content, in insertion order.
     static void restack(QWidget* host);
 

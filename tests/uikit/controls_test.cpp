@@ -3,6 +3,7 @@
 #include "uikit/widgets/basestate.h"
 #include "uikit/widgets/card.h"
 #include "uikit/widgets/dialogs.h"
+#include "uikit/widgets/sidepanels.h"
 #include "uikit/widgets/popup.h"
 #include "uikit/widgets/popuppanel.h"
 #include "uikit/widgets/selection.h"
@@ -21,6 +22,7 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QApplication>
@@ -447,6 +449,36 @@ TEST_F(DialogTest, AContentDialogClosesOnEscapeAndATapOutsideButNotOnATapOnItsCo
         EXPECT_EQ(done, r.closes ? 1 : 0) << r.name;
         delete d.data();
     }
+}
+
+// A panel slid in over a dialog and closed again (a comment written in it) leaves the keys
+// with the dialog: Escape then closes the dialog instead of going nowhere, and the next tap
+// on the window is not spent on a barrier the user thought was gone.
+TEST_F(DialogTest, EscapeReachesADialogAgainOnceAPanelOverItHasClosed)
+{
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* search = new QLineEdit(&window); // the window's own content takes keys too
+    search->setGeometry(10, 10, 200, 30);
+    search->show();
+    int done = 0;
+    auto* content = new QLabel(QStringLiteral("卡片"));
+    content->setFixedSize(300, 200);
+    QPointer<OverlayDialog> d = DialogUtils::showContentDialog(&window, content, QColor(0, 0, 0, 153), [&] { ++done; });
+    ASSERT_TRUE(d);
+    auto* input = new QLineEdit;
+    QPointer<RightSlidePopupPanel> panel = RightSlidePopupPanel::push(&window, input, nullptr, 414);
+    ASSERT_TRUE(panel);
+    input->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasFocus(); }, 2000));
+    panel->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 2000));
+    QWidget* keys = QApplication::focusWidget();
+    QTest::keyClick(keys ? keys : &window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 500));
+    EXPECT_EQ(done, 1);
+    delete d.data();
+    delete search;
 }
 
 TEST_F(DialogTest, AnEntryInsertedLaterStaysAboveOneInsertedEarlierWhenContentArrives)

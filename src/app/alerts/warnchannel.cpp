@@ -42,6 +42,9 @@ QString WarnChannel::symbolName(const QString& fullCode)
 
 namespace {
 
+// Where the newest entry begins in the scrolling text: the view keeps its top in sight.
+constexpr const char* kNewestTop = "newestEntryTop";
+
 // The open trigger dialog and the scrolling text its entries join.
 struct TriggerDialog {
     QPointer<OverlayDialog> dialog;
@@ -67,9 +70,9 @@ void holdSize(TriggerDialog& t)
     QLabel* text = labels[1];
     const int at = col->indexOf(text);
     const int width = card->width() - col->contentsMargins().left() - col->contentsMargins().right();
-    // Room for a price entry (four lines) even when the first entry is shorter
-    // (and a little slack so that one entry alone never shows a scroll bar).
-    const int height = std::max(text->heightForWidth(width), 4 * text->fontMetrics().lineSpacing()) + 4;
+    // Room for a later price entry whole (its title and four lines) even when the first entry
+    // is shorter (and a little slack so that one entry alone never shows a scroll bar).
+    const int height = std::max(text->heightForWidth(width), 5 * text->fontMetrics().lineSpacing()) + 4;
     auto* scroll = new QScrollArea(card);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -90,7 +93,7 @@ void holdSize(TriggerDialog& t)
     QObject::connect(bar, &QAbstractSlider::rangeChanged, scroll, [scroll, bar](int, int max) {
         if (max > 4)
             scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        bar->setValue(max);
+        bar->setValue(std::min(max, scroll->property(kNewestTop).toInt()));
     });
     t.text = text;
     t.scroll = scroll;
@@ -103,7 +106,15 @@ void WarnChannel::showTrigger(QWidget* screen, const QString& title, const QStri
 {
     TriggerDialog& open = openTrigger();
     if (open.dialog && open.dialog->isInserted() && open.text && OverlayEntry::hostFor(screen) == open.dialog->host()) {
-        open.text->setText(open.text->text() + QStringLiteral("\n\n") + title + QLatin1Char('\n') + text);
+        const QString before = open.text->text();
+        if (open.scroll) {
+            // The earlier entries and the blank line after them, wrapped as the label wraps.
+            const int width = open.scroll->viewport()->width();
+            const QRect above = open.text->fontMetrics().boundingRect(QRect(0, 0, std::max(1, width), 1 << 20),
+                                                                      Qt::TextWordWrap, before + QStringLiteral("\n "));
+            open.scroll->setProperty(kNewestTop, above.height());
+        }
+        open.text->setText(before + QStringLiteral("\n\n") + title + QLatin1Char('\n') + text);
         return;
     }
     open = TriggerDialog{DialogUtils::showInfoDialog(text, screen, title), nullptr, nullptr};

@@ -29,7 +29,12 @@ CenterModalPopupRoute::CenterModalPopupRoute(QWidget* host, PageBuilder builder)
     m_anim->setStartValue(0.0);
     m_anim->setEndValue(1.0);
     m_anim->setEasingCurve(QEasingCurve::Linear);
-    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { m_fade->setOpacity(v.toDouble()); });
+    // The barrier fades with the page: without a repaint of the whole route it would stay as
+    // clear as its first frame, and the dialog would not look modal.
+    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_fade->setOpacity(v.toDouble());
+        update();
+    });
     connect(m_anim, &QVariantAnimation::finished, this, [this] {
         if (m_popped) {
             takeOut();

@@ -393,9 +393,17 @@ TEST_F(Managers, TriggersAtOnceShareOneDialogThatNamesTheSymbol)
     for (int i = 0; i < 6; ++i)
         joined += QStringLiteral("\n\n预警已触发\n") + one;
     EXPECT_EQ(textsOf(dialogs()[0]), (QStringList{QStringLiteral("预警已触发"), joined}));
-    WAIT_UNTIL(scroll->verticalScrollBar()->maximum() > 0
-               && scroll->verticalScrollBar()->value() == scroll->verticalScrollBar()->maximum());
+    WAIT_UNTIL(scroll->verticalScrollBar()->maximum() > 0);
     QCoreApplication::sendPostedEvents();
+    {
+        // The newest entry, the last five lines (its title and four short lines), shows whole.
+        QScrollBar* bar = scroll->verticalScrollBar();
+        const int line = scroll->widget()->fontMetrics().lineSpacing();
+        const int end = scroll->widget()->height();
+        const int shownFrom = bar->value(), shownTo = bar->value() + scroll->viewport()->height();
+        EXPECT_LE(shownFrom, end - 5 * line) << shownFrom << " " << end;
+        EXPECT_GE(shownTo, end - line / 2) << shownTo << " " << end;
+    }
     EXPECT_EQ(dialogs()[0]->card()->geometry(), card) << "the card keeps its size and place";
     EXPECT_EQ(ok->geometry(), okAt) << "确定 stays under the pointer";
 

@@ -6,6 +6,8 @@
 #include "testenv.h"
 
 #include <QLabel>
+#include <QScreen>
+#include <QVariantAnimation>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -112,6 +114,30 @@ TEST_F(CenterDialogTest, WithoutNegativeOneButtonSpansTheRow)
     // No callback: the button only closes.
     click(d.positiveButton());
     EXPECT_FALSE(d.isShowing());
+}
+
+// What is on screen once the fade is done: the barrier dims the whole window, not only the
+// parts that happened to repaint since the dialog came up.
+TEST_F(CenterDialogTest, TheBarrierDimsTheWindowOnceFadedIn)
+{
+    window.setAutoFillBackground(true);
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    window.setPalette(pal);
+    window.update();
+    QTest::qWait(20);
+    CenterTipsDialog d(&window, QStringLiteral("text"));
+    ASSERT_TRUE(d.show());
+    auto* fade = d.route()->findChild<QVariantAnimation*>();
+    ASSERT_NE(fade, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fade->state() == QAbstractAnimation::Stopped; }, 2000));
+    QTest::qWait(20);
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+    ASSERT_FALSE(shown.isNull());
+    // A corner far from the card.
+    const QColor corner = shown.pixelColor(10, 10);
+    EXPECT_LT(corner.lightness(), 230) << corner.name().toStdString();
+    d.dismiss();
 }
 
 TEST_F(CenterDialogTest, WithoutAWindowNothingShows)
