@@ -97,32 +97,11 @@ ordered_json readEnvelope(const EnvelopeRule& rule, const ordered_json& reply)
 
 } // namespace
 
-QString ServiceCall::queryText(const ordered_json& query)
-{
-    QString out;
-    if (!query.is_object())
-        return out;
-    for (auto it = query.begin(); it != query.end(); ++it) {
-        if (it->is_null())
-            continue;
-        const QString value = it->is_string() ? corekit::fromStd(it->get<std::string>()) : QString::fromUtf8(corekit::dumpJson(*it));
-        QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(value, "!*'()"));
-        encoded.replace(QStringLiteral("%20"), QStringLiteral("+"));
-        if (!out.isEmpty())
-            out += QLatin1Char('&');
-        out += QString::fromLatin1(QUrl::toPercentEncoding(corekit::fromStd(it.key()))) + QLatin1Char('=') + encoded;
-    }
-    return out;
-}
-
 QString ServiceCall::urlOf(const ServiceRequest& request)
 {
-    QString url = isFullUrl(request.path) ? request.path
-                                          : ServiceConfig::url(ServiceFamilies::row(request.family).host, request.path);
-    const QString query = queryText(request.query);
-    if (!query.isEmpty())
-        url += (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + query;
-    return url;
+    const QString url = isFullUrl(request.path) ? request.path
+                                                : ServiceConfig::url(ServiceFamilies::row(request.family).host, request.path);
+    return corekit::NetRequest::generateCompleteUrl(url, request.query);
 }
 
 corekit::HeaderMap ServiceCall::headersOf(const ServiceRequest& request)

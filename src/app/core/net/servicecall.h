@@ -27,7 +27,7 @@ struct ServiceRequest {
     ServiceFamily family;
     QByteArray method = "GET";
     QString path;                                 // after the family's base address; a full address as it is
-    ordered_json query = ordered_json::object();  // null values are left out
+    ordered_json query = ordered_json::object();  // in the order given, null values left out
     std::optional<ordered_json> body;             // sent as JSON; a text is sent as it is
     corekit::HeaderMap headers;                   // over the family's, same names replaced
     std::optional<corekit::TransferTimeouts> timeouts;
@@ -70,9 +70,6 @@ public:
     [[nodiscard]] static ordered_json dataOf(ServiceFamily family, const ordered_json& body);
     // The same as a yes or no (a stored copy of a reply, read again at a start).
     [[nodiscard]] static bool accepts(ServiceFamily family, const ordered_json& body);
-
-    // A query in the order given: text values bare, other values as JSON, nulls left out.
-    [[nodiscard]] static QString queryText(const ordered_json& query);
 };
 
 } // namespace app
