@@ -1,10 +1,9 @@
 #include "app/market/configutil.h"
 
-#include "app/core/net/serviceconfig.h"
+#include "app/core/net/servicecall.h"
 #include "app/market/debugutil.h"
 #include "candlegraph/core/klineglobal.h"
 #include "corekit/clock.h"
-#include "corekit/net/net.h"
 #include "corekit/sputil.h"
 
 #include <QFile>
@@ -94,28 +93,27 @@ QString HttpRequest::configUrl()
 
 void HttpRequest::getConfig(QObject* context, std::function<void(AppConfigMo)> onDone, MarketFailure onFail)
 {
-    auto request = corekit::Net::instance().get(configUrl());
-    request.execute(
-        context,
-        [onDone, onFail](const corekit::NetResponse& res) {
-            if (!res.data.is_object()) {
+    ServiceCall::send(
+        ServiceRequest{ServiceFamily::AppConfig, "GET", configUrl()}, context,
+        [onDone, onFail](const ordered_json& body) {
+            if (!body.is_object()) {
                 onFail(std::make_exception_ptr(corekit::jsonfield::FormatError("app configuration: the body is not a JSON object")));
                 return;
             }
-            if (!AppConfigMo::isDocument(res.data)) {
+            if (!AppConfigMo::isDocument(body)) {
                 onFail(std::make_exception_ptr(corekit::jsonfield::FormatError("app configuration: the body names none of its keys")));
                 return;
             }
             std::optional<AppConfigMo> config;
             try {
-                config = AppConfigMo::fromJson(res.data);
+                config = AppConfigMo::fromJson(body);
             } catch (const std::exception& e) {
                 onFail(std::make_exception_ptr(corekit::jsonfield::FormatError(std::string("app configuration: ") + e.what())));
                 return;
             }
             onDone(std::move(*config));
         },
-        [onFail](const corekit::NetError& e) { onFail(std::make_exception_ptr(e)); });
+        onFail);
 }
 
 } // namespace app

@@ -11,7 +11,6 @@
 #include "corekit/jsonfields.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
-#include "corekit/net/net.h"
 #include "corekit/sputil.h"
 
 #include <QCoreApplication>
@@ -51,14 +50,16 @@ void applyStoredColours()
     }
 }
 
-// Step 3: the base client every market request goes through.
+// Step 3: the time-outs of every market request, the start's own included.
 void setUpNetwork(int requestMs)
 {
     Domains::refresh();
-    corekit::Net::init(InitializeTask::netConfig()).setTimeouts(requestMs, requestMs, requestMs);
     for (ServiceFamily f : {ServiceFamily::MarketOrder, ServiceFamily::MarketDingPan, ServiceFamily::MarketIndicators,
-                            ServiceFamily::MarketMsg, ServiceFamily::MarketCapitalFlow, ServiceFamily::MarketDelta})
+                            ServiceFamily::MarketMsg, ServiceFamily::MarketCapitalFlow, ServiceFamily::MarketDelta,
+                            ServiceFamily::AppConfig})
         ServiceFamilies::setTimeouts(f, corekit::TransferTimeouts{requestMs, requestMs, requestMs});
+    // A file may take longer than a reply: the connect and silence limits together.
+    ServiceFamilies::setTimeouts(ServiceFamily::HistoryFiles, corekit::TransferTimeouts{requestMs, requestMs, 0});
 }
 
 // Step 5's text: the stored copy when it reads as a symbol list, else the asset's (stored
@@ -170,26 +171,6 @@ private:
 };
 
 } // namespace
-
-corekit::NetConfig InitializeTask::netConfig()
-{
-    corekit::HeaderMap common;
-    common.set(QStringLiteral("x-udid"), QString());
-    common.set(QStringLiteral("x-app-id"), ServiceConfig::appId(HeaderFamily::Market));
-    common.set(QStringLiteral("x-app-ver"), QString::fromLatin1(ServiceFamilies::kDesktopAgent));
-    corekit::NetConfig config;
-    // By each request's header set; the token is read per request, so a sign-in or sign-out
-    // needs no new bootstrap.
-    config.requestInterceptors.push_back([common](corekit::NetRequest& request) {
-        BaseRequest::addClientHeaders(request, common,
-                                      corekit::LocalStorageUtil::getString(QStringLiteral("quvio_token")).value_or(QString()));
-    });
-    config.requestInterceptors.push_back([](corekit::NetRequest& request) {
-        const bool cdn = QUrl(request.url()).host().contains(QLatin1String("cdn"));
-        request.setOption(QString::fromLatin1(corekit::NetRequest::kWithCredentials), !cdn);
-    });
-    return config;
-}
 
 int InitializeTask::symbolAssetReads() { return g_symbolAssetReads; }
 

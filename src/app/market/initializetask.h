@@ -3,7 +3,6 @@
 #include "app/core/neighbours.h"
 #include "app/market/marketdatamo.h"
 #include "app/market/marketerror.h"
-#include "corekit/net/net.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -31,14 +30,10 @@ public:
         // Started from the stored configuration: the first background refresh, doubling up to max.
         int configRetryFirstMs = 5000;
         int configRetryMaxMs = 300000;
-        // The base client's connect, silence and whole-request limits: a configuration that
+        // The market requests' connect, silence and whole-request limits: a configuration that
         // takes longer is given up, and the start goes on from the stored one within the bound.
         int requestMs = 10000;
     };
-    // The base client's configuration (the app configuration and the history files): the
-    // common headers and the stored token, no stored credentials for "cdn" hosts.
-    [[nodiscard]] static corekit::NetConfig netConfig();
-
     InitializeTask() = default;
     explicit InitializeTask(Options options) : m_options(std::move(options)) {}
 

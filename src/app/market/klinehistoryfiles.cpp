@@ -1,10 +1,11 @@
 #include "app/market/klinehistoryfiles.h"
 
+#include "app/core/net/servicecall.h"
 #include "corekit/apppaths.h"
 #include "corekit/clock.h"
 #include "corekit/logutils.h"
 #include "corekit/net/bytebuffer.h"
-#include "corekit/net/net.h"
+#include "corekit/net/neterror.h"
 #include "corekit/zinflate.h"
 
 #include <QDir>
@@ -161,17 +162,25 @@ void KLineHistoryPageReader::fetch(const QString& path, std::function<void()> th
 {
     const QString url =
         m_files[m_index].url + QStringLiteral("?t=") + QString::number(corekit::Clock::nowMs());
-    corekit::Net::instance().download(url, path).execute(
-        this,
-        [this, then = std::move(then)](const corekit::NetResponse&) {
+    ServiceCall::download(
+        ServiceRequest{ServiceFamily::HistoryFiles, "GET", url}, path, this,
+        [this, then = std::move(then)] {
             if (!m_stillWanted())
                 return;
             then();
         },
-        [this](const corekit::NetError& e) {
+        [this](const std::exception_ptr& error) {
             if (!m_stillWanted())
                 return;
-            finish(false, e.toString());
+            QString text;
+            try {
+                std::rethrow_exception(error);
+            } catch (const corekit::NetError& e) {
+                text = e.toString();
+            } catch (const std::exception& e) {
+                text = QString::fromUtf8(e.what());
+            }
+            finish(false, text);
         });
 }
 

@@ -9,13 +9,6 @@
 
 namespace app {
 
-void BaseRequest::addClientHeaders(corekit::NetRequest& request, const corekit::HeaderMap& common, const QString& token)
-{
-    for (const auto& [name, value] : common.entries())
-        request.addHeaders(name, value);
-    request.addHeaders(QStringLiteral("x-token"), token);
-}
-
 namespace {
 
 // Decodes the payload, then hands the record on outside the decoding guard: what the

@@ -5,21 +5,12 @@
 #include "app/market/marketordermo.h"
 #include "app/market/marketrecords.h"
 #include "candlegraph/model/bomb/bombmo.h"
-#include "corekit/net/net.h"
 
 #include <QObject>
 #include <functional>
 #include <optional>
 
 namespace app {
-
-// The base client's requests that are not a service family's (the app configuration and the
-// history files): the client's common headers ("x-udid" empty, the market "x-app-id",
-// "x-app-ver") over the request's own, and the stored token read per request.
-class BaseRequest {
-public:
-    static void addClientHeaders(corekit::NetRequest& request, const corekit::HeaderMap& common, const QString& token);
-};
 
 // The market calls of the chart screens and the detail tabs. Each answers once, to a
 // callback bound to the context: the record, or the failure (see MarketFailure). Nothing

@@ -7,6 +7,7 @@
 #include "corekit/localstorageutil.h"
 #include "corekit/net/neterror.h"
 
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -209,6 +210,16 @@ const QList<Family>& families()
          {{"x-version", E::Exact, "1.0.0"}, {"x-app-id", E::AppId}, {"x-token", E::Token}, {"x-udid", E::Exact, ""},
           {"x-app-ver", E::Exact, "quvio_desktop_1.0.0"}},
          {{"x-token", E::Exact, ""}}},
+        // The market start's configuration and history files: the stored token, even blank,
+        // and the common set; no Content-Type, no x-version.
+        {ServiceFamily::AppConfig, app::HeaderFamily::Market, "/files", "/app-configs.json", "GET", "/files/app-configs.json",
+         {{"x-token", E::Exact, kStoredToken}, {"x-udid", E::Exact, ""}, {"x-app-id", E::AppId},
+          {"x-app-ver", E::Exact, "quvio_desktop_1.0.0"}, {"Content-Type", E::Absent}, {"x-version", E::Absent}},
+         {{"x-token", E::Exact, kStoredToken}}},
+        {ServiceFamily::HistoryFiles, app::HeaderFamily::Market, "/files", "/kline/XAUUSD.GOODS/1/a.gz", "GET", "/files/kline/",
+         {{"x-token", E::Exact, kStoredToken}, {"x-udid", E::Exact, ""}, {"x-app-id", E::AppId},
+          {"x-app-ver", E::Exact, "quvio_desktop_1.0.0"}, {"Content-Type", E::Absent}, {"x-version", E::Absent}},
+         {{"x-token", E::Exact, kStoredToken}}},
     };
     return rows;
 }
@@ -453,6 +464,70 @@ TEST_F(ServiceCallSim, AMarketPostCarriesItsJsonBodyAndContentType)
     const sim::HttpCall& c = sim.routes().calls(route).last();
     EXPECT_EQ(c.header("Content-Type"), QByteArray("application/json"));
     EXPECT_EQ(c.json(), (ordered_json{{"limit", "20"}}));
+}
+
+TEST_F(ServiceCallSim, ADownloadSavesTheFileWholeOrFailsWithoutOne)
+{
+    const QString route = QStringLiteral("/files/kline/");
+    const ServiceRequest file{ServiceFamily::HistoryFiles, "GET", QStringLiteral("/kline/XAUUSD.GOODS/1/a.gz")};
+    const QByteArray bytes("\x1f\x8b\x08\x00 not text \x00\xff", 16);
+    struct Row {
+        const char* name;
+        std::optional<sim::HttpReply> reply; // none: the route's own
+        QString path;
+        int code;        // the NetError's; 0: saved
+        bool fileAfter;
+    };
+    const QString inDir = m_dirs.supportDir() + QStringLiteral("/a.gz");
+    const QString noDir = m_dirs.supportDir() + QStringLiteral("/missing/a.gz");
+    const Row rows[] = {
+        {"saved as it came", sim::HttpReply::text(bytes, 200, "application/octet-stream"), inDir, 0, true},
+        {"a failed transfer leaves no file", sim::RouteTable::serverError(), m_dirs.supportDir() + QStringLiteral("/b.gz"), 500, false},
+        {"a file that cannot be written", sim::HttpReply::text(bytes, 200, "application/octet-stream"), noDir, -1, false},
+    };
+    for (const Row& r : rows) {
+        if (r.reply)
+            sim.routes().failNext(route, 1, *r.reply);
+        bool saved = false;
+        std::optional<int> code;
+        QString message;
+        ServiceCall::download(
+            file, r.path, &context, [&] { saved = true; },
+            [&](const std::exception_ptr& e) {
+                try {
+                    std::rethrow_exception(e);
+                } catch (const corekit::NetError& n) {
+                    code = n.code();
+                    message = n.message();
+                }
+            });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return saved || code; }, 5000)) << r.name;
+        EXPECT_EQ(code.value_or(0), r.code) << r.name;
+        EXPECT_EQ(QFile::exists(r.path), r.fileAfter) << r.name;
+        if (r.fileAfter) {
+            QFile f(r.path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), bytes) << r.name;
+        }
+        if (r.code == -1) {
+            EXPECT_EQ(message, QStringLiteral("cannot write ") + r.path);
+        }
+    }
+}
+
+TEST(ServiceCall, OnlyTheMarketStartsRequestsGoWithoutCredentialsToACdnHost)
+{
+    struct Row { ServiceFamily family; const char* url; bool credentials; };
+    const Row rows[] = {
+        {ServiceFamily::AppConfig, "https://cdn.quvio.test/app-configs.json", false},
+        {ServiceFamily::HistoryFiles, "https://files-cdn.quvio.test/kline/a.gz", false},
+        {ServiceFamily::HistoryFiles, "https://static.quvio.test/kline/cdn/a.gz", true}, // the host, not the path
+        {ServiceFamily::AppConfig, "http://127.0.0.1:9/app-configs.json", true},
+        {ServiceFamily::VersionFile, "https://cdn.quvio.test/quvioclient/version_windows.txt", true},
+        {ServiceFamily::Comment, "https://cdn.quvio.test/list", true},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ServiceCall::sendsCredentials({r.family, "GET", QString::fromLatin1(r.url)}), r.credentials) << r.url;
 }
 
 TEST(ServiceCall, TheQueryKeepsItsOrderLeavesNullsOutAndEncodesValues)

@@ -11,9 +11,7 @@
 #include "app/detail/tabconfig.h"
 #include "app/chartdata/chartsession.h"
 #include "app/market/domains.h"
-#include "app/market/initializetask.h"
 #include "corekit/localstorageutil.h"
-#include "corekit/net/net.h"
 #include "sim/simserver.h"
 #include "snapshotcheck.h"
 #include "testenv.h"
@@ -241,13 +239,10 @@ TEST_F(DetailSim, ThePivotAndFluctuationServicesGetTheirOwnHeaderSetsOnTheMarket
     corekit::LocalStorageUtil::setData(QStringLiteral("local_uuid"), "udid-7");
     const QString oldToken = UserInfoMag::instance().token();
     UserInfoMag::instance().setToken(QStringLiteral("tok-user"));
-    // The client as the bootstrap sets it up, with its common headers and stored token.
-    corekit::Net::init(InitializeTask::netConfig());
     struct Restore {
         QString token;
         ~Restore()
         {
-            corekit::Net::init({});
             UserInfoMag::instance().setToken(token);
         }
     } restore{oldToken};

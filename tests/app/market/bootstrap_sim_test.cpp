@@ -343,14 +343,11 @@ TEST_F(MarketBootstrap, CommonHeadersTokenPerRequestVersionsAndCredentials)
     EXPECT_EQ(last.header("x-version"), QByteArray("1.0.0"));
     EXPECT_EQ(last.header("x-app-id"), QByteArray("Wc2BhRy6Lq9VsKd4"));
 
-    // "withCredentials" by host.
+    // The start's own requests send no stored credentials to a "cdn" host.
     for (const auto& [url, expected] : {std::pair{"https://cdn.quvio.test/a", false}, std::pair{"http://127.0.0.1/a", true}}) {
-        corekit::NetRequest r = corekit::Net::instance().get(QString::fromLatin1(url));
-        for (const auto& intercept : corekit::Net::instance().config().requestInterceptors)
-            intercept(r);
-        EXPECT_EQ(r.option(QString::fromLatin1(corekit::NetRequest::kWithCredentials)).toBool(), expected) << url;
+        EXPECT_EQ(ServiceCall::sendsCredentials({ServiceFamily::AppConfig, "GET", QString::fromLatin1(url)}), expected) << url;
+        EXPECT_EQ(ServiceCall::sendsCredentials({ServiceFamily::HistoryFiles, "GET", QString::fromLatin1(url)}), expected) << url;
     }
-
     // The version headers with the debug switches off and on.
     struct V { const Domain* d; ServiceFamily family; const char* off; const char* on; };
     const V versions[] = {{&Domains::marketMsg, ServiceFamily::MarketMsg, "1.0.0", "0.1.1.1"},

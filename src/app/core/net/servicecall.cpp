@@ -5,6 +5,7 @@
 #include "corekit/net/net.h"
 #include "corekit/netconsole.h"
 
+#include <QSaveFile>
 #include <QUrl>
 
 #include <cmath>
@@ -126,10 +127,23 @@ bool ServiceCall::accepts(ServiceFamily family, const ordered_json& body)
     }
 }
 
-void ServiceCall::send(ServiceRequest request, QObject* context, Data data, Failed failed)
+bool ServiceCall::sendsCredentials(const ServiceRequest& request)
 {
-    const QString url = urlOf(request);
-    const corekit::HeaderMap headers = headersOf(request);
+    if (ServiceFamilies::row(request.family).credentials == Credentials::Sent)
+        return true;
+    return !QUrl(urlOf(request)).host().contains(QLatin1String("cdn"));
+}
+
+namespace {
+
+// Starts the transfer of a request as its family makes it; done gets what it ended with and
+// turns a failure into the error the caller is given.
+using Finish = std::function<void(const TransferResult& r, const std::function<void(const TransferResult&)>& fail)>;
+
+void start(const ServiceRequest& request, QObject* context, ServiceCall::Failed failed, Finish finish)
+{
+    const QString url = ServiceCall::urlOf(request);
+    const corekit::HeaderMap headers = ServiceCall::headersOf(request);
     QByteArray body;
     if (request.body)
         body = request.body->is_string() ? QByteArray::fromStdString(request.body->get<std::string>())
@@ -140,13 +154,12 @@ void ServiceCall::send(ServiceRequest request, QObject* context, Data data, Fail
         corekit::NetConsole::write(QStringLiteral("*** Request dropped, the application has ended *** uri: ") + url);
         return;
     }
-    const ServiceFamily family = request.family;
     const QString method = QString::fromLatin1(request.method).toLower();
     const ordered_json query = request.query;
     corekit::HttpTransfer::start(
         nam, QUrl(url), request.method, headers, body, timeouts, context,
-        [family, method, url, headers, query, data = std::move(data), failed = std::move(failed)](const TransferResult& r) {
-            auto fail = [&](const TransferResult& t) {
+        [method, url, headers, query, failed = std::move(failed), finish = std::move(finish)](const TransferResult& r) {
+            const auto fail = [&](const TransferResult& t) {
                 if (failed)
                     failed(std::make_exception_ptr(corekit::NetRequest::errorOf(t, method, url, headers, query)));
             };
@@ -154,24 +167,52 @@ void ServiceCall::send(ServiceRequest request, QObject* context, Data data, Fail
                 fail(r);
                 return;
             }
-            QString refusal;
-            const std::optional<ordered_json> decoded = corekit::NetRequest::decodeBody(r, &refusal);
-            if (!refusal.isEmpty()) { // too deep or too large: a failed request, not a reply
-                fail(corekit::NetRequest::refusedTransfer(r, refusal));
-                return;
-            }
-            ordered_json answer;
-            try {
-                answer = dataOf(family, decoded.value_or(ordered_json()));
-            } catch (...) {
-                if (failed)
-                    failed(std::current_exception());
-                return;
-            }
-            // Outside the guard: what the caller's callback throws is not a failure of the reply.
-            if (data)
-                data(answer);
-        });
+            finish(r, fail);
+        },
+        ServiceCall::sendsCredentials(request));
+}
+
+} // namespace
+
+void ServiceCall::send(ServiceRequest request, QObject* context, Data data, Failed failed)
+{
+    const ServiceFamily family = request.family;
+    start(request, context, failed,
+          [family, data = std::move(data), failed](const TransferResult& r, const std::function<void(const TransferResult&)>& fail) {
+              QString refusal;
+              const std::optional<ordered_json> decoded = corekit::NetRequest::decodeBody(r, &refusal);
+              if (!refusal.isEmpty()) { // too deep or too large: a failed request, not a reply
+                  fail(corekit::NetRequest::refusedTransfer(r, refusal));
+                  return;
+              }
+              ordered_json answer;
+              try {
+                  answer = dataOf(family, decoded.value_or(ordered_json()));
+              } catch (...) {
+                  if (failed)
+                      failed(std::current_exception());
+                  return;
+              }
+              // Outside the guard: what the caller's callback throws is not a failure of the reply.
+              if (data)
+                  data(answer);
+          });
+}
+
+void ServiceCall::download(ServiceRequest request, const QString& savePath, QObject* context, std::function<void()> saved,
+                           Failed failed)
+{
+    start(request, context, failed,
+          [savePath, saved = std::move(saved), failed](const TransferResult& r, const std::function<void(const TransferResult&)>&) {
+              QSaveFile f(savePath);
+              if (!f.open(QIODevice::WriteOnly) || f.write(r.body) != r.body.size() || !f.commit()) {
+                  if (failed)
+                      failed(std::make_exception_ptr(corekit::NetError(-1, QStringLiteral("cannot write ") + savePath, std::nullopt)));
+                  return;
+              }
+              if (saved)
+                  saved();
+          });
 }
 
 } // namespace app

@@ -62,10 +62,16 @@ public:
     using Failed = std::function<void(const std::exception_ptr& error)>;
 
     static void send(ServiceRequest request, QObject* context, Data data, Failed failed);
+    // A file of a family, its body saved to savePath as it came (whole or not at all); no
+    // envelope is read. failed gets a corekit::NetError, also when the file cannot be written.
+    static void download(ServiceRequest request, const QString& savePath, QObject* context, std::function<void()> saved,
+                         Failed failed);
 
     // The address and headers a request goes with (the token read now).
     [[nodiscard]] static QString urlOf(const ServiceRequest& request);
     [[nodiscard]] static corekit::HeaderMap headersOf(const ServiceRequest& request);
+    // Whether stored cookies and reused authentication go with it (the family's rule over its address).
+    [[nodiscard]] static bool sendsCredentials(const ServiceRequest& request);
     // The family's envelope read over a body: its data, or ApiError / FormatError thrown.
     [[nodiscard]] static ordered_json dataOf(ServiceFamily family, const ordered_json& body);
     // The same as a yes or no (a stored copy of a reply, read again at a start).

@@ -61,7 +61,7 @@ constexpr corekit::TransferTimeouts kShortTimeouts{0, 0, 5000};
 constexpr const char* kJson = "application/json";
 constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
 
-// The consent report's token is the stored one, whoever the session is.
+// The consent report's and the market start's token is the stored one, whoever the session is.
 corekit::HeaderMap storedTokenHeader()
 {
     return {{QStringLiteral("x-token"), corekit::LocalStorageUtil::getString(QStringLiteral("quvio_token")).value_or(QString())}};
@@ -107,6 +107,8 @@ constexpr HeaderSet marketSet(const char* version)
 constexpr EnvelopeRule kMarketEnvelope{"status", nullptr, Env::Integer | Env::Real};
 // The bootstrap's request time-out, for connect, receive and the whole.
 constexpr corekit::TransferTimeouts kMarketTimeouts{10000, 10000, 10000};
+constexpr HeaderSet kMarketStartSet{nullptr, nullptr, nullptr, HeaderFamily::Market, TokenHeader::None,
+                                    AppVerHeader::DesktopBase, InstallIdHeader::Blank, false, storedTokenHeader};
 constexpr ServiceFamilyRow kFamilies[] = {
     {ServiceFamily::Comment, "comment", ServiceHost::Comment,
      {kJson, nullptr, "2.0", HeaderFamily::Comment, TokenHeader::WhenSignedIn},
@@ -193,6 +195,13 @@ constexpr ServiceFamilyRow kFamilies[] = {
     {ServiceFamily::MarketMsg, "market messages", ServiceHost::MarketMsg, marketSet("1.0.0"), kMarketEnvelope, kMarketTimeouts},
     {ServiceFamily::MarketCapitalFlow, "market capital flow", ServiceHost::MarketCapitalFlow, marketSet("1.2"), kMarketEnvelope, kMarketTimeouts},
     {ServiceFamily::MarketDelta, "market delta alerts", ServiceHost::Market, marketSet("1.0.0"), {}, kMarketTimeouts},
+    // The market start's base set: a blank install id, the market app id, the desktop agent
+    // and the stored token, even blank. A history file may take longer than a reply: it has
+    // the connect and silence limits together.
+    {ServiceFamily::AppConfig, "app configuration", ServiceHost::Files, kMarketStartSet, {}, kMarketTimeouts,
+     Credentials::NotToCdnHosts},
+    {ServiceFamily::HistoryFiles, "history files", ServiceHost::Files, kMarketStartSet, {},
+     {kMarketTimeouts.connectMs, kMarketTimeouts.receiveMs, 0}, Credentials::NotToCdnHosts},
 };
 
 struct FamilyOverrides {

@@ -143,6 +143,15 @@ enum class ServiceFamily {
     MarketMsg,         // market messages of the detail tabs
     MarketCapitalFlow, // capital flow
     MarketDelta,       // the chart's delta alerts (POST), read as the whole body
+    // The market start's own: the base client's common set, no credentials to "cdn" hosts.
+    AppConfig,    // the app configuration file
+    HistoryFiles, // the chart's history files, saved as they come
+};
+
+// Whether a family's requests carry stored cookies and reused authentication.
+enum class Credentials : quint8 {
+    Sent,
+    NotToCdnHosts, // none to a host whose name contains "cdn"
 };
 
 struct ServiceFamilyRow {
@@ -152,6 +161,7 @@ struct ServiceFamilyRow {
     HeaderSet headers;
     EnvelopeRule envelope;
     corekit::TransferTimeouts timeouts;
+    Credentials credentials = Credentials::Sent;
 };
 
 class ServiceFamilies {
