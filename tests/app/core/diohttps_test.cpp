@@ -6,17 +6,17 @@
 #include "testenv.h"
 
 #include "corekit/localstorageutil.h"
+#include "corekit/net/neterror.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTest>
 
 using app::DioHttps;
-using app::DioMethod;
-using app::DioOptions;
+using app::ServiceFamily;
+using app::ServiceRequest;
 using corekit::ToastKind;
 
 namespace {
@@ -34,54 +34,42 @@ qint64 residentKb()
     return 0;
 }
 
-// Collects qDebug lines of the default category for the life of the object, whatever the
-// logging rules of the test run say.
-class DebugCapture {
-public:
-    DebugCapture()
-    {
-        current() = this;
-        m_previousFilter = QLoggingCategory::installFilter(&DebugCapture::filter);
-        m_previousHandler = qInstallMessageHandler(&DebugCapture::handler);
-    }
-    ~DebugCapture()
-    {
-        qInstallMessageHandler(m_previousHandler);
-        QLoggingCategory::installFilter(m_previousFilter);
-        current() = nullptr;
-    }
-    QStringList lines;
-
-private:
-    static DebugCapture*& current() { static DebugCapture* c = nullptr; return c; }
-    static void filter(QLoggingCategory* category)
-    {
-        if (current() && current()->m_previousFilter)
-            current()->m_previousFilter(category);
-        if (qstrcmp(category->categoryName(), "default") == 0)
-            category->setEnabled(QtDebugMsg, true);
-    }
-    static void handler(QtMsgType type, const QMessageLogContext&, const QString& msg)
-    {
-        if (type == QtDebugMsg && current())
-            current()->lines << msg;
-    }
-    QLoggingCategory::CategoryFilter m_previousFilter = nullptr;
-    QtMessageHandler m_previousHandler = nullptr;
-};
-
 struct Result {
     bool done = false;
-    std::optional<ordered_json> body;
+    std::optional<ordered_json> body; // what the call answered
+    std::exception_ptr error;         // or how it failed
 };
 
-Result call(DioHttps& dio, const QString& url, DioMethod m = DioMethod::Get, DioOptions o = {})
+// A GET of the static-files family, which reads no envelope: its answer is the whole body.
+ServiceRequest get(const QString& url, ordered_json query = ordered_json::object())
+{
+    return {ServiceFamily::FlashFiles, "GET", url, std::move(query)};
+}
+
+Result call(DioHttps& dio, ServiceRequest request)
 {
     Result r;
     QObject ctx;
-    dio.request(url, m, std::move(o), &ctx, [&](std::optional<ordered_json> b) { r.body = std::move(b); r.done = true; });
+    dio.call(
+        std::move(request), &ctx, [&](const ordered_json& b) { r.body = b; r.done = true; },
+        [&](const std::exception_ptr& e) { r.error = e; r.done = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return r.done; }, 10000));
     return r;
+}
+
+Result call(DioHttps& dio, const QString& url) { return call(dio, get(url)); }
+
+// The transfer a failed call handed on, when it failed as a transfer.
+std::optional<corekit::TransferResult> failedTransfer(const Result& r)
+{
+    try {
+        if (r.error)
+            std::rethrow_exception(r.error);
+    } catch (const corekit::NetError& e) {
+        return e.transfer();
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 // The error model of the REST client against a real local server.
@@ -115,6 +103,9 @@ TEST_P(DioErrorModel, ConsoleAndToasts)
     DioHttps dio;
     const Result r = call(dio, m_sim.httpBase() + QStringLiteral("/case"));
     EXPECT_FALSE(r.body.has_value());
+    const auto failed = failedTransfer(r);
+    ASSERT_TRUE(failed) << "the failure is handed on as a transfer";
+    EXPECT_EQ(failed->status, c.status);
     EXPECT_EQ(cap.toastTexts(), c.toasts);
     for (const auto& t : cap.toasts)
         EXPECT_EQ(t.first, ToastKind::Error);
@@ -146,37 +137,16 @@ TEST(DioHttps, SuccessDecodesJsonAndText)
     });
     s.routes().add("GET", QStringLiteral("/t"), [](const sim::HttpCall&) { return sim::HttpReply::text("plain"); });
     DioHttps dio;
-    DioOptions o;
-    o.params["q"] = "v";
-    const Result j = call(dio, s.httpBase() + QStringLiteral("/j"), DioMethod::Get, o);
+    Captured cap;
+    const Result j = call(dio, get(s.httpBase() + QStringLiteral("/j"), ordered_json{{"q", "v"}}));
     ASSERT_TRUE(j.body);
     EXPECT_EQ((*j.body)["data"]["q"], "v");
     const Result t = call(dio, s.httpBase() + QStringLiteral("/t"));
     ASSERT_TRUE(t.body);
     EXPECT_EQ(*t.body, ordered_json("plain"));
-}
-
-TEST(DioHttps, RelativePathsGoToTheMainSiteBase)
-{
-    testkit::ScopedTestDirs dirs;
-    sim::SimServer s;
-    ASSERT_TRUE(s.start());
-    s.routes().add("GET", QStringLiteral("/api/x"), [](const sim::HttpCall&) { return sim::HttpReply::envelope(1); });
-    qputenv("QUVIO_MAIN_URL", s.httpBase().toUtf8() + "/");
-    Captured cap;
-    DioHttps dio;
-    EXPECT_EQ(dio.baseUrl(), s.httpBase());
-    const Result r = call(dio, QStringLiteral("/api/x"));
-    ASSERT_TRUE(r.body);
-    EXPECT_EQ((*r.body)["data"], 1);
-    // The base-URL client's interceptor writes the table text of a failure.
-    (void)call(dio, QStringLiteral("/missing"));
-    EXPECT_TRUE(cap.console.contains(QStringLiteral("无法连接服务器")));
-    qunsetenv("QUVIO_MAIN_URL");
-
-    EXPECT_TRUE(DioHttps::usesFullUrlClient(QStringLiteral("https://a/b")));
-    EXPECT_TRUE(DioHttps::usesFullUrlClient(QStringLiteral("http://a/b")));
-    EXPECT_FALSE(DioHttps::usesFullUrlClient(QStringLiteral("/v1/log")));
+    EXPECT_TRUE(cap.console.contains(QStringLiteral("*** Response *** uri: ") + s.httpBase() + QStringLiteral("/j?q=v")))
+        << cap.console.join('\n').toStdString();
+    EXPECT_TRUE(cap.toasts.isEmpty());
 }
 
 TEST(DioHttps, ConnectTimeoutReturnsNothingWithoutToast)
@@ -186,9 +156,12 @@ TEST(DioHttps, ConnectTimeoutReturnsNothingWithoutToast)
         GTEST_SKIP() << "the kernel accepted every connection";
     Captured cap;
     DioHttps dio;
-    dio.setTimeouts({300, 300, 0});
-    const Result r = call(dio, QStringLiteral("http://127.0.0.1:%1/x").arg(stalled.port()));
+    ServiceRequest request = get(QStringLiteral("http://127.0.0.1:%1/x").arg(stalled.port()));
+    request.timeouts = corekit::TransferTimeouts{300, 300, 0};
+    const Result r = call(dio, std::move(request));
     EXPECT_FALSE(r.body.has_value());
+    ASSERT_TRUE(failedTransfer(r));
+    EXPECT_EQ(failedTransfer(r)->failure, corekit::TransferFailure::ConnectTimeout);
     EXPECT_TRUE(cap.console.contains(QStringLiteral("Connection timeout"))) << cap.console.join('\n').toStdString();
     EXPECT_TRUE(cap.toasts.isEmpty());
 }
@@ -201,13 +174,17 @@ TEST(DioHttps, ReceiveTimeoutAndRefusedConnectionShowNoToast)
     QObject::connect(&silent, &QTcpServer::newConnection, [&] { held << silent.nextPendingConnection(); });
     Captured cap;
     DioHttps dio;
-    dio.setTimeouts({2000, 300, 0});
-    EXPECT_FALSE(call(dio, QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort())).body);
+    auto quick = [](const QString& url) {
+        ServiceRequest request = get(url);
+        request.timeouts = corekit::TransferTimeouts{2000, 300, 0};
+        return request;
+    };
+    EXPECT_TRUE(call(dio, quick(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()))).error);
     EXPECT_TRUE(cap.console.contains(QStringLiteral("Receive timeout")));
 
     const quint16 closed = silent.serverPort();
     silent.close();
-    EXPECT_FALSE(call(dio, QStringLiteral("http://127.0.0.1:%1/x").arg(closed)).body);
+    EXPECT_TRUE(call(dio, quick(QStringLiteral("http://127.0.0.1:%1/x").arg(closed))).error);
     EXPECT_TRUE(cap.console.contains(QStringLiteral("Connection error - No internet connection")));
     EXPECT_TRUE(cap.toasts.isEmpty());
 }
@@ -218,11 +195,12 @@ TEST(DioHttps, FullUrlLogNeverShowsTokenOrAppId)
     ASSERT_TRUE(s.start());
     Captured cap;
     DioHttps dio;
-    DioOptions o;
-    o.headers.set(QStringLiteral("x-token"), QStringLiteral("TOKEN-123"));
-    o.headers.set(QStringLiteral("x-app-id"), QStringLiteral("APPID-456"));
-    (void)call(dio, s.httpBase() + QStringLiteral("/nothing"), DioMethod::Get, o);
+    ServiceRequest request = get(s.httpBase() + QStringLiteral("/nothing"));
+    request.headers.set(QStringLiteral("x-token"), QStringLiteral("TOKEN-123"));
+    request.headers.set(QStringLiteral("x-app-id"), QStringLiteral("APPID-456"));
+    (void)call(dio, std::move(request));
     const QString all = cap.console.join('\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("*** Request *** uri: ") + s.httpBase() + QStringLiteral("/nothing headers: ")));
     EXPECT_TRUE(all.contains(QStringLiteral("x-token: ")));
     EXPECT_FALSE(all.contains(QStringLiteral("TOKEN-123")));
     EXPECT_FALSE(all.contains(QStringLiteral("APPID-456")));
@@ -235,35 +213,6 @@ TEST(DioHttps, JsonHelpers)
     EXPECT_TRUE(DioHttps::isValidJson(QStringLiteral("42")));
     EXPECT_EQ(DioHttps::prettyJson(ordered_json{{"a", 1}}), QStringLiteral("{\n    \"a\": 1\n}"));
     EXPECT_EQ(DioHttps::stripLinks(QStringLiteral("a<a href=1>x</a>b<a>y</a>")), QStringLiteral("ab"));
-}
-
-TEST(HttpException, Table)
-{
-    using corekit::TransferFailure;
-    auto status = [](int s, const char* reason = "") {
-        corekit::TransferResult r;
-        r.failure = TransferFailure::BadStatus;
-        r.hasReply = true;
-        r.status = s;
-        r.reason = QString::fromUtf8(reason);
-        return app::HttpException::create(r);
-    };
-    auto kind = [](TransferFailure f) {
-        corekit::TransferResult r;
-        r.failure = f;
-        r.errorText = QStringLiteral("boom");
-        return app::HttpException::create(r);
-    };
-    EXPECT_EQ(status(402, "Payment Required").message, QStringLiteral("Payment Required"));
-    EXPECT_EQ(status(402).code, 402);
-    EXPECT_EQ(status(404).message, QStringLiteral("无法连接服务器"));
-    EXPECT_EQ(status(505).message, QStringLiteral("不支持HTTP协议请求"));
-    EXPECT_EQ(status(504, "Gateway Timeout").message, QStringLiteral("Gateway Timeout"));
-    EXPECT_EQ(kind(TransferFailure::ConnectTimeout).message, QStringLiteral("连接超时"));
-    EXPECT_EQ(kind(TransferFailure::ReceiveTimeout).code, -1);
-    EXPECT_EQ(kind(TransferFailure::Cancelled).message, QStringLiteral("请求取消"));
-    EXPECT_EQ(kind(TransferFailure::ConnectionError).code, 500);
-    EXPECT_EQ(kind(TransferFailure::ConnectionError).toString(), QStringLiteral("HttpError [500]: boom"));
 }
 
 TEST(HttpHeaders, FlashSetFollowsTheCurrentToken)
@@ -331,6 +280,7 @@ TEST(DioHttps, DeepOrHugeReplyFailsItsRequestWithinASmallMemoryBound)
     const qint64 before = residentKb();
     const Result r = call(dio, s.httpBase() + QStringLiteral("/deep"));
     EXPECT_FALSE(r.body.has_value()) << "a refused body fails its request";
+    EXPECT_TRUE(failedTransfer(r));
     EXPECT_LT(residentKb() - before, 64 * 1024);
     EXPECT_TRUE(cap.console.contains(QStringLiteral("error:JSON nested deeper than %1 levels").arg(corekit::kJsonMaxDepth)))
         << cap.console.join('\n').toStdString();
@@ -340,53 +290,28 @@ TEST(DioHttps, DeepOrHugeReplyFailsItsRequestWithinASmallMemoryBound)
 
 TEST(DioHttps, ResponseBlockOnlyInDevelopmentBuildsAndBounded)
 {
-    sim::SimServer s;
-    ASSERT_TRUE(s.start());
+    EXPECT_FALSE(DioHttps::responseBlockEnabled()) << "the default build writes no reply block";
     // Deep enough to be allowed, wide enough that its pretty form runs to tens of megabytes.
     const int depth = corekit::kJsonMaxDepth - 8;
     QByteArray wide = "[";
     for (int i = 0; i < 200; ++i)
         wide += (i ? "," : "") + QByteArray(depth, '[') + QByteArray(depth, ']');
     wide += "]";
-    s.routes().add("GET", QStringLiteral("/wide"), [wide](const sim::HttpCall&) {
-        return sim::HttpReply::text(wide, 200, "application/json");
-    });
-    s.routes().add("GET", QStringLiteral("/small"), [](const sim::HttpCall&) {
-        return sim::HttpReply::text(R"({"a":1})", 200, "application/json");
-    });
-    DioHttps dio;
-    DioOptions show;
-    show.showResponse = true;
-    auto blocks = [](const QStringList& lines) {
-        QStringList out;
-        for (const QString& l : lines) {
-            if (l.startsWith(QStringLiteral("********** Response **********")))
-                out << l;
-        }
-        return out;
-    };
+    const corekit::JsonParseResult parsed = corekit::parseJsonText(wide, corekit::JsonLimits::network());
+    ASSERT_TRUE(parsed.ok());
+    ASSERT_EQ(parsed.value.size(), 200u);
 
-    const bool wasOn = DioHttps::responseBlockEnabled();
-    EXPECT_FALSE(wasOn) << "the default build writes no reply block";
-    {
-        DebugCapture debug;
-        DioHttps::setResponseBlockEnabled(false);
-        ASSERT_TRUE(call(dio, s.httpBase() + QStringLiteral("/small"), DioMethod::Get, show).body);
-        EXPECT_TRUE(blocks(debug.lines).isEmpty());
-    }
-    {
-        DebugCapture debug;
-        DioHttps::setResponseBlockEnabled(true);
-        ASSERT_TRUE(call(dio, s.httpBase() + QStringLiteral("/small"), DioMethod::Get, show).body);
-        const Result r = call(dio, s.httpBase() + QStringLiteral("/wide"), DioMethod::Get, show);
-        DioHttps::setResponseBlockEnabled(wasOn);
-        ASSERT_TRUE(r.body.has_value());
-        EXPECT_EQ(r.body->size(), 200u);
-        const QStringList written = blocks(debug.lines);
-        ASSERT_EQ(written.size(), 2);
-        EXPECT_TRUE(written[0].endsWith(QStringLiteral("data:\n{\n    \"a\": 1\n}"))) << written[0].toStdString();
-        EXPECT_TRUE(written[0].contains(QStringLiteral("\nstatusCode: 200\n")));
-        EXPECT_LT(written[1].size(), DioHttps::kResponseBlockMaxChars + 1024);
-        EXPECT_TRUE(written[1].endsWith(QStringLiteral("(cut after %1 characters)").arg(DioHttps::kResponseBlockMaxChars)));
-    }
+    corekit::TransferResult reply;
+    reply.url = QUrl(QStringLiteral("http://127.0.0.1:9/small"));
+    reply.hasReply = true;
+    reply.status = 200;
+    reply.reason = QStringLiteral("OK");
+    const QString small = DioHttps::responseBlock(reply, ordered_json{{"a", 1}});
+    EXPECT_TRUE(small.startsWith(QStringLiteral("********** Response **********\ntime: ")));
+    EXPECT_TRUE(small.endsWith(QStringLiteral("data:\n{\n    \"a\": 1\n}"))) << small.toStdString();
+    EXPECT_TRUE(small.contains(QStringLiteral("\nurl: http://127.0.0.1:9/small\nstatusMessage: OK\nstatusCode: 200\n")));
+
+    const QString cut = DioHttps::responseBlock(reply, parsed.value);
+    EXPECT_LT(cut.size(), DioHttps::kResponseBlockMaxChars + 1024);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("(cut after %1 characters)").arg(DioHttps::kResponseBlockMaxChars)));
 }

@@ -13,7 +13,8 @@ namespace {
 const testkit::NetworkExitClient kCoreExitClients[] = {
     {"DioHttps", "",
      [](const QString& url, QObject* owner) {
-         app::DioHttps::instance().request(url, app::DioMethod::Get, {}, owner, [](std::optional<ordered_json>) {});
+         app::DioHttps::instance().call({app::ServiceFamily::FlashFiles, "GET", url}, owner, [](const ordered_json&) {},
+                                        [](const std::exception_ptr&) {});
      }},
     {"Net", "",
      [](const QString& url, QObject* owner) {

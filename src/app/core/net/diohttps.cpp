@@ -1,19 +1,14 @@
 #include "app/core/net/diohttps.h"
 
-#include "corekit/console.h"
 #include "corekit/jsonfields.h"
 #include "corekit/netconsole.h"
-#include "app/core/net/serviceconfig.h"
 #include "corekit/net/net.h"
 #include "corekit/toastsink.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
-#include <QUrl>
-#include <QUrlQuery>
 
+#include <memory>
 #include <utility>
 
 namespace app {
@@ -21,8 +16,6 @@ namespace {
 
 using corekit::TransferFailure;
 using corekit::TransferResult;
-
-QByteArray verbOf(DioMethod m) { return dioMethodText(m).toUpper().toLatin1(); }
 
 void showError(const QString& text) { corekit::ToastSink::show(corekit::ToastKind::Error, text); }
 
@@ -53,56 +46,7 @@ private:
     size_t m_max;
 };
 
-QString queryValue(const ordered_json& v)
-{
-    if (v.is_string())
-        return corekit::fromStd(v.get<std::string>());
-    return QString::fromUtf8(corekit::dumpJson(v));
-}
-
 } // namespace
-
-QString dioMethodText(DioMethod m)
-{
-    switch (m) {
-    case DioMethod::Get: return QStringLiteral("get");
-    case DioMethod::Post: return QStringLiteral("post");
-    case DioMethod::Put: return QStringLiteral("put");
-    case DioMethod::Delete: return QStringLiteral("delete");
-    case DioMethod::Patch: return QStringLiteral("patch");
-    case DioMethod::Head: return QStringLiteral("head");
-    }
-    return {};
-}
-
-HttpException HttpException::create(const TransferResult& f)
-{
-    switch (f.failure) {
-    case TransferFailure::ConnectTimeout: return {-1, QStringLiteral("连接超时")};
-    case TransferFailure::SendTimeout: return {-1, QStringLiteral("请求超时")};
-    case TransferFailure::ReceiveTimeout: return {-1, QStringLiteral("响应超时")};
-    case TransferFailure::Cancelled: return {-1, QStringLiteral("请求取消")};
-    case TransferFailure::BadStatus:
-        switch (f.status) {
-        case 400: return {400, QStringLiteral("请求语法错误")};
-        case 401: return {401, QStringLiteral("没有权限")};
-        case 403: return {403, QStringLiteral("服务器拒绝执行")};
-        case 404: return {404, QStringLiteral("无法连接服务器")};
-        case 500: return {500, QStringLiteral("服务器内部错误")};
-        case 502: return {502, QStringLiteral("无效的请求")};
-        case 503: return {503, QStringLiteral("服务器挂了")};
-        case 505: return {505, QStringLiteral("不支持HTTP协议请求")};
-        default: return {f.status, f.reason};
-        }
-    default:
-        return {500, f.errorText};
-    }
-}
-
-QString HttpException::toString() const
-{
-    return QStringLiteral("HttpError [%1]: %2").arg(code).arg(message);
-}
 
 DioHttps& DioHttps::instance()
 {
@@ -112,13 +56,6 @@ DioHttps& DioHttps::instance()
 
 DioHttps::DioHttps() = default;
 DioHttps::~DioHttps() = default;
-
-QString DioHttps::baseUrl() const { return ServiceConfig::baseUrl(ServiceHost::MainSite); }
-
-bool DioHttps::usesFullUrlClient(const QString& url)
-{
-    return url.contains(QLatin1String("https:")) || url.contains(QLatin1String("http:"));
-}
 
 bool DioHttps::isValidJson(const QString& text)
 {
@@ -178,60 +115,6 @@ QString DioHttps::stripLinks(const QString& message)
     return out;
 }
 
-void DioHttps::request(const QString& url, DioMethod method, DioOptions options, QObject* context, Done done)
-{
-    const bool baseClient = !usesFullUrlClient(url);
-    QUrl target(baseClient ? baseUrl() + (url.startsWith(QLatin1Char('/')) ? url : QLatin1Char('/') + url) : url);
-    if (options.params.is_object() && !options.params.empty()) {
-        QUrlQuery q(target);
-        for (auto it = options.params.begin(); it != options.params.end(); ++it)
-            q.addQueryItem(corekit::fromStd(it.key()), queryValue(*it));
-        target.setQuery(q);
-    }
-    corekit::HeaderMap headers;
-    headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
-    headers.merge(options.headers);
-    QByteArray body;
-    if (options.data)
-        body = options.data->is_string() ? QByteArray::fromStdString(options.data->get<std::string>())
-                                         : corekit::dumpJson(*options.data);
-    if (!baseClient) // the full-URL client's request logger
-        corekit::NetConsole::write(QStringLiteral("*** Request *** uri: %1 headers: %2").arg(target.toString(), headers.toLogText()));
-
-    const bool show = options.showResponse;
-    auto failedStatus = std::move(options.failedStatus);
-    QNetworkAccessManager* nam = m_nam.get();
-    if (!nam) { // the application has ended: a new manager would outlive it again
-        corekit::NetConsole::write(QStringLiteral("*** Request dropped, the application has ended *** uri: ") + target.toString());
-        return;
-    }
-    corekit::HttpTransfer::start(nam, target, verbOf(method), headers, body, m_timeouts, context,
-        [this, baseClient, show, failedStatus = std::move(failedStatus), done = std::move(done)](const TransferResult& r) {
-            if (!r.ok()) {
-                reportFailure(r, baseClient);
-                if (failedStatus)
-                    failedStatus(r.hasReply ? r.status : 0);
-                if (done)
-                    done(std::nullopt);
-                return;
-            }
-            if (!baseClient)
-                corekit::NetConsole::write(QStringLiteral("*** Response *** uri: %1").arg(r.url.toString()));
-            QString refusal;
-            const std::optional<ordered_json> body = corekit::NetRequest::decodeBody(r, &refusal);
-            if (!refusal.isEmpty()) { // too deep or too large: a failed request, not a reply
-                reportFailure(corekit::NetRequest::refusedTransfer(r, refusal), baseClient);
-                if (done)
-                    done(std::nullopt);
-                return;
-            }
-            if (show && responseBlockEnabled())
-                corekit::Console::debug(responseBlock(r, body));
-            if (done)
-                done(body.value_or(ordered_json()));
-        });
-}
-
 void DioHttps::call(ServiceRequest request, QObject* context, ServiceCall::Data data, ServiceCall::Failed failed)
 {
     const QString url = ServiceCall::urlOf(request);
@@ -248,7 +131,7 @@ void DioHttps::call(ServiceRequest request, QObject* context, ServiceCall::Data 
             try {
                 std::rethrow_exception(error);
             } catch (const corekit::NetError& e) {
-                reportFailure(e.transfer(), false);
+                reportFailure(e.transfer());
             } catch (...) { // a reply its envelope refused
                 corekit::NetConsole::write(QStringLiteral("*** Response *** uri: %1").arg(url));
             }
@@ -257,12 +140,9 @@ void DioHttps::call(ServiceRequest request, QObject* context, ServiceCall::Data 
         });
 }
 
-void DioHttps::reportFailure(const TransferResult& r, bool baseClient)
+void DioHttps::reportFailure(const TransferResult& r)
 {
-    if (baseClient) // HttpInterceptor::onError
-        corekit::NetConsole::write(HttpException::create(r).message);
-    else
-        corekit::NetConsole::write(QStringLiteral("*** DioError *** uri: %1 %2").arg(r.url.toString(), r.errorText));
+    corekit::NetConsole::write(QStringLiteral("*** DioError *** uri: %1 %2").arg(r.url.toString(), r.errorText));
     corekit::NetConsole::write(QStringLiteral("error:") + r.errorText);
     if (!r.hasReply) {
         switch (r.failure) {

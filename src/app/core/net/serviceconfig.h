@@ -12,7 +12,7 @@ namespace app {
 // Hosts of the service. Each base address is read from an environment variable, then a
 // settings key, then the production default; scripts/run and the tests point them at quvio-sim.
 enum class ServiceHost {
-    MainSite,      // base-URL client of DioHttps
+    MainSite,      // the main site (web pages opened from the chart)
     UserCentre,
     FlashData,
     FlashExtras,
