@@ -16,7 +16,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(ORVANTA_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVANTA_WINE})
+# Through a wrapper that starts a program again when wine failed to launch it.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../../scripts/wine-run ${ORVANTA_WINE})
 
 # Windows 7 is the oldest system the app runs on (_WIN32_WINNT). -static: no libstdc++ or winpthread DLL
 # has to sit beside a program.
