@@ -185,6 +185,9 @@ void CapitalFlowView::build()
     m_frame->setOnRefresh([this] { m_mag->loadFirstPage(); });
     // At the bottom right, in the top button's place whenever that is hidden, short lists too.
     m_frame->setRefreshOverRows(0);
+    // The amounts stand right-aligned where those buttons are: a band of one row keeps them
+    // clear of every row, the last in view and the last of the list.
+    m_frame->setButtonBand(kValueRowHeight);
     m_frame->list()->setLoadMoreWithin(100);
     m_frame->setOnLoadMore([this](std::function<void()> done) { m_mag->loadMore(std::move(done)); });
     m_entries.clear();

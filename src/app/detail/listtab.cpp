@@ -146,6 +146,13 @@ void ListTabScaffold::setRefreshOverRows(int rows)
     placeOverlays();
 }
 
+void ListTabScaffold::setButtonBand(int height)
+{
+    m_buttonBand = std::max(0, height);
+    m_listPane->layout()->setContentsMargins(0, 0, 0, m_buttonBand);
+    placeOverlays();
+}
+
 void ListTabScaffold::setRefreshAt(int iconSize, int top, int right)
 {
     m_refreshIcon = iconSize;
@@ -207,13 +214,17 @@ void ListTabScaffold::placeOverlays()
     }
     m_top->setVisible(m_topShown);
     m_refresh->setVisible(!m_topShown && m_rowCount > m_refreshOver);
-    const int bottom = m_listPane->height() - 24;
-    m_top->move(w - 24 - m_top->width(), bottom - m_top->height());
+    const int h = m_listPane->height();
+    // Centred in the band under the list when there is one, else 24 above the bottom.
+    const auto topOf = [&](const QWidget* b) {
+        return m_buttonBand > 0 ? h - m_buttonBand + (m_buttonBand - b->height()) / 2 : h - 24 - b->height();
+    };
+    m_top->move(w - 24 - m_top->width(), topOf(m_top));
     const int pad = (m_refresh->width() - m_refreshIcon) / 2;
     if (m_refreshAt)
         m_refresh->move(w - m_refreshAt->y() - m_refreshIcon - pad, m_refreshAt->x() - pad);
     else
-        m_refresh->move(w - 24 - m_refresh->width(), bottom - m_refresh->height());
+        m_refresh->move(w - 24 - m_refresh->width(), topOf(m_refresh));
     m_top->raise();
     m_refresh->raise();
 }

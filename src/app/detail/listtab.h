@@ -43,6 +43,9 @@ public:
     void setRefreshAt(int iconSize, int top, int right);
     // "刷新" shows while the list holds more than this many rows (10 unless set).
     void setRefreshOverRows(int rows);
+    // A band this high under the list holds the bottom-right buttons, so that they lie over
+    // no row (0, the default: they float over the list's bottom).
+    void setButtonBand(int height);
 
     [[nodiscard]] InfiniteListView* list() const { return m_list; }
     [[nodiscard]] QToolButton* topButton() const { return m_top; }
@@ -69,6 +72,7 @@ private:
     int m_rowCount = 0;
     int m_refreshIcon = 24;
     int m_refreshOver = 10;
+    int m_buttonBand = 0;
     std::optional<QPoint> m_refreshAt; // top, right
     bool m_topShown = false;
 

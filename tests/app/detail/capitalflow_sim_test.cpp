@@ -250,6 +250,49 @@ TEST(CapitalMagRows, DaysAndTimesFollowTheBeijingClockInEveryMachineZone)
     }
 }
 
+TEST(CapitalFlowViewButtons, RefreshAndBackToTopLieOverNoRow)
+{
+    // The amounts stand right-aligned at the rows' right end, where the bottom-right buttons
+    // are: a row under a button loses its amount, at rest and scrolled to the end alike.
+    ASSERT_TRUE(UserInfoMag::instance().fromJson(ordered_json::parse(R"({"id":2,"vip_info":{"ucenter_vip":{"is_vip":1}}})"), {}, false));
+    struct SignOut {
+        ~SignOut() { UserInfoMag::instance().clearnUserInfo(); }
+    } signOut;
+    for (const QSize size : {QSize(414, 440), QSize(640, 520)}) {
+        SCOPED_TRACE(size.width());
+        HeldMag h;
+        QWidget root;
+        root.resize(size);
+        auto* box = new QVBoxLayout(&root);
+        box->setContentsMargins(0, 0, 0, 0);
+        auto* view = new CapitalFlowView(capitalConfig("XAUUSD", "XAUUSD"), &root, h.mag.get());
+        box->addWidget(view);
+        root.show();
+        WAIT_UNTIL(!h.asks.empty());
+        h.asks[0].done(HeldMag::page(20, QDateTime::currentSecsSinceEpoch()));
+        WAIT_UNTIL(view->frame() && view->frame()->list()->isVisible() && view->entries().size() > 20);
+        InfiniteListView* list = view->frame()->list();
+        QScrollBar* bar = list->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 300) << "a list that scrolls past the top button's mark";
+        for (const int at : {0, bar->maximum() / 2, bar->maximum()}) {
+            SCOPED_TRACE(at);
+            bar->setValue(at);
+            WAIT_UNTIL(view->frame()->refreshButton()->isVisible() || view->frame()->topButton()->isVisible());
+            for (QToolButton* b : {view->frame()->refreshButton(), view->frame()->topButton()}) {
+                if (!b->isVisible())
+                    continue;
+                // Both in the frame's coordinates: the buttons are not in the list.
+                const QRect button(b->mapTo(view->frame(), QPoint(0, 0)), b->size());
+                for (int i = 0; i < view->entries().size(); ++i) {
+                    const QRect row = list->rowRect(QString::number(i)) & list->viewport()->rect();
+                    const QRect shown(list->viewport()->mapTo(view->frame(), row.topLeft()), row.size());
+                    EXPECT_FALSE(shown.intersects(button)) << "row " << i << " under " << (b->toolTip().isEmpty() ? "the top button" : "刷新");
+                }
+            }
+        }
+    }
+}
+
 namespace {
 
 class CapitalFlowSim : public ::testing::Test {
