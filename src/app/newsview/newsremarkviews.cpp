@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 namespace app {
@@ -53,6 +55,46 @@ void NewsRemarkBtnWidget::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
         click();
+}
+
+RemarkButtonList::RemarkButtonList(const QList<QWidget*>& buttons, QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("remarkButtonList"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFixedHeight(25);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* strip = new QWidget;
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (QWidget* b : buttons) {
+        b->setParent(strip);
+        row->addWidget(b);
+    }
+    strip->setFixedSize(row->sizeHint().width(), 25);
+    setWidget(strip);
+    // The row's own ground shows through.
+    strip->setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    viewport()->installEventFilter(this);
+}
+
+bool RemarkButtonList::eventFilter(QObject* watched, QEvent* event)
+{
+    // Shift and the wheel move the buttons sideways, as in any horizontal list; a plain
+    // wheel turn is left to the feed around the row.
+    if (watched == viewport() && event->type() == QEvent::Wheel) {
+        const auto* w = static_cast<QWheelEvent*>(event);
+        const int dy = w->angleDelta().y();
+        QScrollBar* bar = horizontalScrollBar();
+        if ((w->modifiers() & Qt::ShiftModifier) && dy != 0 && bar->maximum() > 0) {
+            bar->setValue(std::clamp(bar->value() - dy / 2, bar->minimum(), bar->maximum()));
+            return true;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 QLabel* makeHotChip(const QString& hot, QWidget* parent)
@@ -124,11 +166,10 @@ NewsRemarkWidget::NewsRemarkWidget(const NewsModelPtr& model, std::function<void
         row->setSpacing(8);
         if (!hot.isEmpty())
             row->addWidget(makeHotChip(hot, bar));
-        for (QWidget* b : std::as_const(chips)) {
-            b->setParent(bar);
-            row->addWidget(b);
-        }
-        row->addStretch(1);
+        // The buttons keep their whole width and scroll sideways: squeezed into the row
+        // they would cut their titles through the middle of a glyph.
+        m_buttonList = new RemarkButtonList(chips, bar);
+        row->addWidget(m_buttonList, 1);
         col->addWidget(bar);
     }
     const SkinPalette& p = SkinMgr::palette();

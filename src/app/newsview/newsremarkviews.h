@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QList>
+#include <QScrollArea>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -36,6 +37,17 @@ private:
     std::function<void()> m_onTap;
 };
 
+// The remark buttons side by side at their own width, in a 25-high list that scrolls
+// sideways when they need more room than the row has.
+class RemarkButtonList : public QScrollArea {
+    Q_OBJECT
+public:
+    RemarkButtonList(const QList<QWidget*>& buttons, QWidget* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // The hot-level chip (25 x 25).
 QLabel* makeHotChip(const QString& hot, QWidget* parent);
 
@@ -48,6 +60,8 @@ public:
     [[nodiscard]] QList<NewsRemarkBtnWidget*> buttons() const { return m_buttons; }
     // The plus link remarks, in the order shown.
     [[nodiscard]] QList<NewsPlusLinkRemarkBtnWidget*> plusLinkButtons() const { return m_plusLinks; }
+    // The scrolling list that holds the buttons, or none without buttons.
+    [[nodiscard]] RemarkButtonList* buttonList() const { return m_buttonList; }
     [[nodiscard]] int pictureCount() const { return m_pictures; }
     [[nodiscard]] QStringList unfoldedNotes() const { return m_notes; }
     void _menuCallback(RemarkModel& remark);
@@ -59,6 +73,7 @@ private:
     QList<NewsRemarkBtnWidget*> m_buttons;
     QList<NewsPlusLinkRemarkBtnWidget*> m_plusLinks;
     QStringList m_notes;
+    RemarkButtonList* m_buttonList = nullptr;
     int m_pictures = 0;
 };
 

@@ -377,7 +377,9 @@ bool NewsTopSlideList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
         const auto* w = static_cast<QWheelEvent*>(event);
-        const int dy = w->pixelDelta().y() != 0 ? w->pixelDelta().y() : w->angleDelta().y();
+        // Qt counts a turn away from the user as positive; the strip moves on, to its later
+        // slides, when the wheel turns towards the user, as a page moves down.
+        const int dy = -(w->pixelDelta().y() != 0 ? w->pixelDelta().y() : w->angleDelta().y());
         if (dy == 0)
             return false;
         QScrollBar* bar = m_scroll->horizontalScrollBar();

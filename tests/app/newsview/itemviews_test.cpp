@@ -25,7 +25,10 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimeZone>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QAbstractButton>
 #include <gtest/gtest.h>
 
@@ -560,6 +563,89 @@ TEST_F(ItemViews, RemarkButtonsNotesAndLinks)
 
     w.buttons()[0]->click();
     EXPECT_EQ(webViews, QStringList{"快讯标题|https://l.example/d"});
+}
+
+TEST_F(ItemViews, RemarkButtonsKeepTheirWholeTitlesAndScrollSidewaysInANarrowRow)
+{
+    // Shown after the hot chip as 相关链接, 背景, 专题, 现货黄金: the list reversed.
+    auto m = record();
+    m->hot = QStringLiteral("火");
+    m->remarkList = QList<RemarkModel>{
+        remark(QuvioZhuType::eQuotes, QStringLiteral("现货黄金"), {}, QStringLiteral("https://q.example/xau")),
+        remark(QuvioZhuType::eTopicType, QStringLiteral("专题"), {}, QStringLiteral("https://t.example/t")),
+        remark(QuvioZhuType::eContentType, QStringLiteral("背景"), QStringLiteral("背景说明")),
+        remark(QuvioZhuType::eLinkType, QStringLiteral("相关链接"), {}, QStringLiteral("https://l.example/a"))};
+    auto wheel = [](QWidget* at, int dy, Qt::KeyboardModifiers mods) {
+        const QPointF pos(5, 5);
+        QWheelEvent e(pos, at->mapToGlobal(pos), QPoint(), QPoint(0, dy), Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(at, &e);
+        return e.isAccepted();
+    };
+    for (int skin : {0, 1}) {
+        SkinMgr::setSkinIndex(skin);
+        const SkinPalette& p = SkinMgr::palette();
+        // 414 and 500: the mini window; 1000: a main window.
+        for (int width : {414, 500, 1000}) {
+            const std::string what = "width " + std::to_string(width) + (skin ? " dark" : " light");
+            SCOPED_TRACE(what);
+            QWidget frame;
+            frame.setAutoFillBackground(true);
+            QPalette fp = frame.palette();
+            fp.setColor(QPalette::Window, p.background);
+            frame.setPalette(fp);
+            auto* lay = new QVBoxLayout(&frame);
+            lay->setContentsMargins(0, 0, 0, 0);
+            NewsItem::Options o;
+            o.width = width;
+            auto* row = new NewsItem(m, o, &frame);
+            row->setFixedSize(width, NewsItem::measureHeight(m, o));
+            lay->addWidget(row);
+            frame.setFixedWidth(width);
+            frame.show();
+            QTRY_VERIFY(frame.isVisible());
+            frame.adjustSize();
+            auto* remarks = row->findChild<NewsRemarkWidget*>();
+            ASSERT_NE(remarks, nullptr);
+            const QList<NewsRemarkBtnWidget*> buttons = remarks->buttons();
+            ASSERT_EQ(buttons.size(), 4);
+            // Each chip as wide as its icon, title and arrow need: squeezed into the row, the
+            // titles were cut through a glyph.
+            for (NewsRemarkBtnWidget* b : buttons)
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->title().toStdString();
+            for (int i = 1; i < buttons.size(); ++i)
+                EXPECT_EQ(buttons[i]->x() - buttons[i - 1]->geometry().right() - 1, 8);
+            auto* list = remarks->findChild<QScrollArea*>(QStringLiteral("remarkButtonList"));
+            ASSERT_NE(list, nullptr);
+            // The 132 at the row's right end stay free for the item's action bar.
+            const QRect view = testkit::areaOf(&frame, list->viewport());
+            EXPECT_LE(view.right(), width - 24 - 132 - 1);
+            const QImage shot = testkit::grabSnapshot(&frame, QStringLiteral("news_remark_chips_%1_%2").arg(width).arg(skin ? "dark" : "light"));
+            EXPECT_TRUE(testkit::hasGround(shot, p.background));
+            for (NewsRemarkBtnWidget* b : buttons) {
+                const QRect area = testkit::areaOf(&frame, b).intersected(view);
+                if (!area.isEmpty()) {
+                    EXPECT_TRUE(testkit::readsOn(shot, area, 2.0)) << b->title().toStdString();
+                }
+            }
+            // What does not fit is brought into view with Shift and the wheel; a plain turn
+            // is left to the feed.
+            QScrollBar* bar = list->horizontalScrollBar();
+            const bool fits = testkit::areaOf(&frame, buttons.last()).right() <= view.right();
+            EXPECT_EQ(bar->maximum() > 0, !fits);
+            EXPECT_FALSE(wheel(list->viewport(), -120, Qt::NoModifier));
+            EXPECT_EQ(bar->value(), 0);
+            if (!fits) {
+                for (int i = 0; i < 20 && bar->value() < bar->maximum(); ++i)
+                    EXPECT_TRUE(wheel(list->viewport(), -120, Qt::ShiftModifier));
+                EXPECT_EQ(bar->value(), bar->maximum());
+                EXPECT_LE(testkit::areaOf(&frame, buttons.last()).right(), view.right());
+                wheel(list->viewport(), 120 * 20, Qt::ShiftModifier);
+                EXPECT_EQ(bar->value(), 0);
+            }
+            EXPECT_EQ(fits, width == 1000);
+        }
+    }
+    SkinMgr::setSkinIndex(0);
 }
 
 TEST_F(ItemViews, ArticleLinksReachTheBrowserOnlyAsWebAddresses)

@@ -165,7 +165,7 @@ TEST_F(TopSlidesTest, EmptyTakesNoSpaceAndHotEventsMoveOrReplaceSlides)
     EXPECT_TRUE(names.contains(QStringLiteral("热点1"))) << "no badge, no pill";
 }
 
-TEST_F(TopSlidesTest, AWheelTurnMovesTheStripSidewaysByTwiceItsDeltaAndStopsAtTheEnds)
+TEST_F(TopSlidesTest, AWheelTurnMovesTheStripSidewaysByTwiceItsDeltaOnWhenTurnedDownAndStopsAtTheEnds)
 {
     addSlides(12);
     NewsTopSlideList strip;
@@ -179,13 +179,17 @@ TEST_F(TopSlidesTest, AWheelTurnMovesTheStripSidewaysByTwiceItsDeltaAndStopsAtTh
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(strip.list()->viewport(), &e);
     };
+    // Qt's deltas are negative for a turn towards the user: that brings the later slides in,
+    // as it moves a page down; at the start a turn away moves nothing.
     wheel(3);
-    EXPECT_EQ(bar->value(), 6);
-    wheel(-2);
-    EXPECT_EQ(bar->value(), 2);
-    wheel(-100);
     EXPECT_EQ(bar->value(), 0);
-    wheel(100000);
+    wheel(-3);
+    EXPECT_EQ(bar->value(), 6);
+    wheel(2);
+    EXPECT_EQ(bar->value(), 2);
+    wheel(100);
+    EXPECT_EQ(bar->value(), 0);
+    wheel(-100000);
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
