@@ -242,13 +242,19 @@ void BookmarkListArea::syncRows(const BookmarkListState& s)
     const QStringList current = this->keys();
     QSet<QString> keep(keys.begin(), keys.end());
     const bool sameHead = keys.mid(0, current.size()) == current;
-    // A row's measured height and its card stand while its entry does.
+    // A row's measured height and its card stand while its entry does. Keys are places in
+    // a folder's list, so a height kept for a key the last list did not hold (the list was
+    // emptied, another folder was shown) was measured for another entry.
     QStringList changed;
-    for (auto it = items.cbegin(); it != items.cend(); ++it)
-        if (const auto was = m_items.constFind(it.key()); was != m_items.cend() && !sameEntry(*was, *it)) {
+    for (auto it = items.cbegin(); it != items.cend(); ++it) {
+        const auto was = m_items.constFind(it.key());
+        if (was == m_items.cend())
+            m_heights.remove(it.key());
+        else if (!sameEntry(*was, *it)) {
             m_heights.remove(it.key());
             changed << it.key();
         }
+    }
     m_items = items;
     auto heightOf = [this](const QString& key) { return rowHeight(key); };
     if (!sameHead) {

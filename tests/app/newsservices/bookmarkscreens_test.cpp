@@ -529,6 +529,42 @@ TEST_F(BookmarkSimTest, MyBookmarksOverACachedListSendsNoFolderRequestAndAChipTw
     (void)firstKey;
 }
 
+// The lists of two folders key their rows alike (by place): a row that another folder's
+// entry takes is as tall as the card made for that entry, not as the one it had before.
+TEST_F(BookmarkSimTest, RowsAreAsTallAsTheirCardsAfterAnotherFolderIsChosen)
+{
+    sim.bookmarks().seed(QStringLiteral("ua"));
+    host.resize(1000, 800);
+    FlashBookmarkPopupPanel::open(&host);
+    auto* panel = host.findChild<FlashBookmarkPopupPanel*>();
+    BookmarkListArea* area = panel->listArea();
+    QTRY_VERIFY_WITH_TIMEOUT(area->mode() == QStringLiteral("list") && !lists().isLoading(0), 5000);
+    auto rowsFitTheirCards = [&](qint64 folder) {
+        const QStringList keys = area->keys();
+        const QList<BookmarkListItemModel> items = lists().state().items;
+        return lists().currentFolderId() == folder && keys.size() == items.size()
+            && std::all_of(keys.begin(), keys.end(), [&](const QString& k) {
+                   BookmarkListCard* c = area->card(k);
+                   return !c || (BookmarkListArea::keyOf(c->entry()) == k && area->list()->rowRect(k).height() == c->measuredHeight() + 12);
+               });
+    };
+    auto rowHeights = [&] {
+        QStringList out;
+        for (const QString& k : area->keys())
+            if (BookmarkListCard* c = area->card(k))
+                out << QStringLiteral("%1:%2 row %3 card %4").arg(k, c->entry().itemId).arg(area->list()->rowRect(k).height()).arg(c->measuredHeight() + 12);
+        return out.join(QStringLiteral(", "));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsFitTheirCards(0); }, 3000)) << rowHeights().toStdString();
+    // "宏观" and back: the rows in view change entries both ways.
+    for (qint64 folder : {qint64(1), qint64(0), qint64(2)}) {
+        SCOPED_TRACE(folder);
+        panel->selectFolder(folder);
+        settle(folder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowsFitTheirCards(folder); }, 3000)) << rowHeights().toStdString();
+    }
+}
+
 TEST_F(BookmarkSimTest, TheCardsRemoveAfterDeleteLeavesEveryOpenListAndASecondTapWhileBusyDoesNothing)
 {
     sim.bookmarks().seed(QStringLiteral("ua"));
@@ -872,7 +908,7 @@ TEST_F(BookmarkSimTest, ACardGivenAnotherEntryShowsItAtItsHeightAndARemovalActsO
             const QStringList keys = inView();
             return std::all_of(keys.cbegin(), keys.cend(), showsItsEntry);
         };
-        QTRY_VERIFY2(allShowTheirEntries(), qPrintable(inView().join(',')));
+        ASSERT_TRUE(QTest::qWaitFor(allShowTheirEntries, 5000)) << inView().join(',').toStdString();
         for (const QString& k : inView())
             firstShown.insert(area->card(k), firstShown.value(area->card(k), k));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
