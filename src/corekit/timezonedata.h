@@ -34,6 +34,8 @@ public:
     // The same wall-clock fields as a zone-less (local) value, to compare with server texts
     // that were read without a zone.
     [[nodiscard]] static QDateTime beijingWallNow();
+    // An instant (epoch seconds) at UTC+8: its fields read as the Beijing wall clock.
+    [[nodiscard]] static QDateTime beijingAt(qint64 secsSinceEpoch);
 
 private:
     int m_offsetSec = 0;
