@@ -54,6 +54,11 @@ QDateTime TimeZoneData::beijingAt(qint64 secsSinceEpoch)
     return QDateTime::fromSecsSinceEpoch(secsSinceEpoch, QTimeZone(8 * 3600));
 }
 
+QDateTime TimeZoneData::serverClockAt(qint64 serverSecs)
+{
+    return QDateTime::fromSecsSinceEpoch(serverSecs, QTimeZone::utc());
+}
+
 QDateTime TimeZoneData::beijingWallNow()
 {
     const QDateTime bj = beijingNow();

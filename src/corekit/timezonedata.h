@@ -36,6 +36,9 @@ public:
     [[nodiscard]] static QDateTime beijingWallNow();
     // An instant (epoch seconds) at UTC+8: its fields read as the Beijing wall clock.
     [[nodiscard]] static QDateTime beijingAt(qint64 secsSinceEpoch);
+    // A time of the market feed's clock, which counts the Beijing wall clock as epoch seconds
+    // (UTC + 8 h): its fields read as that wall clock, whatever the machine's zone.
+    [[nodiscard]] static QDateTime serverClockAt(qint64 serverSecs);
 
 private:
     int m_offsetSec = 0;
