@@ -2,6 +2,8 @@
 
 #include "corekit/clock.h"
 
+#include <QTimeZone>
+
 #include <cmath>
 
 namespace corekit {
@@ -46,6 +48,16 @@ QDateTime TimeZoneData::beiJingTimeToUtc(const QString& text)
 }
 
 QDateTime TimeZoneData::beijingNow() { return Clock::now().toOffsetFromUtc(8 * 3600); }
+
+QDateTime TimeZoneData::beijingAt(qint64 secsSinceEpoch)
+{
+    return QDateTime::fromSecsSinceEpoch(secsSinceEpoch, QTimeZone(8 * 3600));
+}
+
+QDateTime TimeZoneData::serverClockAt(qint64 serverSecs)
+{
+    return QDateTime::fromSecsSinceEpoch(serverSecs, QTimeZone::utc());
+}
 
 QDateTime TimeZoneData::beijingWallNow()
 {

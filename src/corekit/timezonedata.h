@@ -34,6 +34,11 @@ public:
     // The same wall-clock fields as a zone-less (local) value, to compare with server texts
     // that were read without a zone.
     [[nodiscard]] static QDateTime beijingWallNow();
+    // An instant (epoch seconds) at UTC+8: its fields read as the Beijing wall clock.
+    [[nodiscard]] static QDateTime beijingAt(qint64 secsSinceEpoch);
+    // A time of the market feed's clock, which counts the Beijing wall clock as epoch seconds
+    // (UTC + 8 h): its fields read as that wall clock, whatever the machine's zone.
+    [[nodiscard]] static QDateTime serverClockAt(qint64 serverSecs);
 
 private:
     int m_offsetSec = 0;

@@ -4,7 +4,11 @@
 
 #include "candlegraph/ext/canvasextension.h"
 #include "candlegraph/renderer/chartframe.h"
+#include "candlegraph/renderer/main/basemainchartrenderer.h"
 #include "candlegraph/util/viewutil.h"
+#include "testenv.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <functional>
@@ -227,6 +231,20 @@ TEST(TimeAxis, ACellsBarsNearTheLeftEdgeGetTheirLabel)
     std::sort(xs.begin(), xs.end(), std::greater<>());
     in.xs = xs;
     EXPECT_EQ(pickTimeLabels(in), (std::vector<int>{5, 0}));
+}
+
+// Bar times are the feed's clock (the Beijing wall clock counted as UTC seconds): the axis
+// labels read the same on a machine in any zone.
+TEST(TimeAxis, LabelsReadTheFeedsClockInEveryZone)
+{
+    DataHolder h;
+    BaseMainChartRenderer r(nullptr, h);
+    h.timeFormat = QStringLiteral("MM-dd HH:mm");
+    const qint64 t = QDateTime(QDate(2024, 3, 5), QTime(9, 30), Qt::UTC).toSecsSinceEpoch();
+    for (const char* tz : {"Asia/Shanghai", "UTC", "America/New_York"}) {
+        testkit::ScopedTimeZone zone(tz);
+        EXPECT_EQ(r.formatHorizontalScaleTime(t), QStringLiteral("03-05 09:30")) << tz;
+    }
 }
 
 TEST(TimeAxis, ALabelThatWouldCrossTheLeftEdgeIsLeftOut)

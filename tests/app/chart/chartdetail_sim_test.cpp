@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace app;
 using namespace app::chart;
@@ -102,7 +103,8 @@ TEST_F(ChartDetailSim, VipSeesTheOrderPanelBesideTheChart)
     WAIT_UNTIL(!panel()->headerText().isEmpty());
     const qint64 time = *panel()->marketOrder()->time;
     EXPECT_EQ(panel()->headerText(),
-              QStringLiteral("更新于 ") + QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("HH:mm")));
+              QStringLiteral("更新于 ") +
+                  QDateTime::fromSecsSinceEpoch(time, QTimeZone("Asia/Shanghai")).toString(QStringLiteral("HH:mm")));
     EXPECT_EQ(panel()->width(), OrderDistributionContainer::kWidth);
     // The panel reads the chart through the view's link and the lines reach the chart.
     EXPECT_EQ(body->orderLink().listenerCount(), 1);

@@ -245,12 +245,16 @@ TEST(ChartHeadInfo, BadgeToggleTimeAndCode)
     EXPECT_EQ(units, 1);
     EXPECT_EQ(names, 1);
 
-    // The quote time: empty at 0, local "MM/dd HH:mm:ss" otherwise.
+    // The quote time: empty at 0, otherwise "MM/dd HH:mm:ss" of the feed's clock (the Beijing
+    // wall clock counted as UTC seconds), the same on a machine in any zone.
     QuoteMo q;
     EXPECT_TRUE(ChartHeadHeaderInfo::formatQuoteTime(q).isEmpty());
     EXPECT_TRUE(ChartHeadHeaderInfo::formatQuoteTime(std::nullopt).isEmpty());
     q.time = 1700000000;
-    EXPECT_EQ(ChartHeadHeaderInfo::formatQuoteTime(q), QStringLiteral("11/15 06:13:20"));
+    for (const char* zone : {"Asia/Shanghai", "UTC", "America/New_York"}) {
+        testkit::ScopedTimeZone pinned(zone);
+        EXPECT_EQ(ChartHeadHeaderInfo::formatQuoteTime(q), QStringLiteral("11/14 22:13:20")) << zone;
+    }
     c.dispose();
 }
 

@@ -451,6 +451,8 @@ TEST_F(HeadTest, NothingOverlapsOrIsCutFromTheMiniWindowToAWidePage)
         if (c.page >= 600) {
             EXPECT_EQ(head->headerInfo()->shownQuoteTimeText(), head->headerInfo()->quoteTimeText());
         }
+        // A shortened time is the same clock reading, its date left out.
+        EXPECT_TRUE(head->headerInfo()->quoteTimeText().endsWith(head->headerInfo()->shownQuoteTimeText()));
         if (c.page >= 800) {
             EXPECT_FALSE(head->actions()->isCompact()) << "room for the buttons' texts";
         }

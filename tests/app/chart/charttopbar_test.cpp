@@ -478,13 +478,16 @@ TEST_F(TopBarTest, TheBarFitsTheChartAreaOfEachWindow)
     }
 }
 
-// The quote time: empty for no quote or a time below 1, else local "MM/dd HH:mm:ss".
+// The quote time: empty for no quote or a time below 1, else "MM/dd HH:mm:ss" of the feed's
+// clock (the Beijing wall clock counted as UTC seconds), the same on a machine in any zone.
 TEST(MultiTopBarQuoteStripTest, FormatsTheQuoteTime)
 {
-    testkit::ScopedTimeZone tz("Asia/Shanghai");
-    EXPECT_EQ(MultiTopBarQuoteStrip::_formatQuoteTime(0), QString());
-    EXPECT_EQ(MultiTopBarQuoteStrip::_formatQuoteTime(-5), QString());
-    EXPECT_EQ(MultiTopBarQuoteStrip::_formatQuoteTime(1700000000), QStringLiteral("11/15 06:13:20"));
+    for (const char* tz : {"Asia/Shanghai", "UTC", "America/New_York"}) {
+        testkit::ScopedTimeZone zone(tz);
+        EXPECT_EQ(MultiTopBarQuoteStrip::_formatQuoteTime(0), QString()) << tz;
+        EXPECT_EQ(MultiTopBarQuoteStrip::_formatQuoteTime(-5), QString()) << tz;
+        EXPECT_EQ(MultiTopBarQuoteStrip::_formatQuoteTime(1700000000), QStringLiteral("11/14 22:13:20")) << tz;
+    }
 }
 
 // The settings menu of the bar recolours through the shared host (every cell at once) and

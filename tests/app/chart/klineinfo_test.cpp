@@ -105,19 +105,25 @@ TEST_F(KlineInfoTest, ReadOutTextsAndColoursFollowThePeriodsReference)
     }
 }
 
-TEST_F(KlineInfoTest, PricesUseTheSymbolsDecimalsAndTheTimeIsLocal)
+TEST_F(KlineInfoTest, PricesUseTheSymbolsDecimalsAndTheTimeIsTheFeedsClock)
 {
     scope(3);
     QuoteMo quote;
     quote.histClose = 2000;
-    // 2024-03-05 09:30:15 in Beijing.
-    info->onLongPressUpdate(bar(2001.5, 1709602215), bar(1), 22, quote);
+    // 2024-03-05 09:30:15 on the feed's clock (the Beijing wall clock counted as UTC seconds).
+    info->onLongPressUpdate(bar(2001.5, 1709631015), bar(1), 22, quote);
     EXPECT_EQ(value("高"), "2003.500");
     EXPECT_EQ(value("低"), "1999.500");
     EXPECT_EQ(value("开"), "2000.500");
     EXPECT_EQ(value("额"), " +1.500");
     EXPECT_EQ(value("幅"), " +0.07%");
     EXPECT_EQ(info->findChild<QLabel*>("timeValue")->text(), "03/05 09:30:15");
+    // The same reading on a machine in any zone.
+    for (const char* tz : {"UTC", "America/New_York", "Europe/Berlin"}) {
+        testkit::ScopedTimeZone zone(tz);
+        info->onLongPressUpdate(bar(2001.5, 1709631015), bar(1), 22, quote);
+        EXPECT_EQ(info->findChild<QLabel*>("timeValue")->text(), "03/05 09:30:15") << tz;
+    }
 
     info->onLongPressUpdate(bar(1), bar(1), 1, quote);
     EXPECT_EQ(info->findChild<QLabel*>("timeValue")->text(), "");

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QTest>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace app;
@@ -57,6 +58,7 @@ protected:
     }
 
     testkit::ScopedTestDirs dirs;
+    testkit::ScopedTimeZone tz{"America/New_York"}; // a machine away from Beijing
     sim::SimServer sim;
     FakeChartLink link;
     ScopedSymbolHost host{category("XAUUSD")};
@@ -77,7 +79,8 @@ TEST_F(OrderPanelSim, MemberSeesTheUpdateTimeAndTheLines)
     reportAroundReply();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !link.resistance.empty(); }, 2000));
     const qint64 time = *panel()->marketOrder()->time;
-    EXPECT_EQ(panel()->headerText(), QStringLiteral("更新于 ") + QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("HH:mm")));
+    EXPECT_EQ(panel()->headerText(), QStringLiteral("更新于 ") + QDateTime::fromSecsSinceEpoch(time, QTimeZone("Asia/Shanghai"))
+                                                                    .toString(QStringLiteral("HH:mm")));
     EXPECT_EQ(link.resistance.size(), 3u);
     EXPECT_EQ(link.support.size(), 3u);
     const double price = panel()->marketOrder()->price;

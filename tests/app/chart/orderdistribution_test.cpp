@@ -174,8 +174,26 @@ TEST_F(OrderPanel, AnalysisFormFollowsTheSecondaryList)
     EXPECT_EQ(panel->smallFormPage(), 2);
     EXPECT_TRUE(panel->smallNextRect().isEmpty());
     EXPECT_FALSE(panel->smallPrevRect().isEmpty());
-    EXPECT_EQ(panel->headerText(), QStringLiteral("更新于 ") +
-                                       QDateTime::fromSecsSinceEpoch(1700000000).toString(QStringLiteral("HH:mm")));
+}
+
+// The book's time is an instant; the header shows it on the Beijing clock in any zone.
+TEST_F(OrderPanel, HeaderTimeIsOnTheBeijingClockInEveryZone)
+{
+    struct Case { const char* tz; qint64 time; const char* shown; };
+    const Case cases[] = {{"UTC", 1700000000, "更新于 06:13"},              // 2023-11-14 22:13:20 UTC
+                          {"Asia/Shanghai", 1700000000, "更新于 06:13"},
+                          {"America/New_York", 1700000000, "更新于 06:13"},
+                          {"America/New_York", 1719792000, "更新于 08:00"}, // 2024-07-01 00:00 UTC, summer time there
+                          {"Europe/Berlin", 1700000000 - 22 * 3600, "更新于 08:13"}};
+    for (const Case& c : cases) {
+        testkit::ScopedTimeZone zone(c.tz);
+        feed(book("XAUUSD", 130, 70, 1, [](double) { return 1.0; }, [](double) { return 1.0; }, c.time), body(140, 60, 100));
+        EXPECT_EQ(panel->headerText(), QString::fromUtf8(c.shown)) << c.tz << " " << c.time;
+    }
+    MarketOrderMo timeless = book("XAUUSD", 130, 70, 1, [](double) { return 1.0; }, [](double) { return 1.0; });
+    timeless.time.reset();
+    panel->onMarketOrder(timeless);
+    EXPECT_EQ(panel->headerText(), QStringLiteral("更新于 --:--"));
 }
 
 TEST_F(OrderPanel, RegistersWithTheChartAndLeavesItWhenGone)

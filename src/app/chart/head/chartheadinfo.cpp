@@ -6,6 +6,7 @@
 #include "app/chart/controls/charttopbarbuttons.h"
 #include "app/core/windowutil.h"
 #include "candlegraph/core/klineglobal.h"
+#include "corekit/timezonedata.h"
 #include "uikit/skinmgr.h"
 
 #include <QDateTime>
@@ -66,7 +67,8 @@ QString ChartHeadHeaderInfo::formatQuoteTime(const std::optional<QuoteMo>& quote
 {
     if (!quote || quote->time <= 0)
         return {};
-    return QDateTime::fromSecsSinceEpoch(quote->time).toString(QStringLiteral("MM/dd HH:mm:ss"));
+    // The quote's time is the feed's clock (the Beijing wall clock as seconds), not an instant.
+    return corekit::TimeZoneData::serverClockAt(quote->time).toString(QStringLiteral("MM/dd HH:mm:ss"));
 }
 
 bool ChartHeadHeaderInfo::shouldShowRmbToggle(const MarketCategoryMo& symbol)
@@ -109,7 +111,7 @@ ChartHeadHeaderInfo::Layout ChartHeadHeaderInfo::layoutFor(Fold fold, int nameWi
     if (fold < Fold::shortTime)
         l.timeText = formatQuoteTime(quote);
     else if (fold < Fold::noTime && !formatQuoteTime(quote).isEmpty())
-        l.timeText = QDateTime::fromSecsSinceEpoch(quote->time).toString(QStringLiteral("HH:mm:ss"));
+        l.timeText = corekit::TimeZoneData::serverClockAt(quote->time).toString(QStringLiteral("HH:mm:ss"));
     const int tw = QFontMetrics(headTimeFont()).horizontalAdvance(l.timeText);
     l.time = QRect(x, 0, tw, height());
     x += tw;

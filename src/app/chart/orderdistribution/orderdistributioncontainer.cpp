@@ -6,6 +6,7 @@
 #include "app/market/marketerror.h"
 #include "app/market/marketrequest.h"
 #include "corekit/logutils.h"
+#include "corekit/timezonedata.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 
@@ -364,8 +365,9 @@ QString OrderDistributionContainer::headerText() const
 {
     if (!isVip() || !m_bodyData || !m_marketOrder)
         return {};
+    // The order book's time is an instant: shown on the Beijing clock like every other time.
     const QString time = m_marketOrder->time
-                             ? QDateTime::fromSecsSinceEpoch(*m_marketOrder->time).toString(QStringLiteral("HH:mm"))
+                             ? corekit::TimeZoneData::beijingAt(*m_marketOrder->time).toString(QStringLiteral("HH:mm"))
                              : QStringLiteral("--:--");
     return QStringLiteral("更新于 ") + time;
 }

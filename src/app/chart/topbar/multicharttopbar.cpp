@@ -12,6 +12,7 @@
 #include "app/core/windowutil.h"
 #include "app/market/chartperiodswitchlog.h"
 #include "app/market/symbolutil.h"
+#include "corekit/timezonedata.h"
 #include "uikit/skinmgr.h"
 
 #include <QDateTime>
@@ -176,7 +177,8 @@ QString MultiTopBarQuoteStrip::_formatQuoteTime(qint64 seconds)
 {
     if (seconds < 1)
         return {};
-    return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("MM/dd HH:mm:ss"));
+    // The feed's clock (the Beijing wall clock as seconds), not an instant.
+    return corekit::TimeZoneData::serverClockAt(seconds).toString(QStringLiteral("MM/dd HH:mm:ss"));
 }
 
 QString MultiTopBarQuoteStrip::badgeText() const

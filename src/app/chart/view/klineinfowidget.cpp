@@ -1,6 +1,7 @@
 #include "app/chart/view/klineinfowidget.h"
 
 #include "app/core/windowutil.h"
+#include "corekit/timezonedata.h"
 #include "uikit/fonttable.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/onelinetext.h"
@@ -98,7 +99,8 @@ QString KlineInfoWidget::timeText(qint64 epochSeconds)
 {
     if (epochSeconds == 0)
         return {};
-    return QDateTime::fromSecsSinceEpoch(epochSeconds).toString(QStringLiteral("MM/dd HH:mm:ss"));
+    // Bar times are the feed's clock (the Beijing wall clock as seconds), not instants.
+    return corekit::TimeZoneData::serverClockAt(epochSeconds).toString(QStringLiteral("MM/dd HH:mm:ss"));
 }
 
 QString KlineInfoWidget::percentText(double change, double percent, bool zeroReference)

@@ -4,6 +4,7 @@
 #include "candlegraph/holder/styleholder.h"
 #include "candlegraph/renderer/chartframe.h"
 #include "candlegraph/util/viewutil.h"
+#include "corekit/timezonedata.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -56,7 +57,8 @@ double BaseMainChartRenderer::screenIndexToLocX(int screenIndex) const
 
 QString BaseMainChartRenderer::formatHorizontalScaleTime(qint64 t) const
 {
-    return QDateTime::fromSecsSinceEpoch(t).toString(dataHolder.timeFormat);
+    // Bar times are the feed's clock (the Beijing wall clock as seconds), not instants.
+    return corekit::TimeZoneData::serverClockAt(t).toString(dataHolder.timeFormat);
 }
 
 QString BaseMainChartRenderer::formatVerticalScaleValue(double value) const

@@ -14,6 +14,7 @@
 #include "candlegraph/renderer/main/structurerenderers.h"
 #include "candlegraph/renderer/main/timelinebodyrenderer.h"
 #include "candlegraph/util/viewutil.h"
+#include "corekit/timezonedata.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -308,7 +309,7 @@ void MainChartRenderer::onDrawCrossVertical(QPainter& p, QSizeF crossSize)
     lineDrawer.draw(p, scope(parentSize));
 
     const TextStyle white = styleHolder.horizontalScaleTextStyle.withColor(Qt::white);
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(crossed->time);
+    const QDateTime when = corekit::TimeZoneData::serverClockAt(crossed->time);
     const bool timeshare = h.orientation == Orientation::portrait && h.period == 5 && h.openTime.has_value();
     TextSpans text;
     if (timeshare) {
