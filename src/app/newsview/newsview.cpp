@@ -289,6 +289,7 @@ NewsView::NewsView(QWidget* parent) : QWidget(parent)
     m_state.addNotify(NotifyKey::strChangeWindows, [this](const QVariant&) {
         syncMiniRow();
         rebuild();
+        queueRelayRows();
     });
     m_state.addNotify(NotifyKey::strVoicePlay, [this](const QVariant&) { onVoicePlay(); });
     m_state.addNotify(NotifyKey::strPlusFilterChanged, [this](const QVariant&) {
@@ -439,12 +440,28 @@ QString NewsView::keyOf(const NewsModel& m)
 
 int NewsView::rowWidth() const { return std::max(320, m_list->viewport()->width()); }
 
+NewsView::RowLayout NewsView::rowLayout() const { return {rowWidth(), WindowUtil::instance().isMiniWindow()}; }
+
 void NewsView::keepHeightsForRowWidth()
 {
-    if (m_heightWidth != rowWidth()) {
+    if (m_heightLayout != rowLayout()) {
         m_heights.clear();
-        m_heightWidth = rowWidth();
+        m_heightLayout = rowLayout();
     }
+}
+
+void NewsView::queueRelayRows()
+{
+    if (std::exchange(m_relayQueued, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_relayQueued = false;
+        if (m_rowsLayout == rowLayout())
+            return;
+        m_rowsLayout = rowLayout();
+        for (auto it = m_rowModels.cbegin(); it != m_rowModels.cend(); ++it)
+            m_list->updateRow(it.key(), heightOf(it.value()));
+    });
 }
 
 int NewsView::heightOf(const NewsModelPtr& m)
@@ -563,6 +580,9 @@ bool NewsView::everyRecordShows()
 
 void NewsView::syncRows()
 {
+    // An empty list's rows are made for the layout of now.
+    if (m_list->itemCount() == 0)
+        m_rowsLayout = rowLayout();
     QScrollBar* bar = m_list->verticalScrollBar();
     // Where the reader was before the rows moved: an insert above keeps the reader's place by
     // moving the offset, which is no scrolling of the reader's and must not count as leaving
@@ -663,6 +683,7 @@ void NewsView::syncRows()
             anchor = readingAnchor();
             m_list->clearRows();
             m_rowModels.clear();
+            m_rowsLayout = rowLayout();
         }
     }
     int i = 0;
@@ -835,14 +856,7 @@ void NewsView::resizeEvent(QResizeEvent*)
     m_loginTip->setGeometry(0, height() - m_loginTip->height(), width(), m_loginTip->height());
     placePageButtons();
     updateNewNotice();
-    // Rows are laid out for one width; at another (the mini-window switch narrows the
-    // window) they are made again, once the list has taken its new size.
-    QTimer::singleShot(0, this, [this] {
-        if (m_heightWidth == 0 || m_heightWidth == rowWidth())
-            return;
-        for (auto it = m_rowModels.cbegin(); it != m_rowModels.cend(); ++it)
-            m_list->updateRow(it.key(), heightOf(it.value()));
-    });
+    queueRelayRows();
 }
 
 void NewsView::onScroll()

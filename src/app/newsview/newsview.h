@@ -173,6 +173,9 @@ private:
     [[nodiscard]] int heightOf(const NewsModelPtr& m);
     // Heights kept were measured at one row width; at another they go.
     void keepHeightsForRowWidth();
+    // Rows laid out for another width or window form are made again, once the list has
+    // taken its new size (a mini-window switch and its resize come in either order).
+    void queueRelayRows();
     [[nodiscard]] static QString keyOf(const NewsModel& m);
     // The row at the top of the view and how far above the view's top it starts; none at
     // the list's top, where new rows are meant to show.
@@ -235,8 +238,18 @@ private:
     std::deque<SyncedRecord> m_synced;
     qsizetype m_syncedHidden = 0; // records in m_synced that did not show
     qsizetype m_syncedRows = 0;
-    QHash<const NewsModel*, int> m_heights;   // measured at m_heightWidth
-    int m_heightWidth = 0;
+    // A row's form follows the row width and the mini-window flag (a calendar row's, for one).
+    struct RowLayout {
+        int width = 0;
+        bool mini = false;
+        bool operator==(const RowLayout&) const = default;
+    };
+    [[nodiscard]] RowLayout rowLayout() const;
+    QHash<const NewsModel*, int> m_heights; // measured at m_heightLayout
+    RowLayout m_heightLayout;
+    // What the list's rows were laid out for; only relayRows moves it while rows are listed.
+    RowLayout m_rowsLayout;
+    bool m_relayQueued = false;
     bool m_rebuildQueued = false;
     int m_loadGeneration = 0;
     // The cursor of the plain page asked last, and one whose page brought nothing.

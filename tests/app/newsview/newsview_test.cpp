@@ -449,6 +449,51 @@ TEST_F(NewsViewTest, TheMiniLayoutMovesTheEditionSwitchAndTheSlidesToASecondRowU
     NewsTopSlideMag::instance().resetForTests();
 }
 
+TEST_F(NewsViewTest, ACalendarRowTakesTheMiniWindowsFormAfterTheSwitchAndTheWideFormBack)
+{
+    fill(6);
+    auto calendar = flash(QStringLiteral("cal"), 1, NewsType::eDataContenType);
+    calendar->content = QStringLiteral("美国11月CPI年率");
+    CalendarDateModel cal;
+    cal.iStarNum = 3;
+    cal.iPubState = CalendarPublicState::Public;
+    cal.strPer = QStringLiteral("3.2%");
+    cal.strExpected = QStringLiteral("3.1%");
+    cal.strPub = QStringLiteral("3.3%");
+    calendar->calendarMol = cal;
+    main->addNews(calendar);
+    auto v = makeView(1000, 700);
+    v->_reloadData(QStringLiteral("test"));
+    auto row = [&] { return qobject_cast<NewsItem*>(v->list()->rowWidget(QStringLiteral("cal"))); };
+    auto narrow = [&] {
+        NewsItem* r = row();
+        auto* c = r ? r->findChild<NewsCalendarWidget*>() : nullptr;
+        return c ? std::optional<bool>(c->isNarrow()) : std::nullopt;
+    };
+    ASSERT_EQ(narrow(), std::optional<bool>(false));
+    // The window may change size before the switch is announced (a window resized at once)
+    // or after it (one whose new size the window system reports later).
+    struct Step {
+        bool mini;
+        bool resizeFirst;
+    };
+    for (const Step s : {Step{true, true}, Step{false, true}, Step{true, false}, Step{false, false}}) {
+        SCOPED_TRACE(testing::Message() << "mini " << s.mini << ", resized first " << s.resizeFirst);
+        WindowUtil::instance().setMiniWindows(s.mini);
+        const int width = s.mini ? 440 : 1000;
+        if (s.resizeFirst)
+            v->resize(width, 700);
+        corekit::NotifyCenter::instance().postNotification(corekit::NotifyKey::strChangeWindows, s.mini);
+        if (!s.resizeFirst)
+            v->resize(width, 700);
+        QTRY_COMPARE(narrow(), std::optional<bool>(s.mini));
+        // The list gives the row the height its new form takes.
+        QTRY_COMPARE(v->list()->rowRect(QStringLiteral("cal")).height(), row()->rowHeight());
+        EXPECT_LE(row()->findChild<NewsCalendarWidget*>()->sizeHint().width(), v->list()->viewport()->width());
+    }
+    WindowUtil::instance().setMiniWindows(false);
+}
+
 TEST_F(NewsViewTest, PageButtonsAndKeysPageByAViewportAndBackToTopGoesHome)
 {
     fill(60);
