@@ -413,8 +413,8 @@ TEST_F(HeadTest, NothingOverlapsOrIsCutFromTheMiniWindowToAWidePage)
 {
     const MarketCategoryMo gold = headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA");
     window.layout()->setContentsMargins(12, 0, 12, 0);
-    // 376: the market page of the narrowest main window; 448: that of a 1000 px window.
-    const HeadWidthCase cases[] = {{414, true}, {376, false}, {414, false}, {448, false}, {600, false}, {800, false}, {1280, false}};
+    // 364: the market page of a 900 px window (the wide window's least); 448: that of a 1000 px window.
+    const HeadWidthCase cases[] = {{414, true}, {364, false}, {376, false}, {414, false}, {448, false}, {600, false}, {800, false}, {1280, false}};
     for (const HeadWidthCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.page << " px" << (c.mini ? ", mini window" : ""));
         mini = c.mini;
@@ -444,9 +444,17 @@ TEST_F(HeadTest, NothingOverlapsOrIsCutFromTheMiniWindowToAWidePage)
             EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
             EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
         }
-        // The buttons give up their texts, then the badge goes, before the name or date give way.
-        if (c.page >= 414) {
-            EXPECT_EQ(head->headerInfo()->shownNameText(), gold.cn);
+        // The buttons give up their texts, the badge and the time go, then the layout menu its
+        // text; the name is cut short (never below two characters) before the unit toggle goes,
+        // and the code stays whole.
+        ChartHeadHeaderInfo* info = head->headerInfo();
+        const QString shownName = info->shownNameText();
+        EXPECT_TRUE(info->showsCode());
+        EXPECT_TRUE(shownName == gold.cn || (shownName.size() >= 3 && shownName.startsWith(gold.cn.left(2)) && shownName.endsWith(QChar(0x2026))))
+            << shownName.toStdString();
+        if (c.page >= 448 || c.mini) {
+            EXPECT_EQ(shownName, gold.cn);
+            EXPECT_FALSE(info->unitRect().isNull()) << "the unit toggle is shown";
         }
         if (c.page >= 600) {
             EXPECT_EQ(head->headerInfo()->shownQuoteTimeText(), head->headerInfo()->quoteTimeText());

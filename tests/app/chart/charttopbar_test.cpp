@@ -429,8 +429,8 @@ TEST_F(TopBarTest, BarFollowsTheFocusedCell)
     EXPECT_EQ(mini.actions()->fullscreenButton(), nullptr);
 }
 
-// The bar over the grid in the chart area of a 1000, 1280 and 1600 px window: every button at
-// its own size inside the bar (布局 and 设置 among them), the focused symbol's time and badge
+// The bar over the grid in the chart area of a 900, 1000, 1280 and 1600 px window: every button
+// at its own size inside the bar (布局 and 设置 among them), the focused symbol's time and badge
 // drawn whole or left out; the buttons drop their texts only where room is short.
 TEST_F(TopBarTest, TheBarFitsTheChartAreaOfEachWindow)
 {
@@ -443,7 +443,7 @@ TEST_F(TopBarTest, TheBarFitsTheChartAreaOfEachWindow)
     charttest::deliverTradeState(QStringLiteral("XAUUSD.GOODS"), 0);
     MultiTopBarQuoteStrip* strip = bar->focusSymbol()->quoteStrip();
     QTRY_VERIFY(!strip->timeText().isEmpty() && !strip->badgeText().isEmpty());
-    for (const int area : {448, 728, 1048}) {
+    for (const int area : {364, 448, 728, 1048}) {
         SCOPED_TRACE(testing::Message() << area << " px");
         window.resize(area, 700);
         QTRY_COMPARE(bar->width(), area);
@@ -456,18 +456,26 @@ TEST_F(TopBarTest, TheBarFitsTheChartAreaOfEachWindow)
             pieces << w;
         if (bar->actions()->fullscreenButton())
             pieces << bar->actions()->fullscreenButton();
-        QTRY_VERIFY(std::all_of(pieces.cbegin(), pieces.cend(), [](QWidget* w) { return w->width() >= w->sizeHint().width(); }));
+        // The folds settle over a few layout passes: each piece ends at its own size.
+        QTRY_VERIFY(std::all_of(pieces.cbegin(), pieces.cend(), [](QWidget* w) { return w->width() == std::max(w->sizeHint().width(), w->minimumWidth()); }));
         for (QWidget* w : pieces) {
             const QRect r(w->mapTo(bar, QPoint(0, 0)), w->size());
             EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
             EXPECT_GE(r.width(), w->sizeHint().width()) << w->objectName().toStdString();
-            EXPECT_TRUE(inside.contains(r)) << w->objectName().toStdString();
+            EXPECT_TRUE(inside.contains(r)) << w->objectName().toStdString() << " at " << r.x() << ".." << r.right();
         }
-        // The name is cut short (with an ellipsis) only where nothing else is left to give.
+        // The menus drop their texts too before the name gives way; then the name is cut short
+        // with an ellipsis, never to nothing, and the code stays whole.
+        EXPECT_EQ(bar->actions()->areMenusCompact(), area < 728);
         QWidget* name = bar->focusSymbol()->findChild<QWidget*>(QStringLiteral("multiTopBarName"));
         ASSERT_NE(name, nullptr);
-        EXPECT_EQ(name->width() >= name->sizeHint().width(), area >= 728);
+        const QString shown = bar->focusSymbol()->shownNameText();
+        EXPECT_EQ(shown == QStringLiteral("现货黄金"), area >= 448) << shown.toStdString();
+        EXPECT_TRUE(shown.size() >= 2 && shown.startsWith(QStringLiteral("现"))) << shown.toStdString();
+        EXPECT_GE(name->width(), bar->focusSymbol()->minimumSizeHint().width()) << "the code and the arrow are whole";
         EXPECT_TRUE(inside.contains(QRect(name->mapTo(bar, QPoint(0, 0)), name->size())));
+        const QRect firstAction(bar->actions()->settingsMenu()->mapTo(bar, QPoint(0, 0)), bar->actions()->settingsMenu()->size());
+        EXPECT_LE(name->mapTo(bar, QPoint(0, 0)).x() + name->width(), firstAction.x()) << "the name runs into the buttons";
         const QRect stripRect(strip->mapTo(bar, QPoint(0, 0)), strip->size());
         EXPECT_LE(stripRect.right(), bar->actions()->mapTo(bar, QPoint(0, 0)).x() + bar->actions()->width());
         if (strip->showsTime()) {
