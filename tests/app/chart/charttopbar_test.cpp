@@ -29,6 +29,7 @@
 #include "uikit/widgets/sidepanels.h"
 #include "testenv.h"
 #include "support/memorychartboard.h"
+#include "snapshotcheck.h"
 
 #include <QLabel>
 #include <QTest>
@@ -576,6 +577,57 @@ TEST_P(TopBarSnapshot, BarAndOpenLayoutMenu)
     EXPECT_EQ(unmarked, GetParam() ? QStringLiteral("assets/dark/dark_rcel.svg") : QStringLiteral("assets/svg/checkbox01.svg"));
     EXPECT_EQ(menu->panel()->tile(ChartGridLayoutType::four)->markAsset(), QStringLiteral("assets/svg/checkbox03.svg"));
     EXPECT_TRUE(QFile::exists(testkit::saveSnapshot(&window, name(QStringLiteral("multi_top_bar_layout_menu")))));
+}
+
+// The bar over the chart area of a 900 px window: the menus and buttons as icons, each whole;
+// the name cut short but never to nothing, the code whole, both reading on the skin's surface.
+TEST_P(TopBarSnapshot, TheBarOfA900PxWindowKeepsTheSymbolAndEveryButton)
+{
+    ScopedUser user(Who::vip);
+    ChartBoard::install(std::make_shared<testsupport::MemoryChartBoard>());
+    ChartLayoutController controller(false);
+    controller.setLayoutType(ChartGridLayoutType::four);
+    MultiChartVisualSettingsHost visual;
+    QWidget window;
+    window.resize(364, 120);
+    auto* col = new QVBoxLayout(&window);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new MultiChartLayoutTopBar(&controller, {}, &visual);
+    col->addWidget(bar);
+    col->addStretch(1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    charttest::deliverQuote(QStringLiteral("XAUUSD.GOODS"), 2345.67, 2330);
+    charttest::deliverTradeState(QStringLiteral("XAUUSD.GOODS"), 0);
+    QTRY_COMPARE(bar->width(), 364);
+    MultiTopBarActions* a = bar->actions();
+    QList<QWidget*> pieces{a->settingsMenu(), a->layoutMenu()};
+    for (QWidget* w : a->symbolActions()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        pieces << w;
+    if (a->fullscreenButton())
+        pieces << a->fullscreenButton();
+    QTRY_VERIFY(std::all_of(pieces.cbegin(), pieces.cend(), [](QWidget* w) { return w->width() == std::max(w->sizeHint().width(), w->minimumWidth()); }));
+    EXPECT_TRUE(a->isCompact() && a->areMenusCompact());
+    const QImage shot = testkit::grabSnapshot(&window, name(QStringLiteral("multi_top_bar_364")));
+    ASSERT_FALSE(shot.isNull());
+    QWidget* button = bar->focusSymbol()->nameButton();
+    const QRect symbol = testkit::areaOf(&window, button);
+    const QString shown = bar->focusSymbol()->shownNameText();
+    EXPECT_TRUE(shown.size() >= 2 && shown.startsWith(QStringLiteral("现"))) << shown.toStdString();
+    EXPECT_GE(button->width(), bar->focusSymbol()->minimumSizeHint().width()) << "the code and the arrow are whole";
+    EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface(), symbol));
+    EXPECT_TRUE(testkit::readsOn(shot, symbol.adjusted(0, 0, -symbol.width() / 2, 0), 4.5)) << "the name";
+    EXPECT_TRUE(testkit::readsOn(shot, symbol.adjusted(symbol.width() / 2, 0, 0, 0), 2.0)) << "the code, in the secondary colour";
+    const QRect inside = testkit::areaOf(&window, bar).marginsRemoved(bar->layout()->contentsMargins());
+    for (int i = 0; i < pieces.size(); ++i) {
+        const QRect r = testkit::areaOf(&window, pieces[i]);
+        EXPECT_TRUE(inside.contains(r)) << pieces[i]->objectName().toStdString();
+        EXPECT_FALSE(r.intersects(symbol)) << pieces[i]->objectName().toStdString();
+        for (int j = i + 1; j < pieces.size(); ++j)
+            EXPECT_FALSE(r.intersects(testkit::areaOf(&window, pieces[j]))) << pieces[i]->objectName().toStdString();
+        // Thin icons in the secondary colour: drawn, not merely present.
+        EXPECT_TRUE(testkit::readsOn(shot, r, 1.5)) << pieces[i]->objectName().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, TopBarSnapshot, ::testing::Values(0, 1),
