@@ -589,7 +589,7 @@ TEST_P(TopBarSnapshot, TheBarOfA900PxWindowKeepsTheSymbolAndEveryButton)
     controller.setLayoutType(ChartGridLayoutType::four);
     MultiChartVisualSettingsHost visual;
     QWidget window;
-    window.resize(364, 120);
+    window.resize(364, 300);
     auto* col = new QVBoxLayout(&window);
     col->setContentsMargins(0, 0, 0, 0);
     auto* bar = new MultiChartLayoutTopBar(&controller, {}, &visual);
@@ -628,6 +628,14 @@ TEST_P(TopBarSnapshot, TheBarOfA900PxWindowKeepsTheSymbolAndEveryButton)
         // Thin icons in the secondary colour: drawn, not merely present.
         EXPECT_TRUE(testkit::readsOn(shot, r, 1.5)) << pieces[i]->objectName().toStdString();
     }
+    // The narrower trigger moves its drop-down along: it opens inside the window.
+    ChartLayoutMenu* menu = a->layoutMenu()->menu();
+    menu->tapTrigger();
+    QTRY_VERIFY(menu->panel() != nullptr);
+    const QRect dropDown = testkit::areaOf(&window, menu->panel());
+    EXPECT_GE(dropDown.left(), 0);
+    EXPECT_LT(dropDown.right(), window.width()) << "the drop-down runs past the window's right edge";
+    EXPECT_TRUE(QFile::exists(testkit::saveSnapshot(&window, name(QStringLiteral("multi_top_bar_364_layout_menu")))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, TopBarSnapshot, ::testing::Values(0, 1),

@@ -253,6 +253,8 @@ void ChartLayoutMenu::setCompact(bool compact)
 {
     m_trigger->setCompact(compact);
     setToolTip(compact ? QStringLiteral("布局") : QString());
+    // The drop-down keeps its place against the trigger's right end, inside the window.
+    m_menu->setMenuOffsetX(kMenuOffsetX - (ChartLayoutTriggerButton::widthFor(false) - ChartLayoutTriggerButton::widthFor(compact)));
     // Each level's layout keeps the size it measured until told: say so all the way up.
     m_menu->updateGeometry();
     updateGeometry();

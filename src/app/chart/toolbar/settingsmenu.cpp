@@ -344,6 +344,8 @@ void ChartSettingsMenu::setCompact(bool compact)
     auto* title = static_cast<SettingsTitle*>(m_title);
     title->setCompact(compact);
     setToolTip(compact ? QStringLiteral("设置") : QString());
+    // The drop-down keeps its place against the gear's right end.
+    m_menu->setMenuOffsetX(kMenuOffsetX - (SettingsTitle::widthFor(false) - SettingsTitle::widthFor(compact)));
     // Each level's layout keeps the size it measured until told: say so all the way up.
     m_menu->updateGeometry();
     updateGeometry();
