@@ -414,8 +414,8 @@ TEST_F(HeadTest, NothingOverlapsOrIsCutFromTheMiniWindowToAWidePage)
 {
     const MarketCategoryMo gold = headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA");
     window.layout()->setContentsMargins(12, 0, 12, 0);
-    // 364: the market page of a 900 px window (the wide window's least); 448: that of a 1000 px window.
-    const HeadWidthCase cases[] = {{414, true}, {364, false}, {376, false}, {414, false}, {448, false}, {600, false}, {800, false}, {1280, false}};
+    // 364 and 464: the market page of a 900 and a 1000 px window (the list at its least).
+    const HeadWidthCase cases[] = {{414, true}, {364, false}, {376, false}, {414, false}, {448, false}, {464, false}, {600, false}, {800, false}, {1280, false}};
     for (const HeadWidthCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.page << " px" << (c.mini ? ", mini window" : ""));
         mini = c.mini;

@@ -444,7 +444,7 @@ TEST_F(TopBarTest, TheBarFitsTheChartAreaOfEachWindow)
     charttest::deliverTradeState(QStringLiteral("XAUUSD.GOODS"), 0);
     MultiTopBarQuoteStrip* strip = bar->focusSymbol()->quoteStrip();
     QTRY_VERIFY(!strip->timeText().isEmpty() && !strip->badgeText().isEmpty());
-    for (const int area : {364, 448, 728, 1048}) {
+    for (const int area : {364, 448, 464, 728, 1048}) {
         SCOPED_TRACE(testing::Message() << area << " px");
         window.resize(area, 700);
         QTRY_COMPARE(bar->width(), area);
@@ -467,7 +467,7 @@ TEST_F(TopBarTest, TheBarFitsTheChartAreaOfEachWindow)
         }
         // The menus drop their texts too before the name gives way; then the name is cut short
         // with an ellipsis, never to nothing, and the code stays whole.
-        EXPECT_EQ(bar->actions()->areMenusCompact(), area < 728);
+        EXPECT_EQ(bar->actions()->areMenusCompact(), area <= 448);
         QWidget* name = bar->focusSymbol()->findChild<QWidget*>(QStringLiteral("multiTopBarName"));
         ASSERT_NE(name, nullptr);
         const QString shown = bar->focusSymbol()->shownNameText();

@@ -528,7 +528,10 @@ void MultiChartLayoutTopBar::fit()
     // short: the buttons stay whole.
     const bool menusCompact = compact && inner < m_focus->nameAndCodeWidth() + m_actions->widthFor(true, false);
     m_actions->setMenusCompact(menusCompact);
-    m_focus->fitNameTo(inner - m_actions->widthFor(compact, menusCompact));
+    const int room = std::max(0, inner - m_actions->widthFor(compact, menusCompact));
+    m_focus->fitNameTo(room);
+    // The symbol never takes the buttons' room, whatever its time and badge would like.
+    m_focus->setMaximumWidth(room);
 }
 
 void MultiChartLayoutTopBar::paintEvent(QPaintEvent*)
