@@ -68,6 +68,9 @@ public:
     [[nodiscard]] QWidget* panel() const;
     // A tap on the title (what a click runs).
     void tapTitle();
+    // Where the next drop-down opens, left of the title's left edge (a title that changes width).
+    void setMenuOffsetX(double x) { m_opt.menuOffsetX = x; }
+    [[nodiscard]] double menuOffsetX() const { return m_opt.menuOffsetX; }
     // A press on the layer outside the panel.
     void pressOutside();
 

@@ -19,6 +19,7 @@
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/popuppanel.h"
 #include "support/memorychartboard.h"
+#include "snapshotcheck.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -413,8 +414,8 @@ TEST_F(HeadTest, NothingOverlapsOrIsCutFromTheMiniWindowToAWidePage)
 {
     const MarketCategoryMo gold = headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", "HEADA");
     window.layout()->setContentsMargins(12, 0, 12, 0);
-    // 376: the market page of the narrowest main window; 448: that of a 1000 px window.
-    const HeadWidthCase cases[] = {{414, true}, {376, false}, {414, false}, {448, false}, {600, false}, {800, false}, {1280, false}};
+    // 364 and 464: the market page of a 900 and a 1000 px window (the list at its least).
+    const HeadWidthCase cases[] = {{414, true}, {364, false}, {376, false}, {414, false}, {448, false}, {464, false}, {600, false}, {800, false}, {1280, false}};
     for (const HeadWidthCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.page << " px" << (c.mini ? ", mini window" : ""));
         mini = c.mini;
@@ -444,9 +445,17 @@ TEST_F(HeadTest, NothingOverlapsOrIsCutFromTheMiniWindowToAWidePage)
             EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
             EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
         }
-        // The buttons give up their texts, then the badge goes, before the name or date give way.
-        if (c.page >= 414) {
-            EXPECT_EQ(head->headerInfo()->shownNameText(), gold.cn);
+        // The buttons give up their texts, the badge and the time go, then the layout menu its
+        // text; the name is cut short (never below two characters) before the unit toggle goes,
+        // and the code stays whole.
+        ChartHeadHeaderInfo* info = head->headerInfo();
+        const QString shownName = info->shownNameText();
+        EXPECT_TRUE(info->showsCode());
+        EXPECT_TRUE(shownName == gold.cn || (shownName.size() >= 3 && shownName.startsWith(gold.cn.left(2)) && shownName.endsWith(QChar(0x2026))))
+            << shownName.toStdString();
+        if (c.page >= 448 || c.mini) {
+            EXPECT_EQ(shownName, gold.cn);
+            EXPECT_FALSE(info->unitRect().isNull()) << "the unit toggle is shown";
         }
         if (c.page >= 600) {
             EXPECT_EQ(head->headerInfo()->shownQuoteTimeText(), head->headerInfo()->quoteTimeText());
@@ -561,7 +570,8 @@ TEST_P(HeadSnapshot, GoldInBothUnitsAndAPlainSymbol)
     qDeleteAll(heads);
 }
 
-// The head at the mini window's width, a narrow page and a wide one.
+// The head at the mini window's width, the page of a 900 px window, a narrow page and a wide
+// one: the name (cut short at 900 px) and the code read on the skin's surface.
 TEST_P(HeadSnapshot, GoldFromTheMiniWindowToAWidePage)
 {
     SkinMgr::setSkinIndex(GetParam());
@@ -571,17 +581,41 @@ TEST_P(HeadSnapshot, GoldFromTheMiniWindowToAWidePage)
     window.setPalette(pal);
     window.layout()->setContentsMargins(12, 0, 12, 0);
     const MarketCategoryMo gold = headSymbolOf(QStringLiteral("现货黄金"), "XAUUSD", QStringLiteral("HEADSNAP") + QString::number(GetParam()));
-    for (const HeadWidthCase& c : {HeadWidthCase{414, true}, HeadWidthCase{600, false}, HeadWidthCase{1280, false}}) {
+    for (const HeadWidthCase& c : {HeadWidthCase{414, true}, HeadWidthCase{364, false}, HeadWidthCase{600, false}, HeadWidthCase{1280, false}}) {
+        SCOPED_TRACE(testing::Message() << c.page << " px");
         mini = c.mini;
         WindowUtil::instance().setMiniWindows(c.mini);
         head = make(gold);
+        head->updateWidget([&] {
+            ChartHeadWidget::Args args = head->args();
+            args.onLayout = [](int) {};
+            return args;
+        }());
         settle();
         charttest::deliverQuote(gold.fullCode(), 2345.67, 2330);
         charttest::deliverTradeState(gold.fullCode(), 0);
         window.resize(c.page, 130);
         QTest::qWait(100);
-        const QString path = testkit::saveSnapshot(&window, QStringLiteral("chart_head_%1_%2").arg(c.page).arg(GetParam() ? "dark" : "light"));
-        EXPECT_FALSE(path.isEmpty());
+        const QImage shot = testkit::grabSnapshot(&window, QStringLiteral("chart_head_%1_%2").arg(c.page).arg(GetParam() ? "dark" : "light"));
+        ASSERT_FALSE(shot.isNull());
+        ChartHeadHeaderInfo* info = head->headerInfo();
+        const QString shown = info->shownNameText();
+        EXPECT_TRUE(info->showsCode());
+        EXPECT_TRUE(shown.startsWith(gold.cn.left(2))) << shown.toStdString();
+        const QRect name = info->nameRect().translated(info->mapTo(&window, QPoint(0, 0)));
+        EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface(), name));
+        EXPECT_TRUE(testkit::readsOn(shot, name.adjusted(0, 0, -name.width() / 2, 0), 4.5)) << "the name";
+        EXPECT_TRUE(testkit::readsOn(shot, name.adjusted(name.width() / 2, 0, 0, 0), 2.0)) << "the code, in the secondary colour";
+        // Every button whole inside the head.
+        const QRect header = testkit::areaOf(&window, info->parentWidget());
+        ChartHeadActions* a = head->actions();
+        for (QWidget* w : {a->alertButton(), a->searchButton(), a->favoriteButton(), a->fullscreenButton(), a->layoutMenu()}) {
+            if (!w)
+                continue;
+            EXPECT_TRUE(header.contains(testkit::areaOf(&window, w))) << w->objectName().toStdString();
+            EXPECT_EQ(w->width(), std::max(w->sizeHint().width(), w->minimumWidth())) << w->objectName().toStdString();
+            EXPECT_GE(testkit::areaOf(&window, w).left(), name.right()) << w->objectName().toStdString();
+        }
         delete head;
         head = nullptr;
     }

@@ -29,6 +29,7 @@
 #include "uikit/widgets/sidepanels.h"
 #include "testenv.h"
 #include "support/memorychartboard.h"
+#include "snapshotcheck.h"
 
 #include <QLabel>
 #include <QTest>
@@ -429,8 +430,8 @@ TEST_F(TopBarTest, BarFollowsTheFocusedCell)
     EXPECT_EQ(mini.actions()->fullscreenButton(), nullptr);
 }
 
-// The bar over the grid in the chart area of a 1000, 1280 and 1600 px window: every button at
-// its own size inside the bar (布局 and 设置 among them), the focused symbol's time and badge
+// The bar over the grid in the chart area of a 900, 1000, 1280 and 1600 px window: every button
+// at its own size inside the bar (布局 and 设置 among them), the focused symbol's time and badge
 // drawn whole or left out; the buttons drop their texts only where room is short.
 TEST_F(TopBarTest, TheBarFitsTheChartAreaOfEachWindow)
 {
@@ -443,7 +444,7 @@ TEST_F(TopBarTest, TheBarFitsTheChartAreaOfEachWindow)
     charttest::deliverTradeState(QStringLiteral("XAUUSD.GOODS"), 0);
     MultiTopBarQuoteStrip* strip = bar->focusSymbol()->quoteStrip();
     QTRY_VERIFY(!strip->timeText().isEmpty() && !strip->badgeText().isEmpty());
-    for (const int area : {448, 728, 1048}) {
+    for (const int area : {364, 448, 464, 728, 1048}) {
         SCOPED_TRACE(testing::Message() << area << " px");
         window.resize(area, 700);
         QTRY_COMPARE(bar->width(), area);
@@ -456,18 +457,26 @@ TEST_F(TopBarTest, TheBarFitsTheChartAreaOfEachWindow)
             pieces << w;
         if (bar->actions()->fullscreenButton())
             pieces << bar->actions()->fullscreenButton();
-        QTRY_VERIFY(std::all_of(pieces.cbegin(), pieces.cend(), [](QWidget* w) { return w->width() >= w->sizeHint().width(); }));
+        // The folds settle over a few layout passes: each piece ends at its own size.
+        QTRY_VERIFY(std::all_of(pieces.cbegin(), pieces.cend(), [](QWidget* w) { return w->width() == std::max(w->sizeHint().width(), w->minimumWidth()); }));
         for (QWidget* w : pieces) {
             const QRect r(w->mapTo(bar, QPoint(0, 0)), w->size());
             EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
             EXPECT_GE(r.width(), w->sizeHint().width()) << w->objectName().toStdString();
-            EXPECT_TRUE(inside.contains(r)) << w->objectName().toStdString();
+            EXPECT_TRUE(inside.contains(r)) << w->objectName().toStdString() << " at " << r.x() << ".." << r.right();
         }
-        // The name is cut short (with an ellipsis) only where nothing else is left to give.
+        // The menus drop their texts too before the name gives way; then the name is cut short
+        // with an ellipsis, never to nothing, and the code stays whole.
+        EXPECT_EQ(bar->actions()->areMenusCompact(), area <= 448);
         QWidget* name = bar->focusSymbol()->findChild<QWidget*>(QStringLiteral("multiTopBarName"));
         ASSERT_NE(name, nullptr);
-        EXPECT_EQ(name->width() >= name->sizeHint().width(), area >= 728);
+        const QString shown = bar->focusSymbol()->shownNameText();
+        EXPECT_EQ(shown == QStringLiteral("现货黄金"), area >= 448) << shown.toStdString();
+        EXPECT_TRUE(shown.size() >= 2 && shown.startsWith(QStringLiteral("现"))) << shown.toStdString();
+        EXPECT_GE(name->width(), bar->focusSymbol()->minimumSizeHint().width()) << "the code and the arrow are whole";
         EXPECT_TRUE(inside.contains(QRect(name->mapTo(bar, QPoint(0, 0)), name->size())));
+        const QRect firstAction(bar->actions()->settingsMenu()->mapTo(bar, QPoint(0, 0)), bar->actions()->settingsMenu()->size());
+        EXPECT_LE(name->mapTo(bar, QPoint(0, 0)).x() + name->width(), firstAction.x()) << "the name runs into the buttons";
         const QRect stripRect(strip->mapTo(bar, QPoint(0, 0)), strip->size());
         EXPECT_LE(stripRect.right(), bar->actions()->mapTo(bar, QPoint(0, 0)).x() + bar->actions()->width());
         if (strip->showsTime()) {
@@ -571,6 +580,65 @@ TEST_P(TopBarSnapshot, BarAndOpenLayoutMenu)
     EXPECT_EQ(unmarked, GetParam() ? QStringLiteral("assets/dark/dark_rcel.svg") : QStringLiteral("assets/svg/checkbox01.svg"));
     EXPECT_EQ(menu->panel()->tile(ChartGridLayoutType::four)->markAsset(), QStringLiteral("assets/svg/checkbox03.svg"));
     EXPECT_TRUE(QFile::exists(testkit::saveSnapshot(&window, name(QStringLiteral("multi_top_bar_layout_menu")))));
+}
+
+// The bar over the chart area of a 900 px window: the menus and buttons as icons, each whole;
+// the name cut short but never to nothing, the code whole, both reading on the skin's surface.
+TEST_P(TopBarSnapshot, TheBarOfA900PxWindowKeepsTheSymbolAndEveryButton)
+{
+    ScopedUser user(Who::vip);
+    ChartBoard::install(std::make_shared<testsupport::MemoryChartBoard>());
+    ChartLayoutController controller(false);
+    controller.setLayoutType(ChartGridLayoutType::four);
+    MultiChartVisualSettingsHost visual;
+    QWidget window;
+    window.resize(364, 300);
+    auto* col = new QVBoxLayout(&window);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new MultiChartLayoutTopBar(&controller, {}, &visual);
+    col->addWidget(bar);
+    col->addStretch(1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    charttest::deliverQuote(QStringLiteral("XAUUSD.GOODS"), 2345.67, 2330);
+    charttest::deliverTradeState(QStringLiteral("XAUUSD.GOODS"), 0);
+    QTRY_COMPARE(bar->width(), 364);
+    MultiTopBarActions* a = bar->actions();
+    QList<QWidget*> pieces{a->settingsMenu(), a->layoutMenu()};
+    for (QWidget* w : a->symbolActions()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        pieces << w;
+    if (a->fullscreenButton())
+        pieces << a->fullscreenButton();
+    QTRY_VERIFY(std::all_of(pieces.cbegin(), pieces.cend(), [](QWidget* w) { return w->width() == std::max(w->sizeHint().width(), w->minimumWidth()); }));
+    EXPECT_TRUE(a->isCompact() && a->areMenusCompact());
+    const QImage shot = testkit::grabSnapshot(&window, name(QStringLiteral("multi_top_bar_364")));
+    ASSERT_FALSE(shot.isNull());
+    QWidget* button = bar->focusSymbol()->nameButton();
+    const QRect symbol = testkit::areaOf(&window, button);
+    const QString shown = bar->focusSymbol()->shownNameText();
+    EXPECT_TRUE(shown.size() >= 2 && shown.startsWith(QStringLiteral("现"))) << shown.toStdString();
+    EXPECT_GE(button->width(), bar->focusSymbol()->minimumSizeHint().width()) << "the code and the arrow are whole";
+    EXPECT_TRUE(testkit::hasGround(shot, SkinMgr::surface(), symbol));
+    EXPECT_TRUE(testkit::readsOn(shot, symbol.adjusted(0, 0, -symbol.width() / 2, 0), 4.5)) << "the name";
+    EXPECT_TRUE(testkit::readsOn(shot, symbol.adjusted(symbol.width() / 2, 0, 0, 0), 2.0)) << "the code, in the secondary colour";
+    const QRect inside = testkit::areaOf(&window, bar).marginsRemoved(bar->layout()->contentsMargins());
+    for (int i = 0; i < pieces.size(); ++i) {
+        const QRect r = testkit::areaOf(&window, pieces[i]);
+        EXPECT_TRUE(inside.contains(r)) << pieces[i]->objectName().toStdString();
+        EXPECT_FALSE(r.intersects(symbol)) << pieces[i]->objectName().toStdString();
+        for (int j = i + 1; j < pieces.size(); ++j)
+            EXPECT_FALSE(r.intersects(testkit::areaOf(&window, pieces[j]))) << pieces[i]->objectName().toStdString();
+        // Thin icons in the secondary colour: drawn, not merely present.
+        EXPECT_TRUE(testkit::readsOn(shot, r, 1.5)) << pieces[i]->objectName().toStdString();
+    }
+    // The narrower trigger moves its drop-down along: it opens inside the window.
+    ChartLayoutMenu* menu = a->layoutMenu()->menu();
+    menu->tapTrigger();
+    QTRY_VERIFY(menu->panel() != nullptr);
+    const QRect dropDown = testkit::areaOf(&window, menu->panel());
+    EXPECT_GE(dropDown.left(), 0);
+    EXPECT_LT(dropDown.right(), window.width()) << "the drop-down runs past the window's right edge";
+    EXPECT_TRUE(QFile::exists(testkit::saveSnapshot(&window, name(QStringLiteral("multi_top_bar_364_layout_menu")))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, TopBarSnapshot, ::testing::Values(0, 1),

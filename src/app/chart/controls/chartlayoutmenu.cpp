@@ -83,10 +83,23 @@ ChartLayoutTriggerButton::ChartLayoutTriggerButton(QWidget* parent) : QWidget(pa
 
 ChartLayoutTriggerButton* ChartLayoutTriggerButton::buildTitleRow() { return new ChartLayoutTriggerButton; }
 
-QSize ChartLayoutTriggerButton::sizeHint() const
+int ChartLayoutTriggerButton::widthFor(bool compact)
 {
-    const int text = QFontMetrics(uiFont(14)).horizontalAdvance(QStringLiteral("布局"));
-    return {4 + 24 + 2 + text + 2 + 12 + 4, kHeight};
+    // Compact, the icon alone, as the settings menu's gear stands.
+    if (compact)
+        return 4 + 24 + 4;
+    return 4 + 24 + 2 + QFontMetrics(uiFont(14)).horizontalAdvance(QStringLiteral("布局")) + 2 + 12 + 4;
+}
+
+QSize ChartLayoutTriggerButton::sizeHint() const { return {widthFor(m_compact), kHeight}; }
+
+void ChartLayoutTriggerButton::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    updateGeometry();
+    update();
 }
 
 void ChartLayoutTriggerButton::paintEvent(QPaintEvent*)
@@ -96,6 +109,8 @@ void ChartLayoutTriggerButton::paintEvent(QPaintEvent*)
     const QColor c = SkinMgr::onSurfaceLow();
     const qreal midY = height() / 2.0;
     paintIcon(p, kTriggerIcon, QRectF(4, midY - 8, 24, 16), c);
+    if (m_compact)
+        return;
     p.setFont(uiFont(14));
     p.setPen(c);
     const int textW = p.fontMetrics().horizontalAdvance(QStringLiteral("布局"));
@@ -200,7 +215,8 @@ ChartLayoutMenu::ChartLayoutMenu(ChartGridLayoutType current, ChartLayoutSelecte
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     ExpandableMenu::Options o;
-    o.titleWidget = ChartLayoutTriggerButton::buildTitleRow();
+    m_trigger = ChartLayoutTriggerButton::buildTitleRow();
+    o.titleWidget = m_trigger;
     o.showArrow = false;
     o.showHoverBackground = true;
     o.menuWidth = kMenuWidth;
@@ -231,6 +247,22 @@ void ChartLayoutMenu::setCurrentType(ChartGridLayoutType current)
     m_current = current;
     if (m_panel)
         m_panel->setCurrentType(current);
+}
+
+void ChartLayoutMenu::setCompact(bool compact)
+{
+    m_trigger->setCompact(compact);
+    setToolTip(compact ? QStringLiteral("布局") : QString());
+    // The drop-down keeps its place against the trigger's right end, inside the window.
+    m_menu->setMenuOffsetX(kMenuOffsetX - (ChartLayoutTriggerButton::widthFor(false) - ChartLayoutTriggerButton::widthFor(compact)));
+    // Each level's layout keeps the size it measured until told: say so all the way up.
+    m_menu->updateGeometry();
+    updateGeometry();
+}
+
+int ChartLayoutMenu::widthFor(bool compact) const
+{
+    return sizeHint().width() - m_trigger->sizeHint().width() + ChartLayoutTriggerButton::widthFor(compact);
 }
 
 bool ChartLayoutMenu::isOpen() const { return m_menu->isOpen(); }

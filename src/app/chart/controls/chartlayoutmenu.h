@@ -48,9 +48,16 @@ public:
     // The trigger as a title row for the menu.
     [[nodiscard]] static ChartLayoutTriggerButton* buildTitleRow();
     [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] static int widthFor(bool compact);
+    // The icon alone, for a bar too narrow for the text and arrow.
+    void setCompact(bool compact);
+    [[nodiscard]] bool isCompact() const { return m_compact; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_compact = false;
 };
 
 // One option: icon, label and the radio mark of the current type.
@@ -110,6 +117,11 @@ public:
     [[nodiscard]] ExpandableMenu* menu() const { return m_menu; }
     [[nodiscard]] bool isOpen() const;
     [[nodiscard]] ChartLayoutSelectorPanel* panel() const;
+    // The trigger without its text ("布局" becomes the tooltip).
+    void setCompact(bool compact);
+    [[nodiscard]] bool isCompact() const { return m_trigger->isCompact(); }
+    // What the menu needs in either form.
+    [[nodiscard]] int widthFor(bool compact) const;
     // A tap on the trigger (what a click runs).
     void tapTrigger();
     void _selectAndClose(ChartGridLayoutType type);
@@ -120,6 +132,7 @@ private:
     QList<ChartGridLayoutType> m_types;
     std::unique_ptr<ExpandableMenuController> m_controller;
     ExpandableMenu* m_menu = nullptr;
+    ChartLayoutTriggerButton* m_trigger = nullptr;
     QPointer<ChartLayoutSelectorPanel> m_panel;
 };
 

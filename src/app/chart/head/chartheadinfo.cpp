@@ -3,6 +3,7 @@
 #include "app/chart/chartcontrolkit.h"
 #include "app/chart/focusquotecontroller.h"
 #include "app/chart/head/chartswitch.h"
+#include "app/chart/controls/chartlayoutmenu.h"
 #include "app/chart/controls/charttopbarbuttons.h"
 #include "app/core/windowutil.h"
 #include "candlegraph/core/klineglobal.h"
@@ -100,10 +101,13 @@ ChartHeadHeaderInfo::Layout ChartHeadHeaderInfo::layoutFor(Fold fold, int nameWi
 {
     Layout l;
     const QFontMetrics nameFm(nameFont());
-    l.nameText = nameWidth < 0 ? m_symbol.cn : nameFm.elidedText(m_symbol.cn, Qt::ElideRight, nameWidth);
-    l.showCode = fold < Fold::noCode;
+    if (fold != Fold::noName)
+        l.nameText = nameWidth < 0 ? m_symbol.cn : nameFm.elidedText(m_symbol.cn, Qt::ElideRight, nameWidth);
+    l.showCode = fold != Fold::noCode;
     const int codeW = l.showCode ? QFontMetrics(codeFont()).horizontalAdvance(displayCode()) + 4 : 0;
-    const int nameW = nameFm.horizontalAdvance(l.nameText) + 4 + codeW + 16 + 16;
+    const int textW = l.nameText.isEmpty() ? 0 : nameFm.horizontalAdvance(l.nameText) + 4;
+    // The hover surface ends 4 px past the mark; the gap to the time follows.
+    const int nameW = textW + codeW + 16 + 4;
     l.name = QRect(0, (height() - 28) / 2, nameW, 28);
     const int gap = fold == Fold::none ? 16 : 8;
     int x = l.name.right() + 1 + gap;
@@ -130,7 +134,7 @@ ChartHeadHeaderInfo::Layout ChartHeadHeaderInfo::layoutFor(Fold fold, int nameWi
     } else {
         l.right = x;
     }
-    if (hasUnitToggle()) {
+    if (hasUnitToggle() && fold < Fold::noToggle) {
         x += 4;
         const int uw = 4 + 12 + 2 + QFontMetrics(unitFont()).horizontalAdvance(unitText()) + 4;
         l.unit = QRect(x, (height() - 18) / 2, uw, 18);
@@ -142,18 +146,35 @@ ChartHeadHeaderInfo::Layout ChartHeadHeaderInfo::layoutFor(Fold fold, int nameWi
 ChartHeadHeaderInfo::Layout ChartHeadHeaderInfo::layout() const
 {
     const int available = width() - 2;
-    Layout l;
-    for (Fold f : {Fold::none, Fold::closeGap, Fold::noBadge, Fold::shortTime, Fold::noCode, Fold::noTime}) {
-        l = layoutFor(f);
+    const QFontMetrics fm(nameFont());
+    const int nameW = fm.horizontalAdvance(m_symbol.cn);
+    // The fold with the name cut to what is left, when that keeps at least chars characters.
+    const auto cut = [&](Fold f, int chars) -> std::optional<Layout> {
+        const int room = nameW - (layoutFor(f).right - available);
+        const QString least = m_symbol.cn.length() > chars ? m_symbol.cn.left(chars) + QChar(0x2026) : m_symbol.cn;
+        if (room < fm.horizontalAdvance(least))
+            return std::nullopt;
+        return layoutFor(f, room);
+    };
+    for (Fold f : {Fold::none, Fold::closeGap, Fold::noBadge, Fold::shortTime, Fold::noTime}) {
+        const Layout l = layoutFor(f);
         if (l.right <= available)
             return l;
     }
-    const int nameW = QFontMetrics(nameFont()).horizontalAdvance(m_symbol.cn);
-    return layoutFor(Fold::noTime, std::max(0, nameW - (l.right - available)));
+    if (std::optional<Layout> l = cut(Fold::noTime, 2))
+        return *l;
+    if (std::optional<Layout> l = cut(Fold::noToggle, 1))
+        return *l;
+    const Layout codeOnly = layoutFor(Fold::noName);
+    if (codeOnly.right <= available || m_symbol.cn.isEmpty())
+        return codeOnly;
+    // Narrower than any head the app shows: the name cut to what is left, no code.
+    return layoutFor(Fold::noCode, std::max(0, nameW - (layoutFor(Fold::noCode).right - available)));
 }
 
 QString ChartHeadHeaderInfo::shownQuoteTimeText() const { return layout().timeText; }
 QString ChartHeadHeaderInfo::shownNameText() const { return layout().nameText; }
+bool ChartHeadHeaderInfo::showsCode() const { return layout().showCode; }
 
 QRect ChartHeadHeaderInfo::nameRect() const { return layout().name; }
 QRect ChartHeadHeaderInfo::unitRect() const { return layout().unit; }
@@ -164,13 +185,9 @@ QSize ChartHeadHeaderInfo::sizeHint() const { return {layoutFor(Fold::none).righ
 
 int ChartHeadHeaderInfo::widthWithDate() const { return layoutFor(Fold::closeGap).right + 2; }
 
-QSize ChartHeadHeaderInfo::minimumSizeHint() const
-{
-    // Room for the name's first character and the ellipsis.
-    const QFontMetrics fm(nameFont());
-    const int least = fm.horizontalAdvance(m_symbol.cn.left(1)) + fm.horizontalAdvance(QChar(0x2026));
-    return {layoutFor(Fold::noTime, least).right + 2, 44};
-}
+int ChartHeadHeaderInfo::widthWithNameAndCode() const { return layoutFor(Fold::noTime).right + 2; }
+
+QSize ChartHeadHeaderInfo::minimumSizeHint() const { return {layoutFor(Fold::noName).right + 2, 44}; }
 
 void ChartHeadHeaderInfo::tapName()
 {
@@ -223,9 +240,11 @@ void ChartHeadHeaderInfo::paintEvent(QPaintEvent*)
     int x = l.name.left();
     p.setFont(nameFont());
     p.setPen(SkinMgr::onSurfaceHigh());
-    const int nw = QFontMetrics(nameFont()).horizontalAdvance(l.nameText);
-    p.drawText(QRect(x, l.name.top(), nw + 1, l.name.height()), Qt::AlignLeft | Qt::AlignVCenter, l.nameText);
-    x += nw + 4;
+    if (!l.nameText.isEmpty()) {
+        const int nw = QFontMetrics(nameFont()).horizontalAdvance(l.nameText);
+        p.drawText(QRect(x, l.name.top(), nw + 1, l.name.height()), Qt::AlignLeft | Qt::AlignVCenter, l.nameText);
+        x += nw + 4;
+    }
     if (l.showCode) {
         p.setFont(codeFont());
         p.setPen(SkinMgr::onSurfaceLow());
@@ -345,7 +364,17 @@ void ChartHeadActions::setCompact(bool compact)
     updateGeometry();
 }
 
-int ChartHeadActions::widthFor(bool compact) const
+void ChartHeadActions::setLayoutCompact(bool compact)
+{
+    if (compact == m_layoutCompact)
+        return;
+    m_layoutCompact = compact;
+    if (auto* menu = qobject_cast<ChartLayoutMenu*>(m_layout))
+        menu->setCompact(compact);
+    updateGeometry();
+}
+
+int ChartHeadActions::widthFor(bool compact, bool layoutCompact) const
 {
     int w = 0;
     int n = 0;
@@ -353,7 +382,11 @@ int ChartHeadActions::widthFor(bool compact) const
         if (!b)
             continue;
         const auto* text = qobject_cast<ChartTopBarTextButton*>(b);
-        w += text ? (compact ? 28 : text->fullWidth()) : std::max(b->sizeHint().width(), b->minimumWidth());
+        if (const auto* menu = b == m_layout ? qobject_cast<ChartLayoutMenu*>(b) : nullptr) {
+            w += menu->widthFor(layoutCompact);
+        } else {
+            w += text ? (compact ? 28 : text->fullWidth()) : std::max(b->sizeHint().width(), b->minimumWidth());
+        }
         ++n;
     }
     return w + std::max(0, n - 1) * 8;

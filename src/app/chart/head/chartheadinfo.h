@@ -32,6 +32,7 @@ public:
     [[nodiscard]] QString shownQuoteTimeText() const;
     // The name as the row shows it: whole, or cut short with an ellipsis when space is short.
     [[nodiscard]] QString shownNameText() const;
+    [[nodiscard]] bool showsCode() const;
     // "交易中", "休市", or empty while no trading state has come.
     [[nodiscard]] QString badgeText() const;
     [[nodiscard]] bool hasUnitToggle() const;
@@ -42,10 +43,12 @@ public:
     [[nodiscard]] QRect timeRect() const;
     [[nodiscard]] QRect badgeRect() const;
     [[nodiscard]] QSize sizeHint() const override;
-    // The row folded as far as it goes: the name cut short, no code, time or badge.
+    // The row folded as far as it goes: the display code alone.
     [[nodiscard]] QSize minimumSizeHint() const override;
     // The least the row needs while it still shows every piece whole.
     [[nodiscard]] int widthWithDate() const;
+    // The least the row needs for the name and code whole and the unit toggle, time and badge gone.
+    [[nodiscard]] int widthWithNameAndCode() const;
     void tapName();
     void tapUnit();
 
@@ -62,8 +65,11 @@ private:
         bool showCode = true;
         int right = 0; // what the row needs
     };
-    // How far the row folds to fit a narrow head, one step after the other.
-    enum class Fold { none, closeGap, noBadge, shortTime, noCode, noTime };
+    // How far the row folds to fit a narrow head, one step after the other: the date, the
+    // badge and the time go before the symbol gives way; the unit toggle goes before the
+    // name is cut below two characters; the code stays to the last.
+    enum class Fold { none, closeGap, noBadge, shortTime, noTime, noToggle, noName, noCode };
+    // nameWidth: the room for the name, cut short with an ellipsis below its own width; -1 whole.
     [[nodiscard]] Layout layoutFor(Fold fold, int nameWidth = -1) const;
     // The least folded layout that fits the width; past the last fold the name is cut short.
     [[nodiscard]] Layout layout() const;
@@ -96,11 +102,15 @@ public:
     // their texts; the layout menu keeps its text.
     void setCompact(bool compact);
     [[nodiscard]] bool isCompact() const { return m_compact; }
+    // The layout menu without its text, for a head where even the icons leave the symbol no room.
+    void setLayoutCompact(bool compact);
+    [[nodiscard]] bool isLayoutCompact() const { return m_layoutCompact; }
     // What the row needs in either form.
-    [[nodiscard]] int widthFor(bool compact) const;
+    [[nodiscard]] int widthFor(bool compact, bool layoutCompact = false) const;
 
 private:
     bool m_compact = false;
+    bool m_layoutCompact = false;
     QWidget* m_alert = nullptr;
     QWidget* m_search = nullptr;
     QWidget* m_favorite = nullptr;

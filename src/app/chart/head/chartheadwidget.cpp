@@ -227,6 +227,8 @@ void ChartHeadWidget::fitHeader()
         return;
     // The buttons give up their texts before the name, code or date give way.
     m_actions->setCompact(m_header->width() < m_info->widthWithDate() + m_actions->widthFor(false));
+    // Then the layout menu its text, before the name is cut or the code goes.
+    m_actions->setLayoutCompact(m_header->width() < m_info->widthWithNameAndCode() + m_actions->widthFor(true));
 }
 
 void ChartHeadWidget::updateWidget(Args args)

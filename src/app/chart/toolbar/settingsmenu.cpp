@@ -271,10 +271,20 @@ namespace {
 class SettingsTitle : public QWidget {
 public:
     using QWidget::QWidget;
-    QSize sizeHint() const override
+    [[nodiscard]] static int widthFor(bool compact)
     {
-        return {16 + 4 + QFontMetrics(uiFont(14)).horizontalAdvance(QStringLiteral("设置")) + 4, 28};
+        return compact ? 2 + 16 + 2 : 16 + 4 + QFontMetrics(uiFont(14)).horizontalAdvance(QStringLiteral("设置")) + 4;
     }
+    QSize sizeHint() const override { return {widthFor(m_compact), 28}; }
+    void setCompact(bool compact)
+    {
+        if (compact == m_compact)
+            return;
+        m_compact = compact;
+        updateGeometry();
+        update();
+    }
+    [[nodiscard]] bool isCompact() const { return m_compact; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -282,10 +292,15 @@ protected:
         QPainter p(this);
         const QColor c = SkinMgr::onSurfaceLow();
         paintIcon(p, QStringLiteral("assets/mono_svg/set_01.svg"), QRectF(2, (height() - 16) / 2.0, 16, 16), c);
+        if (m_compact)
+            return;
         p.setPen(c);
         p.setFont(uiFont(14));
         p.drawText(QRect(22, 0, width() - 22, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("设置"));
     }
+
+private:
+    bool m_compact = false;
 };
 
 } // namespace
@@ -296,7 +311,8 @@ ChartSettingsMenu::ChartSettingsMenu(ChartSettingsInputs inputs, QWidget* parent
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     ExpandableMenu::Options o;
-    o.titleWidget = new SettingsTitle;
+    m_title = new SettingsTitle;
+    o.titleWidget = m_title;
     o.showArrow = false;
     o.showHoverBackground = true;
     o.menuWidth = kMenuWidth;
@@ -322,6 +338,25 @@ ChartSettingsMenu::ChartSettingsMenu(ChartSettingsInputs inputs, QWidget* parent
         o, this);
     lay->addWidget(m_menu);
 }
+
+void ChartSettingsMenu::setCompact(bool compact)
+{
+    auto* title = static_cast<SettingsTitle*>(m_title);
+    title->setCompact(compact);
+    setToolTip(compact ? QStringLiteral("设置") : QString());
+    // The drop-down keeps its place against the gear's right end.
+    m_menu->setMenuOffsetX(kMenuOffsetX - (SettingsTitle::widthFor(false) - SettingsTitle::widthFor(compact)));
+    // Each level's layout keeps the size it measured until told: say so all the way up.
+    m_menu->updateGeometry();
+    updateGeometry();
+}
+
+int ChartSettingsMenu::widthFor(bool compact) const
+{
+    return sizeHint().width() - m_title->sizeHint().width() + SettingsTitle::widthFor(compact);
+}
+
+bool ChartSettingsMenu::isCompact() const { return static_cast<SettingsTitle*>(m_title)->isCompact(); }
 
 SettingsPanel* ChartSettingsMenu::panel() const
 {

@@ -78,8 +78,14 @@ public:
     void setInputsProvider(std::function<ChartSettingsInputs()> provider) { m_provider = std::move(provider); }
     [[nodiscard]] ExpandableMenu* menu() const { return m_menu; }
     [[nodiscard]] SettingsPanel* panel() const;
+    // The gear alone ("设置" becomes the tooltip), for a bar too narrow for the text.
+    void setCompact(bool compact);
+    [[nodiscard]] bool isCompact() const;
+    // What the menu needs in either form.
+    [[nodiscard]] int widthFor(bool compact) const;
 
 private:
+    QWidget* m_title = nullptr;
     ChartSettingsInputs m_inputs;
     std::function<ChartSettingsInputs()> m_provider;
     ExpandableMenu* m_menu = nullptr;

@@ -46,8 +46,7 @@ public:
         m_symbol = std::move(symbol);
         fitTo(m_room);
     }
-    // The width the button takes for room px: its own, or down to the name's first
-    // character and an ellipsis.
+    // The width the button takes for room px: its own, or down to the code alone.
     void fitTo(int room)
     {
         m_room = room;
@@ -56,11 +55,7 @@ public:
         setFixedWidth(room < 0 ? full : std::clamp(room, leastWidth(), full));
         update();
     }
-    [[nodiscard]] int leastWidth() const
-    {
-        const int cut = QFontMetrics(focusNameFont()).horizontalAdvance(name().left(1) + QChar(0x2026));
-        return sizeHint().width() - nameWidth() + std::min(nameWidth(), cut);
-    }
+    [[nodiscard]] int leastWidth() const { return sizeHint().width() - nameWidth() - 4; }
     [[nodiscard]] QString name() const { return m_symbol.cn.isEmpty() ? m_symbol.code : m_symbol.cn; }
     [[nodiscard]] QString code() const { return m_symbol._displayCode(); }
     QSize sizeHint() const override
@@ -69,6 +64,16 @@ public:
         return {4 + nameWidth() + 4 + c + 2 + 12 + 4, 28};
     }
     [[nodiscard]] int nameWidth() const { return std::min(kNameMaxWidth, QFontMetrics(focusNameFont()).horizontalAdvance(name())); }
+    // The name in the button's width: cut short with an ellipsis, or empty where not even
+    // its first character and the ellipsis fit (the code then stands alone).
+    [[nodiscard]] QString shownName() const
+    {
+        const QFontMetrics nm(focusNameFont());
+        const int room = nameWidth() - (sizeHint().width() - width());
+        if (room < nameWidth() && room < nm.horizontalAdvance(name().left(1) + QChar(0x2026)))
+            return {};
+        return nm.elidedText(name(), Qt::ElideRight, std::max(0, room));
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -78,15 +83,18 @@ protected:
         paintHoverFill(p);
         const QFontMetrics nm(focusNameFont());
         // Cut short, the name ends where its ellipsis does and the code follows it.
-        const QString shown = nm.elidedText(name(), Qt::ElideRight, std::max(0, nameWidth() - (sizeHint().width() - width())));
-        const int nameW = std::min(nameWidth(), nm.horizontalAdvance(shown));
-        p.setFont(focusNameFont());
-        p.setPen(SkinMgr::onSurface());
-        p.drawText(QRect(4, 0, nameW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+        const QString shown = shownName();
+        int codeX = 4;
+        if (!shown.isEmpty()) {
+            const int nameW = std::min(nameWidth(), nm.horizontalAdvance(shown));
+            p.setFont(focusNameFont());
+            p.setPen(SkinMgr::onSurface());
+            p.drawText(QRect(4, 0, nameW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+            codeX = 4 + nameW + 4;
+        }
         const QColor low = SkinMgr::onSurfaceLow();
         p.setFont(focusCodeFont());
         p.setPen(low);
-        const int codeX = 4 + nameW + 4;
         const int codeW = QFontMetrics(focusCodeFont()).horizontalAdvance(code());
         p.drawText(QRect(codeX, 0, codeW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, code());
         paintIcon(p, QStringLiteral("assets/mono_svg/down_03.svg"), QRectF(codeX + codeW + 2, height() / 2.0 - 6, 12, 12), low);
@@ -269,6 +277,16 @@ QSize MultiTopBarFocusSymbol::minimumSizeHint() const
     return {static_cast<FocusNameButton*>(m_button)->leastWidth(), 28};
 }
 
+int MultiTopBarFocusSymbol::nameAndCodeWidth() const
+{
+    return m_symbol ? m_button->sizeHint().width() : m_placeholder->sizeHint().width();
+}
+
+QString MultiTopBarFocusSymbol::shownNameText() const
+{
+    return m_symbol ? static_cast<FocusNameButton*>(m_button)->shownName() : kDash;
+}
+
 void MultiTopBarFocusSymbol::fitNameTo(int room)
 {
     if (room == m_nameRoom)
@@ -421,13 +439,7 @@ QSize MultiTopBarActions::minimumSizeHint() const
 {
     // What it needs with the texts dropped: a narrow bar may go down to that, and fit()
     // then drops them.
-    int w = m_settings->sizeHint().width() + m_layout->sizeHint().width() + 8;
-    if (m_fullscreen)
-        w += 28 + 8;
-    int symbolRow = m_symbolActions->sizeHint().width();
-    if (ChartTopBarFavoriteButton* f = m_symbolActions->favoriteButton())
-        symbolRow -= f->width() - 28;
-    return {w + symbolRow + 8, 28};
+    return {widthFor(true, true), 28};
 }
 
 void MultiTopBarActions::setCompact(bool compact)
@@ -441,23 +453,26 @@ void MultiTopBarActions::setCompact(bool compact)
     updateGeometry();
 }
 
-int MultiTopBarActions::fullWidth() const
+void MultiTopBarActions::setMenusCompact(bool compact)
 {
-    int w = 0;
-    int n = 0;
-    const auto add = [&](int width) {
-        w += width;
-        ++n;
-    };
-    add(m_settings->sizeHint().width());
+    if (compact == m_menusCompact)
+        return;
+    m_menusCompact = compact;
+    m_settings->setCompact(compact);
+    m_layout->menu()->setCompact(compact);
+    m_layout->updateGeometry();
+    updateGeometry();
+}
+
+int MultiTopBarActions::widthFor(bool compact, bool menusCompact) const
+{
+    int w = m_settings->widthFor(menusCompact) + m_layout->menu()->widthFor(menusCompact) + 8;
+    if (m_fullscreen)
+        w += (compact ? 28 : m_fullscreen->fullWidth()) + 8;
     int symbolRow = m_symbolActions->sizeHint().width();
     if (ChartTopBarFavoriteButton* f = m_symbolActions->favoriteButton())
-        symbolRow += f->fullWidth() - f->width();
-    add(symbolRow);
-    if (m_fullscreen)
-        add(m_fullscreen->fullWidth());
-    add(m_layout->sizeHint().width());
-    return w + (n - 1) * 8;
+        symbolRow += (compact ? 28 : f->fullWidth()) - f->width();
+    return w + symbolRow + 8;
 }
 
 void MultiTopBarActions::syncSettings()
@@ -511,8 +526,14 @@ void MultiChartLayoutTopBar::fit()
     const int inner = width() - m.left() - m.right();
     const bool compact = inner < m_focus->sizeHint().width() + m_actions->fullWidth();
     m_actions->setCompact(compact);
-    // Past that the time and badge go, and last the name is cut short: the buttons stay whole.
-    m_focus->fitNameTo(inner - (compact ? m_actions->minimumSizeHint().width() : m_actions->fullWidth()));
+    // Past that the time and badge go, then the menus their texts, and last the name is cut
+    // short: the buttons stay whole.
+    const bool menusCompact = compact && inner < m_focus->nameAndCodeWidth() + m_actions->widthFor(true, false);
+    m_actions->setMenusCompact(menusCompact);
+    const int room = std::max(0, inner - m_actions->widthFor(compact, menusCompact));
+    m_focus->fitNameTo(room);
+    // The symbol never takes the buttons' room, whatever its time and badge would like.
+    m_focus->setMaximumWidth(room);
 }
 
 void MultiChartLayoutTopBar::paintEvent(QPaintEvent*)

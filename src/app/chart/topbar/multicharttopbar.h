@@ -73,10 +73,15 @@ public:
     [[nodiscard]] QString codeText() const;
     [[nodiscard]] MultiTopBarQuoteStrip* quoteStrip() const { return m_strip; }
     [[nodiscard]] QWidget* nameButton() const { return m_button; }
-    // The name gets at most room px, cut short with an ellipsis below its own width; the
-    // quote strip takes what is left.
+    // The name gets at most room px, cut short with an ellipsis below its own width, and
+    // left out where not even its first character fits; the code stays. The quote strip
+    // takes what is left.
     void fitNameTo(int room);
-    // Room for the name cut to its first character: the row gives way down to this.
+    // The name button with the name and code whole.
+    [[nodiscard]] int nameAndCodeWidth() const;
+    // The name as the button shows it now: whole, cut short, or empty.
+    [[nodiscard]] QString shownNameText() const;
+    // Room for the code alone: the row gives way down to this.
     [[nodiscard]] QSize minimumSizeHint() const override;
     void tap();
 
@@ -145,13 +150,19 @@ public:
     // The favourite and full-screen buttons as icons alone, for a bar too narrow for their texts.
     void setCompact(bool compact);
     [[nodiscard]] bool isCompact() const { return m_compact; }
+    // The settings and layout menus as icons alone, for a bar where the symbol has no room.
+    void setMenusCompact(bool compact);
+    [[nodiscard]] bool areMenusCompact() const { return m_menusCompact; }
+    // What the row needs with or without the buttons' and the menus' texts.
+    [[nodiscard]] int widthFor(bool compact, bool menusCompact) const;
     // What the row needs with the buttons' texts.
-    [[nodiscard]] int fullWidth() const;
+    [[nodiscard]] int fullWidth() const { return widthFor(false, false); }
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 private:
     void syncSettings();
     bool m_compact = false;
+    bool m_menusCompact = false;
     QPointer<MultiChartVisualSettingsHost> m_visual;
     MultiTopBarSymbolActions* m_symbolActions;
     ChartTopBarFullscreenButton* m_fullscreen = nullptr;
