@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
@@ -339,6 +340,66 @@ void RowTextStandIn::forwardMouse(QWidget* holder, QWidget* label, QMouseEvent* 
                        e->buttons(), e->modifiers(), e->pointingDevice());
     QCoreApplication::sendEvent(label, &mapped);
     e->setAccepted(mapped.isAccepted());
+}
+
+void StandInText::ensureLabel()
+{
+    if (m_label || !m_standIn.isSet())
+        return;
+    const int width = m_standIn.rowWidth();
+    RowDocument doc = m_standIn.takeDocument();
+    makeLabel(width);
+    static_cast<RowText*>(m_label)->adoptDocument(std::move(doc));
+    layout()->activate();
+    if (isVisible())
+        m_label->show();
+}
+
+QLabel* StandInText::madeLabel() const
+{
+    const_cast<StandInText*>(this)->ensureLabel();
+    return m_label;
+}
+
+bool StandInText::hasHeightForWidth() const { return m_standIn.isSet() || QWidget::hasHeightForWidth(); }
+
+int StandInText::heightForWidth(int width) const
+{
+    return m_standIn.isSet() ? m_standIn.heightForWidth(this, width) : QWidget::heightForWidth(width);
+}
+
+QSize StandInText::sizeHint() const { return m_standIn.isSet() ? m_standIn.sizeHint(this) : QWidget::sizeHint(); }
+
+QSize StandInText::minimumSizeHint() const
+{
+    return m_standIn.isSet() ? m_standIn.minimumSizeHint(this) : QWidget::minimumSizeHint();
+}
+
+void StandInText::enterEvent(QEnterEvent* e)
+{
+    ensureLabel();
+    QWidget::enterEvent(e);
+}
+
+void StandInText::mousePressEvent(QMouseEvent* e)
+{
+    ensureLabel();
+    m_standIn.forwardMouse(this, m_label, e);
+}
+
+void StandInText::mouseMoveEvent(QMouseEvent* e) { m_standIn.forwardMouse(this, m_label, e); }
+void StandInText::mouseReleaseEvent(QMouseEvent* e) { m_standIn.forwardMouse(this, m_label, e); }
+
+void StandInText::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    ensureLabel();
+    m_standIn.forwardMouse(this, m_label, e);
+}
+
+void StandInText::paintEvent(QPaintEvent*)
+{
+    if (m_standIn.isSet())
+        m_standIn.paint(this);
 }
 
 } // namespace app::newsrow

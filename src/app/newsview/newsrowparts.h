@@ -6,15 +6,16 @@
 #include <QLabel>
 #include <QMargins>
 #include <QString>
+#include <QWidget>
 #include <array>
 #include <memory>
 
+class QEnterEvent;
 class QMouseEvent;
 class QPainter;
 class QPalette;
 class QTextDocument;
 class QVBoxLayout;
-class QWidget;
 
 // Small builders the row views share.
 namespace app::newsrow {
@@ -162,6 +163,34 @@ private:
     mutable std::array<std::pair<int, int>, 2> m_heights{{{-1, 0}, {-1, 0}}};
     mutable int m_nextHeight = 0;
     bool m_forwarding = false;
+};
+
+// A row text that paints itself from its stand-in until the pointer enters it or its label is
+// asked for; then the label is made in its place and takes the laid-out document over.
+class StandInText : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    [[nodiscard]] bool hasHeightForWidth() const override;
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    // Makes m_label (a RowText) for the stand-in's text at the row width it was measured at.
+    virtual void makeLabel(int rowWidth) = 0;
+    void ensureLabel();
+    [[nodiscard]] QLabel* madeLabel() const;
+
+    void enterEvent(QEnterEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+    RowTextStandIn m_standIn;
+    QLabel* m_label = nullptr;
 };
 
 } // namespace app::newsrow

@@ -84,7 +84,7 @@ bool standInRules(const QWidget* w) { return !w->style()->inherits("QStyleSheetS
 } // namespace
 
 NewsTitleWidget::NewsTitleWidget(const NewsModel& model, NewsItemType place, QWidget* parent, int width)
-    : QWidget(parent), m_place(place)
+    : StandInText(parent), m_place(place)
 {
     setObjectName(QStringLiteral("newsTitle"));
     QFont f = newsTitleFont(place);
@@ -136,69 +136,13 @@ QLabel* NewsTitleWidget::addLabel(const QString& text, const QFont& font, const 
     return m_label;
 }
 
-void NewsTitleWidget::ensureLabel()
+void NewsTitleWidget::makeLabel(int rowWidth)
 {
-    if (m_label || !m_standIn.isSet())
-        return;
-    const QString text = m_standIn.text();
-    const QFont font = m_standIn.labelFont();
-    const QColor color = m_standIn.color();
-    const int width = m_standIn.rowWidth();
-    newsrow::RowDocument doc = m_standIn.takeDocument();
     row();
-    addLabel(text, font, color, m_place, width);
-    static_cast<newsrow::RowText*>(m_label)->adoptDocument(std::move(doc));
-    layout()->activate();
-    if (isVisible())
-        m_label->show();
+    addLabel(m_standIn.text(), m_standIn.labelFont(), m_standIn.color(), m_place, rowWidth);
 }
 
-QLabel* NewsTitleWidget::label() const
-{
-    const_cast<NewsTitleWidget*>(this)->ensureLabel();
-    return m_label;
-}
-
-bool NewsTitleWidget::hasHeightForWidth() const { return m_standIn.isSet() || QWidget::hasHeightForWidth(); }
-
-int NewsTitleWidget::heightForWidth(int width) const
-{
-    return m_standIn.isSet() ? m_standIn.heightForWidth(this, width) : QWidget::heightForWidth(width);
-}
-
-QSize NewsTitleWidget::sizeHint() const { return m_standIn.isSet() ? m_standIn.sizeHint(this) : QWidget::sizeHint(); }
-
-QSize NewsTitleWidget::minimumSizeHint() const
-{
-    return m_standIn.isSet() ? m_standIn.minimumSizeHint(this) : QWidget::minimumSizeHint();
-}
-
-void NewsTitleWidget::enterEvent(QEnterEvent* e)
-{
-    ensureLabel();
-    QWidget::enterEvent(e);
-}
-
-void NewsTitleWidget::mousePressEvent(QMouseEvent* e)
-{
-    ensureLabel();
-    m_standIn.forwardMouse(this, m_label, e);
-}
-
-void NewsTitleWidget::mouseMoveEvent(QMouseEvent* e) { m_standIn.forwardMouse(this, m_label, e); }
-void NewsTitleWidget::mouseReleaseEvent(QMouseEvent* e) { m_standIn.forwardMouse(this, m_label, e); }
-
-void NewsTitleWidget::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    ensureLabel();
-    m_standIn.forwardMouse(this, m_label, e);
-}
-
-void NewsTitleWidget::paintEvent(QPaintEvent*)
-{
-    if (m_standIn.isSet())
-        m_standIn.paint(this);
-}
+QLabel* NewsTitleWidget::label() const { return madeLabel(); }
 
 QString HideText::html(const QString& text, const QFont& font, const QColor& color, int maxLines, qreal maxWidth,
                        qreal reservedWidth, bool* foldedOut, int* shownOut)
@@ -296,7 +240,7 @@ NewsContentTextWidget::Form NewsContentTextWidget::form(const NewsModel& model, 
 
 NewsContentTextWidget::NewsContentTextWidget(const NewsModelPtr& model, const QColor& textColor, NewsItemType place,
                                              int width, std::function<void()> onChanged, QWidget* parent)
-    : QWidget(parent), m_model(model), m_onChanged(std::move(onChanged)), m_textColor(textColor), m_place(place), m_width(width)
+    : StandInText(parent), m_model(model), m_onChanged(std::move(onChanged)), m_textColor(textColor), m_place(place), m_width(width)
 {
     setObjectName(QStringLiteral("newsContent"));
     Form f = form(*model, textColor, width);
@@ -338,65 +282,13 @@ void NewsContentTextWidget::addLabel(const Form& f)
     row->addWidget(m_label, 1);
 }
 
-void NewsContentTextWidget::ensureLabel()
+void NewsContentTextWidget::makeLabel(int)
 {
-    if (m_label || !m_standIn.isSet())
-        return;
-    newsrow::RowDocument doc = m_standIn.takeDocument();
     addLabel(m_form);
     m_form = {};
-    static_cast<newsrow::RowText*>(m_label)->adoptDocument(std::move(doc));
-    layout()->activate();
-    if (isVisible())
-        m_label->show();
 }
 
-QLabel* NewsContentTextWidget::textLabel() const
-{
-    const_cast<NewsContentTextWidget*>(this)->ensureLabel();
-    return m_label;
-}
-
-bool NewsContentTextWidget::hasHeightForWidth() const { return m_standIn.isSet() || QWidget::hasHeightForWidth(); }
-
-int NewsContentTextWidget::heightForWidth(int width) const
-{
-    return m_standIn.isSet() ? m_standIn.heightForWidth(this, width) : QWidget::heightForWidth(width);
-}
-
-QSize NewsContentTextWidget::sizeHint() const { return m_standIn.isSet() ? m_standIn.sizeHint(this) : QWidget::sizeHint(); }
-
-QSize NewsContentTextWidget::minimumSizeHint() const
-{
-    return m_standIn.isSet() ? m_standIn.minimumSizeHint(this) : QWidget::minimumSizeHint();
-}
-
-void NewsContentTextWidget::enterEvent(QEnterEvent* e)
-{
-    ensureLabel();
-    QWidget::enterEvent(e);
-}
-
-void NewsContentTextWidget::mousePressEvent(QMouseEvent* e)
-{
-    ensureLabel();
-    m_standIn.forwardMouse(this, m_label, e);
-}
-
-void NewsContentTextWidget::mouseMoveEvent(QMouseEvent* e) { m_standIn.forwardMouse(this, m_label, e); }
-void NewsContentTextWidget::mouseReleaseEvent(QMouseEvent* e) { m_standIn.forwardMouse(this, m_label, e); }
-
-void NewsContentTextWidget::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    ensureLabel();
-    m_standIn.forwardMouse(this, m_label, e);
-}
-
-void NewsContentTextWidget::paintEvent(QPaintEvent*)
-{
-    if (m_standIn.isSet())
-        m_standIn.paint(this);
-}
+QLabel* NewsContentTextWidget::textLabel() const { return madeLabel(); }
 
 void NewsContentTextWidget::toggle()
 {

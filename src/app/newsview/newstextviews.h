@@ -33,7 +33,7 @@ private:
 
 // The title line; none is made for an empty title (see makeTitle). A title without badges
 // paints itself until the pointer enters it or label() is asked for.
-class NewsTitleWidget : public QWidget {
+class NewsTitleWidget : public newsrow::StandInText {
     Q_OBJECT
 public:
     // `width`: what the row gives the title line, badges included (0: not known).
@@ -42,27 +42,12 @@ public:
     [[nodiscard]] QLabel* label() const;
     [[nodiscard]] static NewsTitleWidget* make(const NewsModel& model, NewsItemType place, QWidget* parent, int width = 0);
 
-    [[nodiscard]] bool hasHeightForWidth() const override;
-    [[nodiscard]] int heightForWidth(int width) const override;
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
-protected:
-    void enterEvent(QEnterEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
-
 private:
-    void ensureLabel();
+    void makeLabel(int rowWidth) override;
     QLabel* addLabel(const QString& text, const QFont& font, const QColor& color, NewsItemType place, int width);
     QHBoxLayout* row();
 
     NewsItemType m_place;
-    newsrow::RowTextStandIn m_standIn;
-    QLabel* m_label = nullptr;
 };
 
 // Text cut to `maxLines` lines ending in "..." and the expand link.
@@ -89,7 +74,7 @@ private:
 
 // The content text with the fold rule at `width`. Without the plus badge it paints itself
 // until the pointer enters it or textLabel() is asked for.
-class NewsContentTextWidget : public QWidget {
+class NewsContentTextWidget : public newsrow::StandInText {
     Q_OBJECT
 public:
     NewsContentTextWidget(const NewsModelPtr& model, const QColor& textColor, NewsItemType place, int width,
@@ -109,21 +94,8 @@ public:
     // The link of the folded or unfolded form.
     void toggle();
 
-    [[nodiscard]] bool hasHeightForWidth() const override;
-    [[nodiscard]] int heightForWidth(int width) const override;
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
-protected:
-    void enterEvent(QEnterEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
-
 private:
-    void ensureLabel();
+    void makeLabel(int rowWidth) override;
     void addLabel(const Form& f);
 
     NewsModelPtr m_model;
@@ -133,8 +105,6 @@ private:
     NewsItemType m_place;
     int m_width = 0;
     Form m_form;
-    newsrow::RowTextStandIn m_standIn;
-    QLabel* m_label = nullptr;
 };
 
 } // namespace app
