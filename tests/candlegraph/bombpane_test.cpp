@@ -46,7 +46,7 @@ using Marker = SecondaryBombChartRenderer::Marker;
 struct BombChart {
     KLineChartController controller;
     SecondaryBombChartRenderer pane{&controller, controller.dataHolder(), &SecondaryIndicatorEnum::bomb};
-    CandleList bars = charttest::series(60, charttest::bj(2024, 3, 5, 10, 59));
+    CandleList bars = charttest::series(60, charttest::feed(2024, 3, 5, 10, 59));
 
     BombChart()
     {
@@ -205,6 +205,32 @@ TEST(BombPane, AmountsSharesAndLockKey)
     *chart.controller.dataHolder().secondaryIndicators = {&SecondaryIndicatorEnum::bomb, &SecondaryIndicatorEnum::macd};
     EXPECT_EQ(chart.pane.lockKey(1200), QStringLiteral("ic_kline_bomb_lock_1200-false-2"));
     KLineGlobal::setDarkMode(dark);
+}
+
+TEST(BombPane, ThresholdHoursAreTheMarketsInEveryZone)
+{
+    // 100 in trading hours, 1000 after: Beijing 11:00 and a transaction at 10:59 on the feed's
+    // clock (a minute bar's own time) both fall in 9-15 wherever the machine is.
+    for (const char* zone : {"Asia/Shanghai", "UTC", "America/New_York", "Europe/Berlin"}) {
+        SCOPED_TRACE(zone);
+        testkit::ScopedTimeZone tz{zone};
+        BombChart chart;
+        auto t = std::make_shared<BombMo>();
+        t->time = chart.bars.front()->time;
+        t->volume = 85;
+        TransactionListDataMo reply;
+        reply.config = QStringLiteral(R"({"bomb":[{"time":"9-15","threshold":100},{"time":"15-24","threshold":1000}]})");
+        reply.data = {t};
+        ASSERT_TRUE(chart.controller.setTransactionData(reply));
+        chart.pane.onInit({600, 36}, {600, 36});
+        chart.pane.onComputeData({600, 36});
+        DataHolder& h = chart.controller.dataHolder();
+        EXPECT_EQ(h.currentThreshold, 100);
+        EXPECT_EQ(chart.pane.marker(nullptr), Marker::yellow);
+        h.longPressOffset = QPointF(100, 10);
+        h.longPressCandle = chart.bars.front();
+        EXPECT_EQ(chart.pane.marker(chart.pane.selectedCandle()), Marker::yellow);
+    }
 }
 
 TEST(BombPane, SelectedBarWithBombsIsRed)

@@ -34,7 +34,7 @@ BombPtr tx(qint64 time, qint64 amount, qint64 longTur, qint64 shortTur)
 // Ten one-minute bars; bars 2..6 carry bombs and a transaction each.
 struct Panel {
     KLineChartController controller;
-    CandleList bars = charttest::series(10, charttest::bj(2024, 3, 5, 10, 9));
+    CandleList bars = charttest::series(10, charttest::feed(2024, 3, 5, 10, 9));
 
     Panel()
     {
@@ -55,7 +55,7 @@ struct Panel {
 // slots of one physical pixel every bar is a neighbour, so the panel has ten rows.
 struct TenRows {
     KLineChartController controller;
-    CandleList bars = charttest::series(10, charttest::bj(2024, 3, 5, 10, 9));
+    CandleList bars = charttest::series(10, charttest::feed(2024, 3, 5, 10, 9));
     // The gauges' colours are global; the chart element sets them from its style when built.
     QColor rise = KLineGlobal::riseColor();
     QColor fall = KLineGlobal::fallColor();
@@ -133,9 +133,23 @@ TEST(BombPanel, RowsFromNeighboursWithinFivePhysicalPixels)
     // Newest bar first.
     EXPECT_EQ(model.rows().front()->time, panel.bars[2]->time + 5);
     EXPECT_EQ(model.num(), QStringLiteral("5"));
-    EXPECT_EQ(model.time(*model.rows().front()), QStringLiteral("10:07"));
-    panel.h().bombPeriodSeconds = 300;
-    EXPECT_EQ(model.time(*model.rows().front()), QStringLiteral("10:07-10:12"));
+}
+
+TEST(BombPanel, RowTimesReadTheFeedsClockInEveryZone)
+{
+    // The time axis under the panel reads the same clock, so a row and its bar agree.
+    for (const char* zone : {"Asia/Shanghai", "UTC", "America/New_York", "Europe/Berlin"}) {
+        SCOPED_TRACE(zone);
+        testkit::ScopedTimeZone tz{zone};
+        Panel panel;
+        panel.controller.styleHolder().candleWidth = 1;
+        BombPanelModel model(panel.h());
+        model.updateData();
+        ASSERT_FALSE(model.rows().empty());
+        EXPECT_EQ(model.time(*model.rows().front()), QStringLiteral("10:07"));
+        panel.h().bombPeriodSeconds = 300;
+        EXPECT_EQ(model.time(*model.rows().front()), QStringLiteral("10:07-10:12"));
+    }
 }
 
 TEST(BombPanel, PlacementBadgeAndAmounts)

@@ -31,6 +31,11 @@ qint64 bj(int y, int mo, int d, int h, int mi, int s)
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone("Asia/Shanghai")).toSecsSinceEpoch();
 }
 
+qint64 feed(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC).toSecsSinceEpoch();
+}
+
 candlegraph::CandlePtr bar(qint64 time, double close)
 {
     auto c = std::make_shared<candlegraph::CandleMo>();

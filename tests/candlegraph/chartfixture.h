@@ -24,6 +24,8 @@ public:
 
 // An instant given as a Beijing wall-clock time.
 [[nodiscard]] qint64 bj(int y, int mo, int d, int h, int mi, int s = 0);
+// A time of the market feed's clock, which counts the Beijing wall clock as epoch seconds.
+[[nodiscard]] qint64 feed(int y, int mo, int d, int h, int mi, int s = 0);
 // Seconds into the day of a wall-clock hour and minute.
 [[nodiscard]] constexpr int hm(int h, int m) { return h * 3600 + m * 60; }
 

@@ -12,6 +12,7 @@
 #include "candlegraph/util/viewutil.h"
 
 #include "corekit/clock.h"
+#include "corekit/timezonedata.h"
 
 #include <QThreadPool>
 #include <QTimer>
@@ -552,7 +553,8 @@ void KLineChartController::computeTransactionAmount()
     DataHolder& h = *m_dataHolder;
     if (h.candles.empty() || !h.bombThresholdConfig)
         return;
-    h.currentThreshold = h.computeTargetThreshold(corekit::Clock::now().toLocalTime().time().hour());
+    // The table's hours are the market's (Beijing) hours, as the records' feed clock reads them.
+    h.currentThreshold = h.computeTargetThreshold(corekit::TimeZoneData::beijingNow().time().hour());
 }
 
 void KLineChartController::computeTransaction()

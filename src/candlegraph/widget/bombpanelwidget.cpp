@@ -7,6 +7,7 @@
 #include "candlegraph/holder/styleholder.h"
 
 #include "candlegraph/widget/imageutil.h"
+#include "corekit/timezonedata.h"
 
 #include <QDateTime>
 #include <QGraphicsOpacityEffect>
@@ -213,7 +214,8 @@ QString BombPanelModel::num() const
 
 QString BombPanelModel::time(const BombMo& row) const
 {
-    const auto hhmm = [](qint64 t) { return QDateTime::fromSecsSinceEpoch(t).toLocalTime().toString(QStringLiteral("HH:mm")); };
+    // On the feed's clock, as the time axis reads the bar the record belongs to.
+    const auto hhmm = [](qint64 t) { return corekit::TimeZoneData::serverClockAt(t).toString(QStringLiteral("HH:mm")); };
     if (m_holder.bombPeriodSeconds <= 60)
         return hhmm(row.time);
     return hhmm(row.time) + QLatin1Char('-') + hhmm(row.time + m_holder.bombPeriodSeconds);

@@ -9,6 +9,7 @@
 #include "candlegraph/util/periodutil.h"
 #include "candlegraph/util/viewutil.h"
 #include "candlegraph/widget/bombanimations.h"
+#include "corekit/timezonedata.h"
 
 #include <QDateTime>
 #include <QLinearGradient>
@@ -119,7 +120,7 @@ SecondaryBombChartRenderer::Marker SecondaryBombChartRenderer::marker(const Cand
     if (!selected->bombs.empty())
         return Marker::red;
     for (const auto& t : transactionsOf(*selected)) {
-        const int hour = QDateTime::fromSecsSinceEpoch(t->time).toLocalTime().time().hour();
+        const int hour = corekit::TimeZoneData::serverClockAt(t->time).time().hour();
         if (classifyBomb(t->volume, dataHolder.computeTargetThreshold(hour)) == BombState::near)
             return Marker::yellow;
     }
