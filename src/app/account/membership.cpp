@@ -58,7 +58,7 @@ std::optional<QDateTime> parseMembershipTime(const QString& input)
         return std::nullopt;
     const QString zone = m.captured(8);
     if (zone.isEmpty())
-        return QDateTime(date, time, Qt::LocalTime);
+        return QDateTime(date, time, Qt::OffsetFromUTC, 8 * 3600);
     if (zone == QLatin1String("Z"))
         return QDateTime(date, time, Qt::UTC);
     QString digits = zone.mid(1);

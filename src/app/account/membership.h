@@ -24,7 +24,8 @@ struct VipTypeInfo {
 [[nodiscard]] QString vipTypeText(VipTypeEnum v);      // "VipTypeEnum.jVip"
 
 // Membership end dates: "2025-06-30 23:59:59", the glued "2025-06-3023:59:59", a date alone,
-// ISO with "T", fraction and zone. Without a zone the value is local time.
+// ISO with "T", fraction and zone. Without a zone the text is the service's Beijing time (UTC+8),
+// so a membership ends at the instant it was sold until, wherever the machine is.
 [[nodiscard]] std::optional<QDateTime> parseMembershipTime(const QString& text);
 // Unset, blank or unparsable is not expired; otherwise strictly before now (corekit::Clock).
 [[nodiscard]] bool isMembershipExpired(const std::optional<QString>& expireAt);

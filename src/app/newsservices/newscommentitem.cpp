@@ -25,6 +25,9 @@ namespace app {
 
 namespace {
 
+// Comment times are shown, and read when the service gives no zone, on the Beijing clock.
+constexpr int kBeijingOffset = 8 * 3600;
+
 QLabel* commentPlainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
@@ -156,7 +159,7 @@ std::optional<QDateTime> NewsCommentItem::_dateTimeFromMillis(const QString& tex
     if (!ok || n <= 0)
         return std::nullopt;
     const qint64 ms = n > 9999999999LL ? n : n * 1000;
-    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+    return QDateTime::fromMSecsSinceEpoch(ms).toOffsetFromUtc(kBeijingOffset);
 }
 
 std::optional<QDateTime> NewsCommentItem::_tryParseLooseDateTime(const QString& text)
@@ -171,12 +174,12 @@ std::optional<QDateTime> NewsCommentItem::_tryParseLooseDateTime(const QString& 
     const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
     if (!d.isValid() || !t.isValid())
         return std::nullopt;
-    return QDateTime(d, t, Qt::LocalTime);
+    return QDateTime(d, t, Qt::OffsetFromUTC, kBeijingOffset);
 }
 
 QString NewsCommentItem::_formatAbsoluteTime(const QDateTime& at)
 {
-    const QDateTime l = at.toLocalTime();
+    const QDateTime l = at.toOffsetFromUtc(kBeijingOffset);
     return QStringLiteral("%1-%2-%3 %4:%5:%6")
         .arg(l.date().year())
         .arg(l.date().month(), 2, 10, QLatin1Char('0'))
@@ -222,10 +225,13 @@ QString NewsCommentItem::_formatRelativeTime(const std::optional<QString>& creat
     QDateTime at = QDateTime::fromString(iso, Qt::ISODateWithMs);
     if (!at.isValid())
         at = QDateTime::fromString(iso, Qt::ISODate);
+    // A service text without a zone is Beijing time.
+    if (at.isValid() && at.timeSpec() == Qt::LocalTime)
+        at = QDateTime(at.date(), at.time(), Qt::OffsetFromUTC, kBeijingOffset);
     if (!at.isValid() && iso.size() == 10) {
         const QDate d = QDate::fromString(iso, Qt::ISODate);
         if (d.isValid())
-            at = QDateTime(d, QTime(0, 0), Qt::LocalTime);
+            at = QDateTime(d, QTime(0, 0), Qt::OffsetFromUTC, kBeijingOffset);
     }
     if (!at.isValid())
         if (auto loose = _tryParseLooseDateTime(text))

@@ -61,18 +61,38 @@ TEST(UserMoRead, RoundTripKeepsEveryKeyAndLeavesAbsentRecordsOut)
 
 TEST(MembershipTime, ParsesTheServiceForms)
 {
-    testkit::ScopedTimeZone tz("UTC");
+    // A text without a zone is Beijing time; the instant is the same in every zone.
     struct Row { const char* text; const char* iso; };
-    for (const Row& r : {Row{"2025-06-3023:59:59", "2025-06-30T23:59:59"}, Row{"2025-06-30 23:59:59", "2025-06-30T23:59:59"},
-                         Row{"2025-06-30", "2025-06-30T00:00:00"}, Row{"2025-06-30T08:00:00Z", "2025-06-30T08:00:00"},
-                         Row{"2025-06-30T08:00:00.5+08:00", "2025-06-30T00:00:00"}}) {
-        SCOPED_TRACE(r.text);
-        const auto t = parseMembershipTime(QString::fromUtf8(r.text));
-        ASSERT_TRUE(t.has_value());
-        EXPECT_EQ(t->toUTC().toString(Qt::ISODate).left(19), QString::fromLatin1(r.iso));
+    for (const char* zone : {"UTC", "Asia/Shanghai", "America/New_York", "Australia/Sydney"}) {
+        testkit::ScopedTimeZone tz(zone);
+        for (const Row& r : {Row{"2025-06-3023:59:59", "2025-06-30T15:59:59"}, Row{"2025-06-30 23:59:59", "2025-06-30T15:59:59"},
+                             Row{"2025-06-30", "2025-06-29T16:00:00"}, Row{"2025-06-30T08:00:00Z", "2025-06-30T08:00:00"},
+                             Row{"2025-06-30T08:00:00.5+08:00", "2025-06-30T00:00:00"}}) {
+            SCOPED_TRACE(std::string(zone) + " " + r.text);
+            const auto t = parseMembershipTime(QString::fromUtf8(r.text));
+            ASSERT_TRUE(t.has_value());
+            EXPECT_EQ(t->toUTC().toString(Qt::ISODate).left(19), QString::fromLatin1(r.iso));
+        }
     }
     EXPECT_FALSE(parseMembershipTime(QStringLiteral("soon")).has_value());
     EXPECT_FALSE(parseMembershipTime(QStringLiteral("2025-13-01")).has_value());
+}
+
+TEST(MembershipTime, AMembershipEndsAtTheBeijingTimeItWasSoldUntilInEveryZone)
+{
+    // Sold until 23:59:59 Beijing time: a member east of Beijing keeps it to the end, one west
+    // of it does not keep it longer.
+    const QString until = QStringLiteral("2026-06-30 23:59:59");
+    const QDateTime end(QDate(2026, 6, 30), QTime(23, 59, 59), Qt::OffsetFromUTC, 8 * 3600);
+    for (const char* zone : {"Asia/Shanghai", "Australia/Sydney", "Asia/Tokyo", "UTC", "America/New_York"}) {
+        SCOPED_TRACE(zone);
+        testkit::ScopedTimeZone tz(zone);
+        corekit::Clock::setFixed(end.addSecs(-60));
+        EXPECT_FALSE(isMembershipExpired(until));
+        corekit::Clock::setFixed(end.addSecs(1));
+        EXPECT_TRUE(isMembershipExpired(until));
+    }
+    corekit::Clock::setSource({});
 }
 
 namespace {

@@ -143,8 +143,32 @@ TEST_F(CommentTimeTest, AgesReadEveryFormOfTheClock)
     };
     for (const Row& r : rows)
         EXPECT_EQ(NewsCommentItem::_formatRelativeTime(r.at), r.text) << r.name;
-    EXPECT_EQ(NewsCommentItem::_formatAbsoluteTime(QDateTime(QDate(24, 5, 1), QTime(8, 3, 9), Qt::LocalTime)),
+    EXPECT_EQ(NewsCommentItem::_formatAbsoluteTime(QDateTime(QDate(24, 5, 1), QTime(8, 3, 9), Qt::OffsetFromUTC, 8 * 3600)),
               QStringLiteral("24-05-01 08:03:09")) << "the year is not padded";
+}
+
+TEST(CommentTimes, ServiceTextsAndAgesReadTheBeijingClockInEveryZone)
+{
+    const QDateTime now(QDate(2024, 5, 1), QTime(20, 0), Qt::OffsetFromUTC, 8 * 3600);
+    struct Row {
+        const char* name;
+        QString at;
+        QString text;
+    };
+    const Row rows[] = {
+        {"13 hours as digits", QString::number(now.addSecs(-13 * 3600).toSecsSinceEpoch()), QStringLiteral("2024-05-01 07:00:00")},
+        {"a date-time text without a zone", QStringLiteral("2024-05-01T18:30:00"), QStringLiteral("1小时前")},
+        {"the loose rule", QStringLiteral("2024-05-01   18:03:09"), QStringLiteral("1小时前")},
+        {"a text in the future by the machine's clock elsewhere", QStringLiteral("2024-05-01 19:50:00"), QStringLiteral("10分钟前")},
+        {"a zone given", QStringLiteral("2024-05-01T11:30:00Z"), QStringLiteral("30分钟前")},
+    };
+    for (const char* zone : {"Asia/Shanghai", "UTC", "Europe/Berlin", "America/New_York", "Australia/Sydney"}) {
+        testkit::ScopedTimeZone tz{zone};
+        corekit::Clock::setFixed(now);
+        for (const Row& r : rows)
+            EXPECT_EQ(NewsCommentItem::_formatRelativeTime(r.at), r.text) << zone << ": " << r.name;
+    }
+    corekit::Clock::setSource({});
 }
 
 TEST_F(CommentSimTest, RowsShowBadgesActionsAndPlainText)

@@ -194,7 +194,7 @@ QString PostVoteCard::_formatEndTime(std::optional<qint64> end)
 {
     if (!end || *end < 1)
         return {};
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(toMs(*end)).toLocalTime();
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(toMs(*end)).toOffsetFromUtc(8 * 3600);
     return QStringLiteral("截止时间：") + t.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 

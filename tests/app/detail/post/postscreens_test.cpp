@@ -110,8 +110,13 @@ TEST(PostRules, VoteEndAndState)
     testkit::ScopedTimeZone tz("Asia/Shanghai");
     EXPECT_EQ(PostVoteCard::_formatEndTime(0), QString());
     EXPECT_EQ(PostVoteCard::_formatEndTime(std::nullopt), QString());
-    EXPECT_EQ(PostVoteCard::_formatEndTime(1700000000), QStringLiteral("截止时间：2023-11-15 06:13"));
-    EXPECT_EQ(PostVoteCard::_formatEndTime(1700000000123), QStringLiteral("截止时间：2023-11-15 06:13"));
+    for (const char* zone : {"Asia/Shanghai", "UTC", "America/New_York"}) {
+        SCOPED_TRACE(zone);
+        testkit::ScopedTimeZone other(zone);
+        // On the Beijing clock wherever the machine is.
+        EXPECT_EQ(PostVoteCard::_formatEndTime(1700000000), QStringLiteral("截止时间：2023-11-15 06:13"));
+        EXPECT_EQ(PostVoteCard::_formatEndTime(1700000000123), QStringLiteral("截止时间：2023-11-15 06:13"));
+    }
     EXPECT_FALSE(PostVoteCard::_isEnded(0, 1));
     EXPECT_TRUE(PostVoteCard::_isEnded(1700000000, 1700000001000));
     EXPECT_FALSE(PostVoteCard::_isEnded(1700000000123, 1700000000000));
