@@ -10,6 +10,7 @@
 #include "app/account/vipwebview.h"
 #include "app/calendar/calendarhomepage.h"
 #include "corekit/console.h"
+#include "corekit/timezonedata.h"
 #include "uikit/sizehelper.h"
 #include "uikit/skinmgr.h"
 #include "uikit/widgets/dialogs.h"
@@ -366,7 +367,8 @@ void HomePage::applyLayout()
 
 void HomePage::ensureCalendarForToday()
 {
-    const QString key = corekit::Clock::now().toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    // The calendar's "today" is the Beijing date, so its page turns at Beijing midnight.
+    const QString key = corekit::TimeZoneData::beijingNow().date().toString(QStringLiteral("yyyy-MM-dd"));
     if (m_calendarPage && key == m_calendarKey)
         return;
     // A new date gives a new page: the calendar starts afresh after midnight.
