@@ -4,6 +4,7 @@
 #include "uikit/mytooltip.h"
 #include "uikit/toast.h"
 #include "corekit/clock.h"
+#include "corekit/timezonedata.h"
 #include "corekit/toastsink.h"
 
 #include <QApplication>
@@ -155,7 +156,8 @@ bool MyGlobal::copyText(const QString& text, bool bIsShowTips)
 
 QStringList MyGlobal::buildWeekDateKeys()
 {
-    const QDate today = corekit::Clock::now().date();
+    // The calendar's dates are Beijing dates, so its week is the Beijing week.
+    const QDate today = corekit::TimeZoneData::beijingNow().date();
     const QDate monday = today.addDays(-(today.dayOfWeek() - 1));
     QStringList keys;
     for (int i = 0; i < 7; ++i)

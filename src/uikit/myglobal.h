@@ -41,7 +41,7 @@ public:
     // Puts a text on the clipboard; an empty text is refused (false) and nothing happens.
     static bool copyText(const QString& text, bool bIsShowTips = false);
 
-    // This week's dates "yyyy-MM-dd", Monday first (local time through corekit::Clock).
+    // This week's dates "yyyy-MM-dd", Monday first, of the Beijing date (through corekit::Clock).
     [[nodiscard]] static QStringList buildWeekDateKeys();
 
     template <typename T>

@@ -39,17 +39,25 @@ const WeekRow kWeekRows[] = {
 
 class WeekKeys : public ::testing::TestWithParam<WeekRow> {};
 
-TEST_P(WeekKeys, MondayFirstSevenDays)
+TEST_P(WeekKeys, MondayFirstSevenDaysOfTheBeijingWeekInEveryZone)
 {
+    // The week of the calendar's Beijing dates: early Monday in Beijing is still Sunday in
+    // Berlin and New York, late Sunday is Monday in Sydney.
     const WeekRow& r = GetParam();
-    testkit::ScopedTimeZone tz("Europe/Berlin");
-    corekit::Clock::setFixed(QDateTime(r.today, QTime(23, 30)));
-    const QStringList keys = MyGlobal::buildWeekDateKeys();
+    for (const char* zone : {"Europe/Berlin", "America/New_York", "Australia/Sydney"}) {
+        SCOPED_TRACE(zone);
+        testkit::ScopedTimeZone tz(zone);
+        for (const QTime at : {QTime(0, 30), QTime(23, 30)}) {
+            // The app's clock reads the machine's zone.
+            corekit::Clock::setFixed(QDateTime(r.today, at, Qt::OffsetFromUTC, 8 * 3600).toLocalTime());
+            const QStringList keys = MyGlobal::buildWeekDateKeys();
+            ASSERT_EQ(keys.size(), 7);
+            EXPECT_EQ(keys.first(), QString::fromLatin1(r.monday));
+            EXPECT_EQ(keys.last(), QString::fromLatin1(r.sunday));
+            EXPECT_TRUE(keys.contains(r.today.toString(QStringLiteral("yyyy-MM-dd"))));
+        }
+    }
     corekit::Clock::setSource({});
-    ASSERT_EQ(keys.size(), 7);
-    EXPECT_EQ(keys.first(), QString::fromLatin1(r.monday));
-    EXPECT_EQ(keys.last(), QString::fromLatin1(r.sunday));
-    EXPECT_TRUE(keys.contains(r.today.toString(QStringLiteral("yyyy-MM-dd"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WeekKeys, ::testing::ValuesIn(kWeekRows),

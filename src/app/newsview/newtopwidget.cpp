@@ -192,8 +192,20 @@ NewTopWidget::~NewTopWidget()
 
 void NewTopWidget::tick()
 {
+    const QDateTime now = corekit::TimeZoneData::beijingNow();
     if (m_clock)
-        m_clock->setText(corekit::TimeZoneData::beijingNow().toString(QStringLiteral("HH:mm:ss")));
+        m_clock->setText(now.toString(QStringLiteral("HH:mm:ss")));
+    // The date turns at Beijing midnight with the clock beside it.
+    if (m_date) {
+        const QString date = dateLabelText(now);
+        if (m_date->text() != date)
+            m_date->setText(date);
+    }
+}
+
+QString NewTopWidget::dateLabelText(const QDateTime& now) const
+{
+    return m_miniDate ? now.toString(QStringLiteral("MM月dd日")) : dateText(now);
 }
 
 void NewTopWidget::rebuild()
@@ -215,7 +227,8 @@ void NewTopWidget::rebuild()
     const QDateTime now = corekit::TimeZoneData::beijingNow();
 
     // In the mini window the day alone: "· 今天" would leave the voice control no room.
-    m_date = new QLabel(mini ? now.toString(QStringLiteral("MM月dd日")) : dateText(now), this);
+    m_miniDate = mini;
+    m_date = new QLabel(dateLabelText(now), this);
     m_date->setObjectName(QStringLiteral("newTopDate"));
     m_date->setFont(FontTable::uiFont(15, 600));
     QPalette dp = m_date->palette();

@@ -56,7 +56,7 @@ public:
     explicit NewTopWidget(QWidget* parent = nullptr);
     ~NewTopWidget() override;
 
-    // "MM月dd日 · 今天" of the local date.
+    // "MM月dd日 · 今天" of the given (Beijing) date.
     [[nodiscard]] static QString dateText(const QDateTime& localNow);
     void _handleTripleTap();
     void tick();
@@ -80,10 +80,13 @@ protected:
 private:
     void rebuild();
     void openAbout();
+    // The date label's text: the day alone in the mini window.
+    [[nodiscard]] QString dateLabelText(const QDateTime& now) const;
 
     BaseState m_state;
     QHBoxLayout* m_row = nullptr;
     QLabel* m_date = nullptr;
+    bool m_miniDate = false;
     NewsClockBox* m_clock = nullptr;
     NewsEditionSegment* m_edition = nullptr;
     NewsTopSlideList* m_slides = nullptr;

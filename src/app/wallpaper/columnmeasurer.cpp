@@ -1,6 +1,7 @@
 #include "app/wallpaper/columnmeasurer.h"
 
 #include "corekit/clock.h"
+#include "corekit/timezonedata.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -180,7 +181,7 @@ QString ColumnMeasurer::weekdayHeading(int dayIndex, const QList<QDateTime>& wee
 
 bool ColumnMeasurer::isToday(int dayIndex, const QList<QDateTime>& week)
 {
-    return dayIndex >= 0 && dayIndex < week.size() && week[dayIndex].date() == corekit::Clock::now().date();
+    return dayIndex >= 0 && dayIndex < week.size() && week[dayIndex].date() == corekit::TimeZoneData::beijingNow().date();
 }
 
 PaperTextStyle ColumnMeasurer::boxHeadingStyle(const PaperFontData& fonts, const QColor& colour)

@@ -10,6 +10,7 @@
 #include "corekit/atomicfile.h"
 #include "corekit/backgroundguard.h"
 #include "corekit/clock.h"
+#include "corekit/timezonedata.h"
 #include "corekit/localstorageutil.h"
 #include "corekit/logutils.h"
 #include "corekit/notifycenter.h"
@@ -133,7 +134,8 @@ void WallpaperGenerator::setWallpaper(const std::optional<QString>& background, 
     if (bIsShowMsg && showInfo)
         showInfo(QStringLiteral("正在更新壁纸..."));
 
-    const QList<QDateTime> week = weekDays(corekit::Clock::now());
+    // The week of the calendar's Beijing dates.
+    const QList<QDateTime> week = weekDays(corekit::TimeZoneData::beijingWallNow());
     QStringList days;
     for (const QDateTime& d : week)
         days << d.toString(Qt::ISODateWithMs);

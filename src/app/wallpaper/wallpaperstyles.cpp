@@ -335,7 +335,8 @@ void WallpaperStyleDownloadMag::refreshCurrentStyleForWeekIfNeeded(std::optional
         if (done && (!guarded || alive))
             done(r);
     };
-    const QDateTime moment = now.value_or(corekit::Clock::now());
+    // The week turns at Beijing's Monday midnight, as the calendar it shows.
+    const QDateTime moment = now.value_or(corekit::Clock::now()).toOffsetFromUtc(8 * 3600);
     const QString tag = weekTag(moment);
     const QString last = corekit::LocalStorageUtil::getString(QString::fromLatin1(kWeekKey)).value_or(QString());
     if (tag == last) {

@@ -271,7 +271,7 @@ TEST_F(HomePageTest, CalendarPageIsKeyedByTheBeijingDate)
 {
     // Beijing midnight is late morning in New York: the page turns then, not at local midnight.
     testkit::ScopedTimeZone zone("America/New_York");
-    corekit::Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(23, 59, 58), Qt::OffsetFromUTC, 8 * 3600));
+    corekit::Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(23, 59, 58), Qt::OffsetFromUTC, 8 * 3600).toLocalTime());
     makeHome();
     auto* first = home->page(app::HomeTab::calendar);
     ASSERT_NE(first, nullptr);
@@ -279,7 +279,7 @@ TEST_F(HomePageTest, CalendarPageIsKeyedByTheBeijingDate)
     switchTo(app::HomeTab::calendar);
     EXPECT_EQ(home->page(app::HomeTab::calendar), first);
 
-    corekit::Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(0, 0, 5), Qt::OffsetFromUTC, 8 * 3600));
+    corekit::Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(0, 0, 5), Qt::OffsetFromUTC, 8 * 3600).toLocalTime());
     switchTo(app::HomeTab::news);
     auto* second = home->page(app::HomeTab::calendar);
     EXPECT_EQ(second->objectName(), QStringLiteral("2026-12-16"));

@@ -107,6 +107,24 @@ TEST_F(TopWidgetTest, TheDateAndClockReadBeijingTimeOnAMachineInAnotherZone)
     EXPECT_EQ(bar->clock()->text(), QStringLiteral("04:07:04"));
 }
 
+TEST_F(TopWidgetTest, TheDateTurnsAtBeijingMidnightInEitherWindow)
+{
+    testkit::ScopedTimeZone ny{"America/New_York"};
+    for (const bool mini : {false, true}) {
+        SCOPED_TRACE(mini);
+        WindowUtil::instance().setMiniWindows(mini);
+        corekit::Clock::setFixed(QDateTime(QDate(2026, 8, 5), QTime(23, 59, 59), Qt::OffsetFromUTC, 8 * 3600).toLocalTime());
+        auto* bar = build();
+        EXPECT_EQ(bar->dateLabel()->text(), mini ? QStringLiteral("08月05日") : QStringLiteral("08月05日 · 今天"));
+        corekit::Clock::advanceMs(2000);
+        bar->tick();
+        EXPECT_EQ(bar->clock()->text(), QStringLiteral("00:00:01"));
+        EXPECT_EQ(bar->dateLabel()->text(), mini ? QStringLiteral("08月06日") : QStringLiteral("08月06日 · 今天"));
+        delete bar;
+    }
+    WindowUtil::instance().setMiniWindows(false);
+}
+
 TEST_F(TopWidgetTest, ThreeOrMoreQuickTapsOpenTheAboutPanelOnce)
 {
     auto* bar = build();

@@ -182,6 +182,20 @@ TEST_F(ColumnMeasurerTest, BoxWidthStaysWithinHalfAndWhole)
     }
 }
 
+TEST_F(ColumnMeasurerTest, TodayIsTheBeijingDateInEveryZone)
+{
+    // Beijing Wednesday 09:00 is Tuesday evening in New York and Wednesday noon in Sydney.
+    const QList<QDateTime> week = wallpapertest::fixtureWeek();
+    for (const char* zone : {"America/New_York", "Asia/Shanghai", "Australia/Sydney"}) {
+        SCOPED_TRACE(zone);
+        testkit::ScopedTimeZone tz(zone);
+        corekit::Clock::setFixed(QDateTime(QDate(2025, 3, 5), QTime(9, 0), Qt::OffsetFromUTC, 8 * 3600).toLocalTime());
+        EXPECT_TRUE(ColumnMeasurer::isToday(2, week));
+        EXPECT_FALSE(ColumnMeasurer::isToday(1, week));
+    }
+    corekit::Clock::setFixed(wallpapertest::fixtureWednesday());
+}
+
 TEST_F(ColumnMeasurerTest, TodaysEmptyColumnMeasuresCardInsetsAroundItsHeading)
 {
     const QList<QDateTime> week = wallpapertest::fixtureWeek(); // today is Wednesday, index 2

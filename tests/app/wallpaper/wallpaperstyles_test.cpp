@@ -225,6 +225,22 @@ TEST_F(StylesSim, CutDownloadLeavesTheOldFileWhole)
     EXPECT_EQ(fileBytes(*file), before);
 }
 
+TEST_F(StylesSim, TheWeekTurnsAtBeijingsMondayMidnightInAnyZone)
+{
+    // Beijing's Monday 00:30 is still Sunday morning in New York.
+    testkit::ScopedTimeZone ny("America/New_York");
+    corekit::LocalStorageUtil::setData(QStringLiteral("enableDesktopWallpaper"), true);
+    // On the machine's clock, as the app's clock gives it.
+    const QDateTime sundayLate = QDateTime(QDate(2026, 12, 20), QTime(23, 30), Qt::OffsetFromUTC, 8 * 3600).toLocalTime();
+    corekit::Clock::setFixed(sundayLate);
+    EXPECT_EQ(refresh(sundayLate), false);
+    EXPECT_EQ(storedTag(), QStringLiteral("2026-12-14"));
+    const QDateTime mondayEarly = sundayLate.addSecs(3600);
+    corekit::Clock::setFixed(mondayEarly);
+    EXPECT_EQ(refresh(mondayEarly), false);
+    EXPECT_EQ(storedTag(), QStringLiteral("2026-12-21"));
+}
+
 TEST_F(StylesSim, WeeklyRefresh)
 {
     const QDateTime wednesday(QDate(2026, 12, 16), QTime(10, 0));
