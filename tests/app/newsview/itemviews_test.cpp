@@ -95,6 +95,29 @@ protected:
     testsupport::FakeSession session;
     QStringList launched, webViews, toasts;
 };
+
+// A feed row of the given width on a ground of the given colour, shown.
+struct RowOnGround {
+    RowOnGround(const NewsModelPtr& m, int width, const QColor& ground, int marginY = 0)
+    {
+        frame.setAutoFillBackground(true);
+        QPalette fp = frame.palette();
+        fp.setColor(QPalette::Window, ground);
+        frame.setPalette(fp);
+        auto* lay = new QVBoxLayout(&frame);
+        lay->setContentsMargins(0, marginY, 0, marginY);
+        NewsItem::Options o;
+        o.width = width;
+        row = new NewsItem(m, o, &frame);
+        row->setFixedSize(width, NewsItem::measureHeight(m, o));
+        lay->addWidget(row);
+        frame.setFixedWidth(width);
+        frame.show();
+    }
+    QWidget frame;
+    NewsItem* row = nullptr;
+};
+
 } // namespace
 
 TEST_F(ItemViews, FoldRuleAtAFixedFontAndWidth)
@@ -588,20 +611,9 @@ TEST_F(ItemViews, RemarkButtonsKeepTheirWholeTitlesAndScrollSidewaysInANarrowRow
         for (int width : {414, 500, 1000}) {
             const std::string what = "width " + std::to_string(width) + (skin ? " dark" : " light");
             SCOPED_TRACE(what);
-            QWidget frame;
-            frame.setAutoFillBackground(true);
-            QPalette fp = frame.palette();
-            fp.setColor(QPalette::Window, p.background);
-            frame.setPalette(fp);
-            auto* lay = new QVBoxLayout(&frame);
-            lay->setContentsMargins(0, 0, 0, 0);
-            NewsItem::Options o;
-            o.width = width;
-            auto* row = new NewsItem(m, o, &frame);
-            row->setFixedSize(width, NewsItem::measureHeight(m, o));
-            lay->addWidget(row);
-            frame.setFixedWidth(width);
-            frame.show();
+            RowOnGround on(m, width, p.background);
+            QWidget& frame = on.frame;
+            NewsItem* row = on.row;
             QTRY_VERIFY(frame.isVisible());
             frame.adjustSize();
             auto* remarks = row->findChild<NewsRemarkWidget*>();
@@ -888,20 +900,9 @@ TEST_F(ItemViews, PlusItemsCarryTheMarkAndTheirPlusLinksAndTheLockOffersMembersh
             m->exclusiveEditions = {QStringLiteral("plus")};
             m->remarkList = QList<RemarkModel>{remark(QuvioZhuType::ePlusLinkType, QStringLiteral("PLUS解读：减产对油价的影响"), {},
                                                       QStringLiteral("https://l.example/plus"))};
-            QWidget frame;
-            frame.setAutoFillBackground(true);
-            QPalette fp = frame.palette();
-            fp.setColor(QPalette::Window, p.popUpColor);
-            frame.setPalette(fp);
-            auto* lay = new QVBoxLayout(&frame);
-            lay->setContentsMargins(0, 4, 0, 4);
-            NewsItem::Options o;
-            o.width = width;
-            auto* row = new NewsItem(m, o, &frame);
-            row->setFixedSize(width, NewsItem::measureHeight(m, o));
-            lay->addWidget(row);
-            frame.setFixedWidth(width);
-            frame.show();
+            RowOnGround on(m, width, p.popUpColor, 4);
+            QWidget& frame = on.frame;
+            NewsItem* row = on.row;
             QTest::qWait(30);
             frame.adjustSize();
             QTest::qWait(30);
